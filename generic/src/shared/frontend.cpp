@@ -1,0 +1,67 @@
+// frontend.cpp: the registration point of the front end and its defaults.
+#include "frontend.h"
+
+#include "instance.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+QeInstance *noInstance() { return nullptr; }
+QeHwnd noWindow() { return nullptr; }
+int noThreadKind() { return 0; }
+void ignoreInstance(QeInstance *) {}
+void noFrameToClose() {}
+int noLogWindow(const char *) { return -1; }
+int answerOk(QeHwnd, const char *text, const char *caption, unsigned) {
+    std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
+    return QE_IDOK;
+}
+void traceToStderr(const char *text) { std::fputs(text ? text : "", stderr); }
+
+const QeFrontEnd defaults = {noInstance, noWindow,    noThreadKind, ignoreInstance,
+                             noFrameToClose, noLogWindow, answerOk,   traceToStderr};
+QeFrontEnd current = defaults;
+
+// Guards every instance's busy counter; the counter is a word shared with the
+// threads that draw and log.
+std::mutex instanceLock;
+
+} // namespace
+
+void qeSetFrontEnd(const QeFrontEnd *fe) {
+    current = defaults;
+    if (!fe) return;
+    if (fe->currentInstance) current.currentInstance = fe->currentInstance;
+    if (fe->frameHwnd) current.frameHwnd = fe->frameHwnd;
+    if (fe->threadKind) current.threadKind = fe->threadKind;
+    if (fe->selectInstance) current.selectInstance = fe->selectInstance;
+    if (fe->postCloseFrame) current.postCloseFrame = fe->postCloseFrame;
+    if (fe->logWinAppendText) current.logWinAppendText = fe->logWinAppendText;
+    if (fe->messageBox) current.messageBox = fe->messageBox;
+    if (fe->debugOutput) current.debugOutput = fe->debugOutput;
+}
+
+QeInstance *qeGetCurrentInstance() { return current.currentInstance(); }
+QeHwnd qeGetFrameHwnd() { return current.frameHwnd(); }
+int qeThreadGetKind() { return current.threadKind(); }
+void qeSelectInstance(QeInstance *inst) { current.selectInstance(inst); }
+void qeWFpostCloseFrame() { current.postCloseFrame(); }
+int qeLogWinAppendText(const char *text) { return text ? current.logWinAppendText(text) : -1; }
+
+int qeSysMessageBox(QeHwnd owner, const char *text, const char *caption, unsigned style) {
+    return current.messageBox(owner, text, caption, style);
+}
+
+void qeSysDebugOutput(const char *text) { current.debugOutput(text); }
+
+void qeSetCriticalSection(int raise) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) {
+        qeSysDebugOutput("qeGetCriticalSection: non instance\n");
+        return;
+    }
+    std::lock_guard<std::mutex> hold(instanceLock);
+    inst->busy += raise ? 1 : -1;
+}

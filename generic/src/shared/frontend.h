@@ -1,0 +1,59 @@
+// frontend.h: what the core services need of the window front end.
+//
+// The core reports through message boxes, the log window and the debugger
+// trace, asks for the current instance and closes its frame on a fatal error.
+// The front end registers its functions here; until it does (and in most
+// tests) harmless defaults stand in: no instance, no window, boxes answered
+// IDOK and traces written to standard error.
+#pragma once
+
+struct QeInstance;
+
+typedef void *QeHwnd; // a window handle of the window layer
+
+// Message-box styles and answers the system uses.
+enum {
+    QE_MB_OK = 0x0,
+    QE_MB_OKCANCEL = 0x1,
+    QE_MB_YESNO = 0x4,
+    QE_MB_ICONHAND = 0x10,
+    QE_MB_ICONQUESTION = 0x20,
+    QE_MB_ICONEXCLAMATION = 0x30,
+    QE_MB_ICONASTERISK = 0x40,
+    QE_IDOK = 1,
+    QE_IDCANCEL = 2,
+    QE_IDYES = 6,
+    QE_IDNO = 7,
+};
+
+// Window messages the core posts.
+enum { QE_WM_CLOSE = 0x0010, QE_WM_USER = 0x0400 };
+
+// The front end's functions; a null member keeps the default.
+struct QeFrontEnd {
+    QeInstance *(*currentInstance)();                 // instance of the calling thread
+    QeHwnd (*frameHwnd)();                            // frame window of the current instance
+    int (*threadKind)();                              // scheduler kind of the calling thread, 0 none
+    void (*selectInstance)(QeInstance *);             // instance of the browser thread
+    void (*postCloseFrame)();                         // posts 0x406 then WM_CLOSE to the frame
+    int (*logWinAppendText)(const char *);            // appends to the log window, -1 without one
+    int (*messageBox)(QeHwnd, const char *, const char *, unsigned); // modal box, its answer
+    void (*debugOutput)(const char *);                // the debugger's output
+};
+
+// Installs the front end's functions (null members keep the defaults); null restores
+// every default.
+void qeSetFrontEnd(const QeFrontEnd *fe);
+
+QeInstance *qeGetCurrentInstance();
+QeHwnd qeGetFrameHwnd();
+int qeThreadGetKind();
+void qeSelectInstance(QeInstance *inst);
+void qeWFpostCloseFrame();
+int qeLogWinAppendText(const char *text);
+int qeSysMessageBox(QeHwnd owner, const char *text, const char *caption, unsigned style);
+void qeSysDebugOutput(const char *text);
+
+// Raises (non-zero) or lowers (0) the current instance's busy counter under the
+// instance lock.
+void qeSetCriticalSection(int raise);

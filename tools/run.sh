@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the browser and runs it on the bundled example world.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQE_TESTS=OFF -DQE_BENCH=OFF >/dev/null
+cmake --build build -j "$(nproc)"
+exec build/tools/qeinfo/qeinfo "$@"
