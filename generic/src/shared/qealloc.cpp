@@ -6,12 +6,26 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+thread_local int failCountdown = 0; // allocations until the injected failure, 0 none
+
+// Whether this allocation is the one a test asked to fail.
+bool injectedFailure() {
+    if (failCountdown <= 0) return false;
+    return --failCountdown == 0;
+}
+
+} // namespace
+
+void qeFailAllocationAfter(int n) { failCountdown = n > 0 ? n : 0; }
+
 void *qeMalloc(size_t size) {
     if (size == 0) {
         qeLogWarning("qeMalloc: arguemnt size is 0 value.");
         return nullptr;
     }
-    void *p = std::calloc(1, size);
+    void *p = injectedFailure() ? nullptr : std::calloc(1, size);
     if (!p) qeFatalError("Can not allocate memory.");
     return p;
 }
@@ -22,7 +36,7 @@ void *qeRealloc(void *p, size_t size) {
         qeLogWarning("qeRealloc: argument size is 0 value.");
         return nullptr;
     }
-    void *q = std::realloc(p, size);
+    void *q = injectedFailure() ? nullptr : std::realloc(p, size);
     if (!q) qeFatalError("Can not allocate memory.");
     return q;
 }
@@ -33,6 +47,7 @@ void qeFree(void *p) {
 
 char *qeStrdup(const char *s) {
     size_t n = std::strlen(s) + 1;
+    if (injectedFailure()) return nullptr;
     char *p = static_cast<char *>(std::calloc(1, n));
     if (p) std::memcpy(p, s, n);
     return p;

@@ -23,5 +23,11 @@ int qeMemcmp(const void *a, const void *b, size_t n);
 int qeMemeq(const void *a, const void *b, size_t n);
 void qeMemcpy(void *dst, const void *src, size_t n);
 
+// Test hook: the n-th allocation from now (1 = the next one) of qeMalloc,
+// qeRealloc or qeStrdup on the calling thread fails as if memory had run out,
+// so that the out-of-memory paths of every module can be tried; 0 switches it
+// off. The hook counts per thread and only until it fires.
+void qeFailAllocationAfter(int n);
+
 // Typed shorthand: n zeroed records of T.
 template <class T> T *qeNew(size_t n = 1) { return static_cast<T *>(qeMalloc(n * sizeof(T))); }

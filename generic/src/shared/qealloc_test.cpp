@@ -54,4 +54,26 @@ TEST_F(Alloc, StringWrappers) {
     EXPECT_EQ(qeMemeq("abc", "abd", 3), 0);
 }
 
+TEST_F(Alloc, InjectedFailureHitsTheNthAllocationOnly) {
+    qeFailAllocationAfter(2);
+    void *first = qeMalloc(4);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(qeStrdup("x"), nullptr); // the second allocation fails
+    char *third = qeStrdup("y");       // and only that one
+    EXPECT_NE(third, nullptr);
+    qeFailAllocationAfter(1);
+    EXPECT_EQ(qeRealloc(first, 64), nullptr);
+    ASSERT_EQ(fe.boxes.size(), 1u); // a failing qeRealloc is the fatal error it always is
+    EXPECT_EQ(fe.boxes[0].text, "Can not allocate memory.");
+    qeFailAllocationAfter(5);
+    qeFailAllocationAfter(0); // switched off
+    for (int i = 0; i < 6; ++i) {
+        void *p = qeMalloc(1);
+        EXPECT_NE(p, nullptr);
+        qeFree(p);
+    }
+    qeFree(first);
+    qeFree(third);
+}
+
 } // namespace

@@ -1,0 +1,40 @@
+// qelist.h: the singly linked list `slist` that serves the whole system (per-world
+// node lists, Script field lists, queues, menus).
+//
+// A list is one head pointer, null when empty. Cells come straight from the
+// general heap (not qeMalloc), so a failure shows only in the result. Data
+// pointers in a list are never null. Functions answer 1 for success or found,
+// 0 otherwise.
+#pragma once
+
+struct slist {
+    void *data;  // the element, never null; not owned by the list
+    slist *next; // following cell, null at the end
+};
+
+// Sets the head to null; 0 for a null address.
+int qeInitSlist(slist **head);
+// 1 when the list is empty.
+int qeIsEmptySlist(const slist *head);
+// The first cell when cell is null, else the cell's next; null at the end:
+//   for (slist *c = nullptr; (c = qeNextSlist(list, c));) use(c->data);
+slist *qeNextSlist(slist *head, slist *cell);
+// A new cell at the head / after the last cell; 0 for a null address or data
+// or when the heap is exhausted.
+int qePrependSlist(slist **head, void *data);
+int qeAppendSlist(slist **head, void *data);
+// Unlinks *cell, frees it and sets *cell to null; the data is not freed. 0 when
+// an argument, the list or the cell is null or the cell is not in the list.
+int qeRemoveSlist(slist **head, slist **cell);
+// Frees every cell from the last to the first, calling deleter (when given) with
+// each cell's data just before its cell goes; the head becomes null. 0 for a
+// null address.
+int qeFreeSlist(slist **head, void (*deleter)(void *data));
+// Sets *result to the first cell whose data equals key (compare null) or for
+// which compare(key, data) is 0, and answers 1; else *result null and 0. A null
+// head, key or result address gives 0.
+int qeFindSlist(slist *head, const void *key, int (*compare)(const void *key, const void *data),
+                slist **result);
+// Calls fn(data) for cell and, while fn answers non-zero, for the cells after
+// it. 1 when every call answered non-zero (or there was no cell), else 0.
+int qeForEachSlist(slist *cell, int (*fn)(void *data));

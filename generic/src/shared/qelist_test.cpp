@@ -1,0 +1,140 @@
+// Tests of the singly linked list helpers.
+#include "qelist.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+int a = 1, b = 2, c = 3; // list data: any non-null pointers
+
+std::vector<void *> contents(slist *head) {
+    std::vector<void *> out;
+    for (slist *cell = nullptr; (cell = qeNextSlist(head, cell));)
+        out.push_back(cell->data);
+    return out;
+}
+
+TEST(Slist, InitEmptyAndIteration) {
+    slist *head = reinterpret_cast<slist *>(&a); // garbage that init must clear
+    EXPECT_EQ(qeInitSlist(&head), 1);
+    EXPECT_EQ(head, nullptr);
+    EXPECT_EQ(qeInitSlist(nullptr), 0);
+    EXPECT_EQ(qeIsEmptySlist(head), 1);
+    EXPECT_EQ(qeNextSlist(head, nullptr), nullptr);
+    ASSERT_EQ(qeAppendSlist(&head, &b), 1);
+    ASSERT_EQ(qePrependSlist(&head, &a), 1);
+    ASSERT_EQ(qeAppendSlist(&head, &c), 1);
+    EXPECT_EQ(qeIsEmptySlist(head), 0);
+    EXPECT_EQ(contents(head), (std::vector<void *>{&a, &b, &c}));
+    qeFreeSlist(&head, nullptr);
+    EXPECT_EQ(head, nullptr);
+}
+
+TEST(Slist, NullDataOrAddressIsRefusedAndLeavesTheList) {
+    slist *head = nullptr;
+    ASSERT_EQ(qeAppendSlist(&head, &a), 1);
+    EXPECT_EQ(qeAppendSlist(&head, nullptr), 0);
+    EXPECT_EQ(qePrependSlist(&head, nullptr), 0);
+    EXPECT_EQ(qeAppendSlist(nullptr, &a), 0);
+    EXPECT_EQ(qePrependSlist(nullptr, &a), 0);
+    EXPECT_EQ(contents(head), (std::vector<void *>{&a}));
+    qeFreeSlist(&head, nullptr);
+}
+
+TEST(Slist, RemoveUnlinksAndClearsTheCallersPointer) {
+    slist *head = nullptr;
+    qeAppendSlist(&head, &a);
+    qeAppendSlist(&head, &b);
+    qeAppendSlist(&head, &c);
+    slist *middle = head->next;
+    EXPECT_EQ(qeRemoveSlist(&head, &middle), 1);
+    EXPECT_EQ(middle, nullptr);
+    EXPECT_EQ(contents(head), (std::vector<void *>{&a, &c}));
+
+    slist other{&b, nullptr}; // a cell of no list
+    slist *stranger = &other;
+    EXPECT_EQ(qeRemoveSlist(&head, &stranger), 0);
+    EXPECT_EQ(stranger, &other);
+    slist *none = nullptr;
+    EXPECT_EQ(qeRemoveSlist(&head, &none), 0);
+    EXPECT_EQ(qeRemoveSlist(nullptr, &stranger), 0);
+    slist *empty = nullptr;
+    slist *first = head;
+    EXPECT_EQ(qeRemoveSlist(&empty, &first), 0);
+
+    EXPECT_EQ(qeRemoveSlist(&head, &first), 1);
+    EXPECT_EQ(contents(head), (std::vector<void *>{&c}));
+    qeFreeSlist(&head, nullptr);
+}
+
+std::vector<void *> deleted;
+void recordDelete(void *data) {
+    deleted.push_back(data);
+}
+
+TEST(Slist, FreeCallsTheDeleterFromTheLastCellToTheFirst) {
+    slist *head = nullptr;
+    qeAppendSlist(&head, &a);
+    qeAppendSlist(&head, &b);
+    qeAppendSlist(&head, &c);
+    deleted.clear();
+    EXPECT_EQ(qeFreeSlist(&head, recordDelete), 1);
+    EXPECT_EQ(deleted, (std::vector<void *>{&c, &b, &a}));
+    EXPECT_EQ(head, nullptr);
+    EXPECT_EQ(qeFreeSlist(nullptr, recordDelete), 0);
+}
+
+int compareInts(const void *key, const void *data) {
+    return *static_cast<const int *>(key) - *static_cast<const int *>(data);
+}
+
+TEST(Slist, FindByIdentityOrByCompare) {
+    slist *head = nullptr;
+    qeAppendSlist(&head, &a);
+    qeAppendSlist(&head, &b);
+    slist *found = head; // must be reset
+    EXPECT_EQ(qeFindSlist(head, &b, nullptr, &found), 1);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->data, &b);
+    EXPECT_EQ(qeFindSlist(head, &c, nullptr, &found), 0);
+    EXPECT_EQ(found, nullptr);
+    int two = 2;
+    EXPECT_EQ(qeFindSlist(head, &two, compareInts, &found), 1);
+    EXPECT_EQ(found->data, &b);
+    EXPECT_EQ(qeFindSlist(nullptr, &two, compareInts, &found), 0);
+    EXPECT_EQ(qeFindSlist(head, nullptr, compareInts, &found), 0);
+    EXPECT_EQ(qeFindSlist(head, &two, compareInts, nullptr), 0);
+    qeFreeSlist(&head, nullptr);
+}
+
+int visits = 0;
+int visitUntilTwo(void *data) {
+    ++visits;
+    return *static_cast<int *>(data) != 2;
+}
+
+TEST(Slist, ForEachStopsWhenTheFunctionAnswersZero) {
+    slist *head = nullptr;
+    qeAppendSlist(&head, &a);
+    qeAppendSlist(&head, &b);
+    qeAppendSlist(&head, &c);
+    visits = 0;
+    EXPECT_EQ(qeForEachSlist(head, visitUntilTwo), 0);
+    EXPECT_EQ(visits, 2);
+    visits = 0;
+    EXPECT_EQ(qeForEachSlist(head->next->next, visitUntilTwo), 1); // from the given cell on
+    EXPECT_EQ(visits, 1);
+    qeFreeSlist(&head, nullptr);
+}
+
+TEST(Slist, LongListsFreeWithoutRecursion) {
+    slist *head = nullptr;
+    for (int i = 0; i < 200000; ++i)
+        ASSERT_EQ(qePrependSlist(&head, &a), 1);
+    EXPECT_EQ(qeFreeSlist(&head, nullptr), 1);
+    EXPECT_EQ(head, nullptr);
+}
+
+} // namespace
