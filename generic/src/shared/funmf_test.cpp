@@ -187,7 +187,7 @@ TEST_F(MFValues, StringCopyFailureLeaksNothing) {
 
 TEST_F(MFValues, GenericSizes) {
     // Our real sizes: pointers are 8 bytes here, so SFEnum and every MF record
-    // are larger than the Part's 32-bit figures.
+    // are larger than the 32-bit original's figures.
     const int expected[24] = {4,
                               int(sizeof(QeMFBool)),
                               12,

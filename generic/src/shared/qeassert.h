@@ -1,4 +1,4 @@
-// qeassert.h: the assertions the Parts call for ("pSrc != NULL" and the like).
+// qeassert.h: assertions of preconditions ("pSrc != NULL" and the like).
 //
 // A broken precondition is a programming error, so QE_ASSERT stays on in every
 // build (the release build included): it prints the condition with its place

@@ -8,7 +8,7 @@
 
 uint32_t qeHashString(const void *key) {
     const auto *s = static_cast<const signed char *>(key);
-    uint32_t sum = 0; // unsigned arithmetic: the sum wraps as the Part says
+    uint32_t sum = 0; // unsigned arithmetic: the sum wraps on purpose: the hash is defined on 32 bits
     for (uint32_t i = 1; s[i - 1] != 0; ++i)
         sum += static_cast<uint32_t>(static_cast<int32_t>(s[i - 1])) * (i * i * i);
     // |sum| as a signed number; 0x80000000 has no positive counterpart and is

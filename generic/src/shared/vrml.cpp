@@ -112,7 +112,7 @@ constexpr std::array<const char *, qeGEvrmlMax + 1> nodeNamesById() {
     return byId;
 }
 
-// The Part's list gives ids 1-87 in increasing order, skipping 39 and 83 only.
+// The list gives ids 1-87 in increasing order, skipping 39 and 83 only.
 constexpr bool nodeIdsAsThePartSays() {
     int expected = 1;
     for (const NameId &e : kNodeList) {

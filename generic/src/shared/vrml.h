@@ -7,7 +7,7 @@
 // unknown name gives 0 and an id out of range gives no name (null).
 #pragma once
 
-// Node types in the order of the Part, each with its id (vrmlType): 1-24 the
+// Node types in id order, each with its id (vrmlType): 1-24 the
 // VRML 1.0 nodes and behaviour extensions, 25-77 the VRML 2.0 nodes in
 // alphabetical order, 78-81 Anchor, Inline, PROTO and EXTERNPROTO, 82-87 the
 // system's own extension nodes. Id 39 has no node; 83 is ROUTE, which has no name.
@@ -98,7 +98,7 @@
     X(Dazu_Viewpoint, 86)                                                                          \
     X(Dazu_NavigationInfo, 87)
 
-// Field and event names in the order of the Part; a name's id is its position
+// Field and event names in id order; a name's id is its position
 // (0 "undefined", 1 "userDefined", then the groups below). Only ids 2-246 have
 // a name that reading and printing know.
 //   2-150   VRML 2.0 field and event names, in byte order
@@ -376,7 +376,7 @@ enum QeFieldId : int {
         qeGEfieldCount // 247 ids, 0-246
 };
 
-// The groups of the Part start where the Part says; a list edited out of
+// The groups start at their fixed ids; a list edited out of
 // order fails here.
 static_assert(qeGEfieldAddChildren == 2 && qeGEfieldZSpacing == 150);
 static_assert(qeGEfieldEventName == 151 && qeGEfieldBindTime_changed == 154);

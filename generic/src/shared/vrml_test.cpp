@@ -102,7 +102,7 @@ TEST(Vocabulary, EveryFieldNameReadsBackToItsId) {
         EXPECT_EQ(qeGFgetFieldName(id), nullptr) << id;
 }
 
-// The Part lists groups 2-150 and 180-230 "in byte order (upper case before
+// The vocabulary lists groups 2-150 and 180-230 "in byte order (upper case before
 // lower case)": each name is strictly above the one before it.
 void expectByteOrder(int first, int last) {
     for (int id = first + 1; id <= last; ++id)
