@@ -4,7 +4,10 @@
 // fields below. It lives from the browser's "new instance" call to its "destroy".
 #pragma once
 
+struct QeWorld;
+
 struct QeInstance {
-    int fatalShown; // 1 once the instance has shown its "Fatal Error" box
-    int busy;       // busy counter, changed only through qeSetCriticalSection
+    int fatalShown;  // 1 once the instance has shown its "Fatal Error" box
+    int busy;        // busy counter, changed only through qeSetCriticalSection
+    QeWorld *world;  // the current world, null while none is loaded
 };
