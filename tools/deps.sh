@@ -9,6 +9,7 @@ pkgs=(
   libcurl4-openssl-dev default-jdk-headless
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   liblhasa-dev zlib1g-dev libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do
