@@ -1,0 +1,76 @@
+// Benchmarks of the event cascade, which runs for every event of every tick:
+// one send through a chain of routes, and one send fanned out to many
+// receivers. The setters do nothing, so the figures are the cascade's own.
+#include "cascade.h"
+#include "event.h"
+#include "frontend_fake.h"
+#include "node.h"
+#include "nodefield.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+int acceptField(QeNode *, int, int, void *) {
+    return 0;
+}
+
+// Nodes of one world with a setter that accepts everything.
+struct Scene {
+    FakeFrontEnd fe;
+    QeWorld world{};
+    std::vector<QeNode> nodes;
+    QeMwEvent event{};
+
+    explicit Scene(int n) : nodes(static_cast<size_t>(n)) {
+        qeGFregisterNodeFieldAccess(qeGEvrmlTransform, acceptField, nullptr);
+        for (QeNode &node : nodes) {
+            qeGFinitQeNode(&node, qeGEvrmlTransform, nullptr);
+            node.world = &world;
+        }
+        qeGFinitQeMwEvent(&event);
+        const QeSFVec3f v{1, 2, 3};
+        qeGFsetEventValue(&event, qeGEsfVec3f, &v);
+    }
+    ~Scene() {
+        qeGFclearQeMwEvent(&event);
+        for (QeNode &node : nodes)
+            qeGFclearQeNode(&node);
+        qeGFregisterNodeFieldAccess(qeGEvrmlTransform, nullptr, nullptr);
+    }
+    void route(int from, int to) {
+        const QeRoute r{nullptr, qeGEfieldTranslation, &nodes[static_cast<size_t>(to)],
+                        nullptr, qeGEfieldTranslation, qeGEsfVec3f};
+        qeGFcopyAndAddRoute(&nodes[static_cast<size_t>(from)].routes, &r);
+    }
+    void send(benchmark::State &state) {
+        for (auto _ : state) {
+            event.name = nullptr;
+            event.fieldId = qeGEfieldTranslation;
+            benchmark::DoNotOptimize(qeGFsendEvent(&nodes[0], &event));
+        }
+        state.SetItemsProcessed(state.iterations() * (static_cast<int64_t>(nodes.size()) - 1));
+    }
+};
+
+void BM_SendAlongChain(benchmark::State &state) {
+    Scene scene(static_cast<int>(state.range(0)) + 1);
+    for (int i = 0; i + 1 < static_cast<int>(scene.nodes.size()); ++i)
+        scene.route(i, i + 1);
+    scene.send(state);
+}
+BENCHMARK(BM_SendAlongChain)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
+
+void BM_SendFanOut(benchmark::State &state) {
+    Scene scene(static_cast<int>(state.range(0)) + 1);
+    for (int i = 1; i < static_cast<int>(scene.nodes.size()); ++i)
+        scene.route(0, i);
+    scene.send(state);
+}
+BENCHMARK(BM_SendFanOut)->Arg(16)->Arg(256);
+
+} // namespace

@@ -1,0 +1,248 @@
+// route.cpp: route records, route arrays and the adding of a route between
+// two named events.
+#include "route.h"
+
+#include "message.h"
+#include "node.h"
+#include "qealloc.h"
+#include "qeassert.h"
+#include "qedict.h"
+
+namespace {
+
+int resolveNothing(QeNode *, const char *, QeNode **, int *, const QeDictionaryEntry **, int *) {
+    return -1;
+}
+
+// The reader's resolver once it is registered.
+QeRouteEventResolver resolver = resolveNothing;
+
+// Reason of the last failed add. Per thread: Java threads add routes while
+// the reader adds its own, and each caller asks about its own call.
+thread_local int routeError = QE_ROUTE_OK;
+
+// The word of a name, or none for a null name; false when it cannot be had.
+bool wordOf(const char *name, const QeDictionaryEntry **word) {
+    *word = nullptr;
+    if (!name) return true;
+    *word = qeRegisterWord(name);
+    return *word != nullptr;
+}
+
+} // namespace
+
+QeRoute *qeGFnewQeRoute(const char *srcName, int srcFieldId, QeNode *dst, const char *dstName,
+                        int dstFieldId, int dataType) {
+    auto *route = qeNew<QeRoute>();
+    if (!route) {
+        qeFatalError("qeGFnewQeRoute : can not allocate memory.");
+        return nullptr;
+    }
+    if (qeGFinitQeRoute(route, srcName, srcFieldId, dst, dstName, dstFieldId, dataType) != 0) {
+        qeGFdeleteQeRoute(route);
+        return nullptr;
+    }
+    return route;
+}
+
+int qeGFinitQeRoute(QeRoute *route, const char *srcName, int srcFieldId, QeNode *dst,
+                    const char *dstName, int dstFieldId, int dataType) {
+    QE_ASSERT(route != nullptr);
+    *route = QeRoute{};
+    if (!wordOf(srcName, &route->srcName)) {
+        qeLogWarning("qeGFinitQeRoute : fail to register the src event name.");
+        return -1;
+    }
+    if (!wordOf(dstName, &route->dstName)) {
+        qeLogWarning("qeGFinitQeRoute : fail to register the dst event name.");
+        route->srcName = nullptr;
+        return -1;
+    }
+    route->srcFieldId = srcFieldId;
+    route->pRefDstObj = dst;
+    route->dstFieldId = dstFieldId;
+    route->dataType = dataType;
+    return 0;
+}
+
+int qeGFclearQeRoute(QeRoute *route) {
+    QE_ASSERT(route != nullptr);
+    qeUnregisterWord(route->srcName);
+    qeUnregisterWord(route->dstName);
+    *route = QeRoute{};
+    return 0;
+}
+
+void qeGFdeleteQeRoute(QeRoute *route) {
+    if (!route) return;
+    qeGFclearQeRoute(route);
+    qeFree(route);
+}
+
+int qeGFcopyQeRoute(QeRoute *dst, const QeRoute *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    *dst = *src;
+    return 0;
+}
+
+int qeGFshallowCopyQeRoute(QeRoute *dst, const QeRoute *src) {
+    return qeGFcopyQeRoute(dst, src);
+}
+
+QeRoute *qeGFnewCopyQeRoute(const QeRoute *src) {
+    QE_ASSERT(src != nullptr);
+    auto *route = qeNew<QeRoute>();
+    if (!route) {
+        qeLogWarning("qeGFnewCopyQeRoute : can not allocate memory.");
+        return nullptr;
+    }
+    qeGFcopyQeRoute(route, src);
+    return route;
+}
+
+QeMFRoute *qeGFnewQeMFRoute(int n) {
+    auto *mf = qeNew<QeMFRoute>();
+    if (!mf) {
+        qeLogWarning("qeGFnewQeMFRoute: can not allocate memory.");
+        return nullptr;
+    }
+    if (qeGFinitQeMFRoute(mf, n) != 0) {
+        qeFree(mf);
+        return nullptr;
+    }
+    return mf;
+}
+
+int qeGFinitQeMFRoute(QeMFRoute *mf, int n) {
+    QE_ASSERT(mf != nullptr);
+    *mf = QeMFRoute{};
+    if (n < 1) return 0;
+    mf->routes = qeNew<QeRoute>(static_cast<size_t>(n));
+    if (!mf->routes) {
+        qeLogWarning("qeGFinitQeMFRoute : can not allocate memory for elements.");
+        return -5;
+    }
+    mf->count = n;
+    return 0;
+}
+
+int qeGFclearQeMFRoute(QeMFRoute *mf) {
+    QE_ASSERT(mf != nullptr);
+    for (int i = 0; i < mf->count; ++i)
+        qeGFclearQeRoute(&mf->routes[i]);
+    qeFree(mf->routes);
+    *mf = QeMFRoute{};
+    return 0;
+}
+
+void qeGFdeleteQeMFRoute(QeMFRoute *mf) {
+    if (!mf) return;
+    qeGFclearQeMFRoute(mf);
+    qeFree(mf);
+}
+
+int qeGFcopyQeMFRoute(QeMFRoute *dst, const QeMFRoute *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    if (src->count < 1) return 0;
+    auto *routes = qeNew<QeRoute>(static_cast<size_t>(src->count));
+    if (!routes) {
+        qeLogWarning("qeGFcopyQeMFRoute : can not allocate memory for elements.");
+        return -1;
+    }
+    for (int i = 0; i < src->count; ++i)
+        qeGFcopyQeRoute(&routes[i], &src->routes[i]);
+    dst->routes = routes;
+    dst->count = src->count;
+    return 0;
+}
+
+QeMFRoute *qeGFnewCopyQeMFRoute(const QeMFRoute *src) {
+    QE_ASSERT(src != nullptr);
+    auto *mf = qeNew<QeMFRoute>();
+    if (!mf) {
+        qeLogWarning("qeGFnewCopyQeMFRoute: can not allocate memory.");
+        return nullptr;
+    }
+    if (qeGFcopyQeMFRoute(mf, src) != 0) {
+        qeFree(mf);
+        return nullptr;
+    }
+    return mf;
+}
+
+int qeGFshallowCopyQeMFRoute(QeMFRoute *dst, const QeMFRoute *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    *dst = *src;
+    return 0;
+}
+
+int qeGFcopyAndAddRoute(QeMFRoute *mf, const QeRoute *route) {
+    QE_ASSERT(mf != nullptr && route != nullptr);
+    auto *routes = qeNew<QeRoute>(static_cast<size_t>(mf->count) + 1);
+    if (!routes) {
+        qeLogWarning("qeGFcopyAndAddRoute : fail to allocate memory.");
+        return -1;
+    }
+    for (int i = 0; i < mf->count; ++i) {
+        qeGFcopyQeRoute(&routes[i], &mf->routes[i]);
+        qeGFclearQeRoute(&mf->routes[i]);
+    }
+    qeFree(mf->routes);
+    mf->routes = routes;
+    qeGFcopyQeRoute(&routes[mf->count], route);
+    ++mf->count;
+    return 0;
+}
+
+int qeGFdeleteRoute(QeMFRoute *mf, int index) {
+    QE_ASSERT(mf != nullptr && index >= 0 && index < mf->count);
+    qeGFclearQeRoute(&mf->routes[index]);
+    for (int i = index + 1; i < mf->count; ++i)
+        qeGFcopyQeRoute(&mf->routes[i - 1], &mf->routes[i]);
+    --mf->count;
+    return 0;
+}
+
+void qeGFsetRouteEventResolver(QeRouteEventResolver r) {
+    resolver = r ? r : resolveNothing;
+}
+
+namespace {
+
+// One resolved end of a route.
+struct RouteEnd {
+    QeNode *node = nullptr;                  // the node that owns the event
+    int fieldId = 0;                         // its field id
+    const QeDictionaryEntry *name = nullptr; // its user-defined name word, or none
+    int dataType = 0;                        // its data type
+};
+
+bool resolve(QeNode *node, const char *event, RouteEnd *end) {
+    return resolver(node, event, &end->node, &end->fieldId, &end->name, &end->dataType) == 0 &&
+           end->node != nullptr;
+}
+
+} // namespace
+
+int qeGFaddRoute(QeNode *src, const char *srcEvent, QeNode *dst, const char *dstEvent) {
+    QE_ASSERT(src != nullptr && srcEvent != nullptr && dst != nullptr && dstEvent != nullptr);
+    routeError = QE_ROUTE_OK;
+    RouteEnd from, to;
+    if (!resolve(src, srcEvent, &from)) {
+        routeError = QE_ROUTE_NO_SOURCE;
+        return -1;
+    }
+    if (!resolve(dst, dstEvent, &to)) {
+        routeError = QE_ROUTE_NO_DESTINATION;
+        return -1;
+    }
+    if (from.dataType != to.dataType) return -1;
+    const QeRoute route{from.name, from.fieldId, to.node, to.name, to.fieldId, from.dataType};
+    // A route that could not be stored is not there: the caller must hear it
+    // (the reader and Java report a failed add), not be told it was added.
+    return qeGFcopyAndAddRoute(&from.node->routes, &route);
+}
+
+int qeGFgetRouteError() {
+    return routeError;
+}
