@@ -82,6 +82,7 @@ void defaultCloseFrame(QeInstance *inst) {
 void loaderProc(QeInstance *inst, std::string url) {
     qeThreadBindInstance(inst, 1);
     qeLogMessage("Loading %s", url.c_str());
+    qeThreadBindInstance(nullptr, 0); // the record may be freed once the thread ends
 }
 
 int defaultStartLoader(QeInstance *inst) {

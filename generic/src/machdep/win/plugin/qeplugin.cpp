@@ -190,6 +190,10 @@ int qePluginSetWindow(QeInstance *inst, NPWindow *window) {
 
 int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname) {
     if (!inst) return -1;
+    if (!url) {
+        qeLogMessage("qeStreamAsFile() : a stream without a URL is ignored.");
+        return -1;
+    }
     std::string u = withSlashes(url);
     qeSelectInstance(inst);
     int answered = qePluginAnswerUrlRequest(u.c_str());
