@@ -27,22 +27,21 @@ struct FakeBrowser {
     FakeBrowser(); // fills the table and becomes the active browser (one at a time)
     ~FakeBrowser();
 
-    // Records, guarded by lock: geturl may be called while worker threads log.
-    std::vector<FakeGetUrl> getUrls() const;
-    size_t getUrlCount() const;
-    int liveBlocks() const;                 // blocks allocated and not yet freed
-    std::vector<std::string> log() const;   // plug-in log lines
-    std::vector<std::string> boxes() const; // "caption|text" of each box
+    // Copies of the records, taken under the lock: worker threads log meanwhile.
+    std::vector<FakeGetUrl> getUrls() const; // every geturl call, oldest first
+    size_t getUrlCount() const;              // how many there were
+    int liveBlocks() const;                  // blocks allocated and not yet freed
+    std::vector<std::string> log() const;    // plug-in log lines
+    std::vector<std::string> boxes() const;  // "caption|text" of each box
     // Installs the plug-in's instance services with recording log and boxes
     // (call after NP_Initialize, which installs the plug-in's own front end).
     void recordReports();
 
-    // Internal records.
-    mutable std::mutex lock;
-    std::vector<FakeGetUrl> calls;
-    int blocks = 0;
-    std::vector<std::string> logLines;
-    std::vector<std::string> boxLines;
+    mutable std::mutex lock;           // guards the records below
+    std::vector<FakeGetUrl> calls;     // geturl calls
+    int blocks = 0;                    // live blocks of memalloc
+    std::vector<std::string> logLines; // log lines
+    std::vector<std::string> boxLines; // boxes as "caption|text"
 };
 
 // True when some log line contains every one of the given words.

@@ -19,8 +19,7 @@ void fakeGlobalTerm() {
     activeFrame->base.globalTerm();
 }
 int fakeInit(QeInstance *inst) {
-    int rc = activeFrame->base.initInstance(inst);
-    return rc != 0 ? rc : activeFrame->initResult;
+    return activeFrame->base.initInstance(inst);
 }
 void fakeTerm(QeInstance *inst) {
     ++activeFrame->terms;
@@ -60,7 +59,7 @@ FakeFrame::~FakeFrame() {
 PluginRun::PluginRun() {
     table.size = sizeof table;
     NP_GetEntryPoints(&table);
-    initResult = NP_Initialize(&browser.funcs);
+    NP_Initialize(&browser.funcs);
     browser.recordReports();
 }
 

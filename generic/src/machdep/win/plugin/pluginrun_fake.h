@@ -23,7 +23,6 @@ struct FakeFrame {
     std::vector<std::pair<uint32_t, uint32_t>> moves; // sizes the frame was moved to
     std::vector<std::string> loads;                   // world URL of each loader start
     std::vector<std::string> loadFiles;               // browser file of each loader start
-    int initResult = 0;                               // what the set-up answers after its work
     int globalInitResult = 0;                         // what the start-up answers
     int globalTerms = 0;                              // shutdowns
 
@@ -42,7 +41,6 @@ struct FakeInstance {
 struct PluginRun {
     FakeBrowser browser;
     NPPluginFuncs table{};
-    NPError initResult; // what NP_Initialize answered
     std::vector<std::unique_ptr<FakeInstance>> instances;
 
     // Gets the entry points, starts the plug-in and records its reports.
