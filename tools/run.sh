@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQE_TESTS=OFF -DQE_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)"
-exec build/tools/qeinfo/qeinfo "$@"
+# Without arguments: the bundled example world, headless, for one second.
+if [ $# -eq 0 ]; then set -- --headless --ticks 50 examples/hello.wrl; fi
+exec build/bin/vrhost "$@"

@@ -1,13 +1,53 @@
 // instance.h: the plug-in instance record, one per world shown in a page.
 //
-// The front end owns and grows this record; the core services read only the
-// fields below. It lives from the browser's "new instance" call to its "destroy".
+// The front end owns and grows this record; the core services read only
+// fatalShown and busy. It lives from the browser's "new instance" call to its
+// "destroy", in memory of the browser's allocator.
 #pragma once
 
+#include "frontend.h"
+#include "qepath.h"
+
+#include <cstdint>
+
+struct NPP_t;
+struct NPWindow;
 struct QeWorld;
 
+enum { QE_URL_SIZE = 256 }; // room for a URL with its terminator in the record
+
+// The place and size of the browser's window as the frame last applied them.
+struct QeWindowCopy {
+    void *handle;    // the browser's window handle
+    int32_t x;       // left edge in the page
+    int32_t y;       // top edge in the page
+    uint32_t width;  // pixels
+    uint32_t height; // pixels
+};
+
+// A window the instance built inside the browser's window.
+struct QeWindowRecord {
+    QeHwnd hwnd; // its handle
+};
+
 struct QeInstance {
-    int fatalShown;  // 1 once the instance has shown its "Fatal Error" box
-    int busy;        // busy counter, changed only through qeSetCriticalSection
-    QeWorld *world;  // the current world, null while none is loaded
+    QeInstance *next;                   // link of the registered-instance list
+    NPWindow *window;                   // the browser's window of the last set-window call
+    int mode;                           // 1 embedded, 2 full page
+    NPP_t *npp;                         // the browser's handle of this instance
+    QeWindowCopy *windowCopy;           // place and size last applied, null before a window
+    QeWindowRecord *frameWindow;        // the frame's window, built by the first set-window
+    QeWindowRecord *viewWindow;         // the 3-D view's window, built with the frame
+    QeWorld *currentWorld;              // the world shown, null when none
+    int loadState;                      // 0 before the first load, 1 no world, 2 loaded,
+                                        // 3 loading, 4 inside the per-tick world work
+    char worldUrl[QE_URL_SIZE];         // URL of the world being shown
+    char browserFile[QE_MAX_PATH];      // local file of the world as the browser delivered it
+    char preparedFile[QE_MAX_PATH];     // that file once unpacked or converted
+    void *pendingCallback;              // place to go to once the next world is entered, or null
+    char workFile[QE_MAX_PATH];         // local file of the last URL fetched for a world part
+    char preparedWorkFile[QE_MAX_PATH]; // that file once unpacked or converted
+    int fatalShown;                     // 1 once the instance has shown its "Fatal Error" box
+    char *target;                       // browser frame for the next opened URL (own copy), or null
+    int busy;                           // busy counter, changed only through qeSetCriticalSection
 };

@@ -6,5 +6,5 @@
 
 QeWorld *qeGetCurrentWorld() {
     QeInstance *inst = qeGetCurrentInstance();
-    return inst ? inst->world : nullptr;
+    return inst ? inst->currentWorld : nullptr;
 }

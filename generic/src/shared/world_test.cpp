@@ -14,7 +14,7 @@ TEST(CurrentWorld, IsTheWorldOfTheCallingThreadsInstance) {
     fe.instance = &inst;
     EXPECT_EQ(qeGetCurrentWorld(), nullptr); // no world loaded
     QeWorld world{};
-    inst.world = &world;
+    inst.currentWorld = &world;
     EXPECT_EQ(qeGetCurrentWorld(), &world);
 }
 

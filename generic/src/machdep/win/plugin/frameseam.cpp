@@ -1,0 +1,125 @@
+// frameseam.cpp: the registration point of the browser frame and the defaults
+// that stand in for it.
+#include "frameseam.h"
+
+#include "instance.h"
+#include "message.h"
+#include "npapi.h"
+#include "qealloc.h"
+#include "qeflags.h"
+#include "qeurlreq.h"
+#include "surface.h"
+#include "threadseam.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+int defaultGlobalInit() {
+    qeClearFlagById(QE_FLAG_WARNING); // the common error line is off unless asked for
+    return 0;
+}
+
+void defaultGlobalTerm() {}
+
+// Loader threads of the instances; only the browser thread starts and joins them.
+std::map<QeInstance *, std::thread> loaders;
+std::mutex loadersLock;
+
+void joinLoader(QeInstance *inst) {
+    std::thread t;
+    {
+        std::lock_guard<std::mutex> hold(loadersLock);
+        auto it = loaders.find(inst);
+        if (it == loaders.end()) return;
+        t = std::move(it->second);
+        loaders.erase(it);
+    }
+    if (t.joinable()) t.join();
+}
+
+int defaultInitInstance(QeInstance *inst) {
+    if (!inst) return -1;
+    return qeRegisterInstance(inst);
+}
+
+void defaultTermInstance(QeInstance *inst) {
+    joinLoader(inst);
+    qeUnregisterInstance(inst);
+}
+
+QeSurface *surfaceOf(QeInstance *inst) {
+    return inst->window ? static_cast<QeSurface *>(inst->window->window) : nullptr;
+}
+
+void tickProc(void *data) {
+    qeFrame().tick(static_cast<QeInstance *>(data));
+}
+
+// The frame is the browser's window itself; its timer drives the ticks.
+int defaultBuildFrame(QeInstance *inst) {
+    QeSurface *surface = surfaceOf(inst);
+    if (!surface) return -1;
+    inst->frameWindow = qeNew<QeWindowRecord>();
+    inst->viewWindow = qeNew<QeWindowRecord>();
+    if (!inst->frameWindow || !inst->viewWindow) return -1;
+    inst->frameWindow->hwnd = surface;
+    inst->viewWindow->hwnd = surface;
+    return qeSurfaceSetTimer(surface, QE_TICK_TIMER_ID, QE_TICK_MS, tickProc, inst);
+}
+
+void defaultMoveFrame(QeInstance *, uint32_t, uint32_t) {} // the browser sizes the surface
+
+void defaultCloseFrame(QeInstance *inst) {
+    if (inst->frameWindow && inst->frameWindow->hwnd)
+        qeSurfaceKillTimer(static_cast<QeSurface *>(inst->frameWindow->hwnd), QE_TICK_TIMER_ID);
+}
+
+// Takes its own copy of the URL: the record may receive the next world meanwhile.
+void loaderProc(QeInstance *inst, std::string url) {
+    qeThreadBindInstance(inst, 1);
+    qeLogMessage("Loading %s", url.c_str());
+    qeThreadBindInstance(nullptr, 0); // the record may be freed once the thread ends
+}
+
+int defaultStartLoader(QeInstance *inst) {
+    joinLoader(inst); // one load at a time per instance
+    // There is no world reader yet: the load ends at once with no world shown.
+    inst->loadState = 1;
+    std::lock_guard<std::mutex> hold(loadersLock);
+    loaders[inst] = std::thread(loaderProc, inst, std::string(inst->worldUrl));
+    return 0;
+}
+
+void defaultTick(QeInstance *inst) {
+    qeSelectInstance(inst);
+    qePluginSendUrlRequest();
+}
+
+const QeFrameServices defaults = {defaultGlobalInit,   defaultGlobalTerm,  defaultInitInstance,
+                                  defaultTermInstance, defaultBuildFrame,  defaultMoveFrame,
+                                  defaultCloseFrame,   defaultStartLoader, defaultTick};
+QeFrameServices current = defaults;
+
+} // namespace
+
+void qeSetFrameServices(const QeFrameServices *s) {
+    current = defaults;
+    if (!s) return;
+    if (s->globalInit) current.globalInit = s->globalInit;
+    if (s->globalTerm) current.globalTerm = s->globalTerm;
+    if (s->initInstance) current.initInstance = s->initInstance;
+    if (s->termInstance) current.termInstance = s->termInstance;
+    if (s->buildFrame) current.buildFrame = s->buildFrame;
+    if (s->moveFrame) current.moveFrame = s->moveFrame;
+    if (s->closeFrame) current.closeFrame = s->closeFrame;
+    if (s->startLoader) current.startLoader = s->startLoader;
+    if (s->tick) current.tick = s->tick;
+}
+
+const QeFrameServices &qeFrame() {
+    return current;
+}

@@ -1,0 +1,33 @@
+// frameseam.h: what the instance layer asks of the browser frame: the
+// program-wide start-up and shutdown, setting up and tearing down an instance,
+// the frame inside the browser's window, the world loader and the per-tick
+// work, as a table the frame registers.
+//
+// Until the frame exists, defaults stand in that are enough for a host to run
+// an instance: the frame is the browser's window itself (an offscreen surface)
+// with a 20 ms timer whose tick sends the queued URL requests, and the loader
+// is a plain thread that announces the world it was given; no world is read.
+#pragma once
+
+#include <cstdint>
+
+struct QeInstance;
+
+enum { QE_TICK_MS = 20, QE_TICK_TIMER_ID = 1 }; // the frame's tick and its timer
+
+struct QeFrameServices {
+    int (*globalInit)();                // program-wide start-up; -1 fails it
+    void (*globalTerm)();               // program-wide shutdown
+    int (*initInstance)(QeInstance *);  // registers and sets up an instance; 0 or -1
+    void (*termInstance)(QeInstance *); // tears it down and unregisters it
+    int (*buildFrame)(QeInstance *);    // builds the frame in the browser's window; 0 or -1
+    void (*moveFrame)(QeInstance *, uint32_t width, uint32_t height); // resizes the frame
+    void (*closeFrame)(QeInstance *);                                 // closes the frame's window
+    int (*startLoader)(QeInstance *); // starts loading the world named in the record
+    void (*tick)(QeInstance *);       // the per-tick work of an instance
+};
+
+// Installs the frame's services; null members (or a null table) keep the defaults.
+void qeSetFrameServices(const QeFrameServices *services);
+// The services in force.
+const QeFrameServices &qeFrame();

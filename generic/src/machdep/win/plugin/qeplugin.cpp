@@ -1,0 +1,323 @@
+// qeplugin.cpp: the instance layer.
+#include "qeplugin.h"
+
+#include "coreseam.h"
+#include "frameseam.h"
+#include "instance.h"
+#include "message.h"
+#include "npapi.h"
+#include "qealloc.h"
+#include "qepath.h"
+#include "qeurlreq.h"
+#include "threadseam.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Until the log window exists, log lines go to standard error.
+int logToStderr(const char *text) {
+    size_t n = std::strlen(text);
+    std::fprintf(stderr, "%s%s", text, n && text[n - 1] == '\n' ? "" : "\n");
+    return 0;
+}
+
+void installFrontEnd() {
+    QeFrontEnd fe{};
+    fe.currentInstance = qeThreadCurrentInstance;
+    fe.selectInstance = qeThreadSelectInstance;
+    fe.threadKind = qeThreadKind;
+    fe.logWinAppendText = logToStderr;
+    qeSetFrontEnd(&fe);
+}
+
+std::string withSlashes(const char *url) {
+    std::string s(url ? url : "");
+    for (char &c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+// Copies s into a field of size bytes; false (field untouched) when it does not fit.
+bool copyInto(char *field, size_t size, const std::string &s) {
+    if (s.size() + 1 > size) return false;
+    std::memcpy(field, s.c_str(), s.size() + 1);
+    return true;
+}
+
+// The local path of a browser file name: unescaped, then in this system's form.
+bool localFileOf(const char *fname, char *out, size_t size) {
+    std::string unescaped(std::strlen(fname) + 1, '\0');
+    qeUnescapeFileName(fname, unescaped.data(), unescaped.size());
+    return qePathToLocal(unescaped.c_str(), out, size) == 0;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void closeFrame(QeInstance *inst) {
+    if (inst->frameWindow) qeFrame().closeFrame(inst);
+    qeFree(inst->viewWindow);
+    qeFree(inst->frameWindow);
+    qeFree(inst->windowCopy);
+    inst->viewWindow = nullptr;
+    inst->frameWindow = nullptr;
+    inst->windowCopy = nullptr;
+}
+
+void copyGeometry(QeWindowCopy *copy, const NPWindow *w) {
+    copy->x = w->x;
+    copy->y = w->y;
+    copy->width = w->width;
+    copy->height = w->height;
+}
+
+// The file became the instance's world: record it and start the loader.
+int showWorld(QeInstance *inst, const std::string &url, const char *file) {
+    if (url.size() + 1 > QE_URL_SIZE) {
+        qeLogMessage("qeStreamAsFile() : the URL '%.60s...' is longer than %d characters; "
+                     "the world is not shown.",
+                     url.c_str(), QE_URL_SIZE - 1);
+        return -1;
+    }
+    char prepared[QE_MAX_PATH];
+    int protocol = qeCore().getUrlProtocol(url.c_str());
+    if (qeCore().preProcessFile(protocol, file, prepared, sizeof prepared) != 0) {
+        qeLogMessage("qeStreamAsFile() : can not prepare '%s' of '%s'; the world is not shown.",
+                     file, url.c_str());
+        return -1;
+    }
+    copyInto(inst->browserFile, sizeof inst->browserFile, file);
+    copyInto(inst->preparedFile, sizeof inst->preparedFile, prepared);
+    copyInto(inst->worldUrl, sizeof inst->worldUrl, url);
+    inst->pendingCallback = nullptr;
+    return qeFrame().startLoader(inst);
+}
+
+struct ReasonText {
+    int reason;       // NPRES_*
+    const char *text; // for the log
+};
+
+const ReasonText reasonTexts[] = {
+    {NPRES_DONE, "the stream ended without a file"},
+    {NPRES_NETWORK_ERR, "network error"},
+    {NPRES_USER_BREAK, "stopped by the user"},
+};
+
+// The frame named by "TARGET = name" parameters, if any.
+std::optional<std::string> targetOf(const char *params) {
+    if (!params || strncasecmp(params, "TARGET", 6) != 0) return std::nullopt;
+    const char *p = params + 6;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p != '=') return std::nullopt;
+    ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (!*p) return std::nullopt;
+    return std::string(p);
+}
+
+} // namespace
+
+int qePluginGlobalInit() {
+    installFrontEnd();
+    qeSelectInstance(nullptr);
+    qePluginClearUrlRequests();
+    if (qeFrame().globalInit() != 0) {
+        qeLogMessage("qePluginGlobalInit() : the start-up failed.");
+        return -1;
+    }
+    return 0;
+}
+
+void qePluginGlobalTerm() {
+    qePluginClearUrlRequests();
+    qeSelectInstance(nullptr);
+    qeFrame().globalTerm();
+    qeSetFrontEnd(nullptr);
+}
+
+int qePluginInitInstance(QeInstance *inst) {
+    if (!inst) return -1;
+    qeSelectInstance(inst);
+    return qeFrame().initInstance(inst) == 0 ? 0 : -1;
+}
+
+void qePluginDestroyInstance(QeInstance *inst) {
+    if (!inst) return;
+    qeSelectInstance(inst);
+    qeKillInstanceThreads(inst);
+    qePluginDropUrlRequests(inst);
+    closeFrame(inst);
+    qeFrame().termInstance(inst);
+    qePluginSetUrlTarget(inst, nullptr);
+    // The record is about to be freed: no thread may find it selected.
+    qeSelectInstance(nullptr);
+}
+
+int qePluginSetWindow(QeInstance *inst, NPWindow *window) {
+    if (!inst) return -1;
+    qeSelectInstance(inst);
+    if (!window || !window->window) return -1;
+    if (!inst->windowCopy) {
+        inst->windowCopy = qeNew<QeWindowCopy>();
+        if (!inst->windowCopy) return -1;
+        inst->windowCopy->handle = window->window;
+        copyGeometry(inst->windowCopy, window);
+        if (qeFrame().buildFrame(inst) != 0 || !inst->frameWindow) return -1;
+        return 0;
+    }
+    const QeWindowCopy *c = inst->windowCopy;
+    if (c->x != window->x || c->y != window->y || c->width != window->width ||
+        c->height != window->height)
+        qeFrame().moveFrame(inst, window->width, window->height);
+    copyGeometry(inst->windowCopy, window);
+    return 0;
+}
+
+int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname) {
+    if (!inst) return -1;
+    if (!url) {
+        qeLogMessage("qeStreamAsFile() : a stream without a URL is ignored.");
+        return -1;
+    }
+    std::string u = withSlashes(url);
+    qeSelectInstance(inst);
+    int answered = qePluginAnswerUrlRequest(u.c_str());
+    char file[QE_MAX_PATH];
+    bool hasFile = false;
+    if (fname) {
+        hasFile = localFileOf(fname, file, sizeof file);
+        if (!hasFile)
+            qeLogMessage("qeStreamAsFile() : the file name of '%s' is longer than %d characters; "
+                         "it is refused.",
+                         u.c_str(), QE_MAX_PATH - 1);
+    }
+    if (qeThreadPostUrlFile(u.c_str(), hasFile ? file : nullptr) == 0) return 0;
+    if (answered == QE_URL_FETCH) {
+        // Fetched for a world part whose thread is gone: it is no world to show.
+        qeLogMessage("qeStreamAsFile() : no thread waits for '%s' any more.", u.c_str());
+        return -1;
+    }
+    if (!hasFile) {
+        qeCore().messageBox(QE_MB_OK, 0, u.c_str());
+        return -1;
+    }
+    return showWorld(inst, u, file);
+}
+
+void qePluginStreamStarted(QeInstance *inst, const char *url) {
+    if (inst && url) qePluginTouchUrlRequest(withSlashes(url).c_str());
+}
+
+void qePluginStreamEnded(QeInstance *inst, const char *url, int reason) {
+    if (!inst || !url) return;
+    std::string why = qeFormat("reason %d", reason);
+    for (const ReasonText &r : reasonTexts)
+        if (r.reason == reason) why = r.text;
+    qePluginFailUrlRequest(withSlashes(url).c_str(), why.c_str());
+}
+
+int qePluginLoadURL(const char *url, const char *params) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return -5;
+    qePluginSetUrlTarget(inst, nullptr);
+    std::optional<std::string> target = targetOf(params);
+    if (target && qePluginSetUrlTarget(inst, target->c_str()) != 0) return -5;
+    return qePluginOpenURL(url);
+}
+
+int qePluginOpenURL(const char *url) {
+    if (!url) return -1;
+    std::string resolved(std::strlen(url) + QE_MAX_PATH, '\0');
+    if (qeCore().parseAnchor("", url, resolved.data(), resolved.size()) != 0) {
+        qeLogMessage("qePluginOpenURL() : can not resolve '%s'.", url);
+        return -1;
+    }
+    resolved.resize(std::strlen(resolved.c_str()));
+    size_t hash = resolved.find('#');
+    if (hash != std::string::npos) resolved.erase(hash);
+    return qePluginAddUrlRequest(QE_URL_OPEN, resolved.c_str());
+}
+
+int qePluginOpenLocalFile(const char *path) {
+    char cwd[QE_MAX_PATH];
+    char absolute[QE_MAX_PATH];
+    if (!getcwd(cwd, sizeof cwd) || qePathAbsolute(path, cwd, absolute, sizeof absolute) != 0) {
+        qeLogMessage("qePluginOpenLocalFile() : can not find '%s' from the current folder.",
+                     path ? path : "");
+        return -1;
+    }
+    char url[QE_MAX_PATH * 3];
+    if (qeCore().pathToFileUrl(absolute, url, sizeof url) != 0) return -1;
+    return qePluginOpenURL(url);
+}
+
+const char *qePluginGetLocalFile(const char *absUrl, int *mimeCode) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst || !absUrl) return nullptr;
+    std::string url = withSlashes(absUrl);
+    if (mimeCode) *mimeCode = qeCore().getMimeTypeFromExtension(url.c_str());
+    int protocol = qeCore().getUrlProtocol(url.c_str());
+    if (protocol != QE_PROTO_FILE) {
+        // Expect before queueing: the answer may come before this thread waits.
+        if (qeThreadExpectUrlFile(url.c_str()) != 0) return nullptr;
+        if (qePluginAddUrlRequest(QE_URL_FETCH, url.c_str()) != 0) {
+            qeThreadForgetUrlFile();
+            return nullptr;
+        }
+        char *file = qeThreadWaitUrlFile(url.c_str());
+        if (!file) return nullptr;
+        bool fits = copyInto(inst->workFile, sizeof inst->workFile, file);
+        qeFree(file);
+        if (!fits) return nullptr;
+    } else if (qeCore().fileUrlToPath(url.c_str(), inst->workFile, sizeof inst->workFile) != 0) {
+        qeLogMessage("qePluginGetLocalFile() : '%s' names no usable local file.", url.c_str());
+        return nullptr;
+    }
+    if (qeCore().preProcessFile(protocol, inst->workFile, inst->preparedWorkFile,
+                                sizeof inst->preparedWorkFile) != 0)
+        return nullptr;
+    if (mimeCode) *mimeCode = qeCore().getMimeTypeFromExtension(inst->preparedWorkFile);
+    return inst->preparedWorkFile;
+}
+
+int qeUnescapeFileName(const char *in, char *out, size_t size) {
+    if (!out || size == 0) return -1;
+    std::string s;
+    for (const char *p = in ? in : ""; *p; ++p) {
+        int hi = p[0] == '%' ? hexValue(p[1]) : -1;
+        int lo = hi >= 0 ? hexValue(p[2]) : -1;
+        // "%00" would end the name early: it stays as text like any bad escape.
+        if (hi < 0 || lo < 0 || hi * 16 + lo == 0) {
+            s += *p;
+            continue;
+        }
+        char c = static_cast<char>(hi * 16 + lo);
+        s += c == '|' ? ':' : c;
+        p += 2;
+    }
+    if (s.size() + 1 > size) {
+        out[0] = '\0';
+        return -1;
+    }
+    std::memcpy(out, s.c_str(), s.size() + 1);
+    return 0;
+}
+
+int qeIsEmbedded(const QeInstance *inst) {
+    return inst && inst->mode == NP_EMBED ? 1 : 0;
+}

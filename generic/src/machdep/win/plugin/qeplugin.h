@@ -1,0 +1,59 @@
+// qeplugin.h: the instance layer between the plug-in functions and the browser
+// frame: program-wide start-up and shutdown, creating and destroying
+// instances, attaching them to the browser's window, receiving downloaded
+// files, opening URLs and local files, and fetching the files a world names.
+//
+// Every name that comes from the browser or a world is copied into the
+// instance record with a bound; one that does not fit is refused with a log
+// line, never cut short or written past its field.
+#pragma once
+
+#include <cstddef>
+
+struct NPWindow;
+struct QeInstance;
+
+// Program-wide start-up: the front end's instance services, an empty URL queue,
+// the frame's start-up. 0, or -1 when the frame's start-up failed.
+int qePluginGlobalInit();
+// Program-wide shutdown: forgets every URL request and stops the frame.
+void qePluginGlobalTerm();
+
+// Sets up a zeroed record for the browser: 0, or -1 for null or a failed set-up.
+int qePluginInitInstance(QeInstance *inst);
+// Ends the instance's threads and requests, closes its frame and tears it down.
+void qePluginDestroyInstance(QeInstance *inst);
+// Builds the frame in the instance's window (inst->window) on the first call and
+// follows later moves and resizes; 0, or -1 for a window without a handle or a
+// frame that could not be built.
+int qePluginSetWindow(QeInstance *inst, NPWindow *window);
+
+// The browser delivered url as the local file fname (escaped; null when it has
+// no file): the file goes to the worker thread waiting for url, or else becomes
+// the instance's world. 0, or -1 when nothing could be done with it.
+int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname);
+// The browser started (or continues) the stream of url.
+void qePluginStreamStarted(QeInstance *inst, const char *url);
+// The browser ended the stream of url (reason NPRES_*): a request for url that
+// got no file by now has failed, and its waiting thread hears so.
+void qePluginStreamEnded(QeInstance *inst, const char *url, int reason);
+
+// Opens url in a browser frame; params "TARGET = name" names the frame. 0, -1
+// when the URL can't be resolved or queued, -5 without an instance or memory.
+int qePluginLoadURL(const char *url, const char *params);
+// Opens url (cut at its "#") in the current browser frame; 0 or -1.
+int qePluginOpenURL(const char *url);
+// Opens a local file (relative to the current folder) in the browser; 0 or -1.
+int qePluginOpenLocalFile(const char *path);
+// Brings the file of an absolute URL to a prepared local file for the calling
+// worker thread: a "file:" URL directly, others through the browser (the thread
+// waits). The prepared name (in the instance record), or null on failure.
+// *mimeCode, when given, gets the media kind of the URL, then of the prepared file.
+const char *qePluginGetLocalFile(const char *absUrl, int *mimeCode);
+
+// Decodes a browser file name into out (size bytes): each "%" followed by two
+// hex digits becomes that byte ("|" then ":"), except "%00"; anything else is
+// copied. Null gives "". 0, or -1 (out empty) when it does not fit.
+int qeUnescapeFileName(const char *in, char *out, size_t size);
+// 1 when the instance is embedded in a page, else 0.
+int qeIsEmbedded(const QeInstance *inst);

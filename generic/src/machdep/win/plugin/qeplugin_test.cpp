@@ -1,0 +1,162 @@
+// Tests of the instance layer: file names from the browser, the world an
+// instance is given, its window, and opening local files.
+#include "frontend.h"
+#include "instance.h"
+#include "pluginrun_fake.h"
+#include "qeplugin.h"
+#include "qeurlreq.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+TEST(Unescape, DecodesOnlyValidEscapes) {
+    struct Case {
+        const char *in;   // a browser file name
+        const char *want; // decoded
+    } cases[] = {
+        {"C%7C/tmp/a%20b.wrl", "C:/tmp/a b.wrl"},
+        {"%zz", "%zz"},
+        {"a%4", "a%4"},
+        {"a%", "a%"},
+        {"%4g%41", "%4gA"},
+        {"%00x", "%00x"}, // a NUL would cut the name short
+        {"100%25.wrl", "100%.wrl"},
+        {"%7c", ":"},
+        {"", ""},
+        {nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        char out[64] = "junk";
+        ASSERT_EQ(qeUnescapeFileName(c.in, out, sizeof out), 0) << (c.in ? c.in : "(null)");
+        EXPECT_STREQ(out, c.want) << (c.in ? c.in : "(null)");
+    }
+    char tiny[4] = "xyz";
+    EXPECT_EQ(qeUnescapeFileName("abcd", tiny, sizeof tiny), -1);
+    EXPECT_STREQ(tiny, "");
+    EXPECT_EQ(qeUnescapeFileName("%41bc", tiny, sizeof tiny), 0);
+    EXPECT_STREQ(tiny, "Abc");
+}
+
+struct Instance : ::testing::Test {
+    FakeFrame frame;
+    PluginRun run;
+    NPP npp = nullptr;
+    QeInstance *inst = nullptr;
+    void SetUp() override {
+        npp = run.newInstance();
+        inst = PluginRun::record(npp);
+    }
+};
+
+TEST_F(Instance, AStreamNobodyWaitsForBecomesTheWorld) {
+    run.deliver(npp, "file:\\\\\\C|\\tmp\\a%20b.wrl", "C%7C/tmp/a%20b.wrl");
+    ASSERT_EQ(frame.loads.size(), 1u);
+    EXPECT_STREQ(inst->worldUrl, "file:///C|/tmp/a%20b.wrl");
+    EXPECT_STREQ(inst->browserFile, "/tmp/a b.wrl");
+    EXPECT_STREQ(inst->preparedFile, "/tmp/a b.wrl");
+    EXPECT_EQ(frame.loadFiles[0], "/tmp/a b.wrl");
+}
+
+TEST_F(Instance, OverLongNamesAreRefusedWithAMessage) {
+    std::string longUrl = "http://h/" + std::string(QE_URL_SIZE - 10, 'u'); // 255 characters
+    run.deliver(npp, longUrl.c_str(), "/tmp/fits.wrl");
+    ASSERT_EQ(frame.loads.size(), 1u);
+
+    std::string tooLong = longUrl + "x"; // 256: no room for the terminator
+    run.deliver(npp, tooLong.c_str(), "/tmp/refused.wrl");
+    EXPECT_EQ(frame.loads.size(), 1u);
+    EXPECT_EQ(std::string(inst->worldUrl), longUrl);
+    EXPECT_TRUE(fakeLogHas(run.browser, {"longer than 255 characters"}));
+
+    std::string longFile = "/" + std::string(QE_MAX_PATH, 'f');
+    run.deliver(npp, "http://h/w.wrl", longFile.c_str());
+    EXPECT_EQ(frame.loads.size(), 1u);
+    EXPECT_TRUE(fakeLogHas(run.browser, {"http://h/w.wrl", "it is refused"}));
+}
+
+TEST_F(Instance, AStreamWithoutFileOrWaiterIsShownAsNumberedMessage) {
+    run.deliver(npp, "http://h/gone.wrl", nullptr);
+    ASSERT_EQ(run.browser.boxes().size(), 1u);
+    EXPECT_EQ(run.browser.boxes()[0], "Vereze Rerudez Message|Can not get the file of "
+                                      "'http://h/gone.wrl'.");
+    EXPECT_TRUE(frame.loads.empty());
+}
+
+TEST_F(Instance, TheFrameIsBuiltOnceAndMovedOnlyWhenTheWindowChanges) {
+    EXPECT_EQ(frame.builds, 1);
+    ASSERT_NE(inst->frameWindow, nullptr);
+    NPWindow w = run.instances[0]->window;
+    run.table.setwindow(npp, &w);
+    EXPECT_TRUE(frame.moves.empty());
+    w.width = 800;
+    w.height = 600;
+    run.table.setwindow(npp, &w);
+    ASSERT_EQ(frame.moves.size(), 1u);
+    EXPECT_EQ(frame.moves[0], std::make_pair(800u, 600u));
+    run.table.setwindow(npp, &w);
+    EXPECT_EQ(frame.moves.size(), 1u);
+    EXPECT_EQ(frame.builds, 1);
+}
+
+TEST_F(Instance, AWindowWithoutHandleBuildsNoFrame) {
+    FakeInstance bare;
+    char type[] = "x-world/x-vrml";
+    run.table.newp(type, &bare.npp, NP_EMBED, 0, nullptr, nullptr, nullptr);
+    NPWindow none{};
+    EXPECT_EQ(run.table.setwindow(&bare.npp, &none), NPERR_NO_ERROR);
+    EXPECT_EQ(PluginRun::record(&bare.npp)->frameWindow, nullptr);
+    EXPECT_EQ(qeIsEmbedded(PluginRun::record(&bare.npp)), 1);
+    EXPECT_EQ(qeIsEmbedded(inst), 0);
+    run.table.destroy(&bare.npp, nullptr);
+}
+
+TEST_F(Instance, DestroyClosesTheFrameAndFreesEverything) {
+    qeSelectInstance(inst);
+    ASSERT_EQ(qePluginLoadURL("w.wrl", "TARGET=frame2"), 0); // leaves a target to free
+    run.destroy(npp);
+    EXPECT_EQ(frame.closes, 1);
+    EXPECT_EQ(frame.terms, 1);
+    EXPECT_EQ(run.browser.liveBlocks(), 0);
+    EXPECT_EQ(qeGetCurrentInstance(), nullptr);
+}
+
+TEST_F(Instance, LocalFilesOpenAsFileUrlsFromTheCurrentFolder) {
+    qeSelectInstance(inst);
+    char cwd[QE_MAX_PATH];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(qePluginOpenLocalFile("sub\\x#1.wrl"), 0);
+    qePluginSendUrlRequest();
+    ASSERT_EQ(run.browser.getUrlCount(), 1u);
+    EXPECT_EQ(run.browser.getUrls()[0].url, std::string("file://") + cwd + "/sub/x%231.wrl");
+
+    std::string climb;
+    for (int i = 0; i < 300; ++i)
+        climb += "../";
+    EXPECT_EQ(qePluginOpenLocalFile((climb + "x.wrl").c_str()), -1);
+    EXPECT_TRUE(fakeLogHas(run.browser, {"can not find", "x.wrl"}));
+}
+
+TEST_F(Instance, FileUrlsAreReadWithoutTheBrowser) {
+    qeSelectInstance(inst);
+    struct Case {
+        const char *url;  // an absolute URL of a world part
+        const char *want; // the local file used
+    } cases[] = {
+        {"file:///C|/tmp/a%20b.wrl", "/tmp/a b.wrl"},
+        {"file:///tmp/x.wrl", "/tmp/x.wrl"},
+        {"file:/tmp/y.wrl", "/tmp/y.wrl"},
+    };
+    for (const Case &c : cases) {
+        const char *file = qePluginGetLocalFile(c.url, nullptr);
+        ASSERT_NE(file, nullptr) << c.url;
+        EXPECT_STREQ(file, c.want) << c.url;
+    }
+    EXPECT_EQ(run.browser.getUrlCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// browser.cpp: the browser side of the plug-in interface.
+#include "browser.h"
+
+#include "urlfetch.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+HostBrowser *active = nullptr; // the browser serving the plug-in's calls
+
+void say(HostBrowser *b, const std::string &line) {
+    if (b->report) b->report(line);
+}
+
+HostInstance *findInstance(HostBrowser *b, NPP npp) {
+    for (auto &i : b->instances)
+        if (&i->npp == npp) return i.get();
+    return nullptr;
+}
+
+NPError getUrl(NPP npp, const char *url, const char *target) {
+    HostBrowser *b = active;
+    if (!b || !findInstance(b, npp)) return NPERR_INVALID_INSTANCE_ERROR;
+    if (!url || !*url) return NPERR_INVALID_URL;
+    std::lock_guard<std::mutex> hold(b->requestsLock);
+    b->requests.push_back({npp, url, target != nullptr, target ? target : ""});
+    return NPERR_NO_ERROR;
+}
+
+void *memAlloc(uint32_t size) {
+    return std::malloc(size ? size : 1);
+}
+void memFree(void *p) {
+    std::free(p);
+}
+JRIEnv *noJavaEnv() {
+    return nullptr;
+} // no Java runtime in this browser
+
+void fillTable(NPNetscapeFuncs *f) {
+    *f = {};
+    f->size = sizeof *f;
+    f->version = NP_VERSION_MAJOR << 8 | NP_VERSION_MINOR;
+    f->geturl = getUrl;
+    f->memalloc = memAlloc;
+    f->memfree = memFree;
+    f->getJavaEnv = noJavaEnv;
+}
+
+std::string mimeTypeOf(const std::string &url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    auto endsWith = [&](const char *s) {
+        size_t n = std::strlen(s);
+        return path.size() >= n && strcasecmp(path.c_str() + path.size() - n, s) == 0;
+    };
+    return endsWith(".wrl") || endsWith(".wrl.gz") ? "x-world/x-vrml" : "application/octet-stream";
+}
+
+// Hands the file's bytes to the plug-in while it takes them.
+void writeData(HostBrowser *b, HostInstance *inst, NPStream *stream, const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> chunk(64 * 1024);
+    int32_t offset = 0;
+    while (in) {
+        int32_t ready = b->plugin.writeready(&inst->npp, stream);
+        if (ready <= 0) return; // the plug-in takes no data now: the file will do
+        in.read(chunk.data(), std::min<std::streamsize>(ready, chunk.size()));
+        int32_t got = static_cast<int32_t>(in.gcount());
+        if (got <= 0) return;
+        if (b->plugin.write(&inst->npp, stream, offset, got, chunk.data()) < 0) return;
+        offset += got;
+    }
+}
+
+// Tells the instance that url will not come: its stream ends with an error.
+void reportFailure(HostBrowser *b, HostInstance *inst, const std::string &url,
+                   const std::string &why) {
+    say(b, why);
+    NPStream stream{};
+    stream.url = url.c_str();
+    if (b->plugin.destroystream) b->plugin.destroystream(&inst->npp, &stream, NPRES_NETWORK_ERR);
+}
+
+void serve(HostBrowser *b, const HostRequest &r) {
+    HostInstance *inst = findInstance(b, r.npp);
+    if (!inst) return; // the instance went away meanwhile
+    std::string url = hostResolveUrl(inst->baseUrl, r.url);
+    HostFetch f = hostFetchUrl(url);
+    if (f.temporary) hostKeepTemporary(b, f.file);
+    if (!f.ok) return reportFailure(b, inst, url, f.error);
+    // One window per instance: a request for a frame shows its URL in this one.
+    std::string error;
+    if (hostStreamFile(b, inst, url, f.file, &error) != 0) say(b, error);
+}
+
+} // namespace
+
+int hostLoadPlugin(HostBrowser *b, const char *path, std::string *error) {
+    b->library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!b->library) {
+        *error = std::string("cannot load the plug-in: ") + dlerror();
+        return -1;
+    }
+    b->entry.getEntryPoints =
+        reinterpret_cast<NP_GetEntryPointsFunc>(dlsym(b->library, "NP_GetEntryPoints"));
+    b->entry.initialize = reinterpret_cast<NP_InitializeFunc>(dlsym(b->library, "NP_Initialize"));
+    b->entry.shutdown = reinterpret_cast<NP_ShutdownFunc>(dlsym(b->library, "NP_Shutdown"));
+    if (!b->entry.getEntryPoints || !b->entry.initialize || !b->entry.shutdown) {
+        *error = std::string("'") + path + "' is not a plug-in: its entry points are missing";
+        dlclose(b->library);
+        b->library = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+int hostStartPlugin(HostBrowser *b, std::string *error) {
+    b->plugin = {};
+    b->plugin.size = sizeof b->plugin;
+    NPError err = b->entry.getEntryPoints(&b->plugin);
+    if (err != NPERR_NO_ERROR) {
+        *error = std::string("the plug-in refused its table: ") + npErrorName(err);
+        return -1;
+    }
+    if (!b->plugin.newp || !b->plugin.destroy || !b->plugin.setwindow || !b->plugin.newstream ||
+        !b->plugin.asfile || !b->plugin.writeready || !b->plugin.write) {
+        *error = "the plug-in left slots of its table empty";
+        return -1;
+    }
+    fillTable(&b->funcs);
+    active = b;
+    err = b->entry.initialize(&b->funcs);
+    if (err != NPERR_NO_ERROR) {
+        active = nullptr;
+        *error = std::string("the plug-in failed to start: ") + npErrorName(err);
+        return -1;
+    }
+    b->started = true;
+    return 0;
+}
+
+HostInstance *hostNewInstance(HostBrowser *b, uint16_t mode, uint32_t width, uint32_t height,
+                              std::string *error) {
+    b->instances.push_back(std::make_unique<HostInstance>());
+    HostInstance *inst = b->instances.back().get();
+    qeSurfaceInit(&inst->surface, width, height);
+    inst->surface.nowMs = b->nowMs;
+    inst->window = {&inst->surface, 0, 0, width, height};
+    char type[] = "x-world/x-vrml";
+    NPError err = b->plugin.newp(type, &inst->npp, mode, 0, nullptr, nullptr, nullptr);
+    if (err != NPERR_NO_ERROR) {
+        *error = std::string("the plug-in refused the instance: ") + npErrorName(err);
+        b->instances.pop_back();
+        return nullptr;
+    }
+    err = b->plugin.setwindow(&inst->npp, &inst->window);
+    if (err != NPERR_NO_ERROR) {
+        *error = std::string("the plug-in refused its window: ") + npErrorName(err);
+        b->plugin.destroy(&inst->npp, nullptr);
+        b->instances.pop_back();
+        return nullptr;
+    }
+    return inst;
+}
+
+int hostStreamFile(HostBrowser *b, HostInstance *inst, const std::string &url,
+                   const std::string &file, std::string *error) {
+    inst->baseUrl = url;
+    NPStream stream{};
+    stream.url = url.c_str();
+    std::string type = mimeTypeOf(url);
+    uint16_t stype = NP_NORMAL;
+    NPError err = b->plugin.newstream(&inst->npp, type.data(), &stream, 0, &stype);
+    if (err != NPERR_NO_ERROR) {
+        *error = "the plug-in refused the stream of '" + url + "': " + npErrorName(err);
+        return -1;
+    }
+    if (stype != NP_ASFILEONLY) writeData(b, inst, &stream, file);
+    if (stype == NP_ASFILE || stype == NP_ASFILEONLY) {
+        b->plugin.asfile(&inst->npp, &stream, hostEscapeFileName(file).c_str());
+        say(b, "streamed " + url + " as " + file);
+    }
+    if (b->plugin.destroystream) b->plugin.destroystream(&inst->npp, &stream, NPRES_DONE);
+    return 0;
+}
+
+void hostTick(HostBrowser *b) {
+    b->nowMs += HOST_TICK_MS;
+    for (auto &i : b->instances)
+        qeSurfaceRunTimers(&i->surface, b->nowMs);
+    std::deque<HostRequest> due;
+    {
+        std::lock_guard<std::mutex> hold(b->requestsLock);
+        due.swap(b->requests);
+    }
+    for (const HostRequest &r : due)
+        serve(b, r);
+}
+
+void hostStop(HostBrowser *b) {
+    while (!b->instances.empty()) {
+        b->plugin.destroy(&b->instances.back()->npp, nullptr);
+        b->instances.pop_back();
+    }
+    if (b->started) b->entry.shutdown();
+    b->started = false;
+    if (active == b) active = nullptr;
+    if (b->library) dlclose(b->library);
+    b->library = nullptr;
+    for (const std::string &f : b->tempFiles)
+        unlink(f.c_str());
+    b->tempFiles.clear();
+    std::lock_guard<std::mutex> hold(b->requestsLock);
+    b->requests.clear();
+}
+
+void hostKeepTemporary(HostBrowser *b, const std::string &file) {
+    b->tempFiles.push_back(file);
+}

@@ -1,0 +1,84 @@
+// browser.h: the browser the host program plays for a plug-in library.
+//
+// It loads the library and starts it through its entry points, fills the
+// browser's function table, creates instances and gives each an offscreen
+// surface as its window, streams files to them the way a browser does (as a
+// file, after the data), runs the 20 ms ticks of their windows and serves the
+// URL requests they make: local files and "file:" URLs where they lie, http
+// through libcurl into temporary files. A request that can't be served is
+// reported to its instance by ending the stream with a network error, so no
+// instance waits for it. What happens is told through the report function.
+#pragma once
+
+#include "npapi.h"
+#include "surface.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One instance of the plug-in and what the browser keeps for it.
+struct HostInstance {
+    NPP_t npp{};         // the handle the plug-in knows it by
+    QeSurface surface{}; // its window
+    NPWindow window{};   // the window record handed to the plug-in
+    std::string baseUrl; // URL of the world it shows, for relative requests
+};
+
+// One NPN_GetURL call waiting to be served.
+struct HostRequest {
+    NPP npp;            // the instance that asked
+    std::string url;    // what it asked for
+    bool hasTarget;     // it named a target frame
+    std::string target; // that frame
+};
+
+// The plug-in library's entry points.
+struct HostEntryPoints {
+    NP_GetEntryPointsFunc getEntryPoints; // fills the plug-in's table
+    NP_InitializeFunc initialize;         // starts the plug-in with our table
+    NP_ShutdownFunc shutdown;             // stops it
+};
+
+struct HostBrowser {
+    std::function<void(const std::string &)> report;      // one line per event worth telling
+    void *library = nullptr;                              // dlopen handle, null for linked code
+    HostEntryPoints entry{};                              // the plug-in's entry points
+    NPPluginFuncs plugin{};                               // the table the plug-in filled
+    NPNetscapeFuncs funcs{};                              // our table for the plug-in
+    bool started = false;                                 // NP_Initialize succeeded
+    std::vector<std::unique_ptr<HostInstance>> instances; // live instances
+    std::mutex requestsLock;                              // NPN_GetURL may come from any thread
+    std::deque<HostRequest> requests;                     // waiting to be served
+    std::vector<std::string> tempFiles;                   // downloads to remove at the end
+    uint64_t nowMs = 0;                                   // the browser's time, 20 ms a tick
+};
+
+enum { HOST_TICK_MS = 20 };
+
+// Loads the plug-in library at path and finds its entry points; 0, or -1 with
+// *error set.
+int hostLoadPlugin(HostBrowser *b, const char *path, std::string *error);
+// Starts the plug-in whose entry points are in b->entry and makes b the browser
+// serving its calls (one at a time); 0, or -1 with *error set.
+int hostStartPlugin(HostBrowser *b, std::string *error);
+// A new full-page or embedded instance with a window of that size; null, with
+// *error set, when the plug-in refuses it.
+HostInstance *hostNewInstance(HostBrowser *b, uint16_t mode, uint32_t width, uint32_t height,
+                              std::string *error);
+// Streams a fetched file to the instance as the data of url (which becomes the
+// instance's base URL); 0, or -1 with *error set when the plug-in refuses it.
+int hostStreamFile(HostBrowser *b, HostInstance *inst, const std::string &url,
+                   const std::string &file, std::string *error);
+// One 20 ms tick: runs the windows' due timers, then serves the requests made
+// so far (those made while serving wait for the next tick).
+void hostTick(HostBrowser *b);
+// Destroys every instance, stops the plug-in, unloads it and removes the
+// downloads. Safe to call more than once.
+void hostStop(HostBrowser *b);
+// Keeps a downloaded file for removal at the end.
+void hostKeepTemporary(HostBrowser *b, const std::string &file);

@@ -1,0 +1,212 @@
+// Tests of the browser the host plays, against a recording plug-in: the table
+// it gives, how it streams files, and how it serves and fails URL requests.
+#include "browser.h"
+#include "httpserver_fake.h"
+#include "urlfetch.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the recording plug-in saw.
+struct Seen {
+    NPNetscapeFuncs *browser = nullptr; // the table it was started with
+    std::vector<std::string> calls;     // "new", "window WxH", "stream URL", ...
+    int64_t bytes = 0;                  // data written to it
+    std::vector<std::string> files;     // file names handed to it (as given)
+    NPError newResult = NPERR_NO_ERROR; // what its NPP_New answers
+} seen;
+
+NPError pNew(NPMIMEType, NPP, uint16_t mode, int16_t, char *[], char *[], NPSavedData *) {
+    seen.calls.push_back("new " + std::to_string(mode));
+    return seen.newResult;
+}
+NPError pDestroy(NPP, NPSavedData **) {
+    seen.calls.push_back("destroy");
+    return 0;
+}
+NPError pWindow(NPP, NPWindow *w) {
+    auto *s = static_cast<QeSurface *>(w->window);
+    seen.calls.push_back("window " + std::to_string(s->width) + "x" + std::to_string(s->height));
+    return 0;
+}
+NPError pNewStream(NPP, NPMIMEType type, NPStream *s, NPBool, uint16_t *stype) {
+    seen.calls.push_back(std::string("stream ") + type + " " + s->url);
+    *stype = NP_ASFILE;
+    return 0;
+}
+NPError pEndStream(NPP, NPStream *s, NPReason reason) {
+    seen.calls.push_back("end " + std::string(s->url) + " " + std::to_string(reason));
+    return 0;
+}
+void pAsFile(NPP, NPStream *s, const char *fname) {
+    seen.calls.push_back(std::string("file ") + s->url);
+    seen.files.push_back(fname ? fname : "(null)");
+}
+int32_t pReady(NPP, NPStream *) {
+    return 5;
+} // small bites, to see the data in pieces
+int32_t pWrite(NPP, NPStream *, int32_t, int32_t len, void *) {
+    seen.bytes += len;
+    return len;
+}
+
+NPError getEntryPoints(NPPluginFuncs *f) {
+    f->newp = pNew;
+    f->destroy = pDestroy;
+    f->setwindow = pWindow;
+    f->newstream = pNewStream;
+    f->destroystream = pEndStream;
+    f->asfile = pAsFile;
+    f->writeready = pReady;
+    f->write = pWrite;
+    return 0;
+}
+NPError initialize(NPNetscapeFuncs *b) {
+    seen.browser = b;
+    return 0;
+}
+NPError shutdown() {
+    seen.calls.push_back("shutdown");
+    return 0;
+}
+
+std::string readAll(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Browser : ::testing::Test {
+    HostBrowser b;
+    std::vector<std::string> lines;
+    HostInstance *inst = nullptr;
+    std::string dir;
+
+    static void SetUpTestSuite() { hostFetchGlobalInit(); }
+    static void TearDownTestSuite() { hostFetchGlobalTerm(); }
+    void SetUp() override {
+        seen = Seen{};
+        b.report = [this](const std::string &l) { lines.push_back(l); };
+        b.entry = {getEntryPoints, initialize, shutdown};
+        std::string error;
+        ASSERT_EQ(hostStartPlugin(&b, &error), 0) << error;
+        inst = hostNewInstance(&b, NP_FULL, 320, 200, &error);
+        ASSERT_NE(inst, nullptr) << error;
+        std::string t =
+            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/browser-XXXXXX";
+        dir = mkdtemp(t.data());
+    }
+    void TearDown() override {
+        hostStop(&b);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string write(const std::string &name, const std::string &body) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << body;
+        return dir + "/" + name;
+    }
+    NPP npp() { return &inst->npp; }
+};
+
+TEST_F(Browser, ItsTableServesMemoryAndNoJava) {
+    NPNetscapeFuncs *f = seen.browser;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->size, sizeof(NPNetscapeFuncs));
+    EXPECT_EQ(f->version, 9);
+    void *p = f->memalloc(100);
+    ASSERT_NE(p, nullptr);
+    f->memfree(p);
+    EXPECT_EQ(f->getJavaEnv(), nullptr);
+    NPP_t stranger{};
+    EXPECT_EQ(f->geturl(&stranger, "x.wrl", nullptr), NPERR_INVALID_INSTANCE_ERROR);
+    EXPECT_EQ(f->geturl(npp(), nullptr, nullptr), NPERR_INVALID_URL);
+    EXPECT_EQ(seen.calls, (std::vector<std::string>{"new 2", "window 320x200"}));
+}
+
+TEST_F(Browser, AFileIsStreamedAsItsDataThenAsTheFile) {
+    std::string file = write("100%.wrl", "#VRML V2.0 utf8\n");
+    std::string error;
+    ASSERT_EQ(hostStreamFile(&b, inst, "file:///x/100%25.wrl", file, &error), 0) << error;
+    std::string url = "file:///x/100%25.wrl";
+    EXPECT_EQ(seen.calls,
+              (std::vector<std::string>{"new 2", "window 320x200", "stream x-world/x-vrml " + url,
+                                        "file " + url, "end " + url + " 0"}));
+    EXPECT_EQ(seen.bytes, 16);
+    ASSERT_EQ(seen.files.size(), 1u);
+    EXPECT_EQ(seen.files[0], dir + "/100%25.wrl"); // the plug-in unescapes it back
+}
+
+TEST_F(Browser, RequestsAreServedAtTheNextTickRelativeToTheWorld) {
+    std::string part = write("part.wrl", "part");
+    std::string error;
+    ASSERT_EQ(hostStreamFile(&b, inst, "file://" + dir + "/world.wrl", part, &error), 0);
+    seen.calls.clear();
+    ASSERT_EQ(seen.browser->geturl(npp(), "part.wrl", nullptr), NPERR_NO_ERROR);
+    EXPECT_TRUE(seen.calls.empty());
+    hostTick(&b);
+    std::string url = "file://" + dir + "/part.wrl";
+    EXPECT_EQ(seen.calls, (std::vector<std::string>{"stream x-world/x-vrml " + url, "file " + url,
+                                                    "end " + url + " 0"}));
+}
+
+TEST_F(Browser, AFailedRequestEndsItsStreamWithANetworkError) {
+    LoopbackHttpServer server(HttpPages{});
+    std::string refused = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/x.wrl";
+    for (const std::string &url :
+         {"file://" + dir + "/missing.wrl", server.url("/missing.wrl"), refused}) {
+        seen.calls.clear();
+        lines.clear();
+        ASSERT_EQ(seen.browser->geturl(npp(), url.c_str(), nullptr), NPERR_NO_ERROR);
+        hostTick(&b);
+        EXPECT_EQ(seen.calls, std::vector<std::string>{"end " + url + " 1"}) << url;
+        ASSERT_EQ(lines.size(), 1u) << url;
+        EXPECT_NE(lines[0].find(url), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(Browser, HttpRequestsArriveAsTemporaryFilesRemovedAtTheEnd) {
+    LoopbackHttpServer server(HttpPages{{"/w.wrl", "#VRML V2.0 utf8\n"}});
+    std::string url = server.url("/w.wrl");
+    ASSERT_EQ(seen.browser->geturl(npp(), url.c_str(), nullptr), NPERR_NO_ERROR);
+    hostTick(&b);
+    ASSERT_EQ(seen.files.size(), 1u);
+    std::string file = seen.files[0];
+    EXPECT_EQ(readAll(file), "#VRML V2.0 utf8\n");
+    hostStop(&b);
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
+    EXPECT_EQ(seen.calls.back(), "shutdown");
+}
+
+TEST_F(Browser, TheWindowTimersRunEveryTick) {
+    int calls = 0;
+    qeSurfaceSetTimer(
+        &inst->surface, 1, 40, [](void *n) { ++*static_cast<int *>(n); }, &calls);
+    for (int i = 0; i < 10; ++i)
+        hostTick(&b);
+    EXPECT_EQ(calls, 5);
+}
+
+TEST(BrowserStart, ARefusedStartIsReported) {
+    HostBrowser b;
+    b.entry = {getEntryPoints, [](NPNetscapeFuncs *) -> NPError { return NPERR_GENERIC_ERROR; },
+               shutdown};
+    std::string error;
+    EXPECT_EQ(hostStartPlugin(&b, &error), -1);
+    EXPECT_EQ(error, "the plug-in failed to start: NPERR_GENERIC_ERROR");
+    hostStop(&b);
+
+    HostBrowser missing;
+    EXPECT_EQ(hostLoadPlugin(&missing, "/nonexistent/libnone.so", &error), -1);
+    EXPECT_NE(error.find("cannot load the plug-in"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+// urlfetch.cpp: local files, "file:" URLs and downloads with libcurl.
+#include "urlfetch.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum {
+    CONNECT_TIMEOUT_S = 10, // a server that does not answer at all
+    STALL_TIME_S = 30,      // a download that stops moving
+    MAX_REDIRECTS = 10,
+};
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes valid %XX escapes except %00; the rest stays as it is.
+std::string percentDecode(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        int hi = s[i] == '%' && i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
+        int lo = hi >= 0 && i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
+        if (hi < 0 || lo < 0 || hi * 16 + lo == 0) {
+            out += s[i];
+            continue;
+        }
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+// Characters a path keeps in a URL as they are.
+bool plainInUrl(unsigned char c) {
+    return std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c) != nullptr;
+}
+
+std::string escapeForUrl(const std::string &path) {
+    std::string out;
+    char hex[4];
+    for (unsigned char c : path) {
+        if (plainInUrl(c)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        out += hex;
+    }
+    return out;
+}
+
+// Checks that path is a regular file this process can read; *why tells why not.
+bool readableFile(const std::string &path, std::string *why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && access(path.c_str(), R_OK) != 0)) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = "not a regular file";
+        return false;
+    }
+    return true;
+}
+
+// "file:" then the path: "file:///p", "file://localhost/p" and "file:/p".
+HostFetch fetchFile(const std::string &url) {
+    HostFetch f;
+    std::string rest = url.substr(5);
+    if (rest.rfind("//", 0) == 0) {
+        size_t slash = rest.find('/', 2);
+        std::string host =
+            rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+        if (!host.empty() && host != "localhost") {
+            f.error = "cannot open '" + url + "': files of other hosts are not reachable";
+            return f;
+        }
+        rest = slash == std::string::npos ? "" : rest.substr(slash);
+    }
+    size_t cut = rest.find_first_of("?#");
+    if (cut != std::string::npos) rest.erase(cut);
+    std::string path = percentDecode(rest);
+    if (path.empty() || path[0] != '/') {
+        f.error = "cannot open '" + url + "': not an absolute file URL";
+        return f;
+    }
+    std::string why;
+    if (!readableFile(path, &why)) {
+        f.error = "cannot open '" + url + "': " + why;
+        return f;
+    }
+    f.ok = true;
+    f.file = path;
+    return f;
+}
+
+// The extension of the URL's last path step (".wrl"), "" when it has none usable.
+std::string extensionOf(const std::string &url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot);
+    if (ext.size() < 2 || ext.size() > 9) return {};
+    for (size_t i = 1; i < ext.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(ext[i]))) return {};
+    return ext;
+}
+
+// The hosts not to reach through a proxy: the user's list, and always this machine.
+std::string noProxyList() {
+    const char *user = std::getenv("no_proxy");
+    if (!user || !*user) user = std::getenv("NO_PROXY");
+    std::string list = user && *user ? std::string(user) + "," : std::string();
+    return list + "localhost,127.0.0.1,::1";
+}
+
+std::string tempFolder() {
+    const char *t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
+
+HostFetch fetchHttp(const std::string &url) {
+    HostFetch f;
+    std::string ext = extensionOf(url);
+    std::string name = tempFolder() + "/vrhost-XXXXXX" + ext;
+    int fd = mkstemps(name.data(), static_cast<int>(ext.size()));
+    if (fd < 0) {
+        f.error = "cannot make a temporary file in " + tempFolder() + ": " + std::strerror(errno);
+        return f;
+    }
+    FILE *out = fdopen(fd, "wb");
+    CURL *curl = out ? curl_easy_init() : nullptr;
+    if (!curl) {
+        if (out)
+            std::fclose(out);
+        else
+            close(fd);
+        unlink(name.c_str());
+        f.error = "cannot start a download of '" + url + "'";
+        return f;
+    }
+    char why[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, why);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(MAX_REDIRECTS));
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(CONNECT_TIMEOUT_S));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(STALL_TIME_S));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    std::string noProxy = noProxyList();
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
+    CURLcode rc = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    bool written = std::fclose(out) == 0;
+    if (rc != CURLE_OK || !written) {
+        unlink(name.c_str());
+        f.error = "cannot fetch '" + url +
+                  "': " + (rc != CURLE_OK ? (*why ? why : curl_easy_strerror(rc)) : "write error");
+        return f;
+    }
+    f.ok = true;
+    f.file = name;
+    f.temporary = true;
+    return f;
+}
+
+} // namespace
+
+void hostFetchGlobalInit() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+void hostFetchGlobalTerm() {
+    curl_global_cleanup();
+}
+
+std::string hostUrlScheme(const std::string &url) {
+    size_t n = 0;
+    while (n < url.size() && (std::isalnum(static_cast<unsigned char>(url[n])) || url[n] == '+' ||
+                              url[n] == '-' || url[n] == '.'))
+        ++n;
+    if (n < 2 || n >= url.size() || url[n] != ':' ||
+        !std::isalpha(static_cast<unsigned char>(url[0])))
+        return {};
+    std::string s = url.substr(0, n);
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+HostFetch hostFetchUrl(const std::string &url) {
+    std::string scheme = hostUrlScheme(url);
+    if (scheme == "file") return fetchFile(url);
+    if (scheme == "http" || scheme == "https") return fetchHttp(url);
+    HostFetch f;
+    f.error = scheme.empty()
+                  ? "cannot fetch '" + url + "': not an absolute URL"
+                  : "cannot fetch '" + url + "': the scheme '" + scheme + "' is not supported";
+    return f;
+}
+
+std::string hostUrlOfArgument(const std::string &arg, std::string *error) {
+    if (!hostUrlScheme(arg).empty()) return arg;
+    std::string why;
+    if (!readableFile(arg, &why)) {
+        *error = "cannot open '" + arg + "': " + why;
+        return {};
+    }
+    char absolute[PATH_MAX];
+    if (!realpath(arg.c_str(), absolute)) {
+        *error = "cannot open '" + arg + "': " + std::strerror(errno);
+        return {};
+    }
+    return "file://" + escapeForUrl(absolute);
+}
+
+std::string hostResolveUrl(const std::string &base, const std::string &ref) {
+    if (!hostUrlScheme(ref).empty() || base.empty()) return ref;
+    std::string scheme = hostUrlScheme(base);
+    if (ref.rfind("//", 0) == 0) return scheme + ":" + ref;
+    std::string b = base.substr(0, base.find_first_of("?#"));
+    if (!ref.empty() && ref[0] == '/') {
+        // scheme://authority then the reference's own path.
+        size_t start = scheme.size() + 1;
+        if (b.compare(start, 2, "//") == 0) {
+            size_t end = b.find('/', start + 2);
+            return b.substr(0, end) + ref;
+        }
+        return scheme + ":" + ref;
+    }
+    size_t slash = b.rfind('/');
+    return (slash == std::string::npos ? b + "/" : b.substr(0, slash + 1)) + ref;
+}
+
+std::string hostEscapeFileName(const std::string &path) {
+    std::string out;
+    for (char c : path)
+        out += c == '%' ? std::string("%25") : std::string(1, c);
+    return out;
+}

@@ -1,0 +1,134 @@
+// Tests of fetching URLs to local files: file URLs, downloads from a loopback
+// server, and failures reported as one-line reasons.
+#include "httpserver_fake.h"
+#include "urlfetch.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string readAll(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A folder of its own under the temporary folder, removed with its files.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string t = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                        "/urlfetch-XXXXXX";
+        path = mkdtemp(t.data());
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string write(const std::string &name, const std::string &body) {
+        std::ofstream(path + "/" + name, std::ios::binary) << body;
+        return path + "/" + name;
+    }
+};
+
+struct Fetch : ::testing::Test {
+    static void SetUpTestSuite() { hostFetchGlobalInit(); }
+    static void TearDownTestSuite() { hostFetchGlobalTerm(); }
+    TempDir dir;
+};
+
+TEST_F(Fetch, FileUrlsAreReadWhereTheyLie) {
+    std::string file = dir.write("a b%.wrl", "#VRML V2.0 utf8\n");
+    std::string escaped = dir.path + "/a%20b%25.wrl";
+    for (const std::string &url : {"file://" + escaped, "file://localhost" + escaped,
+                                   "file:" + escaped, "FILE://" + escaped + "#Entry"}) {
+        HostFetch f = hostFetchUrl(url);
+        ASSERT_TRUE(f.ok) << url << ": " << f.error;
+        EXPECT_EQ(f.file, file) << url;
+        EXPECT_FALSE(f.temporary);
+    }
+}
+
+TEST_F(Fetch, BadFileUrlsGiveOneLineReasons) {
+    struct Case {
+        std::string url;    // what is asked for
+        std::string reason; // a part of the reason
+    } cases[] = {
+        {"file://" + dir.path + "/missing.wrl", "No such file or directory"},
+        {"file://" + dir.path, "not a regular file"},
+        {"file://elsewhere/x.wrl", "other hosts"},
+        {"file:relative.wrl", "not an absolute file URL"},
+        {"ftp://127.0.0.1/x.wrl", "scheme 'ftp' is not supported"},
+        {"x.wrl", "not an absolute URL"},
+    };
+    for (const Case &c : cases) {
+        HostFetch f = hostFetchUrl(c.url);
+        EXPECT_FALSE(f.ok) << c.url;
+        EXPECT_NE(f.error.find(c.reason), std::string::npos) << c.url << ": " << f.error;
+        EXPECT_EQ(f.error.find('\n'), std::string::npos) << c.url;
+    }
+}
+
+TEST_F(Fetch, HttpIsDownloadedIntoATemporaryFileWithItsExtension) {
+    LoopbackHttpServer server(HttpPages{{"/worlds/w.wrl", "#VRML V2.0 utf8\nShape {}\n"}});
+    HostFetch f = hostFetchUrl(server.url("/worlds/w.wrl?x=1"));
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_TRUE(f.temporary);
+    EXPECT_EQ(f.file.substr(f.file.size() - 4), ".wrl");
+    EXPECT_EQ(readAll(f.file), "#VRML V2.0 utf8\nShape {}\n");
+    unlink(f.file.c_str());
+}
+
+TEST_F(Fetch, HttpFailuresLeaveNoFileBehind) {
+    LoopbackHttpServer server(HttpPages{});
+    for (const std::string &url :
+         {server.url("/missing.wrl"),
+          "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/x.wrl"}) {
+        HostFetch f = hostFetchUrl(url);
+        EXPECT_FALSE(f.ok) << url;
+        EXPECT_NE(f.error.find(url), std::string::npos) << f.error;
+        EXPECT_TRUE(f.file.empty());
+    }
+}
+
+TEST(UrlOfArgument, PathsBecomeAbsoluteFileUrls) {
+    TempDir dir;
+    dir.write("my world#1.wrl", "x");
+    std::string error;
+    std::string url = hostUrlOfArgument(dir.path + "/./my world#1.wrl", &error);
+    EXPECT_EQ(url, "file://" + dir.path + "/my%20world%231.wrl") << error;
+    EXPECT_EQ(hostUrlOfArgument("http://h/x.wrl", &error), "http://h/x.wrl");
+    EXPECT_EQ(hostUrlOfArgument(dir.path + "/none.wrl", &error), "");
+    EXPECT_EQ(error, "cannot open '" + dir.path + "/none.wrl': No such file or directory");
+}
+
+TEST(ResolveUrl, RelativeRequestsFollowTheirWorld) {
+    struct Case {
+        const char *base; // the world's URL
+        const char *ref;  // what it asks for
+        const char *want; // what is fetched
+    } cases[] = {
+        {"http://h:8/a/w.wrl", "tex.jpg", "http://h:8/a/tex.jpg"},
+        {"http://h:8/a/w.wrl?q=1", "../t.wrl", "http://h:8/a/../t.wrl"},
+        {"http://h:8/a/w.wrl", "/top.wrl", "http://h:8/top.wrl"},
+        {"http://h:8/a/w.wrl", "//other/x.wrl", "http://other/x.wrl"},
+        {"file:///d/w.wrl", "in.wrl", "file:///d/in.wrl"},
+        {"file:///d/w.wrl", "/e/x.wrl", "file:///e/x.wrl"},
+        {"file:///d/w.wrl", "http://h/x.wrl", "http://h/x.wrl"},
+        {"", "x.wrl", "x.wrl"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(hostResolveUrl(c.base, c.ref), c.want) << c.ref;
+}
+
+TEST(EscapeFileName, OnlyPercentIsEscaped) {
+    EXPECT_EQ(hostEscapeFileName("/tmp/100% a.wrl"), "/tmp/100%25 a.wrl");
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// vrhost: shows a VRML world through the plug-in library, playing the web
+// browser for it: it loads the library that lies beside the program, creates
+// one full-page instance with a window of the asked size, streams the world
+// to it, runs its 20 ms ticks while serving the files it asks for, and then
+// destroys everything. Until the window layer exists the window is an
+// offscreen surface.
+//
+// Exit status: 0 when everything asked for was done, 1 when something failed
+// (the reason is one line on standard error), 2 for a wrong command line.
+#include "browser.h"
+#include "urlfetch.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char *const pluginName = "libnpvereze.so";
+
+const char *const usage =
+    "usage: vrhost [options] FILE-or-URL\n"
+    "Shows a VRML world (a local file, or a file: or http: URL) through the\n"
+    "Vereze Rerudez plug-in.\n"
+    "\n"
+    "options:\n"
+    "  --headless        run without a window on the screen\n"
+    "  --size WxH        size of the world's window in pixels (default 640x480)\n"
+    "  --ticks N         run N ticks of 20 ms, then stop (default 50)\n"
+    "  --snapshot FILE   save the picture after the last tick as a BMP file\n"
+    "                    (not available yet: no picture is drawn so far)\n"
+    "  --help            show this help and exit\n"
+    "\n"
+    "environment:\n"
+    "  QE_HOME           the installation folder (default: the plug-in's folder)\n";
+
+enum { EXIT_FAILED = 1, EXIT_USAGE = 2, MAX_SIDE = 16384, MAX_TICKS = 10000000 };
+
+struct Options {
+    bool help = false;     // --help
+    bool headless = false; // --headless
+    uint32_t width = 640;  // --size
+    uint32_t height = 480; // --size
+    long ticks = 50;       // --ticks
+    std::string snapshot;  // --snapshot, empty when not asked for
+    std::string world;     // the file or URL
+};
+
+bool parseNumber(const char *s, long low, long high, long *out) {
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (errno || end == s || *end || v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+bool parseSize(const std::string &s, Options *o) {
+    size_t x = s.find('x');
+    long w = 0, h = 0;
+    if (x == std::string::npos || !parseNumber(s.substr(0, x).c_str(), 1, MAX_SIDE, &w) ||
+        !parseNumber(s.substr(x + 1).c_str(), 1, MAX_SIDE, &h))
+        return false;
+    o->width = static_cast<uint32_t>(w);
+    o->height = static_cast<uint32_t>(h);
+    return true;
+}
+
+// Reads the command line into *o; false with *error for a wrong one.
+bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool takesValue = a == "--size" || a == "--ticks" || a == "--snapshot";
+        if (takesValue && i + 1 >= argc) {
+            *error = a + " needs a value (see --help)";
+            return false;
+        }
+        if (a == "--help") {
+            o->help = true;
+        } else if (a == "--headless") {
+            o->headless = true;
+        } else if (a == "--size") {
+            std::string v = argv[++i];
+            if (!parseSize(v, o)) {
+                *error = "bad --size '" + v + "': expected WxH such as 640x480";
+                return false;
+            }
+        } else if (a == "--ticks") {
+            std::string v = argv[++i];
+            if (!parseNumber(v.c_str(), 0, MAX_TICKS, &o->ticks)) {
+                *error = "bad --ticks '" + v + "': expected a count from 0 to " +
+                         std::to_string(MAX_TICKS);
+                return false;
+            }
+        } else if (a == "--snapshot") {
+            o->snapshot = argv[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            *error = "unknown option '" + a + "' (see --help)";
+            return false;
+        } else if (!o->world.empty()) {
+            *error = "more than one world given: '" + o->world + "' and '" + a + "'";
+            return false;
+        } else {
+            o->world = a;
+        }
+    }
+    if (!o->help && o->world.empty()) {
+        *error = "no world given (see --help)";
+        return false;
+    }
+    return true;
+}
+
+// The plug-in library beside this program.
+std::string pluginPath() {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return pluginName;
+    std::string s(exe, static_cast<size_t>(n));
+    return s.substr(0, s.rfind('/') + 1) + pluginName;
+}
+
+void say(const std::string &line) {
+    std::printf("vrhost: %s\n", line.c_str());
+}
+
+int fail(HostBrowser *b, const std::string &error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vrhost: %s\n", error.c_str());
+    hostStop(b);
+    hostFetchGlobalTerm();
+    return EXIT_FAILED;
+}
+
+// Runs the ticks in real time: the plug-in's threads work meanwhile.
+void runTicks(HostBrowser *b, long ticks) {
+    auto next = std::chrono::steady_clock::now();
+    for (long i = 0; i < ticks; ++i) {
+        next += std::chrono::milliseconds(HOST_TICK_MS);
+        hostTick(b);
+        std::this_thread::sleep_until(next);
+    }
+}
+
+int run(const Options &o) {
+    hostFetchGlobalInit();
+    HostBrowser b;
+    b.report = say;
+    std::string error;
+    std::string url = hostUrlOfArgument(o.world, &error);
+    if (url.empty()) return fail(&b, error);
+    HostFetch world = hostFetchUrl(url);
+    if (world.temporary) hostKeepTemporary(&b, world.file);
+    if (!world.ok) return fail(&b, world.error);
+    if (!o.headless) say("no on-screen window in this build yet; running headless");
+
+    std::string path = pluginPath();
+    if (hostLoadPlugin(&b, path.c_str(), &error) != 0 || hostStartPlugin(&b, &error) != 0)
+        return fail(&b, error);
+    say("plug-in " + path);
+    HostInstance *inst = hostNewInstance(&b, NP_FULL, o.width, o.height, &error);
+    if (!inst) return fail(&b, error);
+    say("instance created (full page), window " + std::to_string(o.width) + "x" +
+        std::to_string(o.height));
+    if (hostStreamFile(&b, inst, url, world.file, &error) != 0) return fail(&b, error);
+
+    runTicks(&b, o.ticks);
+    say("ran " + std::to_string(o.ticks) + " ticks of 20 ms");
+    hostStop(&b);
+    hostFetchGlobalTerm();
+    say("instance destroyed, plug-in unloaded");
+    if (!o.snapshot.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vrhost: snapshots are not available yet; '%s' was not written\n",
+                     o.snapshot.c_str());
+        return EXIT_FAILED;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    std::string error;
+    if (!parseOptions(argc, argv, &o, &error)) {
+        std::fprintf(stderr, "vrhost: %s\n", error.c_str());
+        return EXIT_USAGE;
+    }
+    if (o.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    return run(o);
+}

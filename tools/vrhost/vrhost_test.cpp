@@ -1,0 +1,162 @@
+// Tests of the vrhost program as a user runs it: its help, its errors, and a
+// whole run of the plug-in on a world file and on an http URL.
+#include "httpserver_fake.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// What one run of the program gave.
+struct HostRun {
+    int status = -1; // exit status, -1 when it did not exit normally
+    std::string out; // standard output
+    std::string err; // standard error
+    std::vector<std::string> errLines() const {
+        std::vector<std::string> lines;
+        std::stringstream s(err);
+        for (std::string l; std::getline(s, l);)
+            lines.push_back(l);
+        return lines;
+    }
+};
+
+std::string readAll(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+HostRun runHost(std::vector<std::string> args) {
+    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string out = tmp + "/vrhost-test-out-XXXXXX", err = tmp + "/vrhost-test-err-XXXXXX";
+    close(mkstemp(out.data()));
+    close(mkstemp(err.data()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_TRUNC, 0);
+    args.insert(args.begin(), VRHOST_PROGRAM);
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    HostRun r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, VRHOST_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = readAll(out);
+    r.err = readAll(err);
+    unlink(out.c_str());
+    unlink(err.c_str());
+    return r;
+}
+
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+const std::string helloWorld = QE_SOURCE_DIR "/examples/hello.wrl";
+
+TEST(Vrhost, HelpListsTheOptions) {
+    HostRun r = runHost({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char *option : {"usage: vrhost [options] FILE-or-URL", "--headless", "--size WxH",
+                               "--ticks N", "--snapshot FILE", "--help"})
+        EXPECT_TRUE(has(r.out, option)) << option;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Vrhost, AWrongCommandLineIsOneLineAndStatus2) {
+    struct Case {
+        std::vector<std::string> args; // the command line
+        const char *reason;            // a part of the one line
+    } cases[] = {
+        {{}, "no world given"},
+        {{"--size", "10", "w.wrl"}, "bad --size '10'"},
+        {{"--size", "0x5", "w.wrl"}, "bad --size '0x5'"},
+        {{"--ticks", "-1", "w.wrl"}, "bad --ticks '-1'"},
+        {{"--ticks", "2x", "w.wrl"}, "bad --ticks '2x'"},
+        {{"w.wrl", "--ticks"}, "--ticks needs a value"},
+        {{"--bogus", "w.wrl"}, "unknown option '--bogus'"},
+        {{"a.wrl", "b.wrl"}, "more than one world"},
+    };
+    for (const Case &c : cases) {
+        HostRun r = runHost(c.args);
+        EXPECT_EQ(r.status, 2) << c.reason;
+        ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+        EXPECT_TRUE(has(r.err, c.reason)) << r.err;
+    }
+}
+
+TEST(Vrhost, AMissingFileIsOneLineAndFailure) {
+    HostRun r = runHost({"--headless", "no-such-world.wrl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errLines(),
+              std::vector<std::string>{
+                  "vrhost: cannot open 'no-such-world.wrl': No such file or directory"});
+    EXPECT_FALSE(has(r.out, "plug-in"));
+}
+
+TEST(Vrhost, RunsTheWorldThroughThePluginAndEndsCleanly) {
+    HostRun r = runHost({"--headless", "--size", "320x240", "--ticks", "3", helloWorld});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string url = "file://" + helloWorld;
+    for (const std::string &line :
+         {std::string("vrhost: plug-in "), std::string("libnpvereze.so"),
+          std::string("vrhost: instance created (full page), window 320x240"),
+          "vrhost: streamed " + url + " as " + helloWorld, std::string("vrhost: ran 3 ticks"),
+          std::string("vrhost: instance destroyed, plug-in unloaded")})
+        EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    EXPECT_TRUE(has(r.err, "Loading " + url)) << r.err; // the plug-in's own log line
+}
+
+TEST(Vrhost, FetchesAnHttpWorldAndRemovesTheDownload) {
+    LoopbackHttpServer server(HttpPages{{"/hello.wrl", readAll(helloWorld)}});
+    std::string url = server.url("/hello.wrl");
+    HostRun r = runHost({"--headless", "--ticks", "2", url});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    size_t at = r.out.find("vrhost: streamed " + url + " as ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::string rest = r.out.substr(at + std::string("vrhost: streamed " + url + " as ").size());
+    std::string file = rest.substr(0, rest.find('\n'));
+    EXPECT_TRUE(has(file, "vrhost-")) << file;
+    EXPECT_NE(access(file.c_str(), F_OK), 0) << file << " is left behind";
+    EXPECT_TRUE(has(r.err, "Loading " + url)) << r.err;
+    EXPECT_GE(server.served.load(), 1);
+}
+
+TEST(Vrhost, AnUnreachableUrlIsOneLineAndFailure) {
+    std::string url = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/w.wrl";
+    HostRun r = runHost({"--headless", url});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+    EXPECT_TRUE(has(r.err, "vrhost: cannot fetch '" + url + "'")) << r.err;
+}
+
+TEST(Vrhost, ASnapshotIsNotAvailableYetAndFailsTheRun) {
+    HostRun r = runHost({"--headless", "--ticks", "1", "--snapshot", "out.bmp", helloWorld});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.out, "vrhost: ran 1 ticks")) << r.out;
+    EXPECT_TRUE(has(r.err, "snapshots are not available yet; 'out.bmp' was not written")) << r.err;
+    EXPECT_NE(access("out.bmp", F_OK), 0);
+}
+
+} // namespace
