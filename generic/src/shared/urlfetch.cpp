@@ -1,0 +1,58 @@
+// urlfetch.cpp: a cache entry's URL to a prepared local file.
+#include "urlfetch.h"
+
+#include "frontend.h"
+#include "insttext.h"
+#include "madefile.h"
+#include "message.h"
+#include "qelocal.h"
+#include "qewwwurl.h"
+#include "urlhash.h"
+
+#include <atomic>
+#include <climits>
+
+namespace {
+
+std::atomic<QeUrlFetcher> fetcher{nullptr}; // registered by the plug-in host
+
+// The local file of url before preparation into *file, and whether the caller
+// may delete it (a download): false when there is none.
+bool localFileOf(const char *url, std::string *file, int *deleteFlag) {
+    if (qeGetUrlProtocol(url) == QE_PROTO_FILE) {
+        const char *path = qeFileUrlToPath(url);
+        *file = path ? path : "";
+        *deleteFlag = 0;
+        return path != nullptr;
+    }
+    QeUrlFetcher fetch = fetcher;
+    if (!fetch) {
+        qeLogWarning("qePluginGetLocalFile : no fetcher for '%s'.", url);
+        return false;
+    }
+    if (fetch(url, file) != 0 || file->empty()) return false;
+    qeMarkMadeFile(file->c_str());
+    *deleteFlag = 1;
+    return true;
+}
+
+} // namespace
+
+void qeSetUrlFetcher(QeUrlFetcher f) {
+    fetcher = f;
+}
+
+const char *qePluginGetLocalFile(QeUrlHash *entry) {
+    if (!entry || !entry->absUrl) return nullptr;
+    entry->mimeType = qeGetMimeTypeFromExtension(entry->absUrl);
+    std::string work;
+    int deleteFlag = 0;
+    if (!localFileOf(entry->absUrl, &work, &deleteFlag)) return nullptr;
+    char prepared[PATH_MAX];
+    if (qePreProcessFile(deleteFlag, work.c_str(), prepared, sizeof prepared) != 0) {
+        if (deleteFlag == 1) qeDeleteMadeFile(work.c_str());
+        return nullptr;
+    }
+    entry->mimeType = qeGetMimeTypeFromExtension(prepared);
+    return qeSetInstanceText(qeGetCurrentInstance(), QE_TEXT_WORK_FILE, prepared);
+}
