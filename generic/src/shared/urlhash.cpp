@@ -8,7 +8,7 @@
 #include "qeassert.h"
 #include "qehash.h"
 #include "qewwwurl.h"
-#include "urlfetch.h"
+#include "localfile.h"
 #include "world.h"
 
 #include <algorithm>

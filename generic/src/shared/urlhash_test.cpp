@@ -7,7 +7,7 @@
 #include "qeflags.h"
 #include "qehash.h"
 #include "tempdir_fake.h"
-#include "urlfetch.h"
+#include "localfile.h"
 #include "urlhash.h"
 #include "urlworld_fake.h"
 

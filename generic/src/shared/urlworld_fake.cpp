@@ -3,7 +3,7 @@
 
 #include "imgconv.h"
 #include "tempdir_fake.h"
-#include "urlfetch.h"
+#include "localfile.h"
 #include "urlhash.h"
 
 namespace {
@@ -47,7 +47,7 @@ int fakeFetch(const char *url, std::string *file) {
 FakeWorld::FakeWorld(FakeFrontEnd &fe, const char *ownUrl) {
     world.self = &world;
     qeNewUrlHash(QE_URL_HASH_SIZE, &world.urlHash);
-    instance.world = &world;
+    instance.currentWorld = &world;
     fe.instance = &instance;
     if (ownUrl)
         world.ownUrlHash = qeNewUrlHashEntry(world.urlHash, ownUrl, nullptr, 4, QE_URL_NO_BASE);

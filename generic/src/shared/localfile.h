@@ -1,4 +1,4 @@
-// urlfetch.h: bringing a cache entry's URL to a prepared local file.
+// localfile.h: bringing a cache entry's URL to a prepared local file.
 //
 // A "file:" URL names its local file directly. Any other URL is fetched by the
 // fetcher the plug-in host registers (it downloads the URL and names the

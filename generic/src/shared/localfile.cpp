@@ -1,5 +1,5 @@
-// urlfetch.cpp: a cache entry's URL to a prepared local file.
-#include "urlfetch.h"
+// localfile.cpp: a cache entry's URL to a prepared local file.
+#include "localfile.h"
 
 #include "frontend.h"
 #include "insttext.h"
