@@ -1,6 +1,8 @@
 // qelocal.cpp: the installation folders and the "file:" URL form of local paths.
 #include "qelocal.h"
 
+#include "qepath.h"
+
 #include "frontend.h"
 #include "insttext.h"
 #include "message.h"
@@ -23,22 +25,11 @@ const char *const subFolders[] = {
 };
 const int subFolderCount = sizeof subFolders / sizeof subFolders[0];
 
-// The folder of the file that holds this code, with its trailing '/'; "" when
-// the loader cannot tell.
-std::string folderOfThisCode() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void *>(&qeMFgetTzDirName), &info) || !info.dli_fname) return "";
-    char resolved[PATH_MAX];
-    if (!realpath(info.dli_fname, resolved)) return "";
-    std::string path = resolved;
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 // The installation folder with its trailing '/'; "" when none can be found.
 std::string installFolder() {
-    const char *home = std::getenv("QE_HOME");
-    std::string folder = home && *home ? home : folderOfThisCode();
+    char dir[QE_MAX_PATH];
+    if (qePathInstallDir(dir, sizeof dir) != 0) return "";
+    std::string folder = dir;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
 }
