@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int gridSide = 10;       // clumps per row and column
-constexpr int cellsX = 100;        // quads across one clump
-constexpr int cellsY = 50;         // quads down one clump
+constexpr int gridSide = 10; // clumps per row and column
+constexpr int cellsX = 100;  // quads across one clump
+constexpr int cellsY = 50;   // quads down one clump
 constexpr double triangles = gridSide * gridSide * cellsX * cellsY * 2.0;
 
 // A clump's vertex at grid point (i, j): a gently waved sheet one unit across.
@@ -24,7 +24,9 @@ RwV3d sheetPoint(int i, int j) {
     return {x, y, 0.05f * std::sin(x * 12.0f) * std::cos(y * 9.0f)};
 }
 
-RwV3d offsetOf(int cx, int cy) { return {cx * 1.1f - 5.5f, cy * 1.1f - 5.5f, 0}; }
+RwV3d offsetOf(int cx, int cy) {
+    return {cx * 1.1f - 5.5f, cy * 1.1f - 5.5f, 0};
+}
 
 // The stage shared by both benchmarks.
 struct Stage {
@@ -54,7 +56,8 @@ RwClump *sheetClump(int cx, int cy, Stage &stage) {
                 RwGetPolygonNormal(p, &n);
                 for (int k : t) {
                     RwV3d q = sheetPoint((k - 1) % (cellsX + 1), (k - 1) / (cellsX + 1));
-                    stage.plain.insert(stage.plain.end(), {q.x + off.x, q.y + off.y, q.z, n.x, n.y, n.z});
+                    stage.plain.insert(stage.plain.end(),
+                                       {q.x + off.x, q.y + off.y, q.z, n.x, n.y, n.z});
                 }
             }
         }
@@ -79,7 +82,8 @@ Stage &stage() {
         RwLight *light = RwCreateLight(RW_LIGHT_DIRECTIONAL, 0.3f, -0.2f, -1, 1);
         RwAddLightToScene(made.scene, light);
         for (int cy = 0; cy < gridSide; cy++)
-            for (int cx = 0; cx < gridSide; cx++) RwAddClumpToScene(made.scene, sheetClump(cx, cy, made));
+            for (int cx = 0; cx < gridSide; cx++)
+                RwAddClumpToScene(made.scene, sheetClump(cx, cy, made));
         return made;
     }();
     return s;
@@ -95,8 +99,10 @@ void frameThroughLayer(Stage &s) {
 void BM_LayerFrame(benchmark::State &state) {
     Stage &s = stage();
     frameThroughLayer(s); // builds the vertex buffers once
-    for (auto _ : state) frameThroughLayer(s);
-    state.counters["triangles/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
+    for (auto _ : state)
+        frameThroughLayer(s);
+    state.counters["triangles/s"] =
+        benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The plain path: the same camera image as target, one buffer, one draw call.
@@ -107,8 +113,10 @@ void BM_PlainGLFrame(benchmark::State &state) {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.plain.size() * sizeof(float)), s.plain.data(), GL_STATIC_DRAW);
-    for (int a = 0; a < 8; a++) glDisableVertexAttribArray(a);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.plain.size() * sizeof(float)),
+                 s.plain.data(), GL_STATIC_DRAW);
+    for (int a = 0; a < 8; a++)
+        glDisableVertexAttribArray(a);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
@@ -142,7 +150,8 @@ void BM_PlainGLFrame(benchmark::State &state) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDeleteBuffers(1, &buffer);
     RwEndCameraUpdate(s.camera);
-    state.counters["triangles/s"] = benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["triangles/s"] =
+        benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int rwMaxCameraSide = 16384; // pixels on either side of a camera image
+
 // Applies a change to a camera after checking it.
 template <class Apply> RwCamera *setCamera(RwCamera *camera, bool valid, Apply apply) {
     if (!rwOpenLibrary()) return nullptr;
@@ -20,7 +22,9 @@ template <class Apply> RwCamera *setCamera(RwCamera *camera, bool valid, Apply a
     return camera;
 }
 
-bool positive(float v) { return std::isfinite(v) && v > 0; }
+bool positive(float v) {
+    return std::isfinite(v) && v > 0;
+}
 
 RwImageTarget targetOf(RwCamera &camera) {
     return {camera.width, camera.height, camera.pixels.data()};
@@ -35,12 +39,24 @@ RwCamera *readAxis(RwCamera *camera, int row, RwV3d *out) {
     return camera;
 }
 
+bool growImage(RwCamera &camera, int width, int height) {
+    try {
+        camera.pixels.assign(static_cast<size_t>(width) * height, 0xff000000u);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    camera.width = width;
+    camera.height = height;
+    camera.surface = {width, height, width, camera.pixels.data()};
+    return true;
+}
+
 } // namespace
 
 RwCamera *RwCreateCamera(int width, int height, void *arg) {
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return nullptr;
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    if (width <= 0 || height <= 0 || width > rwMaxCameraSide || height > rwMaxCameraSide)
         return rwFail(RW_ERR_BAD_ARGUMENT);
     try {
         auto camera = std::make_unique<RwCamera>();
@@ -116,12 +132,22 @@ float RwGetCameraFarClipping(RwCamera *camera) {
 }
 
 RwCamera *RwSetCameraViewport(RwCamera *camera, int x, int y, int width, int height) {
+    RwLibrary *lib = rwOpenLibrary();
+    if (!lib) return nullptr;
     bool valid = camera && width > 0 && height > 0 && x >= 0 && y >= 0 &&
-                 x <= camera->width - width && y <= camera->height - height;
-    return setCamera(camera, valid, [&](RwCamera &c) {
-        int v[4] = {x, y, width, height};
-        std::copy(v, v + 4, c.viewport);
-    });
+                 x <= rwMaxCameraSide - width && y <= rwMaxCameraSide - height;
+    if (!valid) return rwFail(RW_ERR_BAD_ARGUMENT);
+    if (x + width > camera->width || y + height > camera->height) {
+        // A view larger than the image: the image grows rather than the frame being cut.
+        if (lib->updating == camera) return rwFail(RW_ERR_NOT_UPDATING);
+        lib->device->bind(lib->deviceState, nullptr, nullptr); // off the pixels about to go
+        if (!growImage(*camera, std::max(camera->width, x + width),
+                       std::max(camera->height, y + height)))
+            return rwFail(RW_ERR_NO_MEMORY);
+    }
+    int v[4] = {x, y, width, height};
+    std::copy(v, v + 4, camera->viewport);
+    return camera;
 }
 
 RwCamera *RwGetCameraViewport(RwCamera *camera, int *x, int *y, int *width, int *height) {
@@ -135,13 +161,20 @@ RwCamera *RwGetCameraViewport(RwCamera *camera, int *x, int *y, int *width, int 
 
 RwCamera *RwTransformCamera(RwCamera *camera, const RwMatrix *matrix, int combine) {
     if (!rwOpenLibrary()) return nullptr;
-    if (!camera || !RwTransformMatrix(&camera->matrix, matrix, combine)) return rwFail(RW_ERR_BAD_ARGUMENT);
+    if (!camera || !RwTransformMatrix(&camera->matrix, matrix, combine))
+        return rwFail(RW_ERR_BAD_ARGUMENT);
     return camera;
 }
 
-RwCamera *RwGetCameraPosition(RwCamera *camera, RwV3d *position) { return readAxis(camera, 3, position); }
-RwCamera *RwGetCameraLookAt(RwCamera *camera, RwV3d *at) { return readAxis(camera, 2, at); }
-RwCamera *RwGetCameraLookUp(RwCamera *camera, RwV3d *up) { return readAxis(camera, 1, up); }
+RwCamera *RwGetCameraPosition(RwCamera *camera, RwV3d *position) {
+    return readAxis(camera, 3, position);
+}
+RwCamera *RwGetCameraLookAt(RwCamera *camera, RwV3d *at) {
+    return readAxis(camera, 2, at);
+}
+RwCamera *RwGetCameraLookUp(RwCamera *camera, RwV3d *up) {
+    return readAxis(camera, 1, up);
+}
 
 RwCamera *RwSetCameraBackColor(RwCamera *camera, float red, float green, float blue) {
     bool valid = std::isfinite(red) && std::isfinite(green) && std::isfinite(blue);
@@ -193,7 +226,7 @@ RwCamera *RwClearCameraViewport(RwCamera *camera) {
     if (!lib) return nullptr;
     if (!camera) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (lib->updating != camera) return rwFail(RW_ERR_NOT_UPDATING);
-    rwDrawClear(*lib, *camera);
+    if (!rwDrawClear(*lib, *camera)) return rwFail(RW_ERR_DEVICE);
     return camera;
 }
 
@@ -235,7 +268,8 @@ RwCamera *RwCopyCameraImage(RwCamera *camera, RwRaster *raster) {
     int h = std::min(camera->viewport[3], raster->height);
     for (int y = 0; y < h; y++) {
         const std::uint32_t *from =
-            &camera->pixels[static_cast<size_t>(camera->viewport[1] + y) * camera->width + camera->viewport[0]];
+            &camera->pixels[static_cast<size_t>(camera->viewport[1] + y) * camera->width +
+                            camera->viewport[0]];
         std::copy(from, from + w, &raster->pixels[static_cast<size_t>(y) * raster->width]);
     }
     raster->glDirty = true;

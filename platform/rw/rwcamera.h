@@ -8,10 +8,10 @@
 
 // The finished frame as 2-D pixels for overlays: RGBA bytes, top row first.
 struct RwDrawSurface {
-    int width;              // pixels
-    int height;             // pixels
-    int stride;             // pixels from one row to the next
-    std::uint32_t *pixels;  // the camera's image itself
+    int width;             // pixels
+    int height;            // pixels
+    int stride;            // pixels from one row to the next
+    std::uint32_t *pixels; // the camera's image itself
 };
 
 RwCamera *RwCreateCamera(int width, int height, void *arg);
@@ -25,7 +25,8 @@ RwCamera *RwSetCameraNearClipping(RwCamera *camera, float distance);
 float RwGetCameraNearClipping(RwCamera *camera); // -1.0 on failure
 RwCamera *RwSetCameraFarClipping(RwCamera *camera, float distance);
 float RwGetCameraFarClipping(RwCamera *camera); // -1.0 on failure
-// Viewport in image pixels, y from the top.
+// Viewport in image pixels, y from the top; the image grows to hold a larger one (not
+// during an update).
 RwCamera *RwSetCameraViewport(RwCamera *camera, int x, int y, int width, int height);
 RwCamera *RwGetCameraViewport(RwCamera *camera, int *x, int *y, int *width, int *height);
 // The camera looks along its own +z axis with +y up.

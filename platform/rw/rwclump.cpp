@@ -32,7 +32,9 @@ RwVertex *vertexOf(RwClump *clump, int vertex) {
     return &clump->vertices[vertex - 1];
 }
 
-bool finite(float v) { return std::isfinite(v); }
+bool finite(float v) {
+    return std::isfinite(v);
+}
 
 // Applies a surface change to a polygon after checking it; the clump redraws.
 template <class Apply> RwPolygon *setPolygon(RwPolygon *polygon, bool valid, Apply apply) {
@@ -52,13 +54,21 @@ template <class Apply> int setCurrent(bool valid, Apply apply) {
     return 1;
 }
 
-bool validLightSampling(int s) { return s == RW_FLAT || s == RW_SMOOTH; }
-bool validGeometrySampling(int s) { return s == RW_POINTS || s == RW_WIREFRAME || s == RW_SOLID; }
+bool validLightSampling(int s) {
+    return s == RW_FLAT || s == RW_SMOOTH;
+}
+bool validGeometrySampling(int s) {
+    return s == RW_POINTS || s == RW_WIREFRAME || s == RW_SOLID;
+}
 bool validCoefficients(float a, float d, float s) {
     return finite(a) && finite(d) && finite(s) && a >= 0 && d >= 0 && s >= 0;
 }
-bool validColor(float r, float g, float b) { return finite(r) && finite(g) && finite(b); }
-float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
+bool validColor(float r, float g, float b) {
+    return finite(r) && finite(g) && finite(b);
+}
+float unit(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 RwClump *newClump(RwLibrary &lib, int vertexRoom, int polygonRoom) {
     try {
@@ -100,7 +110,8 @@ RwClump *copyClump(RwLibrary &lib, const RwClump &from) {
 }
 
 void destroyTree(RwLibrary &lib, RwClump *clump) {
-    for (RwClump *child : clump->children) destroyTree(lib, child);
+    for (RwClump *child : clump->children)
+        destroyTree(lib, child);
     for (RwPolygon &polygon : clump->polygons)
         if (polygon.surface.texture) rwUseTexture(polygon.surface.texture, nullptr);
     if (clump->glBuffer) lib.deadBuffers.push_back(clump->glBuffer);
@@ -132,7 +143,8 @@ void triangulateAll(RwClump *clump) {
             points[i] = clump->vertices[clump->corners[polygon.first + i]].position;
         tris.clear();
         rwTriangulate(points.data(), polygon.count, tris);
-        for (const auto &t : tris) clump->triangles.push_back({index, {t[0], t[1], t[2]}});
+        for (const auto &t : tris)
+            clump->triangles.push_back({index, {t[0], t[1], t[2]}});
         index++;
     }
 }
@@ -178,7 +190,8 @@ void rwUpdateGeometry(RwClump *clump) {
 
 RwMatrix rwClumpLTM(const RwClump *clump) {
     RwMatrix m = clump->matrix;
-    for (const RwClump *p = clump->parent; p; p = p->parent) m = rwMultiply(m, p->matrix);
+    for (const RwClump *p = clump->parent; p; p = p->parent)
+        m = rwMultiply(m, p->matrix);
     return m;
 }
 
@@ -360,7 +373,8 @@ RwPolygon *RwAddPolygonToClump(RwClump *clump, int count, const int *vertices) {
         if (!validVertex(clump, vertices[i])) return rwFail(RW_ERR_BAD_VERTEX);
     try {
         int first = static_cast<int>(clump->corners.size());
-        for (int i = 0; i < count; i++) clump->corners.push_back(vertices[i] - 1);
+        for (int i = 0; i < count; i++)
+            clump->corners.push_back(vertices[i] - 1);
         RwSurface surface = lib->surface;
         surface.texture = nullptr;
         clump->polygons.push_back({clump, first, count, -1, surface, 0, nullptr});
@@ -389,7 +403,8 @@ RwPolygon *RwReversePolygonFace(RwPolygon *polygon) {
 RwClump *RwReverseClumpFaces(RwClump *clump) {
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
-    for (RwPolygon &polygon : clump->polygons) RwReversePolygonFace(&polygon);
+    for (RwPolygon &polygon : clump->polygons)
+        RwReversePolygonFace(&polygon);
     return clump;
 }
 
@@ -452,7 +467,8 @@ RwPolygon *RwFindTaggedPolygon(RwClump *clump, std::intptr_t tag) {
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (clump->tagIndexDirty) { // one pass serves a whole walk over the tags
         clump->tagIndex.clear();
-        for (RwPolygon &polygon : clump->polygons) clump->tagIndex.emplace(polygon.tag, &polygon);
+        for (RwPolygon &polygon : clump->polygons)
+            clump->tagIndex.emplace(polygon.tag, &polygon);
         clump->tagIndexDirty = false;
     }
     auto found = clump->tagIndex.find(tag);
@@ -549,7 +565,8 @@ int RwSetSurfaceOpacity(float opacity) {
 }
 
 int RwSetSurfaceLightSampling(int sampling) {
-    return setCurrent(validLightSampling(sampling), [&](RwSurface &s) { s.lightSampling = sampling; });
+    return setCurrent(validLightSampling(sampling),
+                      [&](RwSurface &s) { s.lightSampling = sampling; });
 }
 
 int RwSetSurfaceGeometrySampling(int sampling) {
@@ -635,7 +652,8 @@ RwClump *RwGetClumpParent(RwClump *clump) {
 
 RwClump *RwTransformClump(RwClump *clump, const RwMatrix *matrix, int combine) {
     if (!rwOpenLibrary()) return nullptr;
-    if (!clump || !RwTransformMatrix(&clump->matrix, matrix, combine)) return rwFail(RW_ERR_BAD_ARGUMENT);
+    if (!clump || !RwTransformMatrix(&clump->matrix, matrix, combine))
+        return rwFail(RW_ERR_BAD_ARGUMENT);
     return clump;
 }
 

@@ -32,7 +32,9 @@ RwPolygon *countPolygon(RwPolygon *p, void *data) {
     return p;
 }
 
-RwPolygon *stopAtOnce(RwPolygon *, void *) { return nullptr; }
+RwPolygon *stopAtOnce(RwPolygon *, void *) {
+    return nullptr;
+}
 
 } // namespace
 
@@ -77,14 +79,16 @@ TEST_F(RwClumpTest, ReversingTurnsTheNormalAndKeepsTheFirstCorner) {
     EXPECT_NEAR(n.z, 1.0f, 1e-6f);
 
     RwClump *flat = RwCreateClump(3, 1); // three corners on one line: no area, no normal
-    for (int i = 0; i < 3; i++) RwAddVertexToClump(flat, static_cast<float>(i), 0, 0);
+    for (int i = 0; i < 3; i++)
+        RwAddVertexToClump(flat, static_cast<float>(i), 0, 0);
     int line[] = {1, 2, 3};
     EXPECT_EQ(RwGetPolygonNormal(RwAddPolygonToClump(flat, 3, line), &n), nullptr);
 }
 
 TEST_F(RwClumpTest, TagsFindTheFirstPolygonCarryingThem) {
     RwClump *c = RwCreateClump(0, 0);
-    for (int i = 0; i < 4; i++) RwAddVertexToClump(c, static_cast<float>(i), static_cast<float>(i * i), 0);
+    for (int i = 0; i < 4; i++)
+        RwAddVertexToClump(c, static_cast<float>(i), static_cast<float>(i * i), 0);
     int tri[] = {1, 2, 3};
     std::vector<RwPolygon *> polys;
     for (int t = 0; t < 5; t++) {

@@ -62,7 +62,8 @@ vec3 shade(vec3 p, vec3 n, vec3 base, vec3 k) {
             float dist = length(d);
             l = d / max(dist, 1e-6);
             if (uLightColor[i].a > 0.0 && dist > uLightColor[i].a) reach = 0.0;
-            if (uLightPosition[i].w > 2.5 && dot(-l, uLightDirection[i].xyz) < uLightDirection[i].w) reach = 0.0;
+            bool spot = uLightPosition[i].w > 2.5;
+            if (spot && dot(-l, uLightDirection[i].xyz) < uLightDirection[i].w) reach = 0.0;
         }
 #endif
         float nl = max(dot(n, l), 0.0) * reach;
@@ -150,10 +151,10 @@ struct GpuVertex {
 
 // Where each attribute sits in a GpuVertex.
 struct AttributeLayout {
-    int size;          // components
-    GLenum type;       // component type
-    GLboolean scaled;  // integers scaled to 0..1 or -1..1
-    size_t offset;     // bytes into the vertex
+    int size;         // components
+    GLenum type;      // component type
+    GLboolean scaled; // integers scaled to 0..1 or -1..1
+    size_t offset;    // bytes into the vertex
 };
 const AttributeLayout layout[attributeCount] = {
     {3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, position)},
@@ -171,10 +172,10 @@ struct Uniforms {
 
 // One compiled variant of the shader.
 struct Program {
-    GLuint id = 0;           // GL program, 0 before it is first needed
-    bool failed = false;     // it would not compile: its batches are not drawn
-    Uniforms u{};            // its uniforms
-    unsigned frameStamp = 0; // frame whose camera, lights and fog it holds
+    GLuint id = 0;            // GL program, 0 before it is first needed
+    bool failed = false;      // it would not compile: its batches are not drawn
+    Uniforms u{};             // its uniforms
+    unsigned frameStamp = 0;  // frame whose camera, lights and fog it holds
     unsigned matrixStamp = 0; // modelling matrix it holds
 };
 
@@ -214,16 +215,17 @@ struct GlState {
     FrameValues values{};           // what programs are given
     unsigned frame = 1;             // stamp of the values' frame part
     unsigned matrix = 1;            // stamp of the values' matrix part
+    bool failed = false;            // a program needed since the last check would not build
 };
 GlState gl;
 
 // A translucent batch waiting for the last pass.
 struct Deferred {
-    RwClump *clump;        // owner of the buffer
-    const RwBatch *batch;  // the batch
-    RwMatrix modelView;    // its clump's matrix for this frame
+    RwClump *clump;       // owner of the buffer
+    const RwBatch *batch; // the batch
+    RwMatrix modelView;   // its clump's matrix for this frame
 };
-std::vector<Deferred> translucent;          // reused frame after frame
+std::vector<Deferred> translucent;                  // reused frame after frame
 std::vector<std::vector<GpuVertex>> bucketVertices; // reused while building buffers
 
 // Programs ----------------------------------------------------------------------------
@@ -243,17 +245,20 @@ GLuint compile(GLenum kind, const std::string &defines, const char *source) {
 }
 
 bool link(Program &p, int lights, bool pointLights, const Variant &v) {
-    auto flag = [](const char *name, bool on) { return std::string("#define ") + name + (on ? " 1\n" : " 0\n"); };
-    std::string defines = "#define LIGHTS " + std::to_string(lights) + "\n" + flag("POINT_LIGHTS", pointLights) +
-                          flag("HIGHLIGHTS", v.highlights) + flag("TWO_SIDED", v.twoSided) +
-                          flag("TEXTURED", v.textured);
+    auto flag = [](const char *name, bool on) {
+        return std::string("#define ") + name + (on ? " 1\n" : " 0\n");
+    };
+    std::string defines = "#define LIGHTS " + std::to_string(lights) + "\n" +
+                          flag("POINT_LIGHTS", pointLights) + flag("HIGHLIGHTS", v.highlights) +
+                          flag("TWO_SIDED", v.twoSided) + flag("TEXTURED", v.textured);
     GLuint vs = compile(GL_VERTEX_SHADER, defines, vertexSource);
     GLuint fs = compile(GL_FRAGMENT_SHADER, defines, fragmentSource);
     if (vs && fs) {
         p.id = glCreateProgram();
         glAttachShader(p.id, vs);
         glAttachShader(p.id, fs);
-        for (int a = 0; a < attributeCount; a++) glBindAttribLocation(p.id, a, attributeNames[a]);
+        for (int a = 0; a < attributeCount; a++)
+            glBindAttribLocation(p.id, a, attributeNames[a]);
         glLinkProgram(p.id);
     }
     if (vs) glDeleteShader(vs);
@@ -262,9 +267,9 @@ bool link(Program &p, int lights, bool pointLights, const Variant &v) {
     if (p.id) glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
     if (!ok) return false;
     auto at = [&](const char *name) { return glGetUniformLocation(p.id, name); };
-    p.u = {at("uModelView"), at("uProjection"), at("uNormalMatrix"), at("uLightPosition"),
-           at("uLightDirection"), at("uLightColor"), at("uLit"), at("uFogNear"), at("uFogFar"),
-           at("uTexture"), at("uFog"), at("uFogColor")};
+    p.u = {at("uModelView"),      at("uProjection"), at("uNormalMatrix"), at("uLightPosition"),
+           at("uLightDirection"), at("uLightColor"), at("uLit"),          at("uFogNear"),
+           at("uFogFar"),         at("uTexture"),    at("uFog"),          at("uFogColor")};
     glUseProgram(p.id);
     glUniform1i(p.u.texture, 0);
     return true;
@@ -295,11 +300,12 @@ void giveMatrix(Program &p) {
 Program *useProgram(const Variant &v) {
     int lights = gl.values.lights;
     bool point = gl.values.pointLights;
-    int bits = (point ? 8 : 0) | (v.highlights ? 4 : 0) | (v.twoSided ? 2 : 0) | (v.textured ? 1 : 0);
+    int bits =
+        (point ? 8 : 0) | (v.highlights ? 4 : 0) | (v.twoSided ? 2 : 0) | (v.textured ? 1 : 0);
     Program &p = gl.programs[(lights << variantBits) + bits];
-    if (p.failed) return nullptr;
-    if (!p.id && !link(p, lights, point, v)) {
-        p.failed = true;
+    if (!p.failed && !p.id && !link(p, lights, point, v)) p.failed = true;
+    if (p.failed) {
+        gl.failed = true; // the frame is reported as failed
         return nullptr;
     }
     if (gl.current != &p) glUseProgram(p.id);
@@ -321,14 +327,19 @@ void buildSamplers() {
     gl.samplersMade = true;
 }
 
-std::uint8_t byteOf(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
-std::int8_t signedByteOf(float v) { return static_cast<std::int8_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127)); }
+std::uint8_t byteOf(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+std::int8_t signedByteOf(float v) {
+    return static_cast<std::int8_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 127));
+}
 
 RwV3d unitNormal(const RwClump &clump, const RwPolygon &polygon) {
     RwV3d n{0, 0, 0};
     for (int i = 0; i < polygon.count; i++) {
         const RwV3d &a = clump.vertices[clump.corners[polygon.first + i]].position;
-        const RwV3d &b = clump.vertices[clump.corners[polygon.first + (i + 1) % polygon.count]].position;
+        const RwV3d &b =
+            clump.vertices[clump.corners[polygon.first + (i + 1) % polygon.count]].position;
         n.x += (a.y - b.y) * (a.z + b.z);
         n.y += (a.z - b.z) * (a.x + b.x);
         n.z += (a.x - b.x) * (a.y + b.y);
@@ -345,8 +356,13 @@ bool sameKey(const RwBatch &b, const RwBatch &key) {
 
 RwBatch keyOf(const RwSurface &s) {
     bool solid = s.geometrySampling == RW_SOLID;
-    return {s.texture, s.geometrySampling, (s.materialModes & RW_DOUBLE_SIDED) ? 1 : 0,
-            s.texture ? s.textureModes : 0, solid && s.opacity < 0.999f, s.specular > 0, 0, 0};
+    return {s.texture,
+            s.geometrySampling,
+            (s.materialModes & RW_DOUBLE_SIDED) ? 1 : 0,
+            s.texture ? s.textureModes : 0,
+            solid && s.opacity<0.999f, s.specular> 0,
+            0,
+            0};
 }
 
 // Emits the vertices of one polygon corner by corner.
@@ -376,13 +392,15 @@ struct CornerWriter {
 void emitPolygon(const RwClump &clump, int i, size_t &t, std::vector<GpuVertex> &out) {
     const RwPolygon &polygon = clump.polygons[i];
     size_t firstTriangle = t;
-    while (t < clump.triangles.size() && clump.triangles[t].polygon == i) t++;
+    while (t < clump.triangles.size() && clump.triangles[t].polygon == i)
+        t++;
     if (t == firstTriangle) return; // no area: nothing to draw
     CornerWriter writer{clump, polygon, unitNormal(clump, polygon), out};
     switch (polygon.surface.geometrySampling) {
     case RW_SOLID:
         for (size_t k = firstTriangle; k < t; k++)
-            for (int c : clump.triangles[k].corner) writer.corner(c);
+            for (int c : clump.triangles[k].corner)
+                writer.corner(c);
         break;
     case RW_WIREFRAME:
         for (int k = 0; k < polygon.count; k++) {
@@ -391,7 +409,8 @@ void emitPolygon(const RwClump &clump, int i, size_t &t, std::vector<GpuVertex> 
         }
         break;
     default:
-        for (int k = 0; k < polygon.count; k++) writer.corner(k);
+        for (int k = 0; k < polygon.count; k++)
+            writer.corner(k);
         break;
     }
 }
@@ -399,7 +418,8 @@ void emitPolygon(const RwClump &clump, int i, size_t &t, std::vector<GpuVertex> 
 void rebuildBuffer(RwClump &clump) {
     rwUpdateGeometry(&clump);
     clump.batches.clear();
-    for (auto &bucket : bucketVertices) bucket.clear();
+    for (auto &bucket : bucketVertices)
+        bucket.clear();
     size_t t = 0, last = 0;
     for (int i = 0; i < static_cast<int>(clump.polygons.size()); i++) {
         RwBatch key = keyOf(clump.polygons[i].surface);
@@ -423,12 +443,15 @@ void rebuildBuffer(RwClump &clump) {
     }
     if (!clump.glBuffer) glGenBuffers(1, &clump.glBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, clump.glBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(GpuVertex)), nullptr, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(GpuVertex)), nullptr,
+                 GL_STATIC_DRAW);
     for (size_t b = 0; b < clump.batches.size(); b++)
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(clump.batches[b].first * sizeof(GpuVertex)),
+        glBufferSubData(GL_ARRAY_BUFFER,
+                        static_cast<GLintptr>(clump.batches[b].first * sizeof(GpuVertex)),
                         static_cast<GLsizeiptr>(bucketVertices[b].size() * sizeof(GpuVertex)),
                         bucketVertices[b].data());
     clump.drawDirty = false;
+    if (total > 1u << 20) bucketVertices = {}; // keep no huge scratch after a huge clump
 }
 
 // Textures ----------------------------------------------------------------------------
@@ -437,9 +460,11 @@ void upload(GLuint &name, const RwRaster &raster, int frame) {
     if (!name) glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     int rows = frame < 0 ? raster.height : raster.width;
-    const std::uint32_t *from = raster.pixels.data() + static_cast<size_t>(frame < 0 ? 0 : frame) * raster.width * raster.width;
+    const std::uint32_t *from = raster.pixels.data() + static_cast<size_t>(frame < 0 ? 0 : frame) *
+                                                           raster.width * raster.width;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, raster.width, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, from);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, raster.width, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 from);
 }
 
 void bindTexture(RwTexture *texture, int modes) {
@@ -485,7 +510,8 @@ void setModelView(const RwMatrix &mv) {
     RwMatrix inverse = rwIdentity();
     rwInvert(mv, inverse);
     for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++) v.normalMatrix[r * 3 + c] = inverse.m[r][c];
+        for (int c = 0; c < 3; c++)
+            v.normalMatrix[r * 3 + c] = inverse.m[r][c];
     float det = mv.m[0][0] * (mv.m[1][1] * mv.m[2][2] - mv.m[1][2] * mv.m[2][1]) -
                 mv.m[0][1] * (mv.m[1][0] * mv.m[2][2] - mv.m[1][2] * mv.m[2][0]) +
                 mv.m[0][2] * (mv.m[1][0] * mv.m[2][1] - mv.m[1][1] * mv.m[2][0]);
@@ -510,7 +536,8 @@ void setLights(const RwScene &scene) {
     v.pointLights = false;
     for (const RwLight *light : scene.lights) {
         if (light->state != RW_LIGHT_ON || v.lights == maxLights) continue;
-        RwV3d p = rwTransformPoint(light->position, gl.view), d = rwTransformVector(light->direction, gl.view);
+        RwV3d p = rwTransformPoint(light->position, gl.view),
+              d = rwTransformVector(light->direction, gl.view);
         float ld = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (ld > 0) d = {d.x / ld, d.y / ld, d.z / ld};
         float cone = static_cast<float>(std::cos(light->coneAngle * 3.14159265358979323846 / 180));
@@ -518,7 +545,8 @@ void setLights(const RwScene &scene) {
         float *C = v.lightColor + 4 * v.lights;
         P[0] = p.x, P[1] = p.y, P[2] = p.z, P[3] = static_cast<float>(light->kind);
         D[0] = d.x, D[1] = d.y, D[2] = d.z, D[3] = cone;
-        for (int i = 0; i < 3; i++) C[i] = light->color[i] * light->brightness;
+        for (int i = 0; i < 3; i++)
+            C[i] = light->color[i] * light->brightness;
         C[3] = light->radius;
         v.pointLights |= light->kind != RW_LIGHT_DIRECTIONAL;
         v.lights++;
@@ -537,8 +565,8 @@ void bindClumpArrays(const RwClump &clump) {
     glBindBuffer(GL_ARRAY_BUFFER, clump.glBuffer);
     for (int a = 0; a < attributeCount; a++) {
         glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, layout[a].size, layout[a].type, layout[a].scaled, sizeof(GpuVertex),
-                              reinterpret_cast<const void *>(layout[a].offset));
+        glVertexAttribPointer(a, layout[a].size, layout[a].type, layout[a].scaled,
+                              sizeof(GpuVertex), reinterpret_cast<const void *>(layout[a].offset));
     }
 }
 
@@ -548,10 +576,13 @@ void drawBatch(const RwBatch &batch) {
     if (!p) return;
     if (textured) bindTexture(batch.texture, batch.textureModes);
     glUniform1i(p->u.lit, !textured || (batch.textureModes & RW_TEXTURE_LIT));
-    if (batch.twoSided || batch.geometrySampling != RW_SOLID) glDisable(GL_CULL_FACE);
-    else glEnable(GL_CULL_FACE);
-    GLenum mode = batch.geometrySampling == RW_SOLID ? GL_TRIANGLES
-                  : batch.geometrySampling == RW_WIREFRAME ? GL_LINES : GL_POINTS;
+    if (batch.twoSided || batch.geometrySampling != RW_SOLID)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    GLenum mode = batch.geometrySampling == RW_SOLID       ? GL_TRIANGLES
+                  : batch.geometrySampling == RW_WIREFRAME ? GL_LINES
+                                                           : GL_POINTS;
     glDrawArrays(mode, batch.first, batch.count);
 }
 
@@ -565,15 +596,18 @@ void drawClump(RwLibrary &lib, RwClump &clump, const RwMatrix &parentLTM, bool a
     if (!clump.batches.empty()) bindClumpArrays(clump);
     for (const RwBatch &batch : clump.batches) {
         if (batch.count == 0) continue;
-        if (batch.translucent && !all) translucent.push_back({&clump, &batch, mv});
-        else drawBatch(batch);
+        if (batch.translucent && !all)
+            translucent.push_back({&clump, &batch, mv});
+        else
+            drawBatch(batch);
     }
     if (clump.callback) {
         lib.drawingClump = &clump;
         clump.callback(&clump);
         lib.drawingClump = nullptr;
     }
-    for (RwClump *child : clump.children) drawClump(lib, *child, ltm, all);
+    for (RwClump *child : clump.children)
+        drawClump(lib, *child, ltm, all);
 }
 
 void drawTranslucent() {
@@ -593,7 +627,8 @@ void drawTranslucent() {
 // Constant values for the attributes a client-side drawing does not supply.
 void plainAttributes(float r, float g, float b) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (int a = aNormal; a < attributeCount; a++) glDisableVertexAttribArray(a);
+    for (int a = aNormal; a < attributeCount; a++)
+        glDisableVertexAttribArray(a);
     glVertexAttrib3f(aNormal, 0, 0, 1);
     glVertexAttrib2f(aUV, 0, 0);
     glVertexAttrib4f(aColor, r, g, b, 1);
@@ -615,7 +650,8 @@ void setPixelFrame(const RwCamera &c) {
 
 void drawBackdrop(RwCamera &c) {
     RwRaster *raster = c.backdrop;
-    int rx = c.backdropRect[0], ry = c.backdropRect[1], rw = c.backdropRect[2], rh = c.backdropRect[3];
+    int rx = c.backdropRect[0], ry = c.backdropRect[1], rw = c.backdropRect[2],
+        rh = c.backdropRect[3];
     if (!raster || rw <= 0 || rh <= 0) return;
     setPixelFrame(c);
     Program *p = useProgram({false, false, true});
@@ -628,7 +664,8 @@ void drawBackdrop(RwCamera &c) {
     glBindSampler(0, gl.samplers[0]); // nearest, repeating: the image pans round like a panorama
     float u0 = static_cast<float>(c.backdropOffset[0]) / raster->width;
     float v0 = static_cast<float>(c.backdropOffset[1]) / raster->height;
-    float u1 = u0 + static_cast<float>(rw) / raster->width, v1 = v0 + static_cast<float>(rh) / raster->height;
+    float u1 = u0 + static_cast<float>(rw) / raster->width,
+          v1 = v0 + static_cast<float>(rh) / raster->height;
     float x0 = static_cast<float>(rx), y0 = static_cast<float>(ry), x1 = x0 + rw, y1 = y0 + rh;
     float corners[] = {x0, y0, 0, x1, y0, 0, x1, y1, 0, x0, y0, 0, x1, y1, 0, x0, y1, 0};
     float uvs[] = {u0, v0, u1, v0, u1, v1, u0, v0, u1, v1, u0, v1};
@@ -661,16 +698,19 @@ void rwDestroyGlNames(RwLibrary &lib) {
     lib.deadTextures.clear();
 }
 
-void rwDrawClear(RwLibrary &lib, RwCamera &camera) {
+bool rwDrawClear(RwLibrary &lib, RwCamera &camera) {
+    gl.failed = false;
     setViewport(camera);
     glClearColor(camera.backColor[0], camera.backColor[1], camera.backColor[2], 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawBackdrop(camera);
+    return !gl.failed;
 }
 
-void rwDrawScene(RwLibrary &lib, RwScene &scene, RwCamera &camera) {
-    if (!(camera.farClip > camera.nearClip)) return; // no depth range: nothing visible
+bool rwDrawScene(RwLibrary &lib, RwScene &scene, RwCamera &camera) {
+    if (!(camera.farClip > camera.nearClip)) return true; // no depth range: nothing visible
+    gl.failed = false;
     gl.camera = &camera;
     gl.view = viewOf(camera);
     setViewport(camera);
@@ -690,9 +730,12 @@ void rwDrawScene(RwLibrary &lib, RwScene &scene, RwCamera &camera) {
         if (!(clump->hints & RW_HINT_BACKGROUND)) drawClump(lib, *clump, world, false);
     drawTranslucent();
     glDisable(GL_CULL_FACE);
+    return !gl.failed;
 }
 
-void rwDrawFinish() { glFinish(); }
+void rwDrawFinish() {
+    glFinish();
+}
 
 void rwDrawShutdown(RwLibrary &lib) {
     lib.device->bind(lib.deviceState, nullptr, nullptr);
@@ -716,9 +759,11 @@ bool rwDrawImmLine(const RwImmLineRecord &record, const RwImmState &state, const
     Program *p = useProgram({false, false, false});
     if (!p) return false;
     float scale[3];
-    for (int i = 0; i < 3; i++) scale[i] = RwFixedToReal(record.scale[i]);
+    for (int i = 0; i < 3; i++)
+        scale[i] = RwFixedToReal(record.scale[i]);
     float points[] = {from.x, from.y, from.z, to.x, to.y, to.z};
-    plainAttributes(state.color[0] * scale[0], state.color[1] * scale[1], state.color[2] * scale[2]);
+    plainAttributes(state.color[0] * scale[0], state.color[1] * scale[1],
+                    state.color[2] * scale[2]);
     glVertexAttribPointer(aPosition, 3, GL_FLOAT, GL_FALSE, 0, points);
     glUniform1i(p->u.lit, 0);
     glLineWidth(static_cast<float>(std::max(1, record.width)));

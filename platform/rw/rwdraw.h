@@ -8,10 +8,11 @@
 
 // Readies the context for a camera update; false when the shader cannot be built.
 bool rwDrawBegin(RwLibrary &lib);
-// Clears the camera's viewport to its back colour and draws its backdrop.
-void rwDrawClear(RwLibrary &lib, RwCamera &camera);
-// Draws the scene into the camera's viewport.
-void rwDrawScene(RwLibrary &lib, RwScene &scene, RwCamera &camera);
+// Clears the camera's viewport to its back colour and draws its backdrop; false when the
+// device could not draw.
+bool rwDrawClear(RwLibrary &lib, RwCamera &camera);
+// Draws the scene into the camera's viewport; false when the device could not draw.
+bool rwDrawScene(RwLibrary &lib, RwScene &scene, RwCamera &camera);
 // Waits until every drawing command has reached the pixels.
 void rwDrawFinish();
 // Deletes every GL object the library made; the context is still current.

@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t le16(const Bytes &b, size_t at) { return b[at] | b[at + 1] << 8; }
+std::uint32_t le16(const Bytes &b, size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
 std::uint32_t le32(const Bytes &b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
@@ -40,12 +42,12 @@ int indexAt(const std::uint8_t *row, int x, int bits) {
 // BMP ---------------------------------------------------------------------------------
 
 struct BmpHeader {
-    long width;          // pixels
-    long height;         // pixels, positive for bottom-up rows
-    int bits;            // bits per pixel
-    size_t paletteAt;    // offset of the colour table
-    size_t colours;      // entries in the colour table
-    size_t pixelsAt;     // offset of the first row
+    long width;       // pixels
+    long height;      // pixels, positive for bottom-up rows
+    int bits;         // bits per pixel
+    size_t paletteAt; // offset of the colour table
+    size_t colours;   // entries in the colour table
+    size_t pixelsAt;  // offset of the first row
 };
 
 int readBmpHeader(const Bytes &b, BmpHeader &h) {
@@ -70,7 +72,8 @@ int readBmpHeader(const Bytes &b, BmpHeader &h) {
 int decodeBmp(const Bytes &b, RwImage &image) {
     BmpHeader h;
     if (int error = readBmpHeader(b, h)) return error;
-    int width = static_cast<int>(h.width), height = static_cast<int>(h.height < 0 ? -h.height : h.height);
+    int width = static_cast<int>(h.width),
+        height = static_cast<int>(h.height < 0 ? -h.height : h.height);
     size_t stride = ((static_cast<size_t>(width) * h.bits + 31) / 32) * 4;
     if (h.pixelsAt > b.size() || stride * height > b.size() - h.pixelsAt) return RW_ERR_BAD_IMAGE;
     allocate(image, width, height);
@@ -99,11 +102,11 @@ constexpr std::uint32_t sunMagic = 0x59a66a95;
 enum SunType { sunOld = 0, sunStandard = 1, sunEncoded = 2, sunRGB = 3 };
 
 struct SunHeader {
-    long width;          // pixels
-    long height;         // pixels
-    int depth;           // bits per pixel
-    std::uint32_t type;  // SunType
-    size_t mapLength;    // bytes of colour map (three equal planes)
+    long width;         // pixels
+    long height;        // pixels
+    int depth;          // bits per pixel
+    std::uint32_t type; // SunType
+    size_t mapLength;   // bytes of colour map (three equal planes)
 };
 
 // Expands the run-length encoding (0x80 n v: n + 1 copies of v; 0x80 0: one 0x80).
@@ -122,7 +125,8 @@ bool expandSunRuns(const std::uint8_t *in, size_t inSize, Bytes &out, size_t wan
             size_t run = static_cast<size_t>(in[i]) + 1;
             std::uint8_t value = in[i + 1];
             i += 2;
-            for (size_t k = 0; k < run && out.size() < wanted; k++) out.push_back(value);
+            for (size_t k = 0; k < run && out.size() < wanted; k++)
+                out.push_back(value);
         } else {
             return false;
         }
@@ -133,10 +137,12 @@ bool expandSunRuns(const std::uint8_t *in, size_t inSize, Bytes &out, size_t wan
 std::uint32_t sunPixel(const std::uint8_t *row, int x, const SunHeader &h, const Bytes &map) {
     if (h.depth >= 24) {
         const std::uint8_t *p = row + x * (h.depth / 8) + (h.depth == 32 ? 1 : 0);
-        return h.type == sunRGB ? rwPackRGBA(p[0], p[1], p[2], 255) : rwPackRGBA(p[2], p[1], p[0], 255);
+        return h.type == sunRGB ? rwPackRGBA(p[0], p[1], p[2], 255)
+                                : rwPackRGBA(p[2], p[1], p[0], 255);
     }
     int index = indexAt(row, x, h.depth);
-    if (h.depth == 1 && map.empty()) return index ? rwPackRGBA(0, 0, 0, 255) : rwPackRGBA(255, 255, 255, 255);
+    if (h.depth == 1 && map.empty())
+        return index ? rwPackRGBA(0, 0, 0, 255) : rwPackRGBA(255, 255, 255, 255);
     if (map.empty()) return rwPackRGBA(index, index, index, 255);
     size_t n = map.size() / 3;
     if (static_cast<size_t>(index) >= n) return 0; // caught by the caller
@@ -149,8 +155,8 @@ int decodeSun(const Bytes &b, RwImage &image) {
     bool knownDepth = h.depth == 1 || h.depth == 8 || h.depth == 24 || h.depth == 32;
     if (!knownDepth || h.type > sunRGB || !sizeAllowed(h.width, h.height)) return RW_ERR_BAD_IMAGE;
     std::uint32_t mapType = be32(b, 24);
-    if (mapType > 1 || h.mapLength % 3 != 0 || h.mapLength > 3 * 256 || h.mapLength > b.size() - 32 ||
-        (mapType == 1 && h.depth > 8))
+    if (mapType > 1 || h.mapLength % 3 != 0 || h.mapLength > 3 * 256 ||
+        h.mapLength > b.size() - 32 || (mapType == 1 && h.depth > 8))
         return RW_ERR_BAD_IMAGE;
     Bytes map(b.begin() + 32, b.begin() + 32 + static_cast<long>(mapType == 1 ? h.mapLength : 0));
     int width = static_cast<int>(h.width), height = static_cast<int>(h.height);
@@ -181,8 +187,10 @@ int decodeSun(const Bytes &b, RwImage &image) {
 int rwDecodeImage(const Bytes &file, RwImage &image) {
     int error = RW_ERR_BAD_IMAGE;
     try {
-        if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') error = decodeBmp(file, image);
-        else if (file.size() >= 4 && be32(file, 0) == sunMagic) error = decodeSun(file, image);
+        if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M')
+            error = decodeBmp(file, image);
+        else if (file.size() >= 4 && be32(file, 0) == sunMagic)
+            error = decodeSun(file, image);
     } catch (const std::bad_alloc &) {
         error = RW_ERR_NO_MEMORY;
     }

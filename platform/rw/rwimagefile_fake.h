@@ -10,8 +10,10 @@
 using RwFakePixels = std::vector<std::uint32_t>;
 
 // An uncompressed bottom-up BMP of 24 bits, or of 8 bits with a palette of the colours used.
-std::vector<std::uint8_t> rwFakeBmp(int width, int height, const RwFakePixels &pixels, int bits = 24);
+std::vector<std::uint8_t> rwFakeBmp(int width, int height, const RwFakePixels &pixels,
+                                    int bits = 24);
 // A Sun raster of 24 bits (plain) or run-length encoded (type 2).
-std::vector<std::uint8_t> rwFakeSun(int width, int height, const RwFakePixels &pixels, bool encoded = false);
+std::vector<std::uint8_t> rwFakeSun(int width, int height, const RwFakePixels &pixels,
+                                    bool encoded = false);
 // Writes the bytes to a new file under the test temporary folder and returns its path.
 std::string rwFakeFile(const std::string &name, const std::vector<std::uint8_t> &bytes);

@@ -10,10 +10,10 @@ constexpr int RW_IMM_LINES = 1; // the drawing mode of a state
 
 // What a callback hands each segment.
 struct RwImmLineRecord {
-    std::int32_t overlay;   // 0: hidden by nearer surfaces; 1: drawn over everything
-    std::int32_t width;     // line width in pixels
-    RwImmState *state;      // colour and mode
-    RwFixed scale[3];       // red, green and blue scale of the state's colour
+    std::int32_t overlay; // 0: hidden by nearer surfaces; 1: drawn over everything
+    std::int32_t width;   // line width in pixels
+    RwImmState *state;    // colour and mode
+    RwFixed scale[3];     // red, green and blue scale of the state's colour
 };
 
 RwImmState *RwCreateImmState(int mode);

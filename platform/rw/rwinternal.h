@@ -40,13 +40,13 @@ struct RwVertex {
 
 // One polygon of a clump.
 struct RwPolygon {
-    RwClump *clump;     // owner
-    int first;          // first entry in the clump's corner list
-    int count;          // number of corners
-    int uvFirst;        // first entry in the clump's corner UV list, -1 for vertex UVs
-    RwSurface surface;  // how it is drawn
-    std::intptr_t tag;  // caller's tag, 0 at creation
-    void *data;         // caller's data word
+    RwClump *clump;    // owner
+    int first;         // first entry in the clump's corner list
+    int count;         // number of corners
+    int uvFirst;       // first entry in the clump's corner UV list, -1 for vertex UVs
+    RwSurface surface; // how it is drawn
+    std::intptr_t tag; // caller's tag, 0 at creation
+    void *data;        // caller's data word
 };
 
 // One triangle of a polygon, by corner number within the polygon.
@@ -71,27 +71,27 @@ using RwClumpCallback = void (*)(RwClump *clump);
 
 // A clump: vertices, polygons and child clumps under one modelling matrix.
 struct RwClump {
-    std::vector<RwVertex> vertices;   // numbered from 1 by callers, stored from 0
-    std::vector<int> corners;         // vertex indices (from 0) of all polygons
-    std::vector<RwUV> cornerUVs;      // per-corner texture coordinates of polygons that have them
-    std::deque<RwPolygon> polygons;   // in creation order; addresses are stable
-    RwMatrix matrix;                  // modelling matrix, relative to the parent clump
-    RwClump *parent = nullptr;        // parent clump or null
-    std::vector<RwClump *> children;  // child clumps, drawn with this one
-    RwScene *scene = nullptr;         // scene holding this clump (top clumps only)
-    std::intptr_t tag = 0;            // caller's tag
-    void *data = nullptr;             // caller's data word
-    int hints = 0;                    // RwClumpHint bits
+    std::vector<RwVertex> vertices;     // numbered from 1 by callers, stored from 0
+    std::vector<int> corners;           // vertex indices (from 0) of all polygons
+    std::vector<RwUV> cornerUVs;        // per-corner texture coordinates of polygons that have them
+    std::deque<RwPolygon> polygons;     // in creation order; addresses are stable
+    RwMatrix matrix;                    // modelling matrix, relative to the parent clump
+    RwClump *parent = nullptr;          // parent clump or null
+    std::vector<RwClump *> children;    // child clumps, drawn with this one
+    RwScene *scene = nullptr;           // scene holding this clump (top clumps only)
+    std::intptr_t tag = 0;              // caller's tag
+    void *data = nullptr;               // caller's data word
+    int hints = 0;                      // RwClumpHint bits
     RwClumpCallback callback = nullptr; // immediate-mode drawing while the clump renders
-    bool geometryDirty = true;        // triangles and box must be recomputed
-    bool drawDirty = true;            // the vertex buffer must be rebuilt
-    std::vector<RwTriangle> triangles; // triangulation of every polygon
-    RwV3d boxMin{0, 0, 0};            // bounding box of the vertices
-    RwV3d boxMax{0, 0, 0};            // bounding box of the vertices
-    bool tagIndexDirty = true;        // the tag index must be rebuilt
+    bool geometryDirty = true;          // triangles and box must be recomputed
+    bool drawDirty = true;              // the vertex buffer must be rebuilt
+    std::vector<RwTriangle> triangles;  // triangulation of every polygon
+    RwV3d boxMin{0, 0, 0};              // bounding box of the vertices
+    RwV3d boxMax{0, 0, 0};              // bounding box of the vertices
+    bool tagIndexDirty = true;          // the tag index must be rebuilt
     std::unordered_map<std::intptr_t, RwPolygon *> tagIndex; // first polygon with each tag
-    std::vector<RwBatch> batches;     // drawable runs in the vertex buffer
-    unsigned glBuffer = 0;            // GL vertex buffer, 0 before the first draw
+    std::vector<RwBatch> batches;                            // drawable runs in the vertex buffer
+    unsigned glBuffer = 0; // GL vertex buffer, 0 before the first draw
 };
 
 // A scene: the clumps and lights drawn together, and the fog.
@@ -105,26 +105,26 @@ struct RwScene {
 
 // A light.
 struct RwLight {
-    int kind;                  // RwLightKind
-    RwV3d position{0, 0, 0};   // point and spot lights
-    RwV3d direction{0, 0, -1}; // direction and spot lights shine along it
-    float brightness = 1;      // scales the colour
+    int kind;                   // RwLightKind
+    RwV3d position{0, 0, 0};    // point and spot lights
+    RwV3d direction{0, 0, -1};  // direction and spot lights shine along it
+    float brightness = 1;       // scales the colour
     float color[3] = {1, 1, 1}; // colour
-    float radius = 0;          // point and spot lights reach this far; 0 no limit
-    float coneAngle = 45;      // spot lights: degrees from the axis to the edge
-    int state = RW_LIGHT_ON;   // RwLightState
-    void *data = nullptr;      // caller's data word
-    RwScene *scene = nullptr;  // scene holding the light
+    float radius = 0;           // point and spot lights reach this far; 0 no limit
+    float coneAngle = 45;       // spot lights: degrees from the axis to the edge
+    int state = RW_LIGHT_ON;    // RwLightState
+    void *data = nullptr;       // caller's data word
+    RwScene *scene = nullptr;   // scene holding the light
 };
 
 // An image in memory: RGBA bytes, top row first.
 struct RwRaster {
-    int width = 0;                      // pixels
-    int height = 0;                     // pixels
-    std::vector<std::uint32_t> pixels;  // width * height, RGBA bytes in memory order
-    RwTexture *owner = nullptr;         // texture made from it, which then owns it
-    unsigned glTexture = 0;             // GL copy when used as a backdrop
-    bool glDirty = true;                // pixels changed since the GL copy
+    int width = 0;                     // pixels
+    int height = 0;                    // pixels
+    std::vector<std::uint32_t> pixels; // width * height, RGBA bytes in memory order
+    RwTexture *owner = nullptr;        // texture made from it, which then owns it
+    unsigned glTexture = 0;            // GL copy when used as a backdrop
+    bool glDirty = true;               // pixels changed since the GL copy
 };
 
 // A texture over a raster; named textures are in the dictionary.
@@ -140,20 +140,20 @@ struct RwTexture {
 
 // A camera and the image it draws into.
 struct RwCamera {
-    int width;                          // image size in pixels
-    int height;                         // image size in pixels
-    std::vector<std::uint32_t> pixels;  // the image, RGBA, top row first
-    int projection = RW_PERSPECTIVE;    // RwProjection
+    int width;                           // image size in pixels
+    int height;                          // image size in pixels
+    std::vector<std::uint32_t> pixels;   // the image, RGBA, top row first
+    int projection = RW_PERSPECTIVE;     // RwProjection
     float viewWindow[2] = {1.0f, 0.75f}; // half width and height at unit distance
-    float nearClip = 0.1f;              // near clipping distance
-    float farClip = 1000.0f;            // far clipping distance
-    int viewport[4];                    // x, y (from the top), width, height in pixels
-    RwMatrix matrix;                    // camera to world; the camera looks along +z, up +y
-    float backColor[3] = {0, 0, 0};     // colour of cleared pixels
-    RwRaster *backdrop = nullptr;       // image drawn behind the scene, or null
-    int backdropOffset[2] = {0, 0};     // raster pixel shown at the rectangle's top left
-    int backdropRect[4];                // rectangle within the viewport that shows it
-    RwDrawSurface surface;              // 2-D view of the finished image for overlays
+    float nearClip = 0.1f;               // near clipping distance
+    float farClip = 1000.0f;             // far clipping distance
+    int viewport[4];                     // x, y (from the top), width, height in pixels
+    RwMatrix matrix;                     // camera to world; the camera looks along +z, up +y
+    float backColor[3] = {0, 0, 0};      // colour of cleared pixels
+    RwRaster *backdrop = nullptr;        // image drawn behind the scene, or null
+    int backdropOffset[2] = {0, 0};      // raster pixel shown at the rectangle's top left
+    int backdropRect[4];                 // rectangle within the viewport that shows it
+    RwDrawSurface surface;               // 2-D view of the finished image for overlays
 };
 
 // Immediate-mode drawing state.
@@ -190,14 +190,14 @@ struct RwLibrary {
     RwPool<RwMatrix> matrices;        // matrices made by RwCreateMatrix
     RwPool<RwImmState> immStates;     // immediate-mode states
     std::unordered_map<std::string, RwTexture *> dictionary; // named textures by file name
-    std::array<RwMatrix, rwScratchDepth> scratch; // scratch matrix stack
-    int scratchTop = 0;               // index of the current scratch matrix
-    RwSurface surface;                // current surface for new polygons
-    std::vector<RwSurface> modelStack; // surfaces saved by modelling blocks
-    RwClump *defining = nullptr;      // clump under definition, or null
-    int definingDepth = 0;            // modelling depth at which it was begun
-    RwCamera *updating = nullptr;     // camera between begin and end update
-    RwClump *drawingClump = nullptr;  // clump whose immediate callback runs
+    std::array<RwMatrix, rwScratchDepth> scratch;            // scratch matrix stack
+    int scratchTop = 0;                                      // index of the current scratch matrix
+    RwSurface surface;                                       // current surface for new polygons
+    std::vector<RwSurface> modelStack;                       // surfaces saved by modelling blocks
+    RwClump *defining = nullptr;                             // clump under definition, or null
+    int definingDepth = 0;              // modelling depth at which it was begun
+    RwCamera *updating = nullptr;       // camera between begin and end update
+    RwClump *drawingClump = nullptr;    // clump whose immediate callback runs
     std::vector<unsigned> deadBuffers;  // GL buffers to delete at the next draw
     std::vector<unsigned> deadTextures; // GL textures to delete at the next draw
 };
@@ -220,14 +220,14 @@ RwMatrix rwMultiply(const RwMatrix &a, const RwMatrix &b); // a then b
 bool rwInvert(const RwMatrix &m, RwMatrix &out);           // false when singular
 RwV3d rwTransformPoint(const RwV3d &p, const RwMatrix &m);
 RwV3d rwTransformVector(const RwV3d &v, const RwMatrix &m);
-RwMatrix rwClumpLTM(const RwClump *clump);                 // local to world
+RwMatrix rwClumpLTM(const RwClump *clump); // local to world
 // A billboard clump's matrix turned about its own y axis so that its +z faces the camera.
 RwMatrix rwBillboard(const RwMatrix &ltm, const RwMatrix &camera);
-void rwUpdateGeometry(RwClump *clump);                     // triangles and box when dirty
-void rwReleaseTexture(RwTexture *texture);                 // frees it when unheld and unused
-void rwUseTexture(RwTexture *old, RwTexture *now);         // moves one use between textures
-void rwForgetRasterEverywhere(RwRaster *raster);           // clears camera backdrops showing it
-void rwDestroyGlNames(RwLibrary &lib);                     // deletes the dead GL objects
+void rwUpdateGeometry(RwClump *clump);             // triangles and box when dirty
+void rwReleaseTexture(RwTexture *texture);         // frees it when unheld and unused
+void rwUseTexture(RwTexture *old, RwTexture *now); // moves one use between textures
+void rwForgetRasterEverywhere(RwRaster *raster);   // clears camera backdrops showing it
+void rwDestroyGlNames(RwLibrary &lib);             // deletes the dead GL objects
 inline std::uint32_t rwPackRGBA(int r, int g, int b, int a) {
     return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 |
            static_cast<std::uint32_t>(b) << 16 | static_cast<std::uint32_t>(a) << 24;

@@ -15,8 +15,8 @@ int lastError = RW_ERR_NONE;        // survives a failed open so callers can rea
 
 // Devices by the names callers open them with; the window device joins this table.
 struct DeviceEntry {
-    const char *name;                // name given to RwOpen
-    const RwDevice *(*device)();     // the device behind it
+    const char *name;            // name given to RwOpen
+    const RwDevice *(*device)(); // the device behind it
 };
 const DeviceEntry devices[] = {
     {"MSWindows", rwOffscreenDevice},
@@ -46,8 +46,8 @@ const ErrorText errorTexts[] = {
 };
 
 RwSurface defaultSurface() {
-    return RwSurface{0.3f, 0.7f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, RW_FLAT, RW_SOLID, 0, nullptr,
-                     RW_TEXTURE_LIT | RW_TEXTURE_FILTERED};
+    return RwSurface{0.3f, 0.7f,    0.0f,     1.0f, 1.0f,    1.0f,
+                     1.0f, RW_FLAT, RW_SOLID, 0,    nullptr, RW_TEXTURE_LIT | RW_TEXTURE_FILTERED};
 }
 
 int writeSetting(void *value, int size, const void *from) {
@@ -58,7 +58,9 @@ int writeSetting(void *value, int size, const void *from) {
 
 } // namespace
 
-RwLibrary *rwLibrary() { return library.get(); }
+RwLibrary *rwLibrary() {
+    return library.get();
+}
 
 RwFailed rwFail(int code) {
     lastError = code;
@@ -96,7 +98,9 @@ int RwClose() {
     return 1;
 }
 
-int RwGetError() { return lastError; }
+int RwGetError() {
+    return lastError;
+}
 
 const char *RwGetErrorText(int code) {
     for (const ErrorText &entry : errorTexts)

@@ -27,14 +27,17 @@ bool finite3(float x, float y, float z) {
 RwLight *RwCreateLight(int kind, float x, float y, float z, float brightness) {
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return nullptr;
-    bool knownKind = kind == RW_LIGHT_DIRECTIONAL || kind == RW_LIGHT_POINT || kind == RW_LIGHT_SPOT;
+    bool knownKind =
+        kind == RW_LIGHT_DIRECTIONAL || kind == RW_LIGHT_POINT || kind == RW_LIGHT_SPOT;
     if (!knownKind || !finite3(x, y, z) || !std::isfinite(brightness))
         return rwFail(RW_ERR_BAD_ARGUMENT);
     try {
         auto light = std::make_unique<RwLight>();
         light->kind = kind;
-        if (kind == RW_LIGHT_DIRECTIONAL) light->direction = {x, y, z};
-        else light->position = {x, y, z};
+        if (kind == RW_LIGHT_DIRECTIONAL)
+            light->direction = {x, y, z};
+        else
+            light->position = {x, y, z};
         light->brightness = brightness;
         return lib->lights.add(std::move(light));
     } catch (const std::bad_alloc &) {

@@ -8,11 +8,11 @@
 RwLight *RwCreateLight(int kind, float x, float y, float z, float brightness);
 int RwDestroyLight(RwLight *light); // also out of its scene
 RwLight *RwSetLightColor(RwLight *light, float red, float green, float blue);
-RwLight *RwSetLightRadius(RwLight *light, float radius);      // 0: no limit
-RwLight *RwSetLightConeAngle(RwLight *light, float degrees);  // from the axis to the edge
+RwLight *RwSetLightRadius(RwLight *light, float radius);     // 0: no limit
+RwLight *RwSetLightConeAngle(RwLight *light, float degrees); // from the axis to the edge
 RwLight *RwSetLightPosition(RwLight *light, float x, float y, float z);
 RwLight *RwSetLightDirection(RwLight *light, float x, float y, float z); // it shines along it
-RwLight *RwSetLightState(RwLight *light, int state);         // RW_LIGHT_ON or RW_LIGHT_OFF
+RwLight *RwSetLightState(RwLight *light, int state); // RW_LIGHT_ON or RW_LIGHT_OFF
 int RwGetLightState(RwLight *light);
 RwLight *RwSetLightData(RwLight *light, void *data);
 void *RwGetLightData(RwLight *light);

@@ -8,7 +8,8 @@
 
 RwMatrix rwIdentity() {
     RwMatrix m{};
-    for (int i = 0; i < 4; i++) m.m[i][i] = 1.0f;
+    for (int i = 0; i < 4; i++)
+        m.m[i][i] = 1.0f;
     return m;
 }
 
@@ -77,10 +78,17 @@ namespace {
 // Applies op to target by the combine mode; false for an unknown mode.
 bool combineInto(RwMatrix &target, const RwMatrix &op, int combine) {
     switch (combine) {
-    case RW_COMBINE_REPLACE: target = op; return true;
-    case RW_COMBINE_BEFORE: target = rwMultiply(op, target); return true;
-    case RW_COMBINE_AFTER: target = rwMultiply(target, op); return true;
-    default: return false;
+    case RW_COMBINE_REPLACE:
+        target = op;
+        return true;
+    case RW_COMBINE_BEFORE:
+        target = rwMultiply(op, target);
+        return true;
+    case RW_COMBINE_AFTER:
+        target = rwMultiply(target, op);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -90,7 +98,9 @@ RwMatrix *combined(RwMatrix *matrix, const RwMatrix &op, int combine) {
     return matrix;
 }
 
-bool validCell(int row, int column) { return row >= 0 && row < 4 && column >= 0 && column < 4; }
+bool validCell(int row, int column) {
+    return row >= 0 && row < 4 && column >= 0 && column < 4;
+}
 
 } // namespace
 

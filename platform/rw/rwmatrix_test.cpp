@@ -25,9 +25,15 @@ void expectNear(RwV3d a, RwV3d b) {
 
 using Op = RwMatrix *(*)(RwMatrix *, int combine);
 
-RwMatrix *rotateZ90(RwMatrix *m, int c) { return RwRotateMatrix(m, 0, 0, 1, 90, c); }
-RwMatrix *scale2(RwMatrix *m, int c) { return RwScaleMatrix(m, 2, 2, 2, c); }
-RwMatrix *translateY(RwMatrix *m, int c) { return RwTranslateMatrix(m, 0, 5, 0, c); }
+RwMatrix *rotateZ90(RwMatrix *m, int c) {
+    return RwRotateMatrix(m, 0, 0, 1, 90, c);
+}
+RwMatrix *scale2(RwMatrix *m, int c) {
+    return RwScaleMatrix(m, 2, 2, 2, c);
+}
+RwMatrix *translateY(RwMatrix *m, int c) {
+    return RwTranslateMatrix(m, 0, 5, 0, c);
+}
 
 } // namespace
 
@@ -41,8 +47,8 @@ TEST_F(RwMatrixTest, CombineModesComposeAsReplaceBeforeAndAfter) {
         RwV3d expected;   // where (1, 0, 0) lands
     } cases[] = {
         {"rotate replace", rotateZ90, RW_COMBINE_REPLACE, {0, 1, 0}},
-        {"rotate before", rotateZ90, RW_COMBINE_BEFORE, {1, 1, 0}},  // rotated, then moved
-        {"rotate after", rotateZ90, RW_COMBINE_AFTER, {0, 2, 0}},    // moved, then rotated
+        {"rotate before", rotateZ90, RW_COMBINE_BEFORE, {1, 1, 0}}, // rotated, then moved
+        {"rotate after", rotateZ90, RW_COMBINE_AFTER, {0, 2, 0}},   // moved, then rotated
         {"scale replace", scale2, RW_COMBINE_REPLACE, {2, 0, 0}},
         {"scale before", scale2, RW_COMBINE_BEFORE, {3, 0, 0}},
         {"scale after", scale2, RW_COMBINE_AFTER, {4, 0, 0}},
@@ -86,7 +92,8 @@ TEST_F(RwMatrixTest, ScratchStackCopiesOnPushAndRefusesToOverOrUnderflow) {
     EXPECT_EQ(RwPopScratchMatrix(), base);
     EXPECT_FLOAT_EQ(RwGetMatrixElement(base, 3, 0), 3.0f);
     int pushed = 0;
-    while (RwPushScratchMatrix()) pushed++;
+    while (RwPushScratchMatrix())
+        pushed++;
     EXPECT_EQ(pushed, 31);
     EXPECT_EQ(RwGetError(), RW_ERR_MATRIX_STACK);
     EXPECT_EQ(RwDestroyMatrix(base), 0); // the stack's own matrices are not the caller's

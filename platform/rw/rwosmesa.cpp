@@ -24,9 +24,19 @@ bool makeCurrent(Offscreen &device, std::uint32_t *pixels, int width, int height
 }
 
 void *openDevice() {
-    const int attributes[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 24,
-                              OSMESA_STENCIL_BITS, 0, OSMESA_PROFILE, OSMESA_COMPAT_PROFILE,
-                              OSMESA_CONTEXT_MAJOR_VERSION, 2, OSMESA_CONTEXT_MINOR_VERSION, 1, 0};
+    const int attributes[] = {OSMESA_FORMAT,
+                              OSMESA_RGBA,
+                              OSMESA_DEPTH_BITS,
+                              24,
+                              OSMESA_STENCIL_BITS,
+                              0,
+                              OSMESA_PROFILE,
+                              OSMESA_COMPAT_PROFILE,
+                              OSMESA_CONTEXT_MAJOR_VERSION,
+                              2,
+                              OSMESA_CONTEXT_MINOR_VERSION,
+                              1,
+                              0};
     auto *device = new (std::nothrow) Offscreen;
     if (!device) return nullptr;
     device->context = OSMesaCreateContextAttribs(attributes, nullptr);
@@ -59,4 +69,6 @@ const RwDevice offscreen = {"offscreen", openDevice, bindDevice, showImage, clos
 
 } // namespace
 
-const RwDevice *rwOffscreenDevice() { return &offscreen; }
+const RwDevice *rwOffscreenDevice() {
+    return &offscreen;
+}

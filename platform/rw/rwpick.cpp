@@ -25,9 +25,15 @@ struct Hit {
     RwMatrix camera;    // camera to world, for billboards
 };
 
-RwV3d sub(RwV3d a, RwV3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-RwV3d cross(RwV3d a, RwV3d b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(RwV3d a, RwV3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+RwV3d sub(RwV3d a, RwV3d b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+RwV3d cross(RwV3d a, RwV3d b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dot(RwV3d a, RwV3d b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 Ray rayThrough(const RwCamera &c, int x, int y) {
     float sx = (x + 0.5f - c.viewport[0]) / c.viewport[2] * 2 - 1;
@@ -42,7 +48,8 @@ Ray rayThrough(const RwCamera &c, int x, int y) {
 
 // Whether the ray meets the box for some t in [lo, hi].
 bool meetsBox(const Ray &r, const RwV3d &min, const RwV3d &max, float lo, float hi) {
-    const float o[3] = {r.origin.x, r.origin.y, r.origin.z}, d[3] = {r.direction.x, r.direction.y, r.direction.z};
+    const float o[3] = {r.origin.x, r.origin.y, r.origin.z},
+                d[3] = {r.direction.x, r.direction.y, r.direction.z};
     const float a[3] = {min.x, min.y, min.z}, b[3] = {max.x, max.y, max.z};
     for (int i = 0; i < 3; i++) {
         float slack = 1e-5f * (1 + std::fabs(a[i]) + std::fabs(b[i]));
@@ -80,11 +87,15 @@ void searchClump(RwClump &clump, const RwMatrix &parentLTM, const Ray &world, Hi
     if (!rwInvert(ltm, inverse)) return; // flattened to nothing: cannot be hit
     Ray local{rwTransformPoint(world.origin, inverse), rwTransformVector(world.direction, inverse)};
     rwUpdateGeometry(&clump);
-    if (!clump.triangles.empty() && meetsBox(local, clump.boxMin, clump.boxMax, hit.nearest, hit.t)) {
+    if (!clump.triangles.empty() &&
+        meetsBox(local, clump.boxMin, clump.boxMax, hit.nearest, hit.t)) {
         for (const RwTriangle &tri : clump.triangles) {
             const RwPolygon &polygon = clump.polygons[tri.polygon];
-            auto corner = [&](int k) { return clump.vertices[clump.corners[polygon.first + k]].position; };
-            float t = meetsTriangle(local, corner(tri.corner[0]), corner(tri.corner[1]), corner(tri.corner[2]));
+            auto corner = [&](int k) {
+                return clump.vertices[clump.corners[polygon.first + k]].position;
+            };
+            float t = meetsTriangle(local, corner(tri.corner[0]), corner(tri.corner[1]),
+                                    corner(tri.corner[2]));
             if (t >= hit.nearest && t < hit.t) {
                 hit.t = t;
                 hit.clump = hit.top;
@@ -92,7 +103,8 @@ void searchClump(RwClump &clump, const RwMatrix &parentLTM, const Ray &world, Hi
             }
         }
     }
-    for (RwClump *child : clump.children) searchClump(*child, ltm, world, hit);
+    for (RwClump *child : clump.children)
+        searchClump(*child, ltm, world, hit);
 }
 
 } // namespace

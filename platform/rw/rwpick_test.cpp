@@ -72,9 +72,11 @@ TEST_F(RwPickTest, HitsFollowTransformsAndChildrenReportTheirTopClump) {
 
 TEST_F(RwPickTest, ConcavePolygonsAreHitOnlyWhereTheyAre) {
     RwClump *l = RwCreateClump(6, 1); // an L: the upper right square is missing
-    const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0}, {0, 0}, {0, 0.5f}, {-0.5f, 0.5f}};
+    const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0},
+                                 {0, 0},         {0, 0.5f},     {-0.5f, 0.5f}};
     int numbers[6];
-    for (int i = 0; i < 6; i++) numbers[i] = RwAddVertexToClump(l, corners[i][0], corners[i][1], 0);
+    for (int i = 0; i < 6; i++)
+        numbers[i] = RwAddVertexToClump(l, corners[i][0], corners[i][1], 0);
     RwAddPolygonToClump(l, 6, numbers);
     RwAddClumpToScene(stage.scene, l);
     EXPECT_EQ(pick(40, 24).type, RW_PICK_NOTHING);

@@ -18,7 +18,8 @@ bool rwFakeStageOpen(RwFakeStage &stage) {
     return stage.scene && stage.camera && stage.image;
 }
 
-RwClump *rwFakeQuad(RwFakeStage &stage, float r, float g, float b, float side, float z, float x, float y) {
+RwClump *rwFakeQuad(RwFakeStage &stage, float r, float g, float b, float side, float z, float x,
+                    float y) {
     float h = side / 2;
     RwClump *clump = RwCreateClump(4, 1);
     RwAddVertexToClump(clump, x - h, y - h, z);
@@ -26,7 +27,8 @@ RwClump *rwFakeQuad(RwFakeStage &stage, float r, float g, float b, float side, f
     RwAddVertexToClump(clump, x + h, y + h, z);
     RwAddVertexToClump(clump, x - h, y + h, z);
     const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}}; // image upright on the quad
-    for (int i = 0; i < 4; i++) RwSetClumpVertexUV(clump, i + 1, uv[i][0], uv[i][1]);
+    for (int i = 0; i < 4; i++)
+        RwSetClumpVertexUV(clump, i + 1, uv[i][0], uv[i][1]);
     int corners[] = {1, 2, 3, 4};
     RwPolygon *polygon = RwAddPolygonToClump(clump, 4, corners);
     RwSetPolygonSurface(polygon, 1, 0, 0);
@@ -44,5 +46,6 @@ bool rwFakeFrame(RwFakeStage &stage) {
 
 RwFakeColor rwFakePixel(const RwFakeStage &stage, int x, int y) {
     std::uint32_t p = RwGetRasterPixels(stage.image)[y * RwGetRasterWidth(stage.image) + x];
-    return {static_cast<int>(p & 0xff), static_cast<int>(p >> 8 & 0xff), static_cast<int>(p >> 16 & 0xff)};
+    return {static_cast<int>(p & 0xff), static_cast<int>(p >> 8 & 0xff),
+            static_cast<int>(p >> 16 & 0xff)};
 }

@@ -33,7 +33,8 @@ const RwFakeColor red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 
 void drawCross(RwClump *) {
     RwImmState *state = RwCreateImmState(RW_IMM_LINES);
     RwSetImmStateColor(state, 1, 1, 1);
-    RwImmLineRecord record{0, 1, state, {RwRealToFixed(0.75f), RwRealToFixed(0.75f), RwRealToFixed(0.75f)}};
+    RwImmLineRecord record{
+        0, 1, state, {RwRealToFixed(0.75f), RwRealToFixed(0.75f), RwRealToFixed(0.75f)}};
     RwV3d a{-1, 0.25f, 0.5f}, b{1, 0.25f, 0.5f};
     RwImmLine(&record, &a, &b);
     RwDestroyImmState(state);
@@ -50,8 +51,8 @@ TEST_F(RwRenderTest, QuadShowsItsColourUprightAndTheBackgroundAround) {
     expectColor(at(32 + 14, 32), red); // the unit quad spans 32 pixels
     expectColor(at(32 + 18, 32), blue);
     expectColor(at(42, 22), green); // up and right in the world are up and right in the image
-    expectColor(at(22, 22), red); // not mirrored across
-    expectColor(at(42, 42), red); // nor upside down
+    expectColor(at(22, 22), red);   // not mirrored across
+    expectColor(at(42, 42), red);   // nor upside down
 }
 
 TEST_F(RwRenderTest, WireFrameLeavesTheInteriorAtTheBackground) {
@@ -60,7 +61,8 @@ TEST_F(RwRenderTest, WireFrameLeavesTheInteriorAtTheBackground) {
     ASSERT_TRUE(rwFakeFrame(stage));
     expectColor(centre(), blue);
     bool edgeDrawn = false;
-    for (int x = 15; x <= 17; x++) edgeDrawn |= at(x, 32).r > 200;
+    for (int x = 15; x <= 17; x++)
+        edgeDrawn |= at(x, 32).r > 200;
     EXPECT_TRUE(edgeDrawn);
 }
 
@@ -130,7 +132,8 @@ TEST_F(RwRenderTest, FogTintsAFarPolygonTowardTheFogColour) {
 }
 
 TEST_F(RwRenderTest, TexturedQuadShowsTheFourTexelsInItsQuadrants) {
-    std::string file = rwFakeFile("checker.bmp", rwFakeBmp(2, 2, {0xff0000, 0x00ff00, 0x0000ff, 0xffffff}));
+    std::string file =
+        rwFakeFile("checker.bmp", rwFakeBmp(2, 2, {0xff0000, 0x00ff00, 0x0000ff, 0xffffff}));
     RwTexture *texture = RwReadTexture(file.c_str());
     ASSERT_NE(texture, nullptr);
     RwPolygon *face = firstPolygon(rwFakeQuad(stage, 0.5f, 0.5f, 0.5f));
@@ -144,8 +147,10 @@ TEST_F(RwRenderTest, TexturedQuadShowsTheFourTexelsInItsQuadrants) {
 }
 
 TEST_F(RwRenderTest, MaskHidesTheTexelsItBlacksOutAndAMismatchIsRefused) {
-    std::string file = rwFakeFile("masked.bmp", rwFakeBmp(2, 2, {0xff0000, 0x00ff00, 0x0000ff, 0xffffff}));
-    std::string mask = rwFakeFile("mask.bmp", rwFakeBmp(2, 2, {0x000000, 0xffffff, 0xffffff, 0xffffff}));
+    std::string file =
+        rwFakeFile("masked.bmp", rwFakeBmp(2, 2, {0xff0000, 0x00ff00, 0x0000ff, 0xffffff}));
+    std::string mask =
+        rwFakeFile("mask.bmp", rwFakeBmp(2, 2, {0x000000, 0xffffff, 0xffffff, 0xffffff}));
     std::string bigMask = rwFakeFile("bigmask.bmp", rwFakeBmp(4, 4, RwFakePixels(16, 0xffffff)));
     RwTexture *texture = RwReadTexture(file.c_str());
     EXPECT_EQ(RwSetTextureMask(texture, RwReadMaskRaster(bigMask.c_str())), nullptr);
@@ -227,9 +232,11 @@ TEST_F(RwRenderTest, FacesSeenFromBehindAreCulledUnlessDoubleSided) {
 
 TEST_F(RwRenderTest, ConcavePolygonLeavesItsNotchEmpty) {
     RwClump *l = RwCreateClump(6, 1); // an L: the upper right square is missing
-    const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0}, {0, 0}, {0, 0.5f}, {-0.5f, 0.5f}};
+    const float corners[6][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0},
+                                 {0, 0},         {0, 0.5f},     {-0.5f, 0.5f}};
     int numbers[6];
-    for (int i = 0; i < 6; i++) numbers[i] = RwAddVertexToClump(l, corners[i][0], corners[i][1], 0);
+    for (int i = 0; i < 6; i++)
+        numbers[i] = RwAddVertexToClump(l, corners[i][0], corners[i][1], 0);
     RwPolygon *face = RwAddPolygonToClump(l, 6, numbers);
     RwSetPolygonSurface(face, 1, 0, 0);
     RwSetPolygonColor(face, 1, 0, 0);
@@ -261,7 +268,8 @@ TEST_F(RwRenderTest, ImmediateLinesDrawDuringTheirClumpOnly) {
     RwAddClumpToScene(stage.scene, lines);
     ASSERT_TRUE(rwFakeFrame(stage));
     bool drawn = false;
-    for (int y = 22; y <= 26; y++) drawn |= at(32, y).r > 180 && at(32, y).r < 200; // 0.75 white
+    for (int y = 22; y <= 26; y++)
+        drawn |= at(32, y).r > 180 && at(32, y).r < 200; // 0.75 white
     EXPECT_TRUE(drawn);
     expectColor(centre(), blue);
     RwImmState *state = RwCreateImmState(RW_IMM_LINES);
@@ -308,16 +316,25 @@ TEST_F(RwRenderTest, BackdropFillsItsRectangleFromItsOffset) {
     expectColor(at(0, 0), blue);
 }
 
-TEST_F(RwRenderTest, ViewportDrawsASmallerWindowThatCopiesOut) {
+TEST_F(RwRenderTest, ViewportDrawsItsWindowAndCopiesOut) {
     rwFakeQuad(stage, 1, 0, 0);
-    ASSERT_NE(RwSetCameraViewport(stage.camera, 16, 16, 32, 32), nullptr);
-    EXPECT_EQ(RwSetCameraViewport(stage.camera, 40, 0, 32, 32), nullptr); // past the image
-    ASSERT_TRUE(rwFakeFrame(stage));
-    RwRaster *small = RwCreateRaster(32, 32);
-    RwCopyCameraImage(stage.camera, small);
-    std::uint32_t middle = RwGetRasterPixels(small)[16 * 32 + 16], corner = RwGetRasterPixels(small)[0];
-    EXPECT_EQ(middle & 0xffffff, 0x0000ffu);
-    EXPECT_EQ(corner & 0xffffff, 0xff0000u);
+    RwRaster *window = RwCreateRaster(32, 32);
+    const int places[][2] = {{16, 16}, {48, 8}}; // the second lies past the 64 x 64 image
+    for (const auto &place : places) {
+        SCOPED_TRACE(place[0]);
+        ASSERT_NE(RwSetCameraViewport(stage.camera, place[0], place[1], 32, 32), nullptr);
+        ASSERT_TRUE(rwFakeFrame(stage));
+        RwCopyCameraImage(stage.camera, window);
+        std::uint32_t *p = RwGetRasterPixels(window);
+        EXPECT_EQ(p[16 * 32 + 16] & 0xffffff, 0x0000ffu); // the quad in the middle
+        EXPECT_EQ(p[0] & 0xffffff, 0xff0000u);
+    }
+    int x, y, w, h;
+    RwGetCameraViewport(stage.camera, &x, &y, &w, &h);
+    EXPECT_EQ(x + w, 80);
+    RwBeginCameraUpdate(stage.camera, nullptr);
+    EXPECT_EQ(RwSetCameraViewport(stage.camera, 100, 0, 32, 32), nullptr); // not while drawing
+    RwEndCameraUpdate(stage.camera);
 }
 
 TEST_F(RwRenderTest, ParallelProjectionKeepsSizeWithDistance) {

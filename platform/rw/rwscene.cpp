@@ -37,9 +37,11 @@ int RwDestroyScene(RwScene *scene) {
     if (!lib) return 0;
     if (!lib->scenes.has(scene)) return rwFail(RW_ERR_BAD_ARGUMENT);
     std::vector<RwClump *> clumps = scene->clumps; // destroying edits the scene's list
-    for (RwClump *clump : clumps) RwDestroyClump(clump);
+    for (RwClump *clump : clumps)
+        RwDestroyClump(clump);
     std::vector<RwLight *> lights = scene->lights;
-    for (RwLight *light : lights) RwDestroyLight(light);
+    for (RwLight *light : lights)
+        RwDestroyLight(light);
     lib->scenes.remove(scene);
     return 1;
 }
@@ -149,7 +151,7 @@ RwScene *RwRenderScene(RwScene *scene) {
     if (!scene) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (!lib->updating) return rwFail(RW_ERR_NOT_UPDATING);
     try {
-        rwDrawScene(*lib, *scene, *lib->updating);
+        if (!rwDrawScene(*lib, *scene, *lib->updating)) return rwFail(RW_ERR_DEVICE);
     } catch (const std::bad_alloc &) {
         return rwFail(RW_ERR_NO_MEMORY);
     }

@@ -120,7 +120,8 @@ RwTexture *RwSetTextureMask(RwTexture *texture, RwRaster *mask) {
         for (size_t i = 0; i < image->pixels.size(); i++) {
             std::uint32_t m = mask->pixels[i];
             int light = (m & 0xff) + (m >> 8 & 0xff) + (m >> 16 & 0xff);
-            image->pixels[i] = (image->pixels[i] & 0x00ffffffu) | (light >= 3 * 128 ? 0xff000000u : 0u);
+            image->pixels[i] =
+                (image->pixels[i] & 0x00ffffffu) | (light >= 3 * 128 ? 0xff000000u : 0u);
         }
         RwRasterChanged(image);
     }

@@ -24,8 +24,9 @@ bool project(const RwV3d *p, int n, std::vector<P2> &out, double &scale) {
         nx += (double(a.y) - b.y) * (double(a.z) + b.z);
         ny += (double(a.z) - b.z) * (double(a.x) + b.x);
         nz += (double(a.x) - b.x) * (double(a.y) + b.y);
-        extent = std::fmax(extent, std::fabs(double(a.x) - p[0].x) + std::fabs(double(a.y) - p[0].y) +
-                                       std::fabs(double(a.z) - p[0].z));
+        extent =
+            std::fmax(extent, std::fabs(double(a.x) - p[0].x) + std::fabs(double(a.y) - p[0].y) +
+                                  std::fabs(double(a.z) - p[0].z));
     }
     double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
     double area = std::fmax(ax, std::fmax(ay, az));
@@ -33,9 +34,12 @@ bool project(const RwV3d *p, int n, std::vector<P2> &out, double &scale) {
     if (!(area > 1e-12 * scale) || !std::isfinite(area)) return false;
     out.resize(n);
     for (int i = 0; i < n; i++) {
-        if (az >= ax && az >= ay) out[i] = {p[i].x, nz > 0 ? p[i].y : -double(p[i].y)};
-        else if (ax >= ay) out[i] = {p[i].y, nx > 0 ? p[i].z : -double(p[i].z)};
-        else out[i] = {p[i].z, ny > 0 ? p[i].x : -double(p[i].x)};
+        if (az >= ax && az >= ay)
+            out[i] = {p[i].x, nz > 0 ? p[i].y : -double(p[i].y)};
+        else if (ax >= ay)
+            out[i] = {p[i].y, nx > 0 ? p[i].z : -double(p[i].z)};
+        else
+            out[i] = {p[i].z, ny > 0 ? p[i].x : -double(p[i].x)};
     }
     return true;
 }
@@ -48,7 +52,8 @@ bool convex(const std::vector<P2> &q, double eps) {
 }
 
 void fan(const std::vector<int> &ring, std::vector<std::array<int, 3>> &out) {
-    for (size_t i = 1; i + 1 < ring.size(); i++) out.push_back({ring[0], ring[i], ring[i + 1]});
+    for (size_t i = 1; i + 1 < ring.size(); i++)
+        out.push_back({ring[0], ring[i], ring[i + 1]});
 }
 
 bool inside(const P2 &p, const P2 &a, const P2 &b, const P2 &c, double eps) {
@@ -64,8 +69,8 @@ bool isEar(const std::vector<P2> &q, const std::vector<int> &ring, size_t k, dou
     for (size_t j = 0; j < n; j++, budget--) {
         if (j == k || j == (k + 1) % n || j == (k + n - 1) % n) continue;
         const P2 &p = q[ring[j]];
-        bool corner = (p.x == a.x && p.y == a.y) || (p.x == b.x && p.y == b.y) ||
-                      (p.x == c.x && p.y == c.y);
+        bool corner =
+            (p.x == a.x && p.y == a.y) || (p.x == b.x && p.y == b.y) || (p.x == c.x && p.y == c.y);
         if (!corner && inside(p, a, b, c, eps)) return false;
     }
     return true;
@@ -73,7 +78,8 @@ bool isEar(const std::vector<P2> &q, const std::vector<int> &ring, size_t k, dou
 
 void clipEars(const std::vector<P2> &q, double eps, std::vector<std::array<int, 3>> &out) {
     std::vector<int> ring(q.size());
-    for (size_t i = 0; i < ring.size(); i++) ring[i] = static_cast<int>(i);
+    for (size_t i = 0; i < ring.size(); i++)
+        ring[i] = static_cast<int>(i);
     long budget = 20000000; // corner tests before giving up on a pathological polygon
     size_t k = 0;
     while (ring.size() > 3) {
@@ -110,7 +116,8 @@ void rwTriangulate(const RwV3d *points, int count, std::vector<std::array<int, 3
     if (!project(points, count, q, scale)) return;
     double eps = 1e-12 * scale;
     if (count == 3 || convex(q, eps)) {
-        for (int i = 1; i + 1 < count; i++) out.push_back({0, i, i + 1});
+        for (int i = 1; i + 1 < count; i++)
+            out.push_back({0, i, i + 1});
         return;
     }
     clipEars(q, eps, out);

@@ -38,7 +38,9 @@ TEST(RwTriangulate, TrianglesCoverThePolygonFacingItsWay) {
         {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 2},
         {"L shape", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, 4},
         {"arrow", {{0, 0, 0}, {2, 1, 0}, {0, 2, 0}, {1, 1, 0}}, 2},
-        {"square with a straight corner", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, 3},
+        {"square with a straight corner",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+         3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +61,8 @@ TEST(RwTriangulate, AClockwiseOrTiltedPolygonStillSplits) {
     Triangles out;
     rwTriangulate(l.data(), 6, out);
     double covered = 0;
-    for (const auto &t : out) covered += area2d(l, t);
+    for (const auto &t : out)
+        covered += area2d(l, t);
     EXPECT_NEAR(covered, polygonArea(l), 1e-9); // negative: it runs clockwise
     std::vector<RwV3d> tilted = {{0, 0, 0}, {0, 0, 2}, {1, 1, 2}, {1, 1, 1}, {2, 2, 1}, {2, 2, 0}};
     out.clear();
@@ -79,7 +82,8 @@ TEST(RwTriangulate, DegenerateAndSelfCrossingPolygonsNeverFail) {
     EXPECT_TRUE(out.empty());
     rwTriangulate(bowTie.data(), 5, out);
     for (const auto &t : out)
-        for (int c : t) EXPECT_TRUE(c >= 0 && c < 5);
+        for (int c : t)
+            EXPECT_TRUE(c >= 0 && c < 5);
     std::vector<RwV3d> nan = {{0, 0, 0}, {NAN, 0, 0}, {0, 1, 0}};
     out.clear();
     rwTriangulate(nan.data(), 3, out);
@@ -98,6 +102,7 @@ TEST(RwTriangulate, ALargeConcaveCombEndsWithFullCover) {
     Triangles out;
     rwTriangulate(comb.data(), static_cast<int>(comb.size()), out);
     double covered = 0;
-    for (const auto &t : out) covered += area2d(comb, t);
+    for (const auto &t : out)
+        covered += area2d(comb, t);
     EXPECT_NEAR(covered, polygonArea(comb), 1e-6);
 }

@@ -102,5 +102,9 @@ struct RwPickRecord {
 
 // A 16.16 fixed-point value.
 using RwFixed = std::int32_t;
-inline RwFixed RwRealToFixed(float r) { return static_cast<RwFixed>(r * 65536.0f); }
-inline float RwFixedToReal(RwFixed f) { return static_cast<float>(f) / 65536.0f; }
+inline RwFixed RwRealToFixed(float r) {
+    return static_cast<RwFixed>(r * 65536.0f);
+}
+inline float RwFixedToReal(RwFixed f) {
+    return static_cast<float>(f) / 65536.0f;
+}
