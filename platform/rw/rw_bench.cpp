@@ -156,5 +156,5 @@ void BM_PlainGLFrame(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_LayerFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PlainGLFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_LayerFrame)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_PlainGLFrame)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();

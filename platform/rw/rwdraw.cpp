@@ -25,7 +25,7 @@ attribute vec3 aPosition;
 attribute vec3 aNormal;
 attribute vec2 aUV;
 attribute vec4 aColor;
-attribute vec4 aSurface;
+uniform vec3 uSurface;
 uniform mat4 uModelView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
@@ -101,7 +101,7 @@ void main() {
 #endif
     vec3 n = uNormalMatrix * aNormal;
     n = dot(n, n) > 0.0 ? normalize(n) : vec3(0.0, 0.0, 1.0);
-    vec3 k = uLit ? aSurface.xyz * 2.0 : vec3(1.0, 0.0, 0.0);
+    vec3 k = uLit ? uSurface : vec3(1.0, 0.0, 0.0);
     vFront = finish(shade(eye.xyz, n, base, k), fog);
 #if TWO_SIDED
     vBack = finish(shade(eye.xyz, -n, base, k), fog);
@@ -137,16 +137,15 @@ void main() {
 )";
 
 // Vertex attributes, bound to fixed locations.
-enum Attribute { aPosition, aNormal, aUV, aColor, aSurface, attributeCount };
-const char *attributeNames[attributeCount] = {"aPosition", "aNormal", "aUV", "aColor", "aSurface"};
+enum Attribute { aPosition, aNormal, aUV, aColor, attributeCount };
+const char *attributeNames[attributeCount] = {"aPosition", "aNormal", "aUV", "aColor"};
 
-// One vertex in a clump's buffer (32 bytes).
+// One vertex in a clump's buffer (28 bytes); the surface shares are the batch's.
 struct GpuVertex {
-    float position[3];       // clump coordinates
-    std::int8_t normal[4];   // unit normal * 127
-    float uv[2];             // texture coordinate
-    std::uint8_t color[4];   // RGBA
-    std::uint8_t surface[4]; // ambient, diffuse, specular / 2, in 0..255
+    float position[3];     // clump coordinates
+    std::int8_t normal[4]; // unit normal * 127
+    float uv[2];           // texture coordinate
+    std::uint8_t color[4]; // RGBA
 };
 
 // Where each attribute sits in a GpuVertex.
@@ -161,13 +160,12 @@ const AttributeLayout layout[attributeCount] = {
     {3, GL_BYTE, GL_TRUE, offsetof(GpuVertex, normal)},
     {2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, uv)},
     {4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, color)},
-    {4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, surface)},
 };
 
 // Uniform locations of one program.
 struct Uniforms {
     GLint modelView, projection, normalMatrix, lightPosition, lightDirection, lightColor, lit,
-        fogNear, fogFar, texture, fog, fogColor;
+        fogNear, fogFar, texture, fog, fogColor, surface;
 };
 
 // One compiled variant of the shader.
@@ -269,7 +267,8 @@ bool link(Program &p, int lights, bool pointLights, const Variant &v) {
     auto at = [&](const char *name) { return glGetUniformLocation(p.id, name); };
     p.u = {at("uModelView"),      at("uProjection"), at("uNormalMatrix"), at("uLightPosition"),
            at("uLightDirection"), at("uLightColor"), at("uLit"),          at("uFogNear"),
-           at("uFogFar"),         at("uTexture"),    at("uFog"),          at("uFogColor")};
+           at("uFogFar"),         at("uTexture"),    at("uFog"),          at("uFogColor"),
+           at("uSurface")};
     glUseProgram(p.id);
     glUniform1i(p.u.texture, 0);
     return true;
@@ -351,7 +350,8 @@ RwV3d unitNormal(const RwClump &clump, const RwPolygon &polygon) {
 bool sameKey(const RwBatch &b, const RwBatch &key) {
     return b.texture == key.texture && b.geometrySampling == key.geometrySampling &&
            b.twoSided == key.twoSided && b.textureModes == key.textureModes &&
-           b.translucent == key.translucent && b.highlights == key.highlights;
+           b.translucent == key.translucent && b.surface[0] == key.surface[0] &&
+           b.surface[1] == key.surface[1] && b.surface[2] == key.surface[2];
 }
 
 RwBatch keyOf(const RwSurface &s) {
@@ -360,7 +360,8 @@ RwBatch keyOf(const RwSurface &s) {
             s.geometrySampling,
             (s.materialModes & RW_DOUBLE_SIDED) ? 1 : 0,
             s.texture ? s.textureModes : 0,
-            solid && s.opacity<0.999f, s.specular> 0,
+            solid && s.opacity < 0.999f,
+            {s.ambient, s.diffuse, s.specular},
             0,
             0};
 }
@@ -383,8 +384,7 @@ struct CornerWriter {
         out.push_back({{v.position.x, v.position.y, v.position.z},
                        {signedByteOf(n.x), signedByteOf(n.y), signedByteOf(n.z), 0},
                        {uv.u, uv.v},
-                       {byteOf(s.red), byteOf(s.green), byteOf(s.blue), byteOf(alpha)},
-                       {byteOf(s.ambient / 2), byteOf(s.diffuse / 2), byteOf(s.specular / 2), 0}});
+                       {byteOf(s.red), byteOf(s.green), byteOf(s.blue), byteOf(alpha)}});
     }
 };
 
@@ -527,7 +527,12 @@ void setViewport(const RwCamera &c) {
     GLint y = c.height - c.viewport[1] - c.viewport[3];
     glViewport(c.viewport[0], y, c.viewport[2], c.viewport[3]);
     glScissor(c.viewport[0], y, c.viewport[2], c.viewport[3]);
-    glEnable(GL_SCISSOR_TEST);
+    bool whole = c.viewport[0] == 0 && c.viewport[1] == 0 && c.viewport[2] == c.width &&
+                 c.viewport[3] == c.height;
+    if (whole)
+        glDisable(GL_SCISSOR_TEST); // whole-image clears take the rasteriser's fast path
+    else
+        glEnable(GL_SCISSOR_TEST);
 }
 
 void setLights(const RwScene &scene) {
@@ -572,10 +577,11 @@ void bindClumpArrays(const RwClump &clump) {
 
 void drawBatch(const RwBatch &batch) {
     bool textured = batch.texture != nullptr;
-    Program *p = useProgram({batch.highlights, batch.twoSided != 0, textured});
+    Program *p = useProgram({batch.surface[2] > 0, batch.twoSided != 0, textured});
     if (!p) return;
     if (textured) bindTexture(batch.texture, batch.textureModes);
     glUniform1i(p->u.lit, !textured || (batch.textureModes & RW_TEXTURE_LIT));
+    glUniform3fv(p->u.surface, 1, batch.surface);
     if (batch.twoSided || batch.geometrySampling != RW_SOLID)
         glDisable(GL_CULL_FACE);
     else
@@ -632,7 +638,6 @@ void plainAttributes(float r, float g, float b) {
     glVertexAttrib3f(aNormal, 0, 0, 1);
     glVertexAttrib2f(aUV, 0, 0);
     glVertexAttrib4f(aColor, r, g, b, 1);
-    glVertexAttrib4f(aSurface, 0.5f, 0, 0, 0);
     glEnableVertexAttribArray(aPosition);
 }
 

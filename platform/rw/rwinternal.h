@@ -55,14 +55,14 @@ struct RwTriangle {
     int corner[3]; // corners 0..count-1
 };
 
-// A run of drawable vertices that share a texture and drawing state.
+// A run of drawable vertices that share a texture, surface and drawing state.
 struct RwBatch {
     RwTexture *texture;   // texture or null
     int geometrySampling; // points, lines or triangles
     int twoSided;         // both faces drawn and lit
     int textureModes;     // lit, filtered, clamped bits
     bool translucent;     // drawn after opaque batches with blending
-    bool highlights;      // some polygon has a specular share
+    float surface[3];     // ambient, diffuse and specular shares of its polygons
     int first;            // first vertex in the clump's vertex buffer
     int count;            // number of vertices
 };

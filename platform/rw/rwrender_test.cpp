@@ -55,6 +55,17 @@ TEST_F(RwRenderTest, QuadShowsItsColourUprightAndTheBackgroundAround) {
     expectColor(at(42, 42), red);   // nor upside down
 }
 
+TEST_F(RwRenderTest, PolygonsOfOneClumpKeepTheirOwnSurfaces) {
+    RwClump *quad = rwFakeQuad(stage, 1, 0, 0);
+    int right[] = {2, 3, 4};
+    RwPolygon *half = RwAddPolygonToClump(quad, 3, right); // over the upper right half
+    RwSetPolygonSurface(half, 0.5f, 0, 0);
+    RwSetPolygonColor(half, 0, 1, 0);
+    ASSERT_TRUE(rwFakeFrame(stage));
+    expectColor(at(24, 40), red);
+    expectColor(at(40, 24), {0, 128, 0});
+}
+
 TEST_F(RwRenderTest, WireFrameLeavesTheInteriorAtTheBackground) {
     RwClump *quad = rwFakeQuad(stage, 1, 0, 0);
     RwSetPolygonGeometrySampling(firstPolygon(quad), RW_WIREFRAME);
@@ -91,7 +102,7 @@ TEST_F(RwRenderTest, PointLightReachesOnlyWithinItsRadius) {
     RwAddLightToScene(stage.scene, light);
     RwSetLightRadius(light, 5);
     ASSERT_TRUE(rwFakeFrame(stage));
-    EXPECT_GT(centre().r, 240);
+    EXPECT_GT(centre().r, 230); // lit at the corners, 2.1 away, at 19.5 degrees
     RwSetLightRadius(light, 1);
     ASSERT_TRUE(rwFakeFrame(stage));
     EXPECT_LT(centre().r, 5);
