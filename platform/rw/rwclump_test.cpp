@@ -1,0 +1,208 @@
+// Tests of clumps: vertex numbering from 1, polygons, faces, tags, family, duplication,
+// the modelling block and discs.
+#include "rw.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class RwClumpTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_NE(RwOpen("MSWindows", nullptr), 0); }
+    void TearDown() override { RwClose(); }
+
+    // A unit square in z = 0, counter-clockwise seen from +z.
+    RwClump *square() {
+        RwClump *c = RwCreateClump(4, 1);
+        RwAddVertexToClump(c, -0.5f, -0.5f, 0);
+        RwAddVertexToClump(c, 0.5f, -0.5f, 0);
+        RwAddVertexToClump(c, 0.5f, 0.5f, 0);
+        RwAddVertexToClump(c, -0.5f, 0.5f, 0);
+        int corners[] = {1, 2, 3, 4};
+        polygon = RwAddPolygonToClump(c, 4, corners);
+        return c;
+    }
+    RwPolygon *polygon = nullptr; // the square's polygon
+};
+
+RwPolygon *countPolygon(RwPolygon *p, void *data) {
+    ++*static_cast<int *>(data);
+    return p;
+}
+
+RwPolygon *stopAtOnce(RwPolygon *, void *) {
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(RwClumpTest, VerticesAreNumberedFromOne) {
+    RwClump *c = RwCreateClump(0, 0);
+    EXPECT_EQ(RwAddVertexToClump(c, 1, 2, 3), 1);
+    EXPECT_EQ(RwAddVertexToClump(c, 4, 5, 6), 2);
+    EXPECT_EQ(RwAddVertexToClump(c, 7, 8, 9), 3);
+    RwV3d p{};
+    ASSERT_NE(RwGetClumpVertex(c, 1, &p), nullptr);
+    EXPECT_FLOAT_EQ(p.x, 1);
+    EXPECT_EQ(RwGetClumpVertex(c, 0, &p), nullptr);
+    EXPECT_EQ(RwGetError(), RW_ERR_BAD_VERTEX);
+    EXPECT_EQ(RwSetClumpVertex(c, 4, 0, 0, 0), nullptr); // one past the last
+    int outOfRange[] = {1, 2, 4};
+    EXPECT_EQ(RwAddPolygonToClump(c, 3, outOfRange), nullptr);
+    EXPECT_EQ(RwGetError(), RW_ERR_BAD_VERTEX);
+    int valid[] = {3, 1, 2};
+    RwPolygon *poly = RwAddPolygonToClump(c, 3, valid);
+    ASSERT_NE(poly, nullptr);
+    int back[3] = {};
+    EXPECT_EQ(RwGetPolygonVertices(poly, back, 3), 3);
+    EXPECT_EQ(back[0], 3);
+    EXPECT_EQ(back[2], 2);
+    EXPECT_EQ(RwAddPolygonToClump(c, 2, valid), nullptr); // fewer than three corners
+}
+
+TEST_F(RwClumpTest, ReversingTurnsTheNormalAndKeepsTheFirstCorner) {
+    RwClump *c = square();
+    RwV3d n{};
+    ASSERT_NE(RwGetPolygonNormal(polygon, &n), nullptr);
+    EXPECT_NEAR(n.z, 1.0f, 1e-6f);
+    RwReversePolygonFace(polygon);
+    RwGetPolygonNormal(polygon, &n);
+    EXPECT_NEAR(n.z, -1.0f, 1e-6f);
+    int corners[4] = {};
+    RwGetPolygonVertices(polygon, corners, 4);
+    EXPECT_EQ(corners[0], 1);
+    EXPECT_EQ(corners[1], 4);
+    RwReverseClumpFaces(c);
+    RwGetPolygonNormal(polygon, &n);
+    EXPECT_NEAR(n.z, 1.0f, 1e-6f);
+
+    RwClump *flat = RwCreateClump(3, 1); // three corners on one line: no area, no normal
+    for (int i = 0; i < 3; i++)
+        RwAddVertexToClump(flat, static_cast<float>(i), 0, 0);
+    int line[] = {1, 2, 3};
+    EXPECT_EQ(RwGetPolygonNormal(RwAddPolygonToClump(flat, 3, line), &n), nullptr);
+}
+
+TEST_F(RwClumpTest, TagsFindTheFirstPolygonCarryingThem) {
+    RwClump *c = RwCreateClump(0, 0);
+    for (int i = 0; i < 4; i++)
+        RwAddVertexToClump(c, static_cast<float>(i), static_cast<float>(i * i), 0);
+    int tri[] = {1, 2, 3};
+    std::vector<RwPolygon *> polys;
+    for (int t = 0; t < 5; t++) {
+        polys.push_back(RwAddPolygonToClump(c, 3, tri));
+        RwSetPolygonTag(polys.back(), t);
+    }
+    EXPECT_EQ(RwFindTaggedPolygon(c, 0), polys[0]);
+    EXPECT_EQ(RwFindTaggedPolygon(c, 4), polys[4]);
+    RwSetPolygonTag(polys[1], 4); // now two carry 4: the first wins
+    EXPECT_EQ(RwFindTaggedPolygon(c, 4), polys[1]);
+    EXPECT_EQ(RwFindTaggedPolygon(c, 1), nullptr);
+    int word = 0;
+    RwSetPolygonData(polys[2], &word);
+    EXPECT_EQ(RwGetPolygonData(polys[2]), &word);
+    EXPECT_EQ(RwGetPolygonClump(polys[2]), c);
+}
+
+TEST_F(RwClumpTest, DuplicateIsADeepCopyWithChildren) {
+    RwClump *parent = square();
+    RwClump *child = square();
+    RwSetClumpTag(parent, 42);
+    RwSetClumpHints(parent, RW_HINT_BILLBOARD);
+    RwSetPolygonColor(polygon, 0, 1, 0);
+    RwSetPolygonTag(polygon, 7);
+    ASSERT_NE(RwAddChildToClump(parent, child), nullptr);
+    RwClump *copy = RwDuplicateClump(parent);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(RwGetClumpTag(copy), 42);
+    EXPECT_EQ(RwGetClumpHints(copy), RW_HINT_BILLBOARD);
+    EXPECT_EQ(RwGetClumpParent(copy), nullptr);
+    RwSetClumpVertex(copy, 1, 9, 9, 9);
+    RwV3d p{};
+    RwGetClumpVertex(parent, 1, &p);
+    EXPECT_FLOAT_EQ(p.x, -0.5f);
+    int count = 0;
+    RwForAllPolygonsInClump(copy, countPolygon, &count);
+    EXPECT_EQ(count, 2); // its own and its copied child's
+    EXPECT_EQ(RwGetPolygonTag(RwFindTaggedPolygon(copy, 0)), 0);
+    EXPECT_NE(RwDestroyClump(parent), 0); // the copy does not share the child
+    count = 0;
+    RwForAllPolygonsInClump(copy, countPolygon, &count);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(RwClumpTest, FamilyRefusesCyclesAndSceneMembersAndWalksStopOnNull) {
+    RwClump *a = square(), *b = square(), *c = square();
+    ASSERT_NE(RwAddChildToClump(a, b), nullptr);
+    ASSERT_NE(RwAddChildToClump(b, c), nullptr);
+    EXPECT_EQ(RwAddChildToClump(c, a), nullptr); // a is c's grandparent
+    EXPECT_EQ(RwGetError(), RW_ERR_IN_USE);
+    EXPECT_EQ(RwAddChildToClump(a, c), nullptr); // c has a parent already
+    RwScene *scene = RwCreateScene();
+    EXPECT_EQ(RwAddClumpToScene(scene, b), nullptr); // only top clumps join a scene
+    ASSERT_NE(RwAddClumpToScene(scene, a), nullptr);
+    EXPECT_EQ(RwForAllPolygonsInClump(a, stopAtOnce, nullptr), nullptr);
+    RwMatrix m{};
+    RwTranslateMatrix(RwScratchMatrix(), 1, 0, 0, RW_COMBINE_REPLACE);
+    RwTransformClump(a, RwScratchMatrix(), RW_COMBINE_REPLACE);
+    RwTransformClump(c, RwScratchMatrix(), RW_COMBINE_REPLACE);
+    RwGetClumpLTM(c, &m);
+    EXPECT_FLOAT_EQ(m.m[3][0], 2.0f); // its own step and its grandparent's
+    EXPECT_NE(RwDestroyClump(b), 0);  // takes c with it and leaves a alone
+    EXPECT_EQ(RwGetSceneNumClumps(scene), 1);
+    int count = 0;
+    RwForAllPolygonsInClump(a, countPolygon, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_NE(RwDestroyScene(scene), 0);
+}
+
+TEST_F(RwClumpTest, DiscsFaceTheWayTheirRadiusSaysAndTakeTheCurrentSurface) {
+    for (float radius : {2.0f, -2.0f}) {
+        SCOPED_TRACE(radius);
+        ASSERT_NE(RwModelBegin(), 0);
+        RwSetSurfaceMaterialModes(RW_DOUBLE_SIDED);
+        ASSERT_NE(RwClumpBegin(), 0);
+        ASSERT_NE(RwCreateDisc(1.5f, radius, 16), 0);
+        RwClump *disc = nullptr;
+        ASSERT_NE(RwClumpEnd(&disc), nullptr);
+        ASSERT_NE(RwModelEnd(), 0);
+        EXPECT_EQ(RwGetClumpNumVertices(disc), 16);
+        RwPolygon *face = RwFindTaggedPolygon(disc, 0);
+        RwV3d n{}, lo{}, hi{};
+        RwGetPolygonNormal(face, &n);
+        EXPECT_NEAR(n.y, radius > 0 ? 1.0f : -1.0f, 1e-5f);
+        RwGetClumpBBox(disc, &lo, &hi);
+        EXPECT_FLOAT_EQ(lo.y, 1.5f);
+        EXPECT_NEAR(hi.x, 2.0f, 1e-5f);
+        EXPECT_EQ(RwGetPolygonMaterialModes(face), RW_DOUBLE_SIDED);
+    }
+    RwClump *after = square(); // the block restored the surface it saved
+    EXPECT_EQ(RwGetPolygonMaterialModes(polygon), 0);
+    EXPECT_EQ(RwCreateDisc(0, 1, 16), 0); // no definition in progress
+    EXPECT_NE(RwDestroyClump(after), 0);
+}
+
+TEST_F(RwClumpTest, EndingTheBlockDropsAnUnfinishedDefinition) {
+    ASSERT_NE(RwModelBegin(), 0);
+    ASSERT_NE(RwClumpBegin(), 0);
+    EXPECT_EQ(RwCreateDisc(0, 1, 2), 0); // too few segments: the caller ends the block
+    ASSERT_NE(RwModelEnd(), 0);
+    EXPECT_NE(RwClumpBegin(), 0); // a new definition can begin
+    EXPECT_NE(RwClumpEnd(nullptr), nullptr);
+    EXPECT_EQ(RwModelEnd(), 0); // no block open
+}
+
+TEST_F(RwClumpTest, SurfaceSettersCheckTheirValues) {
+    square();
+    EXPECT_EQ(RwSetPolygonLightSampling(polygon, 3), nullptr);
+    EXPECT_EQ(RwSetPolygonGeometrySampling(polygon, 3), nullptr);
+    EXPECT_EQ(RwSetPolygonSurface(polygon, -1, 0, 0), nullptr);
+    EXPECT_NE(RwSetPolygonGeometrySampling(polygon, RW_WIREFRAME), nullptr);
+    EXPECT_NE(RwSetPolygonMaterialModes(polygon, 0x28), nullptr); // bits of the caller's kept
+    EXPECT_EQ(RwGetPolygonMaterialModes(polygon), 0x28);
+    RwUV uv[3] = {};
+    EXPECT_EQ(RwSetPolygonUV(polygon, 3, uv), nullptr); // the square has four corners
+    EXPECT_EQ(RwSetSurfaceGeometrySampling(5), 0);
+}

@@ -1,0 +1,234 @@
+// rwinternal.h: the records behind the layer's handles and the library state that the
+// modules of the layer share. Callers never include it; they see only the handles.
+#pragma once
+
+#include "rwcamera.h"
+#include "rwcontext.h"
+#include "rwtypes.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// How a polygon is drawn; new polygons copy the library's current surface.
+struct RwSurface {
+    float ambient;        // share of the ambient light reflected
+    float diffuse;        // share of the lights' diffuse light reflected
+    float specular;       // strength of the white highlight
+    float red;            // colour, 0..1
+    float green;          // colour, 0..1
+    float blue;           // colour, 0..1
+    float opacity;        // 1 opaque .. 0 invisible (solid polygons only)
+    int lightSampling;    // RwLightSampling
+    int geometrySampling; // RwGeometrySampling
+    int materialModes;    // RwMaterialMode bits (other bits are kept for the caller)
+    RwTexture *texture;   // texture or null; counted in the texture's uses
+    int textureModes;     // RwTextureMode bits
+};
+
+// One clump vertex, numbered from 1 by the callers.
+struct RwVertex {
+    RwV3d position; // in the clump's own coordinates
+    RwV3d normal;   // valid when hasNormal is set
+    RwUV uv;        // texture coordinate unless the polygon gives its own
+    bool hasNormal; // a normal was set; smooth polygons use it
+};
+
+// One polygon of a clump.
+struct RwPolygon {
+    RwClump *clump;    // owner
+    int first;         // first entry in the clump's corner list
+    int count;         // number of corners
+    int uvFirst;       // first entry in the clump's corner UV list, -1 for vertex UVs
+    RwSurface surface; // how it is drawn
+    std::intptr_t tag; // caller's tag, 0 at creation
+    void *data;        // caller's data word
+};
+
+// One triangle of a polygon, by corner number within the polygon.
+struct RwTriangle {
+    int polygon;   // index of the polygon in its clump
+    int corner[3]; // corners 0..count-1
+};
+
+// A run of drawable vertices that share a texture, surface and drawing state.
+struct RwBatch {
+    RwTexture *texture;   // texture or null
+    int geometrySampling; // points, lines or triangles
+    int twoSided;         // both faces drawn and lit
+    int textureModes;     // lit, filtered, clamped bits
+    bool translucent;     // drawn after opaque batches with blending
+    float surface[3];     // ambient, diffuse and specular shares of its polygons
+    int first;            // first vertex in the clump's vertex buffer
+    int count;            // number of vertices
+};
+
+using RwClumpCallback = void (*)(RwClump *clump);
+
+// A clump: vertices, polygons and child clumps under one modelling matrix.
+struct RwClump {
+    std::vector<RwVertex> vertices;     // numbered from 1 by callers, stored from 0
+    std::vector<int> corners;           // vertex indices (from 0) of all polygons
+    std::vector<RwUV> cornerUVs;        // per-corner texture coordinates of polygons that have them
+    std::deque<RwPolygon> polygons;     // in creation order; addresses are stable
+    RwMatrix matrix;                    // modelling matrix, relative to the parent clump
+    RwClump *parent = nullptr;          // parent clump or null
+    std::vector<RwClump *> children;    // child clumps, drawn with this one
+    RwScene *scene = nullptr;           // scene holding this clump (top clumps only)
+    std::intptr_t tag = 0;              // caller's tag
+    void *data = nullptr;               // caller's data word
+    int hints = 0;                      // RwClumpHint bits
+    RwClumpCallback callback = nullptr; // immediate-mode drawing while the clump renders
+    bool geometryDirty = true;          // triangles and box must be recomputed
+    bool drawDirty = true;              // the vertex buffer must be rebuilt
+    std::vector<RwTriangle> triangles;  // triangulation of every polygon
+    RwV3d boxMin{0, 0, 0};              // bounding box of the vertices
+    RwV3d boxMax{0, 0, 0};              // bounding box of the vertices
+    bool tagIndexDirty = true;          // the tag index must be rebuilt
+    std::unordered_map<std::intptr_t, RwPolygon *> tagIndex; // first polygon with each tag
+    std::vector<RwBatch> batches;                            // drawable runs in the vertex buffer
+    unsigned glBuffer = 0; // GL vertex buffer, 0 before the first draw
+};
+
+// A scene: the clumps and lights drawn together, and the fog.
+struct RwScene {
+    std::vector<RwClump *> clumps; // top clumps in the order they were added
+    std::vector<RwLight *> lights; // lights in the order they were added
+    int fogState = RW_FOG_OFF;     // RwFogState
+    float fogColor[3] = {1, 1, 1}; // fog colour
+    void *fogRecord = nullptr;     // caller's fog record
+};
+
+// A light.
+struct RwLight {
+    int kind;                   // RwLightKind
+    RwV3d position{0, 0, 0};    // point and spot lights
+    RwV3d direction{0, 0, -1};  // direction and spot lights shine along it
+    float brightness = 1;       // scales the colour
+    float color[3] = {1, 1, 1}; // colour
+    float radius = 0;           // point and spot lights reach this far; 0 no limit
+    float coneAngle = 45;       // spot lights: degrees from the axis to the edge
+    int state = RW_LIGHT_ON;    // RwLightState
+    void *data = nullptr;       // caller's data word
+    RwScene *scene = nullptr;   // scene holding the light
+};
+
+// An image in memory: RGBA bytes, top row first.
+struct RwRaster {
+    int width = 0;                     // pixels
+    int height = 0;                    // pixels
+    std::vector<std::uint32_t> pixels; // width * height, RGBA bytes in memory order
+    RwTexture *owner = nullptr;        // texture made from it, which then owns it
+    unsigned glTexture = 0;            // GL copy when used as a backdrop
+    bool glDirty = true;               // pixels changed since the GL copy
+};
+
+// A texture over a raster; named textures are in the dictionary.
+struct RwTexture {
+    std::string name;           // file it was read from; empty for textures from rasters
+    RwRaster *raster = nullptr; // the whole image, owned
+    int frame = -1;             // frame shown, -1 for the whole image
+    int holds = 1;              // callers' holds (read, create); destroy drops one
+    int uses = 0;               // polygons that show it
+    unsigned glTexture = 0;     // GL texture, 0 before the first draw
+    bool glDirty = true;        // image or frame changed since the GL copy
+};
+
+// A camera and the image it draws into.
+struct RwCamera {
+    int width;                           // image size in pixels
+    int height;                          // image size in pixels
+    std::vector<std::uint32_t> pixels;   // the image, RGBA, top row first
+    int projection = RW_PERSPECTIVE;     // RwProjection
+    float viewWindow[2] = {1.0f, 0.75f}; // half width and height at unit distance
+    float nearClip = 0.1f;               // near clipping distance
+    float farClip = 1000.0f;             // far clipping distance
+    int viewport[4];                     // x, y (from the top), width, height in pixels
+    RwMatrix matrix;                     // camera to world; the camera looks along +z, up +y
+    float backColor[3] = {0, 0, 0};      // colour of cleared pixels
+    RwRaster *backdrop = nullptr;        // image drawn behind the scene, or null
+    int backdropOffset[2] = {0, 0};      // raster pixel shown at the rectangle's top left
+    int backdropRect[4];                 // rectangle within the viewport that shows it
+    RwDrawSurface surface;               // 2-D view of the finished image for overlays
+};
+
+// Immediate-mode drawing state.
+struct RwImmState {
+    int mode;                   // RW_IMM_LINES
+    float color[3] = {1, 1, 1}; // colour of the next segments
+};
+
+// Owns every object of one kind so that closing the library frees what callers left.
+template <class T> struct RwPool {
+    std::unordered_map<T *, std::unique_ptr<T>> items; // object -> owner
+
+    T *add(std::unique_ptr<T> item) {
+        T *raw = item.get();
+        items.emplace(raw, std::move(item));
+        return raw;
+    }
+    bool has(const T *item) const { return items.count(const_cast<T *>(item)) != 0; }
+    void remove(T *item) { items.erase(item); }
+};
+
+constexpr int rwScratchDepth = 32; // scratch matrices that may be pushed
+
+// Everything the open library holds.
+struct RwLibrary {
+    const RwDevice *device = nullptr; // drawing device chosen at open
+    void *deviceState = nullptr;      // the device's own state
+    RwPool<RwScene> scenes;           // every scene
+    RwPool<RwClump> clumps;           // every clump, in a scene or not
+    RwPool<RwLight> lights;           // every light
+    RwPool<RwCamera> cameras;         // every camera
+    RwPool<RwTexture> textures;       // every texture
+    RwPool<RwRaster> rasters;         // every raster, including those textures own
+    RwPool<RwMatrix> matrices;        // matrices made by RwCreateMatrix
+    RwPool<RwImmState> immStates;     // immediate-mode states
+    std::unordered_map<std::string, RwTexture *> dictionary; // named textures by file name
+    std::array<RwMatrix, rwScratchDepth> scratch;            // scratch matrix stack
+    int scratchTop = 0;                                      // index of the current scratch matrix
+    RwSurface surface;                                       // current surface for new polygons
+    std::vector<RwSurface> modelStack;                       // surfaces saved by modelling blocks
+    RwClump *defining = nullptr;                             // clump under definition, or null
+    int definingDepth = 0;              // modelling depth at which it was begun
+    RwCamera *updating = nullptr;       // camera between begin and end update
+    RwClump *drawingClump = nullptr;    // clump whose immediate callback runs
+    std::vector<unsigned> deadBuffers;  // GL buffers to delete at the next draw
+    std::vector<unsigned> deadTextures; // GL textures to delete at the next draw
+};
+
+// The open library, or null.
+RwLibrary *rwLibrary();
+// A failed result: null for any handle, 0 for an int.
+struct RwFailed {
+    template <class T> operator T *() const { return nullptr; }
+    operator int() const { return 0; }
+};
+// Records the error code for RwGetError; "return rwFail(...)" fails any operation.
+RwFailed rwFail(int code);
+// The open library; records RW_ERR_NOT_OPEN and returns null when closed.
+RwLibrary *rwOpenLibrary();
+
+// Helpers shared by the modules.
+RwMatrix rwIdentity();
+RwMatrix rwMultiply(const RwMatrix &a, const RwMatrix &b); // a then b
+bool rwInvert(const RwMatrix &m, RwMatrix &out);           // false when singular
+RwV3d rwTransformPoint(const RwV3d &p, const RwMatrix &m);
+RwV3d rwTransformVector(const RwV3d &v, const RwMatrix &m);
+RwMatrix rwClumpLTM(const RwClump *clump); // local to world
+// A billboard clump's matrix turned about its own y axis so that its +z faces the camera.
+RwMatrix rwBillboard(const RwMatrix &ltm, const RwMatrix &camera);
+void rwUpdateGeometry(RwClump *clump);             // triangles and box when dirty
+void rwReleaseTexture(RwTexture *texture);         // frees it when unheld and unused
+void rwUseTexture(RwTexture *old, RwTexture *now); // moves one use between textures
+void rwForgetRasterEverywhere(RwRaster *raster);   // clears camera backdrops showing it
+void rwDestroyGlNames(RwLibrary &lib);             // deletes the dead GL objects
+inline std::uint32_t rwPackRGBA(int r, int g, int b, int a) {
+    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 |
+           static_cast<std::uint32_t>(b) << 16 | static_cast<std::uint32_t>(a) << 24;
+}

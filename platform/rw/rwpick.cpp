@@ -1,0 +1,133 @@
+// rwpick.cpp: picking by a ray from the camera through a pixel, tested on the CPU against
+// each clump's box and then its triangles in the clump's own coordinates.
+#include "rwpick.h"
+
+#include "rwinternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The ray in world coordinates; the parameter t is the distance along the camera's axis.
+struct Ray {
+    RwV3d origin;    // start
+    RwV3d direction; // one unit along the camera's axis per unit of t
+};
+
+// The best hit so far.
+struct Hit {
+    float t;            // ray parameter, starts at the far clipping distance
+    float nearest;      // smallest t allowed (near clipping distance)
+    RwClump *top;       // top clump of the family being searched
+    RwClump *clump;     // top clump of the hit
+    RwPolygon *polygon; // polygon hit
+    RwMatrix camera;    // camera to world, for billboards
+};
+
+RwV3d sub(RwV3d a, RwV3d b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+RwV3d cross(RwV3d a, RwV3d b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dot(RwV3d a, RwV3d b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Ray rayThrough(const RwCamera &c, int x, int y) {
+    float sx = (x + 0.5f - c.viewport[0]) / c.viewport[2] * 2 - 1;
+    float sy = 1 - (y + 0.5f - c.viewport[1]) / c.viewport[3] * 2;
+    // The camera looks along +z with +y up, so the image's right is the camera's -x.
+    RwV3d across{-sx * c.viewWindow[0], sy * c.viewWindow[1], 0};
+    bool parallel = c.projection == RW_PARALLEL;
+    RwV3d origin = parallel ? across : RwV3d{0, 0, 0};
+    RwV3d direction = parallel ? RwV3d{0, 0, 1} : RwV3d{across.x, across.y, 1};
+    return {rwTransformPoint(origin, c.matrix), rwTransformVector(direction, c.matrix)};
+}
+
+// Whether the ray meets the box for some t in [lo, hi].
+bool meetsBox(const Ray &r, const RwV3d &min, const RwV3d &max, float lo, float hi) {
+    const float o[3] = {r.origin.x, r.origin.y, r.origin.z},
+                d[3] = {r.direction.x, r.direction.y, r.direction.z};
+    const float a[3] = {min.x, min.y, min.z}, b[3] = {max.x, max.y, max.z};
+    for (int i = 0; i < 3; i++) {
+        float slack = 1e-5f * (1 + std::fabs(a[i]) + std::fabs(b[i]));
+        if (std::fabs(d[i]) < 1e-30f) {
+            if (o[i] < a[i] - slack || o[i] > b[i] + slack) return false;
+            continue;
+        }
+        float t0 = (a[i] - slack - o[i]) / d[i], t1 = (b[i] + slack - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+// Ray against triangle (both faces); the parameter t of the hit, or -1.
+float meetsTriangle(const Ray &r, RwV3d a, RwV3d b, RwV3d c) {
+    RwV3d e1 = sub(b, a), e2 = sub(c, a), p = cross(r.direction, e2);
+    float det = dot(e1, p);
+    if (std::fabs(det) < 1e-20f) return -1;
+    float inv = 1 / det;
+    RwV3d s = sub(r.origin, a);
+    float u = dot(s, p) * inv;
+    if (u < 0 || u > 1) return -1;
+    RwV3d q = cross(s, e1);
+    float v = dot(r.direction, q) * inv;
+    if (v < 0 || u + v > 1) return -1;
+    return dot(e2, q) * inv;
+}
+
+void searchClump(RwClump &clump, const RwMatrix &parentLTM, const Ray &world, Hit &hit) {
+    RwMatrix ltm = rwMultiply(clump.matrix, parentLTM), inverse;
+    if (clump.hints & RW_HINT_BILLBOARD) ltm = rwBillboard(ltm, hit.camera);
+    if (!rwInvert(ltm, inverse)) return; // flattened to nothing: cannot be hit
+    Ray local{rwTransformPoint(world.origin, inverse), rwTransformVector(world.direction, inverse)};
+    rwUpdateGeometry(&clump);
+    if (!clump.triangles.empty() &&
+        meetsBox(local, clump.boxMin, clump.boxMax, hit.nearest, hit.t)) {
+        for (const RwTriangle &tri : clump.triangles) {
+            const RwPolygon &polygon = clump.polygons[tri.polygon];
+            auto corner = [&](int k) {
+                return clump.vertices[clump.corners[polygon.first + k]].position;
+            };
+            float t = meetsTriangle(local, corner(tri.corner[0]), corner(tri.corner[1]),
+                                    corner(tri.corner[2]));
+            if (t >= hit.nearest && t < hit.t) {
+                hit.t = t;
+                hit.clump = hit.top;
+                hit.polygon = &clump.polygons[tri.polygon];
+            }
+        }
+    }
+    for (RwClump *child : clump.children)
+        searchClump(*child, ltm, world, hit);
+}
+
+} // namespace
+
+RwScene *RwPickScene(RwScene *scene, int x, int y, RwCamera *camera, RwPickRecord *record) {
+    if (!rwOpenLibrary()) return nullptr;
+    if (!scene || !camera || !record) return rwFail(RW_ERR_BAD_ARGUMENT);
+    *record = RwPickRecord{RW_PICK_NOTHING, nullptr, nullptr, 0, {0, 0, 0}};
+    const int *v = camera->viewport;
+    if (x < v[0] || x >= v[0] + v[2] || y < v[1] || y >= v[1] + v[3]) return scene;
+    Ray ray = rayThrough(*camera, x, y);
+    Hit hit{camera->farClip, camera->nearClip, nullptr, nullptr, nullptr, camera->matrix};
+    RwMatrix world = rwIdentity();
+    for (RwClump *clump : scene->clumps) {
+        if (clump->hints & RW_HINT_BACKGROUND) continue;
+        hit.top = clump;
+        searchClump(*clump, world, ray, hit);
+    }
+    if (!hit.polygon) return scene;
+    RwV3d point{ray.origin.x + hit.t * ray.direction.x, ray.origin.y + hit.t * ray.direction.y,
+                ray.origin.z + hit.t * ray.direction.z};
+    RwV3d eye{camera->matrix.m[3][0], camera->matrix.m[3][1], camera->matrix.m[3][2]};
+    RwV3d gap = sub(point, eye);
+    *record = {RW_PICK_POLYGON, hit.clump, hit.polygon, std::sqrt(dot(gap, gap)), point};
+    return scene;
+}
