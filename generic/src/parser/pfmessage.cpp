@@ -1,0 +1,134 @@
+// pfmessage.cpp: the file-name stack and the reader's message printers.
+#include "pfmessage.h"
+
+#include "qealloc.h"
+
+namespace {
+
+// The files being parsed, bottom first; the array and names are qeMalloc'd.
+struct FileNames {
+    char **names = nullptr; // count names, the top last
+    int count = 0;          // names on the stack
+    int capacity = 0;       // slots in names
+};
+FileNames files;
+
+QePFmessageSource source{};
+
+// "text\nVrmlFile: file" for the file being parsed.
+std::string withFileName(const std::string &text) {
+    return text + "\nVrmlFile: " + qePFgetCurrentFileName();
+}
+
+std::string numberedText(int n, va_list ap) {
+    return source.format ? source.format(n, ap) : "";
+}
+
+void writeError(const char *function, const char *format, va_list ap) {
+    std::string line = std::string(function ? function : "") + ": " + qeFormatV(format, ap);
+    qeLogWarning("%s", withFileName(line).c_str());
+}
+
+} // namespace
+
+void qePFsetMessageSource(const QePFmessageSource *src) {
+    source = src ? *src : QePFmessageSource{};
+}
+
+void qePFprintError(const char *function, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    writeError(function, format, ap);
+    va_end(ap);
+}
+
+void qePFprintError2(const char *function, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    writeError(function, format, ap);
+    va_end(ap);
+}
+
+void qePFprintNumberedMessage(const char *function, int n, ...) {
+    va_list ap;
+    va_start(ap, n);
+    std::string text = withFileName(numberedText(n, ap));
+    va_end(ap);
+    qeLogMessage("%s", text.c_str());
+}
+
+void qePFprintVerboseMessage(const char *function, int n, ...) {
+    if (!source.verbose || source.verbose() != 1) return;
+    va_list ap;
+    va_start(ap, n);
+    std::string text = withFileName(numberedText(n, ap));
+    va_end(ap);
+    qeLogMessage("%s", text.c_str());
+}
+
+void qePFshowNumberedMessage(const char *function, int n, ...) {
+    va_list ap;
+    va_start(ap, n);
+    std::string text = withFileName(numberedText(n, ap));
+    va_end(ap);
+    if (source.show3D) source.show3D(text.c_str());
+}
+
+void qePFfatalError(const char *function, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::string text = withFileName(qeFormatV(format, ap));
+    va_end(ap);
+    qeFatalError("%s", text.c_str());
+}
+
+int qePFwarningBox(const char *function, const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::string text = qeFormatV(format, ap) + "\nFILE:\t" + qePFgetCurrentFileName();
+    va_end(ap);
+    return qeWarningBox("%s", text.c_str());
+}
+
+int qePFaddFileName(const char *name) {
+    char *copy = qeStrdup(name ? name : "");
+    if (!copy) {
+        qePFprintError("qePFaddFileName", "cannot allocate memory for filename.");
+        return -5;
+    }
+    if (files.count == files.capacity) {
+        int capacity = files.capacity ? files.capacity * 2 : 4;
+        auto grown = static_cast<char **>(qeRealloc(files.names, sizeof(char *) * capacity));
+        if (!grown) {
+            qeFree(copy);
+            qePFprintError("qePFaddFileName", "cannot allocate memory for filename buffer.");
+            return -5;
+        }
+        files.names = grown;
+        files.capacity = capacity;
+    }
+    files.names[files.count++] = copy;
+    return 0;
+}
+
+int qePFpopFileName() {
+    if (files.count == 0) return 0;
+    qeFree(files.names[--files.count]);
+    if (files.count == 0) qePFfreeFileNames();
+    return 0;
+}
+
+const char *qePFgetCurrentFileName() {
+    return files.count ? files.names[files.count - 1] : "";
+}
+
+const char *qePFgetFirstFileName() {
+    return files.count ? files.names[0] : "";
+}
+
+void qePFfreeFileNames() {
+    for (int i = 0; i < files.count; ++i)
+        qeFree(files.names[i]);
+    qeFree(files.names);
+    files = FileNames{};
+}

@@ -1,0 +1,392 @@
+// pfnodelist.cpp: the parse-node list, its cursor and depth, the version type,
+// and the tables of where node types stand.
+#include "pfnodelist.h"
+
+#include "pflex.h"
+#include "pfmessage.h"
+#include "qealloc.h"
+#include "vrml.h"
+
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+// The list being built by the current parse.
+struct NodeListState {
+    VpNodeList *head = nullptr;    // first node made
+    VpNodeList *tail = nullptr;    // last node made
+    VpNodeList *current = nullptr; // cursor: the node whose body is being read
+    int depth = 1;                 // depth a new node gets
+    int versionType = 0;           // QePFversionType set by the last header line
+};
+NodeListState list;
+
+int noClassNew(VpNodeList *node) {
+    const char *name = qeGFgetVrmlTypeName(node->type);
+    qePFprintError("qePFnewNode", "'%s' is unsupported yet.", name ? name : "");
+    return -1;
+}
+void noClassDelete(VpNodeList *node) {
+    node->vpRecord = nullptr;
+}
+
+VpNodeClassHooks hooks{noClassNew, noClassDelete};
+
+// A set of node type ids, 0-87.
+using TypeSet = std::array<bool, qeGEvrmlMax + 1>;
+
+constexpr TypeSet makeSet(std::initializer_list<int> types) {
+    TypeSet set{};
+    for (int t : types)
+        set[static_cast<size_t>(t)] = true;
+    return set;
+}
+
+bool contains(const TypeSet &set, int type) {
+    return type >= 0 && type <= qeGEvrmlMax && set[static_cast<size_t>(type)];
+}
+
+// VRML 1.0 property nodes: they make no object of their own.
+constexpr TypeSet kProperties10 = makeSet(
+    {3, 4, 6, 7, 8, 9, 10, 11, 13, 15, 16, 18, 19, 20, 22, 23, 34, 43, 49, 52, 62, 70, 71, 74});
+// VRML 2.0 types that make no top object: attribute and geometry nodes,
+// interpolators, sensors, bindable info nodes, Script, ROUTE.
+constexpr TypeSet kNoTopObject20 =
+    makeSet({25, 26, 27, 29, 31, 32, 33, 34, 35, 36, 37, 40, 41, 43, 45, 46, 47, 49, 50, 51,
+             52, 53, 54, 55, 56, 58, 59, 60, 61, 62, 65, 66, 69, 70, 71, 72, 73, 76, 77, 83});
+// VRML 2.0 types whose USE shares the DEF node's record instead of building an
+// object.
+constexpr TypeSet kSharedOnUse20 =
+    makeSet({25, 26, 31, 34, 43, 45, 49, 50, 52, 55, 62, 70, 71, 84});
+
+// The field a misplaced node belongs in, chosen by the node's name; the row
+// with a null name is the choice for every other name.
+struct FieldChoice {
+    const char *node;  // name of the misplaced node, null for any other
+    const char *field; // the field of the current node it belongs in
+};
+struct PlaceRow {
+    int parent;             // type of the current node
+    FieldChoice choices[4]; // ends with the row whose node is null
+};
+constexpr PlaceRow kPlaces[] = {
+    {25,
+     {{"Material", "material"}, {"TextureTransform", "textureTransform"}, {nullptr, "texture"}}},
+    {28, {{nullptr, "children"}}},
+    {44, {{nullptr, "children"}}},
+    {74, {{nullptr, "children"}}},
+    {78, {{nullptr, "children"}}},
+    {30, {{nullptr, "qeGCfieldChildren or qeGCfieldProxy"}}},
+    {40, {{"Color", "color"}, {"Normal", "normal"}, {nullptr, "texCoord"}}},
+    {46,
+     {{"Color", "color"}, {"Coordinate", "coord"}, {"Normal", "normal"}, {nullptr, "texCoord"}}},
+    {47, {{"Color", "color"}, {nullptr, "coord"}}},
+    {58, {{"Color", "color"}, {nullptr, "coord"}}},
+    {48, {{nullptr, "level"}}},
+    {63, {{"Appearance", "appearance"}, {nullptr, "geometry"}}},
+    {64, {{nullptr, "source"}}},
+    {68, {{nullptr, "choice"}}},
+    {69, {{nullptr, "fontStyle"}}},
+};
+
+const char *const kHeaderOK = "VrmlHeader: OK = #VRML V2.0 utf8";
+
+// Message 109 for a header line that is not one the reader takes.
+void badHeader(const char *function, const char *line) {
+    std::string text = std::string("\nVrmlHeader: NG = ") + (line ? line : "") + kHeaderOK;
+    qePFprintNumberedMessage(function, 109, 1ul, text.c_str());
+}
+
+void freeNode(VpNodeList *node) {
+    bool passedOn = node->kind == qePEnodePROTO && node->depth == -2;
+    if (node->vpRecord && !passedOn) hooks.deleteNode(node);
+    qeFree(node->defName);
+    qeFree(node->protoName);
+    qeFree(node);
+}
+
+// The latest node of the list, from the tail back, that matches.
+template <class Match> VpNodeList *latest(Match match) {
+    for (VpNodeList *n = list.tail; n; n = n->prev)
+        if (match(n)) return n;
+    return nullptr;
+}
+
+bool sameText(const char *a, const char *b) {
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+bool isTopType(int type, int dialect) {
+    if (dialect == qePEversion20) return !contains(kNoTopObject20, type);
+    if (dialect == qePEversion10) return !contains(kProperties10, type);
+    return false;
+}
+
+void takeNames(char **defName, char **protoName, VpNodeList *node) {
+    if (node) {
+        node->defName = defName ? *defName : nullptr;
+        node->protoName = protoName ? *protoName : nullptr;
+    } else {
+        if (defName) qeFree(*defName);
+        if (protoName) qeFree(*protoName);
+    }
+    if (defName) *defName = nullptr;
+    if (protoName) *protoName = nullptr;
+}
+
+} // namespace
+
+void qePFsetNodeClassHooks(const VpNodeClassHooks *h) {
+    hooks = VpNodeClassHooks{noClassNew, noClassDelete};
+    if (h && h->newNode) hooks.newNode = h->newNode;
+    if (h && h->deleteNode) hooks.deleteNode = h->deleteNode;
+}
+
+int qePFallocVpNodeList(VpNodeList **node) {
+    *node = qeNew<VpNodeList>();
+    if (*node) return 0;
+    qePFprintError("qePFallocVpNodeList", "Can not allocate memory for VpNodeList.");
+    return -5;
+}
+
+void qePFinitVpNodeList(VpNodeList *node) {
+    *node = VpNodeList{};
+}
+
+void qePFappendVpNodeList(VpNodeList **head, VpNodeList **tail, VpNodeList *node) {
+    node->prev = *tail;
+    node->next = nullptr;
+    if (*tail)
+        (*tail)->next = node;
+    else
+        *head = node;
+    *tail = node;
+}
+
+int qePFcpyVpNodeList(VpNodeList *dst, const VpNodeList *src) {
+    if (!src) {
+        dst->depth = -1;
+        return 0;
+    }
+    char *defName = nullptr;
+    if (src->defName && !(defName = qeStrdup(src->defName))) {
+        qePFprintError("qePFcpyVpNodeList", "Can not allocate memory for DEF name.");
+        return -5;
+    }
+    char *protoName = nullptr;
+    if (src->protoName && !(protoName = qeStrdup(src->protoName))) {
+        qeFree(defName);
+        qePFprintError("qePFcpyVpNodeList", "Can not allocate memory for PROTO name.");
+        return -5;
+    }
+    dst->defName = defName;
+    dst->protoName = protoName;
+    dst->mwNode = src->mwNode;
+    dst->qeObj = src->qeObj;
+    dst->leafChain = src->leafChain;
+    dst->type = src->type;
+    dst->kind = src->kind;
+    dst->dialect = src->dialect;
+    dst->line = src->line;
+    dst->depth = src->depth;
+    return 0;
+}
+
+void qePFfreeVpNodeList(VpNodeList *tail) {
+    if (tail && tail == list.tail) list.head = list.tail = list.current = nullptr;
+    while (tail) {
+        VpNodeList *prev = tail->prev;
+        freeNode(tail);
+        tail = prev;
+    }
+}
+
+void qePFfreeSubVpNodeList(VpNodeList *node) {
+    VpNodeList *last = node ? node->subtreeLast : nullptr;
+    while (node) {
+        VpNodeList *next = node->next;
+        bool done = node == last;
+        freeNode(node);
+        if (done) break;
+        node = next;
+    }
+}
+
+int qePFnewVpNodeList(int type, int kind, char **defName, char **protoName, uint32_t line) {
+    if (list.versionType == qePEversionNone) {
+        takeNames(defName, protoName, nullptr);
+        if (const char *kept = qePFgetVRMLFileFormat())
+            badHeader("qePFnewVpNodeList", kept);
+        else
+            qePFprintNumberedMessage("qePFnewVpNodeList", 231, "\nVrmlHeader: #VRML V2.0 utf8");
+        return -1;
+    }
+    VpNodeList *node = nullptr;
+    if (int status = qePFallocVpNodeList(&node); status != 0) {
+        takeNames(defName, protoName, nullptr);
+        return status;
+    }
+    takeNames(defName, protoName, node);
+    node->type = type;
+    node->kind = kind;
+    node->dialect = list.versionType;
+    node->line = line;
+    node->depth = list.depth;
+    if (kind != qePEnodePROTO && node->protoName)
+        node->protoDecl = latest([&](const VpNodeList *n) {
+            return (n->kind == qePEnodePROTO || n->kind == qePEnodeEXTERNPROTO) &&
+                   sameText(n->protoName, node->protoName);
+        });
+    qePFappendVpNodeList(&list.head, &list.tail, node);
+    list.current = node;
+    int status = hooks.newNode(node);
+    if (status == 0) ++list.depth;
+    return status;
+}
+
+int qePFuseVpNodeList(char *name, uint32_t line) {
+    VpNodeList *def = latest([&](const VpNodeList *n) {
+        return n->kind == qePEnodeDEF && n->defName && n->defName[0] && sameText(n->defName, name);
+    });
+    if (!def) {
+        qePFprintNumberedMessage("qePFuseVpNodeList", 108, static_cast<unsigned long>(line),
+                                 name ? name : "");
+        qeFree(name);
+        return -1;
+    }
+    VpNodeList *node = nullptr;
+    if (int status = qePFallocVpNodeList(&node); status != 0) {
+        qeFree(name);
+        return status;
+    }
+    node->defNode = def;
+    node->defName = name;
+    node->type = def->type;
+    node->kind = qePEnodeUSE;
+    node->dialect = list.versionType;
+    node->line = line;
+    node->depth = list.depth;
+    def->lastUse = node;
+    qePFappendVpNodeList(&list.head, &list.tail, node);
+    return 0;
+}
+
+void qePFresetVpNodeList() {
+    list.head = list.tail = list.current = nullptr;
+    list.depth = 1;
+}
+
+void qePFresetVRMLVersionType() {
+    list.versionType = qePEversionNone;
+}
+
+int qePFgetDepth() {
+    return list.depth;
+}
+
+int qePFincDepth() {
+    return ++list.depth;
+}
+
+int qePFupVpNodeList() {
+    list.current = list.current && list.current->prev ? list.current->prev : list.head;
+    if (list.depth > 1) --list.depth;
+    return list.depth;
+}
+
+VpNodeList *qePFgetHeadVpNodeList() {
+    return list.head;
+}
+VpNodeList *qePFgetTailVpNodeList() {
+    return list.tail;
+}
+VpNodeList *qePFgetCurrentVpNodeList() {
+    return list.current;
+}
+
+void qePFsetCurrentVpNodeList(VpNodeList *node) {
+    if (node) list.current = node;
+}
+
+void qePFsetTailVpNodeList(VpNodeList *node) {
+    if (node) list.tail = node;
+}
+
+int qePFsetVRMLVersionType(int code, const char *text) {
+    switch (code) {
+    case qePElexV10:
+        list.versionType = qePEversion10;
+        return 0;
+    case qePElexV20:
+        list.versionType = qePEversion20;
+        return 0;
+    case qePElexVD1:
+    case qePElexVD2:
+        qePFprintNumberedMessage("qePFsetVRMLVersionType", 229, 1ul,
+                                 code == qePElexVD1 ? "1" : "2");
+        list.versionType = qePEversionNone;
+        return -1;
+    case qePElexVD3:
+        qePFprintVerboseMessage("qePFsetVRMLVersionType", 230, 1ul, "3");
+        list.versionType = qePEversion20;
+        return 0;
+    default:
+        badHeader("qePFsetVRMLVersionType", text);
+        list.versionType = qePEversionNone;
+        return -1;
+    }
+}
+
+int qePFgetVRMLVersionType(const VpNodeList *node) {
+    if (node) return node->dialect;
+    return list.current ? list.current->dialect : list.versionType;
+}
+
+const char *qePFnodeTypeName(const VpNodeList *node) {
+    if (node->type == 0) return node->protoName ? node->protoName : "";
+    const char *name = qeGFgetVrmlTypeName(node->type);
+    return name ? name : "";
+}
+
+int qePFisUseObjectNode(const VpNodeList *node) {
+    if (!node || node->kind != qePEnodeUSE) return 0;
+    if (node->dialect == qePEversion20) return contains(kSharedOnUse20, node->type) ? 0 : 1;
+    if (node->dialect == qePEversion10) return contains(kProperties10, node->type) ? 0 : 1;
+    return 1;
+}
+
+void qePFsyntaxErrorMFNode(const char *name, uint32_t line) {
+    const VpNodeList *cur = list.current;
+    if (!cur || cur->dialect != qePEversion20) return;
+    for (const PlaceRow &row : kPlaces) {
+        if (row.parent != cur->type) continue;
+        const FieldChoice *c = row.choices;
+        while (c->node && !sameText(c->node, name))
+            ++c;
+        qePFprintNumberedMessage("qePFsyntaxErrorMFNode", 210, static_cast<unsigned long>(line),
+                                 name ? name : "", qePFnodeTypeName(cur), c->field);
+        return;
+    }
+}
+
+int qePFisTopObjectNode(const VpNodeList *node) {
+    return isTopType(node->type, node->dialect);
+}
+
+int qePFgetNumTopObjs(const VpNodeList *head) {
+    if (!head) return 0;
+    int dialect = head->dialect;
+    if (dialect != qePEversion20 && dialect != qePEversion10) {
+        qePFprintError("qePFgetNumTopObjs", "Invalid version type.");
+        return 0;
+    }
+    bool underRoot = dialect == qePEversion10 && head->type == qeGEvrmlSeparator;
+    int level = underRoot ? 2 : 1;
+    int count = 0;
+    for (const VpNodeList *n = underRoot ? head->next : head; n; n = n->next)
+        if (n->depth == level && isTopType(n->type, dialect)) ++count;
+    return count;
+}

@@ -1,0 +1,62 @@
+// pfurl.cpp: the url-hash stack.
+#include "pfurl.h"
+
+#include "pfmessage.h"
+#include "qealloc.h"
+
+namespace {
+
+// The cache entries of the files being parsed, bottom first.
+struct UrlHashStack {
+    QeUrlHash **entries = nullptr; // count entries (qeMalloc'd array), not owned
+    int count = 0;                 // entries on the stack
+    int capacity = 0;              // slots in entries
+    bool locked = false;           // pushes and pops of the parse are ignored
+};
+UrlHashStack stack;
+
+} // namespace
+
+QeUrlHash *qePFgetQeUrlHash() {
+    return stack.count ? stack.entries[stack.count - 1] : nullptr;
+}
+
+int qePFaddQeUrlHash(QeUrlHash *entry) {
+    if (stack.locked) return 0;
+    if (!entry) return -1;
+    if (stack.count == stack.capacity) {
+        int capacity = stack.capacity ? stack.capacity * 2 : 4;
+        auto grown =
+            static_cast<QeUrlHash **>(qeRealloc(stack.entries, sizeof(QeUrlHash *) * capacity));
+        if (!grown) {
+            qePFprintError("qePFaddQeUrlHash", "cannot allocate memory for QeUrlHash list.");
+            return -5;
+        }
+        stack.entries = grown;
+        stack.capacity = capacity;
+    }
+    stack.entries[stack.count++] = entry;
+    return 0;
+}
+
+int qePFpopQeUrlHash() {
+    if (stack.locked || stack.count == 0) return 0;
+    if (--stack.count == 0) qePFfreeQeUrlHashStack();
+    return 0;
+}
+
+int qePFlockQeUrlHash(QeUrlHash *entry) {
+    if (entry) {
+        int status = qePFaddQeUrlHash(entry);
+        if (status == 0) stack.locked = true;
+        return status;
+    }
+    stack.locked = false;
+    return qePFpopQeUrlHash();
+}
+
+void qePFfreeQeUrlHashStack() {
+    qeFree(stack.entries);
+    stack.entries = nullptr;
+    stack.count = stack.capacity = 0;
+}

@@ -1,0 +1,22 @@
+// pfurl.h: the url-hash stack of the files being parsed, whose top is the base
+// of the relative URLs a file names, and the fetch of a URL named by the file
+// being parsed.
+//
+// Each parse pushes its file's cache entry and pops it at the end; a caller
+// that reads a file on behalf of another base locks the stack on that base,
+// and while it is locked the parse's own pushes and pops are ignored.
+#pragma once
+
+struct QeUrlHash;
+
+// The top of the stack, null when empty.
+QeUrlHash *qePFgetQeUrlHash();
+// Pushes entry (not owned): 0; locked: 0 and nothing; null: -1; -5.
+int qePFaddQeUrlHash(QeUrlHash *entry);
+// Drops the top: 0 (nothing happens while locked or empty).
+int qePFpopQeUrlHash();
+// A non-null entry is pushed and, when that worked, the stack locked; null
+// unlocks and then pops.
+int qePFlockQeUrlHash(QeUrlHash *entry);
+// Drops the whole stack.
+void qePFfreeQeUrlHashStack();

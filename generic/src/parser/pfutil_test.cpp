@@ -1,0 +1,215 @@
+// Tests of the number converters, the name helpers and the context checks.
+#include "frontend_fake.h"
+#include "pflex.h"
+#include "pflex_fake.h"
+#include "pfmessage_fake.h"
+#include "pfnodelist.h"
+#include "pfutil.h"
+#include "qealloc.h"
+#include "qeflags.h"
+#include "vrml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+struct ReaderHelpers : ::testing::Test {
+    FakeFrontEnd fe;
+    FakeMessages messages;
+    void SetUp() override { qeResetFlags(); }
+    void TearDown() override { qeFailAllocationAfter(0); }
+};
+
+struct IntCase {
+    const char *text; // the text
+    int status;       // 0, or -1 with message 127
+    int64_t value;    // the value given
+};
+
+TEST_F(ReaderHelpers, Int32Conversion) {
+    const IntCase cases[] = {
+        {"0x1F", 0, 31},        {"-0x10", 0, -16},
+        {"12", 0, 12},          {"x", -1, 0},
+        {"0xFFFFFFFF", 0, -1},  {"0x80000000", 0, INT32_MIN},
+        {"0x100000000", -1, 0}, {"2147483647", 0, INT32_MAX},
+        {"2147483648", -1, 0},  {"-2147483648", 0, INT32_MIN},
+        {"-2147483649", -1, 0}, {"99999999999999999999", -1, 0},
+        {"+7", 0, 7},           {" 42", 0, 42},
+        {"12abc", 0, 12},       {"0x", 0, 0},
+        {"-0x", -1, 0},         {"0xg", -1, 0},
+        {"0x1Fg", 0, 31},       {"", -1, 0},
+        {"-", -1, 0},
+    };
+    for (const IntCase &c : cases) {
+        messages.clear();
+        int32_t value = 12345;
+        EXPECT_EQ(qePFatoiInt32(c.text, &value), c.status) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(messages.count(127), c.status ? 1 : 0) << c.text;
+    }
+    EXPECT_EQ(messages.last(127), "127 text=-");
+}
+
+TEST_F(ReaderHelpers, ULongConversion) {
+    const IntCase cases[] = {
+        {"4294967295", 0, 4294967295},
+        {"4294967296", -1, 0},
+        {"-1", 0, 4294967295},
+        {"0xFF0000", 0, 0xFF0000},
+        {"-0x10", 0, 0xFFFFFFF0},
+        {"16777215", 0, 16777215},
+        {"abc", -1, 0},
+    };
+    for (const IntCase &c : cases) {
+        uint32_t value = 12345;
+        EXPECT_EQ(qePFatoiULong(c.text, &value), c.status) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST_F(ReaderHelpers, FloatAndTimeConversion) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char *text;
+        int status;
+        float value;
+    } floats[] = {
+        // -0x40800000 is 0xBF800000 modulo 2^32: the pattern of -1.0.
+        {"0x3F800000", 0, 1.0f}, {"-0x40800000", 0, -1.0f}, {"1.5", 0, 1.5f},
+        {"-2.5e2", 0, -250.0f},  {".5", 0, 0.5f},           {"+3", 0, 3.0f},
+        {"1e39", 0, inf},        {"-1e39", 0, -inf},        {"1e-60", 0, 0.0f},
+        {"abc", -1, 0.0f},       {".", -1, 0.0f},           {"+-1", -1, 0.0f},
+        {"2.5xyz", 0, 2.5f},     {"0xZZ", -1, 0.0f},
+    };
+    for (const auto &c : floats) {
+        float value = 9.0f;
+        EXPECT_EQ(qePFatoiFloat(c.text, &value), c.status) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    double t = 5;
+    EXPECT_EQ(qePFatoiTime("1.25", &t), 0);
+    EXPECT_EQ(t, 1.25);
+    EXPECT_EQ(qePFatoiTime("1e400", &t), 0);
+    EXPECT_TRUE(std::isinf(t));
+    EXPECT_EQ(qePFatoiTime("0x3FF00000", &t), 0);
+    uint32_t halves[2];
+    std::memcpy(halves, &t, sizeof halves);
+    EXPECT_EQ(halves[0], 0x3FF00000u);
+    EXPECT_EQ(halves[1], 0u);
+    EXPECT_EQ(qePFatoiTime("later", &t), -1);
+    EXPECT_EQ(t, 0.0);
+}
+
+TEST_F(ReaderHelpers, TextHelpers) {
+    char word[4];
+    const char *rest = qePFgetToken(word, "BOLD | ITALIC", " \t", sizeof word);
+    EXPECT_STREQ(word, "BOL"); // cut to the buffer, never past it
+    EXPECT_STREQ(rest, "| ITALIC");
+    rest = qePFgetToken(word, "end", " ", sizeof word);
+    EXPECT_STREQ(word, "end");
+    EXPECT_STREQ(rest, "");
+    char *name = nullptr;
+    ASSERT_EQ(qePFallocName(&name, "Box01 rest", 5), 0);
+    EXPECT_STREQ(name, "Box01");
+    qeFree(name);
+    ASSERT_EQ(qePFstrdupDEF(&name, nullptr), 0);
+    EXPECT_STREQ(name, "");
+    qeFree(name);
+    qeFailAllocationAfter(1);
+    EXPECT_EQ(qePFstrdupDEF(&name, "A"), -5);
+    EXPECT_EQ(fe.lastLog(), "qePFstrdupDEF: cannot allocate memory for DEF name.\nVrmlFile: ");
+}
+
+TEST_F(ReaderHelpers, SkipSpaceCountsLines) {
+    ScanText file("a b");
+    EXPECT_STREQ(qePFskipSpace(" \t\r\n\n x y"), "x y");
+    const char *text;
+    uint32_t length, line = 0;
+    qePFyylex(&text, &length, &line);
+    EXPECT_EQ(line, 3u);
+}
+
+// A parse node made by hand.
+VpNodeList node(int type, int dialect = qePEversion20) {
+    VpNodeList n{};
+    n.type = type;
+    n.dialect = dialect;
+    n.line = 9;
+    return n;
+}
+
+TEST_F(ReaderHelpers, JudgeTravNode) {
+    VpNodeList material = node(qeGEvrmlMaterial);
+    EXPECT_EQ(qePFjudgeTravNode(&material, "Appearance", "material"), 0);
+    EXPECT_EQ(messages.last(210), "210 line=9 node=Material parent=Appearance field=material");
+    char def[] = "Red";
+    material.defName = def;
+    messages.clear();
+    EXPECT_EQ(qePFjudgeTravNode(&material, "Appearance", "material"), 0);
+    EXPECT_TRUE(messages.numbers.empty()); // only a definition, to be used later
+
+    VpNodeList appearance = node(qeGEvrmlAppearance);
+    VpNodeList group = node(qeGEvrmlGroup);
+    material.parent = &appearance;
+    EXPECT_EQ(qePFjudgeTravNode(&material, "Appearance", "material"), 1);
+    material.parent = &group;
+    EXPECT_EQ(qePFjudgeTravNode(&material, "Appearance", "material"), 0);
+    EXPECT_EQ(messages.last(210), "210 line=9 node=Material parent=Appearance field=material");
+    char protoName[] = "MyGroup";
+    VpNodeList instance = node(0);
+    instance.protoName = protoName;
+    material.parent = &instance;
+    EXPECT_EQ(qePFjudgeTravNode(&material, "Appearance", "material"), 1);
+    material.parent = qePFuncheckedParent();
+    EXPECT_EQ(qePFjudgeTravNode(&material, "Appearance", "material"), 1);
+    EXPECT_EQ(messages.count(210), 1);
+}
+
+TEST_F(ReaderHelpers, ValuesGivenToEvents) {
+    char isActive[] = "isActive", setStart[] = "set_startTime", loop[] = "loop";
+    VpFieldList eventOut{qePEkindEventOut, 0, qeGEsfBool, isActive, nullptr, 4};
+    VpFieldList eventIn{qePEkindEventIn, 0, qeGEsfTime, setStart, nullptr, 5};
+    VpFieldList exposed{qePEkindExposedField, 0, qeGEsfBool, loop, nullptr, 6};
+    VpNodeList timer = node(qeGEvrmlTimeSensor);
+    EXPECT_EQ(qePFisEventInOut(&timer, &eventOut), -1);
+    EXPECT_EQ(messages.last(226), "226 line=4 node=TimeSensor field=isActive kind=eventOut");
+    EXPECT_EQ(qePFisEventInOut(&timer, &eventIn), -1);
+    EXPECT_EQ(messages.last(226), "226 line=5 node=TimeSensor field=set_startTime kind=eventIn");
+    EXPECT_EQ(qePFisEventInOut(&timer, &exposed), 0);
+
+    char protoName[] = "Clock";
+    VpNodeList instance = node(0);
+    instance.protoName = protoName;
+    EXPECT_EQ(qePFisEventInOut(&instance, &eventOut), -1);
+    EXPECT_EQ(messages.last(226), "226 line=4 node=Clock field=isActive kind=eventOut");
+
+    messages.clear();
+    VpNodeList script = node(qeGEvrmlScript);
+    VpNodeList proto = node(qeGEvrmlPROTO);
+    proto.kind = qePEnodePROTO;
+    VpNodeList viewpoint = node(qeGEvrmlDazu_Viewpoint);
+    VpNodeList old = node(qeGEvrmlPerspectiveCamera, qePEversion10);
+    for (VpNodeList *n : {&script, &proto, &viewpoint, &old})
+        EXPECT_EQ(qePFisEventInOut(n, &eventOut), 0) << n->type;
+    EXPECT_TRUE(messages.numbers.empty());
+}
+
+TEST_F(ReaderHelpers, EventEntries) {
+    VpSFEvent event;
+    std::memset(&event, 0xAB, sizeof event);
+    qePFinitSFEvent(&event);
+    EXPECT_EQ(event.name, nullptr);
+    EXPECT_EQ(event.type, 0u);
+    event.name = qeStrdup("set_bind");
+    event.type = qeGEsfBool;
+    event.declared = 1;
+    qePFfreeSFEvent(&event);
+    EXPECT_EQ(event.name, nullptr);
+    EXPECT_EQ(event.declared, 0u);
+}
+
+} // namespace
