@@ -276,7 +276,6 @@ unsigned defLexeme(size_t &len) {
 // A name, number, keyword or DEF lexeme at s.pos; sets len.
 unsigned wordToken(size_t &len) {
     len = runEnd(0);
-    if (s.failed) return qePElexNone;
     const char *t = s.buf + s.pos;
     if (kBytes.cls[static_cast<unsigned char>(t[0])] == kNumber || t[0] == '+' || t[0] == '-') {
         unsigned code = numberCode(reinterpret_cast<const unsigned char *>(t), len);
@@ -362,6 +361,10 @@ unsigned nextToken(size_t &start, size_t &len) {
         case kNumber: {
             unsigned code = wordToken(len);
             start = s.pos;
+            if (s.failed) {
+                len = 0;
+                return qePElexNone;
+            }
             s.pos += len;
             return code;
         }
@@ -371,9 +374,9 @@ unsigned nextToken(size_t &start, size_t &len) {
             if (s.failed) return qePElexNone;
             if (code) {
                 s.pos += len;
-                if (qePFsetVRMLVersionType(static_cast<int>(code), terminate(start, len)) != 0)
-                    return qePElexNone;
-                restoreHeld();
+                int refused = qePFsetVRMLVersionType(static_cast<int>(code), terminate(start, len));
+                restoreHeld(); // qePFyylex terminates the lexeme it hands on
+                if (refused) return qePElexNone;
                 len = 0;
                 break;
             }
@@ -450,6 +453,7 @@ void qePFyyunput(const char *text, uint32_t length) {
 int qePFyyinput() {
     restoreHeld();
     if (!s.buf && !createBuffer()) return -1;
+    if (s.failed) return -1;
     while (s.pos >= s.end) {
         if (s.atEof || s.failed) return -1;
         fill(s.pos);
@@ -476,6 +480,7 @@ const char *qePFgetVRMLFileFormat() {
 int qePFyySkipComment() {
     restoreHeld();
     if (!s.buf && !createBuffer()) return -1;
+    if (s.failed) return -1;
     if (s.fileFormat) {
         // Only the line end matters: look for it a buffer at a time.
         for (;;) {

@@ -223,6 +223,7 @@ TEST_F(Scanner, RefusedHeaderHandsItsLineOn) {
     ScanText file("#VRML Draft #1 V2.0 utf8 x\r\nShape");
     EXPECT_EQ(next(), (Token{qePElexNone, "#VRML Draft #1 V2.0 utf8 x\r", 1}));
     EXPECT_EQ(messages.last(229), "229 line=1 draft=1");
+    EXPECT_EQ(next(), (Token{qePElexCHR, "Shape", 2}));
 }
 
 TEST_F(Scanner, HeaderLineIsFollowedByItsLineEnd) {
