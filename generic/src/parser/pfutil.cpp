@@ -98,6 +98,8 @@ template <class F> bool readReal(const char *t, F *value) {
     return true;
 }
 
+int (*computeBoundingCube)(QeObj *obj) = nullptr;
+
 int refuse(const char *function, const char *text) {
     qePFprintNumberedMessage(function, 127, text);
     return -1;
@@ -244,6 +246,12 @@ void qePFfreeSFEvent(VpSFEvent *event) {
     qeFree(event->name);
     *event = VpSFEvent{};
 }
+
+void qePFupdateBoundingCube(VpNodeList *node) {
+    if (node && node->qeObj && computeBoundingCube) computeBoundingCube(node->qeObj);
+}
+
+void qePFsetBoundingCubeFunction(int (*compute)(QeObj *obj)) { computeBoundingCube = compute; }
 
 int qePFsetNodeSource(void *worldNode, int code, uint32_t line, QeUrlHash *urlHash) {
     return 0;

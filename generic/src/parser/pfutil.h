@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct VpNodeList;
+struct QeObj;
 struct QeUrlHash;
 
 // Number conversion: (text, &value) -> 0, or -1 with value 0 and numbered
@@ -53,6 +54,12 @@ int qePFisEventInOut(VpNodeList *node, VpFieldList *field);
 void qePFinitSFEvent(VpSFEvent *event);
 // Frees the event's name and zeroes it.
 void qePFfreeSFEvent(VpSFEvent *event);
+
+// Recomputes the bounding cube of the node's object, when it has one.
+void qePFupdateBoundingCube(VpNodeList *node);
+// Registration point of the renderer's bounding-cube computation until the
+// renderer's seam is on hand; null (the start) recomputes nothing.
+void qePFsetBoundingCubeFunction(int (*compute)(QeObj *obj));
 
 // Node parsers record where a node came from; nothing keeps it. 0.
 int qePFsetNodeSource(void *worldNode, int code, uint32_t line, QeUrlHash *urlHash);
