@@ -47,7 +47,7 @@ std::vector<Token> scanAll(size_t limit = 100000) {
 
 struct Scanner : ::testing::Test {
     FakeFrontEnd fe;
-    FakeMessages messages;
+    FakeMessages messages{fe};
     void SetUp() override { qeResetFlags(); }
     void TearDown() override { qeFailAllocationAfter(0); }
 };
@@ -186,7 +186,7 @@ struct HeaderCase {
 };
 
 TEST_F(Scanner, Headers) {
-    messages.verbose = 1;
+    messages.setVerbose(true);
     const HeaderCase cases[] = {
         {"#VRML V2.0 utf8 extra words\nShape", qePElexCHR, 1, nullptr, 0},
         {"#VRML\tV2.0  utf8", qePElexEOF, 1, nullptr, 0},
@@ -213,9 +213,9 @@ TEST_F(Scanner, Headers) {
         else
             EXPECT_EQ(qePFgetVRMLFileFormat(), nullptr) << c.input;
         if (c.message)
-            EXPECT_EQ(messages.numbers, std::vector<int>{c.message}) << c.input;
+            EXPECT_EQ(messages.numbers(), std::vector<int>{c.message}) << c.input;
         else
-            EXPECT_TRUE(messages.numbers.empty()) << c.input;
+            EXPECT_TRUE(messages.numbers().empty()) << c.input;
     }
 }
 

@@ -1,7 +1,11 @@
 // pfmessage.cpp: the file-name stack and the reader's message printers.
 #include "pfmessage.h"
 
+#include "pref.h"
 #include "qealloc.h"
+
+#include <cstdarg>
+#include <string>
 
 namespace {
 
@@ -13,15 +17,18 @@ struct FileNames {
 };
 FileNames files;
 
-QePFmessageSource source{};
-
 // "text\nVrmlFile: file" for the file being parsed.
 std::string withFileName(const std::string &text) {
     return text + "\nVrmlFile: " + qePFgetCurrentFileName();
 }
 
-std::string numberedText(int n, va_list ap) {
-    return source.format ? source.format(n, ap) : "";
+// Message n filled with its arguments, and the file.
+std::string numberedLine(int n, const QeMsgArg *args, size_t count) {
+    char text[512];
+    qeGFgetMessage(n, text, sizeof text);
+    std::string filled;
+    qeGFformatMessage(text, args, count, &filled);
+    return withFileName(filled);
 }
 
 void writeError(const char *function, const char *format, va_list ap) {
@@ -30,10 +37,6 @@ void writeError(const char *function, const char *format, va_list ap) {
 }
 
 } // namespace
-
-void qePFsetMessageSource(const QePFmessageSource *src) {
-    source = src ? *src : QePFmessageSource{};
-}
 
 void qePFprintError(const char *function, const char *format, ...) {
     va_list ap;
@@ -49,29 +52,16 @@ void qePFprintError2(const char *function, const char *format, ...) {
     va_end(ap);
 }
 
-void qePFprintNumberedMessage(const char *function, int n, ...) {
-    va_list ap;
-    va_start(ap, n);
-    std::string text = withFileName(numberedText(n, ap));
-    va_end(ap);
-    qeLogMessage("%s", text.c_str());
+void qePFprintNumberedMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count) {
+    qeLogMessage("%s", numberedLine(n, args, count).c_str());
 }
 
-void qePFprintVerboseMessage(const char *function, int n, ...) {
-    if (!source.verbose || source.verbose() != 1) return;
-    va_list ap;
-    va_start(ap, n);
-    std::string text = withFileName(numberedText(n, ap));
-    va_end(ap);
-    qeLogMessage("%s", text.c_str());
+void qePFprintVerboseMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count) {
+    if (qeIsVerbosePreference() == 1) qePFprintNumberedMessageArgs(function, n, args, count);
 }
 
-void qePFshowNumberedMessage(const char *function, int n, ...) {
-    va_list ap;
-    va_start(ap, n);
-    std::string text = withFileName(numberedText(n, ap));
-    va_end(ap);
-    if (source.show3D) source.show3D(text.c_str());
+void qePFshowNumberedMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count) {
+    qeUFshow3DMessage(numberedLine(n, args, count).c_str(), 0);
 }
 
 void qePFfatalError(const char *function, const char *format, ...) {

@@ -9,24 +9,41 @@
 #pragma once
 
 #include "message.h"
+#include "msgtable.h"
 
-#include <cstdarg>
-#include <string>
+#include <array>
+#include <cstddef>
 
 void qePFprintError(const char *function, const char *format, ...) QE_PRINTF(2, 3);
 // The same line (the entry the parse entry points use).
 void qePFprintError2(const char *function, const char *format, ...) QE_PRINTF(2, 3);
-// Numbered message n filled with the arguments, written to the log whatever the
-// categories say. The function name is not printed.
-void qePFprintNumberedMessage(const char *function, int n, ...);
-// The same, only while the "Verbose" preference is on.
-void qePFprintVerboseMessage(const char *function, int n, ...);
-// The same line in the 3-D view's message line.
-void qePFshowNumberedMessage(const char *function, int n, ...);
 // The text and the file through qeFatalError.
 void qePFfatalError(const char *function, const char *format, ...) QE_PRINTF(2, 3);
 // The text, "\nFILE:\t" and the file in a warning box; the box's answer.
 int qePFwarningBox(const char *function, const char *format, ...) QE_PRINTF(2, 3);
+
+// Numbered message n: its text (at most 512 bytes) filled with the arguments by
+// the checked formatter, so a text that does not fit its arguments is shown
+// as it is. Written to the log whatever the categories say; the function
+// name is not printed.
+void qePFprintNumberedMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count);
+// The same, only while the "Verbose" preference is on.
+void qePFprintVerboseMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count);
+// The same line in the 3-D view's message line.
+void qePFshowNumberedMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count);
+
+template <class... A> void qePFprintNumberedMessage(const char *function, int n, const A &...args) {
+    const std::array<QeMsgArg, sizeof...(A)> list{qeMsgArg(args)...};
+    qePFprintNumberedMessageArgs(function, n, list.data(), list.size());
+}
+template <class... A> void qePFprintVerboseMessage(const char *function, int n, const A &...args) {
+    const std::array<QeMsgArg, sizeof...(A)> list{qeMsgArg(args)...};
+    qePFprintVerboseMessageArgs(function, n, list.data(), list.size());
+}
+template <class... A> void qePFshowNumberedMessage(const char *function, int n, const A &...args) {
+    const std::array<QeMsgArg, sizeof...(A)> list{qeMsgArg(args)...};
+    qePFshowNumberedMessageArgs(function, n, list.data(), list.size());
+}
 
 // Pushes a copy of name (the file a parse starts); 0 or -5.
 int qePFaddFileName(const char *name);
@@ -37,13 +54,3 @@ const char *qePFgetCurrentFileName();
 const char *qePFgetFirstFileName();
 // Drops every name.
 void qePFfreeFileNames();
-
-// Registration point of the numbered-message table, the "Verbose" preference
-// and the 3-D view's message line until the reader can call them directly; a
-// null member leaves that part silent (no text, not verbose, no message line).
-struct QePFmessageSource {
-    std::string (*format)(int n, va_list ap); // message n's text filled with the arguments
-    int (*verbose)();                         // 1 while verbose messages are shown
-    void (*show3D)(const char *text);         // shows a text in the 3-D view's message line
-};
-void qePFsetMessageSource(const QePFmessageSource *source);

@@ -1,68 +1,85 @@
-// pfmessage_fake.cpp: the recording message source.
+// pfmessage_fake.cpp: the test message table and message line.
 #include "pfmessage_fake.h"
 
-#include "message.h"
-#include "pfmessage.h"
+#include "msgtable.h"
+#include "pref.h"
+#include "registry.h"
 
-#include <algorithm>
-#include <map>
+#include <cstdlib>
 
 namespace {
 
 FakeMessages *active = nullptr;
 
-// Test texts of the numbers the reader's modules use.
-const std::map<int, const char *> kTexts = {
-    {108, "108 line=%lu name=%s"},
-    {109, "109 line=%lu%s"},
-    {127, "127 text=%s"},
-    {210, "210 line=%lu node=%s parent=%s field=%s"},
-    {226, "226 line=%lu node=%s field=%s kind=%s"},
-    {229, "229 line=%lu draft=%s"},
-    {230, "230 line=%lu draft=%s"},
-    {231, "231%s"},
-};
+// The numbers the reader's modules use, each text showing its arguments.
+const char *const kTable = "108 \"108 line=%ld name=%s\"\n"
+                           "109 \"109 line=%ld%s\"\n"
+                           "127 \"127 text=%s\"\n"
+                           "210 \"210 line=%ld node=%s parent=%s field=%s\"\n"
+                           "226 \"226 line=%ld node=%s field=%s kind=%s\"\n"
+                           "229 \"229 line=%ld draft=%s\"\n"
+                           "230 \"230 line=%ld draft=%s\"\n"
+                           "231 \"231 hint=%s\"\n";
 
-std::string fakeFormat(int n, va_list ap) {
-    auto it = kTexts.find(n);
-    std::string text =
-        it == kTexts.end() ? "unknown " + std::to_string(n) : qeFormatV(it->second, ap);
-    active->numbers.push_back(n);
-    active->texts.push_back(text);
-    return text;
-}
-int fakeVerbose() {
-    return active->verbose;
-}
-void fakeShow(const char *text) {
+void record(const char *text, int) {
     active->shown3D.emplace_back(text);
+}
+
+// The number a log line of a numbered message starts with, -1 for another line.
+int numberOf(const std::string &line) {
+    char *end = nullptr;
+    long n = std::strtol(line.c_str(), &end, 10);
+    return end != line.c_str() && *end == ' ' ? static_cast<int>(n) : -1;
 }
 
 } // namespace
 
-FakeMessages::FakeMessages() {
+FakeMessages::FakeMessages(const FakeFrontEnd &f)
+    : fe(f), qeHome("QE_HOME", home.path.c_str()), lcAll("LC_ALL", nullptr),
+      lcMessages("LC_MESSAGES", nullptr), lang("LANG", "en_US.UTF-8") {
     active = this;
-    QePFmessageSource source{fakeFormat, fakeVerbose, fakeShow};
-    qePFsetMessageSource(&source);
+    writeFile(home.file("lib/runtime/tzmsg.txt"), kTable);
+    qeGFinitMessageTable();
+    qeRegSetStorePath(home.file("config/registry").c_str());
+    qeResetPreferences();
+    QeMessageLine line{record, nullptr};
+    qeSetMessageLine(&line);
 }
 
 FakeMessages::~FakeMessages() {
-    qePFsetMessageSource(nullptr);
+    qeSetMessageLine(nullptr);
+    qeResetPreferences();
+    qeRegSetStorePath(nullptr);
+    qeGFfreeMessageTable();
     active = nullptr;
 }
 
+void FakeMessages::setVerbose(bool on) {
+    int32_t value = on ? 1 : 0;
+    qeSetPreference(QE_PREF_VERBOSE, &value);
+}
+
 void FakeMessages::clear() {
-    numbers.clear();
-    texts.clear();
+    from = fe.log.size();
     shown3D.clear();
 }
 
+std::vector<int> FakeMessages::numbers() const {
+    std::vector<int> out;
+    for (size_t i = from; i < fe.log.size(); ++i)
+        if (int n = numberOf(fe.log[i]); n >= 0) out.push_back(n);
+    return out;
+}
+
 int FakeMessages::count(int n) const {
-    return static_cast<int>(std::count(numbers.begin(), numbers.end(), n));
+    int c = 0;
+    for (int m : numbers())
+        c += m == n;
+    return c;
 }
 
 std::string FakeMessages::last(int n) const {
-    for (size_t i = numbers.size(); i-- > 0;)
-        if (numbers[i] == n) return texts[i];
+    for (size_t i = fe.log.size(); i-- > from;)
+        if (numberOf(fe.log[i]) == n) return fe.log[i].substr(0, fe.log[i].find("\nVrmlFile: "));
     return "";
 }

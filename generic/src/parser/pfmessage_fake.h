@@ -1,26 +1,34 @@
-// pfmessage_fake.h: a recording stand-in for the numbered-message table, the
-// "Verbose" preference and the 3-D message line, for the reader's tests.
-//
-// Each message number the reader uses has a test text that shows its
-// arguments ("210 line=%lu node=%s parent=%s field=%s"), so that a test sees
-// which message went out and with what.
+// pfmessage_fake.h: numbered messages for the reader's tests: an installation
+// folder whose message table holds test texts that show their arguments
+// ("210 line=%ld node=%s parent=%s field=%s"), English as the language, an
+// empty preference store ("Verbose" off until asked) and a recording 3-D
+// message line.
 #pragma once
+
+#include "frontend_fake.h"
+#include "tempdir_fake.h"
 
 #include <string>
 #include <vector>
 
 struct FakeMessages {
-    std::vector<int> numbers;         // message numbers formatted, in order
-    std::vector<std::string> texts;   // their formatted texts
-    std::vector<std::string> shown3D; // lines shown in the 3-D message line
-    int verbose = 0;                  // what the "Verbose" preference answers
+    const FakeFrontEnd &fe;           // whose log the numbered messages reach
+    TempDir home;                     // the installation folder
+    EnvGuard qeHome;                  // QE_HOME naming it
+    EnvGuard lcAll, lcMessages, lang; // the user's language: English
+    std::vector<std::string> shown3D; // texts shown in the 3-D message line
+    size_t from = 0;                  // log lines before this one are forgotten
 
-    FakeMessages();  // registers itself (one at a time)
-    ~FakeMessages(); // unregisters
-    // Forgets the messages recorded so far.
+    explicit FakeMessages(const FakeFrontEnd &fe); // loads the table, installs the line
+    ~FakeMessages();
+    // Turns the "Verbose" preference on or off.
+    void setVerbose(bool on);
+    // Forgets the messages so far.
     void clear();
-    // How often message n was formatted.
+    // Numbers of the numbered messages logged since the last clear, in order.
+    std::vector<int> numbers() const;
+    // How often message n was logged.
     int count(int n) const;
-    // The last text of message n, "" when none.
+    // The text of the last message n, without its file part; "" when none.
     std::string last(int n) const;
 };

@@ -4,6 +4,7 @@
 #include "pfmessage_fake.h"
 #include "qealloc.h"
 #include "qeflags.h"
+#include "tempdir_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 struct ParserMessages : ::testing::Test {
     FakeFrontEnd fe;
-    FakeMessages messages;
+    FakeMessages messages{fe};
     void SetUp() override { qeResetFlags(); }
     void TearDown() override {
         qePFfreeFileNames();
@@ -47,10 +48,15 @@ TEST_F(ParserMessages, ErrorsFollowTheWarningCategoryNumberedMessagesDoNot) {
     EXPECT_EQ(fe.log, std::vector<std::string>{"127 text=x\nVrmlFile: "});
 }
 
+TEST_F(ParserMessages, MessageTextThatDoesNotFitItsArgumentsIsWrittenAsItIs) {
+    qePFprintNumberedMessage("f", 108, "seven", 7); // a text where the line number goes
+    EXPECT_EQ(fe.lastLog(), "108 line=%ld name=%s\nVrmlFile: ");
+}
+
 TEST_F(ParserMessages, VerboseMessagesOnlyWhenVerbose) {
     qePFprintVerboseMessage("f", 230, 1ul, "3");
     EXPECT_TRUE(fe.log.empty());
-    messages.verbose = 1;
+    messages.setVerbose(true);
     qePFprintVerboseMessage("f", 230, 1ul, "3");
     EXPECT_EQ(fe.log, std::vector<std::string>{"230 line=1 draft=3\nVrmlFile: "});
 }
@@ -88,6 +94,28 @@ TEST_F(ParserMessages, FileNameOutOfMemory) {
         ASSERT_EQ(qePFaddFileName(std::to_string(i).c_str()), 0);
     EXPECT_STREQ(qePFgetCurrentFileName(), "8");
     EXPECT_STREQ(qePFgetFirstFileName(), "0");
+}
+
+TEST(ShippedReaderMessages, TextsFitTheArgumentsTheReaderPasses) {
+    FakeFrontEnd fe;
+    qeResetFlags();
+    EnvGuard qeHome("QE_HOME", QE_SOURCE_DIR);
+    EnvGuard lcAll("LC_ALL", "C");
+    ASSERT_EQ(qeGFinitMessageTable(), 0);
+    const uint32_t line = 12;
+    qePFprintNumberedMessage("f", 108, line, "Box1");
+    qePFprintNumberedMessage("f", 109, 1u, "\nVrmlHeader: NG = # x\nVrmlHeader: OK = ...");
+    qePFprintNumberedMessage("f", 127, "x");
+    qePFprintNumberedMessage("f", 210, line, "Material", "Appearance", "material");
+    qePFprintNumberedMessage("f", 226, line, "TimeSensor", "isActive", "eventOut");
+    qePFprintNumberedMessage("f", 229, 1u, "1");
+    qePFprintNumberedMessage("f", 230, 1u, "3");
+    qePFprintNumberedMessage("f", 231, "\nVrmlHeader: #VRML V2.0 utf8");
+    ASSERT_EQ(fe.log.size(), 8u);
+    for (const std::string &l : fe.log)
+        EXPECT_EQ(l.find('%'), std::string::npos) << l;
+    EXPECT_EQ(fe.log[3], "Line 12: Material belongs in Appearance.material.\nVrmlFile: ");
+    qeGFfreeMessageTable();
 }
 
 } // namespace

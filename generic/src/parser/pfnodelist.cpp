@@ -97,7 +97,7 @@ const char *const kHeaderOK = "VrmlHeader: OK = #VRML V2.0 utf8";
 // Message 109 for a header line that is not one the reader takes.
 void badHeader(const char *function, const char *line) {
     std::string text = std::string("\nVrmlHeader: NG = ") + (line ? line : "") + kHeaderOK;
-    qePFprintNumberedMessage(function, 109, 1ul, text.c_str());
+    qePFprintNumberedMessage(function, 109, 1u, text.c_str());
 }
 
 void freeNode(VpNodeList *node) {
@@ -252,8 +252,7 @@ int qePFuseVpNodeList(char *name, uint32_t line) {
         return n->kind == qePEnodeDEF && n->defName && n->defName[0] && sameText(n->defName, name);
     });
     if (!def) {
-        qePFprintNumberedMessage("qePFuseVpNodeList", 108, static_cast<unsigned long>(line),
-                                 name ? name : "");
+        qePFprintNumberedMessage("qePFuseVpNodeList", 108, line, name ? name : "");
         qeFree(name);
         return -1;
     }
@@ -325,12 +324,11 @@ int qePFsetVRMLVersionType(int code, const char *text) {
         return 0;
     case qePElexVD1:
     case qePElexVD2:
-        qePFprintNumberedMessage("qePFsetVRMLVersionType", 229, 1ul,
-                                 code == qePElexVD1 ? "1" : "2");
+        qePFprintNumberedMessage("qePFsetVRMLVersionType", 229, 1u, code == qePElexVD1 ? "1" : "2");
         list.versionType = qePEversionNone;
         return -1;
     case qePElexVD3:
-        qePFprintVerboseMessage("qePFsetVRMLVersionType", 230, 1ul, "3");
+        qePFprintVerboseMessage("qePFsetVRMLVersionType", 230, 1u, "3");
         list.versionType = qePEversion20;
         return 0;
     default:
@@ -366,8 +364,8 @@ void qePFsyntaxErrorMFNode(const char *name, uint32_t line) {
         const FieldChoice *c = row.choices;
         while (c->node && !sameText(c->node, name))
             ++c;
-        qePFprintNumberedMessage("qePFsyntaxErrorMFNode", 210, static_cast<unsigned long>(line),
-                                 name ? name : "", qePFnodeTypeName(cur), c->field);
+        qePFprintNumberedMessage("qePFsyntaxErrorMFNode", 210, line, name ? name : "",
+                                 qePFnodeTypeName(cur), c->field);
         return;
     }
 }

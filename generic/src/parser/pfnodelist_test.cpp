@@ -37,7 +37,7 @@ void tinyDelete(VpNodeList *node) {
 
 struct NodeList : ::testing::Test {
     FakeFrontEnd fe;
-    FakeMessages messages;
+    FakeMessages messages{fe};
     void SetUp() override {
         qeResetFlags();
         VpNodeClassHooks hooks{tinyNew, tinyDelete};
@@ -73,7 +73,7 @@ struct NodeList : ::testing::Test {
 
 TEST_F(NodeList, NodeBeforeAnyHeaderIsRefused) {
     EXPECT_EQ(add(qeGEvrmlTransform, "T", "P"), -1);
-    EXPECT_EQ(messages.last(231), "231\nVrmlHeader: #VRML V2.0 utf8");
+    EXPECT_EQ(messages.last(231), "231 hint=\nVrmlHeader: #VRML V2.0 utf8");
     EXPECT_EQ(qePFgetHeadVpNodeList(), nullptr);
     {
         ScanText file("# exported by hand\nShape");
@@ -237,7 +237,7 @@ TEST_F(NodeList, MisplacedNodeNamesTheFieldItBelongsIn) {
     header(qePElexV10);
     add(qeGEvrmlSeparator);
     qePFsyntaxErrorMFNode("Box", 12);
-    EXPECT_TRUE(messages.numbers.empty());
+    EXPECT_TRUE(messages.numbers().empty());
 }
 
 TEST_F(NodeList, ClassRecordsAndFreeing) {

@@ -3,6 +3,8 @@
 
 #include "pfmessage.h"
 #include "qealloc.h"
+#include "qelocal.h"
+#include "urlhash.h"
 
 namespace {
 
@@ -59,4 +61,15 @@ void qePFfreeQeUrlHashStack() {
     qeFree(stack.entries);
     stack.entries = nullptr;
     stack.count = stack.capacity = 0;
+}
+
+QeUrlHash *qePFwwwLoadFile(const char *url) {
+    QeUrlHash *entry = qeWwwLoadFile(url ? url : "", qePFgetQeUrlHash());
+    if (!entry) qePFprintError("qePFwwwLoadFile", "qeWwwLoadFile( ) failed.");
+    return entry;
+}
+
+int qePFabs2UrlFileName(const char **url, const char *path) {
+    *url = qePathToFileUrl(path);
+    return *url ? 0 : -1;
 }

@@ -1,6 +1,6 @@
 // pfurl.h: the url-hash stack of the files being parsed, whose top is the base
-// of the relative URLs a file names, and the fetch of a URL named by the file
-// being parsed.
+// of the relative URLs a file names, and the cache entries of the URLs named
+// by the file being parsed.
 //
 // Each parse pushes its file's cache entry and pops it at the end; a caller
 // that reads a file on behalf of another base locks the stack on that base,
@@ -20,3 +20,13 @@ int qePFpopQeUrlHash();
 int qePFlockQeUrlHash(QeUrlHash *entry);
 // Drops the whole stack.
 void qePFfreeQeUrlHashStack();
+
+// The entry of url (null counts as "") in the current world's URL cache,
+// resolved against the file being parsed (the top of the stack); its local
+// file is fetched when first asked for. Null with "qeWwwLoadFile( ) failed."
+// when it cannot be made (no current world, a URL that does not resolve).
+QeUrlHash *qePFwwwLoadFile(const char *url);
+// *url = the "file:" URL of a local path (a text of the calling instance,
+// valid until its next path conversion): 0; -1 (*url null) for a null or
+// relative path.
+int qePFabs2UrlFileName(const char **url, const char *path);

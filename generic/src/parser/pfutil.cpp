@@ -215,13 +215,13 @@ int qePFjudgeTravNode(VpNodeList *node, const char *parentNodeName, const char *
         const VpNodeList *parent = node->parent;
         bool isInstance = parent->protoName && parent->protoName[0];
         if (isInstance || std::strcmp(qePFnodeTypeName(parent), wanted) == 0) return 1;
-        qePFprintNumberedMessage("qePFjudgeTravNode", 210, static_cast<unsigned long>(node->line),
-                                 qePFnodeTypeName(node), wanted, field);
+        qePFprintNumberedMessage("qePFjudgeTravNode", 210, node->line, qePFnodeTypeName(node),
+                                 wanted, field);
         return 0;
     }
     if (!node->defName || !node->defName[0])
-        qePFprintNumberedMessage("qePFjudgeTravNode", 210, static_cast<unsigned long>(node->line),
-                                 qePFnodeTypeName(node), wanted, field);
+        qePFprintNumberedMessage("qePFjudgeTravNode", 210, node->line, qePFnodeTypeName(node),
+                                 wanted, field);
     return 0;
 }
 
@@ -233,8 +233,8 @@ int qePFisEventInOut(VpNodeList *node, VpFieldList *field) {
                        : field->kind == qePEkindEventIn ? "eventIn"
                                                         : nullptr;
     if (!what) return 0;
-    qePFprintNumberedMessage("qePFisEventInOut", 226, static_cast<unsigned long>(field->line),
-                             qePFnodeTypeName(node), field->name ? field->name : "", what);
+    qePFprintNumberedMessage("qePFisEventInOut", 226, field->line, qePFnodeTypeName(node),
+                             field->name ? field->name : "", what);
     return -1;
 }
 
@@ -251,7 +251,9 @@ void qePFupdateBoundingCube(VpNodeList *node) {
     if (node && node->qeObj && computeBoundingCube) computeBoundingCube(node->qeObj);
 }
 
-void qePFsetBoundingCubeFunction(int (*compute)(QeObj *obj)) { computeBoundingCube = compute; }
+void qePFsetBoundingCubeFunction(int (*compute)(QeObj *obj)) {
+    computeBoundingCube = compute;
+}
 
 int qePFsetNodeSource(void *worldNode, int code, uint32_t line, QeUrlHash *urlHash) {
     return 0;

@@ -19,7 +19,7 @@ namespace {
 
 struct ReaderHelpers : ::testing::Test {
     FakeFrontEnd fe;
-    FakeMessages messages;
+    FakeMessages messages{fe};
     void SetUp() override { qeResetFlags(); }
     void TearDown() override { qeFailAllocationAfter(0); }
 };
@@ -150,7 +150,7 @@ TEST_F(ReaderHelpers, JudgeTravNode) {
     material.defName = def;
     messages.clear();
     EXPECT_EQ(qePFjudgeTravNode(&material, "Appearance", "material"), 0);
-    EXPECT_TRUE(messages.numbers.empty()); // only a definition, to be used later
+    EXPECT_TRUE(messages.numbers().empty()); // only a definition, to be used later
 
     VpNodeList appearance = node(qeGEvrmlAppearance);
     VpNodeList group = node(qeGEvrmlGroup);
@@ -195,7 +195,7 @@ TEST_F(ReaderHelpers, ValuesGivenToEvents) {
     VpNodeList old = node(qeGEvrmlPerspectiveCamera, qePEversion10);
     for (VpNodeList *n : {&script, &proto, &viewpoint, &old})
         EXPECT_EQ(qePFisEventInOut(n, &eventOut), 0) << n->type;
-    EXPECT_TRUE(messages.numbers.empty());
+    EXPECT_TRUE(messages.numbers().empty());
 }
 
 TEST_F(ReaderHelpers, EventEntries) {

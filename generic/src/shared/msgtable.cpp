@@ -354,6 +354,8 @@ void qeSetMessageLine(const QeMessageLine *line) {
     if (line && line->clear) messageLine.clear = line->clear;
 }
 
+void qeUFshow3DMessage(const char *text, int kind) { messageLine.show(text ? text : "", kind); }
+
 int qeGFmessageBoxArgs(int line, const char *file, int style, int number, const QeMsgArg *args,
                        size_t count) {
     int mbStyle = boxStyle(style);

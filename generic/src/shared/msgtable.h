@@ -107,6 +107,8 @@ struct QeMessageLine {
 };
 // Installs the functions (null members keep the defaults); null restores the defaults.
 void qeSetMessageLine(const QeMessageLine *line);
+// Shows a finished text in the message line (kind 0 for a plain message).
+void qeUFshow3DMessage(const char *text, int kind);
 
 // The box of message number: style 0 asks yes/no, 1 shows OK, 2 asks
 // OK/cancel. Its caption is "Vereze Rerudez Message"; below the text stands
