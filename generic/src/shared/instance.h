@@ -13,6 +13,7 @@
 struct NPP_t;
 struct NPWindow;
 struct QeWorld;
+struct QeNameTable;
 
 enum { QE_URL_SIZE = 256 }; // room for a URL with its terminator in the record
 
@@ -50,4 +51,5 @@ struct QeInstance {
     int fatalShown;                     // 1 once the instance has shown its "Fatal Error" box
     char *target;                       // browser frame for the next opened URL (own copy), or null
     int busy;                           // busy counter, changed only through qeSetCriticalSection
+    QeNameTable *nameTables;            // top of the DEF-name-table stack, null when empty
 };

@@ -4,7 +4,9 @@
 // runtime creates, runs and deletes it.
 #pragma once
 
+#include "qehook.h"
 #include "qelist.h"
+#include "qeobj.h"
 
 struct QeHash;
 struct QeUrlHash;
@@ -15,6 +17,16 @@ struct QeWorld {
     QeHash *urlHash;        // URL-to-local-file cache, 203 buckets
     QeUrlHash *ownUrlHash;  // the world's own cache entry: the default base of relative URLs
     slist *settingQueue;    // deferred field settings (QeQueuedSettingInfo), under the queue lock
+    // Scene objects.
+    QeTopObjList *topObjHead; // first cell of the top-object list
+    QeTopObjList *topObjTail; // last cell of the top-object list
+    uint32_t topObjCount;     // top objects added
+    QeHash *idHash;           // objects by id: QE_ID_HASH_SIZE buckets, qeHashQeId, 4-byte keys
+    uint32_t objCount;        // objects created in the world and not yet freed
+    QeMFObj lodObjs;          // LOD objects, whose level the renderer picks every frame
+    QeMFObj handlerObjs[5];   // objects with handlers of each of qeWorldEventKinds (evhandler.h)
+    QeWorldHookFn hooks[QE_MAX_HOOKS]; // clean-up functions run when the contents go
+    uint16_t hookCount;                // hooks registered
 };
 
 // The current world of the calling thread's instance; null without an

@@ -1,0 +1,80 @@
+// nodename.cpp: the DEF-name-table stack of the calling thread's instance.
+#include "nodename.h"
+
+#include "frontend.h"
+#include "instance.h"
+#include "message.h"
+#include "node.h"
+#include "qealloc.h"
+#include "qeassert.h"
+#include "qehash.h"
+
+#include <cstring>
+
+namespace {
+
+enum { kNameTableSize = 499 };
+
+QeNameTable *topTable() {
+    QeInstance *inst = qeGetCurrentInstance();
+    return inst ? inst->nameTables : nullptr;
+}
+
+} // namespace
+
+int qeGFpushNodeNameTable() {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return -1;
+    auto *record = qeNew<QeNameTable>();
+    if (!record) {
+        qeLogWarning("qeGFpushNodeNameTable: cannot allocate new local table");
+        return -5;
+    }
+    if (int status = qeNewHash(kNameTableSize, &record->table, qeHashString); status != 0) {
+        qeFree(record);
+        return status;
+    }
+    record->next = inst->nameTables;
+    inst->nameTables = record;
+    return 0;
+}
+
+int qeGFpopNodeNameTable() {
+    QeInstance *inst = qeGetCurrentInstance();
+    QeNameTable *top = inst ? inst->nameTables : nullptr;
+    if (!top) {
+        qeLogWarning("qeGFpopNodeNameTable: no local table");
+        return -1;
+    }
+    inst->nameTables = top->next;
+    qeDeleteHash(top->table);
+    qeFree(top);
+    return 0;
+}
+
+int qeGFregisterNodeName(QeNode *node) {
+    QE_ASSERT(node != nullptr);
+    if (!topTable() && qeGFpushNodeNameTable() != 0) return -5;
+    const char *name = node->comment[1];
+    if (!name || !*name) return 0;
+    QeHash *table = topTable()->table;
+    const auto length = static_cast<uint32_t>(std::strlen(name));
+    if (qeLookupHashEntry(table, name, length, nullptr) == 0) return -1;
+    return qeNewHashEntry(table, name, length, node);
+}
+
+QeNode *qeGFlookupNodeName(const char *name) {
+    QeNameTable *top = topTable();
+    if (!top) {
+        qeLogWarning("%s : there is no name table to use.", "qeGFlookupNodeName");
+        return nullptr;
+    }
+    if (!name) {
+        qeLogWarning("qeGFlookupNodeName : null pointer given.");
+        return nullptr;
+    }
+    void *value = nullptr;
+    if (qeLookupHashEntry(top->table, name, static_cast<uint32_t>(std::strlen(name)), &value) != 0)
+        return nullptr;
+    return static_cast<QeNode *>(value);
+}

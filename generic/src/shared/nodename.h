@@ -1,0 +1,35 @@
+// nodename.h: DEF name tables: the names a file gives its nodes, so that
+// ROUTEs and shared-node bindings can find the node behind a name.
+//
+// Tables form a stack per plug-in instance (QeInstance::nameTables): the
+// reader pushes one per file and one per PROTO instance body and pops it when
+// done, and only the top table is seen, so each file and each PROTO instance
+// is a scope of its own. Within a scope the first node to take a name keeps
+// it. Names are compared exactly (case counts).
+#pragma once
+
+struct QeHash;
+struct QeNode;
+
+// One table of the stack.
+struct QeNameTable {
+    QeHash *table;     // DEF name (without terminator) -> node; 499 buckets
+    QeNameTable *next; // the table below, null at the bottom
+};
+
+// Pushes an empty table on the calling thread's instance. 0; -5 with
+// "qeGFpushNodeNameTable: cannot allocate new local table"; -1 without an
+// instance.
+int qeGFpushNodeNameTable();
+// Deletes the top table (the nodes stay). 0, or -1 with
+// "qeGFpopNodeNameTable: no local table".
+int qeGFpopNodeNameTable();
+// Enters the node's DEF name (its second comment) in the top table, pushing
+// one when the stack is empty. 0 when the node has no or an empty name
+// (nothing entered) or it was entered; -1 when the top table has the name
+// already (the first node keeps it); -5 out of memory.
+int qeGFregisterNodeName(QeNode *node);
+// The node registered under exactly this name in the top table, or null; an
+// empty stack logs "qeGFlookupNodeName : there is no name table to use.", a
+// null name "qeGFlookupNodeName : null pointer given.".
+QeNode *qeGFlookupNodeName(const char *name);

@@ -1,0 +1,119 @@
+// objseam.cpp: the registration point of the services scene objects use, and
+// their defaults.
+#include "objseam.h"
+
+#include "urlhash.h"
+#include "world.h"
+
+namespace {
+
+int noDrawing(QeObj *) {
+    return 0;
+}
+void nothingFor(QeObj *) {}
+const float *noBox(QeObj *) {
+    return nullptr;
+}
+int nullId(QeId *id, int) {
+    *id = qeGetNullQeId();
+    return 0;
+}
+void noTimers(QeObj *, void (*)(const QeTimeOutView *, void *), void *) {}
+void noRecord(void *) {}
+int forgetLeaves(QeObj *obj) {
+    obj->leaf = nullptr;
+    obj->lastLeaf = nullptr;
+    return 0;
+}
+int copyNoLeaves(QeObj *, const QeObj *src) {
+    return src->leaf ? -1 : 0;
+}
+void dumpNoLeaves(const QeObj *, std::string *) {}
+void noAttrNode(QeObj *, int) {}
+
+// Without a script language nothing is evaluated: the file is only named in
+// the world's cache, as the handlers compare their script files by entry.
+QeUrlHash *cacheScriptFile(QeWorld *world, const char *url, int) {
+    if (!world || !world->urlHash) return nullptr;
+    return qeNewUrlHashEntry(world->urlHash, url ? url : "", nullptr, 14, QE_URL_NO_BASE);
+}
+QeUrlHash *findCachedScriptFile(QeWorld *world, const char *url) {
+    return world ? qeFindUrlHashEntry(world->urlHash, url ? url : "") : nullptr;
+}
+// The old script language answers without running anything; no other runs.
+int noScriptLanguage(QeWorld *, int language, int, const char *, QeObj *, QeObjEvent *,
+                     const char *, const char *, const char **) {
+    return language == 1 ? 0 : -1;
+}
+
+const QeObjSeam defaults = {
+    .removeObjFromViewer = noDrawing,
+    .addObjToTransferedObjList = noDrawing,
+    .removeObjFromTransferedObjList = noDrawing,
+    .deleteBoundingBoxInViewer = noDrawing,
+    .clearParentBoundingCube = nothingFor,
+    .getBoundingCube = noBox,
+    .newQeId = nullId,
+    .removeTimeOutHandlersOfObj = nothingFor,
+    .visitTimeOutHandlersOfObj = noTimers,
+    .unregisterFromCameraTable = nothingFor,
+    .pause3DMovie = nothingFor,
+    .setObjTextureMovie = nothingFor,
+    .kinDelete = noDrawing,
+    .deleteWWWInline = noRecord,
+    .deleteWWWAnchor = noRecord,
+    .labelWinDeleteObjLabels = nothingFor,
+    .deleteCustomActionPanelList = noRecord,
+    .deleteAllLeaf = forgetLeaves,
+    .deleteLeavesByType = forgetLeaves,
+    .copyLeaves = copyNoLeaves,
+    .dumpLeaves = dumpNoLeaves,
+    .detachAttrNode = noAttrNode,
+    .loadScriptFile = cacheScriptFile,
+    .findScriptFile = findCachedScriptFile,
+    .scriptCallHandler = noScriptLanguage,
+};
+QeObjSeam current = defaults;
+
+// Every member, for taking the registered ones over.
+#define QE_OBJ_SEAM_MEMBERS(X)                                                                     \
+    X(removeObjFromViewer)                                                                         \
+    X(addObjToTransferedObjList)                                                                   \
+    X(removeObjFromTransferedObjList)                                                              \
+    X(deleteBoundingBoxInViewer)                                                                   \
+    X(clearParentBoundingCube)                                                                     \
+    X(getBoundingCube)                                                                             \
+    X(newQeId)                                                                                     \
+    X(removeTimeOutHandlersOfObj)                                                                  \
+    X(visitTimeOutHandlersOfObj)                                                                   \
+    X(unregisterFromCameraTable)                                                                   \
+    X(pause3DMovie)                                                                                \
+    X(setObjTextureMovie)                                                                          \
+    X(kinDelete)                                                                                   \
+    X(deleteWWWInline)                                                                             \
+    X(deleteWWWAnchor)                                                                             \
+    X(labelWinDeleteObjLabels)                                                                     \
+    X(deleteCustomActionPanelList)                                                                 \
+    X(deleteAllLeaf)                                                                               \
+    X(deleteLeavesByType)                                                                          \
+    X(copyLeaves)                                                                                  \
+    X(dumpLeaves)                                                                                  \
+    X(detachAttrNode)                                                                              \
+    X(loadScriptFile)                                                                              \
+    X(findScriptFile)                                                                              \
+    X(scriptCallHandler)
+
+} // namespace
+
+void qeSetObjSeam(const QeObjSeam *seam) {
+    current = defaults;
+    if (!seam) return;
+#define QE_TAKE_MEMBER(m)                                                                          \
+    if (seam->m) current.m = seam->m;
+    QE_OBJ_SEAM_MEMBERS(QE_TAKE_MEMBER)
+#undef QE_TAKE_MEMBER
+}
+
+const QeObjSeam &qeObjSeam() {
+    return current;
+}

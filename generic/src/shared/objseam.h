@@ -1,0 +1,73 @@
+// objseam.h: what scene objects need of the parts built over them: the
+// renderer, the world runtime (id counters, timers, cameras, movies, kinematic
+// bodies, Inline and Anchor records), the front end (labels, action panels),
+// the leaves, the attribute-node records and the script-language glue.
+//
+// Those parts register their functions here; until they do, harmless defaults
+// stand in: nothing is drawn, queued, timed or labelled, objects get the null
+// id, no leaves exist, and script handlers do not run. Script files are then
+// taken from the world's URL cache as they are named, without being evaluated.
+#pragma once
+
+#include "qeobj.h"
+
+#include <string>
+
+struct QeObjEvent;
+struct QeUrlHash;
+
+// What the debug dump shows of a timeout handler of an object.
+struct QeTimeOutView {
+    int scriptType;       // 0-2 script language, 4 native function
+    const char *function; // script function name, or null
+    const char *userData; // user data text, or null
+    int expireSeconds;    // due time
+    int expireMillis;     // due time, milliseconds part
+    int cycle;            // interval in milliseconds
+    int mode;             // 0 once, 1 periodic
+};
+
+// The registered functions; a null member keeps its default (in brackets).
+struct QeObjSeam {
+    // Renderer.
+    int (*removeObjFromViewer)(QeObj *obj);            // drop the object's drawing [0]
+    int (*addObjToTransferedObjList)(QeObj *obj);      // queue a changed transform [0]
+    int (*removeObjFromTransferedObjList)(QeObj *obj); // unqueue it [0]
+    int (*deleteBoundingBoxInViewer)(QeObj *obj);      // drop the kind-3 box clump [0]
+    void (*clearParentBoundingCube)(QeObj *obj);       // mark the boxes up the tree stale [none]
+    const float *(*getBoundingCube)(QeObj *obj);       // 12 floats, or null [null]
+    // World runtime.
+    int (*newQeId)(QeId *id, int force);            // next id of the id counters [null id, 0]
+    void (*removeTimeOutHandlersOfObj)(QeObj *obj); // drop the object's timers [none]
+    // Calls visit for each timer of the object [none].
+    void (*visitTimeOutHandlersOfObj)(QeObj *obj, void (*visit)(const QeTimeOutView *, void *),
+                                      void *arg);
+    void (*unregisterFromCameraTable)(QeObj *obj); // drop a camera [none]
+    void (*pause3DMovie)(QeObj *obj);              // stop a shape's movie [none]
+    void (*setObjTextureMovie)(QeObj *obj);        // restart it [none]
+    int (*kinDelete)(QeObj *obj);                  // free kinds 0 and 2 data (null: shared) [0]
+    void (*deleteWWWInline)(void *record);         // free an Inline record [none]
+    void (*deleteWWWAnchor)(void *record);         // free an Anchor record [none]
+    // Front end.
+    void (*labelWinDeleteObjLabels)(QeObj *obj);     // drop the object's labels [none]
+    void (*deleteCustomActionPanelList)(void *list); // free an action-panel list [none]
+    // Leaves.
+    int (*deleteAllLeaf)(QeObj *obj);                // free the chain; 0 [forget it]
+    int (*deleteLeavesByType)(QeObj *obj);           // the same by leaf type; 0 or -1 [forget]
+    int (*copyLeaves)(QeObj *dst, const QeObj *src); // append copies; 0 or -1 [-1 if any]
+    void (*dumpLeaves)(const QeObj *obj, std::string *out); // debug text of the leaves [none]
+    // Attribute-node records: drop the object from the slot's record's owners.
+    void (*detachAttrNode)(QeObj *obj, int slot); // [none]
+    // Script glue.
+    QeUrlHash *(*loadScriptFile)(QeWorld *world, const char *url, int language); // [cache entry]
+    QeUrlHash *(*findScriptFile)(QeWorld *world, const char *url);               // [cache lookup]
+    int (*scriptCallHandler)(QeWorld *world, int language, int kind, const char *function,
+                             QeObj *obj, QeObjEvent *event, const char *text, const char *userData,
+                             const char **result); // [0 for 1, else -1]
+};
+
+// Installs the functions (null members keep the defaults); null restores every
+// default.
+void qeSetObjSeam(const QeObjSeam *seam);
+// The functions in force.
+const QeObjSeam &qeObjSeam();
