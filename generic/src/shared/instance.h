@@ -12,6 +12,9 @@
 
 struct NPP_t;
 struct NPWindow;
+struct QeSemaphore;
+struct QeTaskRequest;
+struct QeThread;
 struct QeWorld;
 
 enum { QE_URL_SIZE = 256 }; // room for a URL with its terminator in the record
@@ -50,4 +53,11 @@ struct QeInstance {
     int fatalShown;                     // 1 once the instance has shown its "Fatal Error" box
     char *target;                       // browser frame for the next opened URL (own copy), or null
     int busy;                           // busy counter, changed only through qeSetCriticalSection
+    QeThread *loaderThread;             // thread record of the loader, null when none runs
+    QeThread *taskThread;               // thread record of the task thread, null when none runs
+    QeTaskRequest *taskHead;            // oldest request for the task thread (thread-list lock)
+    QeTaskRequest *taskTail;            // newest request for the task thread
+    QeSemaphore *objectSemaphore;       // the world's objects: task thread against the 3-D view
+    int threadsKilled;                  // 1 once its threads were killed: no new ones start
+    void *javaPeer;                     // its Java peer (a global reference), made on first need
 };

@@ -7,6 +7,7 @@
 #include "qelist.h"
 
 struct QeHash;
+struct QeInstance;
 struct QeUrlHash;
 
 struct QeWorld {
@@ -15,6 +16,8 @@ struct QeWorld {
     QeHash *urlHash;        // URL-to-local-file cache, 203 buckets
     QeUrlHash *ownUrlHash;  // the world's own cache entry: the default base of relative URLs
     slist *settingQueue;    // deferred field settings (QeQueuedSettingInfo), under the queue lock
+    QeInstance *instance;   // the plug-in instance that shows the world, null for none
+    slist *syncQueue;       // requests of foreign threads (QeSyncQueue), under the sync-queue lock
 };
 
 // The current world of the calling thread's instance; null without an
