@@ -155,23 +155,40 @@ JRIMethodID getMethodID(JRIEnv *env, int32_t, jref clazz, const char *name, cons
     return lookUpMethod(env, clazz, name, sig, false);
 }
 
-JRIMethodID getStaticMethodID(JRIEnv *env, int32_t, jref clazz, const char *name,
-                              const char *sig) {
+JRIMethodID getStaticMethodID(JRIEnv *env, int32_t, jref clazz, const char *name, const char *sig) {
     return lookUpMethod(env, clazz, name, sig, true);
 }
 
 jvalue valueOf(char type, JRIWord w) {
     jvalue v{};
     switch (type) {
-    case 'Z': v.z = w != 0; break;
-    case 'B': v.b = static_cast<jbyte>(w); break;
-    case 'C': v.c = static_cast<jchar>(w); break;
-    case 'S': v.s = static_cast<jshort>(w); break;
-    case 'I': v.i = static_cast<jint>(w); break;
-    case 'J': v.j = static_cast<jlong>(w); break;
-    case 'F': v.f = static_cast<jfloat>(w); break;
-    case 'D': v.d = static_cast<jdouble>(w); break;
-    default: v.l = reinterpret_cast<jobject>(w); break;
+    case 'Z':
+        v.z = w != 0;
+        break;
+    case 'B':
+        v.b = static_cast<jbyte>(w);
+        break;
+    case 'C':
+        v.c = static_cast<jchar>(w);
+        break;
+    case 'S':
+        v.s = static_cast<jshort>(w);
+        break;
+    case 'I':
+        v.i = static_cast<jint>(w);
+        break;
+    case 'J':
+        v.j = static_cast<jlong>(w);
+        break;
+    case 'F':
+        v.f = static_cast<jfloat>(w);
+        break;
+    case 'D':
+        v.d = static_cast<jdouble>(w);
+        break;
+    default:
+        v.l = reinterpret_cast<jobject>(w);
+        break;
     }
     return v;
 }
@@ -194,14 +211,17 @@ JRIWord invoke(JNIEnv *e, const MethodEntry &m, jobject object, jclass clazz, co
         return object ? e->CallBooleanMethodA(object, m.id, a)
                       : e->CallStaticBooleanMethodA(clazz, m.id, a);
     case 'B':
-        return object ? e->CallByteMethodA(object, m.id, a) : e->CallStaticByteMethodA(clazz, m.id, a);
+        return object ? e->CallByteMethodA(object, m.id, a)
+                      : e->CallStaticByteMethodA(clazz, m.id, a);
     case 'C':
-        return object ? e->CallCharMethodA(object, m.id, a) : e->CallStaticCharMethodA(clazz, m.id, a);
+        return object ? e->CallCharMethodA(object, m.id, a)
+                      : e->CallStaticCharMethodA(clazz, m.id, a);
     case 'S':
         return object ? e->CallShortMethodA(object, m.id, a)
                       : e->CallStaticShortMethodA(clazz, m.id, a);
     case 'I':
-        return object ? e->CallIntMethodA(object, m.id, a) : e->CallStaticIntMethodA(clazz, m.id, a);
+        return object ? e->CallIntMethodA(object, m.id, a)
+                      : e->CallStaticIntMethodA(clazz, m.id, a);
     case 'J':
         return static_cast<JRIWord>(object ? e->CallLongMethodA(object, m.id, a)
                                            : e->CallStaticLongMethodA(clazz, m.id, a));
@@ -326,14 +346,30 @@ jref newScalarArray(JRIEnv *env, int32_t, int32_t byteLength, const char *sig, c
     jsize n = byteLength / k->width;
     jarray a = nullptr;
     switch (k->letter) {
-    case 'Z': a = e->NewBooleanArray(n); break;
-    case 'B': a = e->NewByteArray(n); break;
-    case 'C': a = e->NewCharArray(n); break;
-    case 'S': a = e->NewShortArray(n); break;
-    case 'I': a = e->NewIntArray(n); break;
-    case 'F': a = e->NewFloatArray(n); break;
-    case 'J': a = e->NewLongArray(n); break;
-    default: a = e->NewDoubleArray(n); break;
+    case 'Z':
+        a = e->NewBooleanArray(n);
+        break;
+    case 'B':
+        a = e->NewByteArray(n);
+        break;
+    case 'C':
+        a = e->NewCharArray(n);
+        break;
+    case 'S':
+        a = e->NewShortArray(n);
+        break;
+    case 'I':
+        a = e->NewIntArray(n);
+        break;
+    case 'F':
+        a = e->NewFloatArray(n);
+        break;
+    case 'J':
+        a = e->NewLongArray(n);
+        break;
+    default:
+        a = e->NewDoubleArray(n);
+        break;
     }
     if (a && init && n > 0) {
         void *elements = e->GetPrimitiveArrayCritical(a, nullptr);
@@ -360,14 +396,22 @@ void *getScalarArrayElements(JRIEnv *env, int32_t, jref array) {
     // The elements of every kind are bytes to the caller; the typed call only
     // picks the array's own type.
     switch (k->letter) {
-    case 'Z': return e->GetBooleanArrayElements(static_cast<jbooleanArray>(array), nullptr);
-    case 'B': return e->GetByteArrayElements(static_cast<jbyteArray>(array), nullptr);
-    case 'C': return e->GetCharArrayElements(static_cast<jcharArray>(array), nullptr);
-    case 'S': return e->GetShortArrayElements(static_cast<jshortArray>(array), nullptr);
-    case 'I': return e->GetIntArrayElements(static_cast<jintArray>(array), nullptr);
-    case 'F': return e->GetFloatArrayElements(static_cast<jfloatArray>(array), nullptr);
-    case 'J': return e->GetLongArrayElements(static_cast<jlongArray>(array), nullptr);
-    default: return e->GetDoubleArrayElements(static_cast<jdoubleArray>(array), nullptr);
+    case 'Z':
+        return e->GetBooleanArrayElements(static_cast<jbooleanArray>(array), nullptr);
+    case 'B':
+        return e->GetByteArrayElements(static_cast<jbyteArray>(array), nullptr);
+    case 'C':
+        return e->GetCharArrayElements(static_cast<jcharArray>(array), nullptr);
+    case 'S':
+        return e->GetShortArrayElements(static_cast<jshortArray>(array), nullptr);
+    case 'I':
+        return e->GetIntArrayElements(static_cast<jintArray>(array), nullptr);
+    case 'F':
+        return e->GetFloatArrayElements(static_cast<jfloatArray>(array), nullptr);
+    case 'J':
+        return e->GetLongArrayElements(static_cast<jlongArray>(array), nullptr);
+    default:
+        return e->GetDoubleArrayElements(static_cast<jdoubleArray>(array), nullptr);
     }
 }
 
@@ -440,8 +484,8 @@ int32_t registerNatives(JRIEnv *env, int32_t, jref clazz, const JRINativeMethod 
     if (!clazz || count < 0 || (count > 0 && !list)) return -1;
     std::vector<JNINativeMethod> natives;
     for (int32_t i = 0; i < count; ++i)
-        natives.push_back({const_cast<char *>(list[i].name),
-                           const_cast<char *>(list[i].signature), list[i].function});
+        natives.push_back({const_cast<char *>(list[i].name), const_cast<char *>(list[i].signature),
+                           list[i].function});
     if (natives.empty()) return 0;
     JNIEnv *e = jniOf(env);
     if (e->RegisterNatives(static_cast<jclass>(clazz), natives.data(), count) == 0) return 0;

@@ -17,10 +17,10 @@
 
 #include <cstdint>
 
-typedef void *jref;           // a Java object, class, string or array
-typedef int32_t JRIMethodID;  // a method of a class, from 1; -1 when not found
-typedef int32_t JRIFieldID;   // a field of a class, from 1; -1 when not found
-typedef intptr_t JRIWord;     // one argument or result of a call
+typedef void *jref;          // a Java object, class, string or array
+typedef int32_t JRIMethodID; // a method of a class, from 1; -1 when not found
+typedef int32_t JRIFieldID;  // a field of a class, from 1; -1 when not found
+typedef intptr_t JRIWord;    // one argument or result of a call
 
 // The operations and their numbers. Those below 128 are the numbers the
 // binding was written against; 128 and up are this stand-in's own, needed
@@ -108,8 +108,7 @@ QE_JRI_SLOT(JRI_GetObjectArrayLength, int32_t, jref array)
 QE_JRI_SLOT(JRI_GetObjectArrayElement, jref, jref array, int32_t index)
 QE_JRI_SLOT(JRI_SetObjectArrayElement, void, jref array, int32_t index, jref value)
 QE_JRI_SLOT(JRI_ReleaseScalarArrayElements, void, jref array, void *elements, int32_t writeBack)
-QE_JRI_SLOT(JRI_RegisterNatives, int32_t, jref clazz, const JRINativeMethod *methods,
-            int32_t count)
+QE_JRI_SLOT(JRI_RegisterNatives, int32_t, jref clazz, const JRINativeMethod *methods, int32_t count)
 QE_JRI_SLOT(JRI_DeleteGlobalRef, void, jref ref)
 QE_JRI_SLOT(JRI_PushLocalFrame, int32_t, int32_t capacity)
 QE_JRI_SLOT(JRI_PopLocalFrame, jref, jref keep)

@@ -24,11 +24,11 @@ const char *const defaultJavaHome = "/usr/lib/jvm/default-java";
 // runs small scripts and must start fast).
 const char *const vmOptions[] = {"-Xrs", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1"};
 
-std::mutex startLock;        // one start at a time
-bool tried = false;          // a start was attempted: the VM can't be made twice
-std::string startError;      // why the attempt failed
-std::string libjvmPath;      // the library in use
-uint64_t startUpMs = 0;      // how long JNI_CreateJavaVM took
+std::mutex startLock;          // one start at a time
+bool tried = false;            // a start was attempted: the VM can't be made twice
+std::string startError;        // why the attempt failed
+std::string libjvmPath;        // the library in use
+uint64_t startUpMs = 0;        // how long JNI_CreateJavaVM took
 JavaVM *volatile vm = nullptr; // set once, then only read
 
 // Detaches a thread this module attached when the thread ends.
@@ -101,7 +101,8 @@ int jriStartJavaVM(const char *classPath, std::string *error) {
     if (!tried) {
         tried = true;
         std::string why;
-        for (const std::string &lib : jriLibjvmCandidates(std::getenv("JAVA_HOME"), QE_BUILTIN_LIBJVM)) {
+        for (const std::string &lib :
+             jriLibjvmCandidates(std::getenv("JAVA_HOME"), QE_BUILTIN_LIBJVM)) {
             std::string e;
             if (tryStart(lib, classPath, &e) == 0) break;
             why += (why.empty() ? "" : "; ") + e;

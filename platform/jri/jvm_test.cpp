@@ -12,13 +12,15 @@ TEST(Libjvm, IsLookedForUnderJavaHomeThenWhereTheBuildFoundItThenTheDefault) {
         const char *builtIn;           // the library the build found
         std::vector<std::string> want; // the candidates in order
     } cases[] = {
-        {"/opt/jdk", "/b/libjvm.so",
+        {"/opt/jdk",
+         "/b/libjvm.so",
          {"/opt/jdk/lib/server/libjvm.so", "/b/libjvm.so",
           "/usr/lib/jvm/default-java/lib/server/libjvm.so"}},
         {nullptr, "", {"/usr/lib/jvm/default-java/lib/server/libjvm.so"}},
         {"", nullptr, {"/usr/lib/jvm/default-java/lib/server/libjvm.so"}},
         // The same place named twice is tried once.
-        {"/usr/lib/jvm/default-java", "/usr/lib/jvm/default-java/lib/server/libjvm.so",
+        {"/usr/lib/jvm/default-java",
+         "/usr/lib/jvm/default-java/lib/server/libjvm.so",
          {"/usr/lib/jvm/default-java/lib/server/libjvm.so"}},
     };
     for (const Case &c : cases)

@@ -136,7 +136,6 @@ std::string installed(const char *name) {
     return s.substr(0, s.rfind('/') + 1) + name;
 }
 
-
 void say(const std::string &line) {
     std::printf("vrhost: %s\n", line.c_str());
 }

@@ -14,9 +14,9 @@ struct QeSemaphore {
 };
 
 struct QeEvent {
-    std::mutex lock;             // guards set
-    std::condition_variable on;  // signalled when set becomes true
-    bool set;                    // signalled state
+    std::mutex lock;            // guards set
+    std::condition_variable on; // signalled when set becomes true
+    bool set;                   // signalled state
 };
 
 QeSemaphore *qeNewSemaphore(int initial, int max) {

@@ -17,9 +17,15 @@ namespace {
 std::mutex syncLock; // the sync-queue lock
 int waiters = 0;     // requesters now waiting, under the lock
 
-void *noFetch(const char *, void *, QeWorld *) { return nullptr; }
-const char *noLocalFile(void *) { return nullptr; }
-void *noNodes(QeWorld *, const char *, void *) { return nullptr; }
+void *noFetch(const char *, void *, QeWorld *) {
+    return nullptr;
+}
+const char *noLocalFile(void *) {
+    return nullptr;
+}
+void *noNodes(QeWorld *, const char *, void *) {
+    return nullptr;
+}
 
 const QeSyncQueueServices defaults = {noFetch, noLocalFile, noNodes};
 QeSyncQueueServices services = defaults;
@@ -32,15 +38,15 @@ void run(QeSyncQueue *r) {
     }
     r->status = -1;
     if (r->kind == QE_SYNC_GET_LOCAL_FILE) {
-        void *entry = services.loadFileWithWorld(static_cast<const char *>(r->args[1]), r->args[0],
-                                                 r->world);
+        void *entry =
+            services.loadFileWithWorld(static_cast<const char *>(r->args[1]), r->args[0], r->world);
         const char *file = entry ? services.localFileOf(entry) : nullptr;
         // The entry's name lives in the instance: the requester gets its own copy.
         r->localFile = file ? qeStrdup(file) : nullptr;
         r->status = r->localFile ? 0 : -1;
     } else if (r->kind == QE_SYNC_CREATE_NODES) {
-        r->nodes = services.createVrmlFromUrl(r->world, static_cast<const char *>(r->args[2]),
-                                              r->args[0]);
+        r->nodes =
+            services.createVrmlFromUrl(r->world, static_cast<const char *>(r->args[2]), r->args[0]);
         r->status = 0;
     } else {
         qeLogWarning("%s : invalid request type.", "qeMFdispatchProcessQeSyncQueue");
@@ -134,8 +140,8 @@ void qeMFdeleteQeSyncQueue(QeSyncQueue *r) {
 }
 
 char *qeMFrequestQeSyncQueueGetLocalFile(const char *url, void *argument, QeWorld *world) {
-    QeSyncQueue *r = request(QE_SYNC_GET_LOCAL_FILE, argument, url, world,
-                             "qeMFrequestQeSyncQueueGetLocalFile");
+    QeSyncQueue *r =
+        request(QE_SYNC_GET_LOCAL_FILE, argument, url, world, "qeMFrequestQeSyncQueueGetLocalFile");
     if (!r) return nullptr;
     char *file = r->status == 0 ? r->localFile : nullptr;
     if (file) r->localFile = nullptr;
@@ -143,8 +149,7 @@ char *qeMFrequestQeSyncQueueGetLocalFile(const char *url, void *argument, QeWorl
     return file;
 }
 
-void *qeMFrequestQeSyncQueueCreateMfNodeFromFile(const char *file, void *argument,
-                                                 QeWorld *world) {
+void *qeMFrequestQeSyncQueueCreateMfNodeFromFile(const char *file, void *argument, QeWorld *world) {
     QeSyncQueue *r = request(QE_SYNC_CREATE_NODES, argument, file, world,
                              "qeMFrequestQeSyncQueueCreateMfNodeFromFile");
     if (!r) return nullptr;

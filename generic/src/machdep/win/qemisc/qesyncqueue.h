@@ -15,13 +15,13 @@ enum { QE_SYNC_GET_LOCAL_FILE = 1, QE_SYNC_CREATE_NODES = 2 }; // request kinds
 
 // One request (zeroed at creation).
 struct QeSyncQueue {
-    int kind;          // QE_SYNC_*
-    QeEvent *event;    // signalled when the request is done or dropped
-    QeWorld *world;    // the world it is for
-    void *args[3];     // kind 1: argument, URL; kind 2: argument, file name (in args[2])
-    int status;        // 0 done, -1 failed
-    char *localFile;   // kind 1: the local file (own copy), the requester takes it
-    void *nodes;       // kind 2: the node list made
+    int kind;        // QE_SYNC_*
+    QeEvent *event;  // signalled when the request is done or dropped
+    QeWorld *world;  // the world it is for
+    void *args[3];   // kind 1: argument, URL; kind 2: argument, file name (in args[2])
+    int status;      // 0 done, -1 failed
+    char *localFile; // kind 1: the local file (own copy), the requester takes it
+    void *nodes;     // kind 2: the node list made
 };
 
 // What the requests do, registered by the world runtime and the reader; the
@@ -48,8 +48,7 @@ void qeMFdeleteQeSyncQueue(QeSyncQueue *request);
 // Kind 1: the local file of url (from qeMalloc, the caller frees it), or null.
 char *qeMFrequestQeSyncQueueGetLocalFile(const char *url, void *argument, QeWorld *world);
 // Kind 2: the node list made from the file, or null.
-void *qeMFrequestQeSyncQueueCreateMfNodeFromFile(const char *file, void *argument,
-                                                 QeWorld *world);
+void *qeMFrequestQeSyncQueueCreateMfNodeFromFile(const char *file, void *argument, QeWorld *world);
 // The task thread's part: runs the world's requests in order, stopping after
 // the first that fails; 0, or -1 when one failed.
 int qeMFprocessQeSyncQueue(QeWorld *world);

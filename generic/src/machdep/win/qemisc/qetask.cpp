@@ -21,8 +21,9 @@ void defaultSyncQueue(QeInstance *inst) {
     if (inst->currentWorld) qeMFprocessQeSyncQueue(inst->currentWorld);
 }
 
-const QeTaskWork defaults = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, defaultFieldSettings, nullptr, defaultSyncQueue, nullptr};
+const QeTaskWork defaults = {nullptr, nullptr,          nullptr, nullptr,
+                             nullptr, nullptr,          nullptr, defaultFieldSettings,
+                             nullptr, defaultSyncQueue, nullptr};
 QeTaskWork work = defaults;
 
 void freeRequest(QeTaskRequest *r) {
@@ -60,8 +61,10 @@ bool wakeTask(QeInstance *inst) {
 
 // Appends r to the queue. Caller holds the lock.
 void append(QeInstance *inst, QeTaskRequest *r) {
-    if (inst->taskTail) inst->taskTail->next = r;
-    else inst->taskHead = r;
+    if (inst->taskTail)
+        inst->taskTail->next = r;
+    else
+        inst->taskHead = r;
     inst->taskTail = r;
 }
 
@@ -174,7 +177,7 @@ void runString(QeInstance *inst, QeTaskRequest *r) {
 
 // What each kind runs; kind 2 is served apart, an unknown kind does nothing.
 struct KindRunner {
-    int kind;                                 // QeTaskKind
+    int kind;                                   // QeTaskKind
     void (*run)(QeInstance *, QeTaskRequest *); // its work
 };
 const KindRunner runners[] = {

@@ -17,24 +17,24 @@
 struct QeInstance;
 
 enum QeTaskKind {
-    QE_TASK_EVENT = 0,         // phase 3: world event handlers; phase 4: an input event
-    QE_TASK_WAKE_UP = 1,       // the world's timers and TimeSensors
-    QE_TASK_SOCKET = 2,        // forwarded window messages, for the socket procedure
-    QE_TASK_TOUCH_SENSOR = 3,  // phases 0 press, 1 move, 2 release
-    QE_TASK_PLANE_SENSOR = 4,  // phases 5, 6, 7
-    QE_TASK_SPHERE_SENSOR = 5, // phases 8, 9, 10
+    QE_TASK_EVENT = 0,          // phase 3: world event handlers; phase 4: an input event
+    QE_TASK_WAKE_UP = 1,        // the world's timers and TimeSensors
+    QE_TASK_SOCKET = 2,         // forwarded window messages, for the socket procedure
+    QE_TASK_TOUCH_SENSOR = 3,   // phases 0 press, 1 move, 2 release
+    QE_TASK_PLANE_SENSOR = 4,   // phases 5, 6, 7
+    QE_TASK_SPHERE_SENSOR = 5,  // phases 8, 9, 10
     QE_TASK_FIELD_SETTINGS = 7, // the world's delayed field settings
-    QE_TASK_NAV_STEP = 8,      // one navigation step, under the object semaphore
-    QE_TASK_SYNC_QUEUE = 9,    // the world's sync-queue requests
-    QE_TASK_STRING = 10,       // the avatar chooser's text
+    QE_TASK_NAV_STEP = 8,       // one navigation step, under the object semaphore
+    QE_TASK_SYNC_QUEUE = 9,     // the world's sync-queue requests
+    QE_TASK_STRING = 10,        // the avatar chooser's text
 };
 
 enum {
-    QE_TASK_EVENT_WORDS = 13,  // words of a world event
-    QE_TASK_BLOCK_WORDS = 66,  // words of the copied input and sensor state
-    QE_WM_SOCKET = 0x404,      // the socket's window message
-    QE_EVENT_PHASE_WORLD = 3,  // kind 0: world event handlers
-    QE_EVENT_PHASE_INPUT = 4,  // kind 0: an input event
+    QE_TASK_EVENT_WORDS = 13, // words of a world event
+    QE_TASK_BLOCK_WORDS = 66, // words of the copied input and sensor state
+    QE_WM_SOCKET = 0x404,     // the socket's window message
+    QE_EVENT_PHASE_WORLD = 3, // kind 0: world event handlers
+    QE_EVENT_PHASE_INPUT = 4, // kind 0: an input event
 };
 
 // One window message waiting to be forwarded.
@@ -48,31 +48,31 @@ struct QeForwardedMessage {
 
 // One request of an instance's queue.
 struct QeTaskRequest {
-    QeTaskRequest *next;                     // the next newer request
-    int kind;                                // QeTaskKind
-    int phase;                               // the sub-kind of kinds 0, 3, 4 and 5
-    intptr_t event[QE_TASK_EVENT_WORDS];     // kind 0 phase 3: the event's arguments
-    intptr_t argument;                       // kind 8: the navigation step's argument
-    QeForwardedMessage *messages;            // kind 2: messages not yet forwarded
-    intptr_t block[QE_TASK_BLOCK_WORDS];     // kinds 0 phase 4, 3, 4, 5: the copied state
-    char *text;                              // kind 10: own copy
+    QeTaskRequest *next;                 // the next newer request
+    int kind;                            // QeTaskKind
+    int phase;                           // the sub-kind of kinds 0, 3, 4 and 5
+    intptr_t event[QE_TASK_EVENT_WORDS]; // kind 0 phase 3: the event's arguments
+    intptr_t argument;                   // kind 8: the navigation step's argument
+    QeForwardedMessage *messages;        // kind 2: messages not yet forwarded
+    intptr_t block[QE_TASK_BLOCK_WORDS]; // kinds 0 phase 4, 3, 4, 5: the copied state
+    char *text;                          // kind 10: own copy
 };
 
 // The work of each kind, registered by the parts that do it; a null member
 // leaves its requests without work (they are freed all the same). The
 // field settings and the sync queue have their own defaults.
 struct QeTaskWork {
-    void (*worldEvent)(QeInstance *, const intptr_t *event);               // kind 0 phase 3
-    void (*inputEvent)(QeInstance *, const intptr_t *block);               // kind 0 phase 4
-    void (*wakeUp)(QeInstance *);                                          // kind 1
+    void (*worldEvent)(QeInstance *, const intptr_t *event);                      // kind 0 phase 3
+    void (*inputEvent)(QeInstance *, const intptr_t *block);                      // kind 0 phase 4
+    void (*wakeUp)(QeInstance *);                                                 // kind 1
     int (*sockProc)(QeHwnd, unsigned message, uintptr_t wparam, intptr_t lparam); // kind 2
-    void (*touchSensor)(QeInstance *, const intptr_t *block, int phase);   // kind 3
-    void (*planeSensor)(QeInstance *, const intptr_t *block, int phase);   // kind 4
-    void (*sphereSensor)(QeInstance *, const intptr_t *block, int phase);  // kind 5
-    void (*fieldSettings)(QeInstance *);                                   // kind 7
-    void (*navStep)(QeInstance *, intptr_t argument);                      // kind 8
-    void (*syncQueue)(QeInstance *);                                       // kind 9
-    void (*stringRequest)(QeInstance *, const char *text);                 // kind 10
+    void (*touchSensor)(QeInstance *, const intptr_t *block, int phase);          // kind 3
+    void (*planeSensor)(QeInstance *, const intptr_t *block, int phase);          // kind 4
+    void (*sphereSensor)(QeInstance *, const intptr_t *block, int phase);         // kind 5
+    void (*fieldSettings)(QeInstance *);                                          // kind 7
+    void (*navStep)(QeInstance *, intptr_t argument);                             // kind 8
+    void (*syncQueue)(QeInstance *);                                              // kind 9
+    void (*stringRequest)(QeInstance *, const char *text);                        // kind 10
 };
 
 // Installs the work of the kinds (null members, or a null table, keep the defaults).

@@ -15,7 +15,7 @@
 namespace {
 
 std::mutex seenLock;
-std::vector<std::string> seen; // the work done, in order
+std::vector<std::string> seen;       // the work done, in order
 std::atomic<bool> holdWakeUp{false}; // a wake-up waits while set
 std::atomic<int> wakeUps{0};
 
@@ -98,11 +98,11 @@ TEST_F(Tasks, ForwardedMessagesJoinOneRequestOneEntryPerKind) {
         uintptr_t wparam; // the socket, or the keys
         intptr_t lparam;  // the socket event, or the position
     } posts[] = {
-        {QE_WM_SOCKET, 7, 1},      // read
-        {mouseMove, 0, 10},        // a mouse move
-        {QE_WM_SOCKET, 7, 0x20},   // close: another event, kept apart
-        {QE_WM_SOCKET, 8, 1},      // read again: the read entry is refreshed
-        {mouseMove, 0, 20},        // the mouse entry is refreshed
+        {QE_WM_SOCKET, 7, 1},    // read
+        {mouseMove, 0, 10},      // a mouse move
+        {QE_WM_SOCKET, 7, 0x20}, // close: another event, kept apart
+        {QE_WM_SOCKET, 8, 1},    // read again: the read entry is refreshed
+        {mouseMove, 0, 20},      // the mouse entry is refreshed
     };
     for (const Post &p : posts)
         EXPECT_EQ(qePostSocketMessage(inst, nullptr, p.message, p.wparam, p.lparam), 0);
@@ -110,8 +110,8 @@ TEST_F(Tasks, ForwardedMessagesJoinOneRequestOneEntryPerKind) {
     postedFrom = inst;
     startTaskThread();
     ASSERT_TRUE(within5s([this] { return qeTaskQueueCount(inst, -1) == 0; }));
-    EXPECT_EQ(seenSoFar(), (std::vector<std::string>{"1028/8/1", "512/0/20", "1028/7/32",
-                                                     "1028/9/2"}));
+    EXPECT_EQ(seenSoFar(),
+              (std::vector<std::string>{"1028/8/1", "512/0/20", "1028/7/32", "1028/9/2"}));
 }
 
 TEST_F(Tasks, RequestsRunOldestFirstAndCopyWhatTheyCarry) {

@@ -24,15 +24,15 @@
 
 namespace {
 
-std::mutex listLock;                      // the thread-list lock
-std::condition_variable_any listShrunk;   // a record left the list
-QeThread *threads = nullptr;              // worker records, newest first
-QeThread *runner = nullptr;               // the record holding the turn, or null
-QeThread *browserRecord = nullptr;        // the browser thread's record
-thread_local QeThread *self = nullptr;    // the calling worker's record
+std::mutex listLock;                    // the thread-list lock
+std::condition_variable_any listShrunk; // a record left the list
+QeThread *threads = nullptr;            // worker records, newest first
+QeThread *runner = nullptr;             // the record holding the turn, or null
+QeThread *browserRecord = nullptr;      // the browser thread's record
+thread_local QeThread *self = nullptr;  // the calling worker's record
 
-std::mutex instancesLock;                  // the registered instances and their count
-QeInstance *instances = nullptr;           // newest first, through QeInstance::next
+std::mutex instancesLock;        // the registered instances and their count
+QeInstance *instances = nullptr; // newest first, through QeInstance::next
 int instanceCount = 0;
 std::atomic<QeInstance *> selected{nullptr}; // the browser thread's current instance
 
@@ -158,14 +158,30 @@ void qeThreadGlobalTerm() {
     renderLock = criticalCountLock = logWindowLock = nullptr;
 }
 
-void qeLockRender() { lockOf(renderLock); }
-void qeUnlockRender() { unlockOf(renderLock); }
-void qeLockThreadList() { listLock.lock(); }
-void qeUnlockThreadList() { listLock.unlock(); }
-void qeLockCriticalSectionCount() { lockOf(criticalCountLock); }
-void qeUnlockCriticalSectionCount() { unlockOf(criticalCountLock); }
-void qeLockLogWindow() { lockOf(logWindowLock); }
-void qeUnlockLogWindow() { unlockOf(logWindowLock); }
+void qeLockRender() {
+    lockOf(renderLock);
+}
+void qeUnlockRender() {
+    unlockOf(renderLock);
+}
+void qeLockThreadList() {
+    listLock.lock();
+}
+void qeUnlockThreadList() {
+    listLock.unlock();
+}
+void qeLockCriticalSectionCount() {
+    lockOf(criticalCountLock);
+}
+void qeUnlockCriticalSectionCount() {
+    unlockOf(criticalCountLock);
+}
+void qeLockLogWindow() {
+    lockOf(logWindowLock);
+}
+void qeUnlockLogWindow() {
+    unlockOf(logWindowLock);
+}
 
 void qeLockInstanceObjects(QeInstance *inst) {
     if (inst) lockOf(inst->objectSemaphore);
@@ -385,9 +401,9 @@ int qeThreadWaitExclusive() {
     listLock.lock();
     bool taken = false;
     for (QeThread *t = threads; t; t = t->next)
-        taken = taken || (t != record && t->kind == QE_THREAD_LOADER &&
-                          t->state != QE_THREAD_WAIT_EXCLUSIVE &&
-                          t->state != QE_THREAD_DONE_EXCLUSIVE);
+        taken =
+            taken || (t != record && t->kind == QE_THREAD_LOADER &&
+                      t->state != QE_THREAD_WAIT_EXCLUSIVE && t->state != QE_THREAD_DONE_EXCLUSIVE);
     return qeThreadWait(record, taken ? QE_THREAD_WAIT_EXCLUSIVE : QE_THREAD_RUNNABLE, 1);
 }
 
@@ -461,8 +477,8 @@ char *qeThreadWaitUrlFile(const char *url) {
     QeThread *record = self;
     if (!record || !url) return nullptr;
     listLock.lock();
-    bool expected = record->delivered || (record->state == QE_THREAD_WAIT_FILE &&
-                                          record->awaited && qeStreq(record->awaited, url));
+    bool expected = record->delivered || (record->state == QE_THREAD_WAIT_FILE && record->awaited &&
+                                          qeStreq(record->awaited, url));
     if (!expected) {
         listLock.unlock();
         if (qeThreadExpectUrlFile(url) != 0) return nullptr;

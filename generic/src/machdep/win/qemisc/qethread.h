@@ -26,13 +26,13 @@ enum QeThreadKind {
 };
 
 enum QeThreadState {
-    QE_THREAD_RUNNABLE = 0,         // may take the turn
-    QE_THREAD_WAIT_FILE = 1,        // waits for a downloaded file
-    QE_THREAD_IDLE = 2,             // a task thread waiting for requests
-    QE_THREAD_WAIT_EXCLUSIVE = 3,   // waits for exclusive use
-    QE_THREAD_KILLED = 4,           // runs to its end
-    QE_THREAD_DONE_EXCLUSIVE = 5,   // done with exclusive use
-    QE_THREAD_STARTING = 6,         // made, and not yet waiting for its first turn
+    QE_THREAD_RUNNABLE = 0,       // may take the turn
+    QE_THREAD_WAIT_FILE = 1,      // waits for a downloaded file
+    QE_THREAD_IDLE = 2,           // a task thread waiting for requests
+    QE_THREAD_WAIT_EXCLUSIVE = 3, // waits for exclusive use
+    QE_THREAD_KILLED = 4,         // runs to its end
+    QE_THREAD_DONE_EXCLUSIVE = 5, // done with exclusive use
+    QE_THREAD_STARTING = 6,       // made, and not yet waiting for its first turn
 };
 
 enum {
@@ -88,7 +88,8 @@ void qeThreadSelectInstance(QeInstance *inst);
 QeInstance *qeThreadCurrentInstance();
 // The native id of a registered instance's loader (which 1) or task thread (2), else 0.
 int qeGetInstanceThreadId(QeInstance *inst, int which);
-// 1 when inst is registered and threadId is the browser thread's, its loader's or its task thread's.
+// 1 when inst is registered and threadId is the browser thread's, its loader's or its task
+// thread's.
 int qeThreadIsInstanceThread(QeInstance *inst, int threadId);
 // The calling thread's operating-system id.
 int qeCurrentThreadId();

@@ -19,10 +19,10 @@ struct Scheduler : ::testing::Test {
     SchedulerRun run{qeTestJavaWorkers};
 };
 
-std::atomic<int> running{0};  // workers inside their watched section
+std::atomic<int> running{0};    // workers inside their watched section
 std::atomic<int> mostAtOnce{0}; // the most ever seen inside it together
-std::atomic<int> laps{0};     // watched sections completed
-std::atomic<int> ended{0};    // workers that finished their function
+std::atomic<int> laps{0};       // watched sections completed
+std::atomic<int> ended{0};      // workers that finished their function
 
 // Runs 25 watched sections, giving the turn up after each.
 void overlapping(QeInstance *) {

@@ -14,9 +14,9 @@ namespace {
 
 // One method the binding uses.
 struct MethodRow {
-    const char *name;   // its name
-    const char *sig;    // its signature
-    JRIMethodID *id;    // where its identifier is kept
+    const char *name; // its name
+    const char *sig;  // its signature
+    JRIMethodID *id;  // where its identifier is kept
 };
 
 // One field the binding uses.
@@ -65,8 +65,10 @@ const MethodRow threadMethods[] = {
     {"join", "()V", &threadIds.join},
 };
 const FieldRow threadFields[] = {
-    {"nativeHandle", "I", &threadIds.nativeHandle}, {"nativeId", "I", &threadIds.nativeId},
-    {"func", "I", &threadIds.func},                 {"arg", "I", &threadIds.arg},
+    {"nativeHandle", "I", &threadIds.nativeHandle},
+    {"nativeId", "I", &threadIds.nativeId},
+    {"func", "I", &threadIds.func},
+    {"arg", "I", &threadIds.arg},
     {"ct", "Ljava/lang/Thread;", &threadIds.ct},
 };
 

@@ -39,9 +39,12 @@ TEST(Handles, AnythingButALiveHandleOfTheKindAskedForIsRefused) {
         int32_t handle; // what Java hands back
         int kind;       // what the caller expects
     } refused[] = {
-        {0, QE_JF_HANDLE_THREAD},     {-1, QE_JF_HANDLE_THREAD},
-        {stale, QE_JF_HANDLE_THREAD}, {live, QE_JF_HANDLE_ARGUMENT},
-        {live + 1000, QE_JF_HANDLE_THREAD}, {0x7FFFFFFF, QE_JF_HANDLE_THREAD},
+        {0, QE_JF_HANDLE_THREAD},
+        {-1, QE_JF_HANDLE_THREAD},
+        {stale, QE_JF_HANDLE_THREAD},
+        {live, QE_JF_HANDLE_ARGUMENT},
+        {live + 1000, QE_JF_HANDLE_THREAD},
+        {0x7FFFFFFF, QE_JF_HANDLE_THREAD},
         {live & 0xFFFFF, QE_JF_HANDLE_THREAD}, // the right slot, generation 0
     };
     for (const Case &c : refused) {

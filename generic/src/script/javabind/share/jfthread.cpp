@@ -41,11 +41,11 @@ struct QeJFThread {
 
 namespace {
 
-std::mutex lock;                    // guards the list and every record's flags
-std::condition_variable changed;    // a record was published, resumed or finished
-std::vector<QeJFThread *> threads;  // every record not yet joined
-std::mutex peerLock;                // one peer per instance, even when two threads create
-std::mutex reapLock;                // one joiner at a time
+std::mutex lock;                   // guards the list and every record's flags
+std::condition_variable changed;   // a record was published, resumed or finished
+std::vector<QeJFThread *> threads; // every record not yet joined
+std::mutex peerLock;               // one peer per instance, even when two threads create
+std::mutex reapLock;               // one joiner at a time
 
 int startNativeDefault(QeJFThread *t, int32_t handle) {
     try {
@@ -128,7 +128,8 @@ bool awaitRegistration(QeJFThread *t) {
 QeJFThread *arrive(int32_t handle, int32_t argHandle) {
     auto *t = static_cast<QeJFThread *>(qeJFtakeHandle(handle, QE_JF_HANDLE_THREAD));
     if (!t) {
-        qeLogMessage("%s : thread handle %d is not known; the thread ends.", "nativeProc()", handle);
+        qeLogMessage("%s : thread handle %d is not known; the thread ends.", "nativeProc()",
+                     handle);
         return nullptr;
     }
     if (argHandle) {
@@ -188,7 +189,8 @@ QeJFThread *qeJFcreateThread(void (*func)(QeInstance *), QeInstance *instance, i
     if (!func || !instance) return nullptr;
     qeJFreapThreads(); // threads ended since the last creation need no record any more
     JRIEnv *env = qeJFgetEnv();
-    auto *t = new QeJFThread{func, instance, kind, 0, 0, nullptr, {}, false, false, 0, false, false};
+    auto *t =
+        new QeJFThread{func, instance, kind, 0, 0, nullptr, {}, false, false, 0, false, false};
     t->handle = qeJFnewHandle(t, QE_JF_HANDLE_THREAD);
     if (!t->handle) {
         delete t;
@@ -200,7 +202,8 @@ QeJFThread *qeJFcreateThread(void (*func)(QeInstance *), QeInstance *instance, i
     }
     bool started = env ? startJava(env, t) : nativeSpawn(t, t->handle) == 0;
     if (!started && giveUp(t)) {
-        qeLogMessage("%s : can not start a %s thread.", "qeJFcreateThread()", env ? "Java" : "native");
+        qeLogMessage("%s : can not start a %s thread.", "qeJFcreateThread()",
+                     env ? "Java" : "native");
         return nullptr;
     }
     if (!awaitRegistration(t)) {

@@ -22,10 +22,10 @@
 
 namespace {
 
-std::atomic<int> runs{0};          // functions run
-std::atomic<int> ranOn{0};         // thread id of the last run
+std::atomic<int> runs{0};                  // functions run
+std::atomic<int> ranOn{0};                 // thread id of the last run
 std::atomic<QeInstance *> ranFor{nullptr}; // argument of the last run
-std::string ranInJava;             // name of the Java thread of the last run
+std::string ranInJava;                     // name of the Java thread of the last run
 
 int osId() {
     return static_cast<int>(syscall(SYS_gettid));

@@ -16,8 +16,8 @@ void qeTestUseJava(bool on);
 
 // Log lines of the plug-in, recorded under a lock while it lives.
 struct TestLog {
-    TestLog();  // installs itself as the front end's log window
-    ~TestLog(); // restores the default front end
+    TestLog();                               // installs itself as the front end's log window
+    ~TestLog();                              // restores the default front end
     bool has(const std::string &part) const; // some line contains part
     std::vector<std::string> lines() const;  // every line so far
 

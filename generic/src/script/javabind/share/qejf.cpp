@@ -26,9 +26,10 @@ struct ElementKind {
     int width;          // bytes per element (scalar codes and code 6)
 };
 const ElementKind elementKinds[] = {
-    {QE_JF_OBJECT, nullptr, 0}, {QE_JF_INT, "I", 4},    {QE_JF_CHAR, "C", 2},
-    {QE_JF_FLOAT, "F", 4},      {QE_JF_OBJECT_REF, nullptr, 0}, {QE_JF_DOUBLE, "D", 8},
-    {QE_JF_UNITS8, nullptr, 8}, {QE_JF_BYTE, "B", 1},
+    {QE_JF_OBJECT, nullptr, 0},     {QE_JF_INT, "I", 4},
+    {QE_JF_CHAR, "C", 2},           {QE_JF_FLOAT, "F", 4},
+    {QE_JF_OBJECT_REF, nullptr, 0}, {QE_JF_DOUBLE, "D", 8},
+    {QE_JF_UNITS8, nullptr, 8},     {QE_JF_BYTE, "B", 1},
 };
 
 const ElementKind *kindOf(int code) {
@@ -56,7 +57,8 @@ bool returnsObject(const char *sig) {
 // Pops a frame pushed by the caller, keeping result when it is a reference.
 JRIWord popKeeping(JRIEnv *env, bool pushed, JRIWord result, bool isReference) {
     if (!pushed) return result;
-    jref kept = jriCall<JRI_PopLocalFrame>(env, isReference ? reinterpret_cast<jref>(result) : nullptr);
+    jref kept =
+        jriCall<JRI_PopLocalFrame>(env, isReference ? reinterpret_cast<jref>(result) : nullptr);
     return isReference ? reinterpret_cast<JRIWord>(kept) : result;
 }
 
@@ -78,7 +80,8 @@ jref newObjectWith(JRIEnv *env, const char *className, jref clazz, const char *a
     if (c) {
         std::string sig = qeFormat("%sV", argSig ? argSig : "()");
         JRIMethodID ctor = jriCall<JRI_GetMethodID>(env, c, "<init>", sig.c_str());
-        if (ctor != -1) object = jriCall<JRI_NewObject>(env, c, ctor, w.a[0], w.a[1], w.a[2], w.a[3]);
+        if (ctor != -1)
+            object = jriCall<JRI_NewObject>(env, c, ctor, w.a[0], w.a[1], w.a[2], w.a[3]);
     }
     return reinterpret_cast<jref>(popKeeping(env, pushed, reinterpret_cast<JRIWord>(object), true));
 }
@@ -149,13 +152,13 @@ jref qeJFnewObject1(JRIEnv *env, const char *className, jref clazz, const char *
     return object;
 }
 
-jref qeJFnewObject2(JRIEnv *env, const char *className, jref clazz, const char *argSig,
-                    JRIWord a1, JRIWord a2) {
+jref qeJFnewObject2(JRIEnv *env, const char *className, jref clazz, const char *argSig, JRIWord a1,
+                    JRIWord a2) {
     return newObjectWith(env, className, clazz, argSig, {{a1, a2}});
 }
 
-jref qeJFnewObject3(JRIEnv *env, const char *className, jref clazz, const char *argSig,
-                    JRIWord a1, JRIWord a2, JRIWord a3) {
+jref qeJFnewObject3(JRIEnv *env, const char *className, jref clazz, const char *argSig, JRIWord a1,
+                    JRIWord a2, JRIWord a3) {
     return newObjectWith(env, className, clazz, argSig, {{a1, a2, a3}});
 }
 
@@ -187,8 +190,8 @@ JRIWord qeJFcallMethodDouble(JRIEnv *env, jref object, const char *name, const c
     return qeJFcallMethod1(env, object, name, sig, truncated(d));
 }
 
-JRIWord qeJFcallStaticMethod4(JRIEnv *env, const char *className, const char *name,
-                              const char *sig, JRIWord a1, JRIWord a2, JRIWord a3, JRIWord a4) {
+JRIWord qeJFcallStaticMethod4(JRIEnv *env, const char *className, const char *name, const char *sig,
+                              JRIWord a1, JRIWord a2, JRIWord a3, JRIWord a4) {
     if (!env) return 0;
     bool pushed = pushFrame(env);
     JRIWord result = 0;
@@ -233,7 +236,8 @@ void qeJFsetArrayElement(JRIEnv *env, jref array, int code, int index, const voi
         return refuseIndex("qeJFsetArrayElement()", index);
     auto *bytes = static_cast<char *>(jriCall<JRI_GetScalarArrayElements>(env, array));
     if (!bytes) return;
-    std::memcpy(bytes + static_cast<size_t>(index) * k->width, value, static_cast<size_t>(k->width));
+    std::memcpy(bytes + static_cast<size_t>(index) * k->width, value,
+                static_cast<size_t>(k->width));
     jriCall<JRI_ReleaseScalarArrayElements>(env, array, static_cast<void *>(bytes), 1);
 }
 
@@ -270,7 +274,8 @@ jref qeJFnewArray(JRIEnv *env, int code, const char *className, int count) {
         std::string name = qeFormat("%s", className ? className : "");
         jref clazz = jriCall<JRI_FindClass>(env, name.c_str());
         jref array = clazz ? jriCall<JRI_NewObjectArray>(env, count, clazz, nullptr) : nullptr;
-        return reinterpret_cast<jref>(popKeeping(env, pushed, reinterpret_cast<JRIWord>(array), true));
+        return reinterpret_cast<jref>(
+            popKeeping(env, pushed, reinterpret_cast<JRIWord>(array), true));
     }
     const ElementKind *k = scalarKindOf(code);
     if (!k || static_cast<int64_t>(count) * k->width > INT32_MAX) return nullptr;

@@ -32,12 +32,11 @@ jref qeJFfindClass(JRIEnv *env, const char *className);
 // A new object through its constructor: the class given, else found by name.
 // The constructor's signature is argSig with "V" appended ("(I)" gives "(I)V").
 jref qeJFnewObject0(JRIEnv *env, const char *className, jref clazz);
-jref qeJFnewObject1(JRIEnv *env, const char *className, jref clazz, const char *argSig,
-                    JRIWord a1);
-jref qeJFnewObject2(JRIEnv *env, const char *className, jref clazz, const char *argSig,
-                    JRIWord a1, JRIWord a2);
-jref qeJFnewObject3(JRIEnv *env, const char *className, jref clazz, const char *argSig,
-                    JRIWord a1, JRIWord a2, JRIWord a3);
+jref qeJFnewObject1(JRIEnv *env, const char *className, jref clazz, const char *argSig, JRIWord a1);
+jref qeJFnewObject2(JRIEnv *env, const char *className, jref clazz, const char *argSig, JRIWord a1,
+                    JRIWord a2);
+jref qeJFnewObject3(JRIEnv *env, const char *className, jref clazz, const char *argSig, JRIWord a1,
+                    JRIWord a2, JRIWord a3);
 
 // Calls a method of object's class by name and signature, then checks for an
 // exception; 0 when the method is missing.
@@ -50,10 +49,9 @@ JRIWord qeJFcallMethod3(JRIEnv *env, jref object, const char *name, const char *
 JRIWord qeJFcallMethod4(JRIEnv *env, jref object, const char *name, const char *sig, JRIWord a1,
                         JRIWord a2, JRIWord a3, JRIWord a4);
 // As qeJFcallMethod1, with the double cut to a 32-bit integer first.
-JRIWord qeJFcallMethodDouble(JRIEnv *env, jref object, const char *name, const char *sig,
-                             double d);
-JRIWord qeJFcallStaticMethod4(JRIEnv *env, const char *className, const char *name,
-                              const char *sig, JRIWord a1, JRIWord a2, JRIWord a3, JRIWord a4);
+JRIWord qeJFcallMethodDouble(JRIEnv *env, jref object, const char *name, const char *sig, double d);
+JRIWord qeJFcallStaticMethod4(JRIEnv *env, const char *className, const char *name, const char *sig,
+                              JRIWord a1, JRIWord a2, JRIWord a3, JRIWord a4);
 // The method's identifier on object's class, 0 when it has none.
 JRIMethodID qeJFgetMethodID(JRIEnv *env, jref object, const char *name, const char *sig);
 
@@ -84,8 +82,8 @@ void qeJFcheckException();
 // runs on a thread that never returns to Java (the browser's, a worker's loop)
 // frames its calls so that their references don't pile up.
 struct QeJFLocalFrame {
-    JRIEnv *env;   // the thread's environment
-    bool pushed;   // the frame was made
+    JRIEnv *env; // the thread's environment
+    bool pushed; // the frame was made
     explicit QeJFLocalFrame(JRIEnv *e);
     ~QeJFLocalFrame();
     QeJFLocalFrame(const QeJFLocalFrame &) = delete;

@@ -91,9 +91,9 @@ TEST_F(Wrappers, AThrownExceptionIsDescribedAndCleared) {
     } cases[] = {{"42", 42, false}, {"x", 0, true}};
     for (const Case &c : cases) {
         ::testing::internal::CaptureStderr();
-        JRIWord got = qeJFcallStaticMethod4(env, "java/lang/Integer", "parseInt",
-                                            "(Ljava/lang/String;)I",
-                                            reinterpret_cast<JRIWord>(str(c.input)), 0, 0, 0);
+        JRIWord got =
+            qeJFcallStaticMethod4(env, "java/lang/Integer", "parseInt", "(Ljava/lang/String;)I",
+                                  reinterpret_cast<JRIWord>(str(c.input)), 0, 0, 0);
         std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(got, c.want) << c.input;
         EXPECT_EQ(err.find("java.lang.NumberFormatException") != std::string::npos, c.described)
@@ -124,10 +124,10 @@ TEST_F(Wrappers, StringsKeepTheirBytes) {
 
 TEST_F(Wrappers, ArraysHaveTheLengthsOfTheirElementCodes) {
     struct Case {
-        int code;      // element code
-        int bytes;     // the runtime's length of 3 elements, in bytes
-    } cases[] = {{QE_JF_INT, 12}, {QE_JF_CHAR, 6}, {QE_JF_FLOAT, 12}, {QE_JF_DOUBLE, 24},
-                 {QE_JF_BYTE, 3}};
+        int code;  // element code
+        int bytes; // the runtime's length of 3 elements, in bytes
+    } cases[] = {
+        {QE_JF_INT, 12}, {QE_JF_CHAR, 6}, {QE_JF_FLOAT, 12}, {QE_JF_DOUBLE, 24}, {QE_JF_BYTE, 3}};
     for (const Case &c : cases) {
         jref a = qeJFnewArray(env, c.code, nullptr, 3);
         ASSERT_NE(a, nullptr) << c.code;
@@ -153,8 +153,11 @@ TEST_F(Wrappers, ElementsAreWrittenAndReadInPlaceButNeverOutside) {
         int code;          // element code
         const void *value; // the value written at index 1
         size_t size;       // its bytes
-    } cases[] = {{QE_JF_INT, &i, 4}, {QE_JF_CHAR, &c, 2}, {QE_JF_FLOAT, &f, 4},
-                 {QE_JF_DOUBLE, &d, 8}, {QE_JF_BYTE, &b, 1}};
+    } cases[] = {{QE_JF_INT, &i, 4},
+                 {QE_JF_CHAR, &c, 2},
+                 {QE_JF_FLOAT, &f, 4},
+                 {QE_JF_DOUBLE, &d, 8},
+                 {QE_JF_BYTE, &b, 1}};
     for (const Case &k : cases) {
         jref a = qeJFnewArray(env, k.code, nullptr, 2);
         qeJFsetArrayElement(env, a, k.code, 1, k.value);
