@@ -154,6 +154,7 @@ int hostStartPlugin(HostBrowser *b, std::string *error) {
         return -1;
     }
     b->started = true;
+    if (b->plugin.javaClass) say(b, "the plug-in registered its Java classes");
     return 0;
 }
 

@@ -141,6 +141,7 @@ TEST(Vrhost, RunsTheWorldThroughThePluginAndEndsCleanly) {
           "vrhost: streamed " + url + " as " + helloWorld, std::string("vrhost: ran 3 ticks"),
           std::string("vrhost: instance destroyed, plug-in unloaded")})
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    EXPECT_FALSE(has(r.out, "Java classes")) << r.out;
     EXPECT_TRUE(has(r.err, "Loading " + url)) << r.err; // the plug-in's own log line
 }
 
@@ -153,6 +154,7 @@ TEST(Vrhost, StartsAJavaVirtualMachineForThePlugin) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "vrhost: Java virtual machine ")) << r.out;
     EXPECT_TRUE(has(r.out, " started in ")) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: the plug-in registered its Java classes")) << r.out;
     EXPECT_TRUE(has(r.out, "vrhost: instance destroyed, plug-in unloaded")) << r.out;
     EXPECT_TRUE(has(r.err, "Loading file://" + helloWorld)) << r.err;
 }

@@ -18,6 +18,7 @@ struct QeWorld {
     slist *settingQueue;    // deferred field settings (QeQueuedSettingInfo), under the queue lock
     QeInstance *instance;   // the plug-in instance that shows the world, null for none
     slist *syncQueue;       // requests of foreign threads (QeSyncQueue), under the sync-queue lock
+    int syncQueueClosed;    // 1 once the world is unloading: new requests are refused
 };
 
 // The current world of the calling thread's instance; null without an

@@ -166,15 +166,18 @@ int qePluginDestroyInstance(QeInstance *inst) {
     if (!inst) return -1;
     qeSelectInstance(inst);
     // Its threads end and are joined first: none may touch the record once it goes.
-    if (qeKillInstanceThreads(inst) != 0) {
+    int ended = qeKillInstanceThreads(inst);
+    qePluginDropUrlRequests(inst);
+    closeFrame(inst);
+    if (ended != 0) {
+        // A thread still runs: the record, its registration (no new threads, no
+        // requests) and its locks stay for it.
         qeLogMessage("qePluginDestroyInstance() : a thread of the instance still runs; "
                      "its record is kept.");
         qeSelectInstance(nullptr);
         return -1;
     }
     qeJFreleaseInstance(inst);
-    qePluginDropUrlRequests(inst);
-    closeFrame(inst);
     qeFrame().termInstance(inst);
     qePluginSetUrlTarget(inst, nullptr);
     // The record is about to be freed: no thread may find it selected.

@@ -2,8 +2,10 @@
 // instance is given, its window, and opening local files.
 #include "frontend.h"
 #include "instance.h"
+#include "npnfuncs.h"
 #include "pluginrun_fake.h"
 #include "qeplugin.h"
+#include "qeclock.h"
 #include "qetask.h"
 #include "qethread.h"
 #include "qeurlreq.h"
@@ -13,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -197,6 +200,41 @@ TEST(Destroy, StopsAndJoinsTheWorkersBeforeTheRecordIsFreed) {
     EXPECT_EQ(qeThreadCount(), 0);
     EXPECT_EQ(qeJFthreadCount(), 0);
     EXPECT_EQ(qeInstanceCount(), 0);
+}
+
+std::atomic<bool> stuckRuns{false};    // the stuck worker has its turn
+std::atomic<bool> stuckRelease{false}; // lets it end
+// A worker busy with something that no kill reaches.
+void stuck(QeInstance *) {
+    stuckRuns = true;
+    while (!stuckRelease)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+uint64_t clockNow = 0;
+uint64_t steppingClock() {
+    return clockNow += 1000;
+}
+
+TEST(Destroy, ARecordAThreadStillUsesIsKeptNotFreed) {
+    PluginRun run;
+    NPP npp = run.newInstance();
+    QeInstance *inst = PluginRun::record(npp);
+    stuckRuns = stuckRelease = false;
+    ASSERT_NE(qeCreateThread(stuck, inst, QE_THREAD_PLAIN), nullptr);
+    for (int i = 0; i < 5000 && !stuckRuns; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qeSetClockSource(steppingClock); // the join's time-out passes at once
+    run.destroy(npp);
+    qeSetClockSource(nullptr);
+    EXPECT_EQ(run.browser.liveBlocks(), 1);
+    EXPECT_TRUE(fakeLogHas(run.browser, {"still runs", "its record is kept"}));
+    EXPECT_EQ(qeThreadCount(), 1);
+    // Once the thread ends, the record can go after all.
+    stuckRelease = true;
+    ASSERT_EQ(qeKillInstanceThreads(inst), 0);
+    qeUnregisterInstance(inst);
+    NPN_MemFree(inst);
+    EXPECT_EQ(run.browser.liveBlocks(), 0);
 }
 
 } // namespace

@@ -67,7 +67,8 @@ int requestQeSyncQueue(QeSyncQueue *r) {
         result = -1;
     } else {
         std::lock_guard<std::mutex> hold(syncLock);
-        if (!qeAppendSlist(&r->world->syncQueue, r)) {
+        // A world on its way out serves nothing more: waiting would be forever.
+        if (r->world->syncQueueClosed || !qeAppendSlist(&r->world->syncQueue, r)) {
             qeLogWarning("%s : can not put queue.", "requestQeSyncQueue");
             result = -1;
         }
@@ -180,6 +181,7 @@ int qeMFprocessQeSyncQueue(QeWorld *world) {
 int qeMFremoveAllQeSyncQueue(QeWorld *world) {
     QE_ASSERT(world != nullptr);
     std::lock_guard<std::mutex> hold(syncLock);
+    world->syncQueueClosed = 1;
     while (slist *first = world->syncQueue) {
         auto *r = static_cast<QeSyncQueue *>(first->data);
         qeRemoveSlist(&world->syncQueue, &first);

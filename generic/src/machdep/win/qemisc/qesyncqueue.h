@@ -52,7 +52,8 @@ void *qeMFrequestQeSyncQueueCreateMfNodeFromFile(const char *file, void *argumen
 // The task thread's part: runs the world's requests in order, stopping after
 // the first that fails; 0, or -1 when one failed.
 int qeMFprocessQeSyncQueue(QeWorld *world);
-// Empties the world's list, waking every requester (with no result); 0.
+// Empties the world's list, waking every requester (with no result), and
+// closes it: later requests are refused at once. 0.
 int qeMFremoveAllQeSyncQueue(QeWorld *world);
 // How many requesters now wait.
 int qeSyncQueueWaiterCount();

@@ -95,7 +95,8 @@ TEST_F(SyncQueue, UnloadingTheWorldWakesEveryRequester) {
     std::vector<std::unique_ptr<Requester>> waiting;
     for (int i = 0; i < 3; ++i)
         waiting.push_back(std::make_unique<Requester>("http://h/good.wrl", &world));
-    ASSERT_TRUE(within5s([] { return qeSyncQueueWaiterCount() == 3; }));
+    ASSERT_TRUE(within5s([this] { return queued() == 3; }));
+    EXPECT_EQ(qeSyncQueueWaiterCount(), 3);
     EXPECT_EQ(qeMFremoveAllQeSyncQueue(&world), 0);
     for (auto &r : waiting) {
         r->thread.join();
@@ -103,6 +104,10 @@ TEST_F(SyncQueue, UnloadingTheWorldWakesEveryRequester) {
     }
     EXPECT_EQ(qeSyncQueueWaiterCount(), 0);
     EXPECT_EQ(queued(), 0);
+    // A request that comes once the world is going would wait forever: it is refused.
+    Requester late("http://h/good.wrl", &world);
+    late.thread.join();
+    EXPECT_EQ(late.answer, "(null)");
 }
 
 TEST_F(SyncQueue, NodesFromAFileAreMadeWithoutAReaderAsNothing) {

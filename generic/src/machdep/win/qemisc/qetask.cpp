@@ -232,13 +232,15 @@ int qeStartTaskThread(QeInstance *inst) {
 void qeTaskThreadProc(QeInstance *inst) {
     qeSetThreadPriority(1);
     QeThread *me = qeThreadSelf();
+    bool hasTurn = false; // every wait that returns 0 hands the turn over
     for (;;) {
         // Looking at the queue and going idle are one step, so that a post
         // between them cannot find the thread not yet idle and leave it asleep.
         qeLockThreadList();
         QeTaskRequest *r = inst->taskHead;
-        if (!r) {
-            if (qeThreadWait(me, QE_THREAD_IDLE, 1) != 0) break;
+        if (!r || !hasTurn) {
+            if (qeThreadWait(me, r ? QE_THREAD_RUNNABLE : QE_THREAD_IDLE, 1) != 0) break;
+            hasTurn = true;
             continue;
         }
         qeUnlockThreadList();

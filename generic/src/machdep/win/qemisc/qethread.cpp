@@ -90,12 +90,6 @@ QeThread *newRecord(int kind, QeInstance *inst, int state) {
     return t;
 }
 
-int initialState(int kind) {
-    if (kind == QE_THREAD_LOADER) return QE_THREAD_WAIT_EXCLUSIVE;
-    if (kind == QE_THREAD_TASK) return QE_THREAD_IDLE;
-    return QE_THREAD_STARTING;
-}
-
 // The life of every worker: find its record, wait for the first turn when it
 // has no wait of its own first, run, and leave the list.
 void threadMain(QeInstance *inst) {
@@ -269,7 +263,9 @@ int qeCurrentThreadId() {
 
 QeThread *qeCreateThread(void (*function)(QeInstance *), QeInstance *inst, int kind) {
     if (!function || !inst) return nullptr;
-    QeThread *t = newRecord(kind, inst, initialState(kind));
+    // Every worker starts outside the turn: no post and no other loader can
+    // make it runnable before its own first wait says what it waits for.
+    QeThread *t = newRecord(kind, inst, QE_THREAD_STARTING);
     if (!t) return nullptr;
     t->function = function;
     {

@@ -232,10 +232,8 @@ int qeJFisJavaThread(const QeJFThread *t) {
 }
 
 int qeJFwaitThreadsOf(QeInstance *instance, uint32_t timeoutMs) {
-    std::lock_guard<std::mutex> joining(reapLock);
     uint64_t start = qeClockMs();
     auto mine = [instance](const QeJFThread *t) { return t->instance == instance; };
-    std::vector<QeJFThread *> ended;
     {
         std::unique_lock<std::mutex> hold(lock);
         while (std::any_of(threads.begin(), threads.end(),
@@ -243,6 +241,13 @@ int qeJFwaitThreadsOf(QeInstance *instance, uint32_t timeoutMs) {
             if (qeClockMs() - start >= timeoutMs) return -1;
             changed.wait_for(hold, std::chrono::milliseconds(10));
         }
+    }
+    // Taken once no other joiner is at work: threads of the instance that one
+    // took out are joined by the time this one goes on.
+    std::lock_guard<std::mutex> joining(reapLock);
+    std::vector<QeJFThread *> ended;
+    {
+        std::lock_guard<std::mutex> hold(lock);
         ended = takeOut(mine);
     }
     joinAll(ended);
@@ -250,7 +255,10 @@ int qeJFwaitThreadsOf(QeInstance *instance, uint32_t timeoutMs) {
 }
 
 void qeJFreapThreads() {
-    std::lock_guard<std::mutex> joining(reapLock);
+    // A creator does not wait for another joiner: it may hold the scheduler's
+    // turn, which the threads being joined need to end.
+    std::unique_lock<std::mutex> joining(reapLock, std::try_to_lock);
+    if (!joining.owns_lock()) return;
     std::vector<QeJFThread *> ended;
     {
         std::lock_guard<std::mutex> hold(lock);
