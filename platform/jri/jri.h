@@ -22,10 +22,10 @@ typedef int32_t JRIMethodID; // a method of a class, from 1; -1 when not found
 typedef int32_t JRIFieldID;  // a field of a class, from 1; -1 when not found
 typedef intptr_t JRIWord;    // one argument or result of a call
 
-// The operations and their numbers. Those below 128 are the numbers the
-// binding was written against; 128 and up are this stand-in's own, needed
-// because JNI, unlike that interface, wants array elements released, natives
-// registered through a call, and local references framed on threads that never
+// The operations and their numbers. Those below 128 are the interface's own;
+// 128 and up are additions of this implementation, needed because JNI wants
+// array elements released, natives registered through a call, global
+// references deleted, and local references framed on threads that never
 // return to Java.
 enum JRIOperation {
     JRI_FindClass = 4,

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -24,18 +25,19 @@ const char *const defaultJavaHome = "/usr/lib/jvm/default-java";
 // runs small scripts and must start fast).
 const char *const vmOptions[] = {"-Xrs", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1"};
 
-std::mutex startLock;          // one start at a time
-bool tried = false;            // a start was attempted: the VM can't be made twice
-std::string startError;        // why the attempt failed
-std::string libjvmPath;        // the library in use
-uint64_t startUpMs = 0;        // how long JNI_CreateJavaVM took
-JavaVM *volatile vm = nullptr; // set once, then only read
+std::mutex startLock;              // one start at a time
+bool tried = false;                // a start was attempted: the VM can't be made twice
+std::string startError;            // why the attempt failed
+std::string libjvmPath;            // the library in use
+uint64_t startUpMs = 0;            // how long JNI_CreateJavaVM took
+std::atomic<JavaVM *> vm{nullptr}; // set once, then read by any thread
 
 // Detaches a thread this module attached when the thread ends.
 struct EnvHolder {
     std::unique_ptr<JriThreadEnv> env; // the thread's environment, null before the first ask
     ~EnvHolder() {
-        if (env && env->attached && vm) vm->DetachCurrentThread();
+        JavaVM *v = vm.load();
+        if (env && env->attached && v) v->DetachCurrentThread();
     }
 };
 thread_local EnvHolder holder;
@@ -129,7 +131,7 @@ uint64_t jriStartUpMs() {
 }
 
 JRIEnv *jriCurrentEnv() {
-    JavaVM *v = vm;
+    JavaVM *v = vm.load();
     if (!v) return nullptr;
     if (holder.env) return &holder.env->head;
     auto env = std::make_unique<JriThreadEnv>();
