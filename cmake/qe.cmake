@@ -1,12 +1,21 @@
-# qe_module(NAME name [DEPS lib ...] [TEST_DEPS lib ...])
+# qe_module(NAME name [DEPS lib ...] [TEST_DEPS lib ...] [TEST_ENV VAR=value ...])
 #
 # Makes one library of the folder it is called in:
 #   *.cpp            the library (minus the files below)
 #   *_fake.cpp       the library's test fakes, in NAME_fake, for any test to link
 #   *_test.cpp       one GoogleTest program, NAME_tests, registered with CTest
 #   *_bench.cpp      one Google Benchmark program, NAME_bench (built, not run)
+# With TEST_ENV the test program runs as one CTest test, in one process, with
+# those variables in its environment (a program whose tests share one Java
+# virtual machine, which also needs sanitizer options of its own).
+# Every test program starts with the test environment of testenv.cpp.
+if(QE_TESTS AND NOT TARGET qe_testenv)
+  add_library(qe_testenv OBJECT ${CMAKE_CURRENT_LIST_DIR}/testenv.cpp)
+  target_compile_definitions(qe_testenv PRIVATE QE_TEST_HOME="${CMAKE_BINARY_DIR}/home")
+endif()
+
 function(qe_module)
-  cmake_parse_arguments(M "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(lib_src "")
   set(fake_src "")
@@ -31,13 +40,18 @@ function(qe_module)
   endif()
   if(QE_TESTS AND test_src)
     add_executable(${M_NAME}_tests ${test_src})
-    target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} qe_testenv GTest::gtest_main GTest::gmock)
     if(fake_src)
       target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME}_fake)
     endif()
     target_compile_definitions(${M_NAME}_tests PRIVATE QE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${M_NAME}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;QE_HOME=${CMAKE_BINARY_DIR}/home")
+    if(M_TEST_ENV)
+      add_test(NAME ${M_NAME}_tests COMMAND ${M_NAME}_tests)
+      set_tests_properties(${M_NAME}_tests PROPERTIES
+        ENVIRONMENT "${M_TEST_ENV}")
+    else()
+      gtest_discover_tests(${M_NAME}_tests DISCOVERY_TIMEOUT 60)
+    endif()
   endif()
   if(QE_BENCH AND bench_src AND benchmark_FOUND)
     add_executable(${M_NAME}_bench ${bench_src})

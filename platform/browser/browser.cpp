@@ -1,6 +1,7 @@
 // browser.cpp: the browser side of the plug-in interface.
 #include "browser.h"
 
+#include "jvm.h"
 #include "urlfetch.h"
 
 #include <dlfcn.h>
@@ -43,9 +44,11 @@ void *memAlloc(uint32_t size) {
 void memFree(void *p) {
     std::free(p);
 }
-JRIEnv *noJavaEnv() {
-    return nullptr;
-} // no Java runtime in this browser
+// The calling thread's Java environment while Java is on.
+JRIEnv *javaEnv() {
+    HostBrowser *b = active;
+    return b && b->java ? jriCurrentEnv() : nullptr;
+}
 
 void fillTable(NPNetscapeFuncs *f) {
     *f = {};
@@ -54,7 +57,7 @@ void fillTable(NPNetscapeFuncs *f) {
     f->geturl = getUrl;
     f->memalloc = memAlloc;
     f->memfree = memFree;
-    f->getJavaEnv = noJavaEnv;
+    f->getJavaEnv = javaEnv;
 }
 
 std::string mimeTypeOf(const std::string &url) {
@@ -105,6 +108,11 @@ void serve(HostBrowser *b, const HostRequest &r) {
 
 } // namespace
 
+int hostStartJava(HostBrowser *b, const std::string &classPath, std::string *error) {
+    b->java = jriStartJavaVM(classPath.c_str(), error) == 0;
+    return b->java ? 0 : -1;
+}
+
 int hostLoadPlugin(HostBrowser *b, const char *path, std::string *error) {
     b->library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!b->library) {
@@ -146,6 +154,7 @@ int hostStartPlugin(HostBrowser *b, std::string *error) {
         return -1;
     }
     b->started = true;
+    if (b->plugin.javaClass) say(b, "the plug-in registered its Java classes");
     return 0;
 }
 

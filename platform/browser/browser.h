@@ -8,6 +8,10 @@
 // through libcurl into temporary files. A request that can't be served is
 // reported to its instance by ending the stream with a network error, so no
 // instance waits for it. What happens is told through the report function.
+//
+// Its Java runtime is a Java virtual machine started once per process; while
+// the browser has Java on, every thread that asks gets its environment of the
+// runtime interface (jri.h), else none.
 #pragma once
 
 #include "npapi.h"
@@ -51,6 +55,7 @@ struct HostBrowser {
     NPPluginFuncs plugin{};                               // the table the plug-in filled
     NPNetscapeFuncs funcs{};                              // our table for the plug-in
     bool started = false;                                 // NP_Initialize succeeded
+    bool java = false;                                    // Java environments are handed out
     std::vector<std::unique_ptr<HostInstance>> instances; // live instances
     std::mutex requestsLock;                              // NPN_GetURL may come from any thread
     std::deque<HostRequest> requests;                     // waiting to be served
@@ -59,6 +64,10 @@ struct HostBrowser {
 };
 
 enum { HOST_TICK_MS = 20 };
+
+// Starts the Java virtual machine (once per process) with classPath and turns
+// Java on for this browser; 0, or -1 with *error set (Java stays off).
+int hostStartJava(HostBrowser *b, const std::string &classPath, std::string *error);
 
 // Loads the plug-in library at path and finds its entry points; 0, or -1 with
 // *error set.

@@ -3,11 +3,14 @@
 // one full-page instance with a window of the asked size, streams the world
 // to it, runs its 20 ms ticks while serving the files it asks for, and then
 // destroys everything. Until the window layer exists the window is an
-// offscreen surface.
+// offscreen surface. Unless told not to, it starts a Java virtual machine
+// first, with the plug-in's jar (beside the library) on its class path; without
+// one the plug-in runs its threads natively and has no Java.
 //
 // Exit status: 0 when everything asked for was done, 1 when something failed
 // (the reason is one line on standard error), 2 for a wrong command line.
 #include "browser.h"
+#include "jvm.h"
 #include "urlfetch.h"
 
 #include <unistd.h>
@@ -24,6 +27,7 @@
 namespace {
 
 const char *const pluginName = "libnpvereze.so";
+const char *const jarName = "vereze.jar";
 
 const char *const usage =
     "usage: vrhost [options] FILE-or-URL\n"
@@ -36,16 +40,19 @@ const char *const usage =
     "  --ticks N         run N ticks of 20 ms, then stop (default 50)\n"
     "  --snapshot FILE   save the picture after the last tick as a BMP file\n"
     "                    (not available yet: no picture is drawn so far)\n"
+    "  --no-java         run without a Java virtual machine (no Java in worlds)\n"
     "  --help            show this help and exit\n"
     "\n"
     "environment:\n"
-    "  QE_HOME           the installation folder (default: the plug-in's folder)\n";
+    "  QE_HOME           the installation folder (default: the plug-in's folder)\n"
+    "  JAVA_HOME         the Java runtime to use (default: the system's)\n";
 
 enum { EXIT_FAILED = 1, EXIT_USAGE = 2, MAX_SIDE = 16384, MAX_TICKS = 10000000 };
 
 struct Options {
     bool help = false;     // --help
     bool headless = false; // --headless
+    bool java = true;      // not --no-java
     uint32_t width = 640;  // --size
     uint32_t height = 480; // --size
     long ticks = 50;       // --ticks
@@ -86,6 +93,8 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
             o->help = true;
         } else if (a == "--headless") {
             o->headless = true;
+        } else if (a == "--no-java") {
+            o->java = false;
         } else if (a == "--size") {
             std::string v = argv[++i];
             if (!parseSize(v, o)) {
@@ -118,13 +127,13 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
     return true;
 }
 
-// The plug-in library beside this program.
-std::string pluginPath() {
+// A file of the installation: beside this program.
+std::string installed(const char *name) {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return pluginName;
+    if (n <= 0) return name;
     std::string s(exe, static_cast<size_t>(n));
-    return s.substr(0, s.rfind('/') + 1) + pluginName;
+    return s.substr(0, s.rfind('/') + 1) + name;
 }
 
 void say(const std::string &line) {
@@ -137,6 +146,21 @@ int fail(HostBrowser *b, const std::string &error) {
     hostStop(b);
     hostFetchGlobalTerm();
     return EXIT_FAILED;
+}
+
+// Starts Java unless asked not to; its absence is told, not a failure.
+void startJava(HostBrowser *b, const Options &o) {
+    if (!o.java) {
+        say("Java is off (--no-java)");
+        return;
+    }
+    std::string error;
+    if (hostStartJava(b, installed(jarName), &error) != 0) {
+        say("Java is unavailable: " + error);
+        return;
+    }
+    say("Java virtual machine " + jriLibjvmPath() + " started in " +
+        std::to_string(jriStartUpMs()) + " ms");
 }
 
 // Runs the ticks in real time: the plug-in's threads work meanwhile.
@@ -161,7 +185,8 @@ int run(const Options &o) {
     if (!world.ok) return fail(&b, world.error);
     if (!o.headless) say("no on-screen window in this build yet; running headless");
 
-    std::string path = pluginPath();
+    startJava(&b, o);
+    std::string path = installed(pluginName);
     if (hostLoadPlugin(&b, path.c_str(), &error) != 0 || hostStartPlugin(&b, &error) != 0)
         return fail(&b, error);
     say("plug-in " + path);

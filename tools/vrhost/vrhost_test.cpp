@@ -40,7 +40,9 @@ std::string readAll(const std::string &file) {
     return s.str();
 }
 
-HostRun runHost(std::vector<std::string> args) {
+// Runs the program with args, its environment ours with the settings of env
+// ("NAME=value") in place of ours.
+HostRun runHost(std::vector<std::string> args, const std::vector<std::string> &env = {}) {
     std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     std::string out = tmp + "/vrhost-test-out-XXXXXX", err = tmp + "/vrhost-test-err-XXXXXX";
     close(mkstemp(out.data()));
@@ -54,9 +56,21 @@ HostRun runHost(std::vector<std::string> args) {
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> vars(env);
+    for (char **e = environ; *e; ++e) {
+        std::string v = *e;
+        bool replaced = false;
+        for (const std::string &own : env)
+            replaced = replaced || v.substr(0, v.find('=') + 1) == own.substr(0, own.find('=') + 1);
+        if (!replaced) vars.push_back(v);
+    }
+    std::vector<char *> envp;
+    for (std::string &v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
     HostRun r;
     pid_t pid = 0;
-    if (posix_spawn(&pid, VRHOST_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, VRHOST_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -79,7 +93,7 @@ TEST(Vrhost, HelpListsTheOptions) {
     HostRun r = runHost({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char *option : {"usage: vrhost [options] FILE-or-URL", "--headless", "--size WxH",
-                               "--ticks N", "--snapshot FILE", "--help"})
+                               "--ticks N", "--snapshot FILE", "--no-java", "--help"})
         EXPECT_TRUE(has(r.out, option)) << option;
     EXPECT_EQ(r.err, "");
 }
@@ -116,22 +130,39 @@ TEST(Vrhost, AMissingFileIsOneLineAndFailure) {
 }
 
 TEST(Vrhost, RunsTheWorldThroughThePluginAndEndsCleanly) {
-    HostRun r = runHost({"--headless", "--size", "320x240", "--ticks", "3", helloWorld});
+    HostRun r =
+        runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "3", helloWorld});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::string url = "file://" + helloWorld;
     for (const std::string &line :
-         {std::string("vrhost: plug-in "), std::string("libnpvereze.so"),
+         {std::string("vrhost: Java is off (--no-java)"), std::string("vrhost: plug-in "),
+          std::string("libnpvereze.so"),
           std::string("vrhost: instance created (full page), window 320x240"),
           "vrhost: streamed " + url + " as " + helloWorld, std::string("vrhost: ran 3 ticks"),
           std::string("vrhost: instance destroyed, plug-in unloaded")})
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    EXPECT_FALSE(has(r.out, "Java classes")) << r.out;
     EXPECT_TRUE(has(r.err, "Loading " + url)) << r.err; // the plug-in's own log line
+}
+
+// The same run on a Java virtual machine: the plug-in's workers are its
+// threads. (Under the sanitizers the machine needs options of its own: it
+// handles SIGSEGV itself, and the leak checker cannot walk its memory.)
+TEST(Vrhost, StartsAJavaVirtualMachineForThePlugin) {
+    HostRun r = runHost({"--headless", "--ticks", "3", helloWorld},
+                        {"ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: Java virtual machine ")) << r.out;
+    EXPECT_TRUE(has(r.out, " started in ")) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: the plug-in registered its Java classes")) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: instance destroyed, plug-in unloaded")) << r.out;
+    EXPECT_TRUE(has(r.err, "Loading file://" + helloWorld)) << r.err;
 }
 
 TEST(Vrhost, FetchesAnHttpWorldAndRemovesTheDownload) {
     LoopbackHttpServer server(HttpPages{{"/hello.wrl", readAll(helloWorld)}});
     std::string url = server.url("/hello.wrl");
-    HostRun r = runHost({"--headless", "--ticks", "2", url});
+    HostRun r = runHost({"--headless", "--no-java", "--ticks", "2", url});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     size_t at = r.out.find("vrhost: streamed " + url + " as ");
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -152,7 +183,8 @@ TEST(Vrhost, AnUnreachableUrlIsOneLineAndFailure) {
 }
 
 TEST(Vrhost, ASnapshotIsNotAvailableYetAndFailsTheRun) {
-    HostRun r = runHost({"--headless", "--ticks", "1", "--snapshot", "out.bmp", helloWorld});
+    HostRun r =
+        runHost({"--headless", "--no-java", "--ticks", "1", "--snapshot", "out.bmp", helloWorld});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.out, "vrhost: ran 1 ticks")) << r.out;
     EXPECT_TRUE(has(r.err, "snapshots are not available yet; 'out.bmp' was not written")) << r.err;

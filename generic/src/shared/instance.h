@@ -12,6 +12,9 @@
 
 struct NPP_t;
 struct NPWindow;
+struct QeSemaphore;
+struct QeTaskRequest;
+struct QeThread;
 struct QeWorld;
 struct QeNameTable;
 
@@ -52,4 +55,11 @@ struct QeInstance {
     char *target;                       // browser frame for the next opened URL (own copy), or null
     int busy;                           // busy counter, changed only through qeSetCriticalSection
     QeNameTable *nameTables;            // top of the DEF-name-table stack, null when empty
+    QeThread *loaderThread;             // thread record of the loader, null when none runs
+    QeThread *taskThread;               // thread record of the task thread, null when none runs
+    QeTaskRequest *taskHead;            // oldest request for the task thread (thread-list lock)
+    QeTaskRequest *taskTail;            // newest request for the task thread
+    QeSemaphore *objectSemaphore;       // the world's objects: task thread against the 3-D view
+    int threadsKilled;                  // 1 once its threads were killed: no new ones start
+    void *javaPeer;                     // its Java peer (a global reference), made on first need
 };

@@ -9,6 +9,7 @@
 #include "qeobj.h"
 
 struct QeHash;
+struct QeInstance;
 struct QeUrlHash;
 
 struct QeWorld {
@@ -27,6 +28,9 @@ struct QeWorld {
     QeMFObj handlerObjs[5];   // objects with handlers of each of qeWorldEventKinds (evhandler.h)
     QeWorldHookFn hooks[QE_MAX_HOOKS]; // clean-up functions run when the contents go
     uint16_t hookCount;                // hooks registered
+    QeInstance *instance;   // the plug-in instance that shows the world, null for none
+    slist *syncQueue;       // requests of foreign threads (QeSyncQueue), under the sync-queue lock
+    int syncQueueClosed;    // 1 once the world is unloading: new requests are refused
 };
 
 // The current world of the calling thread's instance; null without an

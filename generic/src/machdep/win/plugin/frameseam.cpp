@@ -7,14 +7,10 @@
 #include "npapi.h"
 #include "qealloc.h"
 #include "qeflags.h"
+#include "qetask.h"
+#include "qethread.h"
 #include "qeurlreq.h"
 #include "surface.h"
-#include "threadseam.h"
-
-#include <map>
-#include <mutex>
-#include <string>
-#include <thread>
 
 namespace {
 
@@ -25,29 +21,12 @@ int defaultGlobalInit() {
 
 void defaultGlobalTerm() {}
 
-// Loader threads of the instances; only the browser thread starts and joins them.
-std::map<QeInstance *, std::thread> loaders;
-std::mutex loadersLock;
-
-void joinLoader(QeInstance *inst) {
-    std::thread t;
-    {
-        std::lock_guard<std::mutex> hold(loadersLock);
-        auto it = loaders.find(inst);
-        if (it == loaders.end()) return;
-        t = std::move(it->second);
-        loaders.erase(it);
-    }
-    if (t.joinable()) t.join();
-}
-
 int defaultInitInstance(QeInstance *inst) {
     if (!inst) return -1;
     return qeRegisterInstance(inst);
 }
 
 void defaultTermInstance(QeInstance *inst) {
-    joinLoader(inst);
     qeUnregisterInstance(inst);
 }
 
@@ -78,20 +57,20 @@ void defaultCloseFrame(QeInstance *inst) {
         qeSurfaceKillTimer(static_cast<QeSurface *>(inst->frameWindow->hwnd), QE_TICK_TIMER_ID);
 }
 
-// Takes its own copy of the URL: the record may receive the next world meanwhile.
-void loaderProc(QeInstance *inst, std::string url) {
-    qeThreadBindInstance(inst, 1);
-    qeLogMessage("Loading %s", url.c_str());
-    qeThreadBindInstance(nullptr, 0); // the record may be freed once the thread ends
+// The loader: loads of all instances run one after another; each starts its
+// instance's task thread. There is no world reader yet, so nothing is read.
+void loaderProc(QeInstance *inst) {
+    if (qeThreadWaitExclusive() == 0) qeStartTaskThread(inst);
+    qeThreadDoneExclusive(1);
+    qeThreadExit();
 }
 
 int defaultStartLoader(QeInstance *inst) {
-    joinLoader(inst); // one load at a time per instance
-    // There is no world reader yet: the load ends at once with no world shown.
+    // Told here, on the browser thread: the record may receive the next world
+    // while the loader waits for its turn.
+    qeLogMessage("Loading %s", inst->worldUrl);
     inst->loadState = 1;
-    std::lock_guard<std::mutex> hold(loadersLock);
-    loaders[inst] = std::thread(loaderProc, inst, std::string(inst->worldUrl));
-    return 0;
+    return qeCreateThread(loaderProc, inst, QE_THREAD_LOADER) ? 0 : -1;
 }
 
 void defaultTick(QeInstance *inst) {

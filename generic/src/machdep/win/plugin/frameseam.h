@@ -6,7 +6,8 @@
 // Until the frame exists, defaults stand in that are enough for a host to run
 // an instance: the frame is the browser's window itself (an offscreen surface)
 // with a 20 ms timer whose tick sends the queued URL requests, and the loader
-// is a plain thread that announces the world it was given; no world is read.
+// announces the world it was given and starts the instance's task thread on a
+// scheduled loader thread; no world is read.
 #pragma once
 
 #include <cstdint>

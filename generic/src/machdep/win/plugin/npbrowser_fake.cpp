@@ -2,7 +2,7 @@
 #include "npbrowser_fake.h"
 
 #include "frontend.h"
-#include "threadseam.h"
+#include "qethread.h"
 
 #include <cstdlib>
 

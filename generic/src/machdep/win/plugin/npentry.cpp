@@ -2,15 +2,17 @@
 #include "npentry.h"
 
 #include "instance.h"
+#include "jfclasses.h"
 #include "npnfuncs.h"
 #include "qeplugin.h"
+#include "qejf.h"
 
 #include <new>
 
 namespace {
 
 NPPluginFuncs *pluginTable = nullptr; // the browser's copy of our table, for javaClass
-void *(*javaClassSource)(JRIEnv *) = nullptr;
+void *(*javaClassSource)(JRIEnv *) = qeJFregisterClasses;
 bool javaClassKnown = false; // the class is asked for once per load
 void *javaClass = nullptr;
 
@@ -21,7 +23,7 @@ QeInstance *recordOf(NPP instance) {
 } // namespace
 
 void qeSetJavaClassSource(void *(*registerClasses)(JRIEnv *)) {
-    javaClassSource = registerClasses;
+    javaClassSource = registerClasses ? registerClasses : qeJFregisterClasses;
     javaClassKnown = false;
     javaClass = nullptr;
 }
@@ -46,6 +48,7 @@ NPError NP_GetEntryPoints(NPPluginFuncs *f) {
 NPError NP_Initialize(NPNetscapeFuncs *b) {
     if (!b) return NPERR_INVALID_FUNCTABLE_ERROR;
     qeNPNSetBrowserFuncs(b);
+    qeJFsetEnvSource(NPN_GetJavaEnv);
     if ((b->version >> 8) > NP_VERSION_MAJOR) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     if (b->size < QE_BROWSER_FUNCS_MIN_SIZE) return NPERR_INVALID_FUNCTABLE_ERROR;
     void *cls = NPP_GetJavaClass();
@@ -102,8 +105,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData **) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     QeInstance *inst = recordOf(instance);
     if (inst) {
-        qePluginDestroyInstance(inst);
-        NPN_MemFree(inst);
+        // A record a thread may still touch is left to the end of the process.
+        if (qePluginDestroyInstance(inst) == 0) NPN_MemFree(inst);
         instance->pdata = nullptr;
     }
     return NPERR_NO_ERROR;

@@ -37,5 +37,6 @@ void NPP_Print(NPP instance, NPPrint *platformPrint);
 
 // Where the plug-in's Java peer class comes from: registerClasses(env) registers
 // the plug-in's Java classes and returns the peer class as a global reference
-// (null: none). Until the Java binding registers it, there is no class.
+// (null: none). Null restores the Java binding's qeJFregisterClasses. Without
+// a Java environment from the browser there is no class.
 void qeSetJavaClassSource(void *(*registerClasses)(JRIEnv *env));

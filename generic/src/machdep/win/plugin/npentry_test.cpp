@@ -2,7 +2,7 @@
 #include "instance.h"
 #include "npentry.h"
 #include "pluginrun_fake.h"
-#include "threadseam.h"
+#include "qethread.h"
 
 #include <gtest/gtest.h>
 

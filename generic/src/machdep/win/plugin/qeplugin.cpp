@@ -9,7 +9,9 @@
 #include "qealloc.h"
 #include "qepath.h"
 #include "qeurlreq.h"
-#include "threadseam.h"
+#include "jfthread.h"
+#include "qesyncqueue.h"
+#include "qethread.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -134,6 +136,8 @@ std::optional<std::string> targetOf(const char *params) {
 
 int qePluginGlobalInit() {
     installFrontEnd();
+    qeThreadGlobalInit();
+    qeCreateQueueLocks();
     qeSelectInstance(nullptr);
     qePluginClearUrlRequests();
     if (qeFrame().globalInit() != 0) {
@@ -147,6 +151,8 @@ void qePluginGlobalTerm() {
     qePluginClearUrlRequests();
     qeSelectInstance(nullptr);
     qeFrame().globalTerm();
+    qeDeleteQueueLocks();
+    qeThreadGlobalTerm();
     qeSetFrontEnd(nullptr);
 }
 
@@ -156,16 +162,27 @@ int qePluginInitInstance(QeInstance *inst) {
     return qeFrame().initInstance(inst) == 0 ? 0 : -1;
 }
 
-void qePluginDestroyInstance(QeInstance *inst) {
-    if (!inst) return;
+int qePluginDestroyInstance(QeInstance *inst) {
+    if (!inst) return -1;
     qeSelectInstance(inst);
-    qeKillInstanceThreads(inst);
+    // Its threads end and are joined first: none may touch the record once it goes.
+    int ended = qeKillInstanceThreads(inst);
     qePluginDropUrlRequests(inst);
     closeFrame(inst);
+    if (ended != 0) {
+        // A thread still runs: the record, its registration (no new threads, no
+        // requests) and its locks stay for it.
+        qeLogMessage("qePluginDestroyInstance() : a thread of the instance still runs; "
+                     "its record is kept.");
+        qeSelectInstance(nullptr);
+        return -1;
+    }
+    qeJFreleaseInstance(inst);
     qeFrame().termInstance(inst);
     qePluginSetUrlTarget(inst, nullptr);
     // The record is about to be freed: no thread may find it selected.
     qeSelectInstance(nullptr);
+    return 0;
 }
 
 int qePluginSetWindow(QeInstance *inst, NPWindow *window) {

@@ -21,8 +21,10 @@ void qePluginGlobalTerm();
 
 // Sets up a zeroed record for the browser: 0, or -1 for null or a failed set-up.
 int qePluginInitInstance(QeInstance *inst);
-// Ends the instance's threads and requests, closes its frame and tears it down.
-void qePluginDestroyInstance(QeInstance *inst);
+// Ends and joins the instance's threads, drops its requests, closes its frame
+// and tears it down: 0, the record may be freed; -1 when a thread of it still
+// runs (or for null): the record must be kept.
+int qePluginDestroyInstance(QeInstance *inst);
 // Builds the frame in the instance's window (inst->window) on the first call and
 // follows later moves and resizes; 0, or -1 for a window without a handle or a
 // frame that could not be built.

@@ -2,15 +2,23 @@
 // instance is given, its window, and opening local files.
 #include "frontend.h"
 #include "instance.h"
+#include "npnfuncs.h"
 #include "pluginrun_fake.h"
 #include "qeplugin.h"
+#include "qeclock.h"
+#include "qetask.h"
+#include "qethread.h"
 #include "qeurlreq.h"
+#include "jfthread.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -157,6 +165,76 @@ TEST_F(Instance, FileUrlsAreReadWithoutTheBrowser) {
         EXPECT_STREQ(file, c.want) << c.url;
     }
     EXPECT_EQ(run.browser.getUrlCount(), 0u);
+}
+
+// A worker that keeps writing into its instance's record between its turns.
+void scribble(QeInstance *inst) {
+    for (int i = 0;; ++i) {
+        inst->workFile[i % 8] = 'w';
+        if (qeThreadWait(qeThreadSelf(), QE_THREAD_RUNNABLE, 0) != 0) break;
+    }
+    inst->workFile[0] = 'e'; // and once more on its way out
+}
+
+// A worker that waits for a part of the world the browser never delivers.
+void fetchForever(QeInstance *) {
+    EXPECT_EQ(qePluginGetLocalFile("http://h/never.wrl", nullptr), nullptr);
+}
+
+TEST(Destroy, StopsAndJoinsTheWorkersBeforeTheRecordIsFreed) {
+    // The default frame: a delivered world starts the loader, which starts the
+    // task thread. The browser frees the record: the sanitizer sees any touch.
+    PluginRun run;
+    NPP npp = run.newInstance();
+    QeInstance *inst = PluginRun::record(npp);
+    run.deliver(npp, "file:///tmp/hello.wrl", "/tmp/hello.wrl");
+    for (int i = 0; i < 5000 && qeGetInstanceThreadId(inst, 2) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(qeGetInstanceThreadId(inst, 2), 0);
+    for (auto fn : {scribble, fetchForever, scribble})
+        ASSERT_NE(qeCreateThread(fn, inst, QE_THREAD_PLAIN), nullptr);
+    ASSERT_EQ(qePostWakeUp(inst), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run.destroy(npp);
+    EXPECT_EQ(run.browser.liveBlocks(), 0);
+    EXPECT_EQ(qeThreadCount(), 0);
+    EXPECT_EQ(qeJFthreadCount(), 0);
+    EXPECT_EQ(qeInstanceCount(), 0);
+}
+
+std::atomic<bool> stuckRuns{false};    // the stuck worker has its turn
+std::atomic<bool> stuckRelease{false}; // lets it end
+// A worker busy with something that no kill reaches.
+void stuck(QeInstance *) {
+    stuckRuns = true;
+    while (!stuckRelease)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+uint64_t clockNow = 0;
+uint64_t steppingClock() {
+    return clockNow += 1000;
+}
+
+TEST(Destroy, ARecordAThreadStillUsesIsKeptNotFreed) {
+    PluginRun run;
+    NPP npp = run.newInstance();
+    QeInstance *inst = PluginRun::record(npp);
+    stuckRuns = stuckRelease = false;
+    ASSERT_NE(qeCreateThread(stuck, inst, QE_THREAD_PLAIN), nullptr);
+    for (int i = 0; i < 5000 && !stuckRuns; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qeSetClockSource(steppingClock); // the join's time-out passes at once
+    run.destroy(npp);
+    qeSetClockSource(nullptr);
+    EXPECT_EQ(run.browser.liveBlocks(), 1);
+    EXPECT_TRUE(fakeLogHas(run.browser, {"still runs", "its record is kept"}));
+    EXPECT_EQ(qeThreadCount(), 1);
+    // Once the thread ends, the record can go after all.
+    stuckRelease = true;
+    ASSERT_EQ(qeKillInstanceThreads(inst), 0);
+    qeUnregisterInstance(inst);
+    NPN_MemFree(inst);
+    EXPECT_EQ(run.browser.liveBlocks(), 0);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "npnfuncs.h"
 #include "qealloc.h"
 #include "qeclock.h"
-#include "threadseam.h"
+#include "qethread.h"
 
 #include <mutex>
 #include <string>

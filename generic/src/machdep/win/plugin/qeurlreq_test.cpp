@@ -6,11 +6,14 @@
 #include "qeplugin.h"
 #include "qeurlreq.h"
 #include "pluginrun_fake.h"
-#include "threadseam.h"
+#include "qethread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -53,23 +56,37 @@ struct Queue : ::testing::Test {
     }
 };
 
-// A worker thread of the instance fetching url through the browser.
+// A worker thread of the instance (made by the scheduler) fetching url through
+// the browser.
 struct Worker {
     std::atomic<bool> done{false};
+    std::string url;
     std::string result = "(not yet)";
-    std::thread thread;
-    Worker(QeInstance *inst, const std::string &url) {
-        thread = std::thread([this, inst, url] {
-            qeThreadBindInstance(inst, 2);
-            const char *file = qePluginGetLocalFile(url.c_str(), nullptr);
-            result = file ? file : "(null)";
-            done = true;
-        });
+    Worker(QeInstance *inst, const std::string &u) : url(u) {
+        {
+            std::lock_guard<std::mutex> hold(workersLock);
+            workers[inst] = this;
+        }
+        if (!qeCreateThread(fetch, inst, QE_THREAD_PLAIN)) done = true;
     }
+    // Waits (at most 10 s) for the worker to end; its result.
     std::string join() {
-        thread.join();
-        return result;
+        for (int i = 0; i < 1000 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done ? result : "(hangs)";
     }
+    static void fetch(QeInstance *inst) {
+        Worker *w = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(workersLock);
+            w = workers[inst];
+        }
+        const char *file = qePluginGetLocalFile(w->url.c_str(), nullptr);
+        w->result = file ? file : "(null)";
+        w->done = true;
+    }
+    static inline std::mutex workersLock;
+    static inline std::map<QeInstance *, Worker *> workers; // the worker of each instance
 };
 
 TEST_F(Queue, OneRequestGoesOutPerTickOldestFirst) {
