@@ -17,13 +17,13 @@ void qeSetImageConverters(QeJpg2BmpFn jpg, QeGif2BmpFn gif) {
     gifConverter = gif;
 }
 
-int qeJpg2Bmp(const char *jpg, const char *bmp, const char *mask, const QeJpgOptions *options) {
+int qeJpg2Bmp(const char *jpg, const char *bmp, int os2Flag, const QeJpgOptions *options) {
     QeJpg2BmpFn convert = jpgConverter;
     if (!convert) {
         qeLogWarning("qeJpg2Bmp : no JPEG converter for '%s'.", jpg ? jpg : "");
         return -1;
     }
-    return convert(jpg, bmp, mask, options);
+    return convert(jpg, bmp, os2Flag, options);
 }
 
 int qeGif2Bmp(const char *gif, const char *bmp, const char *mask, int *transparent) {

@@ -5,22 +5,27 @@
 
 #include <cstdint>
 
-// The option block of a JPEG conversion; its meaning belongs to the converter,
-// which receives it as the system has always filled it.
+// How a JPEG is decoded; a null record leaves every choice to the JPEG library.
 struct QeJpgOptions {
-    int32_t word0;    // 256
-    int32_t word1;    // 0
-    int32_t word2;    // 2
-    uint8_t byte0;    // 0
-    uint8_t byte1;    // 0
-    uint8_t spare[6]; // zeros
-    int32_t word3;    // 1
-    int32_t word4;    // 1
-    uint8_t byte2;    // 0
+    int32_t colors;         // > 0: quantise to that many colours (a colour-mapped BMP)
+    int32_t dctMethod;      // the library's DCT method: 0 accurate integer, 1 fast integer, 2 float
+    int32_t ditherMode;     // the library's dither mode: 0 none, 1 ordered, 2 Floyd-Steinberg
+    uint8_t fast;           // 1: speed before quality (overrides the choices above)
+    uint8_t grayscale;      // 1: decode to grey
+    int32_t memoryLimit;    // > 0: the library's memory limit in thousands of bytes
+    int8_t fancyUpsampling; // 1: smooth chroma up-sampling
+    int8_t twoPassQuantize; // 1: pick the colours from the image in a second pass
+    int32_t scaleNum;       // the picture is scaled by scaleNum / scaleDenom
+    int32_t scaleDenom;     // (see scaleNum)
+    uint8_t verbose;        // 1: print the library's banner once and trace one level more
 };
 
-// Writes the BMP of a JPEG file (mask: always null); 0 or non-zero.
-typedef int (*QeJpg2BmpFn)(const char *jpg, const char *bmp, const char *mask,
+// What the URL layer asks for textures: 8-bit colour-mapped BMPs of 256
+// colours, accurate DCT, Floyd-Steinberg dithering, full size.
+inline constexpr QeJpgOptions QE_TEXTURE_JPG_OPTIONS = {256, 0, 2, 0, 0, 0, 0, 0, 1, 1, 0};
+
+// Writes the BMP of a JPEG file, with OS/2 headers when os2Flag is 1; 0 or non-zero.
+typedef int (*QeJpg2BmpFn)(const char *jpg, const char *bmp, int os2Flag,
                            const QeJpgOptions *options);
 // Writes the BMP of a GIF file and, when the GIF has a transparent colour and a
 // mask name is given, the mask BMP, setting *transparent to 1; 0 or non-zero.
@@ -29,5 +34,5 @@ typedef int (*QeGif2BmpFn)(const char *gif, const char *bmp, const char *mask, i
 // Registers the converters; a null one leaves that kind unconvertible.
 void qeSetImageConverters(QeJpg2BmpFn jpg, QeGif2BmpFn gif);
 
-int qeJpg2Bmp(const char *jpg, const char *bmp, const char *mask, const QeJpgOptions *options);
+int qeJpg2Bmp(const char *jpg, const char *bmp, int os2Flag, const QeJpgOptions *options);
 int qeGif2Bmp(const char *gif, const char *bmp, const char *mask, int *transparent);

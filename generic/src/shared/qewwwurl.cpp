@@ -199,8 +199,7 @@ void enterMask(const std::string &bmp, const std::string &mask) {
 }
 
 int convertJpeg(const char *source, const std::string &bmp) {
-    QeJpgOptions options{256, 0, 2, 0, 0, {0, 0, 0, 0, 0, 0}, 1, 1, 0};
-    return qeJpg2Bmp(source, bmp.c_str(), nullptr, &options);
+    return qeJpg2Bmp(source, bmp.c_str(), 0, &QE_TEXTURE_JPG_OPTIONS);
 }
 
 int convertGif(const char *source, const std::string &bmp) {

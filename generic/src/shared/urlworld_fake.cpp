@@ -17,8 +17,8 @@ int record(const char *source, const char *bmp, const char *mask) {
     return converters->fail ? 1 : 0;
 }
 
-int fakeJpg(const char *jpg, const char *bmp, const char *mask, const QeJpgOptions *) {
-    return record(jpg, bmp, mask);
+int fakeJpg(const char *jpg, const char *bmp, int, const QeJpgOptions *) {
+    return record(jpg, bmp, nullptr);
 }
 
 int fakeGif(const char *gif, const char *bmp, const char *mask, int *transparent) {

@@ -1,0 +1,10 @@
+// imageinit.cpp: registration of the image converters.
+#include "imageinit.h"
+
+#include "gif2bmp.h"
+#include "imgconv.h"
+#include "jpg2bmp.h"
+
+void qeInitImageConverters() {
+    qeSetImageConverters(qeConvertJpg2Bmp, qeConvertGif2Bmp);
+}
