@@ -2,6 +2,7 @@
 // their defaults.
 #include "objseam.h"
 
+#include "qeleaf.h"
 #include "urlhash.h"
 #include "world.h"
 
@@ -20,6 +21,21 @@ int nullId(QeId *id, int) {
 }
 void noTimers(QeObj *, void (*)(const QeTimeOutView *, void *), void *) {}
 void noRecord(void *) {}
+int noMaterial(QeLeaf *) {
+    return 0;
+}
+void noMovie(QeTextureMovie *) {}
+void noColor(QeMwColor *) {}
+// The leaves are part of this library, so their own deletion is in force
+// from the start.
+int deleteObjLeaves(QeObj *obj) {
+    if (obj->leaf) qeDeleteAllLeaf(obj->leaf);
+    obj->leaf = nullptr;
+    obj->lastLeaf = nullptr;
+    return 0;
+}
+// Deletion by leaf type (with its refusals) belongs to the geometry records,
+// which register it; until then the leaves are let go.
 int forgetLeaves(QeObj *obj) {
     obj->leaf = nullptr;
     obj->lastLeaf = nullptr;
@@ -28,7 +44,6 @@ int forgetLeaves(QeObj *obj) {
 int copyNoLeaves(QeObj *, const QeObj *src) {
     return src->leaf ? -1 : 0;
 }
-void dumpNoLeaves(const QeObj *, std::string *) {}
 void noAttrNode(QeObj *, int) {}
 
 // Without a script language nothing is evaluated: the file is only named in
@@ -53,22 +68,25 @@ const QeObjSeam defaults = {
     .deleteBoundingBoxInViewer = noDrawing,
     .clearParentBoundingCube = nothingFor,
     .getBoundingCube = noBox,
+    .renderSetMaterial = noMaterial,
     .newQeId = nullId,
     .removeTimeOutHandlersOfObj = nothingFor,
     .visitTimeOutHandlersOfObj = noTimers,
     .unregisterFromCameraTable = nothingFor,
     .pause3DMovie = nothingFor,
     .setObjTextureMovie = nothingFor,
+    .deleteTextureMovie = noMovie,
     .kinDelete = noDrawing,
     .deleteWWWInline = noRecord,
     .deleteWWWAnchor = noRecord,
     .labelWinDeleteObjLabels = nothingFor,
     .deleteCustomActionPanelList = noRecord,
-    .deleteAllLeaf = forgetLeaves,
+    .deleteAllLeaf = deleteObjLeaves,
     .deleteLeavesByType = forgetLeaves,
     .copyLeaves = copyNoLeaves,
-    .dumpLeaves = dumpNoLeaves,
+    .dumpLeaves = qeDumpLeaves,
     .detachAttrNode = noAttrNode,
+    .deleteMwColor = noColor,
     .loadScriptFile = cacheScriptFile,
     .findScriptFile = findCachedScriptFile,
     .scriptCallHandler = noScriptLanguage,
@@ -83,12 +101,14 @@ QeObjSeam current = defaults;
     X(deleteBoundingBoxInViewer)                                                                   \
     X(clearParentBoundingCube)                                                                     \
     X(getBoundingCube)                                                                             \
+    X(renderSetMaterial)                                                                           \
     X(newQeId)                                                                                     \
     X(removeTimeOutHandlersOfObj)                                                                  \
     X(visitTimeOutHandlersOfObj)                                                                   \
     X(unregisterFromCameraTable)                                                                   \
     X(pause3DMovie)                                                                                \
     X(setObjTextureMovie)                                                                          \
+    X(deleteTextureMovie)                                                                          \
     X(kinDelete)                                                                                   \
     X(deleteWWWInline)                                                                             \
     X(deleteWWWAnchor)                                                                             \
@@ -99,6 +119,7 @@ QeObjSeam current = defaults;
     X(copyLeaves)                                                                                  \
     X(dumpLeaves)                                                                                  \
     X(detachAttrNode)                                                                              \
+    X(deleteMwColor)                                                                               \
     X(loadScriptFile)                                                                              \
     X(findScriptFile)                                                                              \
     X(scriptCallHandler)

@@ -5,15 +5,20 @@
 //
 // Those parts register their functions here; until they do, harmless defaults
 // stand in: nothing is drawn, queued, timed or labelled, objects get the null
-// id, no leaves exist, and script handlers do not run. Script files are then
-// taken from the world's URL cache as they are named, without being evaluated.
+// id, leaves are neither copied nor deleted by type, and script handlers do
+// not run. Script files are then taken from the world's URL cache as they are
+// named, without being evaluated. The leaves of this library (qeleaf.h) are
+// deleted and dumped by their own functions from the start.
 #pragma once
 
 #include "qeobj.h"
 
 #include <string>
 
+struct QeLeaf;
+struct QeMwColor;
 struct QeObjEvent;
+struct QeTextureMovie;
 struct QeUrlHash;
 
 // What the debug dump shows of a timeout handler of an object.
@@ -36,28 +41,31 @@ struct QeObjSeam {
     int (*deleteBoundingBoxInViewer)(QeObj *obj);      // drop the kind-3 box clump [0]
     void (*clearParentBoundingCube)(QeObj *obj);       // mark the boxes up the tree stale [none]
     const float *(*getBoundingCube)(QeObj *obj);       // 12 floats, or null [null]
+    int (*renderSetMaterial)(QeLeaf *leaf);            // apply a leaf's material block [0]
     // World runtime.
     int (*newQeId)(QeId *id, int force);            // next id of the id counters [null id, 0]
     void (*removeTimeOutHandlersOfObj)(QeObj *obj); // drop the object's timers [none]
     // Calls visit for each timer of the object [none].
     void (*visitTimeOutHandlersOfObj)(QeObj *obj, void (*visit)(const QeTimeOutView *, void *),
                                       void *arg);
-    void (*unregisterFromCameraTable)(QeObj *obj); // drop a camera [none]
-    void (*pause3DMovie)(QeObj *obj);              // stop a shape's movie [none]
-    void (*setObjTextureMovie)(QeObj *obj);        // restart it [none]
-    int (*kinDelete)(QeObj *obj);                  // free kinds 0 and 2 data (null: shared) [0]
-    void (*deleteWWWInline)(void *record);         // free an Inline record [none]
-    void (*deleteWWWAnchor)(void *record);         // free an Anchor record [none]
+    void (*unregisterFromCameraTable)(QeObj *obj);     // drop a camera [none]
+    void (*pause3DMovie)(QeObj *obj);                  // stop a shape's movie [none]
+    void (*setObjTextureMovie)(QeObj *obj);            // restart it [none]
+    void (*deleteTextureMovie)(QeTextureMovie *movie); // free a texture's movie [none]
+    int (*kinDelete)(QeObj *obj);                      // free kinds 0 and 2 data (null: shared) [0]
+    void (*deleteWWWInline)(void *record);             // free an Inline record [none]
+    void (*deleteWWWAnchor)(void *record);             // free an Anchor record [none]
     // Front end.
     void (*labelWinDeleteObjLabels)(QeObj *obj);     // drop the object's labels [none]
     void (*deleteCustomActionPanelList)(void *list); // free an action-panel list [none]
     // Leaves.
-    int (*deleteAllLeaf)(QeObj *obj);                // free the chain; 0 [forget it]
+    int (*deleteAllLeaf)(QeObj *obj);                // free the chain; 0 [qeDeleteAllLeaf]
     int (*deleteLeavesByType)(QeObj *obj);           // the same by leaf type; 0 or -1 [forget]
     int (*copyLeaves)(QeObj *dst, const QeObj *src); // append copies; 0 or -1 [-1 if any]
-    void (*dumpLeaves)(const QeObj *obj, std::string *out); // debug text of the leaves [none]
+    void (*dumpLeaves)(const QeObj *obj, std::string *out); // debug text [qeDumpLeaves]
     // Attribute-node records: drop the object from the slot's record's owners.
     void (*detachAttrNode)(QeObj *obj, int slot); // [none]
+    void (*deleteMwColor)(QeMwColor *color);      // free a point set's Color record [none]
     // Script glue.
     QeUrlHash *(*loadScriptFile)(QeWorld *world, const char *url, int language); // [cache entry]
     QeUrlHash *(*findScriptFile)(QeWorld *world, const char *url);               // [cache lookup]

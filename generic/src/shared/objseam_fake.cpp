@@ -3,6 +3,7 @@
 
 #include "objext.h"
 #include "qealloc.h"
+#include "qeleaf.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ int FakeObjSeam::count(const std::string &what, const QeObj *obj) const {
 }
 
 void FakeObjSeam::addLeaf(QeObj *obj) {
-    obj->leaf = static_cast<QeLeaf *>(qeMalloc(16));
+    // A whole header of an unknown type, so that the leaf code can read it.
+    obj->leaf = qeNew<QeLeaf>();
     obj->lastLeaf = obj->leaf;
 }

@@ -1,0 +1,374 @@
+// qeleaf.cpp: the leaf type table, hanging and deleting leaves, the leaf
+// predicates and lookups, and the debug text of leaves.
+#include "qeleaf.h"
+
+#include "message.h"
+#include "objseam.h"
+#include "qealloc.h"
+#include "qeassert.h"
+#include "qeobj.h"
+
+#include <array>
+
+namespace {
+
+// How qeDeleteLeaf treats a type.
+enum class Rule : uint8_t {
+    Unknown,      // no such type: logged, kept
+    Own,          // record and deleter of this module
+    Waiting,      // another module builds the record and registers the deleter
+    WaitingSized, // the same, and the registration brings the size qeGetLeafSize reports
+    Refused,      // the viewpoint: never deleted here
+};
+
+struct LeafRow {
+    Rule rule;            // how deletion treats the type
+    size_t size;          // record size qeGetLeafSize reports; 0 for none
+    QeLeafDeleter remove; // what is particular to the type; null while none is registered
+};
+
+int freeRecord(QeLeaf *leaf) {
+    qeFree(leaf);
+    return 0;
+}
+
+int deleteAsciiText(QeLeaf *leaf) {
+    auto *text = static_cast<QeAsciiText *>(leaf);
+    // The font part owns the language text the FontStyle record copied in.
+    qeClearFontStyle(&text->font);
+    qeGFclearMFString(&text->strings);
+    qeGFclearMFFloat(&text->widths);
+    qeFree(text);
+    return 0;
+}
+
+// The table as written: one row per type that has one.
+struct RowSpec {
+    int type;    // leaf type
+    LeafRow row; // its row
+};
+
+constexpr RowSpec kRows[] = {
+    {QE_LEAF_ASCII_TEXT, {Rule::Own, sizeof(QeAsciiText), deleteAsciiText}},
+    {QE_LEAF_CONE_SIDE, {Rule::Own, sizeof(QeConeSide), freeRecord}},
+    {QE_LEAF_CONE_BOTTOM, {Rule::Own, sizeof(QeCircle), freeRecord}},
+    {QE_LEAF_CYLINDER_SIDE, {Rule::Own, sizeof(QeCylinderSide), freeRecord}},
+    {QE_LEAF_CYLINDER_BOTTOM, {Rule::Own, sizeof(QeCircle), freeRecord}},
+    {QE_LEAF_CYLINDER_TOP, {Rule::Own, sizeof(QeCircle), freeRecord}},
+    {QE_LEAF_CIRCLE, {Rule::Own, sizeof(QeCircle), freeRecord}},
+    {QE_LEAF_FACE, {Rule::Own, sizeof(QeFace), qeDeleteFace}},
+    {QE_LEAF_LINE, {Rule::Own, sizeof(QeLine), qeDeleteLine}},
+    {QE_LEAF_POINT_SET, {Rule::Own, sizeof(QePointSet), qeDeletePointSet}},
+    {QE_LEAF_SPHERE, {Rule::Own, sizeof(QeSphere), freeRecord}},
+    {QE_LEAF_ELEVATION_GRID, {Rule::Waiting, 0, nullptr}},
+    {QE_LEAF_EXTRUSION, {Rule::Waiting, 0, nullptr}},
+    {QE_LEAF_POINT_LIGHT, {Rule::Own, sizeof(QePointLight), freeRecord}},
+    {QE_LEAF_SPOT_LIGHT, {Rule::Own, sizeof(QeSpotLight), freeRecord}},
+    {QE_LEAF_DIRECTIONAL_LIGHT, {Rule::Own, sizeof(QeDirectionalLight), freeRecord}},
+    {QE_LEAF_FOG, {Rule::WaitingSized, 0, nullptr}},
+    {QE_LEAF_ORTHOGRAPHIC_CAMERA, {Rule::WaitingSized, 0, nullptr}},
+    {QE_LEAF_PERSPECTIVE_CAMERA, {Rule::WaitingSized, 0, nullptr}},
+    {QE_LEAF_VIEWPOINT, {Rule::Refused, 0, nullptr}},
+    {QE_LEAF_VISIBILITY_SENSOR, {Rule::Waiting, 0, nullptr}},
+    {QE_LEAF_PROXIMITY_SENSOR, {Rule::Waiting, 0, nullptr}},
+    {QE_LEAF_TOUCH_SENSOR, {Rule::Waiting, 0, nullptr}},
+    {QE_LEAF_PLANE_SENSOR, {Rule::Waiting, 0, nullptr}},
+    {QE_LEAF_SPHERE_SENSOR, {Rule::Waiting, 0, nullptr}},
+    {QE_LEAF_SOUND_SOURCE, {Rule::WaitingSized, 0, nullptr}},
+    {QE_LEAF_SOUND, {Rule::Waiting, 0, nullptr}},
+};
+
+using LeafTable = std::array<LeafRow, QE_LEAF_TYPE_LIMIT>;
+
+LeafTable makeTable() {
+    LeafTable table{};
+    for (const RowSpec &spec : kRows)
+        table[spec.type] = spec.row;
+    return table;
+}
+
+// Registrations change the rows of the waiting types.
+LeafTable table = makeTable();
+
+LeafRow *rowOf(int type) {
+    if (type < 0 || type >= QE_LEAF_TYPE_LIMIT) return nullptr;
+    return &table[type];
+}
+
+bool isShapeType(int type) {
+    return type >= QE_LEAF_ASCII_TEXT && type <= QE_LEAF_EXTRUSION;
+}
+
+// Step one of deleting a geometry leaf: the parts every geometry leaf has.
+void deleteShapeParts(QeShapeLeaf *shape) {
+    qeDeleteMaterial(&shape->material);
+    // An object's movie plays on its first leaf: stop it before that texture goes.
+    QeObj *owner = shape->owner;
+    if (owner && owner->leaf == shape) {
+        qeObjSeam().pause3DMovie(owner);
+        shape->owner = nullptr;
+    }
+    qeDeleteTexture(&shape->texture);
+}
+
+void dumpLeaf(const QeLeaf *leaf, std::string *out) {
+    switch (leaf->type) {
+    case QE_LEAF_CONE_SIDE: {
+        const auto *cone = static_cast<const QeConeSide *>(leaf);
+        out->append(qeFormat("<pConeSide = %p>\n", static_cast<const void *>(cone)));
+        out->append(qeFormat("bottom_radius = %f\n", cone->bottom_radius));
+        out->append(qeFormat("height = %f\n", cone->height));
+        out->append(qeFormat("rendering = %p\n", cone->rendering));
+        return;
+    }
+    case QE_LEAF_CONE_BOTTOM:
+    case QE_LEAF_CYLINDER_BOTTOM:
+    case QE_LEAF_CYLINDER_TOP:
+    case QE_LEAF_CIRCLE: {
+        const auto *circle = static_cast<const QeCircle *>(leaf);
+        out->append(qeFormat("<pCircle = %p>\n", static_cast<const void *>(circle)));
+        out->append(qeFormat("radius = %f\n", circle->radius));
+        out->append(qeFormat("rendering = %p\n", circle->rendering));
+        return;
+    }
+    case QE_LEAF_FACE: {
+        const auto *face = static_cast<const QeFace *>(leaf);
+        out->append(qeFormat("<pFace = %p>\n", static_cast<const void *>(face)));
+        out->append(qeFormat("&normal = %p\n", static_cast<const void *>(&face->normal)));
+        out->append(qeFormat("&orthogonal_normal_valid = %p\n",
+                             static_cast<const void *>(&face->orthogonal_normal_valid)));
+        out->append(qeFormat("&face_type = %p\n", static_cast<const void *>(&face->face_type)));
+        return;
+    }
+    default:
+        out->append("<a QeLeaf .... (dump routine does not support yet)>\n");
+    }
+}
+
+} // namespace
+
+// ---- the type table ----
+
+size_t qeGetLeafSize(int type) {
+    const LeafRow *row = rowOf(type);
+    if (row && row->size) return row->size;
+    qeLogWarning("%s %d", "Undefined QE leaf", type);
+    return 0;
+}
+
+int qeRegisterLeafDeleter(int type, QeLeafDeleter deleter, size_t size) {
+    LeafRow *row = rowOf(type);
+    if (!row || (row->rule != Rule::Waiting && row->rule != Rule::WaitingSized)) return -1;
+    row->remove = deleter;
+    if (row->rule == Rule::WaitingSized) {
+        QE_ASSERT(!deleter || size >= sizeof(QeLeaf));
+        row->size = deleter ? size : 0;
+    }
+    return 0;
+}
+
+// ---- making, adding and deleting ----
+
+QeLeaf *qeNewShape(int type) {
+    const size_t size = qeGetLeafSize(type);
+    if (size == 0) return nullptr;
+    auto *leaf = static_cast<QeLeaf *>(qeMalloc(size));
+    if (!leaf) {
+        qeFatalError("qeNewShape: qeMalloc failed\n%d", type);
+        return nullptr;
+    }
+    leaf->type = type;
+    if (isShapeType(type)) {
+        auto *shape = static_cast<QeShapeLeaf *>(leaf);
+        shape->flags &= ~QE_LEAF_RENDERER_FLAGS;
+        qeInitTexture(&shape->texture);
+        qeInitMaterial(&shape->material);
+    }
+    return leaf;
+}
+
+void qeAddLeaf(QeObj *obj, int index, QeLeaf *chain) {
+    QE_ASSERT(obj != NULL);
+    if (index != 0) {
+        qeLogWarning("qeAddLeaf : leaf[%d] is specified, which is prohibited.", index);
+        return;
+    }
+    if (!chain) return;
+    QeLeaf *last = chain;
+    for (QeLeaf *leaf = chain; leaf; leaf = leaf->next) {
+        leaf->owner = obj;
+        last = leaf;
+    }
+    if (!obj->leaf) {
+        obj->leaf = chain;
+    } else {
+        QeLeaf *tail = obj->lastLeaf ? obj->lastLeaf : obj->leaf;
+        while (tail->next)
+            tail = tail->next;
+        tail->next = chain;
+    }
+    obj->lastLeaf = last;
+}
+
+QeLeaf *qeDeleteLeaf(QeLeaf *leaf) {
+    if (!leaf) {
+        qeLogWarning("qeDeleteLeaf: NULL leaf pointer argument.");
+        return nullptr;
+    }
+    QeLeaf *next = leaf->next;
+    const LeafRow *row = rowOf(leaf->type);
+    if (!row || row->rule == Rule::Unknown) {
+        qeLogWarning("qeDeleteLeaf: unknown leaf type (%d).", leaf->type);
+    } else if (row->rule == Rule::Refused) {
+        qeLogWarning("qeDeleteLeaf : an instance of QeViewPoint must not exist.");
+    } else if (!row->remove) {
+        // Freeing a record whose owned parts are unknown here would lose them
+        // or worse; keeping it costs only its memory.
+        qeLogWarning("qeDeleteLeaf: leaf type (%d) has no deleter yet; the leaf is kept.",
+                     leaf->type);
+    } else {
+        if (isShapeType(leaf->type)) deleteShapeParts(static_cast<QeShapeLeaf *>(leaf));
+        row->remove(leaf);
+    }
+    return next;
+}
+
+void qeDeleteAllLeaf(QeLeaf *first) {
+    if (!first) {
+        qeLogWarning("qeDeleteAllLeaf: NULL specified.\n");
+        return;
+    }
+    for (QeLeaf *leaf = first; leaf;)
+        leaf = qeDeleteLeaf(leaf);
+}
+
+int qeDeleteFace(QeLeaf *leaf) {
+    auto *face = static_cast<QeFace *>(leaf);
+    qeGFclearMFVec3f(&face->normal);
+    qeGFclearMFInt32(&face->texCoordIndex);
+    qeGFclearMFInt32(&face->colorIndex);
+    qeGFclearMFInt32(&face->normalIndex);
+    qeGFclearMFInt32(&face->coordIndex);
+    qeFree(face);
+    return 0;
+}
+
+int qeDeleteLine(QeLeaf *leaf) {
+    auto *line = static_cast<QeLine *>(leaf);
+    qeGFclearMFVec3f(&line->points);
+    qeGFclearMFInt32(&line->colorIndex);
+    qeGFclearMFInt32(&line->coordIndex);
+    qeFree(line);
+    return 0;
+}
+
+int qeDeletePointSet(QeLeaf *leaf) {
+    auto *points = static_cast<QePointSet *>(leaf);
+    qeGFclearMFVec3f(&points->firstArray);
+    qeGFclearMFVec3f(&points->secondArray);
+    qeGFdeleteMFVec3f(points->coord);
+    if (points->color) qeObjSeam().deleteMwColor(points->color);
+    qeFree(points);
+    return 0;
+}
+
+int qeInitFontStyle(QeFontStyle *font, int dialect) {
+    int status = 0;
+    if (dialect == 1) {
+        font->size = 1.0f;
+    } else if (dialect == 2) {
+        font->size = 10.0f;
+    } else {
+        qeLogWarning("qeInitFontStyle: Invalid version type.");
+        font->size = 1.0f;
+        status = -1;
+    }
+    font->family = 0;
+    font->style = 1;
+    font->horizontal = 1;
+    font->leftToRight = 1;
+    font->topToBottom = 1;
+    font->language = nullptr;
+    qeGFinitMFString(&font->justify, 0);
+    font->spacing = 1.0f;
+    return status;
+}
+
+void qeClearFontStyle(QeFontStyle *font) {
+    qeFree(font->language);
+    font->language = nullptr;
+    qeGFclearMFString(&font->justify);
+}
+
+// ---- header helpers ----
+
+int qeInitLeaf(QeLeaf *leaf, int type) {
+    leaf->type = type;
+    return 0;
+}
+
+int qeClearLeaf(QeLeaf *leaf) {
+    *leaf = QeLeaf{};
+    return 0;
+}
+
+int qeCopyLeaf(QeLeaf *dst, const QeLeaf *src) {
+    *dst = QeLeaf{};
+    dst->type = src->type;
+    return 0;
+}
+
+int qeShallowCopyLeaf(QeLeaf *dst, const QeLeaf *src) {
+    return qeCopyLeaf(dst, src);
+}
+
+// ---- predicates and lookups ----
+
+int qeIsShapeLeaf(const QeLeaf *leaf) {
+    return leaf && isShapeType(leaf->type);
+}
+
+int qeIsLightLeaf(const QeLeaf *leaf) {
+    return leaf && leaf->type >= QE_LEAF_POINT_LIGHT && leaf->type <= QE_LEAF_FOG;
+}
+
+int qeIsCameraLeaf(const QeLeaf *leaf) {
+    return leaf && leaf->type >= QE_LEAF_ORTHOGRAPHIC_CAMERA && leaf->type <= QE_LEAF_VIEWPOINT;
+}
+
+int qeHasShapeLeaf(const QeObj *obj) {
+    return obj && qeIsShapeLeaf(obj->leaf);
+}
+
+int qeHasLightLeaf(const QeObj *obj) {
+    return obj && qeIsLightLeaf(obj->leaf);
+}
+
+int qeHasCameraLeaf(const QeObj *obj) {
+    return obj && qeIsCameraLeaf(obj->leaf);
+}
+
+QeLeaf *qeFindLeafByType(const QeObj *obj, int type) {
+    if (!obj) return nullptr;
+    for (QeLeaf *leaf = obj->leaf; leaf; leaf = leaf->next)
+        if (leaf->type == type) return leaf;
+    for (QeObjCell *c = obj->child.head; QeObj *child = qeNextQeObjInList(&c);)
+        if (QeLeaf *found = qeFindLeafByType(child, type)) return found;
+    return nullptr;
+}
+
+QeLeaf *qeFindLeafByIndex(const QeObj *obj, int n) {
+    if (!obj || n < 0) return nullptr;
+    QeLeaf *leaf = obj->leaf;
+    for (int i = 0; leaf && i < n; ++i)
+        leaf = leaf->next;
+    if (leaf) return leaf;
+    for (QeObjCell *c = obj->child.head; QeObj *child = qeNextQeObjInList(&c);)
+        if (QeLeaf *found = qeFindLeafByIndex(child, n)) return found;
+    return nullptr;
+}
+
+void qeDumpLeaves(const QeObj *obj, std::string *out) {
+    for (const QeLeaf *leaf = obj->leaf; leaf; leaf = leaf->next)
+        dumpLeaf(leaf, out);
+}

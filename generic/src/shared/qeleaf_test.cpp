@@ -1,0 +1,325 @@
+// Tests of leaves: the type table (sizes, registered deleters), hanging
+// chains on objects, deletion by type with its refusals and what each
+// deletion frees, the leaf lookups and the debug text.
+#include "frontend_fake.h"
+#include "gfobj.h"
+#include "leafnew.h"
+#include "message.h"
+#include "objseam.h"
+#include "qealloc.h"
+#include "qeflags.h"
+#include "qeleaf.h"
+#include "qeleaf_fake.h"
+#include "vrml.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Leaves : ::testing::Test {
+    FakeFrontEnd fe;
+    FakeLeafServices services;
+    Leaves() { qeResetFlags(); }
+
+    bool logged(const std::string &text) const {
+        return std::find(fe.log.begin(), fe.log.end(), text) != fe.log.end();
+    }
+    static QeObj *object(QeObj *parent = nullptr) {
+        QeObj *obj = qeGFnewQeObj(qeGEvrmlTransform, "Transform");
+        if (parent) qeAddChild(parent, obj);
+        return obj;
+    }
+    // A bare record of a type this module does not build.
+    static QeLeaf *foreignLeaf(int type) {
+        auto *leaf = static_cast<QeLeaf *>(qeMalloc(sizeof(QeShapeLeaf)));
+        leaf->type = type;
+        return leaf;
+    }
+};
+
+std::vector<int> chainTypes(const QeLeaf *first) {
+    std::vector<int> out;
+    for (const QeLeaf *leaf = first; leaf; leaf = leaf->next)
+        out.push_back(leaf->type);
+    return out;
+}
+
+// A registered deleter that frees the record and counts its calls.
+int registeredCalls = 0;
+int countingDeleter(QeLeaf *leaf) {
+    ++registeredCalls;
+    qeFree(leaf);
+    return 0;
+}
+
+TEST_F(Leaves, TypesBuiltElsewhereHaveNoSizeUntilTheirModuleSaysSo) {
+    for (int type : {12, 13, 24, 0, 99}) {
+        fe.log.clear();
+        EXPECT_EQ(qeGetLeafSize(type), 0u) << type;
+        EXPECT_EQ(fe.lastLog(), "Undefined QE leaf " + std::to_string(type));
+        EXPECT_EQ(qeNewShape(type), nullptr) << type;
+    }
+
+    EXPECT_EQ(qeGetLeafSize(QE_LEAF_FOG), 0u);
+    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_FOG, countingDeleter, 96), 0);
+    EXPECT_EQ(qeGetLeafSize(QE_LEAF_FOG), 96u);
+    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_FOG, nullptr, 0), 0);
+    EXPECT_EQ(qeGetLeafSize(QE_LEAF_FOG), 0u);
+    // A size is not taken for a record that qeGetLeafSize does not report.
+    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_EXTRUSION, countingDeleter, 96), 0);
+    EXPECT_EQ(qeGetLeafSize(QE_LEAF_EXTRUSION), 0u);
+    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_EXTRUSION, nullptr, 0), 0);
+}
+
+TEST_F(Leaves, OnlyTypesBuiltElsewhereTakeADeleter) {
+    for (int type : {8, 17, 24, 14, 38, -1}) // own, own, the viewpoint, unknown
+        EXPECT_EQ(qeRegisterLeafDeleter(type, countingDeleter, 0), -1) << type;
+}
+
+TEST_F(Leaves, ANewGeometryLeafHasAnIdentityTextureTransformAndAnEmptyBlock) {
+    QeLeaf *leaf = qeNewShape(QE_LEAF_SPHERE);
+    ASSERT_NE(leaf, nullptr);
+    const auto *shape = static_cast<QeShapeLeaf *>(leaf);
+    EXPECT_EQ(shape->texture.transform.r.m[0], 1.0f);
+    EXPECT_EQ(shape->texture.transform.r.m[3], 1.0f);
+    EXPECT_EQ(shape->texture.transform.r.m[1], 0.0f);
+    EXPECT_EQ(shape->material.numMaterials, 0);
+    EXPECT_EQ(shape->flags & QE_LEAF_RENDERER_FLAGS, 0u);
+    qeDeleteLeaf(leaf);
+}
+
+TEST_F(Leaves, OutOfMemoryInNewShapeIsFatalWithTheType) {
+    qeFailAllocationAfter(1);
+    EXPECT_EQ(qeNewShape(QE_LEAF_FACE), nullptr);
+    ASSERT_FALSE(fe.boxes.empty());
+    EXPECT_EQ(fe.boxes.back().text, "qeNewShape: qeMalloc failed\n8");
+}
+
+TEST_F(Leaves, AChainHangsAfterTheLastLeafAndLearnsItsOwner) {
+    QeObj *obj = object();
+    qeAddLeaf(obj, 0, qeNewSphere());
+    QeLeaf *chain = qeNewCylinderParts(QE_PARTS_ALL, 1, 2, 3);
+    qeAddLeaf(obj, 0, chain);
+
+    EXPECT_EQ(chainTypes(obj->leaf), (std::vector<int>{11, 4, 6, 5}));
+    EXPECT_EQ(obj->lastLeaf->type, QE_LEAF_CYLINDER_BOTTOM);
+    EXPECT_EQ(obj->lastLeaf->next, nullptr);
+    for (QeLeaf *leaf = obj->leaf; leaf; leaf = leaf->next)
+        EXPECT_EQ(leaf->owner, obj);
+    qeFreeQeObjTree(obj);
+}
+
+TEST_F(Leaves, AnyIndexButZeroIsRefused) {
+    QeObj *obj = object();
+    QeLeaf *sphere = qeNewSphere();
+    qeAddLeaf(obj, 1, sphere);
+    EXPECT_TRUE(logged("qeAddLeaf : leaf[1] is specified, which is prohibited."));
+    EXPECT_EQ(obj->leaf, nullptr);
+    EXPECT_EQ(sphere->owner, nullptr);
+    qeDeleteLeaf(sphere);
+    qeFreeQeObjTree(obj);
+}
+
+TEST_F(Leaves, DeletionKeepsWhatItMayNotFreeAndGoesOn) {
+    struct Case {
+        int type;            // the kept leaf's type
+        std::string message; // its log line
+    };
+    const Case cases[] = {
+        {QE_LEAF_VIEWPOINT, "qeDeleteLeaf : an instance of QeViewPoint must not exist."},
+        {14, "qeDeleteLeaf: unknown leaf type (14)."},
+        {99, "qeDeleteLeaf: unknown leaf type (99)."},
+        {-3, "qeDeleteLeaf: unknown leaf type (-3)."},
+        {QE_LEAF_ELEVATION_GRID,
+         "qeDeleteLeaf: leaf type (12) has no deleter yet; the leaf is kept."},
+        {QE_LEAF_TOUCH_SENSOR,
+         "qeDeleteLeaf: leaf type (29) has no deleter yet; the leaf is kept."},
+    };
+    for (const Case &c : cases) {
+        fe.log.clear();
+        QeLeaf *kept = foreignLeaf(c.type);
+        // A block the kept leaf holds must stay untouched as well.
+        auto *shape = static_cast<QeShapeLeaf *>(kept);
+        shape->material.diffuse_color.count = 1;
+        shape->material.diffuse_color.values = qeNew<QeSFColor>();
+        QeLeaf *chain = qeNewSphere();
+        chain->next = kept;
+        kept->next = qeNewConeSide();
+
+        qeDeleteAllLeaf(chain);
+        EXPECT_EQ(fe.log, std::vector<std::string>{c.message}) << c.type;
+        EXPECT_NE(shape->material.diffuse_color.values, nullptr);
+        qeFree(shape->material.diffuse_color.values);
+        qeFree(kept);
+    }
+}
+
+TEST_F(Leaves, ARegisteredDeleterRunsAfterTheGeometryPartsAreGone) {
+    registeredCalls = 0;
+    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_ELEVATION_GRID, countingDeleter, 0), 0);
+    QeLeaf *grid = foreignLeaf(QE_LEAF_ELEVATION_GRID);
+    auto *shape = static_cast<QeShapeLeaf *>(grid);
+    shape->material.shininess.count = 2;
+    shape->material.shininess.values = qeNew<float>(2);
+    qeGFinitMFVec2f(&shape->texture.uv, 4);
+
+    EXPECT_EQ(qeDeleteLeaf(grid), nullptr);
+    EXPECT_EQ(registeredCalls, 1);
+    EXPECT_TRUE(fe.log.empty());
+    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_ELEVATION_GRID, nullptr, 0), 0);
+}
+
+TEST_F(Leaves, NullLeavesAreReported) {
+    EXPECT_EQ(qeDeleteLeaf(nullptr), nullptr);
+    EXPECT_TRUE(logged("qeDeleteLeaf: NULL leaf pointer argument."));
+    qeDeleteAllLeaf(nullptr);
+    EXPECT_TRUE(logged("qeDeleteAllLeaf: NULL specified.\n"));
+}
+
+// Fills every array a geometry leaf owns in its shape parts.
+void fillShapeParts(QeLeaf *leaf) {
+    auto *shape = static_cast<QeShapeLeaf *>(leaf);
+    shape->material.numMaterials = 2;
+    shape->material.ambient_color = {{2, qeNew<QeSFColor>(2)}};
+    shape->material.emmisive_color = {{2, qeNew<QeSFColor>(2)}};
+    shape->material.transparency = {{2, qeNew<float>(2)}};
+    shape->material.specularpower = {{2, qeNew<float>(2)}};
+    qeGFinitMFVec2f(&shape->texture.uv, 3);
+    shape->texture.movie = FakeLeafServices::block<QeTextureMovie>();
+}
+
+TEST_F(Leaves, DeletingFaceLineAndPointSetFreesEveryOwnedArray) {
+    QeObj *obj = object();
+    QeMFVec3f shapeCoords{};
+    qeGFinitMFVec3f(&shapeCoords, 4);
+
+    auto *face = static_cast<QeFace *>(qeNewFace());
+    qeGFinitMFVec3f(&face->normal, 2);
+    qeGFinitMFInt32(&face->texCoordIndex, 4);
+    qeGFinitMFInt32(&face->colorIndex, 4);
+    qeGFinitMFInt32(&face->normalIndex, 4);
+    qeGFinitMFInt32(&face->coordIndex, 4);
+    face->coord = &shapeCoords; // the shape's, not the leaf's
+
+    auto *line = static_cast<QeLine *>(qeNewLine());
+    qeGFinitMFVec3f(&line->points, 2);
+    qeGFinitMFInt32(&line->colorIndex, 2);
+    qeGFinitMFInt32(&line->coordIndex, 2);
+    line->coord = &shapeCoords;
+
+    auto *points = static_cast<QePointSet *>(qeNewPointSet());
+    qeGFinitMFVec3f(&points->firstArray, 2);
+    qeGFinitMFVec3f(&points->secondArray, 2);
+    points->coord = qeGFnewMFVec3f(5);
+    points->color = FakeLeafServices::block<QeMwColor>();
+    QeMwColor *color = points->color;
+
+    auto *text = static_cast<QeAsciiText *>(qeNewAsciiText(1));
+    qeGFaddMFString(&text->strings, qeStrdup("hello"));
+    qeGFinitMFFloat(&text->widths, 1);
+    text->font.language = qeStrdup("en");
+    qeGFaddMFString(&text->font.justify, qeStrdup("MIDDLE"));
+
+    for (QeLeaf *leaf : std::vector<QeLeaf *>{face, line, points, text}) {
+        fillShapeParts(leaf);
+        qeAddLeaf(obj, 0, leaf);
+    }
+    qeDeleteAllLeaf(obj->leaf); // the leak check sees anything left
+    obj->leaf = obj->lastLeaf = nullptr;
+
+    EXPECT_EQ(services.moviesDeleted.size(), 4u);
+    EXPECT_EQ(services.colorsDeleted, std::vector<void *>{color});
+    EXPECT_EQ(services.moviesPaused, std::vector<const QeObj *>{obj}); // for the first leaf only
+    EXPECT_TRUE(fe.log.empty());
+    EXPECT_EQ(shapeCoords.count, 4);
+    qeGFclearMFVec3f(&shapeCoords);
+    qeFreeQeObjTree(obj);
+}
+
+TEST_F(Leaves, LeavesAreFoundByTypeAndByIndexDepthFirst) {
+    QeObj *top = object();
+    qeAddLeaf(top, 0, qeNewSphere());
+    QeObj *first = object(top);
+    QeObj *second = object(top);
+    qeAddLeaf(first, 0, qeNewCubeFaces());
+    qeAddLeaf(second, 0, qeNewConeParts(QE_PARTS_ALL, 1, 2));
+    QeLeaf *thirdFace = first->leaf->next->next;
+
+    EXPECT_EQ(qeFindLeafByIndex(top, 0), top->leaf);
+    EXPECT_EQ(qeFindLeafByIndex(top, 2), thirdFace);
+    EXPECT_EQ(qeFindLeafByIndex(top, 7), nullptr);
+    EXPECT_EQ(qeFindLeafByIndex(top, -1), nullptr);
+    EXPECT_EQ(qeFindLeafByType(top, QE_LEAF_SPHERE), top->leaf);
+    EXPECT_EQ(qeFindLeafByType(top, QE_LEAF_CONE_BOTTOM), second->leaf->next);
+    EXPECT_EQ(qeFindLeafByType(top, QE_LEAF_LINE), nullptr);
+    qeFreeQeObjTree(top);
+}
+
+TEST_F(Leaves, TheKindPredicatesFollowTheTypeRanges) {
+    struct Case {
+        int type;
+        int shape, light, camera; // expected answers
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0},  {13, 1, 0, 0}, {14, 0, 0, 0}, {16, 0, 1, 0}, {19, 0, 1, 0},
+        {21, 0, 0, 0}, {22, 0, 0, 1}, {24, 0, 0, 1}, {37, 0, 0, 0},
+    };
+    QeObj *obj = object();
+    for (const Case &c : cases) {
+        QeLeaf leaf{c.type, nullptr, nullptr, nullptr};
+        obj->leaf = &leaf;
+        EXPECT_EQ(qeIsShapeLeaf(&leaf), c.shape) << c.type;
+        EXPECT_EQ(qeIsLightLeaf(&leaf), c.light) << c.type;
+        EXPECT_EQ(qeIsCameraLeaf(&leaf), c.camera) << c.type;
+        EXPECT_EQ(qeHasShapeLeaf(obj), c.shape) << c.type;
+        EXPECT_EQ(qeHasLightLeaf(obj), c.light) << c.type;
+        EXPECT_EQ(qeHasCameraLeaf(obj), c.camera) << c.type;
+    }
+    obj->leaf = nullptr;
+    EXPECT_EQ(qeHasShapeLeaf(obj), 0);
+    EXPECT_EQ(qeIsShapeLeaf(nullptr), 0);
+    qeFreeQeObjTree(obj);
+}
+
+TEST_F(Leaves, CopiedHeadersKeepOnlyTheType) {
+    QeObj *obj = object();
+    QeLeaf src{QE_LEAF_TOUCH_SENSOR, obj, &src, &src};
+    QeLeaf dst{};
+    ASSERT_EQ(qeCopyLeaf(&dst, &src), 0);
+    EXPECT_EQ(dst.type, QE_LEAF_TOUCH_SENSOR);
+    EXPECT_EQ(dst.owner, nullptr);
+    EXPECT_EQ(dst.next, nullptr);
+    EXPECT_EQ(dst.rendering, nullptr);
+    qeFreeQeObjTree(obj);
+}
+
+TEST_F(Leaves, TheObjectDumpShowsConesCirclesAndFaces) {
+    QeObj *obj = object();
+    QeLeaf *cone = qeNewConeParts(QE_PARTS_ALL, 2, 3);
+    qeAddLeaf(obj, 0, cone);
+    QeLeaf *face = qeNewFace();
+    qeAddLeaf(obj, 0, face);
+    qeAddLeaf(obj, 0, qeNewSphere());
+
+    std::string text;
+    qeObjSeam().dumpLeaves(obj, &text);
+    const auto *f = static_cast<QeFace *>(face);
+    const std::string none = qeFormat("rendering = %p\n", static_cast<void *>(nullptr));
+    const std::string expected =
+        qeFormat("<pConeSide = %p>\n", static_cast<void *>(cone)) +
+        "bottom_radius = 2.000000\nheight = 3.000000\n" + none +
+        qeFormat("<pCircle = %p>\n", static_cast<void *>(cone->next)) + "radius = 2.000000\n" +
+        none +
+        qeFormat("<pFace = %p>\n&normal = %p\n&orthogonal_normal_valid = %p\n&face_type = %p\n",
+                 static_cast<const void *>(f), static_cast<const void *>(&f->normal),
+                 static_cast<const void *>(&f->orthogonal_normal_valid),
+                 static_cast<const void *>(&f->face_type)) +
+        "<a QeLeaf .... (dump routine does not support yet)>\n";
+    EXPECT_EQ(text, expected);
+    qeFreeQeObjTree(obj);
+}
+
+} // namespace

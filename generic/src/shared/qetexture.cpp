@@ -1,0 +1,128 @@
+// qetexture.cpp: the texture record of geometry leaves.
+#include "qetexture.h"
+
+#include "message.h"
+#include "objseam.h"
+#include "qealloc.h"
+#include "qert.h"
+#include "urlhash.h"
+
+namespace {
+
+// Lets go of the coordinates: frees the array only when the record owns it
+// (a shallow copy's array is its source's, which frees it).
+void dropUv(QeTexture *tex) {
+    if (!tex->uvShared) qeFree(tex->uv.values);
+    tex->uv.values = nullptr;
+    tex->uv.count = 0;
+    tex->uvShared = 0;
+}
+
+void releaseEntries(QeTexture *tex) {
+    if (tex->picture) qeReleaseUrlHashEntry(tex->picture);
+    tex->picture = nullptr;
+    if (tex->mask) qeReleaseUrlHashEntry(tex->mask);
+    tex->mask = nullptr;
+}
+
+void deleteMovie(QeTexture *tex) {
+    if (!tex->movie) return;
+    qeObjSeam().deleteTextureMovie(tex->movie);
+    tex->movie = nullptr;
+}
+
+} // namespace
+
+QeTexture *qeGFnewQeTexture() {
+    auto *tex = qeNew<QeTexture>();
+    if (!tex) {
+        qeLogWarning("qeGFnewQeTexture: can not allocate memory.");
+        return nullptr;
+    }
+    qeGFinitQeTexture(tex);
+    return tex;
+}
+
+int qeGFinitQeTexture(QeTexture *tex) {
+    tex->picture = nullptr;
+    tex->mask = nullptr;
+    qeRT2identity(&tex->transform);
+    tex->uv.count = 0;
+    tex->uv.values = nullptr;
+    tex->uvShared = 0;
+    tex->wrapS = 0;
+    tex->wrapT = 0;
+    tex->movie = nullptr;
+    return 0;
+}
+
+void qeInitTexture(QeTexture *tex) {
+    qeGFinitQeTexture(tex);
+}
+
+int qeGFdeleteQeTexture(QeTexture *tex) {
+    if (!tex) return 0;
+    const int status = qeGFclearQeTexture(tex);
+    qeFree(tex);
+    return status;
+}
+
+int qeGFclearQeTexture(QeTexture *tex) {
+    releaseEntries(tex);
+    dropUv(tex);
+    deleteMovie(tex);
+    return 0;
+}
+
+QeTexture *qeGFnewCopyQeTexture(const QeTexture *src) {
+    QeTexture *copy = qeGFnewQeTexture();
+    if (!copy) {
+        qeLogWarning("qeGFnewCopyQeTexture: can not allocate memory.");
+        return nullptr;
+    }
+    if (qeGFcopyQeTexture(copy, src) != 0) {
+        qeGFdeleteQeTexture(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+int qeGFcopyQeTexture(QeTexture *dst, const QeTexture *src) {
+    if (dst == src) return 0;
+    // A borrowed array must not be written into: it is the source's.
+    if (dst->uvShared) dropUv(dst);
+    if (src->uv.count < 1 || !src->uv.values)
+        dropUv(dst);
+    else if (qeGFcopyMFVec2f(&dst->uv, &src->uv) != 0)
+        return -1;
+    dst->picture = src->picture;
+    dst->mask = src->mask;
+    dst->transform = src->transform;
+    dst->wrapS = src->wrapS;
+    dst->wrapT = src->wrapT;
+    deleteMovie(dst);
+    return 0;
+}
+
+int qeGFshallowCopyQeTexture(QeTexture *dst, const QeTexture *src) {
+    if (dst == src) return 0;
+    dropUv(dst);
+    deleteMovie(dst);
+    *dst = *src;
+    dst->movie = nullptr;
+    dst->uvShared = 1;
+    return 0;
+}
+
+void qeDeleteTexture(QeTexture *tex) {
+    if (!tex) {
+        qeLogWarning("qeDeleteTexture: NULL specified\n");
+        return;
+    }
+    // The picture of a movie texture is an entry of the movie node's URL list;
+    // entries are only released (the cache owns them), so it goes the same way.
+    deleteMovie(tex);
+    releaseEntries(tex);
+    if (tex->uv.count > 0 && !tex->uv.values) qeLogWarning("qeDeleteTexture: uv data invalid\n");
+    dropUv(tex);
+}
