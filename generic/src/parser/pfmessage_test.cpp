@@ -111,7 +111,12 @@ TEST(ShippedReaderMessages, TextsFitTheArgumentsTheReaderPasses) {
     qePFprintNumberedMessage("f", 229, 1u, "1");
     qePFprintNumberedMessage("f", 230, 1u, "3");
     qePFprintNumberedMessage("f", 231, "\nVrmlHeader: #VRML V2.0 utf8");
-    ASSERT_EQ(fe.log.size(), 8u);
+    qePFprintNumberedMessage("f", 218);
+    qePFprintNumberedMessage("f", 219, line, "Cone", "height");
+    qePFprintNumberedMessage("f", 222, line, "Coordinate", "point", "SFVec3f");
+    qePFprintNumberedMessage("f", 227, line, "Viewpoint", "isBound", "eventOut");
+    qePFprintNumberedMessage("f", 228, line, "Group", "addChildren", "eventIn");
+    ASSERT_EQ(fe.log.size(), 13u);
     for (const std::string &l : fe.log)
         EXPECT_EQ(l.find('%'), std::string::npos) << l;
     EXPECT_EQ(fe.log[3], "Line 12: Material belongs in Appearance.material.\nVrmlFile: ");

@@ -1,0 +1,254 @@
+// pfclass_fake.cpp: the test classes and how they record their values.
+#include "pfclass_fake.h"
+
+#include "funmf.h"
+#include "pfclass.h"
+#include "qealloc.h"
+#include "vrml.h"
+
+#include <iterator>
+
+namespace {
+
+FakeClasses *active = nullptr;
+
+// A class record: the type it was made for.
+struct FakeRecord {
+    int type; // node type id
+};
+
+void *newRecord() {
+    auto *r = qeNew<FakeRecord>();
+    if (r && active) ++active->liveRecords;
+    return r;
+}
+
+void deleteRecord(void *record) {
+    if (active) --active->liveRecords;
+    qeFree(record);
+}
+
+template <class E> void addFloats(FakeSetField &s, const E *e, int32_t n) {
+    const float *f = reinterpret_cast<const float *>(e);
+    for (size_t i = 0; i < size_t(n) * (sizeof(E) / sizeof(float)); ++i)
+        s.numbers.push_back(f[i]);
+}
+
+template <class E> void addNumbers(FakeSetField &s, const E *e, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+        s.numbers.push_back(static_cast<double>(e[i]));
+}
+
+// Decoders of a value into s, one per type code; with take, what the value
+// owns is freed, as the node that keeps it would free it.
+using Decoder = void (*)(FakeSetField &s, void *value, bool take);
+
+template <class E> void sfFloats(FakeSetField &s, void *v, bool) {
+    addFloats(s, static_cast<E *>(v), 1);
+}
+template <class E> void sfNumbers(FakeSetField &s, void *v, bool) {
+    addNumbers(s, static_cast<E *>(v), 1);
+}
+template <class MF, bool floats> void mfValues(FakeSetField &s, void *v, bool take) {
+    auto *mf = static_cast<MF *>(v);
+    s.count = mf->count;
+    if constexpr (floats)
+        addFloats(s, mf->values, mf->count);
+    else
+        addNumbers(s, mf->values, mf->count);
+    if (take) qeFree(mf->values);
+}
+void sfText(FakeSetField &s, void *v, bool take) {
+    s.nullText = v == nullptr;
+    if (v) s.texts.emplace_back(static_cast<const char *>(v));
+    if (take && s.type == qeGEsfString) qeFree(v); // an enum's text is the scanner's
+}
+void mfText(FakeSetField &s, void *v, bool take) {
+    auto *mf = static_cast<QeMFString *>(v);
+    s.count = mf->count;
+    for (int32_t i = 0; i < mf->count; ++i)
+        s.texts.emplace_back(mf->values[i] ? mf->values[i] : "(null)");
+    if (take) qeGFclearMFString(mf);
+}
+void sfImage(FakeSetField &s, void *v, bool take) {
+    auto *image = static_cast<QeSFImage *>(v);
+    s.image = *image;
+    s.image.pixels = nullptr;
+    s.count = image->pixels ? image->width * image->height : 0;
+    addNumbers(s, image->pixels, s.count);
+    if (take) qeFree(image->pixels);
+}
+void sfNode(FakeSetField &s, void *v, bool) {
+    s.sfnode = *static_cast<VpSFNode *>(v);
+}
+
+constexpr Decoder kDecoders[] = {
+    nullptr,
+    sfNumbers<QeSFBool>,
+    mfValues<QeMFBool, false>,
+    sfFloats<QeSFColor>,
+    mfValues<QeMFColor, true>,
+    sfFloats<QeSFFloat>,
+    mfValues<QeMFFloat, true>,
+    sfNumbers<QeSFInt32>,
+    mfValues<QeMFInt32, false>,
+    sfNode,
+    nullptr, // MFNode
+    sfFloats<QeSFRotation>,
+    mfValues<QeMFRotation, true>,
+    sfText,
+    mfText,
+    sfNumbers<QeSFTime>,
+    mfValues<QeMFTime, false>,
+    sfFloats<QeSFVec2f>,
+    mfValues<QeMFVec2f, true>,
+    sfFloats<QeSFVec3f>,
+    mfValues<QeMFVec3f, true>,
+    sfImage,
+    sfText,
+    sfFloats<QeSFMatrix>,
+    sfNumbers<QeSFBitMask>,
+};
+
+void decode(FakeSetField &s, void *value, bool take) {
+    if (s.type < std::size(kDecoders) && kDecoders[s.type]) kDecoders[s.type](s, value, take);
+}
+
+int setField(VpNodeList *node, VpFieldList *field) {
+    if (!active) return 0;
+    FakeSetField s;
+    s.node = node;
+    s.kind = field->kind;
+    s.fieldId = field->fieldId;
+    s.type = field->type;
+    s.name = field->name ? field->name : "";
+    int status = active->setFieldStatus;
+    bool isText = field->type == qeGEsfString || field->type == qeGEmfString;
+    bool take = status == 0 || (status == -11 && isText);
+    if (field->fieldId == qeGEfieldIS)
+        s.texts.emplace_back(static_cast<const char *>(field->value));
+    else
+        decode(s, field->value, take);
+    active->sets.push_back(s);
+    return status;
+}
+
+constexpr VpFieldTable row(uint32_t kind, uint32_t type, uint32_t id, const char *name) {
+    VpFieldTable r{kind, type, id, {}};
+    for (size_t i = 0; name[i] && i + 1 < sizeof r.name; ++i)
+        r.name[i] = name[i];
+    return r;
+}
+
+constexpr uint32_t kExposed = qePEkindExposedField;
+constexpr uint32_t kField = qePEkindField;
+constexpr uint32_t kIn = qePEkindEventIn;
+constexpr uint32_t kOut = qePEkindEventOut;
+constexpr uint32_t k10 = qePEkindField10;
+
+const VpFieldTable kCone[] = {
+    row(kField, qeGEsfFloat, qeGEfieldHeight, "height"),
+    row(kField, qeGEsfFloat, qeGEfieldBottomRadius, "bottomRadius"),
+    row(kField, qeGEsfBool, qeGEfieldSide, "side"),
+    row(kField, qeGEsfBool, qeGEfieldBottom, "bottom"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kGroup[] = {
+    row(kIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
+    row(kIn, qeGEmfNode, qeGEfieldRemoveChildren, "removeChildren"),
+    row(kExposed, qeGEmfNode, qeGEfieldChildren, "children"),
+    row(kField, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
+    row(kField, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
+    qePFfieldTableEnd,
+};
+// VRML 1.0 Material: lists of colours and numbers.
+const VpFieldTable kMaterial10[] = {
+    row(k10, qeGEmfColor, qeGEfieldAmbientColor, "ambientColor"),
+    row(k10, qeGEmfColor, qeGEfieldDiffuseColor, "diffuseColor"),
+    row(k10, qeGEmfColor, qeGEfieldSpecularColor, "specularColor"),
+    row(k10, qeGEmfColor, qeGEfieldEmissiveColor, "emissiveColor"),
+    row(k10, qeGEmfFloat, qeGEfieldShininess, "shininess"),
+    row(k10, qeGEmfFloat, qeGEfieldTransparency, "transparency"),
+    qePFfieldTableEnd,
+};
+// The VRML 2.0 fields an IS statement inside a PROTO binds.
+const VpFieldTable kMaterial20[] = {
+    row(kExposed, qeGEsfFloat, qeGEfieldAmbientIntensity, "ambientIntensity"),
+    row(kExposed, qeGEsfColor, qeGEfieldDiffuseColor, "diffuseColor"),
+    row(kExposed, qeGEsfColor, qeGEfieldEmissiveColor, "emissiveColor"),
+    row(kExposed, qeGEsfFloat, qeGEfieldShininess, "shininess"),
+    row(kExposed, qeGEsfColor, qeGEfieldSpecularColor, "specularColor"),
+    row(kExposed, qeGEsfFloat, qeGEfieldTransparency, "transparency"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kViewpoint[] = {
+    row(kExposed, qeGEsfFloat, qeGEfieldFieldOfView, "fieldOfView"),
+    row(kExposed, qeGEsfBool, qeGEfieldJump, "jump"),
+    row(kExposed, qeGEsfRotation, qeGEfieldOrientation, "orientation"),
+    row(kExposed, qeGEsfVec3f, qeGEfieldPosition, "position"),
+    row(kField, qeGEsfString, qeGEfieldDescription, "description"),
+    row(kIn, qeGEsfBool, qeGEfieldSet_bind, "set_bind"),
+    row(kOut, qeGEsfTime, qeGEfieldBindTime, "bindTime"),
+    row(kOut, qeGEsfBool, qeGEfieldIsBound, "isBound"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kShape[] = {
+    row(kExposed, qeGEsfNode, qeGEfieldAppearance, "appearance"),
+    row(kExposed, qeGEsfNode, qeGEfieldGeometry, "geometry"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kAppearance[] = {
+    row(kExposed, qeGEsfNode, qeGEfieldMaterial, "material"),
+    row(kExposed, qeGEsfNode, qeGEfieldTexture, "texture"),
+    qePFfieldTableEnd,
+};
+
+template <const VpFieldTable *T> const VpFieldTable *tableOf() {
+    return T;
+}
+template <const VpFieldTable *T> int search(VpFieldList *field) {
+    return qePFsrhFieldTable(T, field);
+}
+int searchMaterial(VpFieldList *field) {
+    return qePFsrhFieldTable(qePFgetISFlag() ? kMaterial20 : kMaterial10, field);
+}
+
+template <const VpFieldTable *T> VpNodeClass classOf(int (*srh)(VpFieldList *) = search<T>) {
+    return VpNodeClass{newRecord, deleteRecord, setField, srh,       nullptr,
+                       nullptr,   nullptr,      nullptr,  tableOf<T>};
+}
+
+} // namespace
+
+FakeClasses::FakeClasses() {
+    active = this;
+    const VpNodeClass cone = classOf<kCone>();
+    const VpNodeClass group = classOf<kGroup>();
+    const VpNodeClass material = classOf<kMaterial10>(searchMaterial);
+    const VpNodeClass viewpoint = classOf<kViewpoint>();
+    const VpNodeClass shape = classOf<kShape>();
+    const VpNodeClass appearance = classOf<kAppearance>();
+    VpNodeClass declaration{};
+    declaration.newRecord = newRecord;
+    declaration.deleteRecord = deleteRecord;
+    declaration.setField = setField;
+    qePFregisterNodeClass(qeGEvrmlCone, &cone);
+    qePFregisterNodeClass(qeGEvrmlGroup, &group);
+    qePFregisterNodeClass(qeGEvrmlMaterial, &material);
+    qePFregisterNodeClass(qeGEvrmlViewpoint, &viewpoint);
+    qePFregisterNodeClass(qeGEvrmlShape, &shape);
+    qePFregisterNodeClass(qeGEvrmlAppearance, &appearance);
+    qePFregisterNodeClass(qeGEvrmlPROTO, &declaration);
+    qePFregisterNodeClass(qeGEvrmlEXTERNPROTO, &declaration);
+}
+
+FakeClasses::~FakeClasses() {
+    qePFclearNodeClasses();
+    qePFsetISFlag(0);
+    active = nullptr;
+}
+
+const FakeSetField &FakeClasses::last() const {
+    static const FakeSetField none{};
+    return sets.empty() ? none : sets.back();
+}

@@ -1,0 +1,374 @@
+// pfnumber.cpp: the boolean and numeric field readers, generated from a few
+// templates that differ by element type and converter.
+#include "pfnumber.h"
+
+#include "funmf.h"
+#include "pfkeyword.h"
+#include "pflex.h"
+#include "pfread.h"
+#include "pfutil.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+bool isInteger(unsigned code) {
+    return code == qePElexDEC || code == qePElexHEX;
+}
+bool isNumber(unsigned code) {
+    return code == qePElexDEC || code == qePElexHEX || code == qePElexFLT;
+}
+bool isName(unsigned code) {
+    return code == qePElexCHR;
+}
+bool isBoolToken(unsigned code) {
+    return code == qePElexDEC || code == qePElexCHR;
+}
+bool isBrace(unsigned code) {
+    return code == qePElexOB1 || code == qePElexCB1;
+}
+
+int toBool(const char *text, QeSFBool *value) {
+    int code = 0;
+    int status = qePFstr2SFBool(text, &code);
+    *value = static_cast<QeSFBool>(code);
+    return status;
+}
+
+// The reader's status once the value is done with: a dropped value is no
+// failure.
+int finish(int status) {
+    return status == qePFvalueDropped ? 0 : status;
+}
+
+// A token no reader of this kind takes, and that always fails the value.
+int refuseAlways(const VpFieldRead &read, const VpToken &t) {
+    qePFpushBack(t);
+    return qePFsyntaxError(read, t.line);
+}
+
+// ---- single numbers ----
+
+// How a single-number reader takes its token.
+template <class V> struct SingleKind {
+    const char *function;              // the reader's name
+    bool (*accepts)(unsigned code);    // the tokens that carry the value
+    int (*convert)(const char *, V *); // their converter, 0 or -1
+    bool failureEndsValue;             // a failed conversion is a token that ends the value
+};
+
+template <class V> int readSingle(VpNodeList *node, VpFieldList *field, const SingleKind<V> &k) {
+    VpFieldRead read{node, field, k.function};
+    V value{};
+    while (!qePFisExternProtoNode(node)) {
+        VpToken t = qePFnextToken();
+        if (t.code == qePElexCMA) continue;
+        if (t.code == qePElexEOF) return qePFendOfInput(read);
+        if (!k.accepts(t.code)) return finish(qePFrefuseToken(read, t));
+        if (k.convert(t.text, &value) == 0) break;
+        if (k.failureEndsValue) return finish(qePFrefuseToken(read, t));
+        return qePFsyntaxError(read, t.line);
+    }
+    bool taken = false;
+    return qePFhandOnValue(read, &value, true, &taken);
+}
+
+const SingleKind<QeSFBool> kSFBool{"qePFreadSFBool", isName, toBool, true};
+const SingleKind<QeSFInt32> kSFInt32{"qePFreadSFInt32", isInteger, qePFatoiInt32, false};
+const SingleKind<QeSFFloat> kSFFloat{"qePFreadSFFloat", isNumber, qePFatoiFloat, false};
+const SingleKind<QeSFTime> kSFTime{"qePFreadSFTime", isNumber, qePFatoiTime, false};
+
+// ---- vectors ----
+
+// A vector type: its record is K floats.
+template <class E> struct VectorKind {
+    const char *function; // the reader's name
+    const char *typeName; // "SFColor" ...; named in message 222
+};
+template <class E> constexpr int kComponents = sizeof(E) / sizeof(float);
+
+template <class E> int readVector(VpNodeList *node, VpFieldList *field, const VectorKind<E> &k) {
+    VpFieldRead read{node, field, k.function};
+    float c[kComponents<E>] = {};
+    for (int i = 0; i < kComponents<E> && !qePFisExternProtoNode(node);) {
+        VpToken t = qePFnextToken();
+        if (isNumber(t.code)) {
+            if (qePFatoiFloat(t.text, &c[i]) != 0) return qePFsyntaxError(read, t.line);
+            ++i;
+        } else if (t.code == qePElexEOF) {
+            return qePFendOfInput(read);
+        } else if (t.code != qePElexCMA) {
+            if (qePFisEventKind(field)) return finish(qePFrefuseToken(read, t));
+            qePFpushBack(t);
+            return qePFelementError(read, k.typeName);
+        }
+    }
+    E value;
+    static_assert(sizeof value == sizeof c);
+    std::memcpy(&value, c, sizeof value);
+    bool taken = false;
+    return qePFhandOnValue(read, &value, true, &taken);
+}
+
+const VectorKind<QeSFColor> kSFColor{"qePFreadSFColor", "SFColor"};
+const VectorKind<QeSFVec2f> kSFVec2f{"qePFreadSFVec2f", "SFVec2f"};
+const VectorKind<QeSFVec3f> kSFVec3f{"qePFreadSFVec3f", "SFVec3f"};
+const VectorKind<QeSFRotation> kSFRotation{"qePFreadSFRotation", "SFRotation"};
+
+// ---- buffered MF values ----
+
+// What a buffered MF reader needs to know of its type.
+struct BufferedKind {
+    const char *function;    // the reader's name
+    const char *allocName;   // the append's name in its message
+    const char *typeName;    // "QeMFFloat" ...
+    const char *elementName; // "SFVec3f" ...; named in message 222
+};
+
+// Reads one element whose first token is t. Numbers of one component convert
+// directly (a failure has the converter's message only); vectors read their
+// further components here.
+int readElement(const VpFieldRead &, const BufferedKind &, const VpToken &t, QeSFInt32 *e) {
+    return qePFatoiInt32(t.text, e);
+}
+int readElement(const VpFieldRead &, const BufferedKind &, const VpToken &t, QeSFFloat *e) {
+    return qePFatoiFloat(t.text, e);
+}
+template <class E>
+int readElement(const VpFieldRead &read, const BufferedKind &k, const VpToken &first, E *e) {
+    float c[kComponents<E>] = {};
+    if (qePFatoiFloat(first.text, &c[0]) != 0) return qePFsyntaxError(read, first.line);
+    for (int i = 1; i < kComponents<E>;) {
+        VpToken t = qePFnextToken();
+        if (isNumber(t.code)) {
+            if (qePFatoiFloat(t.text, &c[i]) != 0) return -1;
+            ++i;
+        } else if (t.code == qePElexEOF) {
+            return qePFendOfInput(read);
+        } else if (t.code != qePElexCMA) {
+            qePFpushBack(t);
+            return qePFelementError(read, k.elementName);
+        }
+    }
+    std::memcpy(e, c, sizeof *e);
+    return 0;
+}
+
+template <class MF> bool startsElement(unsigned code) {
+    return std::is_same_v<MF, QeMFInt32> ? isInteger(code) : isNumber(code);
+}
+
+// Reads the elements into b: one, or a bracketed list.
+template <class MF>
+int readBufferedElements(const VpFieldRead &read, const BufferedKind &k, VpMFBuild<MF> &b) {
+    using E = typename MF::Element;
+    constexpr int kBuffer = 3600 / sizeof(E); // elements collected between appends
+    E buffer[kBuffer];
+    int used = 0;
+    bool bracket = false;
+    do {
+        VpToken t = qePFnextToken();
+        if (startsElement<MF>(t.code)) {
+            if (int status = readElement(read, k, t, &buffer[used]); status != 0) return status;
+            if (++used == kBuffer) {
+                if (int status = qePFappendMF(b, buffer, used, k.allocName, k.typeName))
+                    return status;
+                used = 0;
+            }
+        } else if (t.code == qePElexOB2) {
+            if (bracket) return qePFsyntaxError(read, t.line);
+            bracket = true;
+        } else if (t.code == qePElexCB2) {
+            bracket = false;
+        } else if (t.code == qePElexEOF) {
+            return qePFendOfInput(read);
+        } else if (t.code != qePElexCMA) {
+            return qePFrefuseToken(read, t);
+        }
+    } while (bracket);
+    return used ? qePFappendMF(b, buffer, used, k.allocName, k.typeName) : 0;
+}
+
+template <class MF>
+int handOnMF(const VpFieldRead &read, VpMFBuild<MF> &b, int status, void (*clear)(MF *),
+             bool askEvent) {
+    bool taken = false;
+    if (status == 0) {
+        qePFfitMF(b);
+        status = qePFhandOnValue(read, &b.value, askEvent, &taken);
+    }
+    if (!taken) clear(&b.value);
+    return finish(status);
+}
+
+template <class MF>
+int readBuffered(VpNodeList *node, VpFieldList *field, const BufferedKind &k, void (*clear)(MF *)) {
+    VpFieldRead read{node, field, k.function};
+    VpMFBuild<MF> b;
+    int status = qePFisExternProtoNode(node) ? 0 : readBufferedElements(read, k, b);
+    return handOnMF(read, b, status, clear, true);
+}
+
+const BufferedKind kMFInt32{"qePFreadMFInt32", "allocMFInt32", "QeMFInt32", "SFInt32"};
+const BufferedKind kMFFloat{"qePFreadMFFloat", "allocMFFloat", "QeMFFloat", "SFFloat"};
+const BufferedKind kMFColor{"qePFreadMFColor", "allocMFColor", "QeMFColor", "SFColor"};
+const BufferedKind kMFVec2f{"qePFreadMFVec2f", "allocMFVec2f", "QeMFVec2f", "SFVec2f"};
+const BufferedKind kMFVec3f{"qePFreadMFVec3f", "allocMFVec3f", "QeMFVec3f", "SFVec3f"};
+
+// ---- element-by-element MF values ----
+
+int readBoolElements(const VpFieldRead &read, VpMFBuild<QeMFBool> &b) {
+    bool bracket = false;
+    do {
+        VpToken t = qePFnextToken();
+        if (isBoolToken(t.code)) {
+            QeSFBool value = 0;
+            if (toBool(t.text, &value) != 0) return -1;
+            if (int status = qePFappendMF(b, &value, 1, "allocMFBool", "QeMFBool")) return status;
+        } else if (t.code == qePElexOB2) {
+            if (bracket) return qePFsyntaxError(read, t.line);
+            bracket = true;
+        } else if (t.code == qePElexCB2) {
+            bracket = false;
+        } else if (t.code == qePElexEOF) {
+            return qePFendOfInput(read);
+        } else if (t.code != qePElexCMA) {
+            return refuseAlways(read, t);
+        }
+    } while (bracket);
+    return 0;
+}
+
+// The tokens MFTime and MFRotation do not take: a stray token inside the
+// list is skipped, but a brace belongs to the node around the value and ends
+// it as an error; the end of input and a failed scanner end it silently.
+int strayToken(const VpFieldRead &read, const VpToken &t, bool *skip) {
+    *skip = false;
+    if (t.code == qePElexEOF || t.code == qePElexNone) return -1;
+    if (isBrace(t.code)) return refuseAlways(read, t);
+    *skip = true;
+    return 0;
+}
+
+int readTimeElements(const VpFieldRead &read, VpMFBuild<QeMFTime> &b) {
+    bool bracket = false;
+    for (;;) {
+        VpToken t = qePFnextToken();
+        if (isNumber(t.code)) {
+            QeSFTime value = 0;
+            if (qePFatoiTime(t.text, &value) != 0) return -1;
+            if (int status = qePFappendMF(b, &value, 1, "allocMFTime", "QeMFTime")) return status;
+            if (!bracket) return 0;
+        } else if (t.code == qePElexOB2) {
+            bracket = true;
+        } else if (t.code == qePElexCB2) {
+            return 0;
+        } else if (t.code != qePElexCMA) {
+            bool skip = false;
+            if (int status = strayToken(read, t, &skip); !skip) return status;
+        }
+    }
+}
+
+int readRotationElements(const VpFieldRead &read, VpMFBuild<QeMFRotation> &b) {
+    bool bracket = false;
+    float c[4] = {};
+    int have = 0; // components of the rotation being read
+    auto complete = [&]() {
+        QeSFRotation r{c[0], c[1], c[2], c[3]};
+        c[0] = c[1] = c[2] = c[3] = 0;
+        have = 0;
+        return qePFappendMF(b, &r, 1, "allocMFRotation", "QeMFRotation");
+    };
+    for (;;) {
+        VpToken t = qePFnextToken();
+        bool completed = false;
+        if (isNumber(t.code)) {
+            if (qePFatoiFloat(t.text, &c[have]) != 0) return -1;
+            completed = ++have == 4;
+        } else if (t.code == qePElexCMA) {
+            completed = have > 0;
+        } else if (t.code == qePElexOB2) {
+            bracket = true;
+        } else if (t.code == qePElexCB2) {
+            return 0; // a rotation still pending is dropped
+        } else {
+            bool skip = false;
+            if (int status = strayToken(read, t, &skip); !skip) return status;
+        }
+        if (completed) {
+            if (int status = complete()) return status;
+            if (!bracket) return 0;
+        }
+    }
+}
+
+// An element-by-element reader: what it reads, and the clear of its value.
+template <class MF>
+int readElementwise(VpNodeList *node, VpFieldList *field, const char *function,
+                    int (*elements)(const VpFieldRead &, VpMFBuild<MF> &), void (*clear)(MF *)) {
+    VpFieldRead read{node, field, function};
+    VpMFBuild<MF> b;
+    // An EXTERNPROTO interface has no values: reading on would take the
+    // declarations that follow for the value.
+    int status = qePFisExternProtoNode(node) ? 0 : elements(read, b);
+    return handOnMF(read, b, status, clear, false);
+}
+
+} // namespace
+
+int qePFreadSFBool(VpNodeList *node, VpFieldList *field) {
+    return readSingle(node, field, kSFBool);
+}
+int qePFreadSFInt32(VpNodeList *node, VpFieldList *field) {
+    return readSingle(node, field, kSFInt32);
+}
+int qePFreadSFFloat(VpNodeList *node, VpFieldList *field) {
+    return readSingle(node, field, kSFFloat);
+}
+int qePFreadSFTime(VpNodeList *node, VpFieldList *field) {
+    return readSingle(node, field, kSFTime);
+}
+
+int qePFreadSFColor(VpNodeList *node, VpFieldList *field) {
+    return readVector(node, field, kSFColor);
+}
+int qePFreadSFVec2f(VpNodeList *node, VpFieldList *field) {
+    return readVector(node, field, kSFVec2f);
+}
+int qePFreadSFVec3f(VpNodeList *node, VpFieldList *field) {
+    return readVector(node, field, kSFVec3f);
+}
+int qePFreadSFRotation(VpNodeList *node, VpFieldList *field) {
+    return readVector(node, field, kSFRotation);
+}
+
+int qePFreadMFInt32(VpNodeList *node, VpFieldList *field) {
+    return readBuffered<QeMFInt32>(node, field, kMFInt32, qeGFclearMFInt32);
+}
+int qePFreadMFFloat(VpNodeList *node, VpFieldList *field) {
+    return readBuffered<QeMFFloat>(node, field, kMFFloat, qeGFclearMFFloat);
+}
+int qePFreadMFColor(VpNodeList *node, VpFieldList *field) {
+    return readBuffered<QeMFColor>(node, field, kMFColor, qeGFclearMFColor);
+}
+int qePFreadMFVec2f(VpNodeList *node, VpFieldList *field) {
+    return readBuffered<QeMFVec2f>(node, field, kMFVec2f, qeGFclearMFVec2f);
+}
+int qePFreadMFVec3f(VpNodeList *node, VpFieldList *field) {
+    return readBuffered<QeMFVec3f>(node, field, kMFVec3f, qeGFclearMFVec3f);
+}
+
+int qePFreadMFBool(VpNodeList *node, VpFieldList *field) {
+    return readElementwise<QeMFBool>(node, field, "qePFreadMFBool", readBoolElements,
+                                     qeGFclearMFBool);
+}
+int qePFreadMFTime(VpNodeList *node, VpFieldList *field) {
+    return readElementwise<QeMFTime>(node, field, "qePFreadMFTime", readTimeElements,
+                                     qeGFclearMFTime);
+}
+int qePFreadMFRotation(VpNodeList *node, VpFieldList *field) {
+    return readElementwise<QeMFRotation>(node, field, "qePFreadMFRotation", readRotationElements,
+                                         qeGFclearMFRotation);
+}
