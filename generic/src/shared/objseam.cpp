@@ -2,6 +2,8 @@
 // their defaults.
 #include "objseam.h"
 
+#include "mwattr.h"
+#include "mwvertex.h"
 #include "qeleaf.h"
 #include "urlhash.h"
 #include "world.h"
@@ -25,7 +27,12 @@ int noMaterial(QeLeaf *) {
     return 0;
 }
 void noMovie(QeTextureMovie *) {}
-void noColor(QeMwColor *) {}
+void deleteColor(QeMwColor *color) {
+    qeGFdeleteQeMwColor(color);
+}
+int noTextureMode(QeObj *, int) {
+    return 0;
+}
 // The leaves are part of this library, so their own deletion is in force
 // from the start.
 int deleteObjLeaves(QeObj *obj) {
@@ -44,7 +51,6 @@ int forgetLeaves(QeObj *obj) {
 int copyNoLeaves(QeObj *, const QeObj *src) {
     return src->leaf ? -1 : 0;
 }
-void noAttrNode(QeObj *, int) {}
 
 // Without a script language nothing is evaluated: the file is only named in
 // the world's cache, as the handlers compare their script files by entry.
@@ -85,11 +91,18 @@ const QeObjSeam defaults = {
     .deleteLeavesByType = forgetLeaves,
     .copyLeaves = copyNoLeaves,
     .dumpLeaves = qeDumpLeaves,
-    .detachAttrNode = noAttrNode,
-    .deleteMwColor = noColor,
+    .detachAttrNode = qeGFdetachAttrNodeInSlot,
+    .deleteMwColor = deleteColor,
     .loadScriptFile = cacheScriptFile,
     .findScriptFile = findCachedScriptFile,
     .scriptCallHandler = noScriptLanguage,
+    .clearBoundingCube = nothingFor,
+    .setCoordIFS = noDrawing,
+    .setCoordILS = noDrawing,
+    .setPScoord = noDrawing,
+    .setObjTextureMap = noDrawing,
+    .setObjTextureMapEx = noTextureMode,
+    .setObjTextureCoord = noDrawing,
 };
 QeObjSeam current = defaults;
 
@@ -122,7 +135,14 @@ QeObjSeam current = defaults;
     X(deleteMwColor)                                                                               \
     X(loadScriptFile)                                                                              \
     X(findScriptFile)                                                                              \
-    X(scriptCallHandler)
+    X(scriptCallHandler)                                                                           \
+    X(clearBoundingCube)                                                                           \
+    X(setCoordIFS)                                                                                 \
+    X(setCoordILS)                                                                                 \
+    X(setPScoord)                                                                                  \
+    X(setObjTextureMap)                                                                            \
+    X(setObjTextureMapEx)                                                                          \
+    X(setObjTextureCoord)
 
 } // namespace
 

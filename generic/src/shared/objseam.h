@@ -8,7 +8,8 @@
 // id, leaves are neither copied nor deleted by type, and script handlers do
 // not run. Script files are then taken from the world's URL cache as they are
 // named, without being evaluated. The leaves of this library (qeleaf.h) are
-// deleted and dumped by their own functions from the start.
+// deleted and dumped by their own functions from the start, and so are the
+// attribute-node records (mwattr.h) detached and point-set Colors deleted.
 #pragma once
 
 #include "qeobj.h"
@@ -64,14 +65,23 @@ struct QeObjSeam {
     int (*copyLeaves)(QeObj *dst, const QeObj *src); // append copies; 0 or -1 [-1 if any]
     void (*dumpLeaves)(const QeObj *obj, std::string *out); // debug text [qeDumpLeaves]
     // Attribute-node records: drop the object from the slot's record's owners.
-    void (*detachAttrNode)(QeObj *obj, int slot); // [none]
-    void (*deleteMwColor)(QeMwColor *color);      // free a point set's Color record [none]
+    void (*detachAttrNode)(QeObj *obj, int slot); // [qeGFdetachAttrNodeInSlot]
+    void (*deleteMwColor)(QeMwColor *color);      // free a point set's Color record
+                                                  // [qeGFdeleteQeMwColor]
     // Script glue.
     QeUrlHash *(*loadScriptFile)(QeWorld *world, const char *url, int language); // [cache entry]
     QeUrlHash *(*findScriptFile)(QeWorld *world, const char *url);               // [cache lookup]
     int (*scriptCallHandler)(QeWorld *world, int language, int kind, const char *function,
                              QeObj *obj, QeObjEvent *event, const char *text, const char *userData,
                              const char **result); // [0 for 1, else -1]
+    // Renderer updates after an attribute-node record changed its owners' leaves.
+    void (*clearBoundingCube)(QeObj *obj);           // mark the object's boxes stale [none]
+    int (*setCoordIFS)(QeObj *obj);                  // face-set vertices to the clump [0]
+    int (*setCoordILS)(QeObj *obj);                  // line-set vertices [0]
+    int (*setPScoord)(QeObj *obj);                   // point-set vertices [0]
+    int (*setObjTextureMap)(QeObj *obj);             // map the texture again [0]
+    int (*setObjTextureMapEx)(QeObj *obj, int mode); // the same with a mode for the mappers [0]
+    int (*setObjTextureCoord)(QeObj *obj);           // re-send the texture coordinates [0]
 };
 
 // Installs the functions (null members keep the defaults); null restores every

@@ -107,6 +107,38 @@ int scriptCallHandler(QeWorld *, int, int, const char *function, QeObj *o, QeObj
     return active->scriptResult;
 }
 
+// The renderer updates of attribute-node records.
+int update(const char *what, QeObj *o) {
+    note(what, o);
+    return active->answer ? active->answer(what, o) : 0;
+}
+int renderSetMaterial(QeLeaf *leaf) {
+    active->materialLeaves.push_back(leaf);
+    return update("renderSetMaterial", leaf->owner);
+}
+void clearBoundingCube(QeObj *o) {
+    note("clearBoundingCube", o);
+}
+int setCoordIFS(QeObj *o) {
+    return update("setCoordIFS", o);
+}
+int setCoordILS(QeObj *o) {
+    return update("setCoordILS", o);
+}
+int setPScoord(QeObj *o) {
+    return update("setPScoord", o);
+}
+int setObjTextureMap(QeObj *o) {
+    return update("setObjTextureMap", o);
+}
+int setObjTextureMapEx(QeObj *o, int mode) {
+    active->textureMapModes.push_back(mode);
+    return update("setObjTextureMapEx", o);
+}
+int setObjTextureCoord(QeObj *o) {
+    return update("setObjTextureCoord", o);
+}
+
 } // namespace
 
 FakeObjSeam::FakeObjSeam() {
@@ -135,6 +167,14 @@ FakeObjSeam::FakeObjSeam() {
     seam.loadScriptFile = loadScriptFile;
     seam.findScriptFile = findScriptFile;
     seam.scriptCallHandler = scriptCallHandler;
+    seam.renderSetMaterial = renderSetMaterial;
+    seam.clearBoundingCube = clearBoundingCube;
+    seam.setCoordIFS = setCoordIFS;
+    seam.setCoordILS = setCoordILS;
+    seam.setPScoord = setPScoord;
+    seam.setObjTextureMap = setObjTextureMap;
+    seam.setObjTextureMapEx = setObjTextureMapEx;
+    seam.setObjTextureCoord = setObjTextureCoord;
     qeSetObjSeam(&seam);
 }
 

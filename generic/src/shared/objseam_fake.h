@@ -10,6 +10,9 @@
 #include "objseam.h"
 #include "urlhash.h"
 
+struct QeLeaf;
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +36,14 @@ struct FakeObjSeam {
     std::map<std::string, QeUrlHash> scriptFiles; // script files named, by URL ("" for none)
     std::vector<std::string> scriptRuns;          // script functions run, in order
     int scriptResult = 0;                         // answer of scriptCallHandler
+    // The renderer updates of attribute-node records (renderSetMaterial,
+    // clearBoundingCube, setCoordIFS, setCoordILS, setPScoord,
+    // setObjTextureMap, setObjTextureMapEx, setObjTextureCoord) are in calls
+    // too, renderSetMaterial under its leaf's owner.
+    std::vector<const QeLeaf *> materialLeaves; // leaves whose block went to the renderer
+    std::vector<int> textureMapModes;           // mode of each setObjTextureMapEx call
+    // Answer of a renderer update (member, object); 0 when unset.
+    std::function<int(const std::string &what, const QeObj *obj)> answer;
 
     FakeObjSeam();  // installs itself (one at a time)
     ~FakeObjSeam(); // restores the defaults

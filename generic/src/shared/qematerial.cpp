@@ -116,6 +116,10 @@ void qeInitMaterial(QeMaterial *block) {
 }
 
 void qeDeleteMaterial(QeMaterial *block) {
+    if (block->shared) {
+        qeInitMaterial(block); // the arrays are another block's, which frees them
+        return;
+    }
     freeArray(&block->ambient_color, "ambient_color");
     freeArray(&block->diffuse_color, "diffuse_color");
     freeArray(&block->specular_color, "specular_color");

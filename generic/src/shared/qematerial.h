@@ -40,11 +40,13 @@ struct QeMaterial {
     QeMFFloat transparency;   // attribute 6
     QeMFFloat specularpower;  // freed with the block; nothing here sets it
     float ambientIntensity;   // for the whole block, from the Material node's colour mapping
+    int32_t shared; // 1 when the arrays are borrowed from the block this was shallow-copied from
 };
 
 // Every count 0, every array null, ambient intensity 0.
 void qeInitMaterial(QeMaterial *block);
-// Frees every array and leaves the block empty, as after qeInitMaterial. An
+// Frees every array (a shallow copy's borrowed arrays are only dropped) and
+// leaves the block empty, as after qeInitMaterial. An
 // array counted but missing logs "qeDeleteMaterial: <array> is invalid\n"
 // (ambient_color, diffuse_color, specular_color, emmisive_color, shininess,
 // transparency, specularpower).

@@ -31,6 +31,15 @@ struct QeWorld {
     QeInstance *instance;   // the plug-in instance that shows the world, null for none
     slist *syncQueue;       // requests of foreign threads (QeSyncQueue), under the sync-queue lock
     int syncQueueClosed;    // 1 once the world is unloading: new requests are refused
+    // Attribute-node records (mwattr.h), one list per kind; each list owns its records.
+    slist *colorNodes;             // Color records
+    slist *coordinateNodes;        // Coordinate records
+    slist *imageTextureNodes;      // ImageTexture records
+    slist *materialNodes;          // Material records
+    slist *normalNodes;            // Normal records
+    slist *pixelTextureNodes;      // PixelTexture records
+    slist *textureCoordinateNodes; // TextureCoordinate records
+    slist *textureTransformNodes;  // TextureTransform records
 };
 
 // The current world of the calling thread's instance; null without an

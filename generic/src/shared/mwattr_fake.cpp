@@ -1,0 +1,96 @@
+// mwattr_fake.cpp: the world of attribute-node record tests.
+#include "mwattr_fake.h"
+
+#include "mwkinds.h"
+#include "qealloc.h"
+#include "qehash.h"
+#include "urlhash.h"
+
+namespace {
+
+template <class R> void deleteAll(slist **list, int (*del)(R *)) {
+    while (*list) {
+        slist *cell = *list;
+        auto *node = static_cast<R *>(cell->data);
+        qeRemoveSlist(list, &cell);
+        del(node);
+    }
+}
+
+void deleteLeavesOf(QeObj *obj) {
+    for (QeObjCell *c = obj->child.head; QeObj *child = qeNextQeObjInList(&c);)
+        deleteLeavesOf(child);
+    if (obj->leaf) qeDeleteAllLeaf(obj->leaf);
+    obj->leaf = obj->lastLeaf = nullptr;
+}
+
+template <class Leaf>
+Leaf *addIndexed(QeObj *obj, Leaf *leaf, std::initializer_list<int> coordIndex,
+                 std::initializer_list<int> colorIndex, int perVertex, int entries) {
+    qeGFinitMFInt32(&leaf->coordIndex, static_cast<int>(coordIndex.size()));
+    int i = 0;
+    for (int v : coordIndex)
+        leaf->coordIndex.values[i++] = v;
+    qeGFinitMFInt32(&leaf->colorIndex, static_cast<int>(colorIndex.size()));
+    i = 0;
+    for (int v : colorIndex)
+        leaf->colorIndex.values[i++] = v;
+    leaf->colorPerVertex = perVertex;
+    FakeAttrWorld::sizeMaterial(&leaf->material, entries);
+    qeAddLeaf(obj, 0, leaf);
+    return leaf;
+}
+
+} // namespace
+
+FakeAttrWorld::FakeAttrWorld() {
+    qeGFregisterAttrNodeFieldAccess();
+    qeNewUrlHash(QE_URL_HASH_SIZE, &world.urlHash);
+    world.ownUrlHash =
+        qeNewUrlHashEntry(world.urlHash, "http://host/w.wrl", nullptr, 4, QE_URL_NO_BASE);
+}
+
+FakeAttrWorld::~FakeAttrWorld() {
+    deleteAll(&world.colorNodes, qeGFdeleteQeMwColor);
+    deleteAll(&world.coordinateNodes, qeGFdeleteQeMwCoordinate);
+    deleteAll(&world.imageTextureNodes, qeGFdeleteQeMwImageTexture);
+    deleteAll(&world.materialNodes, qeGFdeleteQeMwMaterial);
+    deleteAll(&world.normalNodes, qeGFdeleteQeMwNormal);
+    deleteAll(&world.pixelTextureNodes, qeGFdeleteQeMwPixelTexture);
+    deleteAll(&world.textureCoordinateNodes, qeGFdeleteQeMwTextureCoordinate);
+    deleteAll(&world.textureTransformNodes, qeGFdeleteQeMwTextureTransform);
+    for (QeTopObjList *c = world.topObjHead; c; c = c->next)
+        deleteLeavesOf(c->obj);
+    qeDeleteWorldUrlHash(&world);
+}
+
+QeFace *FakeAttrWorld::addFace(QeObj *obj, std::initializer_list<int> coordIndex,
+                               std::initializer_list<int> colorIndex, int perVertex, int entries) {
+    return addIndexed(obj, static_cast<QeFace *>(qeNewShape(QE_LEAF_FACE)), coordIndex, colorIndex,
+                      perVertex, entries);
+}
+
+QeLine *FakeAttrWorld::addLine(QeObj *obj, std::initializer_list<int> coordIndex,
+                               std::initializer_list<int> colorIndex, int perVertex, int entries) {
+    return addIndexed(obj, static_cast<QeLine *>(qeNewShape(QE_LEAF_LINE)), coordIndex, colorIndex,
+                      perVertex, entries);
+}
+
+QeShapeLeaf *FakeAttrWorld::addLeaf(QeObj *obj, int type) {
+    auto *leaf = static_cast<QeShapeLeaf *>(qeNewShape(type));
+    sizeMaterial(&leaf->material, 1);
+    qeAddLeaf(obj, 0, leaf);
+    return leaf;
+}
+
+void FakeAttrWorld::sizeMaterial(QeMaterial *block, int n) {
+    qeDeleteMaterial(block);
+    block->numMaterials = n;
+    qeGFinitMFColor(&block->ambient_color, n);
+    qeGFinitMFColor(&block->diffuse_color, n);
+    qeGFinitMFColor(&block->specular_color, n);
+    qeGFinitMFColor(&block->emmisive_color, n);
+    qeGFinitMFFloat(&block->shininess, n);
+    qeGFinitMFFloat(&block->transparency, n);
+    qeGFinitMFFloat(&block->specularpower, n);
+}

@@ -1,0 +1,37 @@
+// mwkinds.cpp: the registration of the attribute-node record kinds.
+#include "mwkinds.h"
+
+#include "mwmaterial.h"
+#include "mwtexture.h"
+#include "mwtxtf.h"
+#include "mwvertex.h"
+#include "nodefield.h"
+#include "vrml.h"
+
+namespace {
+
+struct Access {
+    int vrmlType;             // node type
+    QeNodeFieldSetter setter; // its setter
+    QeNodeFieldGetter getter; // its getter
+};
+
+constexpr Access kAccess[] = {
+    {qeGEvrmlColor, qeGFsetColorField, qeGFgetColorField},
+    {qeGEvrmlCoordinate, qeGFsetCoordinateField, qeGFgetCoordinateField},
+    {qeGEvrmlImageTexture, qeGFsetImageTextureField, qeGFgetImageTextureField},
+    {qeGEvrmlMaterial, qeGFsetMaterialField, qeGFgetMaterialField},
+    {qeGEvrmlNormal, qeGFsetNormalField, qeGFgetNormalField},
+    {qeGEvrmlPixelTexture, qeGFsetPixelTextureField, qeGFgetPixelTextureField},
+    {qeGEvrmlTextureCoordinate, qeGFsetTextureCoordinateField, qeGFgetTextureCoordinateField},
+    {qeGEvrmlTextureTransform, qeGFsetTextureTransformField, qeGFgetTextureTransformField},
+};
+
+} // namespace
+
+int qeGFregisterAttrNodeFieldAccess() {
+    int result = 0;
+    for (const Access &a : kAccess)
+        if (qeGFregisterNodeFieldAccess(a.vrmlType, a.setter, a.getter) != 0) result = -1;
+    return result;
+}

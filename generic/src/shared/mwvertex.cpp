@@ -1,0 +1,275 @@
+// mwvertex.cpp: the Coordinate, Normal, Color and TextureCoordinate records.
+#include "mwvertex.h"
+
+#include "message.h"
+#include "mwmaterial.h"
+#include "objseam.h"
+#include "qeassert.h"
+#include "qeleaf.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <iterator>
+
+namespace {
+
+// ---- Coordinate ----
+
+// The coordinate list a geometry leaf refers to; null for a leaf of another
+// type or one without list.
+QeMFVec3f *coordListOf(QeLeaf *leaf) {
+    switch (leaf->type) {
+    case QE_LEAF_FACE:
+        return static_cast<QeFace *>(leaf)->coord;
+    case QE_LEAF_LINE:
+        return static_cast<QeLine *>(leaf)->coord;
+    case QE_LEAF_POINT_SET:
+        return static_cast<QePointSet *>(leaf)->coord;
+    default:
+        return nullptr;
+    }
+}
+
+// The points into the owner's first leaf, then the renderer's update. The
+// list takes the new count whatever the shape's indices say: the renderer
+// reads within the list.
+int updateOwnerPoints(QeObj *obj, const QeMwCoordinate *node, int (*update)(QeObj *),
+                      const char *name) {
+    if (QeMFVec3f *list = obj->leaf ? coordListOf(obj->leaf) : nullptr) {
+        if (int status = qeGFreplaceMFValue(qeGEmfVec3f, list, &node->point); status != 0)
+            return status;
+    }
+    const int status = update(obj);
+    if (status != 0) qeLogWarning("%s : fail to update RW coord.", name);
+    return status;
+}
+
+int notifyCoordinate(QeMwAttrNode *base, int) {
+    auto *node = reinterpret_cast<QeMwCoordinate *>(base);
+    const QeObjSeam &seam = qeObjSeam();
+    int result = 0;
+    for (slist *c = nullptr; (c = qeNextSlist(base->owners, c));) {
+        auto *obj = static_cast<QeObj *>(c->data);
+        seam.clearBoundingCube(obj);
+        switch (obj->node.vrmlType) {
+        case qeGEvrmlIndexedFaceSet:
+            result =
+                updateOwnerPoints(obj, node, seam.setCoordIFS, "notifyCoordinateIndexedFaceSet");
+            break;
+        case qeGEvrmlIndexedLineSet:
+            result =
+                updateOwnerPoints(obj, node, seam.setCoordILS, "notifyCoordinateIndexedLineSet");
+            break;
+        case qeGEvrmlPointSet:
+            result = updateOwnerPoints(obj, node, seam.setPScoord, "notifyCoordinatePointSet");
+            break;
+        default:
+            qeLogWarning("%s : invalid VRML type for changing its Coordinate. (%s)",
+                         "notifyCoordinate", qeGFattrOwnerTypeName(obj));
+            result = -1;
+        }
+    }
+    return result;
+}
+
+// ---- Normal and TextureCoordinate ----
+
+// The texts of a kind whose changes do not reach the owners yet.
+struct NotYet {
+    const char *notify;         // the notification's name
+    const char *elevationGrid;  // its name for an ElevationGrid owner
+    const char *indexedFaceSet; // its name for an IndexedFaceSet owner
+    const char *invalidOwner;   // an owner of another type: "%s ... (%s)"
+};
+
+int notifyNotYet(const QeMwAttrNode *node, const NotYet &text) {
+    int result = 0;
+    for (slist *c = nullptr; (c = qeNextSlist(node->owners, c));) {
+        auto *obj = static_cast<QeObj *>(c->data);
+        const char *typeName = qeGFattrOwnerTypeName(obj);
+        result = 0;
+        if (obj->node.vrmlType == qeGEvrmlElevationGrid) {
+            qeLogWarning("%s : '%s' is not implemented yet.", text.elevationGrid, typeName);
+        } else if (obj->node.vrmlType == qeGEvrmlIndexedFaceSet) {
+            qeLogWarning("%s : '%s' is not implemented yet.", text.indexedFaceSet, typeName);
+        } else {
+            qeLogWarning(text.invalidOwner, text.notify, typeName);
+            result = -1;
+        }
+    }
+    return result;
+}
+
+constexpr NotYet kNormalText = {
+    "notifyNormal",
+    "notifyNormalElevationGrid",
+    "notifyNormalIndexedFaceSet",
+    "%s : invalid VRML type for changing its Normal. (%s)",
+};
+constexpr NotYet kTextureCoordinateText = {
+    "notifyTextureCoordinate",
+    "notifyTextureCoordinateElevationGrid",
+    "notifyTextureCoordinateIndexedFaceSet",
+    "%s : invalid VRML type for changing its TextureCoordinate. (%s)",
+};
+
+int notifyNormal(QeMwAttrNode *node, int) {
+    return notifyNotYet(node, kNormalText);
+}
+int notifyTextureCoordinate(QeMwAttrNode *node, int) {
+    return notifyNotYet(node, kTextureCoordinateText);
+}
+
+// ---- Color ----
+
+// The colour mapping of a face or line set owner; -2 for another owner type.
+int mapColorsInto(QeObj *obj) {
+    switch (obj->node.vrmlType) {
+    case qeGEvrmlIndexedFaceSet:
+        return qeGFnotifyIndexedFaceSetChangeColorMaterial(obj);
+    case qeGEvrmlIndexedLineSet:
+        return qeGFnotifyIndexedLineSetChangeColorMaterial(obj);
+    default:
+        return -2;
+    }
+}
+
+int notifyColor(QeMwAttrNode *node, int) {
+    int result = 0;
+    for (slist *c = nullptr; (c = qeNextSlist(node->owners, c));) {
+        auto *obj = static_cast<QeObj *>(c->data);
+        const int status = mapColorsInto(obj);
+        if (status != -2)
+            result = status;
+        else
+            qeLogWarning("%s : invalid VRML type for changing its Material. (%s)",
+                         "qeGFsetColorField", qeGFattrOwnerTypeName(obj));
+    }
+    return result;
+}
+
+// An attached Color shapes its owner's colours at once.
+int attachedColor(QeObj *obj, QeMwAttrNode *) {
+    const int status = mapColorsInto(obj);
+    if (status != -2) return status;
+    qeLogWarning("%s: %s is not supported.", "qeGFattachColorToShape", qeGFattrOwnerTypeName(obj));
+    return 0;
+}
+
+// ---- the kind tables ----
+
+constexpr QeAttrField kCoordinateFields[] = {
+    QE_ATTR_FIELD(QeMwCoordinate, qeGEfieldPoint, qeGEmfVec3f, mf, point, nullptr),
+};
+constexpr QeAttrField kNormalFields[] = {
+    QE_ATTR_FIELD(QeMwNormal, qeGEfieldVector, qeGEmfVec3f, mf, vector, nullptr),
+};
+constexpr QeAttrField kColorFields[] = {
+    QE_ATTR_FIELD(QeMwColor, qeGEfieldColor, qeGEmfColor, mf, color, nullptr),
+};
+constexpr QeAttrField kTextureCoordinateFields[] = {
+    QE_ATTR_FIELD(QeMwTextureCoordinate, qeGEfieldPoint, qeGEmfVec2f, mf, point, nullptr),
+};
+
+const QeAttrKind kCoordinate = {
+    .vrmlType = qeGEvrmlCoordinate,
+    .size = sizeof(QeMwCoordinate),
+    .slot = QE_SLOT_COORDINATE,
+    .list = &QeWorld::coordinateNodes,
+    .fields = kCoordinateFields,
+    .fieldCount = std::size(kCoordinateFields),
+    .names = QE_ATTR_KIND_NAMES(Coordinate),
+    .addFailed = "%s : fail to add a Cordinate to world.",
+    .noWorld = "%s : cannot remove the Coordinate from no world.",
+    .setInvalid = "%s : invalid field kind (%s)",
+    .getInvalid = "%s : invalid field kind. '%s'",
+    .newCopyFailed = nullptr,
+    .notifyAfterInvalid = false,
+    .store = nullptr,
+    .notify = notifyCoordinate,
+    .attached = nullptr,
+};
+
+const QeAttrKind kNormal = {
+    .vrmlType = qeGEvrmlNormal,
+    .size = sizeof(QeMwNormal),
+    .slot = QE_SLOT_NORMAL,
+    .list = &QeWorld::normalNodes,
+    .fields = kNormalFields,
+    .fieldCount = std::size(kNormalFields),
+    .names = QE_ATTR_KIND_NAMES(Normal),
+    .addFailed = "%s : fail to add a Normal to world.",
+    .noWorld = "%s : cannot remove the normal from no world.",
+    .setInvalid = "%s : invalid field kind. '%s'",
+    .getInvalid = "%s : invalid field kind. '%s'",
+    .newCopyFailed = nullptr,
+    .notifyAfterInvalid = false,
+    .store = nullptr,
+    .notify = notifyNormal,
+    .attached = nullptr,
+};
+
+const QeAttrKind kColor = {
+    .vrmlType = qeGEvrmlColor,
+    .size = sizeof(QeMwColor),
+    .slot = QE_SLOT_COLOR,
+    .list = &QeWorld::colorNodes,
+    .fields = kColorFields,
+    .fieldCount = std::size(kColorFields),
+    .names = QE_ATTR_KIND_NAMES(Color),
+    .addFailed = "%s : fail to add a Color to world.",
+    .noWorld = "%s : cannot remove the Color from no world.",
+    .setInvalid = "%s : invalid field kind (%s)",
+    .getInvalid = "%s : invalid field kind '%s'",
+    .newCopyFailed = nullptr,
+    .notifyAfterInvalid = true,
+    .store = nullptr,
+    .notify = notifyColor,
+    .attached = attachedColor,
+};
+
+const QeAttrKind kTextureCoordinate = {
+    .vrmlType = qeGEvrmlTextureCoordinate,
+    .size = sizeof(QeMwTextureCoordinate),
+    .slot = QE_SLOT_TEXTURE_COORDINATE,
+    .list = &QeWorld::textureCoordinateNodes,
+    .fields = kTextureCoordinateFields,
+    .fieldCount = std::size(kTextureCoordinateFields),
+    .names = QE_ATTR_KIND_NAMES(TextureCoordinate),
+    .addFailed = "%s : fail to add a TextureCoordinate to world.",
+    .noWorld = "%s : cannot remove the TextureCoordinate from no world.",
+    .setInvalid = "%s : invalid field kind. '%s'",
+    .getInvalid = "%s : invalid field kind. '%s'",
+    .newCopyFailed = nullptr,
+    .notifyAfterInvalid = false,
+    .store = nullptr,
+    .notify = notifyTextureCoordinate,
+    .attached = nullptr,
+};
+
+} // namespace
+
+QE_ATTR_DEFINE_NEW_INIT(Coordinate, kCoordinate)
+QE_ATTR_DEFINE_OPS(Coordinate, kCoordinate)
+QE_ATTR_DEFINE_NEW_INIT(Normal, kNormal)
+QE_ATTR_DEFINE_OPS(Normal, kNormal)
+QE_ATTR_DEFINE_NEW_INIT(TextureCoordinate, kTextureCoordinate)
+QE_ATTR_DEFINE_OPS(TextureCoordinate, kTextureCoordinate)
+
+QeMwColor *qeGFnewQeMwColor(const QeMFColor *colors) {
+    QE_ASSERT(colors != nullptr);
+    auto *node = reinterpret_cast<QeMwColor *>(qeGFnewAttrRecord(kColor));
+    if (node && qeGFreplaceMFValue(qeGEmfColor, &node->color, colors) != 0) {
+        qeGFdeleteQeMwColor(node);
+        return nullptr;
+    }
+    return node;
+}
+
+int qeGFinitQeMwColor(QeMwColor *node, const QeMFColor *colors) {
+    QE_ASSERT(node != nullptr && colors != nullptr);
+    if (int status = qeGFinitAttrRecord(kColor, &node->base); status != 0) return status;
+    return qeGFreplaceMFValue(qeGEmfColor, &node->color, colors);
+}
+
+QE_ATTR_DEFINE_OPS(Color, kColor)
