@@ -37,6 +37,11 @@ function(qe_module)
   if(fake_src)
     add_library(${M_NAME}_fake STATIC ${fake_src})
     target_link_libraries(${M_NAME}_fake PUBLIC ${M_NAME})
+    # Without the tests a fake is built only for what links it (a benchmark):
+    # what a fake needs of the tests' set-up is not there.
+    if(NOT QE_TESTS)
+      set_target_properties(${M_NAME}_fake PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   endif()
   if(QE_TESTS AND test_src)
     add_executable(${M_NAME}_tests ${test_src})

@@ -27,16 +27,6 @@ void store3(const double *d, QeMat3 *out) {
         out->m[k] = static_cast<float>(d[k]);
 }
 
-// out = a b, a plain matrix product; out may be a or b.
-void mul3d(const double *a, const double *b, double *out) {
-    double r[9];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
-    for (int k = 0; k < 9; ++k)
-        out[k] = r[k];
-}
-
 void transpose3d(const double *m, double *out) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -95,9 +85,9 @@ void orientedSquare(const QeMat3 *m, const QeSFRotation *scaleOrientation, doubl
     toD(m, a);
     transpose3d(a, at);
     transpose3d(so, sot); // SO is a rotation: its inverse is its transpose
-    mul3d(a, at, q);
-    mul3d(so, q, q);
-    mul3d(q, sot, q);
+    qeMat3dMultiply(a, at, q);
+    qeMat3dMultiply(so, q, q);
+    qeMat3dMultiply(q, sot, q);
 }
 
 // How far the rotation by angle about the unit axis u lies from m, summed
@@ -176,7 +166,7 @@ void qeRTcomposeRotationOnly(const QeRotateTrans *a, const QeRotateTrans *b, QeR
     double ra[9], rb[9], scale[3];
     splitScale(&a->r, ra, scale);
     splitScale(&b->r, rb, scale);
-    mul3d(rb, ra, rb);
+    qeMat3dMultiply(rb, ra, rb);
     QeSFVec3f t;
     qeRTtransformPoint(a, &b->t, &t);
     store3(rb, &out->r);
@@ -299,7 +289,7 @@ QeMat3 *qeMat3multiply(const QeMat3 *a, const QeMat3 *b, QeMat3 *out) {
     double da[9], db[9];
     toD(a, da);
     toD(b, db);
-    mul3d(db, da, da);
+    qeMat3dMultiply(db, da, da);
     store3(da, out);
     return out;
 }
@@ -406,7 +396,7 @@ int qeMat3hasOrthogonalRows(const QeMat3 *m) {
     double a[9], at[9];
     toD(m, a);
     transpose3d(a, at);
-    mul3d(a, at, a);
+    qeMat3dMultiply(a, at, a);
     QeMat3 p;
     store3(a, &p);
     return qeMat3isPositiveDiagonal(&p);
@@ -443,8 +433,8 @@ void qeMat3decomposeOriented(const QeMat3 *m, const QeSFRotation *scaleOrientati
             r[3 * i + j] = (s[i] > 0 ? so[3 * i + j] / s[i] : 0.0);
     transpose3d(so, sot);
     toD(m, a);
-    mul3d(sot, r, r);
-    mul3d(r, a, r);
+    qeMat3dMultiply(sot, r, r);
+    qeMat3dMultiply(r, a, r);
     QeMat3 rm;
     store3(r, &rm);
     qeMat3toRotation(&rm, rotation);

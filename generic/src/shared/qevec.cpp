@@ -11,16 +11,6 @@ namespace {
 // Lengths at or below this carry no usable direction.
 constexpr double kMinLength = 1e-6f;
 
-// out = a b, plain matrix product in double.
-void mul3d(const double *a, const double *b, double *out) {
-    double r[9];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
-    for (int k = 0; k < 9; ++k)
-        out[k] = r[k];
-}
-
 void store3(const double *d, QeMat3 *out) {
     for (int k = 0; k < 9; ++k)
         out->m[k] = static_cast<float>(d[k]);
@@ -55,8 +45,8 @@ void euler(void (*first)(double, double *), double a1, void (*second)(double, do
     first(a1, m1);
     second(a2, m2);
     third(a3, m3);
-    mul3d(m1, m2, m1);
-    mul3d(m1, m3, m1);
+    qeMat3dMultiply(m1, m2, m1);
+    qeMat3dMultiply(m1, m3, m1);
     store3(m1, out);
 }
 
@@ -201,6 +191,15 @@ void qeMat3fromEulerYXZ(double ax, double ay, double az, QeMat3 *out) {
 
 void qeMat3fromEulerZXY(double ax, double ay, double az, QeMat3 *out) {
     euler(rotZ, az, rotX, ax, rotY, ay, out);
+}
+
+void qeMat3dMultiply(const double *a, const double *b, double *out) {
+    double r[9]; // complete before out is written: out may be a or b
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
+    for (int k = 0; k < 9; ++k)
+        out[k] = r[k];
 }
 
 void qeGFconvQeSFRotationToQeRotateTrans(const QeSFRotation *rotation, QeRotateTrans *out) {

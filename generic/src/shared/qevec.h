@@ -72,6 +72,9 @@ void qeMat3fromEuler(double ax, double ay, double az, QeMat3 *out);    // Rx Ry 
 void qeMat3fromEulerZYX(double ax, double ay, double az, QeMat3 *out); // Rz Ry Rx
 void qeMat3fromEulerYXZ(double ax, double ay, double az, QeMat3 *out); // Ry Rx Rz
 void qeMat3fromEulerZXY(double ax, double ay, double az, QeMat3 *out); // Rz Rx Ry
+// out = a b for 3x3 matrices of doubles (row by row), so a chain of products is
+// rounded to float only once, when its caller stores it; out may be a or b.
+void qeMat3dMultiply(const double *a, const double *b, double *out);
 
 // The rotation of an SFRotation, translation 0. The axis is normalised first
 // (field values such as "0 1 1 0.5" are common); an axis of length at most

@@ -139,6 +139,27 @@ TEST(Vec, EulerFormsApplyTheirRotationsInOrder) {
     expectVec3(through(m, {0, 1, 0}), 0, 0, 1);
 }
 
+TEST(Vec, DoubleProductIsRowByColumnEvenInPlace) {
+    const double a[9] = {1, 2, 3, 4, 5, 6, 7, 8, 10};
+    const double b[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0}; // cycles the columns
+    const double ab[9] = {3, 1, 2, 6, 4, 5, 10, 7, 8};
+    const double ba[9] = {4, 5, 6, 7, 8, 10, 1, 2, 3}; // cycles the rows instead
+    double out[9];
+    qeMat3dMultiply(a, b, out);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(out[k], ab[k]) << "element " << k;
+    // Callers chain products in place: out as the left and as the right operand.
+    double left[9], right[9];
+    std::memcpy(left, a, sizeof a);
+    std::memcpy(right, a, sizeof a);
+    qeMat3dMultiply(left, b, left);
+    qeMat3dMultiply(b, right, right);
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(left[k], ab[k]) << "element " << k;
+        EXPECT_EQ(right[k], ba[k]) << "element " << k;
+    }
+}
+
 TEST(Vec, SFRotationOfAnyAxisLengthIsARotation) {
     struct Case {
         QeSFRotation rot;

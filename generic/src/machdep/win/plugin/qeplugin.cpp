@@ -1,14 +1,18 @@
 // qeplugin.cpp: the instance layer.
 #include "qeplugin.h"
 
-#include "coreseam.h"
 #include "frameseam.h"
 #include "instance.h"
+#include "insttext.h"
+#include "localfile.h"
 #include "message.h"
+#include "msgtable.h"
 #include "npapi.h"
 #include "qealloc.h"
+#include "qelocal.h"
 #include "qepath.h"
 #include "qeurlreq.h"
+#include "qewwwurl.h"
 #include "jfthread.h"
 #include "qesyncqueue.h"
 #include "qethread.h"
@@ -16,7 +20,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -94,8 +97,11 @@ int showWorld(QeInstance *inst, const std::string &url, const char *file) {
         return -1;
     }
     char prepared[QE_MAX_PATH];
-    int protocol = qeCore().getUrlProtocol(url.c_str());
-    if (qeCore().preProcessFile(protocol, file, prepared, sizeof prepared) != 0) {
+    // As for the world's parts (localfile.h): the browser's download of any URL
+    // but a "file:" one is ours to drop once unpacked or converted; the file of
+    // a "file:" URL is the user's own and stays.
+    int handOver = qeGetUrlProtocol(url.c_str()) == QE_PROTO_FILE ? 0 : 1;
+    if (qePreProcessFile(handOver, file, prepared, sizeof prepared) != 0) {
         qeLogMessage("qeStreamAsFile() : can not prepare '%s' of '%s'; the world is not shown.",
                      file, url.c_str());
         return -1;
@@ -117,6 +123,15 @@ const ReasonText reasonTexts[] = {
     {NPRES_NETWORK_ERR, "network error"},
     {NPRES_USER_BREAK, "stopped by the user"},
 };
+
+// qePluginOpenURL cuts a URL at its '#': one in a file name is written %23 so
+// that the whole name reaches the browser.
+std::string withEscapedHashes(const char *url) {
+    std::string s;
+    for (const char *p = url; *p; ++p)
+        s += *p == '#' ? std::string("%23") : std::string(1, *p);
+    return s;
+}
 
 // The frame named by "TARGET = name" parameters, if any.
 std::optional<std::string> targetOf(const char *params) {
@@ -140,6 +155,11 @@ int qePluginGlobalInit() {
     qeCreateQueueLocks();
     qeSelectInstance(nullptr);
     qePluginClearUrlRequests();
+    // Without the file, numbered messages show without their texts: the
+    // plug-in still runs.
+    if (qeGFinitMessageTable() != 0)
+        qeLogMessage("qePluginGlobalInit() : the numbered messages can not be read.");
+    qeSetUrlFetcher(qePluginFetchUrl);
     if (qeFrame().globalInit() != 0) {
         qeLogMessage("qePluginGlobalInit() : the start-up failed.");
         return -1;
@@ -148,9 +168,12 @@ int qePluginGlobalInit() {
 }
 
 void qePluginGlobalTerm() {
+    // The URL cache must not ask a browser that is going away.
+    qeSetUrlFetcher(nullptr);
     qePluginClearUrlRequests();
     qeSelectInstance(nullptr);
     qeFrame().globalTerm();
+    qeGFfreeMessageTable();
     qeDeleteQueueLocks();
     qeThreadGlobalTerm();
     qeSetFrontEnd(nullptr);
@@ -180,6 +203,8 @@ int qePluginDestroyInstance(QeInstance *inst) {
     qeJFreleaseInstance(inst);
     qeFrame().termInstance(inst);
     qePluginSetUrlTarget(inst, nullptr);
+    // A later record at the same address must not inherit its texts.
+    qeForgetInstanceTexts(inst);
     // The record is about to be freed: no thread may find it selected.
     qeSelectInstance(nullptr);
     return 0;
@@ -230,7 +255,7 @@ int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname) {
         return -1;
     }
     if (!hasFile) {
-        qeCore().messageBox(QE_MB_OK, 0, u.c_str());
+        qeGFmessageBox(__LINE__, __FILE__, 1, 0, u);
         return -1;
     }
     return showWorld(inst, u, file);
@@ -259,12 +284,12 @@ int qePluginLoadURL(const char *url, const char *params) {
 
 int qePluginOpenURL(const char *url) {
     if (!url) return -1;
-    std::string resolved(std::strlen(url) + QE_MAX_PATH, '\0');
-    if (qeCore().parseAnchor("", url, resolved.data(), resolved.size()) != 0) {
+    const char *anchor = qeDdeParseAnchor("", url);
+    if (!anchor) {
         qeLogMessage("qePluginOpenURL() : can not resolve '%s'.", url);
         return -1;
     }
-    resolved.resize(std::strlen(resolved.c_str()));
+    std::string resolved = anchor;
     size_t hash = resolved.find('#');
     if (hash != std::string::npos) resolved.erase(hash);
     return qePluginAddUrlRequest(QE_URL_OPEN, resolved.c_str());
@@ -278,38 +303,27 @@ int qePluginOpenLocalFile(const char *path) {
                      path ? path : "");
         return -1;
     }
-    char url[QE_MAX_PATH * 3];
-    if (qeCore().pathToFileUrl(absolute, url, sizeof url) != 0) return -1;
-    return qePluginOpenURL(url);
+    const char *url = qePathToFileUrl(absolute);
+    if (!url) return -1;
+    return qePluginOpenURL(withEscapedHashes(url).c_str());
 }
 
-const char *qePluginGetLocalFile(const char *absUrl, int *mimeCode) {
-    QeInstance *inst = qeGetCurrentInstance();
-    if (!inst || !absUrl) return nullptr;
+int qePluginFetchUrl(const char *absUrl, std::string *localFile) {
+    if (!localFile) return -1;
+    localFile->clear();
+    if (!qeGetCurrentInstance() || !absUrl) return -1;
     std::string url = withSlashes(absUrl);
-    if (mimeCode) *mimeCode = qeCore().getMimeTypeFromExtension(url.c_str());
-    int protocol = qeCore().getUrlProtocol(url.c_str());
-    if (protocol != QE_PROTO_FILE) {
-        // Expect before queueing: the answer may come before this thread waits.
-        if (qeThreadExpectUrlFile(url.c_str()) != 0) return nullptr;
-        if (qePluginAddUrlRequest(QE_URL_FETCH, url.c_str()) != 0) {
-            qeThreadForgetUrlFile();
-            return nullptr;
-        }
-        char *file = qeThreadWaitUrlFile(url.c_str());
-        if (!file) return nullptr;
-        bool fits = copyInto(inst->workFile, sizeof inst->workFile, file);
-        qeFree(file);
-        if (!fits) return nullptr;
-    } else if (qeCore().fileUrlToPath(url.c_str(), inst->workFile, sizeof inst->workFile) != 0) {
-        qeLogMessage("qePluginGetLocalFile() : '%s' names no usable local file.", url.c_str());
-        return nullptr;
+    // Expect before queueing: the answer may come before this thread waits.
+    if (qeThreadExpectUrlFile(url.c_str()) != 0) return -1;
+    if (qePluginAddUrlRequest(QE_URL_FETCH, url.c_str()) != 0) {
+        qeThreadForgetUrlFile();
+        return -1;
     }
-    if (qeCore().preProcessFile(protocol, inst->workFile, inst->preparedWorkFile,
-                                sizeof inst->preparedWorkFile) != 0)
-        return nullptr;
-    if (mimeCode) *mimeCode = qeCore().getMimeTypeFromExtension(inst->preparedWorkFile);
-    return inst->preparedWorkFile;
+    char *file = qeThreadWaitUrlFile(url.c_str());
+    if (!file) return -1;
+    *localFile = file;
+    qeFree(file);
+    return 0;
 }
 
 int qeUnescapeFileName(const char *in, char *out, size_t size) {

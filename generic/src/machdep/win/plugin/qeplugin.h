@@ -1,7 +1,8 @@
 // qeplugin.h: the instance layer between the plug-in functions and the browser
 // frame: program-wide start-up and shutdown, creating and destroying
 // instances, attaching them to the browser's window, receiving downloaded
-// files, opening URLs and local files, and fetching the files a world names.
+// files, opening URLs and local files, and downloading the files a world names
+// through the browser for the URL cache (localfile.h), which prepares them.
 //
 // Every name that comes from the browser or a world is copied into the
 // instance record with a bound; one that does not fit is refused with a log
@@ -9,21 +10,25 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct NPWindow;
 struct QeInstance;
 
 // Program-wide start-up: the front end's instance services, an empty URL queue,
-// the frame's start-up. 0, or -1 when the frame's start-up failed.
+// the numbered messages, qePluginFetchUrl as the URL cache's fetcher, the
+// frame's start-up. 0, or -1 when the frame's start-up failed.
 int qePluginGlobalInit();
-// Program-wide shutdown: forgets every URL request and stops the frame.
+// Program-wide shutdown: removes the fetcher, forgets every URL request, frees
+// the numbered messages and stops the frame.
 void qePluginGlobalTerm();
 
 // Sets up a zeroed record for the browser: 0, or -1 for null or a failed set-up.
 int qePluginInitInstance(QeInstance *inst);
 // Ends and joins the instance's threads, drops its requests, closes its frame
-// and tears it down: 0, the record may be freed; -1 when a thread of it still
-// runs (or for null): the record must be kept.
+// and tears it down, forgetting its result texts (insttext.h): 0, the record
+// may be freed; -1 when a thread of it still runs (or for null): the record
+// must be kept.
 int qePluginDestroyInstance(QeInstance *inst);
 // Builds the frame in the instance's window (inst->window) on the first call and
 // follows later moves and resizes; 0, or -1 for a window without a handle or a
@@ -47,11 +52,12 @@ int qePluginLoadURL(const char *url, const char *params);
 int qePluginOpenURL(const char *url);
 // Opens a local file (relative to the current folder) in the browser; 0 or -1.
 int qePluginOpenLocalFile(const char *path);
-// Brings the file of an absolute URL to a prepared local file for the calling
-// worker thread: a "file:" URL directly, others through the browser (the thread
-// waits). The prepared name (in the instance record), or null on failure.
-// *mimeCode, when given, gets the media kind of the URL, then of the prepared file.
-const char *qePluginGetLocalFile(const char *absUrl, int *mimeCode);
+// The URL cache's fetcher (QeUrlFetcher): asks the browser for absUrl on
+// behalf of the current instance and makes the calling worker thread wait for
+// the delivered file, whose local path goes to *localFile as delivered: the
+// cache prepares it. 0, or -1 (localFile empty) without an instance, when the
+// request can't be queued or when the browser delivers no file.
+int qePluginFetchUrl(const char *absUrl, std::string *localFile);
 
 // Decodes a browser file name into out (size bytes): each "%" followed by two
 // hex digits becomes that byte ("|" then ":"), except "%00"; anything else is

@@ -1,7 +1,11 @@
 // Tests of the instance layer: file names from the browser, the world an
-// instance is given, its window, and opening local files.
+// instance is given, its window, opening local files, and the files of world
+// parts it downloads for the URL cache.
 #include "frontend.h"
 #include "instance.h"
+#include "insttext.h"
+#include "localfile.h"
+#include "madefile.h"
 #include "npnfuncs.h"
 #include "pluginrun_fake.h"
 #include "qeplugin.h"
@@ -9,7 +13,10 @@
 #include "qetask.h"
 #include "qethread.h"
 #include "qeurlreq.h"
+#include "qewwwurl.h"
 #include "jfthread.h"
+#include "tempdir_fake.h"
+#include "urlhash.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -50,7 +58,21 @@ TEST(Unescape, DecodesOnlyValidEscapes) {
     EXPECT_STREQ(tiny, "Abc");
 }
 
+// One fetch run on a worker thread of an instance.
+struct WorkerFetch {
+    std::function<std::string()> fetch; // what the worker does; its answer
+    std::string result = "(not yet)";   // the answer once done
+    std::atomic<bool> done{false};      // the worker has its answer
+};
+WorkerFetch *workerFetch = nullptr; // the fetch the next worker runs
+
+void runWorkerFetch(QeInstance *) {
+    workerFetch->result = workerFetch->fetch();
+    workerFetch->done = true;
+}
+
 struct Instance : ::testing::Test {
+    WorkerFetch worker; // first: it outlives the run, which ends the worker threads
     FakeFrame frame;
     PluginRun run;
     NPP npp = nullptr;
@@ -58,6 +80,26 @@ struct Instance : ::testing::Test {
     void SetUp() override {
         npp = run.newInstance();
         inst = PluginRun::record(npp);
+    }
+    // Runs fetch on a worker of the instance, answers the browser request it
+    // makes for url with file, and gives what the worker got ("(hangs)" when
+    // it never ends, "(never asked)" when the browser heard nothing).
+    std::string onWorker(std::function<std::string()> fetch, const std::string &url,
+                         const std::string &file) {
+        worker.fetch = std::move(fetch);
+        workerFetch = &worker;
+        if (!qeCreateThread(runWorkerFetch, inst, QE_THREAD_PLAIN)) return "(no thread)";
+        for (int i = 0; i < 10000 && run.browser.getUrlCount() == 0; ++i) {
+            qeSelectInstance(inst);
+            qePluginSendUrlRequest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (run.browser.getUrlCount() == 0 || run.browser.getUrls().back().url != url)
+            return "(never asked)";
+        run.deliver(npp, url.c_str(), file.c_str());
+        for (int i = 0; i < 10000 && !worker.done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return worker.done ? worker.result : "(hangs)";
     }
 };
 
@@ -90,8 +132,12 @@ TEST_F(Instance, OverLongNamesAreRefusedWithAMessage) {
 TEST_F(Instance, AStreamWithoutFileOrWaiterIsShownAsNumberedMessage) {
     run.deliver(npp, "http://h/gone.wrl", nullptr);
     ASSERT_EQ(run.browser.boxes().size(), 1u);
-    EXPECT_EQ(run.browser.boxes()[0], "Vereze Rerudez Message|Can not get the file of "
-                                      "'http://h/gone.wrl'.");
+    // Numbered message 0, then the place it was raised.
+    EXPECT_EQ(run.browser.boxes()[0].rfind("Vereze Rerudez Message|Can not load "
+                                           "'http://h/gone.wrl'.\n",
+                                           0),
+              0u)
+        << run.browser.boxes()[0];
     EXPECT_TRUE(frame.loads.empty());
 }
 
@@ -131,6 +177,8 @@ TEST_F(Instance, DestroyClosesTheFrameAndFreesEverything) {
     EXPECT_EQ(frame.terms, 1);
     EXPECT_EQ(run.browser.liveBlocks(), 0);
     EXPECT_EQ(qeGetCurrentInstance(), nullptr);
+    // Resolving the URL left a text; a next record at this address starts without.
+    EXPECT_EQ(qeGetInstanceText(inst, QE_TEXT_ANCHOR), nullptr);
 }
 
 TEST_F(Instance, LocalFilesOpenAsFileUrlsFromTheCurrentFolder) {
@@ -160,11 +208,49 @@ TEST_F(Instance, FileUrlsAreReadWithoutTheBrowser) {
         {"file:/tmp/y.wrl", "/tmp/y.wrl"},
     };
     for (const Case &c : cases) {
-        const char *file = qePluginGetLocalFile(c.url, nullptr);
+        QeUrlHash entry{};
+        entry.absUrl = const_cast<char *>(c.url);
+        const char *file = qePluginGetLocalFile(&entry);
         ASSERT_NE(file, nullptr) << c.url;
         EXPECT_STREQ(file, c.want) << c.url;
     }
     EXPECT_EQ(run.browser.getUrlCount(), 0u);
+}
+
+TEST_F(Instance, TheFetcherHandsOnTheDownloadAsTheBrowserDeliveredIt) {
+    TempDir dir;
+    const std::string packed = gzipOf("#VRML V2.0 utf8\n");
+    std::string download = writeFile(dir.file("download 1.wrl.gz"), packed);
+    std::string got = onWorker(
+        [] {
+            std::string file;
+            return qePluginFetchUrl("http:\\\\h\\part.wrl.gz", &file) == 0 ? file : "(null)";
+        },
+        "http://h/part.wrl.gz", dir.file("download%201.wrl.gz"));
+    // Unpacking is the URL cache's work: done here as well, it would be done twice.
+    EXPECT_EQ(got, download);
+    EXPECT_EQ(readFile(download), packed);
+    EXPECT_TRUE(frame.loads.empty());
+}
+
+TEST_F(Instance, TheUrlCacheFetchesWorldPartsThroughTheBrowser) {
+    TempDir dir;
+    std::string download = writeFile(dir.file("download.wrl.gz"), gzipOf("#VRML V2.0 utf8\n"));
+    std::string url = "http://h/part.wrl.gz";
+    QeUrlHash entry{};
+    entry.absUrl = url.data();
+    std::string got = onWorker(
+        [&entry] {
+            const char *file = qePluginGetLocalFile(&entry);
+            return std::string(file ? file : "(null)");
+        },
+        url, download);
+    ASSERT_EQ(readFile(got), "#VRML V2.0 utf8\n") << got;
+    EXPECT_EQ(entry.mimeType, QE_MIME_WRL);
+    // The download was the system's to drop; the unpacked copy is the system's own.
+    EXPECT_NE(access(download.c_str(), F_OK), 0);
+    EXPECT_EQ(qeIsMadeFile(got.c_str()), 1);
+    qeDeleteMadeFile(got.c_str());
 }
 
 // A worker that keeps writing into its instance's record between its turns.
@@ -178,7 +264,8 @@ void scribble(QeInstance *inst) {
 
 // A worker that waits for a part of the world the browser never delivers.
 void fetchForever(QeInstance *) {
-    EXPECT_EQ(qePluginGetLocalFile("http://h/never.wrl", nullptr), nullptr);
+    std::string file;
+    EXPECT_EQ(qePluginFetchUrl("http://h/never.wrl", &file), -1);
 }
 
 TEST(Destroy, StopsAndJoinsTheWorkersBeforeTheRecordIsFreed) {

@@ -81,8 +81,8 @@ struct Worker {
             std::lock_guard<std::mutex> hold(workersLock);
             w = workers[inst];
         }
-        const char *file = qePluginGetLocalFile(w->url.c_str(), nullptr);
-        w->result = file ? file : "(null)";
+        std::string file;
+        w->result = qePluginFetchUrl(w->url.c_str(), &file) == 0 ? file : "(null)";
         w->done = true;
     }
     static inline std::mutex workersLock;
