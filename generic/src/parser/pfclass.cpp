@@ -5,6 +5,7 @@
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "qeassert.h"
+#include "qeleaf.h"
 #include "vrml.h"
 
 #include <cstring>
@@ -160,25 +161,20 @@ int qePFaddQeLeaf(VpNodeList *node) {
         qePFprintError("qePFaddQeLeaf", "QeObj or QeLeaf pointer is NULL.");
         return -1;
     }
-    if (!seams.addLeaf) {
-        // Without the leaf module the chain stays with the node rather than
-        // being dropped.
-        qePFprintError("qePFaddQeLeaf", "qeAddLeaf( ) failed.");
-        return -1;
-    }
-    seams.addLeaf(node->qeObj, 0, node->leafChain);
+    qeAddLeaf(node->qeObj, 0, node->leafChain);
     node->leafChain = nullptr;
     return 0;
 }
 
 void qePFsetQeLeafSolid(int type, QeLeaf *chain, int solid) {
-    if (!hasSolidLeaves(type) || !seams.nextLeaf || !seams.leafFlags) return;
-    for (QeLeaf *leaf = chain; leaf; leaf = seams.nextLeaf(leaf)) {
-        uint32_t *flags = seams.leafFlags(leaf);
+    if (!hasSolidLeaves(type)) return;
+    for (QeLeaf *leaf = chain; leaf; leaf = leaf->next) {
+        if (!qeIsShapeLeaf(leaf)) continue;
+        uint32_t &flags = static_cast<QeShapeLeaf *>(leaf)->flags;
         if (solid == 1)
-            *flags &= ~kLeafNotSolid;
+            flags &= ~kLeafNotSolid;
         else
-            *flags |= kLeafNotSolid;
+            flags |= kLeafNotSolid;
     }
 }
 

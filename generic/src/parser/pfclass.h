@@ -21,12 +21,12 @@ struct QeLeaf;
 // One row of a class's field table; a table ends with the row whose type is 0,
 // conventionally qePFfieldTableEnd.
 struct VpFieldTable {
-    uint32_t kind;    // QePFfieldKind (the reader's coding)
-    uint32_t type;    // field data type code; 0 ends the table
-    uint32_t fieldId; // field id of the vocabulary
-    char name[32];    // field name, terminated
+    QePFfieldKind kind; // the reader's coding
+    uint32_t type;      // field data type code; 0 ends the table
+    uint32_t fieldId;   // field id of the vocabulary
+    char name[32];      // field name, terminated
 };
-inline constexpr VpFieldTable qePFfieldTableEnd = {0, 0, 231, ""};
+inline constexpr VpFieldTable qePFfieldTableEnd = {qePEkindField10, 0, 231, ""};
 
 // The nine operations of a node class, in slot order.
 struct VpNodeClass {
@@ -59,11 +59,6 @@ struct VpClassSeams {
     int (*callEventHandler)(VpNodeList *node);
     // Registers the IS mappings of a VRML 2.0 node built inside a PROTO.
     int (*addMappingForProto)(QeObj *obj, VpNodeList *node);
-    // Appends a leaf chain to an object (index 0).
-    void (*addLeaf)(QeObj *obj, int index, QeLeaf *chain);
-    // The next leaf of a chain, and the flags word of a geometry leaf.
-    QeLeaf *(*nextLeaf)(QeLeaf *leaf);
-    uint32_t *(*leafFlags)(QeLeaf *leaf);
 };
 // Installs the seams (copied); null removes them all.
 void qePFsetClassSeams(const VpClassSeams *seams);
@@ -89,11 +84,12 @@ int qePFtraverseNode(VpNodeList *node);
 // Clears the leaf chain and calls the class's newLeaf; without one
 // "'%s' is unsupported yet." and 0.
 int qePFnewLeaf(VpNodeList *node);
-// Hands the node's leaf chain to its object: 0; -1 with "QeObj or QeLeaf
-// pointer is NULL." when either is missing.
+// Hands the node's leaf chain to its object (qeAddLeaf): 0; -1 with "QeObj or
+// QeLeaf pointer is NULL." when either is missing.
 int qePFaddQeLeaf(VpNodeList *node);
 // For ElevationGrid, Extrusion and IndexedFaceSet chains: solid 1 clears leaf
-// flag 0x20 on every leaf, any other value sets it. Other types: nothing.
+// flag 0x20 on every geometry leaf, any other value sets it. Other types:
+// nothing.
 void qePFsetQeLeafSolid(int type, QeLeaf *chain, int solid);
 // The class's setObjectMatrix; without one the object's world transform is
 // computed and cached.

@@ -3,6 +3,8 @@
 
 #include "funmf.h"
 #include "pfclass.h"
+#include "pfmfnode.h"
+#include "pfnodelist.h"
 #include "qealloc.h"
 #include "vrml.h"
 
@@ -12,11 +14,6 @@ namespace {
 
 FakeClasses *active = nullptr;
 
-// A class record: the type it was made for.
-struct FakeRecord {
-    int type; // node type id
-};
-
 void *newRecord() {
     auto *r = qeNew<FakeRecord>();
     if (r && active) ++active->liveRecords;
@@ -25,6 +22,12 @@ void *newRecord() {
 
 void deleteRecord(void *record) {
     if (active) --active->liveRecords;
+    auto *r = static_cast<FakeRecord *>(record);
+    qePFfreeMFEvent(&r->iface.eventIns);
+    qePFfreeMFEvent(&r->iface.eventOuts);
+    qePFfreeMFField(&r->iface.fields);
+    qePFfreeMFField(&r->iface.exposedFields);
+    qePFfreeMFIS(&r->isList);
     qeFree(record);
 }
 
@@ -81,6 +84,12 @@ void sfImage(FakeSetField &s, void *v, bool take) {
 void sfNode(FakeSetField &s, void *v, bool) {
     s.sfnode = *static_cast<VpSFNode *>(v);
 }
+void mfNode(FakeSetField &s, void *v, bool take) {
+    auto *mf = static_cast<VpMFNode *>(v);
+    s.count = mf->count;
+    s.mfnode.assign(mf->values, mf->values + mf->count);
+    if (take) qePFfreeMFNode(mf);
+}
 
 constexpr Decoder kDecoders[] = {
     nullptr,
@@ -93,7 +102,7 @@ constexpr Decoder kDecoders[] = {
     sfNumbers<QeSFInt32>,
     mfValues<QeMFInt32, false>,
     sfNode,
-    nullptr, // MFNode
+    mfNode,
     sfFloats<QeSFRotation>,
     mfValues<QeMFRotation, true>,
     sfText,
@@ -114,37 +123,111 @@ void decode(FakeSetField &s, void *value, bool take) {
     if (s.type < std::size(kDecoders) && kDecoders[s.type]) kDecoders[s.type](s, value, take);
 }
 
+// Unrecorded: only what a taken value owns is freed.
+template <class MF> void releaseMF(void *v) {
+    qeFree(static_cast<MF *>(v)->values);
+}
+using Releaser = void (*)(void *value);
+constexpr Releaser kReleasers[] = {
+    nullptr,
+    nullptr,
+    releaseMF<QeMFBool>,
+    nullptr,
+    releaseMF<QeMFColor>,
+    nullptr,
+    releaseMF<QeMFFloat>,
+    nullptr,
+    releaseMF<QeMFInt32>,
+    nullptr,
+    [](void *v) { qePFfreeMFNode(static_cast<VpMFNode *>(v)); },
+    nullptr,
+    releaseMF<QeMFRotation>,
+    [](void *v) { qeFree(v); },
+    [](void *v) { qeGFclearMFString(static_cast<QeMFString *>(v)); },
+    nullptr,
+    releaseMF<QeMFTime>,
+    nullptr,
+    releaseMF<QeMFVec2f>,
+    nullptr,
+    releaseMF<QeMFVec3f>,
+    [](void *v) { qeFree(static_cast<QeSFImage *>(v)->pixels); },
+};
+
+void release(uint32_t type, void *value) {
+    if (type < std::size(kReleasers) && kReleasers[type]) kReleasers[type](value);
+}
+
+// Declarations and instance values are kept by the node's interface lists.
+bool keepsInterface(const VpNodeList *node) {
+    return node && node->vpRecord &&
+           (node->type == 0 || node->type == qeGEvrmlPROTO || node->type == qeGEvrmlEXTERNPROTO);
+}
+
+// An eventIn or eventOut declared without a value (an event no class table
+// names, outside a PROTO instance, whose values are its interface's): what
+// comes with it is a marker, not a value of its type.
+bool isEventDeclaration(const VpNodeList *node, const VpFieldList *field) {
+    bool event = field->kind == qePEkindEventIn || field->kind == qePEkindEventOut;
+    return event && field->fieldId == qeGEfieldEmpty && !(node && node->type == 0);
+}
+
+int addDeclaration(FakeRecord *r, const VpFieldList *field) {
+    switch (field->kind) {
+    case qePEkindExposedField:
+        return qePFaddMFField(&r->iface.exposedFields, field);
+    case qePEkindField:
+        return qePFaddMFField(&r->iface.fields, field);
+    case qePEkindEventOut:
+        return qePFaddMFEvent(&r->iface.eventOuts, field);
+    case qePEkindEventIn:
+        return qePFaddMFEvent(&r->iface.eventIns, field);
+    default:
+        return -1;
+    }
+}
+
 int setField(VpNodeList *node, VpFieldList *field) {
     if (!active) return 0;
+    int status = active->setFieldStatus;
+    bool isText = field->type == qeGEsfString || field->type == qeGEmfString;
+    bool isIS = field->fieldId == qeGEfieldIS;
+    bool keeps = status == 0 && !isIS && keepsInterface(node) && field->fieldId != qeGEfieldUrl;
+    bool take = !keeps && (status == 0 || (status == -11 && isText));
+    bool hasValue = !isIS && !isEventDeclaration(node, field);
     FakeSetField s;
     s.node = node;
     s.kind = field->kind;
     s.fieldId = field->fieldId;
     s.type = field->type;
-    s.name = field->name ? field->name : "";
-    int status = active->setFieldStatus;
-    bool isText = field->type == qeGEsfString || field->type == qeGEmfString;
-    bool take = status == 0 || (status == -11 && isText);
-    if (field->fieldId == qeGEfieldIS)
-        s.texts.emplace_back(static_cast<const char *>(field->value));
-    else
-        decode(s, field->value, take);
-    active->sets.push_back(s);
-    return status;
+    s.line = field->line;
+    if (!active->record) {
+        if (hasValue && take) release(field->type, field->value);
+    } else {
+        if (isIS)
+            s.texts.emplace_back(static_cast<const char *>(field->value));
+        else if (hasValue)
+            decode(s, field->value, take);
+        s.name = field->name ? field->name : "";
+        active->sets.push_back(std::move(s));
+    }
+    if (status != 0) return status;
+    auto *r = node ? static_cast<FakeRecord *>(node->vpRecord) : nullptr;
+    if (isIS) return r ? qePFaddMFIS(&r->isList, field) : 0;
+    return keeps ? addDeclaration(r, field) : 0;
 }
 
-constexpr VpFieldTable row(uint32_t kind, uint32_t type, uint32_t id, const char *name) {
+constexpr VpFieldTable row(QePFfieldKind kind, uint32_t type, uint32_t id, const char *name) {
     VpFieldTable r{kind, type, id, {}};
     for (size_t i = 0; name[i] && i + 1 < sizeof r.name; ++i)
         r.name[i] = name[i];
     return r;
 }
 
-constexpr uint32_t kExposed = qePEkindExposedField;
-constexpr uint32_t kField = qePEkindField;
-constexpr uint32_t kIn = qePEkindEventIn;
-constexpr uint32_t kOut = qePEkindEventOut;
-constexpr uint32_t k10 = qePEkindField10;
+constexpr QePFfieldKind kExposed = qePEkindExposedField;
+constexpr QePFfieldKind kField = qePEkindField;
+constexpr QePFfieldKind kIn = qePEkindEventIn;
+constexpr QePFfieldKind kOut = qePEkindEventOut;
+constexpr QePFfieldKind k10 = qePEkindField10;
 
 const VpFieldTable kCone[] = {
     row(kField, qeGEsfFloat, qeGEfieldHeight, "height"),
@@ -202,6 +285,24 @@ const VpFieldTable kAppearance[] = {
     row(kExposed, qeGEsfNode, qeGEfieldTexture, "texture"),
     qePFfieldTableEnd,
 };
+const VpFieldTable kBox[] = {
+    row(kField, qeGEsfVec3f, qeGEfieldSize, "size"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kTransform[] = {
+    row(kIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
+    row(kExposed, qeGEmfNode, qeGEfieldChildren, "children"),
+    row(kExposed, qeGEsfRotation, qeGEfieldRotation, "rotation"),
+    row(kExposed, qeGEsfVec3f, qeGEfieldScale, "scale"),
+    row(kExposed, qeGEsfVec3f, qeGEfieldTranslation, "translation"),
+    qePFfieldTableEnd,
+};
+// PROTO declarations and instances know no field of their own.
+const VpFieldTable kNoFields[] = {qePFfieldTableEnd};
+const VpFieldTable kExternProto[] = {
+    row(k10, qeGEmfString, qeGEfieldUrl, "url"),
+    qePFfieldTableEnd,
+};
 
 template <const VpFieldTable *T> const VpFieldTable *tableOf() {
     return T;
@@ -228,18 +329,21 @@ FakeClasses::FakeClasses() {
     const VpNodeClass viewpoint = classOf<kViewpoint>();
     const VpNodeClass shape = classOf<kShape>();
     const VpNodeClass appearance = classOf<kAppearance>();
-    VpNodeClass declaration{};
-    declaration.newRecord = newRecord;
-    declaration.deleteRecord = deleteRecord;
-    declaration.setField = setField;
+    const VpNodeClass box = classOf<kBox>();
+    const VpNodeClass transform = classOf<kTransform>();
+    const VpNodeClass proto = classOf<kNoFields>();
+    const VpNodeClass externProto = classOf<kExternProto>();
     qePFregisterNodeClass(qeGEvrmlCone, &cone);
     qePFregisterNodeClass(qeGEvrmlGroup, &group);
     qePFregisterNodeClass(qeGEvrmlMaterial, &material);
     qePFregisterNodeClass(qeGEvrmlViewpoint, &viewpoint);
     qePFregisterNodeClass(qeGEvrmlShape, &shape);
     qePFregisterNodeClass(qeGEvrmlAppearance, &appearance);
-    qePFregisterNodeClass(qeGEvrmlPROTO, &declaration);
-    qePFregisterNodeClass(qeGEvrmlEXTERNPROTO, &declaration);
+    qePFregisterNodeClass(qeGEvrmlBox, &box);
+    qePFregisterNodeClass(qeGEvrmlTransform, &transform);
+    qePFregisterNodeClass(0, &proto); // PROTO instances
+    qePFregisterNodeClass(qeGEvrmlPROTO, &proto);
+    qePFregisterNodeClass(qeGEvrmlEXTERNPROTO, &externProto);
 }
 
 FakeClasses::~FakeClasses() {
@@ -251,4 +355,15 @@ FakeClasses::~FakeClasses() {
 const FakeSetField &FakeClasses::last() const {
     static const FakeSetField none{};
     return sets.empty() ? none : sets.back();
+}
+
+std::vector<const FakeSetField *> FakeClasses::named(const std::string &name) const {
+    std::vector<const FakeSetField *> out;
+    for (const FakeSetField &s : sets)
+        if (s.name == name) out.push_back(&s);
+    return out;
+}
+
+FakeRecord *fakeRecord(const VpNodeList *node) {
+    return node ? static_cast<FakeRecord *>(node->vpRecord) : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "pfnodelist.h"
 #include "qealloc.h"
 #include "qeflags.h"
+#include "qeleaf.h"
 #include "qeobj.h"
 #include "vrml.h"
 
@@ -42,7 +43,7 @@ TEST_F(ClassTable, FieldTables) {
     const VpFieldTable *end = viewpoint;
     while (end->type != 0)
         ++end;
-    EXPECT_EQ(end->kind, 0u);
+    EXPECT_EQ(end->kind, qePEkindField10);
     EXPECT_EQ(end->fieldId, uint32_t(qeGEfieldEmpty));
     EXPECT_STREQ(end->name, "");
 
@@ -53,38 +54,40 @@ TEST_F(ClassTable, FieldTables) {
 }
 
 struct LookupCase {
-    int type;         // the class
-    const char *name; // the name looked up
-    uint32_t kindIn;  // the record's kind before the lookup
-    int status;       // 0 found, -1 not
-    uint32_t kind;    // kind after
-    int fieldId;      // field id after
-    int dataType;     // type after
+    int type;             // the class
+    const char *name;     // the name looked up
+    QePFfieldKind kindIn; // the record's kind before the lookup
+    int status;           // 0 found, -1 not
+    QePFfieldKind kind;   // kind after
+    int fieldId;          // field id after
+    int dataType;         // type after
 };
 
 TEST_F(ClassTable, FieldLookupByName) {
     const uint32_t untouched = 99;
+    constexpr QePFfieldKind k10 = qePEkindField10, kExp = qePEkindExposedField,
+                            kFld = qePEkindField, kOut = qePEkindEventOut, kIn = qePEkindEventIn;
     const LookupCase cases[] = {
-        {qeGEvrmlCone, "height", 0, 0, qePEkindField, qeGEfieldHeight, qeGEsfFloat},
-        {qeGEvrmlCone, "set_height", 0, 0, 0, qeGEfieldHeight, qeGEsfFloat},
-        {qeGEvrmlCone, "set_height", 4, 0, 4, qeGEfieldHeight, qeGEsfFloat},
-        {qeGEvrmlCone, "height_changed", 3, 0, 3, qeGEfieldHeight, qeGEsfFloat},
-        {qeGEvrmlCone, "bottomRadius_changed", 0, 0, 0, qeGEfieldBottomRadius, qeGEsfFloat},
-        {qeGEvrmlCone, "heightchanged", 0, -1, 0, untouched, untouched},
-        {qeGEvrmlCone, "set", 0, -1, 0, untouched, untouched},
-        {qeGEvrmlCone, "set_", 0, -1, 0, untouched, untouched},
-        {qeGEvrmlCone, "_changedX", 0, -1, 0, untouched, untouched},
-        {qeGEvrmlCone, "Height", 0, -1, 0, untouched, untouched},
-        {qeGEvrmlCone, "height_change", 0, -1, 0, untouched, untouched},
+        {qeGEvrmlCone, "height", k10, 0, qePEkindField, qeGEfieldHeight, qeGEsfFloat},
+        {qeGEvrmlCone, "set_height", k10, 0, k10, qeGEfieldHeight, qeGEsfFloat},
+        {qeGEvrmlCone, "set_height", kIn, 0, kIn, qeGEfieldHeight, qeGEsfFloat},
+        {qeGEvrmlCone, "height_changed", kOut, 0, kOut, qeGEfieldHeight, qeGEsfFloat},
+        {qeGEvrmlCone, "bottomRadius_changed", k10, 0, k10, qeGEfieldBottomRadius, qeGEsfFloat},
+        {qeGEvrmlCone, "heightchanged", k10, -1, k10, untouched, untouched},
+        {qeGEvrmlCone, "set", k10, -1, k10, untouched, untouched},
+        {qeGEvrmlCone, "set_", k10, -1, k10, untouched, untouched},
+        {qeGEvrmlCone, "_changedX", k10, -1, k10, untouched, untouched},
+        {qeGEvrmlCone, "Height", k10, -1, k10, untouched, untouched},
+        {qeGEvrmlCone, "height_change", k10, -1, k10, untouched, untouched},
         // The end row's empty name is never found.
-        {qeGEvrmlCone, "", 0, -1, 0, untouched, untouched},
+        {qeGEvrmlCone, "", k10, -1, k10, untouched, untouched},
         // An exact row wins over the "set_" rule.
-        {qeGEvrmlViewpoint, "set_bind", 0, 0, qePEkindEventIn, qeGEfieldSet_bind, qeGEsfBool},
-        {qeGEvrmlViewpoint, "isBound", 0, 0, qePEkindEventOut, qeGEfieldIsBound, qeGEsfBool},
-        {qeGEvrmlGroup, "addChildren", 0, 0, qePEkindEventIn, qeGEfieldAddChildren, qeGEmfNode},
-        {qeGEvrmlGroup, "set_children", 1, 0, 1, qeGEfieldChildren, qeGEmfNode},
-        {qeGEvrmlGroup, "children_changed", 0, 0, 0, qeGEfieldChildren, qeGEmfNode},
-        {qeGEvrmlMaterial, "diffuseColor", 2, 0, qePEkindField10, qeGEfieldDiffuseColor,
+        {qeGEvrmlViewpoint, "set_bind", k10, 0, qePEkindEventIn, qeGEfieldSet_bind, qeGEsfBool},
+        {qeGEvrmlViewpoint, "isBound", k10, 0, qePEkindEventOut, qeGEfieldIsBound, qeGEsfBool},
+        {qeGEvrmlGroup, "addChildren", k10, 0, qePEkindEventIn, qeGEfieldAddChildren, qeGEmfNode},
+        {qeGEvrmlGroup, "set_children", kExp, 0, kExp, qeGEfieldChildren, qeGEmfNode},
+        {qeGEvrmlGroup, "children_changed", k10, 0, k10, qeGEfieldChildren, qeGEmfNode},
+        {qeGEvrmlMaterial, "diffuseColor", kFld, 0, qePEkindField10, qeGEfieldDiffuseColor,
          qeGEmfColor},
     };
     for (const LookupCase &c : cases) {
@@ -104,12 +107,12 @@ TEST_F(ClassTable, MaterialAnswersFromItsVrml20TableDuringIS) {
     VpNodeList node{};
     node.type = qeGEvrmlMaterial;
     std::string name = "diffuseColor";
-    VpFieldList field{0, 0, 0, name.data(), nullptr, 1};
+    VpFieldList field{qePEkindField10, 0, 0, name.data(), nullptr, 1};
     qePFsetISFlag(1);
     EXPECT_EQ(qePFgetISFlag(), 1);
     ASSERT_EQ(qePFsrhNode(&node, &field), 0);
     EXPECT_EQ(field.type, uint32_t(qeGEsfColor));
-    EXPECT_EQ(field.kind, uint32_t(qePEkindExposedField));
+    EXPECT_EQ(field.kind, qePEkindExposedField);
     name = "ambientIntensity";
     field.name = name.data();
     EXPECT_EQ(qePFsrhNode(&node, &field), 0);
@@ -218,62 +221,56 @@ TEST_F(ClassTable, TraversalSwapsAUseForItsDefNode) {
     EXPECT_EQ(cone.nextTraverse, &after);
 }
 
-// Leaves as the leaf module would keep them: a chain with a flags word.
-struct FakeLeaf {
-    FakeLeaf *next; // next leaf of the chain
-    uint32_t flags; // the leaf's flags
+// Two face leaves chained, the first with the renderer's flag 0x20 set.
+struct FaceChain {
+    QeLeaf *first = qeNewShape(QE_LEAF_FACE);
+    QeLeaf *second = qeNewShape(QE_LEAF_FACE);
+    FaceChain() {
+        first->next = second;
+        flags(first) = 0x21;
+        flags(second) = 0x1;
+    }
+    static uint32_t &flags(QeLeaf *l) { return static_cast<QeShapeLeaf *>(l)->flags; }
 };
 
 TEST_F(ClassTable, SolidReachesTheLeavesOfFaceSets) {
-    VpClassSeams seams{};
-    seams.nextLeaf = [](QeLeaf *l) {
-        return reinterpret_cast<QeLeaf *>(reinterpret_cast<FakeLeaf *>(l)->next);
-    };
-    seams.leafFlags = [](QeLeaf *l) { return &reinterpret_cast<FakeLeaf *>(l)->flags; };
-    qePFsetClassSeams(&seams);
-    FakeLeaf second{nullptr, 0x1};
-    FakeLeaf first{&second, 0x21};
-    QeLeaf *chain = reinterpret_cast<QeLeaf *>(&first);
-    qePFsetQeLeafSolid(qeGEvrmlIndexedFaceSet, chain, 0);
-    EXPECT_EQ(first.flags, 0x21u);
-    EXPECT_EQ(second.flags, 0x21u);
-    qePFsetQeLeafSolid(qeGEvrmlIndexedFaceSet, chain, 1);
-    EXPECT_EQ(first.flags, 0x1u);
-    EXPECT_EQ(second.flags, 0x1u);
-    qePFsetQeLeafSolid(qeGEvrmlExtrusion, chain, 7);
-    EXPECT_EQ(first.flags, 0x21u);
-    qePFsetQeLeafSolid(qeGEvrmlCone, chain, 1);
-    EXPECT_EQ(first.flags, 0x21u);
+    FaceChain c;
+    qePFsetQeLeafSolid(qeGEvrmlIndexedFaceSet, c.first, 0);
+    EXPECT_EQ(c.flags(c.first), 0x21u);
+    EXPECT_EQ(c.flags(c.second), 0x21u);
+    qePFsetQeLeafSolid(qeGEvrmlIndexedFaceSet, c.first, 1);
+    EXPECT_EQ(c.flags(c.first), 0x1u);
+    EXPECT_EQ(c.flags(c.second), 0x1u);
+    qePFsetQeLeafSolid(qeGEvrmlExtrusion, c.first, 7);
+    EXPECT_EQ(c.flags(c.first), 0x21u);
+    qePFsetQeLeafSolid(qeGEvrmlCone, c.first, 1);
+    EXPECT_EQ(c.flags(c.first), 0x21u);
+    qeDeleteAllLeaf(c.first);
 }
 
 TEST_F(ClassTable, LeavesGoToTheObject) {
-    static QeObj *gotObj = nullptr;
-    static QeLeaf *gotChain = nullptr;
     QeObj obj{};
-    FakeLeaf leaf{nullptr, 0};
+    FaceChain c;
     VpNodeList node{};
-    node.type = qeGEvrmlCone;
-    node.leafChain = reinterpret_cast<QeLeaf *>(&leaf);
+    node.type = qeGEvrmlIndexedFaceSet;
+    node.leafChain = c.first;
     EXPECT_EQ(qePFaddQeLeaf(&node), -1);
     EXPECT_TRUE(logged("QeObj or QeLeaf pointer is NULL."));
+    EXPECT_EQ(node.leafChain, c.first);
     node.qeObj = &obj;
-    EXPECT_EQ(qePFaddQeLeaf(&node), -1); // no leaf module yet: the chain stays
-    EXPECT_EQ(node.leafChain, reinterpret_cast<QeLeaf *>(&leaf));
-    VpClassSeams seams{};
-    seams.addLeaf = [](QeObj *o, int index, QeLeaf *chain) {
-        if (index == 0) gotObj = o, gotChain = chain;
-    };
-    qePFsetClassSeams(&seams);
     EXPECT_EQ(qePFaddQeLeaf(&node), 0);
-    EXPECT_EQ(gotObj, &obj);
-    EXPECT_EQ(gotChain, reinterpret_cast<QeLeaf *>(&leaf));
+    EXPECT_EQ(obj.leaf, c.first);
+    EXPECT_EQ(obj.lastLeaf, c.second);
+    EXPECT_EQ(c.second->owner, &obj);
     EXPECT_EQ(node.leafChain, nullptr);
 
     // A class without newLeaf leaves no chain.
-    node.leafChain = reinterpret_cast<QeLeaf *>(&leaf);
+    node.type = qeGEvrmlCone;
+    node.leafChain = c.first;
     EXPECT_EQ(qePFnewLeaf(&node), 0);
     EXPECT_EQ(node.leafChain, nullptr);
     EXPECT_TRUE(logged("'Cone' is unsupported yet."));
+    qeDeleteAllLeaf(obj.leaf);
 }
 
 TEST_F(ClassTable, RestOfTraversal) {

@@ -318,8 +318,8 @@ const char *qePFlexTypeName(unsigned code) {
 const char *qePFnodeKindName(int kind) {
     return nameOf(kNodeKindNames, kind, kNodeKindNames[0]);
 }
-const char *qePFfieldKindName(int kind) {
-    return nameOf(kFieldKindNames, kind, "");
+const char *qePFfieldKindName(QePFfieldKind kind) {
+    return nameOf(kFieldKindNames, static_cast<int>(kind), "");
 }
 const char *qePFelementKindName(int kind) {
     return nameOf(kElementKindNames, kind, "");

@@ -10,6 +10,8 @@
 // overwrites.
 #pragma once
 
+#include "pfrecord.h"
+
 #include <cstdint>
 
 // Node type id of a node type name; -12 (no message) when unknown.
@@ -73,5 +75,5 @@ const char *qePFeventType2str(uint32_t mask);
 // kinds 0-26 ("LocalRT" ... "Color", "" otherwise).
 const char *qePFlexTypeName(unsigned code);
 const char *qePFnodeKindName(int kind);
-const char *qePFfieldKindName(int kind);
+const char *qePFfieldKindName(QePFfieldKind kind);
 const char *qePFelementKindName(int kind);

@@ -166,10 +166,10 @@ TEST_F(Keywords, NamesOfTheReadersCodes) {
     EXPECT_STREQ(qePFnodeKindName(4), "qePEnodeEXTERNPROTO");
     EXPECT_STREQ(qePFnodeKindName(0), "qePEnodeNULL");
     EXPECT_STREQ(qePFnodeKindName(5), "qePEnodeNULL");
-    EXPECT_STREQ(qePFfieldKindName(1), "exposedField");
-    EXPECT_STREQ(qePFfieldKindName(3), "eventOut");
-    EXPECT_STREQ(qePFfieldKindName(4), "eventIn");
-    EXPECT_STREQ(qePFfieldKindName(0), "");
+    EXPECT_STREQ(qePFfieldKindName(qePEkindExposedField), "exposedField");
+    EXPECT_STREQ(qePFfieldKindName(qePEkindEventOut), "eventOut");
+    EXPECT_STREQ(qePFfieldKindName(qePEkindEventIn), "eventIn");
+    EXPECT_STREQ(qePFfieldKindName(qePEkindField10), "");
     EXPECT_STREQ(qePFelementKindName(0), "LocalRT");
     EXPECT_STREQ(qePFelementKindName(21), "Texture2Transform");
     EXPECT_STREQ(qePFelementKindName(26), "Color");

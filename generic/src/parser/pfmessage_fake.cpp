@@ -12,9 +12,21 @@ namespace {
 FakeMessages *active = nullptr;
 
 // The numbers the reader's modules use, each text showing its arguments.
-const char *const kTable = "108 \"108 line=%ld name=%s\"\n"
+const char *const kTable = "102 \"102 line=%ld name=%s\"\n"
+                           "103 \"103 line=%ld\"\n"
+                           "104 \"104 line=%ld\"\n"
+                           "105 \"105 line=%ld name=%s\"\n"
+                           "106 \"106 line=%ld name=%s\"\n"
+                           "108 \"108 line=%ld name=%s\"\n"
                            "109 \"109 line=%ld%s\"\n"
+                           "112 \"112 line=%ld name=%s\"\n"
+                           "113 \"113 line=%ld %s %s\"\n"
+                           "114 \"114 line=%ld node=%s field=%s\"\n"
+                           "115 \"115 line=%ld node=%s type=%s\"\n"
                            "127 \"127 text=%s\"\n"
+                           "202 \"202 line=%ld node=%s field=%s\"\n"
+                           "203 \"203 line=%ld name=%s\"\n"
+                           "204 \"204 line=%ld name=%s\"\n"
                            "210 \"210 line=%ld node=%s parent=%s field=%s\"\n"
                            "218 \"218 end of input\"\n"
                            "219 \"219 line=%ld node=%s field=%s\"\n"
@@ -24,7 +36,10 @@ const char *const kTable = "108 \"108 line=%ld name=%s\"\n"
                            "228 \"228 line=%ld node=%s field=%s kind=%s\"\n"
                            "229 \"229 line=%ld draft=%s\"\n"
                            "230 \"230 line=%ld draft=%s\"\n"
-                           "231 \"231 hint=%s\"\n";
+                           "231 \"231 hint=%s\"\n"
+                           "238 \"238 line=%ld name=%s\"\n"
+                           "239 \"239 line=%ld %s %s\"\n"
+                           "241 \"241 line=%ld name=%s\"\n";
 
 void record(const char *text, int) {
     active->shown3D.emplace_back(text);

@@ -36,7 +36,7 @@ struct FieldReading {
 
     // Reads a value of type for the field (kind, field id, name) from text,
     // messages cleared first; the reader's status.
-    int read(const std::string &text, int type, uint32_t kind = qePEkindField,
+    int read(const std::string &text, int type, QePFfieldKind kind = qePEkindField,
              uint32_t fieldId = qeGEfieldHeight, const char *fieldName = "height") {
         open(text);
         return readOpen(type, kind, fieldId, fieldName);
@@ -53,7 +53,7 @@ struct FieldReading {
         messages.clear();
         classes.sets.clear();
     }
-    int readOpen(int type, uint32_t kind = qePEkindField, uint32_t fieldId = qeGEfieldHeight,
+    int readOpen(int type, QePFfieldKind kind = qePEkindField, uint32_t fieldId = qeGEfieldHeight,
                  const char *fieldName = "height") {
         name = fieldName;
         qePFinitFieldList(&field);

@@ -71,7 +71,7 @@ struct NodeValues : ::testing::Test, FieldReading {
         qePFsetReaderSeams(nullptr);
         EXPECT_EQ(classes.liveRecords, 0);
     }
-    int readNode(const std::string &text, uint32_t kind = qePEkindExposedField) {
+    int readNode(const std::string &text, QePFfieldKind kind = qePEkindExposedField) {
         open(text);
         qePFsetVRMLVersionType(qePElexV20, ""); // opening a text forgets the header
         name = "geometry";
@@ -210,9 +210,9 @@ TEST_F(NodeValues, CopiesShareTheNode) {
 }
 
 TEST(FieldList, FreshRecords) {
-    VpFieldList field{4, 5, 6, nullptr, &field, 7};
+    VpFieldList field{qePEkindEventIn, 5, 6, nullptr, &field, 7};
     qePFinitFieldList(&field);
-    EXPECT_EQ(field.kind, 0u);
+    EXPECT_EQ(field.kind, qePEkindField10);
     EXPECT_EQ(field.fieldId, uint32_t(qeGEfieldEmpty));
     EXPECT_EQ(field.type, 0u);
     EXPECT_EQ(field.value, nullptr);

@@ -16,7 +16,7 @@ struct Texts : ::testing::Test, FieldReading {};
 struct TextCase {
     const char *input;              // the text after the field name
     int type;                       // SFString, MFString or SFEnum
-    uint32_t kind;                  // the field's kind
+    QePFfieldKind kind;             // the field's kind
     int status;                     // the reader's status
     int message;                    // numbered message written, 0 none
     bool handedOn;                  // whether a value reached the node
@@ -25,7 +25,7 @@ struct TextCase {
 };
 
 TEST_F(Texts, StringsAndEnums) {
-    const uint32_t F = qePEkindField, IN = qePEkindEventIn;
+    const QePFfieldKind F = qePEkindField, IN = qePEkindEventIn;
     const TextCase cases[] = {
         {"hello", qeGEsfString, F, 0, 0, true, {"hello"}, ""},
         {"\"\" next", qeGEsfString, F, 0, 0, true, {""}, "next"},

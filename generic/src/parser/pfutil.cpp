@@ -238,15 +238,6 @@ int qePFisEventInOut(VpNodeList *node, VpFieldList *field) {
     return -1;
 }
 
-void qePFinitSFEvent(VpSFEvent *event) {
-    *event = VpSFEvent{};
-}
-
-void qePFfreeSFEvent(VpSFEvent *event) {
-    qeFree(event->name);
-    *event = VpSFEvent{};
-}
-
 void qePFupdateBoundingCube(VpNodeList *node) {
     if (node && node->qeObj && computeBoundingCube) computeBoundingCube(node->qeObj);
 }

@@ -51,10 +51,6 @@ int qePFjudgeTravNode(VpNodeList *node, const char *parentNodeName, const char *
 // and the types 80 to 87 declare events and pass).
 int qePFisEventInOut(VpNodeList *node, VpFieldList *field);
 
-void qePFinitSFEvent(VpSFEvent *event);
-// Frees the event's name and zeroes it.
-void qePFfreeSFEvent(VpSFEvent *event);
-
 // Recomputes the bounding cube of the node's object, when it has one.
 void qePFupdateBoundingCube(VpNodeList *node);
 // Registration point of the renderer's bounding-cube computation until the

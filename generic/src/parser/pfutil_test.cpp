@@ -198,18 +198,4 @@ TEST_F(ReaderHelpers, ValuesGivenToEvents) {
     EXPECT_TRUE(messages.numbers().empty());
 }
 
-TEST_F(ReaderHelpers, EventEntries) {
-    VpSFEvent event;
-    std::memset(&event, 0xAB, sizeof event);
-    qePFinitSFEvent(&event);
-    EXPECT_EQ(event.name, nullptr);
-    EXPECT_EQ(event.type, 0u);
-    event.name = qeStrdup("set_bind");
-    event.type = qeGEsfBool;
-    event.declared = 1;
-    qePFfreeSFEvent(&event);
-    EXPECT_EQ(event.name, nullptr);
-    EXPECT_EQ(event.declared, 0u);
-}
-
 } // namespace

@@ -1,0 +1,678 @@
+// pfloop.cpp: the reader loop and its statement readers.
+//
+// The loop is the reader's hot path: a statement allocates nothing of its own
+// (names are copied to the stack, field records live on the stack); only the
+// parse nodes, their class records, DEF names and the values read are
+// allocated.
+#include "pfloop.h"
+
+#include "pfclass.h"
+#include "pffields.h"
+#include "pfinterface.h"
+#include "pfkeyword.h"
+#include "pflex.h"
+#include "pfmessage.h"
+#include "pfmfnode.h"
+#include "pfnodelist.h"
+#include "pfread.h"
+#include "pfsfnode.h"
+#include "pftext.h"
+#include "pfutil.h"
+#include "qealloc.h"
+#include "vrml.h"
+
+#include <cstring>
+
+namespace {
+
+// Module state of the one parse that runs at a time.
+struct LoopState {
+    int nodeFlag = 0;                     // the node-position flag
+    int braceCount = 0;                   // PROTO bodies being read
+    int nesting = 0;                      // qePFreadLoop calls active
+    bool tooDeep = false;                 // the nesting bound was passed: no more 114s
+    int (*readRoute)(uint32_t) = nullptr; // the registered ROUTE reader
+};
+LoopState loop;
+
+constexpr int32_t kStatusUnknownName = -12; // an instance field its PROTO lacks
+constexpr int32_t kStatusUndeclared = -13;  // a field its node lacks
+constexpr int32_t kStatusKinematic = -11;   // a kinematic world, passed up unreported
+
+// ---- names taken from the scanner ----
+
+// A name copied out of the scanner's lexeme, which the next token overwrites:
+// on the stack up to the field-name bound, on the heap beyond (a PROTO type
+// name may be longer; a field name that long is refused).
+struct LexName {
+    char local[qePFmaxFieldName + 1]; // the copy when it fits
+    char *heap = nullptr;             // the copy of a longer name, owned
+    char *text = local;               // whichever holds the name
+    size_t length = 0;                // its characters
+
+    LexName() = default;
+    LexName(const LexName &) = delete;
+    LexName &operator=(const LexName &) = delete;
+    ~LexName() { qeFree(heap); }
+};
+
+int takeName(LexName *name, const char *text, uint32_t length, const char *function) {
+    name->length = length;
+    if (length <= qePFmaxFieldName) {
+        std::memcpy(name->local, text, length);
+        name->local[length] = '\0';
+        return 0;
+    }
+    if (qePFallocName(&name->heap, text, length) != 0) {
+        qePFprintError(function, "Can not allocate memory for name.");
+        return -5;
+    }
+    name->text = name->heap;
+    return 0;
+}
+
+int endOfInput(const char *function) {
+    qePFprintNumberedMessage(function, 218);
+    return -1;
+}
+
+// The name of the current node's type for messages.
+const char *currentTypeName() {
+    const VpNodeList *node = qePFgetCurrentVpNodeList();
+    return node ? qePFnodeTypeName(node) : "";
+}
+
+bool isVrml20() {
+    return qePFgetVRMLVersionType(nullptr) == qePEversion20;
+}
+
+// ---- what a statement leaves to the loop ----
+
+enum class Outcome {
+    done,    // the statement is complete
+    node,    // a USE made a node value
+    skipped, // a node was skipped with its block
+    closed,  // the '}' of the current level was skipped over: the level is closed
+};
+
+// '}' closes a level; true when the loop ends with it. A value or body loop
+// ends when the depth is back at (or, after a skip, below) where it started.
+bool closeLevel(int mode, int entry) {
+    int depth = qePFupVpNodeList();
+    if (depth < 2 || (depth == 2 && mode == qePEloopProtoBody)) loop.nodeFlag = 0;
+    return mode != qePEloopFile && depth <= entry;
+}
+
+// Error recovery after a misplaced statement: the rest of the enclosing
+// block, its '}' included, is skipped, and that closes its level.
+int skipRestOfBlock(Outcome *out) {
+    int status = qePFyySkipBlock(1);
+    loop.nodeFlag = 0;
+    if (status == 0) *out = Outcome::closed;
+    return status;
+}
+
+// ---- node position ----
+
+// Within a VRML 2.0 node body a node may only stand as the value of a field;
+// at the top level and at the top of a PROTO body nodes follow one another.
+int checkNodePosition(const char *name, uint32_t line) {
+    if (!isVrml20()) return 0;
+    if (loop.nodeFlag == 1 && (qePFgetDepth() != 2 || loop.braceCount < 1)) {
+        qePFsyntaxErrorMFNode(name, line);
+        loop.nodeFlag = 0;
+        return -1;
+    }
+    loop.nodeFlag = 1;
+    return 0;
+}
+
+// ---- nodes ----
+
+// A node statement from its type name on.
+struct NodeStatement {
+    const char *typeName; // as written
+    uint32_t line;        // of the type name
+    int32_t kind;         // qePEnodeNULL or qePEnodeDEF
+    char *defName;        // owned until the node takes it
+    int flagBefore;       // the position flag before this node's check
+};
+
+// A node that is not read: its block is skipped and it counts as not there.
+int skipNode(NodeStatement &s, Outcome *out) {
+    qeFree(s.defName);
+    s.defName = nullptr;
+    int status = qePFyySkipBlock(0);
+    loop.nodeFlag = s.flagBefore;
+    if (status == 0) *out = Outcome::skipped;
+    return status;
+}
+
+// Whether a PROTO or EXTERNPROTO of that name was declared before.
+bool protoDeclared(const char *name) {
+    for (const VpNodeList *n = qePFgetTailVpNodeList(); n; n = n->prev)
+        if ((n->kind == qePEnodePROTO || n->kind == qePEnodeEXTERNPROTO) && n->protoName &&
+            std::strcmp(n->protoName, name) == 0)
+            return true;
+    return false;
+}
+
+// The type of a node statement: a built-in type, or 0 for an instance of a
+// declared PROTO (*protoName its copy). 1 when the node is to be skipped.
+int nodeType(NodeStatement &s, int *type, char **protoName) {
+    bool builtIn = qePFstr2NodeType(s.typeName, type) == 0 && *type != qeGEvrmlDazu_WorldInfo &&
+                   *type != qeGEvrmlDazu_NavigationInfo;
+    if (builtIn) return 0;
+    if (!isVrml20()) {
+        qePFprintNumberedMessage("readNodesNUL", 203, s.line, s.typeName);
+        return 1;
+    }
+    if (!protoDeclared(s.typeName)) {
+        qePFprintNumberedMessage("readNodesNUL", 241, s.line, s.typeName);
+        return 1;
+    }
+    *protoName = qeStrdup(s.typeName);
+    if (!*protoName) {
+        qePFprintError("readNodesNUL", "Line %lu: Can not allocate memory for node name.",
+                       static_cast<unsigned long>(s.line));
+        return -5;
+    }
+    *type = 0;
+    return 0;
+}
+
+int readNodesNUL(NodeStatement &s, Outcome *out) {
+    int type = 0;
+    char *protoName = nullptr;
+    int found = nodeType(s, &type, &protoName);
+    if (found == 1) return skipNode(s, out);
+    if (found != 0) {
+        qeFree(s.defName);
+        return found;
+    }
+    if (!qePFhasNewNode(type)) {
+        qePFprintNumberedMessage("readNodesNUL", 204, s.line, s.typeName);
+        qeFree(protoName);
+        return skipNode(s, out);
+    }
+    char buffer[128];
+    if (qePFreadCHRSelect(qePElexOB1, buffer) != 0) {
+        qePFprintNumberedMessage("readNodesNUL", 238, s.line, s.typeName);
+        qeFree(s.defName);
+        qeFree(protoName);
+        return skipRestOfBlock(out);
+    }
+    return qePFnewVpNodeList(type, s.kind, &s.defName, &protoName, s.line);
+}
+
+int readNodesDEF(const VpToken &t, Outcome *out) {
+    char *defName = nullptr;
+    if (t.code == qePElexDF1) {
+        // One lexeme: "DEF", white space, the name.
+        const char *name = qePFskipSpace(t.text + 3);
+        size_t length = t.length - static_cast<size_t>(name - t.text);
+        if (qePFallocName(&defName, name, length) != 0) {
+            qePFprintError("readNodesDEF", "Can not allocate memory DEF name.");
+            return -5;
+        }
+    } else if (t.code == qePElexDF2) {
+        if (int status = qePFreadDQC(&defName); status != 0)
+            return status == -1 ? endOfInput("readNodesDEF") : status;
+    } else {
+        qePFprintError("readNodesDEF", "Unknwon %d lex type.", static_cast<int>(t.code));
+        return -1;
+    }
+    const char *text = nullptr;
+    uint32_t length = 0, line = 0;
+    LexName typeName;
+    int status = qePFreadCHR(&text, &length, &line);
+    if (status == 0) status = takeName(&typeName, text, length, "readNodesDEF");
+    int flagBefore = loop.nodeFlag;
+    if (status == 0) status = checkNodePosition(typeName.text, line);
+    if (status != 0) {
+        qeFree(defName);
+        return status;
+    }
+    NodeStatement s{typeName.text, line, qePEnodeDEF, defName, flagBefore};
+    return readNodesNUL(s, out);
+}
+
+int readNodesUSE(uint32_t line) {
+    char *name = nullptr;
+    VpToken t = qePFnextToken();
+    if (t.code == qePElexDQC) {
+        if (int status = qePFreadDQC(&name); status != 0)
+            return status == -1 ? endOfInput("readNameId") : status;
+    } else if (t.code == qePElexEOF) {
+        return endOfInput("readNameId");
+    } else if (t.code == qePElexNone) {
+        return -1;
+    } else if (qePFallocName(&name, t.text, t.length) != 0) {
+        qePFprintError("readNameId", "Line %lu: Can not allocate memory for DEF name.",
+                       static_cast<unsigned long>(line));
+        return -5;
+    }
+    return qePFuseVpNodeList(name, line);
+}
+
+// PROTO or EXTERNPROTO: the name and the opening '[' of the interface; the
+// declaration node is current and one level deeper.
+int readDeclaration(int type, int kind, const char *word, const char *function) {
+    const char *text = nullptr;
+    uint32_t length = 0, line = 0;
+    if (int status = qePFreadCHR(&text, &length, &line); status != 0) return status;
+    char *name = nullptr;
+    if (qePFallocName(&name, text, length) != 0) {
+        qePFprintError(function, "Line %lu: Can not allocate memory for %s name.",
+                       static_cast<unsigned long>(line), word);
+        return -5;
+    }
+    char buffer[128];
+    if (qePFreadCHRSelect(qePElexOB2, buffer) != 0) {
+        qePFprintNumberedMessage(function, 239, line, word, name);
+        qeFree(name);
+        return -1;
+    }
+    return qePFnewVpNodeList(type, kind, nullptr, &name, line);
+}
+
+// A '{' that no node statement took: the body of the PROTO just declared.
+int readNodesBody(uint32_t line) {
+    VpNodeList *node = qePFgetCurrentVpNodeList();
+    if (!node) {
+        qePFprintError("readNodesBody", "Line %lu: '{' stands outside any node.",
+                       static_cast<unsigned long>(line));
+        return -1;
+    }
+    qePFupVpNodeList();
+    ++loop.braceCount;
+    int flag = loop.nodeFlag;
+    loop.nodeFlag = 0;
+    int status = qePFreadLoop(qePEloopProtoBody);
+    loop.nodeFlag = flag;
+    if (loop.braceCount > 0) --loop.braceCount;
+    if (status == 0) node->subtreeLast = qePFgetTailVpNodeList();
+    return status;
+}
+
+// The URL list after an EXTERNPROTO's interface, which ends its level.
+int readExternProtoUrl(uint32_t line) {
+    VpNodeList *node = qePFgetCurrentVpNodeList();
+    if (!node || node->kind != qePEnodeEXTERNPROTO) return 0;
+    char name[] = "url";
+    VpFieldList field;
+    qePFinitFieldList(&field);
+    field.name = name;
+    field.fieldId = qeGEfieldUrl;
+    field.type = qeGEmfString;
+    field.line = line;
+    int status = qePFreadMFString(node, &field);
+    if (status == 0) {
+        qePFupVpNodeList();
+        loop.nodeFlag = 0;
+    }
+    return status;
+}
+
+// ---- fields ----
+
+// An instance field takes its kind and type from its PROTO's interface:
+// fields, exposedFields, eventIns, eventOuts, in this order.
+int srhProtoField(const VpNodeList *node, const char *name, VpFieldList *field) {
+    const VpNodeList *decl = node->protoDecl;
+    auto *iface = decl ? static_cast<VpProtoInterface *>(decl->vpRecord) : nullptr;
+    if (!iface) return kStatusUnknownName;
+    struct Where {
+        QePFfieldKind kind; // of an entry found there
+        uint32_t type;      // the entry's type, 0 when none
+    };
+    const Where order[] = {
+        {qePEkindField, qePFgetMFFieldType(&iface->fields, name)},
+        {qePEkindExposedField, qePFgetMFFieldType(&iface->exposedFields, name)},
+        {qePEkindEventIn, qePFgetMFEventType(&iface->eventIns, name)},
+        {qePEkindEventOut, qePFgetMFEventType(&iface->eventOuts, name)},
+    };
+    for (const Where &w : order) {
+        if (w.type == 0) continue;
+        field->kind = w.kind;
+        field->type = w.type;
+        return 0;
+    }
+    return kStatusUnknownName;
+}
+
+int unknownField(const LexName &name, uint32_t line) {
+    qePFprintNumberedMessage("readFieldNUL", 113, line, currentTypeName(), name.text);
+    return kStatusUndeclared;
+}
+
+void badValue(const LexName &name, uint32_t line, int status) {
+    if (status != 0 && status != kStatusKinematic && !loop.tooDeep)
+        qePFprintNumberedMessage("readFieldNUL", 114, line, currentTypeName(), name.text);
+}
+
+// "name IS interfaceName": the mapping goes to the class with the interface
+// name as its value.
+int readIsMapping(VpNodeList *node, VpFieldList *field) {
+    const char *text = nullptr;
+    uint32_t length = 0, line = 0;
+    if (int status = qePFreadCHR(&text, &length, &line); status != 0) return status;
+    field->fieldId = qeGEfieldIS;
+    return qePFsetFieldNode(node, field, const_cast<char *>(text));
+}
+
+// A field not in the node's class: a VRML 1.0 declared field, or unknown.
+int readUnlistedField(VpNodeList *node, VpFieldList *field, const LexName &name, uint32_t line) {
+    int status = qePFreadDeclaredField(node, field);
+    if (status == kStatusUndeclared) return unknownField(name, line);
+    if (status == 0)
+        qePFprintNumberedMessage("readFieldNUL", 202, line, currentTypeName(), name.text);
+    badValue(name, line, status);
+    return status;
+}
+
+// A field statement on the current node; a declaration (field, eventIn ...)
+// comes with its kind and type already in the record.
+int readFieldNUL(LexName &name, uint32_t line, VpFieldList *field) {
+    VpNodeList *node = qePFgetCurrentVpNodeList();
+    if (!node) {
+        qePFprintNumberedMessage("readFieldNUL", 112, line, name.text);
+        return -1;
+    }
+    if (node->type == 0 && srhProtoField(node, name.text, field) != 0) {
+        qePFprintNumberedMessage("readFieldNUL", 113, line, name.text, qePFnodeTypeName(node));
+        return kStatusUnknownName;
+    }
+    if (name.length > qePFmaxFieldName) return unknownField(name, line);
+    field->name = name.text;
+    field->line = line;
+    uint32_t remembered = field->type;
+    int isFlag = 0;
+    if (int status = qePFreadISX(&isFlag); status != 0) return status;
+    qePFsetISFlag(isFlag);
+    bool found = qePFsrhNode(node, field) == 0;
+    qePFsetISFlag(0);
+    if (!found && remembered != 0) {
+        field->type = remembered;
+        found = true;
+    }
+    if (isFlag) return readIsMapping(node, field);
+    if (!found) return readUnlistedField(node, field, name, line);
+    int status = qePFreadField(node, field);
+    badValue(name, line, status);
+    return status;
+}
+
+int readFieldFLD(const VpToken &keyword) {
+    QePFfieldKind kind = keyword.text[0] == 'e' ? qePEkindExposedField : qePEkindField;
+    const char *text = nullptr;
+    uint32_t length = 0, line = 0;
+    if (int status = qePFreadCHR(&text, &length, &line); status != 0) return status;
+    int type = qeGFgetDataTypeByName(text);
+    if (type == 0)
+        qePFprintError("readFieldFLD", "Line %lu: Unknwon '%s' field type.",
+                       static_cast<unsigned long>(line), text);
+    if (int status = qePFreadCHR(&text, &length, &line); status != 0) return status;
+    LexName name;
+    if (int status = takeName(&name, text, length, "readFieldFLD"); status != 0) return status;
+    VpFieldList field;
+    qePFinitFieldList(&field);
+    field.kind = kind;
+    field.type = static_cast<uint32_t>(type);
+    return readFieldNUL(name, line, &field);
+}
+
+int readFieldEVT(const VpToken &keyword) {
+    VpNodeList *node = qePFgetCurrentVpNodeList();
+    if (!node) return -1;
+    QePFfieldKind kind =
+        keyword.length > 5 && keyword.text[5] == 'O' ? qePEkindEventOut : qePEkindEventIn;
+    const char *text = nullptr;
+    uint32_t length = 0, line = 0;
+    if (int status = qePFreadCHR(&text, &length, &line); status != 0) return status;
+    int type = qeGFgetDataTypeByName(text);
+    if (type == 0) {
+        qePFprintNumberedMessage("readFieldEVT", 115, line, qePFnodeTypeName(node), text);
+        return -1;
+    }
+    if (int status = qePFreadCHR(&text, &length, &line); status != 0) return status;
+    LexName name;
+    if (int status = takeName(&name, text, length, "readFieldEVT"); status != 0) return status;
+    if (name.length > qePFmaxFieldName) return unknownField(name, line);
+    VpFieldList field;
+    qePFinitFieldList(&field);
+    field.kind = kind;
+    field.type = static_cast<uint32_t>(type);
+    field.name = name.text;
+    field.line = line;
+    // The class may know the event; either way the declared type stands.
+    if (qePFsrhNode(node, &field) != 0) field.type = static_cast<uint32_t>(type);
+    int isFlag = 0;
+    if (int status = qePFreadISX(&isFlag); status != 0) return status;
+    if (isFlag) return readIsMapping(node, &field);
+    static int declared = 1; // the value handed on with a plain declaration
+    return qePFsetFieldNode(node, &field, &declared);
+}
+
+// ---- the statement switch ----
+
+// A name: a node when '{' follows, else a field of the current node.
+int readSwitchNF(const VpToken &t, Outcome *out) {
+    LexName name;
+    if (int status = takeName(&name, t.text, t.length, "readSwitchNF"); status != 0) return status;
+    uint32_t line = t.line;
+    VpToken next = qePFnextToken();
+    if (next.code == qePElexEOF || next.code == qePElexNone) return endOfInput("readSwitchNF");
+    if (next.code == qePElexOB1) {
+        int flagBefore = loop.nodeFlag;
+        if (int status = checkNodePosition(name.text, line); status != 0) return status;
+        qePFpushBack(next);
+        NodeStatement s{name.text, line, qePEnodeNULL, nullptr, flagBefore};
+        return readNodesNUL(s, out);
+    }
+    qePFpushBack(next);
+    if (qeGFgetVrmlTypeByName(name.text) != 0) {
+        qePFprintNumberedMessage("readSwitchNF", 238, line, name.text);
+        return skipRestOfBlock(out);
+    }
+    VpFieldList field;
+    qePFinitFieldList(&field);
+    return readFieldNUL(name, line, &field);
+}
+
+bool valueMode(int mode) {
+    return mode == qePEloopSFNode || mode == qePEloopMFNode;
+}
+
+// One statement: its status; *stop when the loop ends after it.
+int readStatement(const VpToken &t, int mode, int entry, bool *stop) {
+    Outcome out = Outcome::done;
+    int status = 0;
+    switch (t.code) {
+    case qePElexCHR:
+        status = readSwitchNF(t, &out);
+        break;
+    case qePElexOB1:
+        status = readNodesBody(t.line);
+        *stop = valueMode(mode);
+        break;
+    case qePElexCB1:
+        *stop = closeLevel(mode, entry);
+        break;
+    case qePElexCB2:
+        status = readExternProtoUrl(t.line);
+        break;
+    case qePElexFLD:
+        status = readFieldFLD(t);
+        break;
+    case qePElexEVT:
+        status = readFieldEVT(t);
+        break;
+    case qePElexUSE:
+        status = readNodesUSE(t.line);
+        out = Outcome::node;
+        break;
+    case qePElexPRO:
+        status = readDeclaration(qeGEvrmlPROTO, qePEnodePROTO, "PROTO", "readNodesPRO");
+        break;
+    case qePElexEXT:
+        status = readDeclaration(qeGEvrmlEXTERNPROTO, qePEnodeEXTERNPROTO, "EXTERNPROTO",
+                                 "readNodesEXT");
+        break;
+    case qePElexROU:
+        status = qePFreadRouteStatement(t.line);
+        break;
+    case qePElexXF1:
+        status = qePFreadFieldsXF1();
+        break;
+    case qePElexDF1:
+    case qePElexDF2:
+        status = readNodesDEF(t, &out);
+        break;
+    default: // numbers, '[', parentheses, a quote, commas, TO, IS, NULL: stray
+        break;
+    }
+    if (status != 0) return status;
+    if (out == Outcome::closed)
+        *stop = closeLevel(mode, entry);
+    else if (out != Outcome::done)
+        *stop = *stop || valueMode(mode);
+    return 0;
+}
+
+int readLoop(int mode) {
+    int entry = qePFgetDepth();
+    if (mode == qePEloopFile) loop.braceCount = 0;
+    if (mode == qePEloopProtoBody) qePFincDepth();
+    for (;;) {
+        VpToken t = qePFnextToken();
+        if (t.code == qePElexNone) return -1;
+        // The end of the file inside a node, a PROTO body or an EXTERNPROTO
+        // whose URL is missing: the file is cut short.
+        if (t.code == qePElexEOF) return qePFgetDepth() > entry ? endOfInput("qePFreadLoop") : 0;
+        // A ']' at the level a value started at ends an MFNode list.
+        if (t.code == qePElexCB2 && mode != qePEloopFile && qePFgetDepth() == entry) {
+            qePFpushBack(t);
+            return 0;
+        }
+        bool stop = false;
+        if (int status = readStatement(t, mode, entry, &stop); status != 0) return status;
+        if (stop) return 0;
+    }
+}
+
+// The end marker of a file's node list: a node of depth -1.
+int appendEndMarker() {
+    VpNodeList *tail = qePFgetTailVpNodeList();
+    if (!tail) return 0;
+    VpNodeList *marker = nullptr;
+    if (int status = qePFallocVpNodeList(&marker); status != 0) return status;
+    marker->depth = -1;
+    marker->prev = tail;
+    tail->next = marker;
+    qePFsetTailVpNodeList(marker);
+    return 0;
+}
+
+int nestedTooDeep() {
+    VpToken t = qePFnextToken();
+    qePFpushBack(t);
+    qePFprintError("qePFreadLoop", "Line %lu: nodes nested deeper than %d levels.",
+                   static_cast<unsigned long>(t.line), qePFmaxNesting);
+    loop.tooDeep = true;
+    return -1;
+}
+
+void *copyMFNodeValue(void *value) {
+    return qePFcopyMFNode(static_cast<const VpMFNode *>(value));
+}
+
+void freeMFNodeValue(void *holder) {
+    qePFdeleteMFNode(static_cast<VpMFNode *>(holder));
+}
+
+} // namespace
+
+int qePFreadLoop(int mode) {
+    if (loop.nesting >= qePFmaxNesting) return nestedTooDeep();
+    ++loop.nesting;
+    int status = readLoop(mode);
+    --loop.nesting;
+    if (mode == qePEloopFile && status == 0) status = appendEndMarker();
+    if (loop.nesting == 0) loop.tooDeep = false;
+    return status;
+}
+
+void qePFsetNodeFlag(int value) {
+    loop.nodeFlag = value;
+}
+
+int qePFgetNodeFlag() {
+    return loop.nodeFlag;
+}
+
+int qePFreadCHR(const char **text, uint32_t *length, uint32_t *line) {
+    for (;;) {
+        VpToken t = qePFnextToken();
+        if (t.code == qePElexCHR) {
+            *text = t.text;
+            *length = t.length;
+            *line = t.line;
+            return 0;
+        }
+        if (t.code == qePElexEOF) return endOfInput("qePFreadCHR");
+        if (t.code == qePElexNone) return -1;
+    }
+}
+
+int qePFreadCHRSelect(unsigned code, char *buffer) {
+    buffer[0] = '\0';
+    for (;;) {
+        VpToken t = qePFnextToken();
+        if (t.code == code) return 0;
+        if (t.code == qePElexCMA) continue;
+        if (t.code == qePElexEOF) return endOfInput("qePFreadCHRSelect");
+        if (t.code == qePElexNone) return -1;
+        size_t n = t.length < 127 ? t.length : 127;
+        std::memcpy(buffer, t.text, n);
+        buffer[n] = '\0';
+        // The token is not part of the statement; it stays for whoever reads on
+        // (a recovery skip then ends at the right brace).
+        qePFpushBack(t);
+        return -1;
+    }
+}
+
+int qePFreadISX(int *isFlag) {
+    *isFlag = 0;
+    VpToken t = qePFnextToken();
+    if (t.code == qePElexISX) {
+        *isFlag = 1;
+        return 0;
+    }
+    if (t.code == qePElexEOF) return endOfInput("qePFreadISX");
+    if (t.code == qePElexNone) return -1;
+    qePFpushBack(t);
+    return 0;
+}
+
+void qePFsetRouteReader(int (*readRoute)(uint32_t line)) {
+    loop.readRoute = readRoute;
+}
+
+int qePFreadRouteStatement(uint32_t line) {
+    if (loop.readRoute) return loop.readRoute(line);
+    qePFprintError("qePFreadRoute", "'%s' is unsupported yet.", "ROUTE");
+    return -1;
+}
+
+void qePFregisterReaderLoop() {
+    VpReaderSeams seams{};
+    seams.readLoop = qePFreadLoop;
+    seams.getNodeFlag = qePFgetNodeFlag;
+    seams.setNodeFlag = qePFsetNodeFlag;
+    seams.readMFNode = qePFreadMFNode;
+    seams.copyMFNode = copyMFNodeValue;
+    seams.freeMFNode = freeMFNodeValue;
+    qePFsetReaderSeams(&seams);
+}
