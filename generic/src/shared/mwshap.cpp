@@ -9,6 +9,7 @@
 #include "qeobj.h"
 #include "qetexture.h"
 #include "vrml.h"
+#include "world.h"
 
 #include <cstring>
 #include <iterator>
@@ -367,4 +368,92 @@ QeMwExtrusion *qeGFnewCopyQeMwExtrusion(const QeMwExtrusion *src) {
     QE_ASSERT(src != nullptr);
     return static_cast<QeMwExtrusion *>(
         newCopyByRow(*copyRowOf(QE_LEAF_EXTRUSION), src, "qeGFnewCopyQeMwExtrusion"));
+}
+
+// ---- the Shape node record ----
+
+namespace {
+
+// Setting owner on attach is the hook's work; both references are plain
+// values the copies carry.
+int shapeAttached(QeObj *obj, QeMwAttrNode *node) {
+    reinterpret_cast<QeMwShape *>(node)->owner = obj;
+    return 0;
+}
+
+constexpr QeAttrField kShapeFields[] = {
+    QE_ATTR_FIELD(QeMwShape, 0, 0, value, appearance, nullptr),
+    QE_ATTR_FIELD(QeMwShape, 0, 0, value, owner, nullptr),
+};
+
+const QeAttrKind kShape = {
+    .vrmlType = qeGEvrmlShape,
+    .size = sizeof(QeMwShape),
+    .slot = QE_SLOT_SHAPE,
+    .list = &QeWorld::shapeNodes,
+    .fields = kShapeFields,
+    .fieldCount = std::size(kShapeFields),
+    .names = {"qeGFnewQeMwShape", "qeGFaddShapeToWorld", "qeGFremoveShapeFromWorld",
+              "qeGFsetShapeField", "qeGFgetShapeField"},
+    .addFailed = "%s : fail to add a Shape to world.",
+    .noWorld = "%s : cannot remove the Shape from no world.",
+    .setInvalid = "%s : invalid field kind. '%s'",
+    .getInvalid = "%s : invalid field kind. '%s'",
+    .newCopyFailed = nullptr,
+    .notifyAfterInvalid = false,
+    .store = nullptr,
+    .notify = nullptr,
+    .attached = shapeAttached,
+};
+
+} // namespace
+
+QeMwShape *qeGFnewQeMwShape() {
+    return reinterpret_cast<QeMwShape *>(qeGFnewAttrRecord(kShape));
+}
+int qeGFinitQeMwShape(QeMwShape *shape) {
+    QE_ASSERT(shape != nullptr);
+    return qeGFinitAttrRecord(kShape, &shape->base);
+}
+int qeGFdeleteQeMwShape(QeMwShape *shape) {
+    return shape ? qeGFdeleteAttrRecord(kShape, &shape->base) : 0;
+}
+int qeGFclearQeMwShape(QeMwShape *shape) {
+    QE_ASSERT(shape != nullptr);
+    return qeGFclearAttrRecord(kShape, &shape->base);
+}
+int qeGFcopyQeMwShape(QeMwShape *dst, const QeMwShape *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    return qeGFcopyAttrRecord(kShape, &dst->base, &src->base);
+}
+int qeGFshallowCopyQeMwShape(QeMwShape *dst, const QeMwShape *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    return qeGFshallowCopyAttrRecord(kShape, &dst->base, &src->base);
+}
+QeMwShape *qeGFnewCopyQeMwShape(const QeMwShape *src) {
+    QE_ASSERT(src != nullptr);
+    return reinterpret_cast<QeMwShape *>(qeGFnewCopyAttrRecord(kShape, &src->base));
+}
+int qeGFattachShapeToOwner(QeObj *obj, QeMwShape *shape) {
+    QE_ASSERT(NULL != obj && NULL != shape);
+    return qeGFattachAttrRecord(kShape, obj, &shape->base);
+}
+int qeGFdetachShapeFromOwner(QeObj *obj, QeMwShape *shape) {
+    QE_ASSERT(NULL != obj && NULL != shape);
+    return qeGFdetachAttrRecord(kShape, obj, &shape->base);
+}
+int qeGFaddShapeToWorld(QeWorld *world, QeMwShape *shape) {
+    QE_ASSERT(world != nullptr && shape != nullptr);
+    return qeGFaddAttrRecordToWorld(kShape, world, &shape->base);
+}
+int qeGFremoveShapeFromWorld(QeMwShape *shape) {
+    QE_ASSERT(NULL != shape);
+    return qeGFremoveAttrRecordFromWorld(kShape, &shape->base);
+}
+int qeGFsetShapeField(QeNode *node, int, int, void *value) {
+    QE_ASSERT(NULL != node && NULL != value);
+    return 0;
+}
+void qeGFforgetShapeOwner(QeObj *obj, QeMwShape *shape) {
+    if (shape && shape->owner == obj) shape->owner = nullptr;
 }

@@ -105,3 +105,42 @@ int qeGFdeleteQeMwExtrusion(QeMwExtrusion *extrusion);
 int qeGFcopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src);
 QeMwExtrusion *qeGFnewCopyQeMwExtrusion(const QeMwExtrusion *src);
 
+
+// ---- the Shape node record ----
+
+// Node type Shape 63. The parser links it to the object built for its
+// geometry; the world's Shape list owns the record.
+struct QeMwShape {
+    QeMwAttrNode base;          // attribute-node base; owners: the objects using the Shape
+    QeMwAppearance *appearance; // the owner's Appearance record, set by the parser; not owned
+    QeObj *owner;               // the object whose Shape slot named the record; kept after a
+                                // detach, emptied when that object is deleted
+};
+
+// New (null after "%s : can not allocate memory."), init (0 or -1), delete
+// (null gives 0), clear, deep copy and shallow copy (both references as they
+// are), new copy (null on failure).
+QeMwShape *qeGFnewQeMwShape();
+int qeGFinitQeMwShape(QeMwShape *shape);
+int qeGFdeleteQeMwShape(QeMwShape *shape);
+int qeGFclearQeMwShape(QeMwShape *shape);
+int qeGFcopyQeMwShape(QeMwShape *dst, const QeMwShape *src);
+int qeGFshallowCopyQeMwShape(QeMwShape *dst, const QeMwShape *src);
+QeMwShape *qeGFnewCopyQeMwShape(const QeMwShape *src);
+// The object becomes an owner, its Shape slot names the record and the
+// record's owner is the object. 0, or -1 with nothing changed.
+int qeGFattachShapeToOwner(QeObj *obj, QeMwShape *shape);
+// The object is no owner any more and its Shape slot is empty; the record's
+// owner stays. 0 or -1.
+int qeGFdetachShapeFromOwner(QeObj *obj, QeMwShape *shape);
+// The world's Shape list: 0, or -1 after "%s : fail to add a Shape to world.";
+// removing a record of no world logs "%s : cannot remove the Shape from no
+// world." and gives -1.
+int qeGFaddShapeToWorld(QeWorld *world, QeMwShape *shape);
+int qeGFremoveShapeFromWorld(QeMwShape *shape);
+// A Shape's appearance and geometry are fixed once the world is built: 0,
+// nothing changes.
+int qeGFsetShapeField(QeNode *node, int fieldId, int dataType, void *value);
+// The object is being deleted: a Shape naming it as owner forgets it, so that
+// no Shape names a freed object.
+void qeGFforgetShapeOwner(QeObj *obj, QeMwShape *shape);

@@ -209,3 +209,59 @@ TEST_F(ShapeLeaves, AFailedCopyLeavesNothingBehind) {
 }
 
 } // namespace
+
+namespace {
+
+struct Shapes : ::testing::Test {
+    FakeAttrWorld w;
+    QeMwShape *shape = qeGFnewQeMwShape();
+    QeObj *obj = w.shape(qeGEvrmlBox);
+};
+
+TEST_F(Shapes, ANewShapeHasNoOwnerOrAppearanceAndNeedsAWorldToLeave) {
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->base.node.vrmlType, qeGEvrmlShape);
+    EXPECT_EQ(shape->owner, nullptr);
+    EXPECT_EQ(shape->appearance, nullptr);
+    EXPECT_EQ(qeGFremoveShapeFromWorld(shape), -1);
+    EXPECT_EQ(w.fe.lastLog(), "qeGFremoveShapeFromWorld : cannot remove the Shape from no world.");
+    ASSERT_EQ(qeGFaddShapeToWorld(&w.world, shape), 0);
+    EXPECT_EQ(qeGFremoveShapeFromWorld(shape), 0);
+    EXPECT_EQ(qeGFdeleteQeMwShape(shape), 0);
+}
+
+TEST_F(Shapes, AttachLinksBothWaysAndDetachKeepsTheOwner) {
+    qeGFaddShapeToWorld(&w.world, shape);
+    ASSERT_EQ(qeGFattachShapeToOwner(obj, shape), 0);
+    EXPECT_EQ(obj->attrNodes[QE_SLOT_SHAPE], &shape->base.node);
+    EXPECT_EQ(shape->owner, obj);
+    ASSERT_EQ(qeGFdetachShapeFromOwner(obj, shape), 0);
+    EXPECT_EQ(obj->attrNodes[QE_SLOT_SHAPE], nullptr);
+    EXPECT_EQ(shape->owner, obj);
+    EXPECT_EQ(qeGFdetachShapeFromOwner(obj, shape), -1);
+}
+
+TEST_F(Shapes, TheOwnerIsForgottenWhenItsObjectIsDeleted) {
+    qeGFaddShapeToWorld(&w.world, shape);
+    qeGFattachShapeToOwner(obj, shape);
+    // What an object's delete does with each filled slot.
+    qeGFdetachAttrNodeInSlot(obj, QE_SLOT_SHAPE);
+    EXPECT_EQ(shape->owner, nullptr);
+    EXPECT_EQ(shape->base.owners, nullptr);
+}
+
+TEST_F(Shapes, TheSetterChangesNothingAndCopiesCarryTheReferences) {
+    qeGFaddShapeToWorld(&w.world, shape);
+    qeGFattachShapeToOwner(obj, shape);
+    int value = 1;
+    EXPECT_EQ(qeGFsetShapeField(&shape->base.node, qeGEfieldAppearance, qeGEsfNode, &value), 0);
+    EXPECT_EQ(shape->owner, obj);
+    EXPECT_EQ(shape->appearance, nullptr);
+    QeMwShape *copy = qeGFnewCopyQeMwShape(shape);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->owner, obj);
+    EXPECT_EQ(qeGFdeleteQeMwShape(copy), 0);
+    EXPECT_EQ(obj->attrNodes[QE_SLOT_SHAPE], &shape->base.node);
+}
+
+} // namespace
