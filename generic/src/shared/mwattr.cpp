@@ -2,6 +2,7 @@
 #include "mwattr.h"
 
 #include "message.h"
+#include "mwshap.h"
 #include "qealloc.h"
 #include "qeassert.h"
 #include "urlhash.h"
@@ -397,6 +398,10 @@ const char *qeGFattrOwnerTypeName(const QeObj *obj) {
 
 void qeGFdetachAttrNodeInSlot(QeObj *obj, int slot) {
     QE_ASSERT(obj != nullptr && slot >= 0 && slot < QE_OBJ_ATTR_SLOTS);
-    if (QeNode *node = obj->attrNodes[slot])
-        qeGFdetachAttrNodeFromShape(obj, reinterpret_cast<QeMwAttrNode *>(node));
+    QeNode *node = obj->attrNodes[slot];
+    if (!node) return;
+    qeGFdetachAttrNodeFromShape(obj, reinterpret_cast<QeMwAttrNode *>(node));
+    // Only an object's delete empties its slots this way: a Shape must not
+    // keep naming the object that goes.
+    if (slot == QE_SLOT_SHAPE) qeGFforgetShapeOwner(obj, reinterpret_cast<QeMwShape *>(node));
 }

@@ -2,6 +2,7 @@
 #include "mwattr_fake.h"
 
 #include "mwkinds.h"
+#include "mwshap.h"
 #include "qealloc.h"
 #include "qehash.h"
 #include "urlhash.h"
@@ -59,6 +60,7 @@ FakeAttrWorld::~FakeAttrWorld() {
     deleteAll(&world.pixelTextureNodes, qeGFdeleteQeMwPixelTexture);
     deleteAll(&world.textureCoordinateNodes, qeGFdeleteQeMwTextureCoordinate);
     deleteAll(&world.textureTransformNodes, qeGFdeleteQeMwTextureTransform);
+    deleteAll(&world.shapeNodes, qeGFdeleteQeMwShape);
     for (QeTopObjList *c = world.topObjHead; c; c = c->next)
         deleteLeavesOf(c->obj);
     qeDeleteWorldUrlHash(&world);

@@ -3,6 +3,7 @@
 #include "objseam.h"
 
 #include "mwattr.h"
+#include "mwshap.h"
 #include "mwvertex.h"
 #include "qeleaf.h"
 #include "urlhash.h"
@@ -43,15 +44,6 @@ int deleteObjLeaves(QeObj *obj) {
 }
 // Deletion by leaf type (with its refusals) belongs to the geometry records,
 // which register it; until then the leaves are let go.
-int forgetLeaves(QeObj *obj) {
-    obj->leaf = nullptr;
-    obj->lastLeaf = nullptr;
-    return 0;
-}
-int copyNoLeaves(QeObj *, const QeObj *src) {
-    return src->leaf ? -1 : 0;
-}
-
 // Without a script language nothing is evaluated: the file is only named in
 // the world's cache, as the handlers compare their script files by entry.
 QeUrlHash *cacheScriptFile(QeWorld *world, const char *url, int) {
@@ -88,8 +80,8 @@ const QeObjSeam defaults = {
     .labelWinDeleteObjLabels = nothingFor,
     .deleteCustomActionPanelList = noRecord,
     .deleteAllLeaf = deleteObjLeaves,
-    .deleteLeavesByType = forgetLeaves,
-    .copyLeaves = copyNoLeaves,
+    .deleteLeavesByType = qeGFdeleteLeavesByType,
+    .copyLeaves = qeGFcopyLeaves,
     .dumpLeaves = qeDumpLeaves,
     .detachAttrNode = qeGFdetachAttrNodeInSlot,
     .deleteMwColor = deleteColor,

@@ -5,10 +5,10 @@
 //
 // Those parts register their functions here; until they do, harmless defaults
 // stand in: nothing is drawn, queued, timed or labelled, objects get the null
-// id, leaves are neither copied nor deleted by type, and script handlers do
-// not run. Script files are then taken from the world's URL cache as they are
-// named, without being evaluated. The leaves of this library (qeleaf.h) are
-// deleted and dumped by their own functions from the start, and so are the
+// id, and script handlers do not run. Script files are then taken from the
+// world's URL cache as they are named, without being evaluated. The leaves of
+// this library (qeleaf.h) are deleted and dumped, and copied and deleted by
+// type (mwshap.h), by their own functions from the start, and so are the
 // attribute-node records (mwattr.h) detached and point-set Colors deleted.
 #pragma once
 
@@ -61,8 +61,8 @@ struct QeObjSeam {
     void (*deleteCustomActionPanelList)(void *list); // free an action-panel list [none]
     // Leaves.
     int (*deleteAllLeaf)(QeObj *obj);                // free the chain; 0 [qeDeleteAllLeaf]
-    int (*deleteLeavesByType)(QeObj *obj);           // the same by leaf type; 0 or -1 [forget]
-    int (*copyLeaves)(QeObj *dst, const QeObj *src); // append copies; 0 or -1 [-1 if any]
+    int (*deleteLeavesByType)(QeObj *obj);           // the same by leaf type; 0 or -1 [qeGFdeleteLeavesByType]
+    int (*copyLeaves)(QeObj *dst, const QeObj *src); // append copies; 0 or -1 [qeGFcopyLeaves]
     void (*dumpLeaves)(const QeObj *obj, std::string *out); // debug text [qeDumpLeaves]
     // Attribute-node records: drop the object from the slot's record's owners.
     void (*detachAttrNode)(QeObj *obj, int slot); // [qeGFdetachAttrNodeInSlot]

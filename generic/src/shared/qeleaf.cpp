@@ -167,6 +167,11 @@ int qeRegisterLeafDeleter(int type, QeLeafDeleter deleter, size_t size) {
     return 0;
 }
 
+int qeLeafDeletable(int type) {
+    const LeafRow *row = rowOf(type);
+    return row && row->rule != Rule::Unknown && row->rule != Rule::Refused && row->remove ? 1 : 0;
+}
+
 // ---- making, adding and deleting ----
 
 QeLeaf *qeNewShape(int type) {

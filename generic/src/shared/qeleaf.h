@@ -212,6 +212,10 @@ size_t qeGetLeafSize(int type);
 // any other type.
 int qeRegisterLeafDeleter(int type, QeLeafDeleter deleter, size_t size);
 
+// 1 when qeDeleteLeaf frees a leaf of the type (its deleter is in place),
+// else 0.
+int qeLeafDeletable(int type);
+
 // ---- making, adding and deleting ----
 
 // A zeroed record of the type's size with the type set, the texture and

@@ -40,6 +40,7 @@ struct QeWorld {
     slist *pixelTextureNodes;      // PixelTexture records
     slist *textureCoordinateNodes; // TextureCoordinate records
     slist *textureTransformNodes;  // TextureTransform records
+    slist *shapeNodes;             // Shape records (mwshap.h)
 };
 
 // The current world of the calling thread's instance; null without an

@@ -1,0 +1,459 @@
+// mwshap.cpp: shape leaves, the by-type leaf copy and delete, and the
+// ElevationGrid and Extrusion records.
+#include "mwshap.h"
+
+#include "gfmaterial.h"
+#include "message.h"
+#include "qealloc.h"
+#include "qeassert.h"
+#include "qeobj.h"
+#include "qetexture.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// An owned MF array of a leaf record: its data type and place.
+struct ArrayField {
+    int type;      // qeGEmf... data type; 0 ends a list
+    size_t offset; // place in the record
+};
+
+#define QE_ARRAY(R, type, member) ArrayField{type, offsetof(R, member)}
+
+void *at(void *record, size_t offset) {
+    return static_cast<char *>(record) + offset;
+}
+const void *at(const void *record, size_t offset) {
+    return static_cast<const char *>(record) + offset;
+}
+
+void clearArray(int type, void *mf) {
+    switch (type) {
+    case qeGEmfColor: return qeGFclearMFColor(static_cast<QeMFColor *>(mf));
+    case qeGEmfFloat: return qeGFclearMFFloat(static_cast<QeMFFloat *>(mf));
+    case qeGEmfInt32: return qeGFclearMFInt32(static_cast<QeMFInt32 *>(mf));
+    case qeGEmfRotation: return qeGFclearMFRotation(static_cast<QeMFRotation *>(mf));
+    case qeGEmfVec2f: return qeGFclearMFVec2f(static_cast<QeMFVec2f *>(mf));
+    case qeGEmfVec3f: return qeGFclearMFVec3f(static_cast<QeMFVec3f *>(mf));
+    }
+    QE_ASSERT(!"an array type of no leaf record");
+}
+
+// dst's array (which it does not own yet: its bytes are the source's) becomes
+// its own copy of src's; an empty source leaves it empty. 0 or -5.
+int copyArray(const ArrayField &f, void *dstRecord, const void *srcRecord) {
+    auto *dst = static_cast<QeMFInt32 *>(at(dstRecord, f.offset));
+    const auto *src = static_cast<const QeMFInt32 *>(at(srcRecord, f.offset));
+    *dst = QeMFInt32{};
+    if (src->count < 1 || !src->values) return 0;
+    return qeGFreplaceMFValue(f.type, dst, src);
+}
+
+constexpr ArrayField kNoArrays[] = {{0, 0}};
+constexpr ArrayField kFaceArrays[] = {
+    QE_ARRAY(QeFace, qeGEmfVec3f, normal),      QE_ARRAY(QeFace, qeGEmfInt32, texCoordIndex),
+    QE_ARRAY(QeFace, qeGEmfInt32, colorIndex),  QE_ARRAY(QeFace, qeGEmfInt32, normalIndex),
+    QE_ARRAY(QeFace, qeGEmfInt32, coordIndex),  {0, 0}};
+constexpr ArrayField kLineArrays[] = {QE_ARRAY(QeLine, qeGEmfVec3f, points), {0, 0}};
+constexpr ArrayField kPointArrays[] = {QE_ARRAY(QePointSet, qeGEmfVec3f, firstArray),
+                                       QE_ARRAY(QePointSet, qeGEmfVec3f, secondArray), {0, 0}};
+constexpr ArrayField kGridArrays[] = {
+    QE_ARRAY(QeMwElevationGrid, qeGEmfColor, color),
+    QE_ARRAY(QeMwElevationGrid, qeGEmfVec3f, normal),
+    QE_ARRAY(QeMwElevationGrid, qeGEmfVec2f, texCoord),
+    QE_ARRAY(QeMwElevationGrid, qeGEmfFloat, height), {0, 0}};
+constexpr ArrayField kExtrusionArrays[] = {
+    QE_ARRAY(QeMwExtrusion, qeGEmfVec2f, crossSection),
+    QE_ARRAY(QeMwExtrusion, qeGEmfRotation, orientation),
+    QE_ARRAY(QeMwExtrusion, qeGEmfVec2f, scale),
+    QE_ARRAY(QeMwExtrusion, qeGEmfVec3f, spine), {0, 0}};
+
+#define QE_WHOLE(R, arrays) sizeof(R), sizeof(QeShapeLeaf), sizeof(R), arrays
+#define QE_UPTO(R, last, arrays)                                                                   \
+    sizeof(R), sizeof(QeShapeLeaf), offsetof(R, last) + sizeof(R::last), arrays
+#define QE_AFTER_BASE(R, arrays) sizeof(R), offsetof(R, base) + sizeof(QeMwAttrNode), sizeof(R), arrays
+
+struct CopyRow {
+    int type;                 // leaf type
+    size_t size;              // bytes of the record
+    size_t ownStart;          // where the fields copied byte for byte start
+    size_t copiedEnd;         // where they end
+    const ArrayField *arrays; // arrays among them, each the copy's own; ends with type 0
+};
+
+// The leaf types the by-type copy and delete serve, with how they copy. The
+// face's last fields (the coordinate list it points into) are copied as
+// they are, the line's and point set's index and coordinate lists are not:
+// those records own them, and they are rebuilt from the node.
+constexpr CopyRow kCopyRows[] = {
+    {QE_LEAF_CONE_SIDE, QE_WHOLE(QeConeSide, kNoArrays)},
+    {QE_LEAF_CONE_BOTTOM, QE_WHOLE(QeCircle, kNoArrays)},
+    {QE_LEAF_CYLINDER_SIDE, QE_WHOLE(QeCylinderSide, kNoArrays)},
+    {QE_LEAF_CYLINDER_BOTTOM, QE_WHOLE(QeCircle, kNoArrays)},
+    {QE_LEAF_CYLINDER_TOP, QE_WHOLE(QeCircle, kNoArrays)},
+    {QE_LEAF_CIRCLE, QE_WHOLE(QeCircle, kNoArrays)},
+    {QE_LEAF_FACE, QE_WHOLE(QeFace, kFaceArrays)},
+    {QE_LEAF_LINE, QE_UPTO(QeLine, lineWord1, kLineArrays)},
+    {QE_LEAF_POINT_SET, QE_UPTO(QePointSet, secondArray, kPointArrays)},
+    {QE_LEAF_SPHERE, QE_WHOLE(QeSphere, kNoArrays)},
+    {QE_LEAF_ELEVATION_GRID, QE_AFTER_BASE(QeMwElevationGrid, kGridArrays)},
+    {QE_LEAF_EXTRUSION, QE_AFTER_BASE(QeMwExtrusion, kExtrusionArrays)},
+};
+
+// The copies other modules register (TouchSensor 29, Sound 37).
+QeLeafCopier touchSensorCopier = nullptr;
+QeLeafCopier soundCopier = nullptr;
+
+QeLeafCopier *registeredCopier(int type) {
+    if (type == QE_LEAF_TOUCH_SENSOR) return &touchSensorCopier;
+    if (type == QE_LEAF_SOUND) return &soundCopier;
+    return nullptr;
+}
+
+const CopyRow *copyRowOf(int type) {
+    for (const CopyRow &row : kCopyRows)
+        if (row.type == type) return &row;
+    return nullptr;
+}
+
+bool isNodeLeaf(int type) {
+    return type == QE_LEAF_ELEVATION_GRID || type == QE_LEAF_EXTRUSION;
+}
+
+QeMwAttrNode *baseOf(QeLeaf *leaf) {
+    if (leaf->type == QE_LEAF_ELEVATION_GRID) return &static_cast<QeMwElevationGrid *>(leaf)->base;
+    return &static_cast<QeMwExtrusion *>(leaf)->base;
+}
+const QeMwAttrNode *baseOf(const QeLeaf *leaf) {
+    return baseOf(const_cast<QeLeaf *>(leaf));
+}
+
+// The deleter of 12 and 13 (qeDeleteLeaf has freed the shape parts): the
+// arrays, the base and the record.
+int deleteNodeLeaf(QeLeaf *leaf) {
+    const CopyRow *row = copyRowOf(leaf->type);
+    for (const ArrayField *f = row->arrays; f->type; ++f)
+        clearArray(f->type, at(leaf, f->offset));
+    const int status = qeGFclearQeMwAttrNode(baseOf(leaf));
+    qeFree(leaf);
+    return status;
+}
+
+// Frees what a 12 or 13 record owns and zeroes it, before it takes a copy.
+void releaseNodeLeaf(QeShapeLeaf *leaf) {
+    const CopyRow *row = copyRowOf(leaf->type);
+    for (const ArrayField *f = row->arrays; f->type; ++f)
+        clearArray(f->type, at(leaf, f->offset));
+    qeGFclearQeMwAttrNode(baseOf(leaf));
+    qeGFclearShapeLeaf(leaf);
+    std::memset(static_cast<void *>(leaf), 0, row->size);
+}
+
+// dst (zeroed, of src's size) becomes a deep copy of src. 0 or the first
+// failing step's status; what was copied stays for the caller's delete.
+int copyByRow(const CopyRow &row, QeLeaf *dst, const QeLeaf *src) {
+    auto *shapeDst = static_cast<QeShapeLeaf *>(dst);
+    if (int status = qeGFinitShapeLeaf(shapeDst, src->type); status != 0) return status;
+    if (int status = qeGFcopyShapeLeaf(shapeDst, static_cast<const QeShapeLeaf *>(src));
+        status != 0)
+        return status;
+    if (isNodeLeaf(src->type) && qeGFcopyQeMwAttrNode(baseOf(dst), baseOf(src)) != 0) return -1;
+    std::memcpy(at(dst, row.ownStart), at(src, row.ownStart), row.copiedEnd - row.ownStart);
+    // Forget every borrowed array before copying any, so that a failure
+    // leaves nothing of the source's for the delete to free.
+    for (const ArrayField *f = row.arrays; f->type; ++f)
+        *static_cast<QeMFInt32 *>(at(dst, f->offset)) = QeMFInt32{};
+    for (const ArrayField *f = row.arrays; f->type; ++f)
+        if (int status = copyArray(*f, dst, src); status != 0) return status;
+    return 0;
+}
+
+QeLeaf *newCopyByRow(const CopyRow &row, const QeLeaf *src, const char *name) {
+    if (isNodeLeaf(row.type)) {
+        // The deleter a failed copy needs must be in place.
+        qeRegisterLeafDeleter(row.type, deleteNodeLeaf, 0);
+    }
+    auto *copy = static_cast<QeLeaf *>(qeMalloc(row.size));
+    if (!copy) {
+        qeLogWarning("%s : can not allocate memory.", name);
+        return nullptr;
+    }
+    if (copyByRow(row, copy, src) != 0) {
+        qeDeleteLeaf(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+void logUnsupported(const char *name, int type) {
+    qeLogWarning("%s : non supported type (%d).", name, type);
+}
+
+template <class R> R *newNodeLeaf(int (*init)(R *), const char *name) {
+    auto *record = static_cast<R *>(qeMalloc(sizeof(R)));
+    if (!record) {
+        qeLogWarning("%s : can not allocate memory.", name);
+        return nullptr;
+    }
+    if (init(record) != 0) {
+        qeFree(record);
+        return nullptr;
+    }
+    return record;
+}
+
+int initNodeLeaf(QeShapeLeaf *leaf, QeMwAttrNode *base, int leafType, int vrmlType) {
+    // Whoever makes such a leaf may free it through qeDeleteLeaf.
+    qeRegisterLeafDeleter(leafType, deleteNodeLeaf, 0);
+    if (qeGFinitShapeLeaf(leaf, leafType) != 0) return -1;
+    return qeGFinitQeMwAttrNode(base, vrmlType) != 0 ? -1 : 0;
+}
+
+int deleteNodeRecord(QeLeaf *leaf) {
+    if (!leaf) return 0;
+    qeRegisterLeafDeleter(leaf->type, deleteNodeLeaf, 0);
+    qeDeleteLeaf(leaf);
+    return 0;
+}
+
+} // namespace
+
+// ---- shape leaves ----
+
+int qeGFinitShapeLeaf(QeShapeLeaf *leaf, int type) {
+    QE_ASSERT(leaf != nullptr);
+    qeInitLeaf(leaf, type);
+    leaf->flags &= ~QE_LEAF_RENDERER_FLAGS;
+    qeInitTexture(&leaf->texture);
+    qeInitMaterial(&leaf->material);
+    return 0;
+}
+
+int qeGFclearShapeLeaf(QeShapeLeaf *leaf) {
+    QE_ASSERT(leaf != nullptr);
+    qeClearLeaf(leaf);
+    leaf->flags &= ~QE_LEAF_RENDERER_FLAGS;
+    qeDeleteTexture(&leaf->texture);
+    qeDeleteMaterial(&leaf->material);
+    return 0;
+}
+
+int qeGFcopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    qeCopyLeaf(dst, src);
+    dst->flags = src->flags;
+    if (int status = qeGFcopyQeTexture(&dst->texture, &src->texture); status != 0) return status;
+    return qeGFcopyQeMaterial(&dst->material, &src->material);
+}
+
+// ---- by type ----
+
+QeLeaf *qeGFnewCopyQeLeafDescendant(const QeLeaf *leaf) {
+    static const char *const kName = "qeGFnewCopyQeLeafDescendant";
+    QE_ASSERT(leaf != nullptr);
+    if (const CopyRow *row = copyRowOf(leaf->type)) return newCopyByRow(*row, leaf, kName);
+    if (QeLeafCopier *copier = registeredCopier(leaf->type)) {
+        if (*copier) return (*copier)(leaf);
+        qeLogWarning("%s : leaf type (%d) has no copy yet.", kName, leaf->type);
+        return nullptr;
+    }
+    logUnsupported(kName, leaf->type);
+    return nullptr;
+}
+
+int qeGFdeleteQeLeafDescendant(QeLeaf *leaf) {
+    static const char *const kName = "qeGFdeleteQeLeafDescendant";
+    if (!leaf) return 0;
+    if (!copyRowOf(leaf->type) && !registeredCopier(leaf->type)) {
+        logUnsupported(kName, leaf->type);
+        return -1;
+    }
+    if (isNodeLeaf(leaf->type)) qeRegisterLeafDeleter(leaf->type, deleteNodeLeaf, 0);
+    // A type whose module has not registered its delete yet is kept whole.
+    if (!qeLeafDeletable(leaf->type)) {
+        qeLogWarning("%s : leaf type (%d) has no delete yet.", kName, leaf->type);
+        return -1;
+    }
+    qeDeleteLeaf(leaf);
+    return 0;
+}
+
+int qeGFregisterLeafCopier(int type, QeLeafCopier copier) {
+    QeLeafCopier *slot = registeredCopier(type);
+    if (!slot) return -1;
+    *slot = copier;
+    return 0;
+}
+
+int qeGFdeleteLeavesByType(QeObj *obj) {
+    QE_ASSERT(obj != nullptr);
+    while (QeLeaf *leaf = obj->leaf) {
+        QeLeaf *next = leaf->next;
+        if (qeGFdeleteQeLeafDescendant(leaf) != 0) return -1;
+        obj->leaf = next;
+    }
+    obj->lastLeaf = nullptr;
+    return 0;
+}
+
+int qeGFcopyLeaves(QeObj *dst, const QeObj *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    for (const QeLeaf *leaf = src->leaf; leaf; leaf = leaf->next) {
+        QeLeaf *copy = qeGFnewCopyQeLeafDescendant(leaf);
+        if (!copy) return -1;
+        qeAddLeaf(dst, 0, copy);
+    }
+    return 0;
+}
+
+// ---- ElevationGrid and Extrusion ----
+
+int qeGFinitQeMwElevationGrid(QeMwElevationGrid *grid) {
+    QE_ASSERT(grid != nullptr);
+    if (initNodeLeaf(grid, &grid->base, QE_LEAF_ELEVATION_GRID, qeGEvrmlElevationGrid) != 0)
+        return -1;
+    grid->colorPerVertex = grid->normalPerVertex = 1;
+    grid->ccw = grid->solid = 1;
+    return 0;
+}
+
+QeMwElevationGrid *qeGFnewQeMwElevationGrid() {
+    return newNodeLeaf<QeMwElevationGrid>(qeGFinitQeMwElevationGrid, "qeGFnewQeMwElevationGrid");
+}
+
+int qeGFdeleteQeMwElevationGrid(QeMwElevationGrid *grid) {
+    return deleteNodeRecord(grid);
+}
+
+int qeGFcopyQeMwElevationGrid(QeMwElevationGrid *dst, const QeMwElevationGrid *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    releaseNodeLeaf(dst);
+    return copyByRow(*copyRowOf(QE_LEAF_ELEVATION_GRID), dst, src);
+}
+
+QeMwElevationGrid *qeGFnewCopyQeMwElevationGrid(const QeMwElevationGrid *src) {
+    QE_ASSERT(src != nullptr);
+    return static_cast<QeMwElevationGrid *>(
+        newCopyByRow(*copyRowOf(QE_LEAF_ELEVATION_GRID), src, "qeGFnewCopyQeMwElevationGrid"));
+}
+
+int qeGFinitQeMwExtrusion(QeMwExtrusion *extrusion) {
+    QE_ASSERT(extrusion != nullptr);
+    if (initNodeLeaf(extrusion, &extrusion->base, QE_LEAF_EXTRUSION, qeGEvrmlExtrusion) != 0)
+        return -1;
+    extrusion->beginCap = extrusion->endCap = 1;
+    extrusion->ccw = extrusion->solid = extrusion->convex = 1;
+    return 0;
+}
+
+QeMwExtrusion *qeGFnewQeMwExtrusion() {
+    return newNodeLeaf<QeMwExtrusion>(qeGFinitQeMwExtrusion, "qeGFnewQeMwExtrusion");
+}
+
+int qeGFdeleteQeMwExtrusion(QeMwExtrusion *extrusion) {
+    return deleteNodeRecord(extrusion);
+}
+
+int qeGFcopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    releaseNodeLeaf(dst);
+    return copyByRow(*copyRowOf(QE_LEAF_EXTRUSION), dst, src);
+}
+
+QeMwExtrusion *qeGFnewCopyQeMwExtrusion(const QeMwExtrusion *src) {
+    QE_ASSERT(src != nullptr);
+    return static_cast<QeMwExtrusion *>(
+        newCopyByRow(*copyRowOf(QE_LEAF_EXTRUSION), src, "qeGFnewCopyQeMwExtrusion"));
+}
+
+// ---- the Shape node record ----
+
+namespace {
+
+// Setting owner on attach is the hook's work; both references are plain
+// values the copies carry.
+int shapeAttached(QeObj *obj, QeMwAttrNode *node) {
+    reinterpret_cast<QeMwShape *>(node)->owner = obj;
+    return 0;
+}
+
+constexpr QeAttrField kShapeFields[] = {
+    QE_ATTR_FIELD(QeMwShape, 0, 0, value, appearance, nullptr),
+    QE_ATTR_FIELD(QeMwShape, 0, 0, value, owner, nullptr),
+};
+
+const QeAttrKind kShape = {
+    .vrmlType = qeGEvrmlShape,
+    .size = sizeof(QeMwShape),
+    .slot = QE_SLOT_SHAPE,
+    .list = &QeWorld::shapeNodes,
+    .fields = kShapeFields,
+    .fieldCount = std::size(kShapeFields),
+    .names = {"qeGFnewQeMwShape", "qeGFaddShapeToWorld", "qeGFremoveShapeFromWorld",
+              "qeGFsetShapeField", "qeGFgetShapeField"},
+    .addFailed = "%s : fail to add a Shape to world.",
+    .noWorld = "%s : cannot remove the Shape from no world.",
+    .setInvalid = "%s : invalid field kind. '%s'",
+    .getInvalid = "%s : invalid field kind. '%s'",
+    .newCopyFailed = nullptr,
+    .notifyAfterInvalid = false,
+    .store = nullptr,
+    .notify = nullptr,
+    .attached = shapeAttached,
+};
+
+} // namespace
+
+QeMwShape *qeGFnewQeMwShape() {
+    return reinterpret_cast<QeMwShape *>(qeGFnewAttrRecord(kShape));
+}
+int qeGFinitQeMwShape(QeMwShape *shape) {
+    QE_ASSERT(shape != nullptr);
+    return qeGFinitAttrRecord(kShape, &shape->base);
+}
+int qeGFdeleteQeMwShape(QeMwShape *shape) {
+    return shape ? qeGFdeleteAttrRecord(kShape, &shape->base) : 0;
+}
+int qeGFclearQeMwShape(QeMwShape *shape) {
+    QE_ASSERT(shape != nullptr);
+    return qeGFclearAttrRecord(kShape, &shape->base);
+}
+int qeGFcopyQeMwShape(QeMwShape *dst, const QeMwShape *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    return qeGFcopyAttrRecord(kShape, &dst->base, &src->base);
+}
+int qeGFshallowCopyQeMwShape(QeMwShape *dst, const QeMwShape *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    return qeGFshallowCopyAttrRecord(kShape, &dst->base, &src->base);
+}
+QeMwShape *qeGFnewCopyQeMwShape(const QeMwShape *src) {
+    QE_ASSERT(src != nullptr);
+    return reinterpret_cast<QeMwShape *>(qeGFnewCopyAttrRecord(kShape, &src->base));
+}
+int qeGFattachShapeToOwner(QeObj *obj, QeMwShape *shape) {
+    QE_ASSERT(NULL != obj && NULL != shape);
+    return qeGFattachAttrRecord(kShape, obj, &shape->base);
+}
+int qeGFdetachShapeFromOwner(QeObj *obj, QeMwShape *shape) {
+    QE_ASSERT(NULL != obj && NULL != shape);
+    return qeGFdetachAttrRecord(kShape, obj, &shape->base);
+}
+int qeGFaddShapeToWorld(QeWorld *world, QeMwShape *shape) {
+    QE_ASSERT(world != nullptr && shape != nullptr);
+    return qeGFaddAttrRecordToWorld(kShape, world, &shape->base);
+}
+int qeGFremoveShapeFromWorld(QeMwShape *shape) {
+    QE_ASSERT(NULL != shape);
+    return qeGFremoveAttrRecordFromWorld(kShape, &shape->base);
+}
+int qeGFsetShapeField(QeNode *node, int, int, void *value) {
+    QE_ASSERT(NULL != node && NULL != value);
+    return 0;
+}
+void qeGFforgetShapeOwner(QeObj *obj, QeMwShape *shape) {
+    if (shape && shape->owner == obj) shape->owner = nullptr;
+}

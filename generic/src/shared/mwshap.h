@@ -1,0 +1,146 @@
+// mwshap.h: the geometry of shape objects as records: the parts every shape
+// leaf has, the copy and delete of any leaf by its leaf type (what copying
+// and freeing whole objects rely on), the ElevationGrid and Extrusion nodes,
+// which are leaves and node records at once, and the Shape node record that
+// ties a geometry object to its Appearance.
+//
+// The by-type copy and delete are the object services' leaf hooks
+// (objseam.h). Leaf types whose records other modules build (TouchSensor 29,
+// the Sound node 37) register their copy here and their delete with
+// qeRegisterLeafDeleter; until they do, their leaves are neither copied nor
+// deleted.
+#pragma once
+
+#include "funmf.h"
+#include "mwattr.h"
+#include "qeleaf.h"
+
+struct QeMwAppearance;
+
+// ---- shape leaves ----
+
+// The header of the type, the renderer's flags clear, texture and material
+// parts initialised. 0.
+int qeGFinitShapeLeaf(QeShapeLeaf *leaf, int type);
+// Zeroes the header, clears the renderer's flags and frees the texture and
+// material parts. 0.
+int qeGFclearShapeLeaf(QeShapeLeaf *leaf);
+// The type (no owner, next leaf or renderer handle), the flags word and deep
+// copies of the texture and material parts. 0, or the first failing copy's
+// status.
+int qeGFcopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src);
+
+// A new deep copy of any leaf by its type: 2-11, 12 ElevationGrid, 13
+// Extrusion, and 29 and 37 once registered. Another type logs "%s : non
+// supported type (%d)." with "qeGFnewCopyQeLeafDescendant"; null then, out of
+// memory, or for a registered type not yet registered.
+QeLeaf *qeGFnewCopyQeLeafDescendant(const QeLeaf *leaf);
+// Frees a leaf of those types (null gives 0): 0. Another type logs "%s : non
+// supported type (%d)." with "qeGFdeleteQeLeafDescendant" and gives -1, and so
+// does a type whose deleter is not registered; nothing is freed then.
+int qeGFdeleteQeLeafDescendant(QeLeaf *leaf);
+
+// A new deep copy of a leaf of the type; null on failure.
+typedef QeLeaf *(*QeLeafCopier)(const QeLeaf *leaf);
+// Registers the copy of type 29 or 37 (null takes it back). 0; -1 for any
+// other type.
+int qeGFregisterLeafCopier(int type, QeLeafCopier copier);
+
+// The object services' leaf hooks: every leaf of obj deleted by type (the
+// chain emptied; -1 at the first leaf that cannot be, which stays with the
+// rest), and copies of src's leaves appended to dst's chain (-1 when one
+// cannot be copied; the copies made so far stay on dst).
+int qeGFdeleteLeavesByType(QeObj *obj);
+int qeGFcopyLeaves(QeObj *dst, const QeObj *src);
+
+// ---- ElevationGrid and Extrusion ----
+
+// Leaf type 12 and node type ElevationGrid 40.
+struct QeMwElevationGrid : QeShapeLeaf {
+    QeMwAttrNode base;       // attribute-node base
+    QeMFColor color;         // the Color node's colours, copied in by the parser; empty
+    QeMFVec3f normal;        // the Normal node's vectors; empty
+    QeMFVec2f texCoord;      // the TextureCoordinate node's points; empty
+    int32_t colorPerVertex;  // SFBool; 1
+    int32_t normalPerVertex; // SFBool; 1
+    QeMFFloat height;        // the grid's heights; empty
+    int32_t xDimension;      // SFInt32; 0
+    float xSpacing;          // SFFloat; 0
+    int32_t zDimension;      // SFInt32; 0
+    float zSpacing;          // SFFloat; 0
+    float creaseAngle;       // SFFloat; 0
+    int32_t ccw;             // SFBool; 1
+    int32_t solid;           // SFBool; 1
+    int32_t gridWord;        // carried by copies for the renderer; 0
+};
+
+// Leaf type 13 and node type Extrusion 41.
+struct QeMwExtrusion : QeShapeLeaf {
+    QeMwAttrNode base;          // attribute-node base
+    int32_t beginCap;           // SFBool; 1
+    int32_t endCap;             // SFBool; 1
+    QeMFVec2f crossSection;     // empty; the parser gives the VRML default
+    QeMFRotation orientation;   // empty
+    QeMFVec2f scale;            // empty
+    QeMFVec3f spine;            // empty
+    float creaseAngle;          // SFFloat; 0
+    int32_t ccw;                // SFBool; 1
+    int32_t solid;              // SFBool; 1
+    int32_t convex;             // SFBool; 1
+};
+
+// New (null after "%s : can not allocate memory." with its name; a new record
+// registers its type's leaf deleter, so that qeDeleteLeaf frees it), init (shape
+// leaf, base, defaults; 0 or -1), delete (null gives 0; frees the arrays,
+// the parts and the record; 0 or -1), deep copy (0 or the first failing
+// array's status) and new copy (null on failure).
+QeMwElevationGrid *qeGFnewQeMwElevationGrid();
+int qeGFinitQeMwElevationGrid(QeMwElevationGrid *grid);
+int qeGFdeleteQeMwElevationGrid(QeMwElevationGrid *grid);
+int qeGFcopyQeMwElevationGrid(QeMwElevationGrid *dst, const QeMwElevationGrid *src);
+QeMwElevationGrid *qeGFnewCopyQeMwElevationGrid(const QeMwElevationGrid *src);
+QeMwExtrusion *qeGFnewQeMwExtrusion();
+int qeGFinitQeMwExtrusion(QeMwExtrusion *extrusion);
+int qeGFdeleteQeMwExtrusion(QeMwExtrusion *extrusion);
+int qeGFcopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src);
+QeMwExtrusion *qeGFnewCopyQeMwExtrusion(const QeMwExtrusion *src);
+
+
+// ---- the Shape node record ----
+
+// Node type Shape 63. The parser links it to the object built for its
+// geometry; the world's Shape list owns the record.
+struct QeMwShape {
+    QeMwAttrNode base;          // attribute-node base; owners: the objects using the Shape
+    QeMwAppearance *appearance; // the owner's Appearance record, set by the parser; not owned
+    QeObj *owner;               // the object whose Shape slot named the record; kept after a
+                                // detach, emptied when that object is deleted
+};
+
+// New (null after "%s : can not allocate memory."), init (0 or -1), delete
+// (null gives 0), clear, deep copy and shallow copy (both references as they
+// are), new copy (null on failure).
+QeMwShape *qeGFnewQeMwShape();
+int qeGFinitQeMwShape(QeMwShape *shape);
+int qeGFdeleteQeMwShape(QeMwShape *shape);
+int qeGFclearQeMwShape(QeMwShape *shape);
+int qeGFcopyQeMwShape(QeMwShape *dst, const QeMwShape *src);
+int qeGFshallowCopyQeMwShape(QeMwShape *dst, const QeMwShape *src);
+QeMwShape *qeGFnewCopyQeMwShape(const QeMwShape *src);
+// The object becomes an owner, its Shape slot names the record and the
+// record's owner is the object. 0, or -1 with nothing changed.
+int qeGFattachShapeToOwner(QeObj *obj, QeMwShape *shape);
+// The object is no owner any more and its Shape slot is empty; the record's
+// owner stays. 0 or -1.
+int qeGFdetachShapeFromOwner(QeObj *obj, QeMwShape *shape);
+// The world's Shape list: 0, or -1 after "%s : fail to add a Shape to world.";
+// removing a record of no world logs "%s : cannot remove the Shape from no
+// world." and gives -1.
+int qeGFaddShapeToWorld(QeWorld *world, QeMwShape *shape);
+int qeGFremoveShapeFromWorld(QeMwShape *shape);
+// A Shape's appearance and geometry are fixed once the world is built: 0,
+// nothing changes.
+int qeGFsetShapeField(QeNode *node, int fieldId, int dataType, void *value);
+// The object is being deleted: a Shape naming it as owner forgets it, so that
+// no Shape names a freed object.
+void qeGFforgetShapeOwner(QeObj *obj, QeMwShape *shape);

@@ -1,0 +1,267 @@
+// Tests of the shape leaves' copy and delete by type and of the ElevationGrid
+// and Extrusion records. The sanitizer's leak check proves that every copy
+// and delete pair frees what the copy made.
+#include "leafnew.h"
+#include "mwattr_fake.h"
+#include "mwshap.h"
+#include "vrml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShapeLeaves : ::testing::Test {
+    FakeAttrWorld w;
+};
+
+template <class MF> void fill(MF *mf, std::initializer_list<typename MF::Element> elements) {
+    mf->values = static_cast<typename MF::Element *>(
+        qeMalloc(elements.size() * sizeof(typename MF::Element)));
+    mf->count = 0;
+    for (const auto &e : elements)
+        mf->values[mf->count++] = e;
+}
+
+TEST_F(ShapeLeaves, ACopyIsItsSourcesTypeWithNoOwnerNextOrHandle) {
+    QeObj *obj = w.shape(qeGEvrmlCone);
+    QeLeaf *cone = qeNewConeParts(QE_PARTS_ALL, 2.0f, 3.0f);
+    qeAddLeaf(obj, 0, cone);
+    QeLeaf *bottom = cone->next;
+    ASSERT_EQ(bottom->type, QE_LEAF_CONE_BOTTOM);
+    int handle = 0;
+    bottom->rendering = &handle;
+    QeLeaf *copy = qeGFnewCopyQeLeafDescendant(bottom);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->type, QE_LEAF_CONE_BOTTOM);
+    EXPECT_EQ(static_cast<QeCircle *>(copy)->radius, 2.0f);
+    EXPECT_EQ(copy->owner, nullptr);
+    EXPECT_EQ(copy->next, nullptr);
+    EXPECT_EQ(copy->rendering, nullptr);
+    bottom->rendering = nullptr;
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(copy), 0);
+}
+
+TEST_F(ShapeLeaves, AFaceCopyOwnsTheArraysItCopiedAndLeavesEmptyOnesEmpty) {
+    auto *face = static_cast<QeFace *>(qeNewFace());
+    ASSERT_NE(face, nullptr);
+    fill(&face->colorIndex, {1, 2});
+    fill(&face->coordIndex, {0, 1, 2, -1});
+    fill(&face->normal, {{0, 0, 1}});
+    auto *copy = static_cast<QeFace *>(qeGFnewCopyQeLeafDescendant(face));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->texCoordIndex.count, 0);
+    EXPECT_EQ(copy->texCoordIndex.values, nullptr);
+    ASSERT_EQ(copy->colorIndex.count, 2);
+    EXPECT_NE(copy->colorIndex.values, face->colorIndex.values);
+    EXPECT_EQ(copy->colorIndex.values[1], 2);
+    ASSERT_EQ(copy->coordIndex.count, 4);
+    EXPECT_NE(copy->coordIndex.values, face->coordIndex.values);
+    EXPECT_EQ(copy->coordIndex.values[3], -1);
+    ASSERT_EQ(copy->normal.count, 1);
+    EXPECT_NE(copy->normal.values, face->normal.values);
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(copy), 0);
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(face), 0);
+}
+
+TEST_F(ShapeLeaves, LinesAndPointSetsCopyTheirPointsButNotTheListsTheyOwnApart) {
+    auto *line = static_cast<QeLine *>(qeNewLine());
+    fill(&line->points, {{1, 2, 3}});
+    fill(&line->coordIndex, {0, -1});
+    auto *lineCopy = static_cast<QeLine *>(qeGFnewCopyQeLeafDescendant(line));
+    ASSERT_NE(lineCopy, nullptr);
+    EXPECT_EQ(lineCopy->points.count, 1);
+    EXPECT_NE(lineCopy->points.values, line->points.values);
+    EXPECT_EQ(lineCopy->coordIndex.values, nullptr);
+    auto *points = static_cast<QePointSet *>(qeNewPointSet());
+    fill(&points->secondArray, {{4, 5, 6}});
+    auto *pointsCopy = static_cast<QePointSet *>(qeGFnewCopyQeLeafDescendant(points));
+    ASSERT_NE(pointsCopy, nullptr);
+    EXPECT_EQ(pointsCopy->secondArray.values[0].z, 6.0f);
+    EXPECT_EQ(pointsCopy->coord, nullptr);
+    for (QeLeaf *leaf : {static_cast<QeLeaf *>(line), static_cast<QeLeaf *>(lineCopy),
+                         static_cast<QeLeaf *>(points), static_cast<QeLeaf *>(pointsCopy)})
+        EXPECT_EQ(qeGFdeleteQeLeafDescendant(leaf), 0);
+}
+
+TEST_F(ShapeLeaves, TypesWithoutARecordHereAreRefusedAndKept) {
+    QeLeaf *text = qeNewAsciiText(1);
+    EXPECT_EQ(qeGFnewCopyQeLeafDescendant(text), nullptr);
+    EXPECT_EQ(w.fe.lastLog(), "qeGFnewCopyQeLeafDescendant : non supported type (1).");
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(text), -1);
+    EXPECT_EQ(w.fe.lastLog(), "qeGFdeleteQeLeafDescendant : non supported type (1).");
+    qeDeleteLeaf(text);
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(nullptr), 0);
+}
+
+// A leaf record of a type another module registers: a bare header.
+int freedSensors = 0;
+int freeSensor(QeLeaf *leaf) {
+    ++freedSensors;
+    qeFree(leaf);
+    return 0;
+}
+QeLeaf *copySensor(const QeLeaf *leaf) {
+    auto *copy = static_cast<QeLeaf *>(qeMalloc(sizeof(QeLeaf)));
+    qeCopyLeaf(copy, leaf);
+    return copy;
+}
+
+TEST_F(ShapeLeaves, TouchSensorsGoThroughWhatTheirModuleRegisters) {
+    auto *sensor = static_cast<QeLeaf *>(qeMalloc(sizeof(QeLeaf)));
+    sensor->type = QE_LEAF_TOUCH_SENSOR;
+    EXPECT_EQ(qeGFnewCopyQeLeafDescendant(sensor), nullptr);
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), -1); // kept, not freed
+    ASSERT_EQ(qeGFregisterLeafCopier(QE_LEAF_TOUCH_SENSOR, copySensor), 0);
+    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_TOUCH_SENSOR, freeSensor, 0), 0);
+    QeLeaf *copy = qeGFnewCopyQeLeafDescendant(sensor);
+    ASSERT_NE(copy, nullptr);
+    freedSensors = 0;
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(copy), 0);
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), 0);
+    EXPECT_EQ(freedSensors, 2);
+    qeGFregisterLeafCopier(QE_LEAF_TOUCH_SENSOR, nullptr);
+    qeRegisterLeafDeleter(QE_LEAF_TOUCH_SENSOR, nullptr, 0);
+    EXPECT_EQ(qeGFregisterLeafCopier(QE_LEAF_FACE, copySensor), -1);
+}
+
+TEST_F(ShapeLeaves, AnObjectsLeavesCopyAndDeleteAsAChain) {
+    QeObj *src = w.shape(qeGEvrmlBox);
+    qeAddLeaf(src, 0, qeNewCubeFaces());
+    QeObj *dst = w.shape(qeGEvrmlBox);
+    ASSERT_EQ(qeGFcopyLeaves(dst, src), 0);
+    int n = 0;
+    for (QeLeaf *leaf = dst->leaf; leaf; leaf = leaf->next, ++n)
+        EXPECT_EQ(leaf->owner, dst);
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(qeGFdeleteLeavesByType(dst), 0);
+    EXPECT_EQ(dst->leaf, nullptr);
+    EXPECT_EQ(dst->lastLeaf, nullptr);
+}
+
+TEST_F(ShapeLeaves, ANonSupportedLeafStopsTheChainsDeleteAndStaysWithTheRest) {
+    QeObj *obj = w.shape(qeGEvrmlText);
+    QeLeaf *sphere = qeNewSphere();
+    sphere->next = qeNewAsciiText(1);
+    qeAddLeaf(obj, 0, sphere);
+    EXPECT_EQ(qeGFdeleteLeavesByType(obj), -1);
+    ASSERT_NE(obj->leaf, nullptr);
+    EXPECT_EQ(obj->leaf->type, QE_LEAF_ASCII_TEXT);
+}
+
+TEST_F(ShapeLeaves, NewGridsAndExtrusionsHoldTheirDefaults) {
+    QeMwElevationGrid *grid = qeGFnewQeMwElevationGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->type, QE_LEAF_ELEVATION_GRID);
+    EXPECT_EQ(grid->base.node.vrmlType, qeGEvrmlElevationGrid);
+    EXPECT_EQ(grid->colorPerVertex + grid->normalPerVertex + grid->ccw + grid->solid, 4);
+    EXPECT_EQ(grid->height.count + grid->color.count + grid->xDimension, 0);
+    QeMwExtrusion *extrusion = qeGFnewQeMwExtrusion();
+    ASSERT_NE(extrusion, nullptr);
+    EXPECT_EQ(extrusion->type, QE_LEAF_EXTRUSION);
+    EXPECT_EQ(extrusion->base.node.vrmlType, qeGEvrmlExtrusion);
+    EXPECT_EQ(extrusion->beginCap + extrusion->endCap + extrusion->ccw + extrusion->solid +
+                  extrusion->convex,
+              5);
+    EXPECT_EQ(extrusion->spine.count + extrusion->crossSection.count, 0);
+    EXPECT_EQ(qeGFdeleteQeMwElevationGrid(grid), 0);
+    EXPECT_EQ(qeGFdeleteQeMwExtrusion(extrusion), 0);
+    EXPECT_EQ(qeGFdeleteQeMwExtrusion(nullptr), 0);
+}
+
+TEST_F(ShapeLeaves, GridAndExtrusionCopiesOwnTheirArrays) {
+    QeMwElevationGrid *grid = qeGFnewQeMwElevationGrid();
+    fill(&grid->height, {1, 2, 3, 4});
+    grid->xDimension = 2;
+    grid->gridWord = 7;
+    auto *gridCopy = static_cast<QeMwElevationGrid *>(qeGFnewCopyQeLeafDescendant(grid));
+    ASSERT_NE(gridCopy, nullptr);
+    EXPECT_NE(gridCopy->height.values, grid->height.values);
+    EXPECT_EQ(gridCopy->height.values[3], 4.0f);
+    EXPECT_EQ(gridCopy->xDimension, 2);
+    EXPECT_EQ(gridCopy->gridWord, 7);
+    QeMwExtrusion *extrusion = qeGFnewQeMwExtrusion();
+    fill(&extrusion->spine, {{0, 0, 0}, {0, 1, 0}});
+    QeMwExtrusion *into = qeGFnewQeMwExtrusion();
+    fill(&into->scale, {{2, 2}}); // replaced by the copy, not leaked
+    ASSERT_EQ(qeGFcopyQeMwExtrusion(into, extrusion), 0);
+    EXPECT_NE(into->spine.values, extrusion->spine.values);
+    EXPECT_EQ(into->scale.count, 0);
+    // Through the leaf chain, as an object's delete frees them.
+    QeObj *obj = w.shape(qeGEvrmlElevationGrid);
+    qeAddLeaf(obj, 0, gridCopy);
+    EXPECT_EQ(qeGFdeleteLeavesByType(obj), 0);
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(grid), 0);
+    EXPECT_EQ(qeGFdeleteQeLeafDescendant(extrusion), 0);
+    EXPECT_EQ(qeGFdeleteQeMwExtrusion(into), 0);
+}
+
+TEST_F(ShapeLeaves, AFailedCopyLeavesNothingBehind) {
+    auto *face = static_cast<QeFace *>(qeNewFace());
+    fill(&face->colorIndex, {1});
+    fill(&face->coordIndex, {0, 1, 2});
+    for (int n = 1; n < 12; ++n) {
+        qeFailAllocationAfter(n);
+        QeLeaf *copy = qeGFnewCopyQeLeafDescendant(face);
+        qeFailAllocationAfter(0);
+        if (copy) qeGFdeleteQeLeafDescendant(copy);
+    }
+    qeGFdeleteQeLeafDescendant(face);
+}
+
+} // namespace
+
+namespace {
+
+struct Shapes : ::testing::Test {
+    FakeAttrWorld w;
+    QeMwShape *shape = qeGFnewQeMwShape();
+    QeObj *obj = w.shape(qeGEvrmlBox);
+};
+
+TEST_F(Shapes, ANewShapeHasNoOwnerOrAppearanceAndNeedsAWorldToLeave) {
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->base.node.vrmlType, qeGEvrmlShape);
+    EXPECT_EQ(shape->owner, nullptr);
+    EXPECT_EQ(shape->appearance, nullptr);
+    EXPECT_EQ(qeGFremoveShapeFromWorld(shape), -1);
+    EXPECT_EQ(w.fe.lastLog(), "qeGFremoveShapeFromWorld : cannot remove the Shape from no world.");
+    ASSERT_EQ(qeGFaddShapeToWorld(&w.world, shape), 0);
+    EXPECT_EQ(qeGFremoveShapeFromWorld(shape), 0);
+    EXPECT_EQ(qeGFdeleteQeMwShape(shape), 0);
+}
+
+TEST_F(Shapes, AttachLinksBothWaysAndDetachKeepsTheOwner) {
+    qeGFaddShapeToWorld(&w.world, shape);
+    ASSERT_EQ(qeGFattachShapeToOwner(obj, shape), 0);
+    EXPECT_EQ(obj->attrNodes[QE_SLOT_SHAPE], &shape->base.node);
+    EXPECT_EQ(shape->owner, obj);
+    ASSERT_EQ(qeGFdetachShapeFromOwner(obj, shape), 0);
+    EXPECT_EQ(obj->attrNodes[QE_SLOT_SHAPE], nullptr);
+    EXPECT_EQ(shape->owner, obj);
+    EXPECT_EQ(qeGFdetachShapeFromOwner(obj, shape), -1);
+}
+
+TEST_F(Shapes, TheOwnerIsForgottenWhenItsObjectIsDeleted) {
+    qeGFaddShapeToWorld(&w.world, shape);
+    qeGFattachShapeToOwner(obj, shape);
+    // What an object's delete does with each filled slot.
+    qeGFdetachAttrNodeInSlot(obj, QE_SLOT_SHAPE);
+    EXPECT_EQ(shape->owner, nullptr);
+    EXPECT_EQ(shape->base.owners, nullptr);
+}
+
+TEST_F(Shapes, TheSetterChangesNothingAndCopiesCarryTheReferences) {
+    qeGFaddShapeToWorld(&w.world, shape);
+    qeGFattachShapeToOwner(obj, shape);
+    int value = 1;
+    EXPECT_EQ(qeGFsetShapeField(&shape->base.node, qeGEfieldAppearance, qeGEsfNode, &value), 0);
+    EXPECT_EQ(shape->owner, obj);
+    EXPECT_EQ(shape->appearance, nullptr);
+    QeMwShape *copy = qeGFnewCopyQeMwShape(shape);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->owner, obj);
+    EXPECT_EQ(qeGFdeleteQeMwShape(copy), 0);
+    EXPECT_EQ(obj->attrNodes[QE_SLOT_SHAPE], &shape->base.node);
+}
+
+} // namespace
