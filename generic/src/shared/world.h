@@ -40,6 +40,8 @@ struct QeWorld {
     slist *pixelTextureNodes;      // PixelTexture records
     slist *textureCoordinateNodes; // TextureCoordinate records
     slist *textureTransformNodes;  // TextureTransform records
+    // Script records (QeMwScript, mwscript.h), in the order read.
+    slist *scriptNodes;
 };
 
 // The current world of the calling thread's instance; null without an
