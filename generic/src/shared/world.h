@@ -41,6 +41,8 @@ struct QeWorld {
     slist *textureCoordinateNodes; // TextureCoordinate records
     slist *textureTransformNodes;  // TextureTransform records
     slist *shapeNodes;             // Shape records (mwshap.h)
+    // Script records (QeMwScript, mwscript.h), in the order read.
+    slist *scriptNodes;
 };
 
 // The current world of the calling thread's instance; null without an

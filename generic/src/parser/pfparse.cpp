@@ -1,0 +1,556 @@
+// pfparse.cpp: the parse entry points, the kinematic-body road and the
+// pending Inlines.
+#include "pfparse.h"
+
+#include "funmf.h"
+#include "instance.h"
+#include "mwscript.h"
+#include "nodename.h"
+#include "objtrans.h"
+#include "pfclass.h"
+#include "pffields.h"
+#include "pfjava.h"
+#include "pfkin.h"
+#include "pflex.h"
+#include "pfloop.h"
+#include "pfmessage.h"
+#include "pfnodelist.h"
+#include "pftrav.h"
+#include "pfurl.h"
+#include "qealloc.h"
+#include "qelocal.h"
+#include "qeobj.h"
+#include "urlhash.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An Inline waiting to be loaded.
+struct PendingInline {
+    QeUrlHash *entry;               // its file's cache entry
+    QeObj *obj;                     // the Inline's object, parent of what it loads
+    std::vector<std::string> chain; // absolute URLs of the files that led to it
+};
+
+struct ParseState {
+    VpNodeList *head = nullptr;         // saved head of the last parse
+    VpNodeList *tail = nullptr;         // saved tail of the last parse
+    QeObj *kinObject = nullptr;         // body object of the last kinematic parse
+    VpParseSeams seams{};               // registered neighbours
+    std::vector<PendingInline> pending; // Inlines found, to load in the next pass
+    std::vector<std::string> chain;     // files leading to the file being parsed
+};
+ParseState ps;
+
+const char *absUrlOf(const QeUrlHash *entry) {
+    const char *u = qeGetAbsUrlOfUrlHash(entry);
+    return u ? u : "";
+}
+
+// Pushes the parse context; on failure what was pushed is popped again, so a
+// refused prepare leaves every stack as it was.
+int pushContext(QeUrlHash *entry, const char *fileName, QeWorld *world) {
+    int status = qePFaddQeUrlHash(entry);
+    if (status != 0) return status;
+    status = qePFaddFileName(fileName);
+    if (status == 0) {
+        status = qePFpushStackVpElement(1);
+        if (status == 0) {
+            qePFsetCurrentQeWorld(world);
+            qePFsetCurrentQeWorld2(world);
+            qePFyyreset();
+            status = qeGFpushNodeNameTable();
+            if (status == 0) return 0;
+            qePFpopStackVpElement();
+        }
+        qePFpopFileName();
+    }
+    qePFpopQeUrlHash();
+    return status;
+}
+
+// The entry's local file; one that cannot be had is reported as a file that
+// does not open, so that a road never fails without saying which file.
+const char *localFileOf(QeUrlHash *entry) {
+    const char *local = entry ? qeGetLocalFile(entry) : nullptr;
+    if (!local) {
+        const char *name = qeGetLocalFilenameOfUrlHash(entry);
+        if (!name) name = entry ? qeGetUrlOfUrlHash(entry) : "";
+        qePFprintNumberedMessage("qePFparseVRML", 12, name ? name : "");
+    }
+    return local;
+}
+
+int withExclusive(int (*road)(void *), void *arg, int refused) {
+    int kind = 0, state = 0;
+    if (ps.seams.beginExclusive && ps.seams.beginExclusive(&kind, &state) != 0) return refused;
+    int status = road(arg);
+    if (ps.seams.endExclusive) ps.seams.endExclusive(kind, state);
+    return status;
+}
+
+} // namespace
+
+void qePFsetParseSeams(const VpParseSeams *seams) {
+    ps.seams = seams ? *seams : VpParseSeams{};
+}
+
+int qeKinNew(QeWorld *world, const char *bodyFile, const char *url, QeObj **obj) {
+    *obj = nullptr;
+    return ps.seams.kinNew ? ps.seams.kinNew(world, bodyFile, url, obj) : -1;
+}
+
+// ---- phases ----
+
+int qePFinitVRML(QeUrlHash *urlhash, QeWorld *world) {
+    const char *local = urlhash ? qeGetLocalFile(urlhash) : nullptr;
+    if (!local) return -1;
+    return pushContext(urlhash, std::string(local).c_str(), world);
+}
+
+int qePFparseVRML(const char *filename, QeWorld *world) {
+    if (qePFyyopen(filename) != 0) {
+        qePFprintNumberedMessage("qePFparseVRML", 12, filename);
+        return -1;
+    }
+    qePFresetVRMLVersionType();
+    qePFsetNodeFlag(0);
+    qePFregisterReaderLoop();
+    qePFregisterTraversal();
+    int status = qePFreadLoop(qePEloopFile);
+    qePFyyclose();
+    ps.head = qePFgetHeadVpNodeList();
+    ps.tail = qePFgetTailVpNodeList();
+    qePFresetVpNodeList();
+    if (status == -11) {
+        // The re-read needs the context the finish below pops: keep what it was.
+        QeUrlHash *entry = qePFgetQeUrlHash();
+        const std::string file = filename;
+        qePFfinishVRML(ps.tail);
+        if (parseKinVRML(file.c_str(), world) != 0) {
+            qePFinitWWWInlineList();
+            status = pushContext(entry, file.c_str(), world);
+            // The kinematic mark is still set: the info node reads as an
+            // ordinary one this time. A failed re-read finishes itself.
+            if (status == 0) status = qePFparseVRML(file.c_str(), world);
+        }
+    } else if (status != 0) {
+        qePFfinishVRML(ps.tail);
+    }
+    qePFresetKinFile();
+    return status;
+}
+
+namespace {
+// The walk of trvWorldVRML and trvQeObjVRML: each top-level node traversed
+// and its object handed to place.
+template <class Place> int walkTop(VpNodeList *head, Place place) {
+    VpNodeList *n = head;
+    int level = 1;
+    if (n && n->type == qeGEvrmlSeparator && n->dialect == qePEversion10) {
+        n = n->next;
+        level = 2;
+    }
+    int status = 0;
+    while (n && n->depth >= 1) {
+        // A node inside a value whose holder has no traversal of its own
+        // is not a top-level node.
+        if (n->depth > level) {
+            n = n->next;
+            continue;
+        }
+        status = qePFtraverseNode(n);
+        // What a failed traversal built stays too: it goes to its place.
+        if (n->qeObj) {
+            int placed = place(n->qeObj);
+            if (placed != 0) qeFreeQeObjTree(n->qeObj);
+            if (status == 0) status = placed;
+        }
+        if (status != 0) break;
+        n = n->nextTraverse;
+    }
+    return status;
+}
+} // namespace
+
+int trvWorldVRML(VpNodeList *head, const char *filename) {
+    return walkTop(head, [filename](QeObj *obj) {
+        int s = qeAddTopObject(obj, filename);
+        if (s != 0) qePFprintError2("trvWorldVRML", "qeMakeItTopObj( ) failed.");
+        return s;
+    });
+}
+
+int trvQeObjVRML(VpNodeList *head, QeObj *parent) {
+    return walkTop(head, [parent](QeObj *obj) {
+        int s = qeAddChild(parent, obj);
+        if (s != 0) qePFprintError2("trvQeObjVRML", "qeAddChild( ) failed.");
+        return s;
+    });
+}
+
+int qePFtraverseVRML(VpNodeList **head, const char *filename) {
+    if (!head || !filename) {
+        qePFprintError2("qePFtraverseVRML", "Invalid argument.");
+        return 0;
+    }
+    VpNodeList *n = *head;
+    if (!n || n->depth < 1) return 0;
+    int status = qePFtraverseNode(n);
+    if (status == 0 && n->qeObj) {
+        status = qeAddTopObject(n->qeObj, filename);
+        if (status != 0) qePFprintError2("qePFtraverseVRML", "qeMakeItTopObj( ) failed.");
+    }
+    return status;
+}
+
+void qePFfinishVRML(VpNodeList *tail) {
+    qePFfreeVpNodeList(tail);
+    qePFclearFieldsXF1();
+    if (qePFpopStackVpElement() != 0)
+        qePFprintError2("qePFfinishVRML", "qePFpopStackVpElement( ) failed.");
+    if (qePFpopFileName() != 0) qePFprintError2("qePFfinishVRML", "qePFpopFileName( ) failed.");
+    if (qePFpopQeUrlHash() != 0) qePFprintError2("qePFfinishVRML", "qePFpopQeUrlHash( ) failed.");
+    ps.head = ps.tail = nullptr;
+    if (QeWorld *world = qeGetCurrentWorld()) {
+        for (slist *c = nullptr; (c = qeNextSlist(world->scriptNodes, c));) {
+            auto *script = static_cast<QeMwScript *>(c->data);
+            if (script && !script->scriptObject)
+                script->scriptObject = qeJFinstantiateClass(script->url, script);
+        }
+    }
+    qeGFpopNodeNameTable();
+}
+
+VpNodeList *qePFgetTopVpNodeList() {
+    VpNodeList *h = ps.head;
+    ps.head = nullptr;
+    return h;
+}
+
+VpNodeList *qePFgetLastVpNodeList() {
+    VpNodeList *t = ps.tail;
+    ps.tail = nullptr;
+    return t;
+}
+
+// ---- pending Inlines ----
+
+void qePFinitWWWInlineList() {
+    ps.pending.clear();
+}
+
+int qePFaddWWWInline(QeUrlHash *entry, QeObj *obj) {
+    ps.pending.push_back(PendingInline{entry, obj, ps.chain});
+    return 0;
+}
+
+int qePFcountWWWInline() {
+    return static_cast<int>(ps.pending.size());
+}
+
+namespace {
+
+// Loads one Inline under its object, unless that would never end.
+int loadInline(const PendingInline &inl) {
+    const std::string url = absUrlOf(inl.entry);
+    if (std::find(inl.chain.begin(), inl.chain.end(), url) != inl.chain.end()) {
+        qePFprintError2("qePFparserWWWInline", "'%s' includes itself; not loaded.", url.c_str());
+        return -1;
+    }
+    if (static_cast<int>(inl.chain.size()) >= qePFmaxInlineDepth) {
+        qePFprintError2("qePFparserWWWInline", "'%s' is nested deeper than %d files; not loaded.",
+                        url.c_str(), qePFmaxInlineDepth);
+        return -1;
+    }
+    std::vector<std::string> outer = ps.chain;
+    ps.chain = inl.chain;
+    ps.chain.push_back(url);
+    int status = qePFinQeObjVRML(inl.entry, inl.obj);
+    ps.chain = outer;
+    return status;
+}
+
+// One pass: the Inlines found so far, in order; *found whether there were any.
+int loadPass(bool *found) {
+    std::vector<PendingInline> pass;
+    pass.swap(ps.pending);
+    *found = !pass.empty();
+    for (const PendingInline &inl : pass) {
+        int status = loadInline(inl);
+        if (status != 0) return status;
+    }
+    return 0;
+}
+
+int loadPendingInlines() {
+    bool found = true;
+    int status = 0;
+    while (status == 0 && found)
+        status = loadPass(&found);
+    ps.pending.clear();
+    return status;
+}
+
+} // namespace
+
+// ---- whole roads ----
+
+int qePFinWorldVRML(QeUrlHash *urlhash, QeWorld *world, int withDefaults) {
+    qePFinitWWWInlineList();
+    qePFresetKinFile();
+    const char *found = localFileOf(urlhash);
+    if (!found) return -1;
+    const std::string local = found;
+    int status = qePFinitVRML(urlhash, world);
+    if (status != 0) return status;
+    ps.chain = {absUrlOf(urlhash)};
+    status = qePFparseVRML(local.c_str(), world);
+    const bool parsed = status == 0;
+    if (parsed && withDefaults == 1) status = qePFsetDefaultWorld(world);
+    VpNodeList *head = qePFgetTopVpNodeList();
+    VpNodeList *tail = qePFgetLastVpNodeList();
+    if (status == -11) {
+        ps.chain.clear();
+        return qePFmakeItTopObjForKinVRML(local.c_str());
+    }
+    if (status != 0) {
+        if (parsed) qePFfinishVRML(tail);
+        ps.chain.clear();
+        return status;
+    }
+    int traversed = trvWorldVRML(head, local.c_str());
+    if (traversed == 0 && withDefaults == 1) qePFsetDefaultWorldNavi(world);
+    qePFfinishVRML(tail);
+    // A failed traversal is the road's failure, even when the Inlines load.
+    int inlines = loadPendingInlines();
+    ps.chain.clear();
+    return traversed != 0 ? traversed : inlines;
+}
+
+int qePFinQeObjVRML(QeUrlHash *urlhash, QeObj *parent) {
+    qePFresetKinFile();
+    if (!parent || !parent->node.world) return -1;
+    const char *found = localFileOf(urlhash);
+    if (!found) return -1;
+    const std::string local = found;
+    int status = qePFinitVRML(urlhash, parent->node.world);
+    if (status != 0) return status;
+    status = qePFparseVRML(local.c_str(), parent->node.world);
+    VpNodeList *head = qePFgetTopVpNodeList();
+    VpNodeList *tail = qePFgetLastVpNodeList();
+    if (status == -11) return qePFaddChildForKinVRML(parent);
+    if (status != 0) return status;
+    status = trvQeObjVRML(head, parent);
+    qePFfinishVRML(tail);
+    return status;
+}
+
+namespace {
+
+QeObj *findCamera(QeObj *obj) {
+    const int t = obj->node.vrmlType;
+    if (t == qeGEvrmlSwitch || t == qeGEvrmlOrthographicCamera || t == qeGEvrmlPerspectiveCamera)
+        return obj;
+    for (QeObjCell *c = obj->child.head; QeObj *child = qeNextQeObjInList(&c);)
+        if (QeObj *found = findCamera(child)) return found;
+    return nullptr;
+}
+
+struct CameraRoad {
+    QeWorld *world;      // the world read into
+    QeUrlHash *urlhash;  // the file
+    QeObj **camera;      // out: the first camera found
+    QeTopObjList *first; // out: the first cell added
+};
+
+int cameraRoad(void *arg) {
+    auto *r = static_cast<CameraRoad *>(arg);
+    QeTopObjList *last = r->world->topObjTail;
+    int status = qePFinWorldVRML(r->urlhash, r->world, 0);
+    if (status != 0) return status;
+    QeTopObjList *first = last ? last->next : r->world->topObjHead;
+    if (!first) {
+        qePFprintError2("qePFinCameraVRML", "The next pointer to pTopObjList is null.");
+        return -1;
+    }
+    r->first = first;
+    for (QeTopObjList *c = first; c && !*r->camera; c = c->next)
+        *r->camera = findCamera(c->obj);
+    return 0;
+}
+
+} // namespace
+
+QeTopObjList *qePFinCameraVRML(QeWorld *world, QeUrlHash *urlhash, QeObj **camera) {
+    *camera = nullptr;
+    if (!world) return nullptr;
+    CameraRoad road{world, urlhash, camera, nullptr};
+    withExclusive(cameraRoad, &road, -1);
+    return road.first;
+}
+
+namespace {
+
+struct AddRoad {
+    QeUrlHash *urlhash; // the file
+    QeObj *parent;      // null: the current world's top list
+    QeObj **obj;        // out: the first object added
+};
+
+int addToWorldRoad(void *arg) {
+    auto *r = static_cast<AddRoad *>(arg);
+    QeWorld *world = qeGetCurrentWorld();
+    if (!world) {
+        qePFprintError2("qePFaddToWorldVRML", "%s:qeGetCurrentWorld( ) failed.",
+                        "qePFaddToWorldVRML");
+        return -1;
+    }
+    QeTopObjList *last = world->topObjTail;
+    int status = qePFinWorldVRML(r->urlhash, world, 0);
+    QeTopObjList *first = last ? last->next : world->topObjHead;
+    *r->obj = first ? first->obj : nullptr;
+    return status;
+}
+
+int addToObjRoad(void *arg) {
+    auto *r = static_cast<AddRoad *>(arg);
+    QeObjCell *last = r->parent->child.tail;
+    int status = qePFinQeObjVRML(r->urlhash, r->parent);
+    QeObjCell *first = last ? last->next : r->parent->child.head;
+    *r->obj = first ? first->obj : nullptr;
+    return status;
+}
+
+} // namespace
+
+int qePFaddToWorldVRML(QeUrlHash *urlhash, QeObj **obj) {
+    *obj = nullptr;
+    AddRoad road{urlhash, nullptr, obj};
+    return withExclusive(addToWorldRoad, &road, -1);
+}
+
+int qePFaddToQeObjVRML(QeUrlHash *urlhash, QeObj *parent, QeObj **obj) {
+    *obj = nullptr;
+    if (!parent || !parent->node.world) {
+        qePFprintError2("qePFaddToQeObjVRML", "%s:QeWorld pointer of the parent is null.",
+                        "qePFaddToQeObjVRML");
+        return -1;
+    }
+    AddRoad road{urlhash, parent, obj};
+    return withExclusive(addToObjRoad, &road, -1);
+}
+
+QeMFNode *qePFcreateVrmlFromUrl(QeWorld *world, const char *localFile, QeUrlHash *base) {
+    if (!world || !localFile) return nullptr;
+    const char *url = nullptr;
+    if (qePFabs2UrlFileName(&url, localFile) != 0) return nullptr;
+    const std::string fileUrl = url;
+    QeTopObjList *last = world->topObjTail;
+    // An entry the world had already stays; only one made here goes again.
+    const bool known = qeFindUrlHashEntry(world->urlHash, fileUrl.c_str()) != nullptr;
+    QeUrlHash *entry =
+        qeNewUrlHashEntry(world->urlHash, fileUrl.c_str(), localFile, 4, QE_URL_NO_BASE);
+    if (!entry) return nullptr;
+    if (base) qePFlockQeUrlHash(base);
+    QeObj *first = nullptr;
+    int status = qePFaddToWorldVRML(entry, &first);
+    if (!known) qeDeleteUrlHashEntry(world->urlHash, fileUrl.c_str());
+    if (base) qePFlockQeUrlHash(nullptr);
+    if (status != 0) return nullptr;
+    QeTopObjList *from = last ? last->next : world->topObjHead;
+    int n = 0;
+    for (QeTopObjList *c = from; c; c = c->next)
+        ++n;
+    if (n == 0) return nullptr;
+    QeMFNode *mf = qeGFnewMFNode(n);
+    if (!mf) return nullptr;
+    for (int i = 0; i < n; ++i) {
+        QeTopObjList *c = last ? last->next : world->topObjHead;
+        mf->values[i] = c->obj;
+        qeRemoveQeObj(c->obj);
+    }
+    return mf;
+}
+
+QeTopObjList *qePFsrhQeTopObjList(QeTopObjList *list, QeObj *obj) {
+    for (QeTopObjList *c = list; c; c = c->next)
+        if (c->obj == obj) return c;
+    qePFprintError2("qePFsrhQeTopObjList", "cannot found '%p' pointer to QeObj from QeWorld.",
+                    static_cast<void *>(obj));
+    return nullptr;
+}
+
+int qePFsetDefaultWorld(QeWorld *world) {
+    if (!world) return -1;
+    world->self = world;
+    return 0;
+}
+
+int qePFsetDefaultWorldNavi(QeWorld *world) {
+    return world ? 0 : -1;
+}
+
+// ---- kinematic body ----
+
+int parseKinVRML(const char *filename, QeWorld *world) {
+    ps.kinObject = nullptr;
+    const char *url = nullptr;
+    if (qePFabs2UrlFileName(&url, filename) != 0) {
+        qePFprintError2("parseKinVRML", "%s:qePFabs2UrlFileName( ) failed.", "parseKinVRML");
+        return -1;
+    }
+    char *urlCopy = qeStrdup(url);
+    if (!urlCopy) {
+        qePFprintError2("parseKinVRML", "cannot allocate memory for filename.");
+        return -5;
+    }
+    char *body = qePFgetKinFile();
+    QeObj *obj = nullptr;
+    int status = qeKinNew(world, body, urlCopy, &obj);
+    qeFree(body);
+    qeFree(urlCopy);
+    if (status != 0) {
+        qePFprintError2("parseKinVRML", "%s:qeKinNew( ) failed.", "parseKinVRML");
+        return status;
+    }
+    ps.kinObject = obj;
+    return 0;
+}
+
+namespace {
+void dropKinObject() {
+    // The body object is in no list yet: it goes as a free subtree.
+    if (qeFreeQeObjTree(ps.kinObject) != 0)
+        qePFprintError2("qePFmakeItTopObjForKinVRML", "qeDeleteQeObj( ) failed.");
+    ps.kinObject = nullptr;
+}
+} // namespace
+
+int qePFmakeItTopObjForKinVRML(const char *filename) {
+    if (!ps.kinObject) return -1;
+    int status = qeAddTopObject(ps.kinObject, filename);
+    if (status != 0) {
+        qePFprintError2("qePFmakeItTopObjForKinVRML", "qeMakeItTopObj( ) failed.");
+        dropKinObject();
+    }
+    return status;
+}
+
+int qePFaddChildForKinVRML(QeObj *parent) {
+    if (!ps.kinObject) return -1;
+    int status = qeAddChild(parent, ps.kinObject);
+    if (status != 0) {
+        qePFprintError2("qePFaddChildForKinVRML", "qeAddChild( ) failed.");
+        dropKinObject();
+        return status;
+    }
+    if (invalidateChildWRT(parent) != 0)
+        qePFprintError2("qePFaddChildForKinVRML", "invalidateChildWRT( ) failed.");
+    return 0;
+}

@@ -1,0 +1,80 @@
+// pfparse.h: the outside face of the reader: the roads on which a world file,
+// an Inline-like file under an object, or an already fetched file becomes
+// scene objects. Every road has the same phases: prepare (push the parse
+// context: url-hash entry, file name, element frame, DEF-name table), parse
+// (read the file into parse nodes), traverse (build objects through the
+// node-class table) and finish (free the parse nodes, pop the context). Every
+// road leaves the context stacks as it found them, whatever happens.
+//
+// Inlines met while traversing are queued and loaded pass after pass once the
+// file that named them is finished. Each queued Inline remembers the chain of
+// files that led to it: an Inline naming a file of its own chain, or one more
+// than qePFmaxInlineDepth files deep, is refused with a parser error naming
+// its URL, since loading it would never end. What was built before stays.
+//
+// Statuses: 0; -1 failure (a file that does not open too); -5 out of memory;
+// -11 (between qePFparseVRML and its callers only) a kinematic-body world.
+#pragma once
+
+#include <cstdint>
+
+struct QeMFNode;
+struct QeObj;
+struct QeTopObjList;
+struct QeUrlHash;
+struct QeWorld;
+struct VpNodeList;
+
+// Files an Inline chain may hold, the world file included.
+inline constexpr int qePFmaxInlineDepth = 16;
+
+// What the roads need of the world runtime and the thread scheduler until
+// they register themselves; a null member is an absent neighbour.
+struct VpParseSeams {
+    // The kinematic body loader: 0 with *obj the body object, or a failure
+    // status. Absent: -1, no body is loaded.
+    int (*kinNew)(QeWorld *world, const char *bodyFile, const char *url, QeObj **obj);
+    // Exclusive thread state for a worker's whole read: 0 granted (with what
+    // to restore), else refused. Absent: always granted.
+    int (*beginExclusive)(int *oldKind, int *oldState);
+    void (*endExclusive)(int oldKind, int oldState);
+};
+// Installs the seams (copied); null removes them all.
+void qePFsetParseSeams(const VpParseSeams *seams);
+int qeKinNew(QeWorld *world, const char *bodyFile, const char *url, QeObj **obj);
+
+// ---- phases ----
+int qePFinitVRML(QeUrlHash *urlhash, QeWorld *world);
+int qePFparseVRML(const char *filename, QeWorld *world);
+int qePFtraverseVRML(VpNodeList **head, const char *filename);
+int trvWorldVRML(VpNodeList *head, const char *filename);
+int trvQeObjVRML(VpNodeList *head, QeObj *parent);
+void qePFfinishVRML(VpNodeList *tail);
+// The saved head / tail of the last completed parse; each read clears it.
+VpNodeList *qePFgetTopVpNodeList();
+VpNodeList *qePFgetLastVpNodeList();
+
+// ---- whole roads ----
+int qePFinWorldVRML(QeUrlHash *urlhash, QeWorld *world, int withDefaults);
+int qePFinQeObjVRML(QeUrlHash *urlhash, QeObj *parent);
+QeTopObjList *qePFinCameraVRML(QeWorld *world, QeUrlHash *urlhash, QeObj **camera);
+int qePFaddToWorldVRML(QeUrlHash *urlhash, QeObj **obj);
+int qePFaddToQeObjVRML(QeUrlHash *urlhash, QeObj *parent, QeObj **obj);
+QeMFNode *qePFcreateVrmlFromUrl(QeWorld *world, const char *localFile, QeUrlHash *base);
+QeTopObjList *qePFsrhQeTopObjList(QeTopObjList *list, QeObj *obj);
+int qePFsetDefaultWorld(QeWorld *world);
+int qePFsetDefaultWorldNavi(QeWorld *world);
+
+// ---- kinematic body ----
+int parseKinVRML(const char *filename, QeWorld *world);
+int qePFmakeItTopObjForKinVRML(const char *filename);
+int qePFaddChildForKinVRML(QeObj *parent);
+
+// ---- pending Inlines ----
+// Empties the list of Inlines waiting to be loaded.
+void qePFinitWWWInlineList();
+// Queues the file of entry to be loaded under obj once the current file is
+// finished; 0 or -5.
+int qePFaddWWWInline(QeUrlHash *entry, QeObj *obj);
+// Inlines waiting.
+int qePFcountWWWInline();

@@ -1,0 +1,318 @@
+// Tests of the parse roads: what the traversal builds from small files, the
+// balance of the context stacks on every road, the kinematic-body road, the
+// Scripts started at the finish, and the bounds on Inline chains and nesting.
+#include "pfjava_fake.h"
+#include "pfparse_fake.h"
+
+#include "funmf.h"
+#include "mwscript.h"
+#include "nodename.h"
+#include "objtrans.h"
+#include "pfmessage.h"
+#include "pfnodelist.h"
+#include "pftrav.h"
+#include "pfurl.h"
+#include "qealloc.h"
+#include "qeobj.h"
+#include "vrml.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const std::string k10 = "#VRML V1.0 ascii\n";
+const std::string k20 = "#VRML V2.0 utf8\n";
+
+QeObj *child(QeObj *obj, int i) {
+    QeObjCell *c = obj->child.head;
+    while (c && i-- > 0)
+        c = c->next;
+    return c ? c->obj : nullptr;
+}
+
+QeSFVec3f localT(const QeObj *o) {
+    return o->localRT.t;
+}
+
+void expectVec(const QeSFVec3f &v, float x, float y, float z) {
+    EXPECT_FLOAT_EQ(v.x, x);
+    EXPECT_FLOAT_EQ(v.y, y);
+    EXPECT_FLOAT_EQ(v.z, z);
+}
+
+int readWorld(ParseWorld &w, const std::string &text) {
+    w.write("w.wrl", text);
+    return qePFinWorldVRML(w.entry("w.wrl"), &w.world, 0);
+}
+
+// ---- VRML 1.0 stacking ----
+
+struct Case10 {
+    const char *name;                                        // what the case shows
+    std::string body;                                        // inside the root Separator
+    std::function<void(const std::vector<QeObj *> &)> check; // on the top objects
+};
+
+TEST(Traversal10, StacksByCreationOrderAndDepth) {
+    const Case10 cases[] = {
+        {"root children are the top objects", "Cube {} Cube {} Separator {}",
+         [](auto &tops) {
+             ASSERT_EQ(tops.size(), 3u);
+             EXPECT_EQ(tops[0]->node.vrmlType, qeGEvrmlCube);
+             EXPECT_EQ(tops[2]->node.vrmlType, qeGEvrmlSeparator);
+         }},
+        {"a Separator's frame ends with it",
+         "Separator { Translation { translation 1 2 3 } Cube {} } Cube {}",
+         [](auto &tops) {
+             ASSERT_EQ(tops.size(), 2u);
+             expectVec(localT(child(tops[0], 0)), 1, 2, 3);
+             expectVec(localT(tops[1]), 0, 0, 0);
+         }},
+        {"a TransformSeparator keeps the transform from before",
+         "Translation { translation 1 0 0 } "
+         "TransformSeparator { Translation { translation 0 5 0 } Material {} } Cube {}",
+         [](auto &tops) {
+             ASSERT_EQ(tops.size(), 2u);
+             expectVec(tops[1]->worldRT.t, 1, 0, 0);
+         }},
+        {"a Group's translation applies after it",
+         "Group { Translation { translation 0 0 4 } } Cube {}",
+         [](auto &tops) {
+             ASSERT_EQ(tops.size(), 2u);
+             expectVec(localT(tops[1]), 0, 0, 4);
+         }},
+    };
+    for (const Case10 &c : cases) {
+        SCOPED_TRACE(c.name);
+        ParseWorld w;
+        ASSERT_EQ(readWorld(w, k10 + "Separator { " + c.body + " }"), 0);
+        c.check(w.tops());
+        EXPECT_TRUE(w.stacksEmpty());
+    }
+}
+
+TEST(Traversal10, MaterialInsideTransformSeparatorStaysInForce) {
+    ParseWorld w;
+    w.write("w.wrl", k10 + "Separator { TransformSeparator { Material {} } Cube {} }");
+    ASSERT_EQ(qePFinitVRML(w.entry("w.wrl"), &w.world), 0);
+    ASSERT_EQ(qePFparseVRML(w.dir.file("w.wrl").c_str(), &w.world), 0);
+    VpNodeList *head = qePFgetTopVpNodeList();
+    VpNodeList *tail = qePFgetLastVpNodeList();
+    ASSERT_EQ(trvWorldVRML(head, "w.wrl"), 0);
+    EXPECT_NE(qePFgetVpElement(qePEelementMaterial), nullptr);
+    qePFfinishVRML(tail);
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+// ---- VRML 2.0 ----
+
+TEST(Traversal20, UseBuildsAFreshObjectAndTheDefKeepsTheFirst) {
+    ParseWorld w;
+    ASSERT_EQ(readWorld(w, k20 + "DEF T Transform { translation 1 0 0 }\n"
+                                 "Transform { children [ USE T ] }\n"),
+              0);
+    auto tops = w.tops();
+    ASSERT_EQ(tops.size(), 2u);
+    QeObj *copy = child(tops[1], 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, tops[0]);
+    EXPECT_STREQ(tops[0]->node.comment[1], "T");
+    expectVec(copy->translation, 1, 0, 0);
+    EXPECT_EQ(copy->node.useMark, 2);
+    EXPECT_EQ(w.world.objCount, 3u);
+}
+
+TEST(Traversal20, ZeroScaleAndLightBox) {
+    ParseWorld w;
+    ASSERT_EQ(readWorld(w, k20 + "Transform { scale 0 1 1 } PointLight {}"), 0);
+    auto tops = w.tops();
+    ASSERT_EQ(tops.size(), 2u);
+    expectVec(tops[0]->scale, 1e-6f, 1, 1);
+    expectVec(tops[1]->boundingCube.local_min, -0.5f, -0.5f, -0.5f);
+    expectVec(tops[1]->boundingCube.local_max, 0.5f, 0.5f, 0.5f);
+}
+
+// ---- other roads ----
+
+TEST(ParseRoads, CreateFromUrlTakesTheObjectsOutOfTheWorld) {
+    ParseWorld w;
+    std::string file = w.write("three.wrl", k20 + "Transform {} Transform {} PointLight {}");
+    QeMFNode *mf = qePFcreateVrmlFromUrl(&w.world, file.c_str(), nullptr);
+    ASSERT_NE(mf, nullptr);
+    EXPECT_EQ(mf->count, 3);
+    EXPECT_EQ(w.world.topObjHead, nullptr);
+    for (int i = 0; i < mf->count; ++i)
+        qeFreeQeObjTree(static_cast<QeObj *>(mf->values[i]));
+    qeGFdeleteMFNode(mf);
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+TEST(ParseRoads, CameraSearch) {
+    ParseWorld w;
+    w.write("plain.wrl", k20 + "Transform {} Transform {}");
+    QeObj *camera = reinterpret_cast<QeObj *>(1);
+    QeTopObjList *first = qePFinCameraVRML(&w.world, w.entry("plain.wrl"), &camera);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, w.world.topObjHead);
+    EXPECT_EQ(camera, nullptr);
+
+    w.write("cam.wrl", k10 + "Separator { Separator { Cube {} PerspectiveCamera {} } }");
+    QeTopObjList *before = w.world.topObjTail;
+    first = qePFinCameraVRML(&w.world, w.entry("cam.wrl"), &camera);
+    ASSERT_EQ(first, before->next);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->node.vrmlType, qeGEvrmlPerspectiveCamera);
+    EXPECT_EQ(camera->parent, first->obj);
+}
+
+TEST(ParseRoads, TraverseOneNodeStopsAtTheEndMarker) {
+    ParseWorld w;
+    VpNodeList end{};
+    end.depth = -1;
+    VpNodeList *head = &end;
+    EXPECT_EQ(qePFtraverseVRML(&head, "x.wrl"), 0);
+    EXPECT_EQ(w.world.topObjHead, nullptr);
+}
+
+TEST(ParseRoads, UnopenableFileGivesMessage12) {
+    ParseWorld w;
+    std::string missing = w.dir.file("missing.wrl");
+    EXPECT_EQ(qePFparseVRML(missing.c_str(), &w.world), -1);
+    EXPECT_TRUE(w.logged("'" + missing + "'"));
+    w.fe.log.clear();
+    EXPECT_EQ(qePFinWorldVRML(w.entry("missing.wrl"), &w.world, 0), -1);
+    EXPECT_TRUE(w.logged("'" + missing + "'"));
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+// ---- the context stacks on every road ----
+
+struct Road {
+    const char *name; // what happens
+    std::string text; // the file
+    int kinStatus;    // the body loader's answer
+    int status;       // the road's result
+};
+
+TEST(ParseRoads, EveryRoadLeavesTheStacksAsItFoundThem) {
+    const std::string kin =
+        k10 + "Separator { DEF Zodevozuzu Info { string \"body.kin\" } Cube {} }";
+    const Road roads[] = {
+        {"success", k20 + "Transform {}", -1, 0},
+        {"reader error", k20 + "Transform { nosuchfield 1 }", -1, -13},
+        {"kinematic body loaded", kin, 0, 0},
+        {"kinematic body refused", kin, -1, 0},
+    };
+    for (const Road &r : roads) {
+        SCOPED_TRACE(r.name);
+        ParseWorld w;
+        w.kinStatus = r.kinStatus;
+        // A context of an outer parse: a second pop by the road would take it.
+        QeUrlHash *outer = w.entry("outer.wrl");
+        ASSERT_EQ(qePFaddQeUrlHash(outer), 0);
+        ASSERT_EQ(qePFaddFileName("outer.wrl"), 0);
+        ASSERT_EQ(qePFpushStackVpElement(1), 0);
+        ASSERT_EQ(qeGFpushNodeNameTable(), 0);
+        QeNameTable *outerTable = w.instance.nameTables;
+        EXPECT_EQ(readWorld(w, r.text), r.status);
+        EXPECT_EQ(qePFgetQeUrlHash(), outer);
+        EXPECT_STREQ(qePFgetCurrentFileName(), "outer.wrl");
+        EXPECT_EQ(qePFgetStackVpElementDepth(), 1);
+        EXPECT_EQ(w.instance.nameTables, outerTable);
+        qeGFpopNodeNameTable();
+        qePFpopStackVpElement();
+        qePFpopFileName();
+        qePFpopQeUrlHash();
+        EXPECT_TRUE(w.stacksEmpty());
+    }
+}
+
+TEST(ParseRoads, KinematicBodyReplacesTheWorldOrTheFileReadsAsUsual) {
+    const std::string kin =
+        k10 + "Separator { DEF Zodevozuzu Info { string \"body.kin\" } Cube {} }";
+    {
+        ParseWorld w;
+        w.kinStatus = 0;
+        ASSERT_EQ(readWorld(w, kin), 0);
+        ASSERT_EQ(w.kinBodies, std::vector<std::string>{"body.kin"});
+        auto tops = w.tops();
+        ASSERT_EQ(tops.size(), 1u);
+        EXPECT_EQ(tops[0]->node.vrmlType, 0); // the body's, not a Cube
+        EXPECT_EQ(w.world.objCount, 1u);
+    }
+    {
+        ParseWorld w;
+        ASSERT_EQ(readWorld(w, kin), 0);
+        EXPECT_EQ(w.kinBodies.size(), 1u);
+        auto tops = w.tops();
+        ASSERT_EQ(tops.size(), 1u);
+        EXPECT_EQ(tops[0]->node.vrmlType, qeGEvrmlCube);
+    }
+}
+
+TEST(ParseRoads, FinishStartsTheScriptsWithoutObject) {
+    ParseWorld w;
+    FakeJava java;
+    QeMwScript scripts[3]{};
+    char urls[3][8] = {"a.class", "b.class", "c.class"};
+    for (int i = 0; i < 3; ++i) {
+        scripts[i].url = urls[i];
+        qeAppendSlist(&w.world.scriptNodes, &scripts[i]);
+    }
+    void *running = &scripts[1];
+    scripts[1].scriptObject = running;
+    w.write("w.wrl", k20);
+    ASSERT_EQ(qePFinitVRML(w.entry("w.wrl"), &w.world), 0);
+    qePFfinishVRML(nullptr);
+    EXPECT_EQ(java.instantiated, (std::vector<QeMwScript *>{&scripts[0], &scripts[2]}));
+    EXPECT_EQ(java.urls, (std::vector<std::string>{"a.class", "c.class"}));
+    EXPECT_EQ(scripts[1].scriptObject, running);
+    EXPECT_NE(scripts[0].scriptObject, nullptr);
+    for (slist *c = w.world.scriptNodes; c; c = w.world.scriptNodes)
+        qeRemoveSlist(&w.world.scriptNodes, &c);
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+// ---- Inline chains and nesting ----
+
+TEST(ParseRoads, InlineIncludingAnAncestorEndsWithAnError) {
+    ParseWorld w;
+    w.write("a.wrl", k20 + "Transform {} Inline { url \"b.wrl\" }");
+    w.write("b.wrl", k20 + "PointLight {} Inline { url \"a.wrl\" }");
+    EXPECT_EQ(qePFinWorldVRML(w.entry("a.wrl"), &w.world, 0), -1);
+    EXPECT_TRUE(w.logged("a.wrl' includes itself"));
+    auto tops = w.tops();
+    ASSERT_EQ(tops.size(), 2u);
+    QeObj *inlineB = tops[1];
+    ASSERT_NE(child(inlineB, 0), nullptr); // b's objects were built and stay
+    EXPECT_EQ(child(inlineB, 0)->node.vrmlType, qeGEvrmlPointLight);
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+TEST(ParseRoads, InlineChainIsBounded) {
+    ParseWorld w;
+    for (int i = 0; i < 20; ++i)
+        w.write("f" + std::to_string(i) + ".wrl",
+                k20 + "Inline { url \"f" + std::to_string(i + 1) + ".wrl\" }");
+    EXPECT_EQ(qePFinWorldVRML(w.entry("f0.wrl"), &w.world, 0), -1);
+    EXPECT_TRUE(w.logged("f16.wrl' is nested deeper than 16 files"));
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+TEST(ParseRoads, DeepVrml10NestingIsRefusedNotOverflowed) {
+    ParseWorld w;
+    std::string text = k10;
+    for (int i = 0; i < 5000; ++i)
+        text += "Separator { ";
+    text += "Cube {}";
+    for (int i = 0; i < 5000; ++i)
+        text += " }";
+    EXPECT_EQ(readWorld(w, text), -1);
+    EXPECT_TRUE(w.logged("nested deeper than"));
+    EXPECT_EQ(qePFgetTraverseDepth(), 0);
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+// pfstandin.cpp: the stand-in node classes.
+#include "pfstandin.h"
+
+#include "funmf.h"
+#include "objtrans.h"
+#include "pfclass.h"
+#include "pfkin.h"
+#include "pfmfnode.h"
+#include "pfnodelist.h"
+#include "pfparse.h"
+#include "pftrav.h"
+#include "pfurl.h"
+#include "qealloc.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "qert.h"
+#include "vrml.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// The record of every stand-in class: the fields any of them keeps.
+struct StandIn {
+    QeSFVec3f translation; // Translation, Transform
+    QeSFVec3f scale;       // Transform; (1, 1, 1) until set
+    QeSFRotation rotation; // Transform
+    bool hasRotation;      // rotation was given
+    VpMFNode children;     // Group, Transform (VRML 2.0)
+    QeMFString urls;       // Inline url
+    char *text;            // WWWInline name, Info string; owned
+};
+
+void *newRecord() {
+    auto *r = static_cast<StandIn *>(qeMalloc(sizeof(StandIn)));
+    if (r) r->scale = QeSFVec3f{1, 1, 1};
+    return r;
+}
+
+void deleteRecord(void *record) {
+    auto *r = static_cast<StandIn *>(record);
+    if (!r) return;
+    qePFfreeMFNode(&r->children);
+    qeGFclearMFString(&r->urls);
+    qeFree(r->text);
+    qeFree(r);
+}
+
+// What a taken value owns and the record does not keep goes at once.
+void dropValue(uint32_t type, void *v) {
+    switch (type) {
+    case qeGEmfBool:
+    case qeGEmfColor:
+    case qeGEmfFloat:
+    case qeGEmfInt32:
+    case qeGEmfRotation:
+    case qeGEmfTime:
+    case qeGEmfVec2f:
+    case qeGEmfVec3f:
+        // Every MF value begins with its count and its array.
+        qeFree(static_cast<QeMFFloat *>(v)->values);
+        break;
+    case qeGEmfString:
+        qeGFclearMFString(static_cast<QeMFString *>(v));
+        break;
+    case qeGEmfNode:
+        qePFfreeMFNode(static_cast<VpMFNode *>(v));
+        break;
+    case qeGEsfString:
+        qeFree(v);
+        break;
+    case qeGEsfImage:
+        qeFree(static_cast<QeSFImage *>(v)->pixels);
+        break;
+    default:
+        break; // SF values and an enum's text belong to the reader
+    }
+}
+
+// An Info DEF'd with this name names a kinematic body file in its string.
+constexpr const char *kKinName = "Zodevozuzu";
+
+int setInfoString(VpNodeList *node, char *text) {
+    if (qePFgetKinFlag() == 0 && node->defName && std::strcmp(node->defName, kKinName) == 0)
+        qePFsetKinFlag(1);
+    if (qePFgetKinFlag() == 1) {
+        int status = qePFsetKinFile(text ? text : "");
+        qeFree(text);
+        if (status != 0) return status;
+        qePFsetKinFlag(2);
+        return -11;
+    }
+    return 1; // an ordinary string: kept
+}
+
+int setField(VpNodeList *node, VpFieldList *field) {
+    auto *r = static_cast<StandIn *>(node->vpRecord);
+    void *v = field->value;
+    if (!r || !v) {
+        if (v) dropValue(field->type, v);
+        return 0;
+    }
+    switch (field->fieldId) {
+    case qeGEfieldTranslation:
+        r->translation = *static_cast<QeSFVec3f *>(v);
+        return 0;
+    case qeGEfieldScale:
+        r->scale = *static_cast<QeSFVec3f *>(v);
+        return 0;
+    case qeGEfieldRotation:
+        r->rotation = *static_cast<QeSFRotation *>(v);
+        r->hasRotation = true;
+        return 0;
+    case qeGEfieldChildren:
+        qePFfreeMFNode(&r->children);
+        r->children = *static_cast<VpMFNode *>(v);
+        return 0;
+    case qeGEfieldUrl:
+        qeGFclearMFString(&r->urls);
+        r->urls = *static_cast<QeMFString *>(v);
+        return 0;
+    case qeGEfieldString:
+    case qeGEfieldName: {
+        char *text = static_cast<char *>(v);
+        if (node->type == qeGEvrmlInfo) {
+            int status = setInfoString(node, text);
+            if (status != 1) return status;
+        }
+        qeFree(r->text);
+        r->text = text;
+        return 0;
+    }
+    default:
+        dropValue(field->type, v);
+        return 0;
+    }
+}
+
+StandIn *rec(VpNodeList *node) {
+    return static_cast<StandIn *>(node->vpRecord);
+}
+
+// ---- traversals ----
+
+int trvGroup(VpNodeList *node) {
+    int status = qePFnewQeObj(node);
+    if (status != 0) return status;
+    if (node->dialect == qePEversion10) return qePFtrvStacking10(node);
+    return qePFtrvStackingMFNodeMW(node, rec(node) ? &rec(node)->children : nullptr);
+}
+
+int trvTransform(VpNodeList *node) {
+    StandIn *r = rec(node);
+    if (r) qePFcheckScale(&r->scale.x);
+    int status = qePFnewQeObj(node);
+    if (status != 0) return status;
+    if (r) {
+        setQeObjTranslation(node->qeObj, &r->translation);
+        if (r->hasRotation) setQeObjRotation(node->qeObj, &r->rotation);
+    }
+    return qePFtrvStackingMFNodeMW(node, r ? &r->children : nullptr);
+}
+
+// A property: the translation goes into both transforms of the frame.
+int trvTranslation(VpNodeList *node) {
+    node->nextTraverse = node->next;
+    StandIn *r = rec(node);
+    if (!r) return 0;
+    QeRotateTrans t{};
+    qeRTfromTranslation(&r->translation, &t);
+    for (int kind : {qePEelementLocalRT, qePEelementWorldRT})
+        if (QeRotateTrans *rt = qePFgetRT(kind)) qeRTcomposeFrom(&t, rt);
+    return 0;
+}
+
+int trvMaterial(VpNodeList *node) {
+    node->nextTraverse = node->next;
+    if (node->dialect != qePEversion10) return 0;
+    return qePFpushVpElement(qePEelementMaterial, node->vpRecord);
+}
+
+// An object of its own and nothing below.
+int trvLeafObject(VpNodeList *node) {
+    node->nextTraverse = node->subtreeLast ? node->subtreeLast->next : node->next;
+    return qePFnewQeObj(node);
+}
+
+int trvCube(VpNodeList *node) {
+    int status = trvLeafObject(node);
+    if (status != 0) return status;
+    QeLeaf *leaf = qeNewShape(QE_LEAF_FACE);
+    if (!leaf) return -5;
+    qeAddLeaf(node->qeObj, 0, leaf);
+    return 0;
+}
+
+int trvInline(VpNodeList *node) {
+    int status = trvLeafObject(node);
+    if (status != 0) return status;
+    StandIn *r = rec(node);
+    const char *url = r && r->urls.count > 0 ? r->urls.values[0] : r ? r->text : nullptr;
+    if (!url || !*url) return 0;
+    QeUrlHash *entry = qePFwwwLoadFile(url);
+    return entry ? qePFaddWWWInline(entry, node->qeObj) : -1;
+}
+
+// ---- field tables ----
+
+constexpr VpFieldTable row(QePFfieldKind kind, uint32_t type, uint32_t id, const char *name) {
+    VpFieldTable r{kind, type, id, {}};
+    for (size_t i = 0; name[i] && i + 1 < sizeof r.name; ++i)
+        r.name[i] = name[i];
+    return r;
+}
+
+constexpr QePFfieldKind k10 = qePEkindField10;
+constexpr QePFfieldKind kEx = qePEkindExposedField;
+constexpr QePFfieldKind kFld = qePEkindField;
+constexpr QePFfieldKind kIn = qePEkindEventIn;
+
+const VpFieldTable kNone[] = {qePFfieldTableEnd};
+const VpFieldTable kGroup[] = {
+    row(kIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
+    row(kIn, qeGEmfNode, qeGEfieldRemoveChildren, "removeChildren"),
+    row(kEx, qeGEmfNode, qeGEfieldChildren, "children"),
+    row(kFld, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
+    row(kFld, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kTranslation[] = {
+    row(k10, qeGEsfVec3f, qeGEfieldTranslation, "translation"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kCube[] = {
+    row(k10, qeGEsfFloat, qeGEfieldWidth, "width"),
+    row(k10, qeGEsfFloat, qeGEfieldHeight, "height"),
+    row(k10, qeGEsfFloat, qeGEfieldDepth, "depth"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kMaterial[] = {
+    row(k10, qeGEmfColor, qeGEfieldAmbientColor, "ambientColor"),
+    row(k10, qeGEmfColor, qeGEfieldDiffuseColor, "diffuseColor"),
+    row(k10, qeGEmfColor, qeGEfieldSpecularColor, "specularColor"),
+    row(k10, qeGEmfColor, qeGEfieldEmissiveColor, "emissiveColor"),
+    row(k10, qeGEmfFloat, qeGEfieldShininess, "shininess"),
+    row(k10, qeGEmfFloat, qeGEfieldTransparency, "transparency"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kTransform[] = {
+    row(kIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
+    row(kIn, qeGEmfNode, qeGEfieldRemoveChildren, "removeChildren"),
+    row(kEx, qeGEmfNode, qeGEfieldChildren, "children"),
+    row(kEx, qeGEsfVec3f, qeGEfieldCenter, "center"),
+    row(kEx, qeGEsfRotation, qeGEfieldRotation, "rotation"),
+    row(kEx, qeGEsfVec3f, qeGEfieldScale, "scale"),
+    row(kEx, qeGEsfRotation, qeGEfieldScaleOrientation, "scaleOrientation"),
+    row(kEx, qeGEsfVec3f, qeGEfieldTranslation, "translation"),
+    row(kFld, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
+    row(kFld, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kCamera[] = {
+    row(k10, qeGEsfVec3f, qeGEfieldPosition, "position"),
+    row(k10, qeGEsfRotation, qeGEfieldOrientation, "orientation"),
+    row(k10, qeGEsfFloat, qeGEfieldFocalDistance, "focalDistance"),
+    row(k10, qeGEsfFloat, qeGEfieldHeightAngle, "heightAngle"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kPointLight[] = {
+    row(kEx, qeGEsfFloat, qeGEfieldAmbientIntensity, "ambientIntensity"),
+    row(kEx, qeGEsfVec3f, qeGEfieldAttenuation, "attenuation"),
+    row(kEx, qeGEsfColor, qeGEfieldColor, "color"),
+    row(kEx, qeGEsfFloat, qeGEfieldIntensity, "intensity"),
+    row(kEx, qeGEsfVec3f, qeGEfieldLocation, "location"),
+    row(kEx, qeGEsfBool, qeGEfieldOn, "on"),
+    row(kEx, qeGEsfFloat, qeGEfieldRadius, "radius"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kInline[] = {
+    row(kEx, qeGEmfString, qeGEfieldUrl, "url"),
+    row(k10, qeGEsfString, qeGEfieldName, "name"),
+    row(kFld, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
+    row(kFld, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable kInfo[] = {
+    row(k10, qeGEsfString, qeGEfieldString, "string"),
+    qePFfieldTableEnd,
+};
+
+template <const VpFieldTable *T> const VpFieldTable *tableOf() {
+    return T;
+}
+template <const VpFieldTable *T> int search(VpFieldList *field) {
+    return qePFsrhFieldTable(T, field);
+}
+
+struct ClassRow {
+    int type;                          // node type id
+    int (*traverse)(VpNodeList *node); // null: none (nextTraverse = next)
+    int (*srh)(VpFieldList *field);    // field lookup
+    const VpFieldTable *(*table)();    // field table
+};
+
+const ClassRow kClasses[] = {
+    {qeGEvrmlSeparator, trvGroup, search<kNone>, tableOf<kNone>},
+    {qeGEvrmlTransformSeparator, trvGroup, search<kNone>, tableOf<kNone>},
+    {qeGEvrmlGroup, trvGroup, search<kGroup>, tableOf<kGroup>},
+    {qeGEvrmlTranslation, trvTranslation, search<kTranslation>, tableOf<kTranslation>},
+    {qeGEvrmlCube, trvCube, search<kCube>, tableOf<kCube>},
+    {qeGEvrmlMaterial, trvMaterial, search<kMaterial>, tableOf<kMaterial>},
+    {qeGEvrmlTransform, trvTransform, search<kTransform>, tableOf<kTransform>},
+    {qeGEvrmlPerspectiveCamera, trvLeafObject, search<kCamera>, tableOf<kCamera>},
+    {qeGEvrmlPointLight, trvLeafObject, search<kPointLight>, tableOf<kPointLight>},
+    {qeGEvrmlInline, trvInline, search<kInline>, tableOf<kInline>},
+    {qeGEvrmlInfo, nullptr, search<kInfo>, tableOf<kInfo>},
+};
+
+} // namespace
+
+void qePFregisterStandInClasses() {
+    for (const ClassRow &c : kClasses) {
+        const VpNodeClass ops{newRecord, deleteRecord, setField, c.srh,  c.traverse,
+                              nullptr,   nullptr,      nullptr,  c.table};
+        qePFregisterNodeClass(c.type, &ops);
+    }
+}

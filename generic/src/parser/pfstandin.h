@@ -1,0 +1,14 @@
+// pfstandin.h: a stand-in set of node classes for checking world files, until
+// the node-type parsers register the real ones: Separator, TransformSeparator,
+// Group, Translation, Cube, Material, Transform, PerspectiveCamera,
+// PointLight, Inline (WWWInline) and Info.
+//
+// They read their fields and build what the traversal needs to be tried on a
+// real file: objects with their transforms, a face leaf per Cube, the
+// Material as an element, Inline files queued for loading, and the kinematic
+// mark of an Info DEF'd "Zodevozuzu". They draw nothing and set no field of
+// the scene beyond those.
+#pragma once
+
+// Registers the classes in the node-class table (replacing those rows).
+void qePFregisterStandInClasses();

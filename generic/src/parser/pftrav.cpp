@@ -1,0 +1,383 @@
+// pftrav.cpp: grouping traversals, the USE swap, objects of parse nodes, the
+// pending scale and the VRML 1.0 element stack.
+#include "pftrav.h"
+
+#include "nodename.h"
+#include "objtrans.h"
+#include "pfclass.h"
+#include "pfmessage.h"
+#include "pfmfnode.h"
+#include "pfnodelist.h"
+#include "pfsfnode.h"
+#include "pfutil.h"
+#include "qealloc.h"
+#include "qeobj.h"
+#include "qert.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+// One element of a list; kinds 0 and 1 own their transform.
+struct Element {
+    void *data; // the element's data
+};
+
+// A frame: one list per kind, its newest element last.
+struct Frame {
+    std::array<std::vector<Element>, qePEelementKinds> lists; // by kind
+};
+
+struct TraversalState {
+    QeWorld *world = nullptr;  // the parse's world (first slot)
+    QeWorld *world2 = nullptr; // the same world (second slot)
+    bool scalePending = false; // a scale waits for the next object
+    QeSFVec3f scale{1, 1, 1};  // that scale
+    std::vector<Frame> frames; // the element stack, top last
+    int depth = 0;             // grouping levels open
+};
+TraversalState st;
+
+bool ownsData(int kind) {
+    return kind == qePEelementLocalRT || kind == qePEelementWorldRT;
+}
+
+void freeElement(int kind, Element &e) {
+    if (ownsData(kind)) qeFree(e.data);
+}
+
+// A zero component would make the object's transform singular.
+void fixZeroScale(QeSFVec3f *s) {
+    for (float *c : {&s->x, &s->y, &s->z})
+        if (*c == 0.0f) *c = 1e-6f;
+}
+
+// Opens a grouping level; past the bound a parser error and false.
+bool enterLevel(const VpNodeList *node) {
+    if (st.depth >= qePFmaxTraverseDepth) {
+        qePFprintError("qePFtraverse", "Line %lu: nodes nested deeper than %d levels.",
+                       static_cast<unsigned long>(node->line), qePFmaxTraverseDepth);
+        return false;
+    }
+    ++st.depth;
+    return true;
+}
+
+// Attaches the child's object to the node's; a refused attach deletes it.
+int attach(const char *caller, VpNodeList *node, VpNodeList *child) {
+    if (!node->qeObj || !child->qeObj) return 0;
+    int status = qeAddChild(node->qeObj, child->qeObj);
+    if (status == 0) return 0;
+    qePFprintError(caller, "qeAddChild( ) failed.");
+    qePFdeleteQeObj(caller, child);
+    return status;
+}
+
+// The node after the node's subtree.
+VpNodeList *afterSubtree(VpNodeList *node) {
+    return node->subtreeLast ? node->subtreeLast->next : node->next;
+}
+
+// Traverses one node value of a VRML 2.0 field and hands its object on.
+int trvValue(VpNodeList *node, VpNodeList *child) {
+    int status = qePFtraverseNode(child);
+    if (!child->qeObj) return status;
+    // What a failed child built still goes to the node, as with success.
+    int attached = 0;
+    if (node->qeObj)
+        attached = attach("qePFtrvStackingSFNodeMW", node, child);
+    else
+        node->qeObj = child->qeObj;
+    return status != 0 ? status : attached;
+}
+
+} // namespace
+
+// ---- current world ----
+
+void qePFsetCurrentQeWorld(QeWorld *world) {
+    st.world = world;
+}
+void qePFsetCurrentQeWorld2(QeWorld *world) {
+    st.world2 = world;
+}
+QeWorld *qePFgetCurrentQeWorld() {
+    return st.world;
+}
+void qePFclearCurrentQeWorld() {
+    st.world = nullptr;
+}
+
+// ---- grouping traversals ----
+
+int qePFtrvStacking10(VpNodeList *node) {
+    if (!enterLevel(node)) return -1;
+    const int type = node->type;
+    int status = 0;
+    if (type == qeGEvrmlTransformSeparator) {
+        QeRotateTrans before{};
+        const QeRotateTrans *w = qePFgetRT(qePEelementWorldRT);
+        if (w) before = *w;
+        status = qePFpushNewRT(qePEelementWorldRT);
+        if (status == 0) status = qePFpushNewRT(qePEelementLocalRT);
+        if (status == 0 && w) *qePFgetRT(qePEelementWorldRT) = before;
+    } else if (type != qeGEvrmlGroup) {
+        status = qePFpushStackVpElement(0);
+    }
+    VpNodeList *child = node->next;
+    while (status == 0 && child && child->depth > node->depth) {
+        status = qePFtraverseNode(child);
+        // What a failed child built still goes to the node: it stays, and
+        // nothing else would free it.
+        int attached = attach("qePFtrvStacking10", node, child);
+        if (status == 0) status = attached;
+        if (status == 0) child = child->nextTraverse;
+    }
+    if (type == qeGEvrmlTransformSeparator) {
+        qePFpopVpElement(qePEelementWorldRT);
+        qePFpopVpElement(qePEelementLocalRT);
+    } else if (type != qeGEvrmlGroup) {
+        if (qePFpopStackVpElement() != 0 && status == 0) status = -1;
+    }
+    --st.depth;
+    if (status == 0 && node->kind != qePEnodeUSE) node->nextTraverse = child;
+    return status;
+}
+
+int qePFtrvStackingSFNodeMW(VpNodeList *node, VpSFNode *sfnode) {
+    int status = 0;
+    if (sfnode && sfnode->node) {
+        if (!enterLevel(node)) return -1;
+        status = trvValue(node, sfnode->node);
+        --st.depth;
+    }
+    if (status == 0) node->nextTraverse = afterSubtree(node);
+    return status;
+}
+
+int qePFtrvStackingMFNodeMW(VpNodeList *node, VpMFNode *mfnode) {
+    if (!enterLevel(node)) return -1;
+    int status = 0;
+    for (int32_t i = 0; mfnode && status == 0 && i < mfnode->count; ++i)
+        if (mfnode->values[i].node) status = trvValue(node, mfnode->values[i].node);
+    --st.depth;
+    if (status == 0) node->nextTraverse = afterSubtree(node);
+    return status;
+}
+
+int qePFgetTraverseDepth() {
+    return st.depth;
+}
+
+// ---- USE swap ----
+
+namespace {
+// The head that says how an object or record was made.
+QeNode *headOf(VpNodeList *node) {
+    if (node->qeObj) return &node->qeObj->node;
+    return static_cast<QeNode *>(node->mwNode);
+}
+void mark(VpNodeList *node, int value) {
+    if (QeNode *h = headOf(node)) h->useMark = value;
+}
+} // namespace
+
+void qePFswapUseVpNodeList(VpNodeList **save, VpNodeList **node) {
+    VpNodeList *use = *node;
+    VpNodeList *def = use->defNode;
+    *save = use;
+    if (!def) return;
+    mark(def, 1);
+    std::swap(use->parent, def->parent);
+    use->qeObj = def->qeObj;
+    def->qeObj = nullptr;
+    *node = def;
+}
+
+void qePFrestoreUseVpNodeList(VpNodeList **node, VpNodeList **save) {
+    VpNodeList *use = *save;
+    VpNodeList *def = use->defNode;
+    use->nextTraverse = use->next;
+    if (def) {
+        std::swap(use->mwNode, def->mwNode);
+        std::swap(use->qeObj, def->qeObj);
+        std::swap(use->parent, def->parent);
+        mark(use, 2);
+    }
+    *node = use;
+}
+
+void qePFregisterTraversal() {
+    VpClassSeams seams{};
+    seams.swapUse = qePFswapUseVpNodeList;
+    seams.restoreUse = qePFrestoreUseVpNodeList;
+    qePFsetClassSeams(&seams);
+}
+
+// ---- objects ----
+
+namespace {
+// The scale the next object takes: the top Scale element's for VRML 1.0 (then
+// popped), else the pending one; false when none.
+bool takeScale(const VpNodeList *node, QeSFVec3f *out) {
+    bool found = false;
+    if (node->dialect == qePEversion10) {
+        if (auto *s = static_cast<const QeSFVec3f *>(qePFgetVpElement(qePEelementScale))) {
+            *out = *s;
+            qePFpopVpElement(qePEelementScale);
+            found = true;
+        }
+    }
+    if (!found && st.scalePending) {
+        *out = st.scale;
+        found = true;
+    }
+    qePFresetScale();
+    if (found) fixZeroScale(out);
+    return found;
+}
+} // namespace
+
+int qePFnewQeObj(VpNodeList *node) {
+    node->qeObj = nullptr;
+    QeObj *obj = nullptr;
+    int status = qeNewQeObj(st.world, &obj, 0);
+    if (status != 0) {
+        qePFprintError("qePFnewQeObj", "qeNewQeObj( ) failed.");
+        return status;
+    }
+    if (const QeRotateTrans *w = qePFgetRT(qePEelementWorldRT)) setQeObjWRT(obj, w);
+    if (const QeRotateTrans *l = qePFgetRT(qePEelementLocalRT)) setQeObjRT(obj, l);
+    obj->node.vrmlType = node->type;
+    obj->node.versionType = node->dialect;
+    obj->obj_flags |= QE_OBJ_WRT_VALID;
+    QeSFVec3f scale{};
+    if (takeScale(node, &scale)) setQeObjScale(obj, &scale);
+    const int t = node->type;
+    if (t == qeGEvrmlDirectionalLight || t == qeGEvrmlPointLight || t == qeGEvrmlSpotLight) {
+        QeBoundingCube &b = obj->boundingCube;
+        b.local_min = b.p_local_min = QeSFVec3f{-0.5f, -0.5f, -0.5f};
+        b.local_max = b.p_local_max = QeSFVec3f{0.5f, 0.5f, 0.5f};
+    }
+    if (qePFstrdupDEF(&obj->node.comment[1], node->defName) != 0) {
+        qePFprintError("qePFnewQeObj", "cannot allocate memory for DEF name.");
+        qeDeleteQeObj(obj);
+        return -5;
+    }
+    status = qeGFregisterNodeName(&obj->node);
+    if (status != 0 && status != -1)
+        qePFprintError("qePFnewQeObj", "qeGFregisterNodeName( ) failed.");
+    node->qeObj = obj;
+    return 0;
+}
+
+int qePFdeleteQeObjPtr(const char *caller, QeObj **obj) {
+    int status = qeDeleteQeObj(*obj);
+    if (status != 0) qePFprintError(caller, "qeDeleteQeObj( ) failed.");
+    *obj = nullptr;
+    return status;
+}
+
+int qePFdeleteQeObj(const char *caller, VpNodeList *node) {
+    return qePFdeleteQeObjPtr(caller, &node->qeObj);
+}
+
+// ---- pending scale ----
+
+void qePFcheckScale(const float *vector) {
+    if (vector[0] == 1.0f) return;
+    st.scalePending = true;
+    st.scale = QeSFVec3f{vector[0], vector[1], vector[2]};
+}
+
+void qePFresetScale() {
+    st.scalePending = false;
+    st.scale = QeSFVec3f{1, 1, 1};
+}
+
+// ---- element stack ----
+
+int qePFpushNewRT(int kind) {
+    auto *rt = static_cast<QeRotateTrans *>(qeMalloc(sizeof(QeRotateTrans)));
+    if (!rt) {
+        qePFprintError("qePFpushNewRT", "Can not allocate memory for QeRotateTrans.");
+        return -5;
+    }
+    qeRTidentity(rt);
+    int status = qePFpushVpElement(kind, rt);
+    if (status != 0) qeFree(rt);
+    return status;
+}
+
+int qePFpushStackVpElement(int noInherit) {
+    const bool inherit = !noInherit && !st.frames.empty();
+    st.frames.emplace_back();
+    int status = qePFpushNewRT(qePEelementLocalRT);
+    if (status == 0) status = qePFpushNewRT(qePEelementWorldRT);
+    if (status != 0) {
+        qePFpopStackVpElement();
+        return status;
+    }
+    if (!inherit) return 0;
+    Frame &below = st.frames[st.frames.size() - 2];
+    for (int kind = 1; kind < qePEelementKinds; ++kind) {
+        if (below.lists[kind].empty()) continue;
+        void *data = below.lists[kind].back().data;
+        if (kind == qePEelementWorldRT)
+            *qePFgetRT(qePEelementWorldRT) = *static_cast<QeRotateTrans *>(data);
+        else
+            st.frames.back().lists[kind].push_back(Element{data});
+    }
+    return 0;
+}
+
+int qePFpopStackVpElement() {
+    if (st.frames.empty()) return 0;
+    Frame &top = st.frames.back();
+    for (int kind = 0; kind < qePEelementKinds; ++kind)
+        for (Element &e : top.lists[kind])
+            freeElement(kind, e);
+    st.frames.pop_back();
+    return 0;
+}
+
+void qePFfreeStackVpElement() {
+    while (!st.frames.empty())
+        qePFpopStackVpElement();
+}
+
+int qePFgetStackVpElementDepth() {
+    return static_cast<int>(st.frames.size());
+}
+
+int qePFpushVpElement(int kind, void *data) {
+    if (kind < 0 || kind >= qePEelementKinds) return -1;
+    if (st.frames.empty()) {
+        qePFprintNumberedMessage("qePFpushVpElement", 101);
+        return -1;
+    }
+    st.frames.back().lists[kind].push_back(Element{data});
+    return 0;
+}
+
+int qePFpopVpElement(int kind) {
+    if (kind < 0 || kind >= qePEelementKinds || st.frames.empty()) return -1;
+    auto &list = st.frames.back().lists[kind];
+    if (list.empty()) return -1;
+    freeElement(kind, list.back());
+    list.pop_back();
+    return 0;
+}
+
+void *qePFgetVpElement(int kind) {
+    if (kind < 0 || kind >= qePEelementKinds || st.frames.empty()) return nullptr;
+    auto &list = st.frames.back().lists[kind];
+    return list.empty() ? nullptr : list.back().data;
+}
+
+QeRotateTrans *qePFgetRT(int kind) {
+    return static_cast<QeRotateTrans *>(qePFgetVpElement(kind));
+}

@@ -1,0 +1,165 @@
+// wrlcheck.cpp: one checking run: a world of its own made current through a
+// front end that writes every log line and box to the output, the file's
+// cache entry, the world road of the reader, then the summary.
+#include "wrlcheck.h"
+
+#include "frontend.h"
+#include "instance.h"
+#include "message.h"
+#include "msgtable.h"
+#include "nodename.h"
+#include "pfclass.h"
+#include "pfparse.h"
+#include "pfstandin.h"
+#include "pftrav.h"
+#include "qeflags.h"
+#include "qehash.h"
+#include "qeleaf.h"
+#include "qelocal.h"
+#include "qepath.h"
+#include "route.h"
+#include "urlhash.h"
+#include "world.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+const char *const kUsage = "usage: wrlcheck FILE\n"
+                           "Reads the VRML world FILE as the browser does and prints the\n"
+                           "reader's messages, then one line: top objects, objects, leaves,\n"
+                           "routes, PROTOs and the reader's status. Exit status: 0 read,\n"
+                           "1 not read, 2 usage error.\n";
+
+// The run's world and what the front end writes to.
+struct CheckRun {
+    QeInstance instance{}; // the instance whose current world is world
+    QeWorld world{};       // the world read into
+    std::string *out;      // where lines go
+};
+CheckRun *run = nullptr; // the run in progress (one at a time)
+
+QeInstance *currentInstance() {
+    return run ? &run->instance : nullptr;
+}
+
+void writeLine(const char *text) {
+    if (!run || !text) return;
+    *run->out += text;
+    if (run->out->empty() || run->out->back() != '\n') *run->out += '\n';
+}
+
+int logLine(const char *text) {
+    writeLine(text);
+    return 0;
+}
+
+int box(QeHwnd, const char *text, const char *caption, unsigned) {
+    writeLine((std::string(caption ? caption : "") + ": " + (text ? text : "")).c_str());
+    return QE_IDOK;
+}
+
+void noClose() {}
+
+// The counts of the summary line over a subtree.
+struct Counts {
+    long objects = 0; // objects reached
+    long leaves = 0;  // leaves of their chains
+    long routes = 0;  // routes leaving them
+};
+
+void count(const QeObj *obj, Counts *c) {
+    for (const QeLeaf *l = obj->leaf; l; l = l->next)
+        ++c->leaves;
+    c->routes += obj->node.routes.count;
+    for (QeObjCell *cell = obj->child.head; cell; cell = cell->next)
+        count(cell->obj, c);
+}
+
+std::string summary(const QeWorld &w, int status) {
+    Counts c;
+    long top = 0;
+    for (const QeTopObjList *t = w.topObjHead; t; t = t->next, ++top)
+        count(t->obj, &c);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "top=%ld objects=%u leaves=%ld routes=%ld protos=0 status=%d\n", top, w.objCount,
+                  c.leaves, c.routes, status);
+    return line;
+}
+
+// The file's cache entry: its "file:" URL with the file itself as local file.
+QeUrlHash *fileEntry(QeWorld *w, const std::string &file) {
+    char cwd[PATH_MAX] = "/";
+    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '/', cwd[1] = 0;
+    char abs[PATH_MAX];
+    if (qePathAbsolute(file.c_str(), cwd, abs, sizeof abs) != 0) return nullptr;
+    const char *url = qePathToFileUrl(abs);
+    if (!url) return nullptr;
+    return qeNewUrlHashEntry(w->urlHash, url, abs, 4, QE_URL_NO_BASE);
+}
+
+void setUp(CheckRun *r) {
+    run = r;
+    QeFrontEnd fe{};
+    fe.currentInstance = currentInstance;
+    fe.logWinAppendText = logLine;
+    fe.messageBox = box;
+    fe.postCloseFrame = noClose;
+    qeSetFrontEnd(&fe);
+    qeResetFlags();
+    qeSetFlagById(QE_FLAG_WARNING);
+    qeGFinitMessageTable();
+    qeNewHash(QE_ID_HASH_SIZE, &r->world.idHash, qeHashQeId);
+    qeNewUrlHash(QE_URL_HASH_SIZE, &r->world.urlHash);
+    r->world.self = &r->world;
+    r->world.instance = &r->instance;
+    r->instance.currentWorld = &r->world;
+    qePFregisterStandInClasses();
+}
+
+void tearDown(CheckRun *r) {
+    for (QeTopObjList *c = r->world.topObjHead; c; c = r->world.topObjHead)
+        if (qeDeleteQeObj(c->obj) != 0) break;
+    while (r->instance.nameTables)
+        qeGFpopNodeNameTable();
+    qeDeleteHash(r->world.idHash);
+    qeDeleteWorldUrlHash(&r->world);
+    qeClearQeMFObj(&r->world.lodObjs);
+    for (QeMFObj &list : r->world.handlerObjs)
+        qeClearQeMFObj(&list);
+    qePFclearNodeClasses();
+    qePFclearCurrentQeWorld();
+    qeGFfreeMessageTable();
+    qeSetFrontEnd(nullptr);
+    qeResetFlags();
+    run = nullptr;
+}
+
+int checkFile(const std::string &file, std::string *out) {
+    CheckRun r{};
+    r.out = out;
+    setUp(&r);
+    QeUrlHash *entry = fileEntry(&r.world, file);
+    int status = entry ? qePFinWorldVRML(entry, &r.world, 0) : -1;
+    *out += summary(r.world, status);
+    tearDown(&r);
+    return status == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int wrlCheckRun(const std::vector<std::string> &args, std::string *out) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        *out += kUsage;
+        return 0;
+    }
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        *out += kUsage;
+        return 2;
+    }
+    return checkFile(args[0], out);
+}

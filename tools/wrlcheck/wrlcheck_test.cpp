@@ -1,0 +1,135 @@
+// Tests of the wrlcheck tool: its summary, its exit statuses and hostile
+// files, in-process through its entry and once as a program.
+#include "wrlcheck.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+struct Folder {
+    std::filesystem::path path; // a fresh folder, removed afterwards
+    Folder() {
+        char name[] = "/tmp/wrlcheckXXXXXX";
+        path = mkdtemp(name);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string write(const std::string &name, const std::string &bytes) const {
+        std::ofstream(path / name, std::ios::binary) << bytes;
+        return (path / name).string();
+    }
+};
+
+int check(const std::string &file, std::string *out) {
+    return wrlCheckRun({file}, out);
+}
+
+TEST(WrlCheck, GoodFilePrintsItsSummary) {
+    Folder f;
+    std::string file =
+        f.write("good.wrl", "#VRML V1.0 ascii\n"
+                            "Separator { Separator { Cube {} Cube {} }\n"
+                            "  Translation { translation 1 0 0 } Cube {} PointLight {} }\n");
+    std::string out;
+    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_EQ(out, "top=3 objects=5 leaves=3 routes=0 protos=0 status=0\n");
+}
+
+TEST(WrlCheck, MissingFileAndUsage) {
+    std::string out;
+    EXPECT_EQ(check("/nonexistent/x.wrl", &out), 1);
+    EXPECT_NE(out.find("Can not open the file '/nonexistent/x.wrl'"), std::string::npos) << out;
+    EXPECT_NE(out.find("status=-1"), std::string::npos);
+    for (const auto &args : {std::vector<std::string>{}, {"a", "b"}, {"-x"}}) {
+        out.clear();
+        EXPECT_EQ(wrlCheckRun(args, &out), 2);
+        EXPECT_EQ(out.rfind("usage: wrlcheck FILE", 0), 0u);
+    }
+    out.clear();
+    EXPECT_EQ(wrlCheckRun({"--help"}, &out), 0);
+}
+
+std::string repeat(const std::string &s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::string randomBytes(size_t n) {
+    std::mt19937 gen(7);
+    std::string out(n, '\0');
+    for (char &c : out)
+        c = static_cast<char>(gen());
+    return out;
+}
+
+struct Hostile {
+    const char *name;  // what is wrong with it
+    std::string bytes; // the file
+};
+
+std::vector<Hostile> hostileFiles() {
+    const std::string h20 = "#VRML V2.0 utf8\n";
+    const std::string h10 = "#VRML V1.0 ascii\n";
+    return {
+        {"empty", ""},
+        {"random bytes", randomBytes(4096)},
+        {"random bytes after a header", h20 + randomBytes(4096)},
+        {"NUL bytes", h20 + std::string(100, '\0') + "Transform {}"},
+        {"truncated mid-field", h20 + "Transform { translation 1 2"},
+        {"truncated string", h10 + "Separator { DEF Zodevozuzu Info { string \"bod"},
+        {"unbalanced closing", h20 + "Transform {} } ] } ]"},
+        {"unbalanced opening", h10 + repeat("Separator { ", 50)},
+        {"300-character names",
+         h20 + "DEF " + std::string(300, 'n') + " Transform { " + std::string(300, 'f') + " 1 }"},
+        {"300-character type", h20 + std::string(300, 'T') + " {}"},
+        {"100000 nested children 2.0",
+         h20 + repeat("Transform { children [ ", 100000) + repeat("] } ", 100000)},
+        {"100000 nested children 1.0",
+         h10 + repeat("Separator { ", 100000) + "Cube {}" + repeat(" }", 100000)},
+        {"huge counts and exponents",
+         h20 + "Transform { translation 1e999999 -1e-99999 99999999999999999999 "
+               "scale 0x7fffffffffffffff 1e38 -1e39 }"},
+        {"Inline of itself", h20 + "Inline { url \"self.wrl\" }"},
+    };
+}
+
+TEST(WrlCheck, HostileFilesNeverCrash) {
+    Folder f;
+    for (const Hostile &h : hostileFiles()) {
+        SCOPED_TRACE(h.name);
+        std::string file = f.write("self.wrl", h.bytes);
+        std::string out;
+        int status = check(file, &out);
+        EXPECT_TRUE(status == 0 || status == 1) << status;
+        EXPECT_NE(out.find("status="), std::string::npos);
+        if (status == 1) {
+            EXPECT_GT(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        }
+    }
+}
+
+TEST(WrlCheck, TheProgramOnAHostileFile) {
+    Folder f;
+    std::string file =
+        f.write("deep.wrl", "#VRML V1.0 ascii\n" + repeat("Separator { ", 100000) + "Cube {");
+    std::string outFile = (f.path / "out.txt").string();
+    std::string cmd = std::string("'") + WRLCHECK_PROGRAM + "' '" + file + "' > '" + outFile + "'";
+    int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    std::ifstream in(outFile);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find("status=-1"), std::string::npos) << out;
+}
+
+} // namespace
