@@ -41,6 +41,7 @@ struct QeWorld {
     slist *textureCoordinateNodes; // TextureCoordinate records
     slist *textureTransformNodes;  // TextureTransform records
     slist *shapeNodes;             // Shape records (mwshap.h)
+    slist *appearanceNodes;        // Appearance records (mwappear.h)
 };
 
 // The current world of the calling thread's instance; null without an
