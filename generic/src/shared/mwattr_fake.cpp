@@ -63,6 +63,7 @@ FakeAttrWorld::~FakeAttrWorld() {
     deleteAll(&world.textureTransformNodes, qeGFdeleteQeMwTextureTransform);
     deleteAll(&world.shapeNodes, qeGFdeleteQeMwShape);
     deleteAll(&world.appearanceNodes, qeGFdeleteQeMwAppearance);
+    deleteAll(&world.backgroundNodes, qeGFdeleteQeBackground);
     for (QeTopObjList *c = world.topObjHead; c; c = c->next)
         deleteLeavesOf(c->obj);
     qeDeleteWorldUrlHash(&world);
