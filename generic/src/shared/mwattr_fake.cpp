@@ -1,6 +1,7 @@
 // mwattr_fake.cpp: the world of attribute-node record tests.
 #include "mwattr_fake.h"
 
+#include "mwappear.h"
 #include "mwkinds.h"
 #include "mwshap.h"
 #include "qealloc.h"
@@ -61,6 +62,8 @@ FakeAttrWorld::~FakeAttrWorld() {
     deleteAll(&world.textureCoordinateNodes, qeGFdeleteQeMwTextureCoordinate);
     deleteAll(&world.textureTransformNodes, qeGFdeleteQeMwTextureTransform);
     deleteAll(&world.shapeNodes, qeGFdeleteQeMwShape);
+    deleteAll(&world.appearanceNodes, qeGFdeleteQeMwAppearance);
+    deleteAll(&world.backgroundNodes, qeGFdeleteQeBackground);
     for (QeTopObjList *c = world.topObjHead; c; c = c->next)
         deleteLeavesOf(c->obj);
     qeDeleteWorldUrlHash(&world);

@@ -16,19 +16,45 @@
 
 namespace {
 
-// An owned MF array of a leaf record: its data type and place.
-struct ArrayField {
-    int type;      // qeGEmf... data type; 0 ends a list
-    size_t offset; // place in the record
+// Leaf records derive from QeLeaf, so they are not standard-layout and
+// offsetof is no sound way to reach their members: each table entry holds
+// a function made from a pointer to the member instead.
+
+template <class M> struct MemberOf;
+template <class R, class T> struct MemberOf<T R::*> {
+    using Record = R; // the record the member belongs to
 };
 
-#define QE_ARRAY(R, type, member) ArrayField{type, offsetof(R, member)}
-
-void *at(void *record, size_t offset) {
-    return static_cast<char *>(record) + offset;
+// The address of an owned MF array in a leaf of its record type.
+using ArrayAt = void *(*)(QeLeaf *leaf);
+template <auto Member> void *arrayAt(QeLeaf *leaf) {
+    using R = typename MemberOf<decltype(Member)>::Record;
+    return &(static_cast<R *>(leaf)->*Member);
 }
-const void *at(const void *record, size_t offset) {
-    return static_cast<const char *>(record) + offset;
+
+// An owned MF array of a leaf record: its data type and place.
+struct ArrayField {
+    int type;   // qeGEmf... data type; 0 ends a list
+    ArrayAt at; // its place in a leaf
+};
+
+#define QE_ARRAY(R, type, member) ArrayField{type, arrayAt<&R::member>}
+
+void *arrayIn(const ArrayField &f, const QeLeaf *leaf) {
+    // Only the source's arrays are reached through a const leaf, and only read.
+    return f.at(const_cast<QeLeaf *>(leaf));
+}
+
+// Copies src's own values into dst by value: everything after the shape-leaf
+// part (and after the base of a node leaf), except the members Kept, which
+// dst keeps (lists the record rebuilds from its node rather than copies).
+template <class R, auto... Kept> void copyValues(QeLeaf *dst, const QeLeaf *src) {
+    auto &d = static_cast<R &>(*dst);
+    const R before = d;
+    d = static_cast<const R &>(*src);
+    static_cast<QeShapeLeaf &>(d) = static_cast<const QeShapeLeaf &>(before);
+    if constexpr (requires { d.base; }) d.base = before.base;
+    ((d.*Kept = before.*Kept), ...);
 }
 
 void clearArray(int type, void *mf) {
@@ -45,43 +71,40 @@ void clearArray(int type, void *mf) {
 
 // dst's array (which it does not own yet: its bytes are the source's) becomes
 // its own copy of src's; an empty source leaves it empty. 0 or -5.
-int copyArray(const ArrayField &f, void *dstRecord, const void *srcRecord) {
-    auto *dst = static_cast<QeMFInt32 *>(at(dstRecord, f.offset));
-    const auto *src = static_cast<const QeMFInt32 *>(at(srcRecord, f.offset));
+int copyArray(const ArrayField &f, QeLeaf *dstLeaf, const QeLeaf *srcLeaf) {
+    auto *dst = static_cast<QeMFInt32 *>(f.at(dstLeaf));
+    const auto *src = static_cast<const QeMFInt32 *>(arrayIn(f, srcLeaf));
     *dst = QeMFInt32{};
     if (src->count < 1 || !src->values) return 0;
     return qeGFreplaceMFValue(f.type, dst, src);
 }
 
-constexpr ArrayField kNoArrays[] = {{0, 0}};
+constexpr ArrayField kNoArrays[] = {{0, nullptr}};
 constexpr ArrayField kFaceArrays[] = {
     QE_ARRAY(QeFace, qeGEmfVec3f, normal),      QE_ARRAY(QeFace, qeGEmfInt32, texCoordIndex),
     QE_ARRAY(QeFace, qeGEmfInt32, colorIndex),  QE_ARRAY(QeFace, qeGEmfInt32, normalIndex),
-    QE_ARRAY(QeFace, qeGEmfInt32, coordIndex),  {0, 0}};
-constexpr ArrayField kLineArrays[] = {QE_ARRAY(QeLine, qeGEmfVec3f, points), {0, 0}};
+    QE_ARRAY(QeFace, qeGEmfInt32, coordIndex),  {0, nullptr}};
+constexpr ArrayField kLineArrays[] = {QE_ARRAY(QeLine, qeGEmfVec3f, points), {0, nullptr}};
 constexpr ArrayField kPointArrays[] = {QE_ARRAY(QePointSet, qeGEmfVec3f, firstArray),
-                                       QE_ARRAY(QePointSet, qeGEmfVec3f, secondArray), {0, 0}};
+                                       QE_ARRAY(QePointSet, qeGEmfVec3f, secondArray), {0, nullptr}};
 constexpr ArrayField kGridArrays[] = {
     QE_ARRAY(QeMwElevationGrid, qeGEmfColor, color),
     QE_ARRAY(QeMwElevationGrid, qeGEmfVec3f, normal),
     QE_ARRAY(QeMwElevationGrid, qeGEmfVec2f, texCoord),
-    QE_ARRAY(QeMwElevationGrid, qeGEmfFloat, height), {0, 0}};
+    QE_ARRAY(QeMwElevationGrid, qeGEmfFloat, height), {0, nullptr}};
 constexpr ArrayField kExtrusionArrays[] = {
     QE_ARRAY(QeMwExtrusion, qeGEmfVec2f, crossSection),
     QE_ARRAY(QeMwExtrusion, qeGEmfRotation, orientation),
     QE_ARRAY(QeMwExtrusion, qeGEmfVec2f, scale),
-    QE_ARRAY(QeMwExtrusion, qeGEmfVec3f, spine), {0, 0}};
+    QE_ARRAY(QeMwExtrusion, qeGEmfVec3f, spine), {0, nullptr}};
 
-#define QE_WHOLE(R, arrays) sizeof(R), sizeof(QeShapeLeaf), sizeof(R), arrays
-#define QE_UPTO(R, last, arrays)                                                                   \
-    sizeof(R), sizeof(QeShapeLeaf), offsetof(R, last) + sizeof(R::last), arrays
-#define QE_AFTER_BASE(R, arrays) sizeof(R), offsetof(R, base) + sizeof(QeMwAttrNode), sizeof(R), arrays
+#define QE_WHOLE(R, arrays) sizeof(R), copyValues<R>, arrays
+#define QE_KEEPING(R, arrays, ...) sizeof(R), copyValues<R, __VA_ARGS__>, arrays
 
 struct CopyRow {
-    int type;                 // leaf type
-    size_t size;              // bytes of the record
-    size_t ownStart;          // where the fields copied byte for byte start
-    size_t copiedEnd;         // where they end
+    int type;                                           // leaf type
+    size_t size;                                        // bytes of the record
+    void (*copyValues)(QeLeaf *dst, const QeLeaf *src); // its own values, by value
     const ArrayField *arrays; // arrays among them, each the copy's own; ends with type 0
 };
 
@@ -97,11 +120,13 @@ constexpr CopyRow kCopyRows[] = {
     {QE_LEAF_CYLINDER_TOP, QE_WHOLE(QeCircle, kNoArrays)},
     {QE_LEAF_CIRCLE, QE_WHOLE(QeCircle, kNoArrays)},
     {QE_LEAF_FACE, QE_WHOLE(QeFace, kFaceArrays)},
-    {QE_LEAF_LINE, QE_UPTO(QeLine, lineWord1, kLineArrays)},
-    {QE_LEAF_POINT_SET, QE_UPTO(QePointSet, secondArray, kPointArrays)},
+    {QE_LEAF_LINE, QE_KEEPING(QeLine, kLineArrays, &QeLine::colorIndex, &QeLine::colorPerVertex,
+                              &QeLine::coordIndex, &QeLine::coord)},
+    {QE_LEAF_POINT_SET,
+     QE_KEEPING(QePointSet, kPointArrays, &QePointSet::coord, &QePointSet::color)},
     {QE_LEAF_SPHERE, QE_WHOLE(QeSphere, kNoArrays)},
-    {QE_LEAF_ELEVATION_GRID, QE_AFTER_BASE(QeMwElevationGrid, kGridArrays)},
-    {QE_LEAF_EXTRUSION, QE_AFTER_BASE(QeMwExtrusion, kExtrusionArrays)},
+    {QE_LEAF_ELEVATION_GRID, QE_WHOLE(QeMwElevationGrid, kGridArrays)},
+    {QE_LEAF_EXTRUSION, QE_WHOLE(QeMwExtrusion, kExtrusionArrays)},
 };
 
 // The copies other modules register (TouchSensor 29, Sound 37).
@@ -137,7 +162,7 @@ const QeMwAttrNode *baseOf(const QeLeaf *leaf) {
 int deleteNodeLeaf(QeLeaf *leaf) {
     const CopyRow *row = copyRowOf(leaf->type);
     for (const ArrayField *f = row->arrays; f->type; ++f)
-        clearArray(f->type, at(leaf, f->offset));
+        clearArray(f->type, f->at(leaf));
     const int status = qeGFclearQeMwAttrNode(baseOf(leaf));
     qeFree(leaf);
     return status;
@@ -147,7 +172,7 @@ int deleteNodeLeaf(QeLeaf *leaf) {
 void releaseNodeLeaf(QeShapeLeaf *leaf) {
     const CopyRow *row = copyRowOf(leaf->type);
     for (const ArrayField *f = row->arrays; f->type; ++f)
-        clearArray(f->type, at(leaf, f->offset));
+        clearArray(f->type, f->at(leaf));
     qeGFclearQeMwAttrNode(baseOf(leaf));
     qeGFclearShapeLeaf(leaf);
     std::memset(static_cast<void *>(leaf), 0, row->size);
@@ -162,11 +187,11 @@ int copyByRow(const CopyRow &row, QeLeaf *dst, const QeLeaf *src) {
         status != 0)
         return status;
     if (isNodeLeaf(src->type) && qeGFcopyQeMwAttrNode(baseOf(dst), baseOf(src)) != 0) return -1;
-    std::memcpy(at(dst, row.ownStart), at(src, row.ownStart), row.copiedEnd - row.ownStart);
+    row.copyValues(dst, src);
     // Forget every borrowed array before copying any, so that a failure
     // leaves nothing of the source's for the delete to free.
     for (const ArrayField *f = row.arrays; f->type; ++f)
-        *static_cast<QeMFInt32 *>(at(dst, f->offset)) = QeMFInt32{};
+        *static_cast<QeMFInt32 *>(f->at(dst)) = QeMFInt32{};
     for (const ArrayField *f = row.arrays; f->type; ++f)
         if (int status = copyArray(*f, dst, src); status != 0) return status;
     return 0;

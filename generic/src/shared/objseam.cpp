@@ -31,6 +31,9 @@ void noMovie(QeTextureMovie *) {}
 void deleteColor(QeMwColor *color) {
     qeGFdeleteQeMwColor(color);
 }
+int noMovieTextures(QeMwMovieTexture *, const QeMwMovieTexture *) {
+    return -1;
+}
 int noTextureMode(QeObj *, int) {
     return 0;
 }
@@ -95,6 +98,10 @@ const QeObjSeam defaults = {
     .setObjTextureMap = noDrawing,
     .setObjTextureMapEx = noTextureMode,
     .setObjTextureCoord = noDrawing,
+    .renderDestructPartInViewer = noDrawing,
+    .renderConstructPartInViewer = noDrawing,
+    .rwSetAsciiText = noDrawing,
+    .copyQeMwMovieTexture = noMovieTextures,
 };
 QeObjSeam current = defaults;
 
@@ -134,7 +141,11 @@ QeObjSeam current = defaults;
     X(setPScoord)                                                                                  \
     X(setObjTextureMap)                                                                            \
     X(setObjTextureMapEx)                                                                          \
-    X(setObjTextureCoord)
+    X(setObjTextureCoord)                                                                          \
+    X(renderDestructPartInViewer)                                                                  \
+    X(renderConstructPartInViewer)                                                                 \
+    X(rwSetAsciiText)                                                                              \
+    X(copyQeMwMovieTexture)
 
 } // namespace
 

@@ -18,6 +18,7 @@
 
 struct QeLeaf;
 struct QeMwColor;
+struct QeMwMovieTexture;
 struct QeObjEvent;
 struct QeTextureMovie;
 struct QeUrlHash;
@@ -82,6 +83,13 @@ struct QeObjSeam {
     int (*setObjTextureMap)(QeObj *obj);             // map the texture again [0]
     int (*setObjTextureMapEx)(QeObj *obj, int mode); // the same with a mode for the mappers [0]
     int (*setObjTextureCoord)(QeObj *obj);           // re-send the texture coordinates [0]
+    // Renderer parts of a Text object rebuilt after its font or strings changed.
+    int (*renderDestructPartInViewer)(QeObj *obj);  // drop the object's renderer part [0]
+    int (*renderConstructPartInViewer)(QeObj *obj); // build it again [0]
+    int (*rwSetAsciiText)(QeObj *obj);              // build the text's part from its leaf [0]
+    // Media: the MovieTexture record's fields copied into another one (an
+    // Appearance setting its texture). [-1: no MovieTexture records exist]
+    int (*copyQeMwMovieTexture)(QeMwMovieTexture *dst, const QeMwMovieTexture *src);
 };
 
 // Installs the functions (null members keep the defaults); null restores every

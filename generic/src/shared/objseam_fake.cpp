@@ -138,6 +138,18 @@ int setObjTextureMapEx(QeObj *o, int mode) {
 int setObjTextureCoord(QeObj *o) {
     return update("setObjTextureCoord", o);
 }
+int renderDestructPartInViewer(QeObj *o) {
+    return update("renderDestructPartInViewer", o);
+}
+int renderConstructPartInViewer(QeObj *o) {
+    return update("renderConstructPartInViewer", o);
+}
+int rwSetAsciiText(QeObj *o) {
+    return update("rwSetAsciiText", o);
+}
+int copyQeMwMovieTexture(QeMwMovieTexture *, const QeMwMovieTexture *) {
+    return update("copyQeMwMovieTexture", nullptr);
+}
 
 } // namespace
 
@@ -175,6 +187,10 @@ FakeObjSeam::FakeObjSeam() {
     seam.setObjTextureMap = setObjTextureMap;
     seam.setObjTextureMapEx = setObjTextureMapEx;
     seam.setObjTextureCoord = setObjTextureCoord;
+    seam.renderDestructPartInViewer = renderDestructPartInViewer;
+    seam.renderConstructPartInViewer = renderConstructPartInViewer;
+    seam.rwSetAsciiText = rwSetAsciiText;
+    seam.copyQeMwMovieTexture = copyQeMwMovieTexture;
     qeSetObjSeam(&seam);
 }
 

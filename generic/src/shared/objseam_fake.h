@@ -38,7 +38,9 @@ struct FakeObjSeam {
     int scriptResult = 0;                         // answer of scriptCallHandler
     // The renderer updates of attribute-node records (renderSetMaterial,
     // clearBoundingCube, setCoordIFS, setCoordILS, setPScoord,
-    // setObjTextureMap, setObjTextureMapEx, setObjTextureCoord) are in calls
+    // setObjTextureMap, setObjTextureMapEx, setObjTextureCoord), the Text
+    // rebuilds (renderDestructPartInViewer, renderConstructPartInViewer,
+    // rwSetAsciiText) and copyQeMwMovieTexture (no object) are in calls
     // too, renderSetMaterial under its leaf's owner.
     std::vector<const QeLeaf *> materialLeaves; // leaves whose block went to the renderer
     std::vector<int> textureMapModes;           // mode of each setObjTextureMapEx call

@@ -4,6 +4,7 @@
 // runtime creates, runs and deletes it.
 #pragma once
 
+#include "mwworldrec.h"
 #include "qehook.h"
 #include "qelist.h"
 #include "qeobj.h"
@@ -43,6 +44,13 @@ struct QeWorld {
     slist *shapeNodes;             // Shape records (mwshap.h)
     // Script records (QeMwScript, mwscript.h), in the order read.
     slist *scriptNodes;
+    slist *appearanceNodes;        // Appearance records (mwappear.h)
+    slist *backgroundNodes;        // Background records (mwworldrec.h)
+    // World-wide node settings (mwworldrec.h); the world's init and clear
+    // init and clear them.
+    QeDazuWorldInfo dazuWorldInfo;   // Dazu_WorldInfo settings
+    QeNavigationInfo navigationInfo; // the bound NavigationInfo
+    QeBackground background;         // the bound Background
 };
 
 // The current world of the calling thread's instance; null without an
