@@ -66,3 +66,62 @@ function(qe_module)
     endif()
   endif()
 endfunction()
+
+# qe_fuzz_target(MODULE lib NAME name WHAT word ENTRY file
+#                SOURCES file ... [DEPENDS file ...] [INCLUDES dir ...] [LIBS lib ...]
+#                RUNS n MAX_TIME seconds MAX_LEN bytes [SCRATCH_HOME])
+#
+# Wires one libFuzzer target of a folder, whose seeds lie in fuzz/corpus:
+#   - the fuzz ENTRY is linked into MODULE_tests, with QE_FUZZ_CORPUS naming
+#     the seeds and fuzzseeds.h on the include path, so that the unit tests
+#     replay every seed under the sanitizers of the normal build;
+#   - the fuzzer MODULE_NAME is built beside the main build by clang++-14
+#     from SOURCES alone (always with the sanitizers), because libFuzzer
+#     comes with clang and the main build may use another compiler;
+#   - CTest runs MODULE_NAME_run, one fixed-seed pass bounded by RUNS,
+#     MAX_TIME and MAX_LEN (fuzzrun.cmake); SCRATCH_HOME points QE_HOME at
+#     the scratch folder for code that makes files there.
+# Without clang++-14 and its libFuzzer only the seed replay is left.
+function(qe_fuzz_target)
+  cmake_parse_arguments(F "SCRATCH_HOME" "MODULE;NAME;WHAT;ENTRY;RUNS;MAX_TIME;MAX_LEN"
+    "SOURCES;DEPENDS;INCLUDES;LIBS" ${ARGN})
+  if(NOT QE_TESTS)
+    return()
+  endif()
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  set(corpus ${dir}/fuzz/corpus)
+  target_sources(${F_MODULE}_tests PRIVATE ${F_ENTRY})
+  target_compile_definitions(${F_MODULE}_tests PRIVATE QE_FUZZ_CORPUS="${corpus}")
+  target_include_directories(${F_MODULE}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+
+  find_program(QE_CLANGXX14 clang++-14)
+  set(libfuzzer "")
+  if(QE_CLANGXX14)
+    execute_process(COMMAND ${QE_CLANGXX14} -print-resource-dir
+      OUTPUT_VARIABLE clang_resources OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(libfuzzer ${clang_resources}/lib/linux/libclang_rt.fuzzer-${CMAKE_SYSTEM_PROCESSOR}.a)
+  endif()
+  if(NOT (QE_CLANGXX14 AND EXISTS "${libfuzzer}"))
+    message(STATUS "clang++-14 with libFuzzer not found: the ${F_WHAT} fuzz run is left out")
+    return()
+  endif()
+  set(includes "")
+  foreach(inc IN LISTS F_INCLUDES)
+    list(APPEND includes -I${inc})
+  endforeach()
+  set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
+  add_custom_command(OUTPUT ${fuzzer}
+    COMMAND ${QE_CLANGXX14} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+      -fno-sanitize-recover=all ${includes}
+      ${F_SOURCES} ${F_LIBS} -o ${fuzzer}
+    DEPENDS ${F_SOURCES} ${F_DEPENDS}
+    COMMENT "Building the ${F_WHAT} fuzzer with clang++-14" VERBATIM)
+  add_custom_target(${F_MODULE}_${F_NAME} ALL DEPENDS ${fuzzer})
+  add_test(NAME ${F_MODULE}_${F_NAME}_run
+    COMMAND ${CMAKE_COMMAND} -DFUZZER=${fuzzer} -DCORPUS=${corpus}
+      -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-work -DWHAT=${F_WHAT}
+      -DRUNS=${F_RUNS} -DMAX_TIME=${F_MAX_TIME} -DMAX_LEN=${F_MAX_LEN}
+      -DSCRATCH_HOME=${F_SCRATCH_HOME}
+      -P ${CMAKE_SOURCE_DIR}/cmake/fuzzrun.cmake)
+  set_tests_properties(${F_MODULE}_${F_NAME}_run PROPERTIES TIMEOUT 60)
+endfunction()

@@ -12,6 +12,7 @@
 
 #include "pfrecord.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct VpNodeList;
@@ -111,6 +112,23 @@ const VpFieldTable *qePFgetFieldInfo(int type);
 // is a row's name gives that row's id and type and keeps field->kind. 0, or
 // -1 when not found.
 int qePFsrhFieldTable(const VpFieldTable *table, VpFieldList *field);
+
+// One row of a field table written as a constant (the name is cut to fit).
+constexpr VpFieldTable qePFfieldRow(QePFfieldKind kind, uint32_t type, uint32_t id,
+                                    const char *name) {
+    VpFieldTable r{kind, type, id, {}};
+    for (std::size_t i = 0; name[i] && i + 1 < sizeof r.name; ++i)
+        r.name[i] = name[i];
+    return r;
+}
+// A class's table and lookup operations over one constant table, for classes
+// whose lookup is the common one.
+template <const VpFieldTable *T> const VpFieldTable *qePFtableOf() {
+    return T;
+}
+template <const VpFieldTable *T> int qePFsearchTable(VpFieldList *field) {
+    return qePFsrhFieldTable(T, field);
+}
 
 // The IS-lookup flag: 1 while the reader looks up the field named before an
 // IS, when a class may answer from another table.

@@ -5,6 +5,7 @@
 #include "pfclass.h"
 #include "pfmfnode.h"
 #include "pfnodelist.h"
+#include "pfstandin.h"
 #include "qealloc.h"
 #include "vrml.h"
 
@@ -216,12 +217,7 @@ int setField(VpNodeList *node, VpFieldList *field) {
     return keeps ? addDeclaration(r, field) : 0;
 }
 
-constexpr VpFieldTable row(QePFfieldKind kind, uint32_t type, uint32_t id, const char *name) {
-    VpFieldTable r{kind, type, id, {}};
-    for (size_t i = 0; name[i] && i + 1 < sizeof r.name; ++i)
-        r.name[i] = name[i];
-    return r;
-}
+constexpr auto row = qePFfieldRow;
 
 constexpr QePFfieldKind kExposed = qePEkindExposedField;
 constexpr QePFfieldKind kField = qePEkindField;
@@ -236,24 +232,7 @@ const VpFieldTable kCone[] = {
     row(kField, qeGEsfBool, qeGEfieldBottom, "bottom"),
     qePFfieldTableEnd,
 };
-const VpFieldTable kGroup[] = {
-    row(kIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
-    row(kIn, qeGEmfNode, qeGEfieldRemoveChildren, "removeChildren"),
-    row(kExposed, qeGEmfNode, qeGEfieldChildren, "children"),
-    row(kField, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
-    row(kField, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
-    qePFfieldTableEnd,
-};
-// VRML 1.0 Material: lists of colours and numbers.
-const VpFieldTable kMaterial10[] = {
-    row(k10, qeGEmfColor, qeGEfieldAmbientColor, "ambientColor"),
-    row(k10, qeGEmfColor, qeGEfieldDiffuseColor, "diffuseColor"),
-    row(k10, qeGEmfColor, qeGEfieldSpecularColor, "specularColor"),
-    row(k10, qeGEmfColor, qeGEfieldEmissiveColor, "emissiveColor"),
-    row(k10, qeGEmfFloat, qeGEfieldShininess, "shininess"),
-    row(k10, qeGEmfFloat, qeGEfieldTransparency, "transparency"),
-    qePFfieldTableEnd,
-};
+// Group and the VRML 1.0 Material are the stand-in classes' (pfstandin.h).
 // The VRML 2.0 fields an IS statement inside a PROTO binds.
 const VpFieldTable kMaterial20[] = {
     row(kExposed, qeGEsfFloat, qeGEfieldAmbientIntensity, "ambientIntensity"),
@@ -304,19 +283,13 @@ const VpFieldTable kExternProto[] = {
     qePFfieldTableEnd,
 };
 
-template <const VpFieldTable *T> const VpFieldTable *tableOf() {
-    return T;
-}
-template <const VpFieldTable *T> int search(VpFieldList *field) {
-    return qePFsrhFieldTable(T, field);
-}
 int searchMaterial(VpFieldList *field) {
-    return qePFsrhFieldTable(qePFgetISFlag() ? kMaterial20 : kMaterial10, field);
+    return qePFsrhFieldTable(qePFgetISFlag() ? kMaterial20 : qePFstandInMaterialTable, field);
 }
 
-template <const VpFieldTable *T> VpNodeClass classOf(int (*srh)(VpFieldList *) = search<T>) {
+template <const VpFieldTable *T> VpNodeClass classOf(int (*srh)(VpFieldList *) = qePFsearchTable<T>) {
     return VpNodeClass{newRecord, deleteRecord, setField, srh,       nullptr,
-                       nullptr,   nullptr,      nullptr,  tableOf<T>};
+                       nullptr,   nullptr,      nullptr,  qePFtableOf<T>};
 }
 
 } // namespace
@@ -324,8 +297,8 @@ template <const VpFieldTable *T> VpNodeClass classOf(int (*srh)(VpFieldList *) =
 FakeClasses::FakeClasses() {
     active = this;
     const VpNodeClass cone = classOf<kCone>();
-    const VpNodeClass group = classOf<kGroup>();
-    const VpNodeClass material = classOf<kMaterial10>(searchMaterial);
+    const VpNodeClass group = classOf<qePFstandInGroupTable>();
+    const VpNodeClass material = classOf<qePFstandInMaterialTable>(searchMaterial);
     const VpNodeClass viewpoint = classOf<kViewpoint>();
     const VpNodeClass shape = classOf<kShape>();
     const VpNodeClass appearance = classOf<kAppearance>();

@@ -14,21 +14,6 @@ namespace {
 
 using Build = VpMFBuild<VpMFNode>;
 
-// Tokens that begin a node statement.
-bool beginsStatement(unsigned code) {
-    switch (code) {
-    case qePElexCHR:
-    case qePElexUSE:
-    case qePElexPRO:
-    case qePElexROU:
-    case qePElexDF1:
-    case qePElexDF2:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The parse nodes made after *marker become one entry: they get owner as
 // their parent where they have none, and the owner's subtree and the marker
 // reach the list's tail. A statement that made no node adds nothing.
@@ -63,7 +48,7 @@ int readElements(const VpFieldRead &read, Build &b, VpNodeList **marker) {
     bool inBracket = false;
     while (more) {
         VpToken t = qePFnextToken();
-        if (beginsStatement(t.code)) {
+        if (qePFbeginsNodeStatement(t.code)) {
             qePFpushBack(t);
             if (int status = readElement(read.node); status != 0) return status;
             if (int status = enterNodes(b, read.node, marker); status != 0) return status;

@@ -11,21 +11,6 @@
 
 namespace {
 
-// Tokens that begin a node statement.
-bool beginsNode(unsigned code) {
-    switch (code) {
-    case qePElexCHR:
-    case qePElexUSE:
-    case qePElexPRO:
-    case qePElexROU:
-    case qePElexDF1:
-    case qePElexDF2:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Message 228: a node given to an event.
 int nodeForEvent(const VpFieldRead &read) {
     const VpFieldList *f = read.field;
@@ -39,7 +24,7 @@ int nodeForEvent(const VpFieldRead &read) {
 int findValue(const VpFieldRead &read, bool *isNull) {
     for (;;) {
         VpToken t = qePFnextToken();
-        if (beginsNode(t.code)) {
+        if (qePFbeginsNodeStatement(t.code)) {
             qePFpushBack(t);
             if (qePFisEventKind(read.field)) return nodeForEvent(read);
             *isNull = false;
@@ -143,4 +128,18 @@ int qePFsetDefaultSFNode(VpSFNode *value, int type, int dialect) {
     node->parent = qePFuncheckedParent();
     *value = VpSFNode{1, node, 1};
     return 0;
+}
+
+bool qePFbeginsNodeStatement(unsigned code) {
+    switch (code) {
+    case qePElexCHR:
+    case qePElexUSE:
+    case qePElexPRO:
+    case qePElexROU:
+    case qePElexDF1:
+    case qePElexDF2:
+        return true;
+    default:
+        return false;
+    }
 }

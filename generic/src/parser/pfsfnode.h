@@ -28,6 +28,11 @@ void qePFinitFieldListName(VpFieldList *field, char *buffer);
 // ...) read by the reader loop; the value's node gets node as its parent.
 int qePFreadSFNode(VpNodeList *node, VpFieldList *field);
 
+// Whether a token (a pflex.h code) begins a node statement: a node's type
+// name, DEF, USE, PROTO or ROUTE. The SFNode and MFNode readers must agree on
+// where a value's node begins, so both ask here.
+bool qePFbeginsNodeStatement(unsigned code);
+
 void qePFinitSFNode(VpSFNode *value);
 // Frees an owned node (its record through its class) and empties the value;
 // a value that does not own its node is left as it is.

@@ -19,6 +19,25 @@
 #include <cstring>
 #include <iterator>
 
+// Shared with the reader's test classes (pfstandin.h).
+const VpFieldTable qePFstandInGroupTable[] = {
+    qePFfieldRow(qePEkindEventIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
+    qePFfieldRow(qePEkindEventIn, qeGEmfNode, qeGEfieldRemoveChildren, "removeChildren"),
+    qePFfieldRow(qePEkindExposedField, qeGEmfNode, qeGEfieldChildren, "children"),
+    qePFfieldRow(qePEkindField, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
+    qePFfieldRow(qePEkindField, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
+    qePFfieldTableEnd,
+};
+const VpFieldTable qePFstandInMaterialTable[] = {
+    qePFfieldRow(qePEkindField10, qeGEmfColor, qeGEfieldAmbientColor, "ambientColor"),
+    qePFfieldRow(qePEkindField10, qeGEmfColor, qeGEfieldDiffuseColor, "diffuseColor"),
+    qePFfieldRow(qePEkindField10, qeGEmfColor, qeGEfieldSpecularColor, "specularColor"),
+    qePFfieldRow(qePEkindField10, qeGEmfColor, qeGEfieldEmissiveColor, "emissiveColor"),
+    qePFfieldRow(qePEkindField10, qeGEmfFloat, qeGEfieldShininess, "shininess"),
+    qePFfieldRow(qePEkindField10, qeGEmfFloat, qeGEfieldTransparency, "transparency"),
+    qePFfieldTableEnd,
+};
+
 namespace {
 
 // The record of every stand-in class: the fields any of them keeps.
@@ -207,12 +226,7 @@ int trvInline(VpNodeList *node) {
 
 // ---- field tables ----
 
-constexpr VpFieldTable row(QePFfieldKind kind, uint32_t type, uint32_t id, const char *name) {
-    VpFieldTable r{kind, type, id, {}};
-    for (size_t i = 0; name[i] && i + 1 < sizeof r.name; ++i)
-        r.name[i] = name[i];
-    return r;
-}
+constexpr auto row = qePFfieldRow;
 
 constexpr QePFfieldKind k10 = qePEkindField10;
 constexpr QePFfieldKind kEx = qePEkindExposedField;
@@ -220,14 +234,6 @@ constexpr QePFfieldKind kFld = qePEkindField;
 constexpr QePFfieldKind kIn = qePEkindEventIn;
 
 const VpFieldTable kNone[] = {qePFfieldTableEnd};
-const VpFieldTable kGroup[] = {
-    row(kIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
-    row(kIn, qeGEmfNode, qeGEfieldRemoveChildren, "removeChildren"),
-    row(kEx, qeGEmfNode, qeGEfieldChildren, "children"),
-    row(kFld, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
-    row(kFld, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
-    qePFfieldTableEnd,
-};
 const VpFieldTable kTranslation[] = {
     row(k10, qeGEsfVec3f, qeGEfieldTranslation, "translation"),
     qePFfieldTableEnd,
@@ -236,15 +242,6 @@ const VpFieldTable kCube[] = {
     row(k10, qeGEsfFloat, qeGEfieldWidth, "width"),
     row(k10, qeGEsfFloat, qeGEfieldHeight, "height"),
     row(k10, qeGEsfFloat, qeGEfieldDepth, "depth"),
-    qePFfieldTableEnd,
-};
-const VpFieldTable kMaterial[] = {
-    row(k10, qeGEmfColor, qeGEfieldAmbientColor, "ambientColor"),
-    row(k10, qeGEmfColor, qeGEfieldDiffuseColor, "diffuseColor"),
-    row(k10, qeGEmfColor, qeGEfieldSpecularColor, "specularColor"),
-    row(k10, qeGEmfColor, qeGEfieldEmissiveColor, "emissiveColor"),
-    row(k10, qeGEmfFloat, qeGEfieldShininess, "shininess"),
-    row(k10, qeGEmfFloat, qeGEfieldTransparency, "transparency"),
     qePFfieldTableEnd,
 };
 const VpFieldTable kTransform[] = {
@@ -289,13 +286,6 @@ const VpFieldTable kInfo[] = {
     qePFfieldTableEnd,
 };
 
-template <const VpFieldTable *T> const VpFieldTable *tableOf() {
-    return T;
-}
-template <const VpFieldTable *T> int search(VpFieldList *field) {
-    return qePFsrhFieldTable(T, field);
-}
-
 struct ClassRow {
     int type;                          // node type id
     int (*traverse)(VpNodeList *node); // null: none (nextTraverse = next)
@@ -304,17 +294,17 @@ struct ClassRow {
 };
 
 const ClassRow kClasses[] = {
-    {qeGEvrmlSeparator, trvGroup, search<kNone>, tableOf<kNone>},
-    {qeGEvrmlTransformSeparator, trvGroup, search<kNone>, tableOf<kNone>},
-    {qeGEvrmlGroup, trvGroup, search<kGroup>, tableOf<kGroup>},
-    {qeGEvrmlTranslation, trvTranslation, search<kTranslation>, tableOf<kTranslation>},
-    {qeGEvrmlCube, trvCube, search<kCube>, tableOf<kCube>},
-    {qeGEvrmlMaterial, trvMaterial, search<kMaterial>, tableOf<kMaterial>},
-    {qeGEvrmlTransform, trvTransform, search<kTransform>, tableOf<kTransform>},
-    {qeGEvrmlPerspectiveCamera, trvLeafObject, search<kCamera>, tableOf<kCamera>},
-    {qeGEvrmlPointLight, trvLeafObject, search<kPointLight>, tableOf<kPointLight>},
-    {qeGEvrmlInline, trvInline, search<kInline>, tableOf<kInline>},
-    {qeGEvrmlInfo, nullptr, search<kInfo>, tableOf<kInfo>},
+    {qeGEvrmlSeparator, trvGroup, qePFsearchTable<kNone>, qePFtableOf<kNone>},
+    {qeGEvrmlTransformSeparator, trvGroup, qePFsearchTable<kNone>, qePFtableOf<kNone>},
+    {qeGEvrmlGroup, trvGroup, qePFsearchTable<qePFstandInGroupTable>, qePFtableOf<qePFstandInGroupTable>},
+    {qeGEvrmlTranslation, trvTranslation, qePFsearchTable<kTranslation>, qePFtableOf<kTranslation>},
+    {qeGEvrmlCube, trvCube, qePFsearchTable<kCube>, qePFtableOf<kCube>},
+    {qeGEvrmlMaterial, trvMaterial, qePFsearchTable<qePFstandInMaterialTable>, qePFtableOf<qePFstandInMaterialTable>},
+    {qeGEvrmlTransform, trvTransform, qePFsearchTable<kTransform>, qePFtableOf<kTransform>},
+    {qeGEvrmlPerspectiveCamera, trvLeafObject, qePFsearchTable<kCamera>, qePFtableOf<kCamera>},
+    {qeGEvrmlPointLight, trvLeafObject, qePFsearchTable<kPointLight>, qePFtableOf<kPointLight>},
+    {qeGEvrmlInline, trvInline, qePFsearchTable<kInline>, qePFtableOf<kInline>},
+    {qeGEvrmlInfo, nullptr, qePFsearchTable<kInfo>, qePFtableOf<kInfo>},
 };
 
 } // namespace

@@ -10,5 +10,13 @@
 // the scene beyond those.
 #pragma once
 
+#include "pfclass.h"
+
+// The field tables of the VRML 2.0 Group and of the VRML 1.0 Material, which
+// the reader's test classes share: a class is read the same way whoever
+// registers it.
+extern const VpFieldTable qePFstandInGroupTable[];
+extern const VpFieldTable qePFstandInMaterialTable[];
+
 // Registers the classes in the node-class table (replacing those rows).
 void qePFregisterStandInClasses();

@@ -1,0 +1,30 @@
+// fuzzseeds.h: replays a folder of committed fuzz seeds through the fuzz
+// entry linked into a unit-test program, so that every seed also runs under
+// the sanitizers of the normal build (qe_fuzz_target() in qe.cmake wires it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+// Each seed must be taken cleanly, and an empty folder fails: a replay of
+// nothing would pass without testing anything.
+inline void qeReplayFuzzSeeds(const char *corpus) {
+    int seeds = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 0) << "no seeds in " << corpus;
+}
