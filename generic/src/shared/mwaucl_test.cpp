@@ -3,9 +3,7 @@
 // access refusals and the preloading of its sound when it joins a world.
 #include "mwattr_fake.h"
 #include "mwaucl.h"
-#include "nodefield_fake.h"
 #include "qeclock.h"
-#include "route.h"
 #include "routeresolver_fake.h"
 #include "soundseam_fake.h"
 #include "vrml.h"
@@ -29,25 +27,15 @@ void setNow(double seconds) {
 struct AudioClips : ::testing::Test {
     FakeAttrWorld w;
     FakeSoundSeam sound;
-    FakeFieldAccess receivers{qeGEvrmlTransform};
-    FakeRouteResolver resolver{{{"isActive", qeGEsfBool}, {"set_translation", qeGEsfBool}}};
-    QeNode receiver{};
+    FakeListener ear{&w.world, "isActive", qeGEsfBool};
     QeMwAudioClip *clip = nullptr;
-    std::vector<int> sent; // isActive values the receiver took, in order
 
     AudioClips() {
-        // The event is gone once sent: its value is read as it arrives.
-        receivers.onSet = [this](const FakeFieldSet &s) {
-            sent.push_back(static_cast<int>(*static_cast<QeSFBool *>(s.value)));
-            return 0;
-        };
         qeSetClockSource(testClock);
         qeGFregisterAudioClipFieldAccess();
-        qeGFinitQeNode(&receiver, qeGEvrmlTransform, nullptr);
-        receiver.world = &w.world;
         clip = qeGFnewQeMwAudioClip();
         qeGFaddAudioClip(&w.world, clip);
-        qeGFaddRoute(&clip->base.node, "isActive", &receiver, "set_translation");
+        ear.listenTo(&clip->base.node);
     }
     ~AudioClips() override {
         while (slist *cell = w.world.audioClipNodes) {
@@ -55,7 +43,6 @@ struct AudioClips : ::testing::Test {
             qeRemoveSlist(&w.world.audioClipNodes, &cell);
             qeGFdeleteQeMwAudioClip(c);
         }
-        qeGFclearQeNode(&receiver);
         qeSetClockSource(nullptr);
     }
     int set(int fieldId, int dataType, void *value) {
@@ -64,9 +51,9 @@ struct AudioClips : ::testing::Test {
     // Evaluates the world's clips at the time: the isActive values sent.
     std::vector<int> tick(double now) {
         setNow(now);
-        sent.clear();
+        ear.heard.clear();
         qeGFupdateAudioClips(w.world.audioClipNodes);
-        return sent;
+        return std::vector<int>(ear.heard.begin(), ear.heard.end());
     }
 };
 

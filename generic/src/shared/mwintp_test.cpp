@@ -4,7 +4,6 @@
 // ColorInterpolator through a Material to the renderer.
 #include "mwattr_fake.h"
 #include "mwintp.h"
-#include "nodefield_fake.h"
 #include "nodename.h"
 #include "route.h"
 #include "routeresolver_fake.h"
@@ -77,16 +76,7 @@ TEST_F(Interpolators, TheFractionFindsItsKeys) {
 }
 
 TEST_F(Interpolators, RefusedFractionsSendNothing) {
-    FakeFieldAccess receivers{qeGEvrmlTransform};
-    FakeRouteResolver resolver{{{"value_changed", qeGEsfFloat}, {"set_translation", qeGEsfFloat}}};
-    std::vector<float> heard; // values that arrived, read as they arrive
-    receivers.onSet = [&heard](const FakeFieldSet &s) {
-        heard.push_back(*static_cast<float *>(s.value));
-        return 0;
-    };
-    QeNode receiver{};
-    qeGFinitQeNode(&receiver, qeGEvrmlTransform, nullptr);
-    receiver.world = &w.world;
+    FakeListener ear{&w.world, "value_changed", qeGEsfFloat};
     struct Case {
         const char *what;
         std::initializer_list<float> keys;
@@ -109,20 +99,19 @@ TEST_F(Interpolators, RefusedFractionsSendNothing) {
         SCOPED_TRACE(k.what);
         FakeMF<QeMFFloat> values(k.values);
         QeMwInterpolator *record = make(qeGEvrmlScalarInterpolator, k.keys, values);
-        ASSERT_EQ(qeGFaddRoute(&record->node, "value_changed", &receiver, "set_translation"), 0);
+        ASSERT_EQ(ear.listenTo(&record->node), 0);
         *static_cast<float *>(record->pLastValue) = 7;
         EXPECT_EQ(setFraction(record, k.fraction), -1);
         EXPECT_EQ(w.fe.lastLog(), k.message);
         EXPECT_EQ(scalar(record), 7);
-        EXPECT_TRUE(heard.empty());
+        EXPECT_TRUE(ear.heard.empty());
     }
     // A fraction that is found is heard.
     FakeMF<QeMFFloat> values{1, 3};
     QeMwInterpolator *record = make(qeGEvrmlScalarInterpolator, {0, 1}, values);
-    qeGFaddRoute(&record->node, "value_changed", &receiver, "set_translation");
+    ear.listenTo(&record->node);
     EXPECT_EQ(setFraction(record, 0.5f), 0);
-    EXPECT_EQ(heard, std::vector<float>{2});
-    qeGFclearQeNode(&receiver);
+    EXPECT_EQ(ear.heard, std::vector<double>{2});
 }
 
 TEST_F(Interpolators, WrongTypesAndFieldsAreRefused) {

@@ -74,6 +74,13 @@ const char *nameOf(int fieldId) {
     return name ? name : "";
 }
 
+// The source node is linked by the reader once; events cannot change or
+// give it. verb is "changing" or "getting".
+int refuseSource(const char *caller, const char *verb) {
+    qeLogWarning("%s : %s '%s' is not implemented yet.", caller, verb, "source");
+    return -1;
+}
+
 // The Sound record of an object: its first leaf, when that is one.
 QeMwSound *soundOf(QeNode *node) {
     QE_ASSERT(node != nullptr);
@@ -272,10 +279,7 @@ int qeGFremoveMwSound(QeMwSound *sound) {
 int qeSFsetMwSoundField(QeNode *node, int fieldId, int dataType, void *value) {
     QeMwSound *sound = soundOf(node);
     if (!sound) return -1;
-    if (fieldId == qeGEfieldSource) {
-        qeLogWarning("%s : changing '%s' is not implemented yet.", kSetName, "source");
-        return -1;
-    }
+    if (fieldId == qeGEfieldSource) return refuseSource(kSetName, "changing");
     const SoundField *f = fieldOf(fieldId);
     // A value of another type may be smaller than the field: never read it.
     if (!f || f->dataType != dataType || !value) {
@@ -293,10 +297,7 @@ int qeSFgetMwSoundField(QeNode *node, int fieldId, int *dataType, void **value) 
     *value = nullptr;
     QeMwSound *sound = soundOf(node);
     if (!sound) return -1;
-    if (fieldId == qeGEfieldSource) {
-        qeLogWarning("%s : getting '%s' is not implemented yet.", kGetName, "source");
-        return -1;
-    }
+    if (fieldId == qeGEfieldSource) return refuseSource(kGetName, "getting");
     const SoundField *f = fieldOf(fieldId);
     if (!f) {
         qeLogWarning("%s : invalid field kind. '%s'", kGetName, nameOf(fieldId));

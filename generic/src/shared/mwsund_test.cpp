@@ -6,10 +6,8 @@
 #include "mwaucl.h"
 #include "mwshap.h"
 #include "mwsund.h"
-#include "nodefield_fake.h"
 #include "objtrans.h"
 #include "qeclock.h"
-#include "route.h"
 #include "routeresolver_fake.h"
 #include "soundseam_fake.h"
 #include "vrml.h"
@@ -64,11 +62,13 @@ struct Sounds : ::testing::Test {
         }
         qeSetClockSource(nullptr);
     }
-    // A Sound object of the world playing the clip, set up as the reader does.
-    QeObj *soundObject(QeMwAudioClip *source) {
+    // A Sound object of the world playing the clip or the movie, set up as the
+    // reader does.
+    QeObj *soundObject(QeMwAudioClip *source, QeMwMovieTexture *movie = nullptr) {
         QeObj *o = w.add(qeGEvrmlSound);
         QeMwSound *s = qeGFnewQeMwSound();
         s->audioClip = source;
+        s->movieTexture = movie;
         qeGFaddMwSound(&w.world, s);
         qeAddLeaf(o, 0, s);
         qeGFsetupMwSoundLeaf(s);
@@ -174,31 +174,21 @@ TEST_F(Sounds, AnActiveClipIsCopiedIntoThePlayingSource) {
 }
 
 TEST_F(Sounds, TheEndOfTheSoundFinishesTheClip) {
-    FakeFieldAccess receivers{qeGEvrmlTransform};
-    FakeRouteResolver resolver{{{"isActive", qeGEsfBool}, {"set_translation", qeGEsfBool}}};
-    std::vector<QeSFBool> sent; // isActive values, read as they arrive
-    receivers.onSet = [&sent](const FakeFieldSet &s) {
-        sent.push_back(*static_cast<QeSFBool *>(s.value));
-        return 0;
-    };
-    QeNode receiver{};
-    qeGFinitQeNode(&receiver, qeGEvrmlTransform, nullptr);
-    receiver.world = &w.world;
+    FakeListener ear{&w.world, "isActive", qeGEsfBool};
     clip->loop = 0;
     clip->stopTime = 0;
-    qeGFaddRoute(&clip->base.node, "isActive", &receiver, "set_translation");
+    ear.listenTo(&clip->base.node);
     tick();
     ASSERT_EQ(sound->source->playState, QE_SOUND_TO_PLAY);
     sound->source->playState = QE_SOUND_ENDED; // the sound system's report
     qeGFupdateMwSounds(w.world.soundNodes);
     EXPECT_EQ(clip->state, QE_CLIP_FINISHED);
     EXPECT_EQ(sound->source->playState, QE_SOUND_IDLE);
-    sent.clear();
+    ear.heard.clear();
     tick();
     EXPECT_EQ(clip->state, QE_CLIP_FINISHED);
-    EXPECT_EQ(sent, std::vector<QeSFBool>{0});
+    EXPECT_EQ(ear.heard, std::vector<double>{0});
     EXPECT_EQ(sound->source->playState, QE_SOUND_IDLE); // not started again
-    qeGFclearQeNode(&receiver);
 }
 
 TEST_F(Sounds, HiddenAndDisabledSourcesWait) {
@@ -221,12 +211,7 @@ TEST_F(Sounds, AMovieTextureCanBeTheSource) {
     auto *movie = reinterpret_cast<QeMwMovieTexture *>(&snd); // any address stands for one
     QeUrlHash *avi = qeWwwLoadFile("clip.avi", nullptr);
     snd.movies[movie] = {avi, 2.0f, 0, 3, 4, QE_SOUND_TO_PLAY};
-    QeObj *o = w.add(qeGEvrmlSound);
-    QeMwSound *s = qeGFnewQeMwSound();
-    s->movieTexture = movie;
-    qeGFaddMwSound(&w.world, s);
-    qeAddLeaf(o, 0, s);
-    qeGFsetupMwSoundLeaf(s);
+    auto *s = static_cast<QeMwSound *>(soundObject(nullptr, movie)->leaf);
     EXPECT_EQ(s->source->url, avi);
     EXPECT_EQ(s->source->pitch, 2.0f);
     qeGFupdateMwSounds(w.world.soundNodes);

@@ -2,6 +2,7 @@
 #include "routeresolver_fake.h"
 
 #include "node.h"
+#include "funsf.h"
 #include "route.h"
 #include "vrml.h"
 
@@ -40,4 +41,25 @@ FakeRouteResolver::FakeRouteResolver(std::map<std::string, int> types)
 FakeRouteResolver::~FakeRouteResolver() {
     qeGFsetRouteEventResolver(nullptr);
     active = nullptr;
+}
+
+FakeListener::FakeListener(QeWorld *world, const char *out, int dataType)
+    : resolver({{out, dataType}, {"set_translation", dataType}}), eventOut(out) {
+    access.onSet = [this](const FakeFieldSet &s) {
+        if (s.dataType == qeGEsfBool)
+            heard.push_back(*static_cast<const QeSFBool *>(s.value));
+        else
+            heard.push_back(*static_cast<const float *>(s.value));
+        return 0;
+    };
+    qeGFinitQeNode(&node, qeGEvrmlTransform, nullptr);
+    node.world = world;
+}
+
+FakeListener::~FakeListener() {
+    qeGFclearQeNode(&node);
+}
+
+int FakeListener::listenTo(QeNode *sender) {
+    return qeGFaddRoute(sender, eventOut, &node, "set_translation");
 }
