@@ -51,6 +51,11 @@ struct QeWorld {
     QeDazuWorldInfo dazuWorldInfo;   // Dazu_WorldInfo settings
     QeNavigationInfo navigationInfo; // the bound NavigationInfo
     QeBackground background;         // the bound Background
+    // Interpolators, AudioClips and Sounds; emptied with qeGFdeleteQeMwInterpolator,
+    // qeGFdeleteQeMwAudioClip and qeGFdeleteQeMwSound (mwintp.h, mwaucl.h, mwsund.h).
+    slist *interpolatorNodes; // QeMwInterpolator records, owned
+    slist *audioClipNodes;    // QeMwAudioClip records, owned
+    slist *soundNodes;        // QeMwSound records; owned unless they hang on an object
 };
 
 // The current world of the calling thread's instance; null without an

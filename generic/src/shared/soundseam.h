@@ -1,0 +1,102 @@
+// soundseam.h: what the scene model needs of the 3-D sound system: the 3-D
+// sound source record that a Sound node drives, the calls that make, free and
+// feed such a source, the preloading of a clip's sound, the global switch that
+// says whether sounds are loaded at all, and the fields of a MovieTexture that
+// serves as a Sound's source.
+//
+// The sound system registers its functions here; until it does, harmless
+// defaults stand in: a source is a plain record that nothing plays, no sound
+// can be preloaded (length -1), the load switch is the "LoadSound" preference,
+// and no MovieTexture records exist.
+#pragma once
+
+#include "funsf.h"
+#include "qert.h"
+
+#include <cstdint>
+
+struct QeMwMovieTexture;
+struct QeObj;
+struct QeUrlHash;
+
+// The fields a Sound node and its 3-D sound source share, in this order in
+// both records, so that one table serves setting, copying and mirroring them.
+struct QeSoundFields {
+    float intensity;     // loudness 0-1
+    float priority;      // which sounds to drop first when channels run out
+    float minFront;      // full-loudness reach ahead of the sound
+    float maxFront;      // audible reach ahead of the sound
+    float minBack;       // full-loudness reach behind the sound
+    float maxBack;       // audible reach behind the sound
+    int32_t spatialize;  // SFBool: placed in space (1) or ambient (0)
+    QeSFVec3f direction; // the axis the reaches are measured along
+    QeSFVec3f location;  // the sound's place in its object's space
+};
+
+// Play states of a 3-D sound source.
+enum QeSoundPlayState : int32_t {
+    QE_SOUND_IDLE = 0,     // nothing to play
+    QE_SOUND_TO_PLAY = 1,  // the sound system is to play it
+    QE_SOUND_ENDED = 2,    // the sound system reports the sound played out
+    QE_SOUND_HIDDEN = 3,   // switched off with its hidden object
+    QE_SOUND_DISABLED = 4, // switched off for good
+};
+
+// Kind of a source that a VRML 2.0 Sound node drives.
+enum { QE_SOUND_KIND_VRML2 = 3 };
+
+// One 3-D sound source: what the sound system needs to play one sound.
+struct Qe3dSoundSource {
+    int32_t kind;          // who drives the source; QE_SOUND_KIND_VRML2 for a Sound node
+    int32_t mediaType;     // wave, MIDI, MOD ... from the URL; 0 unknown
+    QeObj *owner;          // object whose world transform places the sound; not owned
+    QeUrlHash *url;        // the sound file's cache entry; not owned; null for none
+    int32_t loop;          // SFBool: play again at the end
+    double startTime;      // seconds
+    double stopTime;       // seconds
+    float pitch;           // playing speed factor
+    char *description;     // owned text shown while the sound plays; null for none
+    QeRotateTrans wrt;     // the owner's world transform (12 floats)
+    QeSoundFields fields;  // intensity ... location, mirrored from the Sound node
+    int32_t playState;     // QeSoundPlayState
+    int32_t playing;       // 1 while the sound is audible
+    int32_t soundLength;   // seconds, -1 when unknown
+};
+
+// What a Sound reads of a MovieTexture that is its source.
+struct QeMovieSoundView {
+    QeUrlHash *url;    // the movie's first URL entry, null when none
+    float speed;       // playing speed factor
+    int32_t loop;      // SFBool
+    double startTime;  // seconds
+    double stopTime;   // seconds
+    int32_t playState; // the movie's play state word
+};
+
+// The registered functions; a null member keeps its default (in brackets).
+struct QeSoundSeam {
+    Qe3dSoundSource *(*newSource)();             // [a zeroed record; null out of memory]
+    int (*deleteSource)(Qe3dSoundSource *src);   // [frees the text and the record; 0]
+    int (*preloadSound)(QeUrlHash *entry);       // whole seconds of the sound [-1]
+    int (*setMediaType)(Qe3dSoundSource *src);   // from the URL; 0 or -1 [type 0, -1]
+    int (*setUrl)(Qe3dSoundSource *src, const char *text); // description [a copy kept; 0]
+    int (*getLoadSound)();                       // nonzero when sounds load ["LoadSound"]
+    // The movie's fields: 0, or -1 when it cannot tell. [-1: no movies]
+    int (*readMovie)(const QeMwMovieTexture *movie, QeMovieSoundView *out);
+    // Stores the movie's play state word. [nothing]
+    void (*setMovieState)(QeMwMovieTexture *movie, int32_t state);
+};
+
+// Installs the functions (null members keep the defaults); null restores every
+// default.
+void qeSetSoundSeam(const QeSoundSeam *seam);
+
+// The calls, through the functions in force.
+Qe3dSoundSource *qeSFnewQe3dSoundSource();
+int qeSFdeleteQe3dSoundSource(Qe3dSoundSource *source); // null gives 0
+int qeSFpreloadSound(QeUrlHash *entry);
+int qeSF3dSoundSourceSetMediaType(Qe3dSoundSource *source);
+int qeSF3dSoundSourceSetUrl(Qe3dSoundSource *source, const char *text);
+int qeWinSoundGetLoadSound();
+int qeSFreadMovieTextureSound(const QeMwMovieTexture *movie, QeMovieSoundView *out);
+void qeSFsetMovieTexturePlayState(QeMwMovieTexture *movie, int32_t state);
