@@ -195,6 +195,55 @@ TEST_F(ShapeLeaves, GridAndExtrusionCopiesOwnTheirArrays) {
     EXPECT_EQ(qeGFdeleteQeMwExtrusion(into), 0);
 }
 
+// A shallow copy borrows the arrays and parts: deleting it and its source
+// frees them once (the sanitizer sees a second free), and a deep copy or a
+// clear of the borrower frees nothing of the source's.
+TEST_F(ShapeLeaves, GridAndExtrusionShallowCopiesBorrowTheirArrays) {
+    QeMwElevationGrid *grid = qeGFnewQeMwElevationGrid();
+    fill(&grid->height, {1, 2});
+    grid->xDimension = 2;
+    FakeAttrWorld::sizeMaterial(&grid->material, 1);
+    QeMwElevationGrid *shallow = qeGFnewQeMwElevationGrid();
+    fill(&shallow->color, {{1, 0, 0}}); // its own, freed by the shallow copy
+    ASSERT_EQ(qeGFshallowCopyQeMwElevationGrid(shallow, grid), 0);
+    EXPECT_EQ(shallow->height.values, grid->height.values);
+    EXPECT_EQ(shallow->color.count, 0);
+    EXPECT_EQ(shallow->xDimension, 2);
+    EXPECT_EQ(shallow->type, QE_LEAF_ELEVATION_GRID);
+    QeMwElevationGrid *owner = qeGFnewQeMwElevationGrid();
+    ASSERT_EQ(qeGFshallowCopyQeMwElevationGrid(owner, grid), 0);
+    ASSERT_EQ(qeGFcopyQeMwElevationGrid(owner, grid), 0);
+    EXPECT_NE(owner->height.values, grid->height.values);
+    EXPECT_EQ(qeGFdeleteQeMwElevationGrid(owner), 0);
+    EXPECT_EQ(qeGFdeleteQeMwElevationGrid(shallow), 0);
+    EXPECT_EQ(grid->height.values[1], 2.0f);
+    EXPECT_EQ(qeGFdeleteQeMwElevationGrid(grid), 0);
+
+    QeMwExtrusion *extrusion = qeGFnewQeMwExtrusion();
+    fill(&extrusion->spine, {{0, 0, 0}, {0, 1, 0}});
+    QeMwExtrusion *borrower = qeGFnewQeMwExtrusion();
+    ASSERT_EQ(qeGFshallowCopyQeMwExtrusion(borrower, extrusion), 0);
+    EXPECT_EQ(qeGFclearQeMwExtrusion(borrower), 0);
+    EXPECT_EQ(borrower->spine.count, 0);
+    EXPECT_EQ(qeGFdeleteQeMwExtrusion(borrower), 0);
+    EXPECT_EQ(extrusion->spine.count, 2);
+    EXPECT_EQ(qeGFdeleteQeMwExtrusion(extrusion), 0);
+}
+
+TEST_F(ShapeLeaves, AClearFreesTheArraysAndRestoresTheDefaults) {
+    QeMwExtrusion *extrusion = qeGFnewQeMwExtrusion();
+    fill(&extrusion->crossSection, {{1, 1}, {-1, 1}});
+    extrusion->convex = 0;
+    extrusion->creaseAngle = 0.5f;
+    EXPECT_EQ(qeGFclearQeMwExtrusion(extrusion), 0);
+    EXPECT_EQ(extrusion->crossSection.count, 0);
+    EXPECT_EQ(extrusion->convex, 1);
+    EXPECT_EQ(extrusion->creaseAngle, 0.0f);
+    EXPECT_EQ(extrusion->type, QE_LEAF_EXTRUSION);
+    EXPECT_EQ(extrusion->base.node.vrmlType, qeGEvrmlExtrusion);
+    EXPECT_EQ(qeGFdeleteQeMwExtrusion(extrusion), 0);
+}
+
 TEST_F(ShapeLeaves, AFailedCopyLeavesNothingBehind) {
     auto *face = static_cast<QeFace *>(qeNewFace());
     fill(&face->colorIndex, {1});
