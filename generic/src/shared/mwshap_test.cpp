@@ -106,21 +106,24 @@ QeLeaf *copySensor(const QeLeaf *leaf) {
     return copy;
 }
 
-TEST_F(ShapeLeaves, TouchSensorsGoThroughWhatTheirModuleRegisters) {
-    auto *sensor = static_cast<QeLeaf *>(qeMalloc(sizeof(QeLeaf)));
-    sensor->type = QE_LEAF_TOUCH_SENSOR;
-    EXPECT_EQ(qeGFnewCopyQeLeafDescendant(sensor), nullptr);
-    EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), -1); // kept, not freed
-    ASSERT_EQ(qeGFregisterLeafCopier(QE_LEAF_TOUCH_SENSOR, copySensor), 0);
-    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_TOUCH_SENSOR, freeSensor, 0), 0);
-    QeLeaf *copy = qeGFnewCopyQeLeafDescendant(sensor);
-    ASSERT_NE(copy, nullptr);
-    freedSensors = 0;
-    EXPECT_EQ(qeGFdeleteQeLeafDescendant(copy), 0);
-    EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), 0);
-    EXPECT_EQ(freedSensors, 2);
-    qeGFregisterLeafCopier(QE_LEAF_TOUCH_SENSOR, nullptr);
-    qeRegisterLeafDeleter(QE_LEAF_TOUCH_SENSOR, nullptr, 0);
+TEST_F(ShapeLeaves, TouchSensorsAndSoundsGoThroughWhatTheirModulesRegister) {
+    for (int type : {QE_LEAF_TOUCH_SENSOR, QE_LEAF_SOUND}) {
+        auto *sensor = static_cast<QeLeaf *>(qeMalloc(sizeof(QeLeaf)));
+        sensor->type = type;
+        EXPECT_EQ(qeGFnewCopyQeLeafDescendant(sensor), nullptr);
+        EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), -1); // kept, not freed
+        ASSERT_EQ(qeGFregisterLeafCopier(type, copySensor), 0);
+        ASSERT_EQ(qeRegisterLeafDeleter(type, freeSensor, 0), 0);
+        QeLeaf *copy = qeGFnewCopyQeLeafDescendant(sensor);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->type, type);
+        freedSensors = 0;
+        EXPECT_EQ(qeGFdeleteQeLeafDescendant(copy), 0);
+        EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), 0);
+        EXPECT_EQ(freedSensors, 2);
+        qeGFregisterLeafCopier(type, nullptr);
+        qeRegisterLeafDeleter(type, nullptr, 0);
+    }
     EXPECT_EQ(qeGFregisterLeafCopier(QE_LEAF_FACE, copySensor), -1);
 }
 
