@@ -29,28 +29,56 @@ const QeAttrField *findField(const QeAttrKind &kind, int fieldId) {
     return nullptr;
 }
 
-// Puts the field at its initial value without freeing what it held.
-int initField(void *p, const QeAttrField &f) {
+// Puts the field at its empty value without freeing what it held and without
+// making anything: a value field at its initial value, storage empty.
+void emptyField(void *p, const QeAttrField &f) {
     switch (f.store) {
     case QeAttrStore::value:
         if (f.init)
             std::memcpy(p, f.init, f.size);
         else
             std::memset(p, 0, f.size);
-        return 0;
+        return;
     case QeAttrStore::mf:
+    case QeAttrStore::text:
         std::memset(p, 0, f.size);
-        return 0;
+        return;
     case QeAttrStore::image:
         qeGFinitSFImage(static_cast<QeSFImage *>(p), 0, 0, 0, nullptr);
-        return 0;
+        return;
     case QeAttrStore::urlList:
-        return qeGFinitMFUrlHash(static_cast<MFUrlHash *>(p), 0);
+        qeGFinitMFUrlHash(static_cast<MFUrlHash *>(p), 0);
+        return;
     }
-    return -1;
 }
 
-// Frees what the field owns and puts it at its initial value.
+// A new copy of a text (null stays null) in *dst, the old one freed; dst
+// keeps its text when the copy fails. 0 or -1.
+int replaceText(char **dst, const char *src) {
+    char *copy = src ? qeStrdup(src) : nullptr;
+    if (src && !copy) return -1;
+    qeFree(*dst);
+    *dst = copy;
+    return 0;
+}
+
+// Puts the field at its initial value without freeing what it held: empty,
+// then the initial MF value or text copied in. 0, or -5 (the field empty).
+int initField(void *p, const QeAttrField &f) {
+    emptyField(p, f);
+    if (!f.init) return 0;
+    if (f.store == QeAttrStore::mf && qeGFreplaceMFValue(f.dataType, p, f.init) != 0) {
+        clearQeMwEventValue(f.dataType, p);
+        std::memset(p, 0, f.size);
+        return -5;
+    }
+    if (f.store == QeAttrStore::text && replaceText(static_cast<char **>(p),
+                                                    static_cast<const char *>(f.init)) != 0)
+        return -5;
+    return 0;
+}
+
+// Frees what the field owns and empties it.
 void clearField(void *p, const QeAttrField &f) {
     switch (f.store) {
     case QeAttrStore::value:
@@ -64,8 +92,11 @@ void clearField(void *p, const QeAttrField &f) {
     case QeAttrStore::urlList:
         qeGFclearMFUrlHash(static_cast<MFUrlHash *>(p));
         break;
+    case QeAttrStore::text:
+        qeFree(*static_cast<char **>(p));
+        break;
     }
-    initField(p, f);
+    emptyField(p, f);
 }
 
 // dst (owning its storage) becomes a copy of src with storage of its own.
@@ -84,6 +115,8 @@ int copyField(void *dst, const void *src, const QeAttrField &f) {
         qeGFclearMFUrlHash(static_cast<MFUrlHash *>(dst));
         return qeGFcopyMFUrlHash(static_cast<MFUrlHash *>(dst),
                                  static_cast<const MFUrlHash *>(src));
+    case QeAttrStore::text:
+        return replaceText(static_cast<char **>(dst), *static_cast<char *const *>(src));
     }
     return -1;
 }
@@ -92,7 +125,7 @@ int copyField(void *dst, const void *src, const QeAttrField &f) {
 // without freeing, so that the record owns nothing.
 void dropBorrowed(const QeAttrKind &kind, QeMwAttrNode *node) {
     for (int i = 0; i < kind.fieldCount; ++i)
-        initField(fieldAt(node, kind.fields[i]), kind.fields[i]);
+        emptyField(fieldAt(node, kind.fields[i]), kind.fields[i]);
     node->owners = nullptr;
 }
 
@@ -130,6 +163,9 @@ int storeField(QeMwAttrNode *node, const QeAttrField &f, const void *value) {
         return qeGFcopySFImage(static_cast<QeSFImage *>(p), static_cast<const QeSFImage *>(value));
     case QeAttrStore::urlList:
         break; // a kind with a URL list stores it through its own hook
+    case QeAttrStore::text:
+        // An SFString travels as the text itself.
+        return replaceText(static_cast<char **>(p), static_cast<const char *>(value));
     }
     QE_ASSERT(!"a URL list needs the kind's store hook");
     return -1;
@@ -221,8 +257,12 @@ int qeGFinitAttrRecord(const QeAttrKind &kind, QeMwAttrNode *node) {
     QE_ASSERT(node != nullptr);
     if (qeGFinitQeMwAttrNode(node, kind.vrmlType) != 0) return -1;
     for (int i = 0; i < kind.fieldCount; ++i)
-        if (int status = initField(fieldAt(node, kind.fields[i]), kind.fields[i]); status != 0)
+        if (int status = initField(fieldAt(node, kind.fields[i]), kind.fields[i]); status != 0) {
+            // Nothing made so far stays behind for a caller that only inits.
+            for (int j = 0; j < i; ++j)
+                clearField(fieldAt(node, kind.fields[j]), kind.fields[j]);
             return status;
+        }
     return 0;
 }
 
@@ -366,7 +406,12 @@ int qeGFgetAttrRecordField(const QeAttrKind &kind, QeMwAttrNode *node, int field
     }
     void *p = fieldAt(node, *f);
     *dataType = f->dataType;
-    *value = f->store == QeAttrStore::urlList ? &static_cast<MFUrlHash *>(p)->urls : p;
+    if (f->store == QeAttrStore::urlList)
+        *value = &static_cast<MFUrlHash *>(p)->urls;
+    else if (f->store == QeAttrStore::text)
+        *value = *static_cast<char **>(p);
+    else
+        *value = p;
     return 0;
 }
 

@@ -66,6 +66,7 @@ enum class QeAttrStore : unsigned char {
     mf,      // an MF value of the field's data type, owned
     image,   // an SFImage, owning its pixels
     urlList, // an MFUrlHash: its arrays owned, entries and texts the URL cache's
+    text,    // an SFString: an owned text (char *), or null
 };
 
 struct QeAttrField {
@@ -74,7 +75,8 @@ struct QeAttrField {
     QeAttrStore store; // how the record holds it
     size_t offset;     // place in the record
     size_t size;       // bytes of its storage
-    const void *init;  // a value field's value after init (size bytes); null: zero
+    const void *init;  // value after init; null: zero (empty, no text). A value field: size
+                       // bytes; an MF field: an MF value copied in; a text: the text
 };
 
 // The names of a kind's operations, as its messages give them.
@@ -131,7 +133,7 @@ struct QeAttrKind {
 // newName, or when init fails (nothing is left).
 QeMwAttrNode *qeGFnewAttrRecord(const QeAttrKind &kind);
 // The base with the kind's type, every field at its initial value. 0 or -1;
-// -5 when a field cannot be made.
+// -5 when a field cannot be made (the fields made before it are freed again).
 int qeGFinitAttrRecord(const QeAttrKind &kind, QeMwAttrNode *node);
 // Clear, then free; the clear's result. A null record gives 0.
 int qeGFdeleteAttrRecord(const QeAttrKind &kind, QeMwAttrNode *node);
@@ -169,7 +171,7 @@ int qeGFremoveAttrRecordFromWorld(const QeAttrKind &kind, QeMwAttrNode *node);
 int qeGFsetAttrRecordField(const QeAttrKind &kind, QeMwAttrNode *node, int fieldId, int dataType,
                            const void *value);
 // The field's data type and a pointer to its value in the record (a URL list
-// gives its texts, an MFString): 0; a field the kind lacks logs getInvalid,
+// gives its texts, an MFString; a text field gives the text itself): 0; a field the kind lacks logs getInvalid,
 // gives data type 0, a null pointer and -1.
 int qeGFgetAttrRecordField(const QeAttrKind &kind, QeMwAttrNode *node, int fieldId, int *dataType,
                            void **value);

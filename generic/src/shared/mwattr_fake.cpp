@@ -2,6 +2,7 @@
 #include "mwattr_fake.h"
 
 #include "mwappear.h"
+#include "mwfont.h"
 #include "mwkinds.h"
 #include "mwshap.h"
 #include "qealloc.h"
@@ -64,6 +65,7 @@ FakeAttrWorld::~FakeAttrWorld() {
     deleteAll(&world.shapeNodes, qeGFdeleteQeMwShape);
     deleteAll(&world.appearanceNodes, qeGFdeleteQeMwAppearance);
     deleteAll(&world.backgroundNodes, qeGFdeleteQeBackground);
+    deleteAll(&world.fontStyleNodes, qeGFdeleteQeMwFontStyle);
     for (QeTopObjList *c = world.topObjHead; c; c = c->next)
         deleteLeavesOf(c->obj);
     qeDeleteWorldUrlHash(&world);

@@ -1,6 +1,7 @@
 // mwkinds.cpp: the registration of the attribute-node record kinds.
 #include "mwkinds.h"
 
+#include "mwfont.h"
 #include "mwmaterial.h"
 #include "mwtexture.h"
 #include "mwtxtf.h"
@@ -19,10 +20,12 @@ struct Access {
 constexpr Access kAccess[] = {
     {qeGEvrmlColor, qeGFsetColorField, qeGFgetColorField},
     {qeGEvrmlCoordinate, qeGFsetCoordinateField, qeGFgetCoordinateField},
+    {qeGEvrmlFontStyle, qeGFsetFontStyleField, qeGFgetFontStyleField},
     {qeGEvrmlImageTexture, qeGFsetImageTextureField, qeGFgetImageTextureField},
     {qeGEvrmlMaterial, qeGFsetMaterialField, qeGFgetMaterialField},
     {qeGEvrmlNormal, qeGFsetNormalField, qeGFgetNormalField},
     {qeGEvrmlPixelTexture, qeGFsetPixelTextureField, qeGFgetPixelTextureField},
+    {qeGEvrmlText, qeGFsetTextField, qeGFgetTextField},
     {qeGEvrmlTextureCoordinate, qeGFsetTextureCoordinateField, qeGFgetTextureCoordinateField},
     {qeGEvrmlTextureTransform, qeGFsetTextureTransformField, qeGFgetTextureTransformField},
 };

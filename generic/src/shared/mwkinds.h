@@ -4,7 +4,8 @@
 // them.
 #pragma once
 
-// Registers the setter and getter of Color, Coordinate, ImageTexture,
-// Material, Normal, PixelTexture, TextureCoordinate and TextureTransform. 0,
-// or -1 when the table refuses one (the others are registered all the same).
+// Registers the setter and getter of Color, Coordinate, FontStyle,
+// ImageTexture, Material, Normal, PixelTexture, Text, TextureCoordinate and
+// TextureTransform. 0, or -1 when the table refuses one (the others are
+// registered all the same).
 int qeGFregisterAttrNodeFieldAccess();

@@ -157,25 +157,51 @@ const QeMwAttrNode *baseOf(const QeLeaf *leaf) {
     return baseOf(const_cast<QeLeaf *>(leaf));
 }
 
+// Frees the arrays of a 12 or 13 record, unless they are borrowed (a shallow
+// copy, whose base is marked shared, frees none), and its base.
+int releaseNodeArrays(QeLeaf *leaf) {
+    const CopyRow *row = copyRowOf(leaf->type);
+    if (!baseOf(leaf)->node.shared)
+        for (const ArrayField *f = row->arrays; f->type; ++f)
+            clearArray(f->type, f->at(leaf));
+    return qeGFclearQeMwAttrNode(baseOf(leaf));
+}
+
 // The deleter of 12 and 13 (qeDeleteLeaf has freed the shape parts): the
 // arrays, the base and the record.
 int deleteNodeLeaf(QeLeaf *leaf) {
-    const CopyRow *row = copyRowOf(leaf->type);
-    for (const ArrayField *f = row->arrays; f->type; ++f)
-        clearArray(f->type, f->at(leaf));
-    const int status = qeGFclearQeMwAttrNode(baseOf(leaf));
+    const int status = releaseNodeArrays(leaf);
     qeFree(leaf);
     return status;
 }
 
 // Frees what a 12 or 13 record owns and zeroes it, before it takes a copy.
-void releaseNodeLeaf(QeShapeLeaf *leaf) {
-    const CopyRow *row = copyRowOf(leaf->type);
-    for (const ArrayField *f = row->arrays; f->type; ++f)
-        clearArray(f->type, f->at(leaf));
-    qeGFclearQeMwAttrNode(baseOf(leaf));
+int releaseNodeLeaf(QeShapeLeaf *leaf) {
+    const size_t size = copyRowOf(leaf->type)->size;
+    const int status = releaseNodeArrays(leaf);
     qeGFclearShapeLeaf(leaf);
-    std::memset(static_cast<void *>(leaf), 0, row->size);
+    std::memset(static_cast<void *>(leaf), 0, size);
+    return status;
+}
+
+// dst (a 12 or 13 record of src's type) lets go of what it owned and borrows
+// src's parts, base and arrays; its other values are src's.
+template <class R> int shallowCopyNodeLeaf(R *dst, const R *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    if (dst == src) return 0;
+    releaseNodeLeaf(dst);
+    qeGFinitShapeLeaf(dst, src->type);
+    qeGFshallowCopyShapeLeaf(dst, src);
+    qeGFshallowCopyQeMwAttrNode(&dst->base, &src->base);
+    copyValues<R>(dst, src);
+    return 0;
+}
+
+// Frees what the record owns and puts it back at its defaults.
+template <class R> int clearNodeLeaf(R *leaf, int (*init)(R *)) {
+    QE_ASSERT(leaf != nullptr);
+    const int status = releaseNodeLeaf(leaf);
+    return init(leaf) != 0 ? -1 : status;
 }
 
 // dst (zeroed, of src's size) becomes a deep copy of src. 0 or the first
@@ -267,6 +293,14 @@ int qeGFclearShapeLeaf(QeShapeLeaf *leaf) {
     return 0;
 }
 
+int qeGFshallowCopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    qeCopyLeaf(dst, src);
+    dst->flags = src->flags;
+    qeGFshallowCopyQeTexture(&dst->texture, &src->texture);
+    return qeGFshallowCopyQeMaterial(&dst->material, &src->material);
+}
+
 int qeGFcopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
     qeCopyLeaf(dst, src);
@@ -346,6 +380,14 @@ int qeGFinitQeMwElevationGrid(QeMwElevationGrid *grid) {
     return 0;
 }
 
+int qeGFclearQeMwElevationGrid(QeMwElevationGrid *grid) {
+    return clearNodeLeaf(grid, qeGFinitQeMwElevationGrid);
+}
+
+int qeGFshallowCopyQeMwElevationGrid(QeMwElevationGrid *dst, const QeMwElevationGrid *src) {
+    return shallowCopyNodeLeaf(dst, src);
+}
+
 QeMwElevationGrid *qeGFnewQeMwElevationGrid() {
     return newNodeLeaf<QeMwElevationGrid>(qeGFinitQeMwElevationGrid, "qeGFnewQeMwElevationGrid");
 }
@@ -373,6 +415,14 @@ int qeGFinitQeMwExtrusion(QeMwExtrusion *extrusion) {
     extrusion->beginCap = extrusion->endCap = 1;
     extrusion->ccw = extrusion->solid = extrusion->convex = 1;
     return 0;
+}
+
+int qeGFclearQeMwExtrusion(QeMwExtrusion *extrusion) {
+    return clearNodeLeaf(extrusion, qeGFinitQeMwExtrusion);
+}
+
+int qeGFshallowCopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src) {
+    return shallowCopyNodeLeaf(dst, src);
 }
 
 QeMwExtrusion *qeGFnewQeMwExtrusion() {

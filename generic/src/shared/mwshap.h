@@ -29,6 +29,9 @@ int qeGFclearShapeLeaf(QeShapeLeaf *leaf);
 // copies of the texture and material parts. 0, or the first failing copy's
 // status.
 int qeGFcopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src);
+// The same with shallow copies of the two parts, which borrow src's arrays
+// (and free what dst owned). 0.
+int qeGFshallowCopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src);
 
 // A new deep copy of any leaf by its type: 2-11, 12 ElevationGrid, 13
 // Extrusion, and 29 and 37 once registered. Another type logs "%s : non
@@ -92,17 +95,24 @@ struct QeMwExtrusion : QeShapeLeaf {
 // New (null after "%s : can not allocate memory." with its name; a new record
 // registers its type's leaf deleter, so that qeDeleteLeaf frees it), init (shape
 // leaf, base, defaults; 0 or -1), delete (null gives 0; frees the arrays,
-// the parts and the record; 0 or -1), deep copy (0 or the first failing
-// array's status) and new copy (null on failure).
+// the parts and the record; 0 or -1), clear (frees the same and puts the
+// record back at its defaults; 0 or -1), deep copy (0 or the first failing
+// array's status), new copy (null on failure) and shallow copy (dst frees what
+// it owned, then borrows src's parts, base and arrays, which it never frees;
+// the other values by value; 0).
 QeMwElevationGrid *qeGFnewQeMwElevationGrid();
 int qeGFinitQeMwElevationGrid(QeMwElevationGrid *grid);
 int qeGFdeleteQeMwElevationGrid(QeMwElevationGrid *grid);
+int qeGFclearQeMwElevationGrid(QeMwElevationGrid *grid);
 int qeGFcopyQeMwElevationGrid(QeMwElevationGrid *dst, const QeMwElevationGrid *src);
+int qeGFshallowCopyQeMwElevationGrid(QeMwElevationGrid *dst, const QeMwElevationGrid *src);
 QeMwElevationGrid *qeGFnewCopyQeMwElevationGrid(const QeMwElevationGrid *src);
 QeMwExtrusion *qeGFnewQeMwExtrusion();
 int qeGFinitQeMwExtrusion(QeMwExtrusion *extrusion);
 int qeGFdeleteQeMwExtrusion(QeMwExtrusion *extrusion);
+int qeGFclearQeMwExtrusion(QeMwExtrusion *extrusion);
 int qeGFcopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src);
+int qeGFshallowCopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src);
 QeMwExtrusion *qeGFnewCopyQeMwExtrusion(const QeMwExtrusion *src);
 
 

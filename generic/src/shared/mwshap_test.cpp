@@ -106,21 +106,24 @@ QeLeaf *copySensor(const QeLeaf *leaf) {
     return copy;
 }
 
-TEST_F(ShapeLeaves, TouchSensorsGoThroughWhatTheirModuleRegisters) {
-    auto *sensor = static_cast<QeLeaf *>(qeMalloc(sizeof(QeLeaf)));
-    sensor->type = QE_LEAF_TOUCH_SENSOR;
-    EXPECT_EQ(qeGFnewCopyQeLeafDescendant(sensor), nullptr);
-    EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), -1); // kept, not freed
-    ASSERT_EQ(qeGFregisterLeafCopier(QE_LEAF_TOUCH_SENSOR, copySensor), 0);
-    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_TOUCH_SENSOR, freeSensor, 0), 0);
-    QeLeaf *copy = qeGFnewCopyQeLeafDescendant(sensor);
-    ASSERT_NE(copy, nullptr);
-    freedSensors = 0;
-    EXPECT_EQ(qeGFdeleteQeLeafDescendant(copy), 0);
-    EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), 0);
-    EXPECT_EQ(freedSensors, 2);
-    qeGFregisterLeafCopier(QE_LEAF_TOUCH_SENSOR, nullptr);
-    qeRegisterLeafDeleter(QE_LEAF_TOUCH_SENSOR, nullptr, 0);
+TEST_F(ShapeLeaves, TouchSensorsAndSoundsGoThroughWhatTheirModulesRegister) {
+    for (int type : {QE_LEAF_TOUCH_SENSOR, QE_LEAF_SOUND}) {
+        auto *sensor = static_cast<QeLeaf *>(qeMalloc(sizeof(QeLeaf)));
+        sensor->type = type;
+        EXPECT_EQ(qeGFnewCopyQeLeafDescendant(sensor), nullptr);
+        EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), -1); // kept, not freed
+        ASSERT_EQ(qeGFregisterLeafCopier(type, copySensor), 0);
+        ASSERT_EQ(qeRegisterLeafDeleter(type, freeSensor, 0), 0);
+        QeLeaf *copy = qeGFnewCopyQeLeafDescendant(sensor);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->type, type);
+        freedSensors = 0;
+        EXPECT_EQ(qeGFdeleteQeLeafDescendant(copy), 0);
+        EXPECT_EQ(qeGFdeleteQeLeafDescendant(sensor), 0);
+        EXPECT_EQ(freedSensors, 2);
+        qeGFregisterLeafCopier(type, nullptr);
+        qeRegisterLeafDeleter(type, nullptr, 0);
+    }
     EXPECT_EQ(qeGFregisterLeafCopier(QE_LEAF_FACE, copySensor), -1);
 }
 
@@ -193,6 +196,55 @@ TEST_F(ShapeLeaves, GridAndExtrusionCopiesOwnTheirArrays) {
     EXPECT_EQ(qeGFdeleteQeLeafDescendant(grid), 0);
     EXPECT_EQ(qeGFdeleteQeLeafDescendant(extrusion), 0);
     EXPECT_EQ(qeGFdeleteQeMwExtrusion(into), 0);
+}
+
+// A shallow copy borrows the arrays and parts: deleting it and its source
+// frees them once (the sanitizer sees a second free), and a deep copy or a
+// clear of the borrower frees nothing of the source's.
+TEST_F(ShapeLeaves, GridAndExtrusionShallowCopiesBorrowTheirArrays) {
+    QeMwElevationGrid *grid = qeGFnewQeMwElevationGrid();
+    fill(&grid->height, {1, 2});
+    grid->xDimension = 2;
+    FakeAttrWorld::sizeMaterial(&grid->material, 1);
+    QeMwElevationGrid *shallow = qeGFnewQeMwElevationGrid();
+    fill(&shallow->color, {{1, 0, 0}}); // its own, freed by the shallow copy
+    ASSERT_EQ(qeGFshallowCopyQeMwElevationGrid(shallow, grid), 0);
+    EXPECT_EQ(shallow->height.values, grid->height.values);
+    EXPECT_EQ(shallow->color.count, 0);
+    EXPECT_EQ(shallow->xDimension, 2);
+    EXPECT_EQ(shallow->type, QE_LEAF_ELEVATION_GRID);
+    QeMwElevationGrid *owner = qeGFnewQeMwElevationGrid();
+    ASSERT_EQ(qeGFshallowCopyQeMwElevationGrid(owner, grid), 0);
+    ASSERT_EQ(qeGFcopyQeMwElevationGrid(owner, grid), 0);
+    EXPECT_NE(owner->height.values, grid->height.values);
+    EXPECT_EQ(qeGFdeleteQeMwElevationGrid(owner), 0);
+    EXPECT_EQ(qeGFdeleteQeMwElevationGrid(shallow), 0);
+    EXPECT_EQ(grid->height.values[1], 2.0f);
+    EXPECT_EQ(qeGFdeleteQeMwElevationGrid(grid), 0);
+
+    QeMwExtrusion *extrusion = qeGFnewQeMwExtrusion();
+    fill(&extrusion->spine, {{0, 0, 0}, {0, 1, 0}});
+    QeMwExtrusion *borrower = qeGFnewQeMwExtrusion();
+    ASSERT_EQ(qeGFshallowCopyQeMwExtrusion(borrower, extrusion), 0);
+    EXPECT_EQ(qeGFclearQeMwExtrusion(borrower), 0);
+    EXPECT_EQ(borrower->spine.count, 0);
+    EXPECT_EQ(qeGFdeleteQeMwExtrusion(borrower), 0);
+    EXPECT_EQ(extrusion->spine.count, 2);
+    EXPECT_EQ(qeGFdeleteQeMwExtrusion(extrusion), 0);
+}
+
+TEST_F(ShapeLeaves, AClearFreesTheArraysAndRestoresTheDefaults) {
+    QeMwExtrusion *extrusion = qeGFnewQeMwExtrusion();
+    fill(&extrusion->crossSection, {{1, 1}, {-1, 1}});
+    extrusion->convex = 0;
+    extrusion->creaseAngle = 0.5f;
+    EXPECT_EQ(qeGFclearQeMwExtrusion(extrusion), 0);
+    EXPECT_EQ(extrusion->crossSection.count, 0);
+    EXPECT_EQ(extrusion->convex, 1);
+    EXPECT_EQ(extrusion->creaseAngle, 0.0f);
+    EXPECT_EQ(extrusion->type, QE_LEAF_EXTRUSION);
+    EXPECT_EQ(extrusion->base.node.vrmlType, qeGEvrmlExtrusion);
+    EXPECT_EQ(qeGFdeleteQeMwExtrusion(extrusion), 0);
 }
 
 TEST_F(ShapeLeaves, AFailedCopyLeavesNothingBehind) {

@@ -319,14 +319,18 @@ int qeGFdeleteQeFog(QeFog *fog) {
 int qeGFclearQeFog(QeFog *fog) {
     QE_ASSERT(fog != nullptr);
     qeClearLeaf(fog);
-    qeFree(fog->fogType);
+    if (!fog->shared) qeFree(fog->fogType);
     fog->fogType = nullptr;
+    fog->shared = 0;
     return 0;
 }
 
 int qeGFcopyQeFog(QeFog *dst, const QeFog *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
     qeCopyLeaf(dst, src);
+    // A borrowed text is the source's to free.
+    if (dst->shared) dst->fogType = nullptr;
+    dst->shared = 0;
     if (copyText(&dst->fogType, src->fogType) != 0) {
         qeLogWarning("%s : can not allocate memory.", "qeGFcopyQeFog");
         return -5;
@@ -352,8 +356,11 @@ QeFog *qeGFnewCopyQeFog(const QeFog *src) {
 
 int qeGFshallowCopyQeFog(QeFog *dst, const QeFog *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
+    if (dst == src) return 0;
+    if (!dst->shared) qeFree(dst->fogType);
     dst->color = src->color;
     dst->fogType = src->fogType;
     dst->visibilityRange = src->visibilityRange;
+    dst->shared = 1;
     return 0;
 }

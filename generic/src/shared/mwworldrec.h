@@ -122,8 +122,9 @@ int qeGFremoveBackgroundFromWorld(QeBackground *bg);
 
 struct QeFog : QeLeaf {
     QeSFColor color;       // (1, 1, 1) after init
-    char *fogType;         // owned text; null after init
+    char *fogType;         // owned text (a shallow copy's is its source's); null after init
     float visibilityRange; // 1000 after init
+    int32_t shared;        // 1 on a shallow copy: fogType is not freed through it
 };
 
 // A new fog leaf, freed by qeDeleteLeaf (null after "qeGFnewQeFog: can not
@@ -131,10 +132,12 @@ struct QeFog : QeLeaf {
 QeFog *qeGFnewQeFog();
 int qeGFinitQeFog(QeFog *fog);
 int qeGFdeleteQeFog(QeFog *fog); // clear, then free; null gives 0
-int qeGFclearQeFog(QeFog *fog);  // zeroes the header, frees fogType; 0
+int qeGFclearQeFog(QeFog *fog);  // zeroes the header, frees an owned fogType; 0
 // The header's type only (owner, next and handle 0), a new copy of fogType,
-// color and visibilityRange. 0, or -5 when fogType cannot be copied.
+// color and visibilityRange; dst owns its fogType then. 0, or -5 when fogType
+// cannot be copied.
 int qeGFcopyQeFog(QeFog *dst, const QeFog *src);
 QeFog *qeGFnewCopyQeFog(const QeFog *src); // null after "qeGFnewCopyQeFog: can not allocate memory."
-// The four fields after the header by value, fogType shared. 0.
+// The fields after the header by value, fogType shared (dst's own freed
+// first); dst is marked shared. 0.
 int qeGFshallowCopyQeFog(QeFog *dst, const QeFog *src);

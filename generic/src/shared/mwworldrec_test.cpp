@@ -127,6 +127,51 @@ TEST_F(WorldRecords, ABackgroundCopyCopiesTheUrlListsAndZeroesTheSecondWord) {
     qeGFdeleteQeBackground(src);
 }
 
+// The copy stops at the list it cannot copy: what came before is copied, the
+// rest stays empty, and deleting the half-copied record leaks nothing.
+TEST_F(WorldRecords, ABackgroundCopyThatFailsKeepsWhatItCopied) {
+    QeBackground *src = qeGFnewQeBackground();
+    ASSERT_NE(src, nullptr);
+    FakeMF<QeMFFloat> angles{0.5f, 1.0f};
+    ASSERT_EQ(qeGFcopyMFFloat(&src->skyAngle, &angles.mf), 0);
+    for (MFUrlHash *list : {&src->rightUrl, &src->frontUrl}) {
+        QeUrlHash *entry = qeNewUrlHashEntry(w.world.urlHash, list == &src->rightUrl ? "r.png"
+                                                                                      : "f.png",
+                                             nullptr, 7, w.world.ownUrlHash);
+        ASSERT_EQ(qeGFaddMFUrlHash(list, entry), 0);
+    }
+    QeBackground *dst = qeGFnewQeBackground();
+    ASSERT_NE(dst, nullptr);
+    qeFailAllocationAfter(2); // the sky angles copy, the right list does not
+    EXPECT_NE(qeGFcopyQeBackground(dst, src), 0);
+    qeFailAllocationAfter(0);
+    ASSERT_EQ(dst->skyAngle.count, 2);
+    EXPECT_EQ(dst->skyAngle.values[1], 1.0f);
+    EXPECT_EQ(dst->rightUrl.count, 0);
+    EXPECT_EQ(dst->frontUrl.count, 0);
+    EXPECT_EQ(qeGFdeleteQeBackground(dst), 0);
+    EXPECT_EQ(qeGFdeleteQeBackground(src), 0);
+}
+
+// A shallow copy borrows the fog type: deleting copy and source frees it
+// once (the sanitizer sees a second free), and a deep copy into the shallow
+// one makes it an owner again.
+TEST_F(WorldRecords, AShallowFogCopyBorrowsItsType) {
+    QeFog *fog = qeGFnewQeFog();
+    fog->fogType = qeStrdup("LINEAR");
+    QeFog *shallow = qeGFnewQeFog();
+    shallow->fogType = qeStrdup("EXPONENTIAL"); // its own, freed by the shallow copy
+    ASSERT_EQ(qeGFshallowCopyQeFog(shallow, fog), 0);
+    EXPECT_EQ(shallow->fogType, fog->fogType);
+    QeFog *owner = qeGFnewQeFog();
+    ASSERT_EQ(qeGFshallowCopyQeFog(owner, fog), 0);
+    ASSERT_EQ(qeGFcopyQeFog(owner, fog), 0);
+    EXPECT_NE(owner->fogType, fog->fogType);
+    qeDeleteLeaf(shallow);
+    qeDeleteLeaf(owner);
+    qeDeleteLeaf(fog);
+}
+
 TEST_F(WorldRecords, ANewFogIsWhiteWithoutTypeAndGoesThroughTheLeafDelete) {
     QeFog *fog = qeGFnewQeFog();
     ASSERT_NE(fog, nullptr);

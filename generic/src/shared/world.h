@@ -46,6 +46,8 @@ struct QeWorld {
     slist *scriptNodes;
     slist *appearanceNodes;        // Appearance records (mwappear.h)
     slist *backgroundNodes;        // Background records (mwworldrec.h)
+    // FontStyle records (mwfont.h); the list owns them.
+    slist *fontStyleNodes;
     // World-wide node settings (mwworldrec.h); the world's init and clear
     // init and clear them.
     QeDazuWorldInfo dazuWorldInfo;   // Dazu_WorldInfo settings
