@@ -11,6 +11,7 @@
 
 struct QeHash;
 struct QeInstance;
+struct QeScriptStruct;
 struct QeUrlHash;
 
 struct QeWorld {
@@ -51,6 +52,14 @@ struct QeWorld {
     QeDazuWorldInfo dazuWorldInfo;   // Dazu_WorldInfo settings
     QeNavigationInfo navigationInfo; // the bound NavigationInfo
     QeBackground background;         // the bound Background
+    // Script state, camera attributes and the server-managed objects
+    // (qescript.h, objattr.h, activeobj.h).
+    QeScriptStruct *scriptStruct; // the world's script state; null until qeScriptInit
+    int32_t hasBackgroundColor;   // 1 while backgroundColor names the background colour
+    float *backgroundColor;       // three floats of the background colour, not owned; or null
+    QeSFVec3f cameraSlot;         // the renderer's camera value, copied in by camera attribute 6
+    int32_t hasCameraSlot;        // 1 once cameraSlot was set
+    slist *activeObjs;            // ids of the server-managed objects (owned QeId holders)
 };
 
 // The current world of the calling thread's instance; null without an
