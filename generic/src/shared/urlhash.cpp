@@ -139,6 +139,12 @@ QeUrlHash *qeNewUrlHashEntry(QeHash *table, const char *url, const char *localFi
     return e;
 }
 
+QeUrlHash *qeFindUrlHashEntryOf(QeHash *table, const char *url, QeUrlHash *parent) {
+    std::string abs;
+    if (!table || !url || !absoluteUrl(url, parent, &abs)) return nullptr;
+    return qeFindUrlHashEntry(table, abs.c_str());
+}
+
 void qeDeleteUrlHashEntry(QeHash *table, const char *absUrl) {
     if (!table) {
         qeLogWarning("qeDeleteUrlHashEntry: pHashtable is NULL");

@@ -53,6 +53,9 @@ void qeDeleteWorldUrlHash(QeWorld *world);
 // out of memory (fatal report).
 QeUrlHash *qeNewUrlHashEntry(QeHash *table, const char *url, const char *localFile, int kind,
                              QeUrlHash *parent);
+// The entry url names against parent (resolved as qeNewUrlHashEntry resolves
+// it), or null; nothing is added.
+QeUrlHash *qeFindUrlHashEntryOf(QeHash *table, const char *url, QeUrlHash *parent);
 // Unlinks and frees the entry of absUrl (deleting a local file the system made).
 void qeDeleteUrlHashEntry(QeHash *table, const char *absUrl);
 // The entry of absUrl, or null.

@@ -11,6 +11,7 @@
 
 struct QeHash;
 struct QeInstance;
+struct QeScriptStruct;
 struct QeUrlHash;
 
 struct QeWorld {
@@ -58,6 +59,14 @@ struct QeWorld {
     slist *interpolatorNodes; // QeMwInterpolator records, owned
     slist *audioClipNodes;    // QeMwAudioClip records, owned
     slist *soundNodes;        // QeMwSound records; owned unless they hang on an object
+    // Script state, camera attributes and the server-managed objects
+    // (qescript.h, objattr.h, activeobj.h).
+    QeScriptStruct *scriptStruct; // the world's script state; null until qeScriptInit
+    int32_t hasBackgroundColor;   // 1 while backgroundColor names the background colour
+    float *backgroundColor;       // three floats of the background colour, not owned; or null
+    QeSFVec3f cameraSlot;         // the renderer's camera value, copied in by camera attribute 6
+    int32_t hasCameraSlot;        // 1 once cameraSlot was set
+    slist *activeObjs;            // ids of the server-managed objects (owned QeId holders)
 };
 
 // The current world of the calling thread's instance; null without an

@@ -11,6 +11,7 @@
 #include "qealloc.h"
 #include "qelocal.h"
 #include "qepath.h"
+#include "qeinit.h"
 #include "qeurlreq.h"
 #include "qewwwurl.h"
 #include "jfthread.h"
@@ -155,10 +156,12 @@ int qePluginGlobalInit() {
     qeCreateQueueLocks();
     qeSelectInstance(nullptr);
     qePluginClearUrlRequests();
-    // Without the file, numbered messages show without their texts: the
-    // plug-in still runs.
-    if (qeGFinitMessageTable() != 0)
-        qeLogMessage("qePluginGlobalInit() : the numbered messages can not be read.");
+    // The core: viewer, dictionary, bookmarks, numbered messages and the
+    // modules' registrations. Without the message file the plug-in still runs.
+    if (qeInit() != 0) {
+        qeLogMessage("qePluginGlobalInit() : the start-up failed.");
+        return -1;
+    }
     qeSetUrlFetcher(qePluginFetchUrl);
     if (qeFrame().globalInit() != 0) {
         qeLogMessage("qePluginGlobalInit() : the start-up failed.");
@@ -173,7 +176,7 @@ void qePluginGlobalTerm() {
     qePluginClearUrlRequests();
     qeSelectInstance(nullptr);
     qeFrame().globalTerm();
-    qeGFfreeMessageTable();
+    qeTerm();
     qeDeleteQueueLocks();
     qeThreadGlobalTerm();
     qeSetFrontEnd(nullptr);

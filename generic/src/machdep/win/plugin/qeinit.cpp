@@ -1,0 +1,67 @@
+// qeinit.cpp: the core's start-up and shutdown.
+#include "qeinit.h"
+
+#include "coreseam.h"
+#include "imageinit.h"
+#include "message.h"
+#include "msgtable.h"
+#include "mwkinds.h"
+#include "pref.h"
+#include "qedict.h"
+#include "qeflags.h"
+#include "qehook.h"
+#include "qescript.h"
+
+namespace {
+
+// A hook must be a plain function; the bookmarks' saver is looked up when it runs.
+void saveBookmarks() {
+    qeCoreSeam().saveBookmark();
+}
+
+// The modules' links to each other, all harmless to make again.
+void registerModules() {
+    qeRegisterVerbosePreference();
+    qeGFregisterAttrNodeFieldAccess();
+    qeInitImageConverters();
+    qeScriptRegisterGlue();
+}
+
+} // namespace
+
+int qeOpenViewer() {
+    return qeCoreSeam().renderInitViewer() == 0 ? 0 : -1;
+}
+
+int qeInit() {
+    qeInitHooks();
+    registerModules();
+    if (qeOpenViewer() != 0) {
+        qeFatalError("qeInit() : fails to initialize viewer.");
+        return -1;
+    }
+    qeCoreSeam().readBookmark();
+    qeAddHook(saveBookmarks);
+    if (qeInitWordDictionary() != 0) {
+        qeFatalError("qeInit : fail to initialize the global word dictionary.");
+        return -1;
+    }
+    // Without the file the numbered messages show without their texts; a
+    // fatal report here would close an instance's window for a missing text
+    // file, so the failure is an error line and start-up goes on.
+    if (qeGFinitMessageTable() != 0 && qeGetFlagById(QE_FLAG_ERROR) == 1)
+        qeLogMessage("qeInit : fail to initialize the bilingual message table.");
+    return 0;
+}
+
+int qeTerm() {
+    qeCallHooks();
+    qeCoreSeam().deleteAllBookmarks();
+    qeGFfreeMessageTable();
+    qeTermWordDictionary();
+    return 0;
+}
+
+void qeShowAboutMessage() {
+    qeGFmessageBox(__LINE__, __FILE__, 1, 99);
+}

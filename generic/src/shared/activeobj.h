@@ -1,0 +1,22 @@
+// activeobj.h: the active objects of a world: the ids of the objects the
+// shared-world server manages (other users' avatars, shared objects), so that
+// the client can tell whether an object it is about to address is still one.
+//
+// An entry is an owned id holder, compared through the world's id lookup: an
+// entry whose object was deleted matches nothing. An object qualifies when it
+// has a world and a valid, non-negative id.
+#pragma once
+
+struct QeObj;
+struct QeWorld;
+
+// Appends obj's id to its world's list (twice added, twice listed). 0; -1 for
+// an object that does not qualify or when memory runs out (nothing added).
+int qeAddActiveObj(QeObj *obj);
+// Removes and frees the first entry standing for obj. 0; -1 when obj does
+// not qualify or has no entry.
+int qeRemoveActiveObj(QeObj *obj);
+// 0 when an entry stands for obj, else -1.
+int qeIsActiveObj(QeObj *obj);
+// Frees every entry; 0, or -1 for a null world.
+int qeClearActiveObjList(QeWorld *world);
