@@ -20,6 +20,17 @@ struct QeNameTable;
 
 enum { QE_URL_SIZE = 256 }; // room for a URL with its terminator in the record
 
+enum { QE_ID_COUNTER_SLOTS = 5 }; // object id counters an instance stacks
+
+// One object id counter (idcounter.h): the range it hands ids out of.
+struct QeIdCounterSlot {
+    int32_t mode;  // nonzero: an id is handed out only when asked for by force
+    int32_t start; // first id of the range
+    int32_t end;   // last id of the range
+    int32_t next;  // the id handed out next; the null id (0) when none is left
+    int32_t fixed; // nonzero: ordinary requests get the null id, ids come only as fixed ids
+};
+
 // The place and size of the browser's window as the frame last applied them.
 struct QeWindowCopy {
     void *handle;    // the browser's window handle
@@ -62,4 +73,14 @@ struct QeInstance {
     QeSemaphore *objectSemaphore;       // the world's objects: task thread against the 3-D view
     int threadsKilled;                  // 1 once its threads were killed: no new ones start
     void *javaPeer;                     // its Java peer (a global reference), made on first need
+    // World runtime: object ids, the 3-D view's rectangle and the loading
+    // progress the loader keeps and the panels show.
+    QeIdCounterSlot idCounters[QE_ID_COUNTER_SLOTS]; // id counters; the current one hands out ids
+    int idCounterSlot;                               // number of the current counter, 0-4
+    int32_t viewport[4];         // 3-D view x, y, width, height in pixels
+    int32_t loadTotal;           // objects the load builds
+    int32_t loadPendingTextures; // textures still to load
+    int32_t loadProgress;        // steps done of the current phase
+    int32_t loadPhase;           // 0 none, 1 objects, 2 textures, 3 done
+    int stopLoading;             // 1 once Stop was chosen or the page was left
 };

@@ -2,10 +2,12 @@
 // their defaults.
 #include "objseam.h"
 
+#include "idcounter.h"
 #include "mwattr.h"
 #include "mwshap.h"
 #include "mwvertex.h"
 #include "qeleaf.h"
+#include "timeout.h"
 #include "urlhash.h"
 #include "world.h"
 
@@ -18,11 +20,14 @@ void nothingFor(QeObj *) {}
 const float *noBox(QeObj *) {
     return nullptr;
 }
-int nullId(QeId *id, int) {
-    *id = qeGetNullQeId();
-    return 0;
+// The id counters and timers are part of this library: in force from the
+// start.
+void removeObjTimers(QeObj *obj) {
+    qeRemoveTimeOutHandlersOfObj(&obj->node);
 }
-void noTimers(QeObj *, void (*)(const QeTimeOutView *, void *), void *) {}
+void visitObjTimers(QeObj *obj, void (*visit)(const QeTimeOutView *, void *), void *arg) {
+    qeVisitTimeOutHandlersOfObj(&obj->node, visit, arg);
+}
 void noRecord(void *) {}
 int noMaterial(QeLeaf *) {
     return 0;
@@ -70,9 +75,9 @@ const QeObjSeam defaults = {
     .clearParentBoundingCube = nothingFor,
     .getBoundingCube = noBox,
     .renderSetMaterial = noMaterial,
-    .newQeId = nullId,
-    .removeTimeOutHandlersOfObj = nothingFor,
-    .visitTimeOutHandlersOfObj = noTimers,
+    .newQeId = qeNewQeId,
+    .removeTimeOutHandlersOfObj = removeObjTimers,
+    .visitTimeOutHandlersOfObj = visitObjTimers,
     .unregisterFromCameraTable = nothingFor,
     .pause3DMovie = nothingFor,
     .setObjTextureMovie = nothingFor,

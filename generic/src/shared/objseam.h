@@ -4,12 +4,13 @@
 // the leaves, the attribute-node records and the script-language glue.
 //
 // Those parts register their functions here; until they do, harmless defaults
-// stand in: nothing is drawn, queued, timed or labelled, objects get the null
-// id, and script handlers do not run. Script files are then taken from the
-// world's URL cache as they are named, without being evaluated. The leaves of
-// this library (qeleaf.h) are deleted and dumped, and copied and deleted by
-// type (mwshap.h), by their own functions from the start, and so are the
-// attribute-node records (mwattr.h) detached and point-set Colors deleted.
+// stand in: nothing is drawn, queued or labelled, and script handlers do not
+// run. Script files are then taken from the world's URL cache as they are
+// named, without being evaluated. The leaves of this library (qeleaf.h) are
+// deleted and dumped, and copied and deleted by type (mwshap.h), by their own
+// functions from the start, and so are the attribute-node records (mwattr.h)
+// detached and point-set Colors deleted, and the id counters (idcounter.h)
+// and timers (timeout.h) of the world runtime used.
 #pragma once
 
 #include "qeobj.h"
@@ -45,9 +46,10 @@ struct QeObjSeam {
     const float *(*getBoundingCube)(QeObj *obj);       // 12 floats, or null [null]
     int (*renderSetMaterial)(QeLeaf *leaf);            // apply a leaf's material block [0]
     // World runtime.
-    int (*newQeId)(QeId *id, int force);            // next id of the id counters [null id, 0]
-    void (*removeTimeOutHandlersOfObj)(QeObj *obj); // drop the object's timers [none]
-    // Calls visit for each timer of the object [none].
+    int (*newQeId)(QeId *id, int force);            // next id of the id counters [qeNewQeId]
+    void (*removeTimeOutHandlersOfObj)(QeObj *obj); // drop the object's timers
+                                                    // [qeRemoveTimeOutHandlersOfObj]
+    // Calls visit for each timer of the object [qeVisitTimeOutHandlersOfObj].
     void (*visitTimeOutHandlersOfObj)(QeObj *obj, void (*visit)(const QeTimeOutView *, void *),
                                       void *arg);
     void (*unregisterFromCameraTable)(QeObj *obj);     // drop a camera [none]

@@ -17,6 +17,19 @@ std::atomic<uint64_t (*)()> source{steadyMs};
 
 } // namespace
 
+uint64_t qeCalendarMs() {
+    auto *now = source.load();
+    if (now != steadyMs) return now();
+    // Taken once: from then on the calendar follows the monotonic clock.
+    static const uint64_t offset = [] {
+        using namespace std::chrono;
+        const auto epochMs =
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        return static_cast<uint64_t>(epochMs) - steadyMs();
+    }();
+    return offset + steadyMs();
+}
+
 uint64_t qeClockMs() {
     return source.load()();
 }

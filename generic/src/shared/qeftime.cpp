@@ -5,7 +5,7 @@
 
 void qeGetCurrentFtime(QeFtime *stamp) {
     if (!stamp) return;
-    const uint64_t ms = qeClockMs();
+    const uint64_t ms = qeCalendarMs();
     stamp->seconds = static_cast<int32_t>(ms / 1000);
     stamp->milliseconds = static_cast<int32_t>(ms % 1000);
 }

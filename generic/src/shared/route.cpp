@@ -195,7 +195,10 @@ int qeGFcopyAndAddRoute(QeMFRoute *mf, const QeRoute *route) {
 }
 
 int qeGFdeleteRoute(QeMFRoute *mf, int index) {
-    QE_ASSERT(mf != nullptr && index >= 0 && index < mf->count);
+    QE_ASSERT(mf != nullptr);
+    // The index comes from Java's search among the routes: one that is not
+    // there must not reach past the array.
+    if (index < 0 || index >= mf->count) return -1;
     qeGFclearQeRoute(&mf->routes[index]);
     for (int i = index + 1; i < mf->count; ++i)
         qeGFcopyQeRoute(&mf->routes[i - 1], &mf->routes[i]);

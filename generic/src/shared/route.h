@@ -70,8 +70,9 @@ int qeGFshallowCopyQeMFRoute(QeMFRoute *dst, const QeMFRoute *src);
 // Appends a copy of route into an array grown to exactly count + 1; 0, or -1
 // (mf unchanged) with "qeGFcopyAndAddRoute : fail to allocate memory.".
 int qeGFcopyAndAddRoute(QeMFRoute *mf, const QeRoute *route);
-// Clears the route at index (below the count) and moves the later ones down
-// one place; the array keeps its size. 0.
+// Clears the route at index and moves the later ones down one place; the
+// array keeps its size. 0, or -1 (nothing changed) for an index that is not a
+// route of the array.
 int qeGFdeleteRoute(QeMFRoute *mf, int index);
 
 // ---- adding a route between two named events ----

@@ -70,6 +70,12 @@ TEST_F(Routes, AddedInOrderAndRemovedByIndex) {
     ASSERT_EQ(mf.count, 2);
     EXPECT_EQ(mf.routes[0].pRefDstObj, &b);
     EXPECT_EQ(mf.routes[1].pRefDstObj, &c);
+    // An index that names no route changes nothing (the array still has room
+    // at index 2, which is not a route any more).
+    for (int bad : {2, 3, -1})
+        EXPECT_EQ(qeGFdeleteRoute(&mf, bad), -1) << bad;
+    EXPECT_EQ(mf.count, 2);
+    EXPECT_EQ(mf.routes[1].pRefDstObj, &c);
 
     // The array grows again from the count, whatever room it kept.
     const QeRoute r = routeTo(&a, qeGEfieldKey);

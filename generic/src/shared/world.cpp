@@ -1,10 +1,235 @@
 // world.cpp: the current world and the life cycle of world records.
 #include "world.h"
 
+#include "fieldqueue.h"
 #include "frontend.h"
 #include "instance.h"
+#include "message.h"
+#include "objseam.h"
+#include "qealloc.h"
+#include "qehash.h"
+#include "qert.h"
+#include "timeout.h"
+#include "urlhash.h"
+#include "worldclear.h"
+#include "worldnodes.h"
+#include "worldseam.h"
+#include "worldsvc.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kJava = 2; // the script language every world gets a state for
+
+void initEye(QeWorld *world) {
+    qeRTidentity(&world->eyeRT);
+    world->eyeRT.t = QeSFVec3f{0.0f, 0.0f, 10.0f};
+}
+
+// Deletes every top object it can; false when one refused (it stays listed).
+bool deleteTopObjects(QeWorld *world) {
+    bool ok = true;
+    for (QeTopObjList *cursor = world->topObjHead; QeObj *obj = qeGetNextTopObject(&cursor);)
+        if (qeDeleteQeObj(obj) != 0) ok = false;
+    if (ok) {
+        world->topObjHead = nullptr;
+        world->topObjTail = nullptr;
+    }
+    return ok;
+}
+
+// Title, navigation, URL and sound go.
+void releaseViewState(QeWorld *world) {
+    qeFree(world->title);
+    world->title = nullptr;
+    qeWorldServices().navFreeContext(world);
+    world->naviContext = nullptr;
+    qeFree(world->url);
+    world->url = nullptr;
+    qeWorldServices().soundSetWorld(nullptr);
+    qeClearQeMFObj(&world->soundObjs);
+}
+
+// Script state: a nonzero end is a failure.
+bool endScriptState(QeWorld *world) {
+    if (!world->scriptStruct) return true;
+    // The script module frees the state unless the Java binding still holds
+    // objects in it.
+    return qeWorldServices().scriptTerm(world, kJava) == 0;
+}
+
+void forgetObjects(QeWorld *world) {
+    if (!world->topObjHead) world->topObjCount = 0;
+    world->objCount = 0;
+    qeClearQeMFObj(&world->lodObjs);
+    for (QeMFObj &kind : world->handlerObjs)
+        qeClearQeMFObj(&kind);
+}
+
+// A box of 6 floats from the outer box (parent frame) of a top object.
+const float *outerBox(const float *cube) {
+    return cube + 6;
+}
+
+} // namespace
 
 QeWorld *qeGetCurrentWorld() {
     QeInstance *inst = qeGetCurrentInstance();
     return inst ? inst->currentWorld : nullptr;
+}
+
+void qeSetCurrentWorld(QeWorld *world) {
+    if (QeInstance *inst = qeGetCurrentInstance()) inst->currentWorld = world;
+}
+
+QeWorld *qeNewWorld(const char *url) {
+    auto *world = qeNew<QeWorld>();
+    if (!world) {
+        qeFatalError("qeNewWorld() : can not allocate memory for QeWorld.");
+        return nullptr;
+    }
+    // A half-made world is no world: its URL would be missing.
+    if (qeInitWorld(world, QE_ID_HASH_SIZE, url) != 0) {
+        qeDeleteWorldContents(world);
+        qeFree(world);
+        return nullptr;
+    }
+    qeInitSlist(&world->activeObjs);
+    return world;
+}
+
+int qeInitWorld(QeWorld *world, uint32_t idHashSize, const char *url) {
+    world->self = world;
+    qeInitWorldHooks(world);
+    qeGFinitQeDazuWorldInfo(&world->dazuWorldInfo);
+    world->topObjHead = world->topObjTail = nullptr;
+    world->soundObjs = QeMFObj{};
+    world->personRoot = nullptr;
+    world->rendering = nullptr;
+    world->scriptStruct = nullptr;
+    world->title = nullptr;
+    world->url = url ? qeStrdup(url) : nullptr;
+    if (url && !world->url) {
+        qeLogWarning("qeInitWorld : fail to copy URL.");
+        return -1;
+    }
+    qeNewUrlHash(QE_URL_HASH_SIZE, &world->urlHash);
+    qeAddWorldHook(world, qeDeleteWorldUrlHash);
+    world->naviContext = nullptr;
+    world->walkFlag = world->masterFlag = 0;
+    world->ownUrlHash = nullptr;
+    world->topObjCount = world->objCount = 0;
+    qeClearQeMFObj(&world->lodObjs);
+    initEye(world);
+    if (qeNewHash(idHashSize, &world->idHash, qeHashQeId) != 0)
+        qeLogWarning("qeInitWorld: qeNewHash for ID failed.");
+    qeWorldSeam().setCameraTable(world);
+    if (qeWorldServices().scriptInit(world, kJava) != 0)
+        qeLogWarning("qeInitWorld: qeScriptInit java failed");
+    qeGFinitQeBackground(&world->background);
+    qeAddWorldHook(world, qeClearWorldBackground);
+    world->background.base.node.world = world;
+    qeGFinitQeNavigationInfo(&world->navigationInfo);
+    qeAddWorldHook(world, qeClearWorldNavigationInfo);
+    world->navigationInfo.node.world = world;
+    qeInitSensorStates(world);
+    world->proto = nullptr;
+    qeInitWorldNodeLists(world);
+    world->peopleCount = 0;
+    qeInitSlist(&world->settingQueue);
+    qeInitSlist(&world->syncQueue);
+    world->syncQueueClosed = 0;
+    world->instance = nullptr;
+    return 0;
+}
+
+int qeDeleteWorldContents(QeWorld *world) {
+    if (!world) return 0;
+    bool ok = true;
+    qeGFclearQeDazuWorldInfo(&world->dazuWorldInfo);
+    world->personRoot = nullptr;
+    ok = deleteTopObjects(world) && ok;
+    releaseViewState(world);
+    ok = qeWorldSeam().deleteCameraTable(world) == 0 && ok;
+    qeFreeTimeOutHandlerList(world->timeOutHandlers);
+    world->timeOutHandlers = nullptr;
+    qeDeleteHash(world->idHash);
+    world->idHash = nullptr;
+    if (qeWorldSeam().freeRenderingRecord(world) == 0)
+        world->rendering = nullptr;
+    else
+        ok = false;
+    ok = endScriptState(world) && ok;
+    forgetObjects(world);
+    qeGFclearQeBackground(&world->background);
+    qeGFclearQeNavigationInfo(&world->navigationInfo);
+    qeEmptyWorldNodeLists(world, QeNodeListPhase::Behaviour);
+    qeClearSensorStates(world);
+    qeEmptyWorldNodeLists(world, QeNodeListPhase::Interpolators);
+    qeCallWorldHooks(world);
+    qeInitWorldHooks(world);
+    qeEmptyWorldNodeLists(world, QeNodeListPhase::ProtoWorlds);
+    qeWorldServices().deleteProto(world->proto);
+    world->proto = nullptr;
+    qeEmptyWorldNodeLists(world, QeNodeListPhase::Records);
+    qeEmptyWorldNodeLists(world, QeNodeListPhase::Leftovers);
+    qeWorldServices().clearActiveObjList(world);
+    qeGFclearFieldSettingQueue(world);
+    qeWorldServices().removeAllSyncQueue(world);
+    return ok ? 0 : -1;
+}
+
+int qeDeleteWorld(QeWorld *world) {
+    if (!world) return 0;
+    if (qeDeleteWorldContents(world) != 0) {
+        qeLogWarning("qeDeleteWorld : fail to delete contents.");
+        return -1;
+    }
+    qeFree(world);
+    return 0;
+}
+
+int qeClearWorld(QeWorld *world) {
+    if (!world) return 0;
+    if (qeDeleteWorldContents(world) != 0) {
+        qeLogWarning("qeClearWorld : fail to delete contents.");
+        return -1;
+    }
+    return qeInitWorld(world, QE_ID_HASH_SIZE, "foo");
+}
+
+void qeCalcWorldBoundingBox(QeWorld *world) {
+    if (!world || !world->topObjHead || !world->topObjHead->obj) return;
+    QeObj *person = world->personRoot;
+    while (person && person->parent)
+        person = person->parent;
+    bool found = false;
+    float *box = world->boundingBox;
+    for (QeTopObjList *c = world->topObjHead; QeObj *obj = qeGetNextTopObject(&c);) {
+        if (obj == person) continue;
+        const float *cube = qeObjSeam().getBoundingCube(obj);
+        if (!cube) continue;
+        const float *b = outerBox(cube);
+        for (int i = 0; i < 3; ++i) {
+            box[i] = found ? std::fmin(box[i], b[i]) : b[i];
+            box[i + 3] = found ? std::fmax(box[i + 3], b[i + 3]) : b[i + 3];
+        }
+        found = true;
+    }
+    if (!found) std::memset(world->boundingBox, 0, sizeof world->boundingBox);
+}
+
+void qeGetWorldCenterAndRadius(QeWorld *world, float center[3], float *radius) {
+    if (!world) return;
+    qeCalcWorldBoundingBox(world);
+    const float *box = world->boundingBox;
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        center[i] = (box[i] + box[i + 3]) / 2.0f;
+        const double d = box[i + 3] - center[i];
+        sum += d * d;
+    }
+    *radius = static_cast<float>(std::sqrt(sum));
 }

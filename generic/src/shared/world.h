@@ -1,18 +1,27 @@
-// world.h: the world record: one loaded world with everything it owns.
+// world.h: the world record: one loaded world with everything it owns, and
+// its life: creation, clearing, deletion, the current world of an instance and
+// the bounding box of its objects.
 //
 // Each part of the system adds the fields it keeps per world here; the world
-// runtime creates, runs and deletes it.
+// runtime creates, runs and deletes it. A world owns its top objects, node
+// lists, URL cache, timers and rendering record.
 #pragma once
 
 #include "mwworldrec.h"
 #include "qehook.h"
 #include "qelist.h"
 #include "qeobj.h"
+#include "sensorstate.h"
 
+struct QeCameraTable;
 struct QeHash;
 struct QeInstance;
+struct QeNaviContext;
+struct QeProto;
 struct QeScriptStruct;
+struct QeTimeOutHandlerList;
 struct QeUrlHash;
+struct qeRenderingStruct;
 
 struct QeWorld {
     QeWorld *self;          // back-pointer to the world itself
@@ -54,11 +63,34 @@ struct QeWorld {
     QeDazuWorldInfo dazuWorldInfo;   // Dazu_WorldInfo settings
     QeNavigationInfo navigationInfo; // the bound NavigationInfo
     QeBackground background;         // the bound Background
-    // Interpolators, AudioClips and Sounds; emptied with qeGFdeleteQeMwInterpolator,
-    // qeGFdeleteQeMwAudioClip and qeGFdeleteQeMwSound (mwintp.h, mwaucl.h, mwsund.h).
-    slist *interpolatorNodes; // QeMwInterpolator records, owned
-    slist *audioClipNodes;    // QeMwAudioClip records, owned
-    slist *soundNodes;        // QeMwSound records; owned unless they hang on an object
+    // World runtime (world.cpp): the world's life, its timers and time, the
+    // people in it and the node lists it empties when its contents go.
+    char *title;                       // the world's title, owned; null when it has none
+    QeMFObj soundObjs;                 // objects carrying a sound leaf; auto-play walks them
+    QeCameraTable *cameraTable;        // camera table, made at init through the world seam
+    qeRenderingStruct *rendering;      // the renderer's record, freed through the world seam
+    QeTimeOutHandlerList *timeOutHandlers; // timers, earliest due first (timeout.h)
+    QeObj *personRoot;                 // root object of the user's person; null without one
+    QeRotateTrans eyeRT;               // the person's eye; (0, 0, 10) at init
+    float boundingBox[6];              // min x, y, z, max x, y, z of the top objects
+    QeNaviContext *naviContext;        // navigation state; null until navigation makes it
+    uint32_t walkFlag;                 // 1 when the NavigationInfo type is "WALK"
+    uint32_t masterFlag;               // shared world: nonzero while this client is master
+    QeTouchSensorState touchSensorState;   // the TouchSensor machine
+    QePlaneSensorState planeSensorState;   // the PlaneSensor drag
+    QeSphereSensorState sphereSensorState; // the SphereSensor drag
+    QeProto *proto;                    // the PROTO whose body this world is, owned; or null
+    slist *protoWorlds;                // worlds of PROTO bodies, owned, newest first
+    slist *proximitySensorObjs;        // objects with a ProximitySensor leaf, not owned
+    slist *visibilitySensorObjs;       // objects with a VisibilitySensor leaf, not owned
+    slist *timeSensorNodes;            // TimeSensor records (timesensor.h), owned
+    slist *interpolatorNodes;          // interpolator records, owned
+    slist *soundNodes;                 // Sound records, owned
+    slist *audioClipNodes;             // AudioClip records, owned
+    slist *movieTextureNodes;          // MovieTexture records, not owned
+    slist *navigationInfoNodes;        // NavigationInfo records, owned
+    uint32_t peopleCount;              // shared world: people the server announced
+    QeObj *avatarObj;                  // the user's own avatar in the shared world, or null
     // Script state, camera attributes and the server-managed objects
     // (qescript.h, objattr.h, activeobj.h).
     QeScriptStruct *scriptStruct; // the world's script state; null until qeScriptInit
@@ -72,3 +104,36 @@ struct QeWorld {
 // The current world of the calling thread's instance; null without an
 // instance or a world.
 QeWorld *qeGetCurrentWorld();
+// Makes the world current for the calling thread's instance; nothing without
+// an instance.
+void qeSetCurrentWorld(QeWorld *world);
+
+// A new initialised world with an id hash of QE_ID_HASH_SIZE buckets and a
+// copy of url (null: none). Null after the fatal report "qeNewWorld() : can
+// not allocate memory for QeWorld.", or when the initialisation fails.
+QeWorld *qeNewWorld(const char *url);
+// Sets up an empty or emptied record: hooks, URL copy, URL cache, id hash of
+// idHashSize buckets, camera table, script state, default background and
+// navigation info, sensor states, empty lists. -1 when the URL cannot be
+// copied ("qeInitWorld : fail to copy URL.", the later steps not done), else
+// 0; the id hash and the script state only log their failure.
+int qeInitWorld(QeWorld *world, uint32_t idHashSize, const char *url);
+// Frees everything the world holds, keeping the record. Every step runs even
+// when an earlier one failed, so that nothing is left half-freed that could be
+// freed; -1 when any failed (an object, the camera table, the rendering record
+// or the script state could not go), else 0. Null gives 0.
+int qeDeleteWorldContents(QeWorld *world);
+// Contents, then the record; -1 with "qeDeleteWorld : fail to delete
+// contents." keeping the record. Null gives 0.
+int qeDeleteWorld(QeWorld *world);
+// Contents, then initialised again with the URL "foo"; -1 with "qeClearWorld
+// : fail to delete contents." (or when the initialisation fails). Null gives 0.
+int qeClearWorld(QeWorld *world);
+
+// The box of the top objects' outer boxes, the person left out, into
+// world->boundingBox: unchanged without top objects, all 0 when none has a
+// box.
+void qeCalcWorldBoundingBox(QeWorld *world);
+// The box recomputed, then its centre and the distance from it to the max
+// corner.
+void qeGetWorldCenterAndRadius(QeWorld *world, float center[3], float *radius);

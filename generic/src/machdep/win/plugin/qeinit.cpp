@@ -5,12 +5,18 @@
 #include "imageinit.h"
 #include "message.h"
 #include "msgtable.h"
+#include "mwaucl.h"
+#include "mwfont.h"
+#include "mwintp.h"
 #include "mwkinds.h"
+#include "mwsund.h"
+#include "pfkeyword.h"
 #include "pref.h"
 #include "qedict.h"
 #include "qeflags.h"
 #include "qehook.h"
 #include "qescript.h"
+#include "timesensor.h"
 
 namespace {
 
@@ -23,6 +29,12 @@ void saveBookmarks() {
 void registerModules() {
     qeRegisterVerbosePreference();
     qeGFregisterAttrNodeFieldAccess();
+    qeGFregisterInterpolatorFieldAccess();
+    qeGFregisterAudioClipFieldAccess();
+    qeGFregisterSoundFieldAccess();
+    qeGFregisterTimeSensorFieldAccess();
+    // The core keeps font codes; the words that name them are the reader's.
+    qeGFsetFontKeywordConverters(qePFstr2FamilyType, qePFstr2StyleType);
     qeInitImageConverters();
     qeScriptRegisterGlue();
 }

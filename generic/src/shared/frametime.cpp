@@ -1,0 +1,24 @@
+// frametime.cpp: the timing of the 3-D view's frames.
+#include "frametime.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<uint32_t> drawTime{0};     // last drawing's duration
+std::atomic<uint32_t> sincePrevious{0}; // previous end to this start
+std::atomic<uint32_t> period{0};       // previous end to this end
+
+} // namespace
+
+void qeSetTimerValues(uint32_t drawMs, uint32_t sincePreviousMs, uint32_t periodMs) {
+    drawTime.store(drawMs);
+    sincePrevious.store(sincePreviousMs);
+    period.store(periodMs);
+}
+
+void qeGetTimerValues(uint32_t *drawMs, uint32_t *sincePreviousMs, uint32_t *periodMs) {
+    if (drawMs) *drawMs = drawTime.load();
+    if (sincePreviousMs) *sincePreviousMs = sincePrevious.load();
+    if (periodMs) *periodMs = period.load();
+}

@@ -1,0 +1,76 @@
+// worldnodes.cpp: the table of a world's node lists and their emptying.
+#include "worldnodes.h"
+
+#include "mwappear.h"
+#include "mwaucl.h"
+#include "mwfont.h"
+#include "mwintp.h"
+#include "mwmaterial.h"
+#include "mwshap.h"
+#include "mwsund.h"
+#include "mwtexture.h"
+#include "mwtxtf.h"
+#include "mwvertex.h"
+#include "mwworldrec.h"
+#include "timesensor.h"
+#include "world.h"
+
+namespace {
+
+// A list's element deleter from the record's own delete operation.
+template <class Record, int (*Delete)(Record *)> void deleteAs(void *element) {
+    Delete(static_cast<Record *>(element));
+}
+
+using P = QeNodeListPhase;
+
+// In the order the world's teardown empties the lists of one phase. Script
+// records come with the script node's module; until its deleter is named here,
+// that list gives up the cells only. MovieTexture records are not the world's.
+constexpr QeWorldNodeList kLists[QE_WORLD_NODE_LISTS] = {
+    {&QeWorld::scriptNodes, nullptr, P::Behaviour}, // qeGFdeleteQeMwScript
+    {&QeWorld::timeSensorNodes, deleteAs<QeTimeSensor, qeGFdeleteQeTimeSensor>, P::Behaviour},
+    {&QeWorld::interpolatorNodes, deleteAs<QeMwInterpolator, qeGFdeleteQeMwInterpolator>,
+     P::Interpolators},
+    {&QeWorld::protoWorlds, deleteAs<QeWorld, qeDeleteWorld>, P::ProtoWorlds},
+    {&QeWorld::soundNodes, deleteAs<QeMwSound, qeGFdeleteQeMwSound>, P::Records},
+    {&QeWorld::appearanceNodes, deleteAs<QeMwAppearance, qeGFdeleteQeMwAppearance>, P::Records},
+    {&QeWorld::audioClipNodes, deleteAs<QeMwAudioClip, qeGFdeleteQeMwAudioClip>, P::Records},
+    {&QeWorld::coordinateNodes, deleteAs<QeMwCoordinate, qeGFdeleteQeMwCoordinate>, P::Records},
+    {&QeWorld::fontStyleNodes, deleteAs<QeMwFontStyle, qeGFdeleteQeMwFontStyle>, P::Records},
+    {&QeWorld::imageTextureNodes, deleteAs<QeMwImageTexture, qeGFdeleteQeMwImageTexture>,
+     P::Records},
+    {&QeWorld::movieTextureNodes, nullptr, P::Records},
+    {&QeWorld::normalNodes, deleteAs<QeMwNormal, qeGFdeleteQeMwNormal>, P::Records},
+    {&QeWorld::pixelTextureNodes, deleteAs<QeMwPixelTexture, qeGFdeleteQeMwPixelTexture>,
+     P::Records},
+    {&QeWorld::shapeNodes, deleteAs<QeMwShape, qeGFdeleteQeMwShape>, P::Records},
+    {&QeWorld::textureCoordinateNodes,
+     deleteAs<QeMwTextureCoordinate, qeGFdeleteQeMwTextureCoordinate>, P::Records},
+    {&QeWorld::textureTransformNodes,
+     deleteAs<QeMwTextureTransform, qeGFdeleteQeMwTextureTransform>, P::Records},
+    {&QeWorld::backgroundNodes, deleteAs<QeBackground, qeGFdeleteQeBackground>, P::Records},
+    {&QeWorld::navigationInfoNodes, deleteAs<QeNavigationInfo, qeGFdeleteQeNavigationInfo>,
+     P::Records},
+    {&QeWorld::materialNodes, deleteAs<QeMwMaterial, qeGFdeleteQeMwMaterial>, P::Records},
+    {&QeWorld::colorNodes, deleteAs<QeMwColor, qeGFdeleteQeMwColor>, P::Records},
+    // Each sensor leaves its list when its object is deleted, before this.
+    {&QeWorld::proximitySensorObjs, nullptr, P::Leftovers},
+    {&QeWorld::visibilitySensorObjs, nullptr, P::Leftovers},
+};
+
+} // namespace
+
+const QeWorldNodeList *qeWorldNodeLists() {
+    return kLists;
+}
+
+void qeEmptyWorldNodeLists(QeWorld *world, QeNodeListPhase phase) {
+    for (const QeWorldNodeList &l : kLists)
+        if (l.phase == phase) qeFreeSlist(&(world->*l.list), l.deleter);
+}
+
+void qeInitWorldNodeLists(QeWorld *world) {
+    for (const QeWorldNodeList &l : kLists)
+        qeInitSlist(&(world->*l.list));
+}
