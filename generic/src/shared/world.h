@@ -11,6 +11,7 @@
 
 struct QeHash;
 struct QeInstance;
+struct QeProto;
 struct QeUrlHash;
 
 struct QeWorld {
@@ -51,6 +52,9 @@ struct QeWorld {
     QeDazuWorldInfo dazuWorldInfo;   // Dazu_WorldInfo settings
     QeNavigationInfo navigationInfo; // the bound NavigationInfo
     QeBackground background;         // the bound Background
+    // PROTO declarations (qeproto.h).
+    QeProto *m_pProto;  // set on a world used as a PROTO body: its declaration; owned
+    slist *protoWorlds; // PROTO worlds declared in this world, newest first; owned
 };
 
 // The current world of the calling thread's instance; null without an
