@@ -42,11 +42,18 @@ QeMwScriptField *findAny(QeMwScript *script, const QeDictionaryEntry *word) {
     return findWord(script->eventOuts, word);
 }
 
-// The word of a name for a lookup; null after the caller's message.
-const QeDictionaryEntry *lookupWord(const char *caller, const char *name) {
+// The entry named by the text in one list, or in all three for a null list;
+// null when none, or after the caller's message when the name cannot be
+// registered.
+QeMwScriptField *lookup(const char *caller, QeMwScript *script, const char *name,
+                        slist *QeMwScript::*list) {
+    QE_ASSERT(script != nullptr && name != nullptr);
     const QeDictionaryEntry *word = qeRegisterWord(name);
-    if (!word) qeLogWarning("%s : fail to register a field name.", caller);
-    return word;
+    if (!word) {
+        qeLogWarning("%s : fail to register a field name.", caller);
+        return nullptr;
+    }
+    return list ? findWord(script->*list, word) : findAny(script, word);
 }
 
 void deleteEntry(void *entry) {
@@ -350,27 +357,19 @@ int qeGFaddScriptEventOut(QeMwScript *script, const char *name, int type) {
 // ---- lookup ----
 
 QeMwScriptField *qeGFlookupScriptField(QeMwScript *script, const char *name) {
-    QE_ASSERT(script != nullptr && name != nullptr);
-    const QeDictionaryEntry *word = lookupWord("qeGFlookupScriptField", name);
-    return word ? findWord(script->fields, word) : nullptr;
+    return lookup("qeGFlookupScriptField", script, name, &QeMwScript::fields);
 }
 
 QeMwScriptField *qeGFlookupScriptEventIn(QeMwScript *script, const char *name) {
-    QE_ASSERT(script != nullptr && name != nullptr);
-    const QeDictionaryEntry *word = lookupWord("qeGFlookupScriptEventIn", name);
-    return word ? findWord(script->eventIns, word) : nullptr;
+    return lookup("qeGFlookupScriptEventIn", script, name, &QeMwScript::eventIns);
 }
 
 QeMwScriptField *qeGFlookupScriptEventOut(QeMwScript *script, const char *name) {
-    QE_ASSERT(script != nullptr && name != nullptr);
-    const QeDictionaryEntry *word = lookupWord("qeGFlookupScriptEventOut", name);
-    return word ? findWord(script->eventOuts, word) : nullptr;
+    return lookup("qeGFlookupScriptEventOut", script, name, &QeMwScript::eventOuts);
 }
 
 QeMwScriptField *qeGFlookupScriptFieldOrEventInOut(QeMwScript *script, const char *name) {
-    QE_ASSERT(script != nullptr && name != nullptr);
-    const QeDictionaryEntry *word = lookupWord("qeGFlookupScriptFieldOrEventInOut", name);
-    return word ? findAny(script, word) : nullptr;
+    return lookup("qeGFlookupScriptFieldOrEventInOut", script, name, nullptr);
 }
 
 // ---- values ----

@@ -145,6 +145,15 @@ QeProtoField *addMapping(const char *caller, slist *list, const char *interfaceN
     return entry;
 }
 
+// An event mapping: the entry of the instance's list mapped, no value pushed.
+int addEventMapping(const char *caller, QeProtoInstance *instance, slist *QeProtoInstance::*list,
+                    const char *interfaceName, QeNode *inner, const char *innerName,
+                    int innerFieldId) {
+    QE_ASSERT(instance != nullptr && interfaceName != nullptr && inner != nullptr);
+    return addMapping(caller, instance->*list, interfaceName, inner, innerName, innerFieldId) ? 0
+                                                                                             : -1;
+}
+
 int setUserField(QeNode *node, const QeDictionaryEntry *name, int dataType, void *value) {
     return qeGFsetProtoInstanceFieldOrEventInOut(reinterpret_cast<QeProtoInstance *>(node), name,
                                                  dataType, value);
@@ -328,7 +337,12 @@ QeWorld *qeGFnewQeWorldAsProto(QeWorld *main, const char *name, QeUrlHash *urlEn
     return world;
 }
 
-QeWorld *qeGFfindQeWorldAsProto(QeWorld *main, const char *name) {
+namespace {
+
+// The newest PROTO world of main whose QeProto matches the name's word, or
+// null after the caller's message.
+template <class Match>
+QeWorld *findProtoWorld(QeWorld *main, const char *name, const char *missing, Match matches) {
     QE_ASSERT(main != nullptr && name != nullptr);
     const QeDictionaryEntry *word = qeRegisterWord(name);
     if (!word) {
@@ -337,28 +351,30 @@ QeWorld *qeGFfindQeWorldAsProto(QeWorld *main, const char *name) {
     }
     for (slist *c = nullptr; (c = qeNextSlist(main->protoWorlds, c));) {
         auto *world = static_cast<QeWorld *>(c->data);
-        if (world->m_pProto && world->m_pProto->name == word) return world;
+        if (world->m_pProto && matches(*world->m_pProto, word)) return world;
     }
-    qeLogWarning("qeGFfindQeWorldAsProto: cannot find PROTO named %s", name);
+    qeLogWarning(missing, name);
     return nullptr;
 }
 
+} // namespace
+
+QeWorld *qeGFfindQeWorldAsProto(QeWorld *main, const char *name) {
+    return findProtoWorld(main, name, "qeGFfindQeWorldAsProto: cannot find PROTO named %s",
+                          [](const QeProto &proto, const QeDictionaryEntry *word) {
+                              return proto.name == word;
+                          });
+}
+
 QeWorld *qeGFfindQeWorldAsExternProto(QeWorld *main, const char *name) {
-    QE_ASSERT(main != nullptr && name != nullptr);
-    const QeDictionaryEntry *word = qeRegisterWord(name);
-    if (!word) {
-        qeLogWarning("findProtoWorld: fail to register the field name");
-        return nullptr;
-    }
-    for (slist *c = nullptr; (c = qeNextSlist(main->protoWorlds, c));) {
-        auto *world = static_cast<QeWorld *>(c->data);
-        const QeExternProto *ext = world->m_pProto ? world->m_pProto->externProto : nullptr;
-        if (!ext || !ext->definition || ext->name != word) continue;
-        // Words are unique per text, so the texts are equal when the words are.
-        if (!ext->sharpName || ext->sharpName == ext->definition->name) return world;
-    }
-    qeLogWarning("qeGFfindQeWorldAsExternProto: cannot find EXTERNPROTO named %s", name);
-    return nullptr;
+    return findProtoWorld(main, name,
+                          "qeGFfindQeWorldAsExternProto: cannot find EXTERNPROTO named %s",
+                          [](const QeProto &proto, const QeDictionaryEntry *word) {
+                              const QeExternProto *ext = proto.externProto;
+                              if (!ext || !ext->definition || ext->name != word) return false;
+                              // Words are unique per text: equal words, equal texts.
+                              return !ext->sharpName || ext->sharpName == ext->definition->name;
+                          });
 }
 
 void qeGFdeleteProtoWorlds(QeWorld *world) {
@@ -406,20 +422,14 @@ int qeGFaddMappingForProtoField(QeProtoInstance *instance, const char *interface
 
 int qeGFaddMappingForProtoEventIn(QeProtoInstance *instance, const char *interfaceName,
                                   QeNode *inner, const char *innerName, int innerFieldId) {
-    QE_ASSERT(instance != nullptr && interfaceName != nullptr && inner != nullptr);
-    return addMapping("qeGFaddMappingForProtoEventIn", instance->eventIns, interfaceName, inner,
-                      innerName, innerFieldId)
-               ? 0
-               : -1;
+    return addEventMapping("qeGFaddMappingForProtoEventIn", instance, &QeProtoInstance::eventIns,
+                           interfaceName, inner, innerName, innerFieldId);
 }
 
 int qeGFaddMappingForProtoEventOut(QeProtoInstance *instance, const char *interfaceName,
                                    QeNode *inner, const char *innerName, int innerFieldId) {
-    QE_ASSERT(instance != nullptr && interfaceName != nullptr && inner != nullptr);
-    return addMapping("qeGFaddMappingForProtoEventOut", instance->eventOuts, interfaceName, inner,
-                      innerName, innerFieldId)
-               ? 0
-               : -1;
+    return addEventMapping("qeGFaddMappingForProtoEventOut", instance, &QeProtoInstance::eventOuts,
+                           interfaceName, inner, innerName, innerFieldId);
 }
 
 // ---- instance fields ----
