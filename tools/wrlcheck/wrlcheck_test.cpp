@@ -43,6 +43,21 @@ TEST(WrlCheck, GoodFilePrintsItsSummary) {
     EXPECT_EQ(out, "top=3 objects=5 leaves=3 routes=0 protos=0 status=0\n");
 }
 
+TEST(WrlCheck, CountsTheRoutesInstalled) {
+    Folder f;
+    std::string file = f.write("routes.wrl", "#VRML V2.0 utf8\n"
+                                             "DEF A Transform {}\n"
+                                             "DEF B Transform {}\n"
+                                             "ROUTE A.translation_changed TO B.set_translation\n"
+                                             "ROUTE A.rotation_changed TO B.set_rotation\n"
+                                             "ROUTE A.nothing_changed TO B.set_scale\n");
+    std::string out;
+    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_NE(out.find("unknown event 'nothing_changed' in ROUTE"), std::string::npos) << out;
+    EXPECT_NE(out.find("top=2 objects=2 leaves=0 routes=2 protos=0 status=0\n"), std::string::npos)
+        << out;
+}
+
 TEST(WrlCheck, MissingFileAndUsage) {
     std::string out;
     EXPECT_EQ(check("/nonexistent/x.wrl", &out), 1);
@@ -92,6 +107,9 @@ std::vector<Hostile> hostileFiles() {
         {"300-character names",
          h20 + "DEF " + std::string(300, 'n') + " Transform { " + std::string(300, 'f') + " 1 }"},
         {"300-character type", h20 + std::string(300, 'T') + " {}"},
+        {"300-character ROUTE names",
+         h20 + "ROUTE " + std::string(300, 'a') + ".b TO \"" + std::string(300, 'c') + "\".d"},
+        {"ROUTE cut short", h20 + "DEF A Transform {} ROUTE A.translation TO"},
         {"100000 nested children 2.0",
          h20 + repeat("Transform { children [ ", 100000) + repeat("] } ", 100000)},
         {"100000 nested children 1.0",

@@ -4,17 +4,18 @@
 
 #include "funmf.h"
 #include "instance.h"
+#include "jfseam.h"
 #include "mwscript.h"
 #include "nodename.h"
 #include "objtrans.h"
 #include "pfclass.h"
 #include "pffields.h"
-#include "pfjava.h"
 #include "pfkin.h"
 #include "pflex.h"
 #include "pfloop.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
+#include "pfroute.h"
 #include "pftrav.h"
 #include "pfurl.h"
 #include "qealloc.h"
@@ -122,6 +123,7 @@ int qePFparseVRML(const char *filename, QeWorld *world) {
     qePFsetNodeFlag(0);
     qePFregisterReaderLoop();
     qePFregisterTraversal();
+    qePFregisterRoutes();
     int status = qePFreadLoop(qePEloopFile);
     qePFyyclose();
     ps.head = qePFgetHeadVpNodeList();

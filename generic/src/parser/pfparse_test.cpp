@@ -1,7 +1,7 @@
 // Tests of the parse roads: what the traversal builds from small files, the
 // balance of the context stacks on every road, the kinematic-body road, the
 // Scripts started at the finish, and the bounds on Inline chains and nesting.
-#include "pfjava_fake.h"
+#include "jfseam_fake.h"
 #include "pfparse_fake.h"
 
 #include "funmf.h"

@@ -94,6 +94,27 @@ int trvValue(VpNodeList *node, VpNodeList *child) {
     return status != 0 ? status : attached;
 }
 
+// Traverses the parse nodes of one node value: its own node and, when a
+// ROUTE stood before it, the nodes after that ROUTE which the value's entry
+// also holds (the entry's count covers them all, in creation order). Each
+// step follows the traversal's nextTraverse, which skips what a node's own
+// traversal has covered.
+int trvEntry(VpNodeList *node, const VpSFNode &entry) {
+    VpNodeList *end = entry.node;
+    for (uint32_t i = 0; end && i < entry.count; ++i)
+        end = end->next;
+    int status = 0;
+    for (VpNodeList *n = entry.node; n && n != end && status == 0;) {
+        status = trvValue(node, n);
+        // Only a ROUTE leads on to the value's node after it: any other node
+        // is the value itself, and what follows its subtree is not its to
+        // traverse.
+        if (n->type != qeGEvrmlROUTE) break;
+        n = n->nextTraverse;
+    }
+    return status;
+}
+
 } // namespace
 
 // ---- current world ----
@@ -151,7 +172,7 @@ int qePFtrvStackingSFNodeMW(VpNodeList *node, VpSFNode *sfnode) {
     int status = 0;
     if (sfnode && sfnode->node) {
         if (!enterLevel(node)) return -1;
-        status = trvValue(node, sfnode->node);
+        status = trvEntry(node, *sfnode);
         --st.depth;
     }
     if (status == 0) node->nextTraverse = afterSubtree(node);
@@ -162,7 +183,7 @@ int qePFtrvStackingMFNodeMW(VpNodeList *node, VpMFNode *mfnode) {
     if (!enterLevel(node)) return -1;
     int status = 0;
     for (int32_t i = 0; mfnode && status == 0 && i < mfnode->count; ++i)
-        if (mfnode->values[i].node) status = trvValue(node, mfnode->values[i].node);
+        if (mfnode->values[i].node) status = trvEntry(node, mfnode->values[i]);
     --st.depth;
     if (status == 0) node->nextTraverse = afterSubtree(node);
     return status;

@@ -22,7 +22,7 @@ int verboseOn() {
     return 1;
 }
 
-struct Script : ::testing::Test {
+struct ScriptGlue : ::testing::Test {
     TempDir dir;
     EnvGuard qeHome{"QE_HOME", dir.file("home").c_str()};
     FakeFrontEnd fe;
@@ -41,7 +41,7 @@ struct Script : ::testing::Test {
     }
 };
 
-TEST_F(Script, InitMakesTheStateOnceWhateverTheLanguage) {
+TEST_F(ScriptGlue, InitMakesTheStateOnceWhateverTheLanguage) {
     EXPECT_EQ(qeScriptInit(world, 3), -1); // unknown language: the state is made all the same
     QeScriptStruct *state = world->scriptStruct;
     ASSERT_NE(state, nullptr);
@@ -52,7 +52,7 @@ TEST_F(Script, InitMakesTheStateOnceWhateverTheLanguage) {
     EXPECT_EQ(qeScriptInit(nullptr, 2), -1);
 }
 
-TEST_F(Script, InitOutOfMemoryLeavesNoState) {
+TEST_F(ScriptGlue, InitOutOfMemoryLeavesNoState) {
     qeFailAllocationAfter(1);
     EXPECT_EQ(qeScriptInit(world, 2), -1);
     qeFailAllocationAfter(0);
@@ -60,7 +60,7 @@ TEST_F(Script, InitOutOfMemoryLeavesNoState) {
     EXPECT_EQ(fe.lastLog(), "qeScriptNewStruct: qeMalloc fail.");
 }
 
-TEST_F(Script, TermFreesOnlyAStateWithoutJavaObjects) {
+TEST_F(ScriptGlue, TermFreesOnlyAStateWithoutJavaObjects) {
     EXPECT_EQ(qeScriptTerm(world, 2), -1); // no state
     ASSERT_EQ(qeScriptInit(world, 2), 0);
     EXPECT_EQ(qeScriptTerm(world, QE_SCRIPT_TCL), 0);
@@ -76,7 +76,7 @@ TEST_F(Script, TermFreesOnlyAStateWithoutJavaObjects) {
     EXPECT_EQ(world->scriptStruct, nullptr);
 }
 
-TEST_F(Script, TheFormerLanguageAnswersWithoutRunning) {
+TEST_F(ScriptGlue, TheFormerLanguageAnswersWithoutRunning) {
     EXPECT_EQ(qeScriptEvalFile(world, QE_SCRIPT_TCL, "x.tcl", nullptr), 0);
     EXPECT_EQ(fe.lastLog(), kTclLine);
     fe.log.clear();
@@ -89,7 +89,7 @@ TEST_F(Script, TheFormerLanguageAnswersWithoutRunning) {
     EXPECT_EQ(qeScriptGetInterp(world, 2), nullptr);
 }
 
-TEST_F(Script, JavaBrowserOfTheCurrentWorld) {
+TEST_F(ScriptGlue, JavaBrowserOfTheCurrentWorld) {
     EXPECT_EQ(qeScriptGetJavaBrowser(), nullptr); // no state yet
     ASSERT_EQ(qeScriptInit(world, 2), 0);
     int browser = 0;
@@ -99,7 +99,7 @@ TEST_F(Script, JavaBrowserOfTheCurrentWorld) {
     EXPECT_EQ(qeScriptGetJavaBrowser(), nullptr);
 }
 
-TEST_F(Script, AFileRunOnceIsNotRunAgainUnderItsRelativeName) {
+TEST_F(ScriptGlue, AFileRunOnceIsNotRunAgainUnderItsRelativeName) {
     FakeFetcher fetcher(dir.file("downloads"));
     fetcher.served["http://example.org/w/b.tcl"] = "proc b {} {}";
     QeUrlHash *first = qeLoadScriptFile(world, "b.tcl", QE_SCRIPT_TCL);
@@ -112,7 +112,7 @@ TEST_F(Script, AFileRunOnceIsNotRunAgainUnderItsRelativeName) {
     EXPECT_EQ(qeFindScriptFile(world, "b.tcl"), first);
 }
 
-TEST_F(Script, FilesThatCannotBeFetchedOrRun) {
+TEST_F(ScriptGlue, FilesThatCannotBeFetchedOrRun) {
     FakeFetcher fetcher(dir.file("downloads"));
     fetcher.served["http://example.org/w/bad.class"] = "code";
     EXPECT_EQ(qeLoadScriptFile(world, "bad.class", 2), nullptr);
@@ -124,7 +124,7 @@ TEST_F(Script, FilesThatCannotBeFetchedOrRun) {
     EXPECT_EQ(count(kTclLine), 0);
 }
 
-TEST_F(Script, EmptyOrMissingUrlsShareOneEmptyEntry) {
+TEST_F(ScriptGlue, EmptyOrMissingUrlsShareOneEmptyEntry) {
     QeUrlHash *empty = qeLoadScriptFile(world, "", QE_SCRIPT_TCL);
     ASSERT_NE(empty, nullptr);
     EXPECT_STREQ(empty->url, "");
@@ -140,7 +140,7 @@ TEST_F(Script, EmptyOrMissingUrlsShareOneEmptyEntry) {
     EXPECT_EQ(qeLoadScriptFile(nullptr, "a.tcl", QE_SCRIPT_TCL), nullptr);
 }
 
-TEST_F(Script, RegisteringTheGlueKeepsTheOtherObjectServices) {
+TEST_F(ScriptGlue, RegisteringTheGlueKeepsTheOtherObjectServices) {
     QeObjSeam mine{};
     mine.removeObjFromViewer = [](QeObj *) { return 7; };
     qeSetObjSeam(&mine);

@@ -8,6 +8,7 @@
 #include "objseam.h"
 #include "qealloc.h"
 #include "qehash.h"
+#include "qeproto.h"
 #include "qert.h"
 #include "timeout.h"
 #include "urlhash.h"
@@ -171,7 +172,7 @@ int qeDeleteWorldContents(QeWorld *world) {
     qeCallWorldHooks(world);
     qeInitWorldHooks(world);
     qeEmptyWorldNodeLists(world, QeNodeListPhase::ProtoWorlds);
-    qeWorldServices().deleteProto(world->proto);
+    qeGFdeleteQeProto(world->proto);
     world->proto = nullptr;
     qeEmptyWorldNodeLists(world, QeNodeListPhase::Records);
     qeEmptyWorldNodeLists(world, QeNodeListPhase::Leftovers);

@@ -7,6 +7,7 @@
 #include "mwfont.h"
 #include "mwintp.h"
 #include "mwmaterial.h"
+#include "mwscript.h"
 #include "mwshap.h"
 #include "mwsund.h"
 #include "mwtexture.h"
@@ -71,7 +72,8 @@ void fillNodeLists(QeWorld *world, bool protoWorld) {
                        qeGFnewQeBackground(),       qeGFnewQeNavigationInfo(),
                        qeGFnewQeMwMaterial(),       qeGFnewQeMwColor(&colors),
                        qeGFnewQeMwFontStyle(),      qeGFnewQeMwAudioClip(),
-                       qeGFnewQeMwSound(),          qeGFnewQeMwInterpolator(qeGEvrmlScalarInterpolator)};
+                       qeGFnewQeMwSound(),          qeGFnewQeMwInterpolator(qeGEvrmlScalarInterpolator),
+                       qeGFnewQeMwScript("s.js", 2, 0, 0)};
     slist **into[] = {&world->appearanceNodes,     &world->coordinateNodes,
                       &world->imageTextureNodes,   &world->normalNodes,
                       &world->pixelTextureNodes,   &world->shapeNodes,
@@ -79,7 +81,8 @@ void fillNodeLists(QeWorld *world, bool protoWorld) {
                       &world->backgroundNodes,     &world->navigationInfoNodes,
                       &world->materialNodes,       &world->colorNodes,
                       &world->fontStyleNodes,      &world->audioClipNodes,
-                      &world->soundNodes,          &world->interpolatorNodes};
+                      &world->soundNodes,          &world->interpolatorNodes,
+                      &world->scriptNodes};
     for (size_t i = 0; i < std::size(records); ++i)
         qeAppendSlist(into[i], records[i]);
     const double zero = 0, one = 1;

@@ -6,6 +6,7 @@
 #include "mwfont.h"
 #include "mwintp.h"
 #include "mwmaterial.h"
+#include "mwscript.h"
 #include "mwshap.h"
 #include "mwsund.h"
 #include "mwtexture.h"
@@ -24,11 +25,10 @@ template <class Record, int (*Delete)(Record *)> void deleteAs(void *element) {
 
 using P = QeNodeListPhase;
 
-// In the order the world's teardown empties the lists of one phase. Script
-// records come with the script node's module; until its deleter is named here,
-// that list gives up the cells only. MovieTexture records are not the world's.
+// In the order the world's teardown empties the lists of one phase.
+// MovieTexture records are not the world's.
 constexpr QeWorldNodeList kLists[QE_WORLD_NODE_LISTS] = {
-    {&QeWorld::scriptNodes, nullptr, P::Behaviour}, // qeGFdeleteQeMwScript
+    {&QeWorld::scriptNodes, deleteAs<QeMwScript, qeGFdeleteQeMwScript>, P::Behaviour},
     {&QeWorld::timeSensorNodes, deleteAs<QeTimeSensor, qeGFdeleteQeTimeSensor>, P::Behaviour},
     {&QeWorld::interpolatorNodes, deleteAs<QeMwInterpolator, qeGFdeleteQeMwInterpolator>,
      P::Interpolators},

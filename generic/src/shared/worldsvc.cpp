@@ -26,11 +26,9 @@ int closeSyncQueue(QeWorld *world) {
     return 0;
 }
 
-void noProto(QeProto *) {}
-
 // The script state and the active-object list are the core's own.
 const QeWorldServices kDefaults = {qeScriptInit,    qeScriptTerm, forgetNaviContext, noSound,
-                                   clearActiveObjs, closeSyncQueue, noProto};
+                                   clearActiveObjs, closeSyncQueue};
 QeWorldServices current = kDefaults;
 
 } // namespace
@@ -46,7 +44,6 @@ void qeSetWorldServices(const QeWorldServices *services) {
     if (services->soundSetWorld) current.soundSetWorld = services->soundSetWorld;
     if (services->clearActiveObjList) current.clearActiveObjList = services->clearActiveObjList;
     if (services->removeAllSyncQueue) current.removeAllSyncQueue = services->removeAllSyncQueue;
-    if (services->deleteProto) current.deleteProto = services->deleteProto;
 }
 
 const QeWorldServices &qeWorldServices() {

@@ -1,15 +1,15 @@
 // worldsvc.h: what a world's creation and teardown need of parts built over
 // the world runtime: the script language's per-world state, the navigation
-// context, 3-D sound, the shared-world client's active objects, the front
-// end's sync queue and the PROTO record of a PROTO body's world.
+// context, 3-D sound, the shared-world client's active objects and the front
+// end's sync queue.
 //
 // Each of those parts registers its functions here at start-up; until it
 // does, a harmless default stands in: no navigation context or sound world
 // exists, and the sync queue is emptied without anyone to tell. The script
-// state and the active-object list are the core's own from the start. Registrations add up: each keeps what others registered before.
+// state and the active-object list are the core's own from the start.
+// Registrations add up: each keeps what others registered before.
 #pragma once
 
-struct QeProto;
 struct QeWorld;
 
 // The registered functions; a null member leaves the one in force.
@@ -21,8 +21,6 @@ struct QeWorldServices {
     void (*clearActiveObjList)(QeWorld *world);      // drop the shared objects [qeClearActiveObjList]
     int (*removeAllSyncQueue)(QeWorld *world);       // refuse and wake the waiting requests
                                                      // [close the queue, free the cells]
-    void (*deleteProto)(QeProto *proto);             // free a PROTO body's record [none: no
-                                                     // world holds one without PROTO records]
 };
 
 // Takes over the non-null members of services; null restores every default.

@@ -1,7 +1,9 @@
-// pfjava_fake.cpp: the recording Java binding.
-#include "pfjava_fake.h"
+// jfseam_fake.cpp: the recording Java binding.
+#include "jfseam_fake.h"
 
 #include "mwscript.h"
+
+#include <cstdint>
 
 namespace {
 FakeJava *active = nullptr; // the installed fake
@@ -12,7 +14,13 @@ void *instantiate(const char *url, QeMwScript *script) {
     // Any distinct non-null value serves as the object.
     return reinterpret_cast<void *>(static_cast<uintptr_t>(++active->objects));
 }
+int invoke(QeMwScript *script, const char *name, void *eventIn, double *time) {
+    if (!script->scriptObject) return -1;
+    active->events.push_back({script, name ? name : "", eventIn, time ? *time : -1});
+    return active->invokeStatus;
+}
 int shutdown(QeMwScript *script) {
+    if (script->scriptObject) active->shutDown.push_back(script);
     script->scriptObject = nullptr;
     return 0;
 }
@@ -22,6 +30,7 @@ FakeJava::FakeJava() {
     active = this;
     QeJavaBinding b{};
     b.instantiateClass = instantiate;
+    b.invokeMethod = invoke;
     b.shutdownScript = shutdown;
     qeJFsetBinding(&b);
 }

@@ -1,4 +1,4 @@
-// pfjava.h: what the reader and the Script node model need of the Java
+// jfseam.h: what the reader and the Script node model need of the Java
 // binding: starting a Script's Java object, delivering an event to it and
 // shutting it down.
 //

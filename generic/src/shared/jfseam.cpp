@@ -1,5 +1,5 @@
-// pfjava.cpp: the registration point of the Java binding.
-#include "pfjava.h"
+// jfseam.cpp: the registration point of the Java binding.
+#include "jfseam.h"
 
 #include "mwscript.h"
 
