@@ -62,4 +62,11 @@ struct QeInstance {
     QeSemaphore *objectSemaphore;       // the world's objects: task thread against the 3-D view
     int threadsKilled;                  // 1 once its threads were killed: no new ones start
     void *javaPeer;                     // its Java peer (a global reference), made on first need
+    // The 3-D view's drawing rectangle, set after every resize and for the
+    // length of a snapshot; the renderer's camera draws into it.
+    int32_t viewportX;      // left edge, pixels
+    int32_t viewportY;      // top edge, pixels
+    int32_t viewportWidth;  // pixels
+    int32_t viewportHeight; // pixels
+    float viewParam;        // view parameter of the person's body display; 1.0 at start
 };

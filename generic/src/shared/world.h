@@ -12,6 +12,8 @@
 struct QeHash;
 struct QeInstance;
 struct QeUrlHash;
+struct QeCameraTable;
+struct qeRenderingStruct;
 
 struct QeWorld {
     QeWorld *self;          // back-pointer to the world itself
@@ -51,6 +53,17 @@ struct QeWorld {
     QeDazuWorldInfo dazuWorldInfo;   // Dazu_WorldInfo settings
     QeNavigationInfo navigationInfo; // the bound NavigationInfo
     QeBackground background;         // the bound Background
+    // Renderer side: the camera table, the rendering record and what a frame
+    // or a snapshot reads of the world besides its objects.
+    QeCameraTable *cameraTable;          // cameras, bind stack and default camera; owned
+    qeRenderingStruct *renderingRecord;  // scene and drawing state of the renderer; owned
+    QeRotateTrans initialViewRT;         // pose of the first camera bound, for the person's eye
+    QeObj *personRoot;                   // root object of the user's person; null without one
+    QeObj *avatarNode;                   // the person's avatar object; null without one
+    int32_t rendererTeardowns;           // rendering records freed so far
+    int32_t statPolygons;                // polygons of the scene at the last count
+    int32_t statClumps;                  // clumps of the scene at the last count
+    int32_t statTexturedPolygons;        // polygons of textured shapes at the last count
 };
 
 // The current world of the calling thread's instance; null without an
