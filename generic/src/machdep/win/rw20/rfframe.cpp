@@ -129,9 +129,7 @@ void hidePerson(const PersonPose &pose) {
 
 // The image's snapshot texture, made on first use; null after a warning.
 RwTexture *snapshotTexture(QeSFImage *image) {
-    const uint32_t slot = image->second;
-    if (slot >= 1 && slot <= gSnapshotTextures.size() && gSnapshotTextures[slot - 1])
-        return gSnapshotTextures[slot - 1];
+    if (RwTexture *made = qeRFgetSnapshotTexture(image)) return made;
     RwRaster *raster = RwCreateRaster(QE_SNAPSHOT_SIZE, QE_SNAPSHOT_SIZE);
     if (!raster) {
         qeLogWarning("%s : %s", "qeRFtakeSnapshot()", "cannot create raster");
@@ -353,6 +351,11 @@ int qeRFtakeSnapshot(QeObj *camera, QeSFImage *image) {
     qeUnlockRender();
     hidePerson(pose);
     return status;
+}
+
+RwTexture *qeRFgetSnapshotTexture(const QeSFImage *image) {
+    const uint32_t slot = image->second;
+    return slot >= 1 && slot <= gSnapshotTextures.size() ? gSnapshotTextures[slot - 1] : nullptr;
 }
 
 int qeRFcopyImage(RwTexture **out, RwTexture *texture) {

@@ -43,6 +43,8 @@ int qeRenderSetWorldWindow(QeWorld *world, void *window, void *deviceContext);
 
 // The camera's view into a 128 x 128 image; takes the render lock itself. 0 / -1.
 int qeRFtakeSnapshot(QeObj *camera, QeSFImage *image);
+// The texture a snapshot rendered into, null before the first one.
+RwTexture *qeRFgetSnapshotTexture(const QeSFImage *image);
 int qeRFcopyImage(RwTexture **out, RwTexture *texture);
 int qeRFdeleteImage(RwTexture *texture);
 int qeRFgetStatistics(QeWorld *world);
