@@ -180,25 +180,17 @@ int buildBoxWire(RwClump *clump, const float size[3]) {
 // Places the wire at the box centre in the object's world frame.
 int placeBoxWire(QeObj *obj, RwClump *clump, const float centre[3]) {
     static const char *const kName = "qeRenderSetBoundingBoxInViewer()";
-    RwMatrix *m = RwPushScratchMatrix();
-    if (!m) {
-        qeFatalError("%s : %s", kName, "cannot push scratch matrix");
-        return -1;
-    }
-    int status = qeRwGetObjectWRT(obj, m);
-    if (status == 0 && !RwTranslateMatrix(m, centre[0], centre[1], centre[2], RW_COMBINE_BEFORE)) {
-        qeFatalError("%s : %s", kName, "cannot translate matrix");
-        status = -1;
-    }
-    if (status == 0 && !RwTransformClump(clump, m, RW_COMBINE_REPLACE)) {
-        qeFatalError("%s : %s", kName, "cannot transform clump");
-        status = -1;
-    }
-    if (!RwPopScratchMatrix()) {
-        qeFatalError("%s : %s", kName, "cannot pop scratch matrix");
-        return -1;
-    }
-    return status;
+    return qeRwWithObjectMatrix(obj, kName, [&](RwMatrix *m) {
+        if (!RwTranslateMatrix(m, centre[0], centre[1], centre[2], RW_COMBINE_BEFORE)) {
+            qeFatalError("%s : %s", kName, "cannot translate matrix");
+            return -1;
+        }
+        if (!RwTransformClump(clump, m, RW_COMBINE_REPLACE)) {
+            qeFatalError("%s : %s", kName, "cannot transform clump");
+            return -1;
+        }
+        return 0;
+    });
 }
 
 // Applies fn to the children a Switch or LOD shows: every one for a VRML 1.0

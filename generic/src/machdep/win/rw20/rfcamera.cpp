@@ -224,26 +224,18 @@ RwCamera *SetQeCameraParameters(QeLeaf *leaf, RwCamera *camera) {
 
 int qeRenderTransformQeCamera(QeLeaf *leaf, RwCamera *camera) {
     static const char *const kName = "qeRenderTransformQeCamera()";
-    RwMatrix *m = RwPushScratchMatrix();
-    if (!m) {
-        qeFatalError("%s : %s", kName, "cannot push scratch matrix");
-        return -1;
-    }
-    int status = qeRwGetObjectWRT(leaf->owner, m);
-    // The layer's camera looks along its own +z, the object along its -z.
-    if (status == 0 && !RwRotateMatrix(m, 0, 1, 0, 180, RW_COMBINE_BEFORE)) {
-        qeFatalError("%s : %s", kName, "cannot get rotate matrix");
-        status = -1;
-    }
-    if (status == 0 && !RwTransformCamera(camera, m, RW_COMBINE_REPLACE)) {
-        qeFatalError("%s : %s", kName, "cannot transform clump");
-        status = -1;
-    }
-    if (!RwPopScratchMatrix()) {
-        qeFatalError("%s : %s", kName, "cannot pop scratch matrix");
-        return -1;
-    }
-    return status;
+    return qeRwWithObjectMatrix(leaf->owner, kName, [&](RwMatrix *m) {
+        // The layer's camera looks along its own +z, the object along its -z.
+        if (!RwRotateMatrix(m, 0, 1, 0, 180, RW_COMBINE_BEFORE)) {
+            qeFatalError("%s : %s", kName, "cannot get rotate matrix");
+            return -1;
+        }
+        if (!RwTransformCamera(camera, m, RW_COMBINE_REPLACE)) {
+            qeFatalError("%s : %s", kName, "cannot transform clump");
+            return -1;
+        }
+        return 0;
+    });
 }
 
 void qeRwDestroySharedCamera() {

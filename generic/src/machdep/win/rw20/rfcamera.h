@@ -9,6 +9,7 @@
 #pragma once
 
 #include "funsf.h"
+#include "message.h"
 #include "rw.h"
 
 struct QeLeaf;
@@ -31,6 +32,24 @@ void qeRwForgetSharedCamera();
 
 // The object's world transform into the 3-D layer's matrix: 0 / -1.
 int qeRwGetObjectWRT(QeObj *obj, RwMatrix *matrix);
+
+// Runs use(matrix) on the pushed scratch matrix holding the object's world
+// transform, then pops it: use's status, or -1 after a fatal report naming
+// name when the matrix cannot be pushed, filled or popped.
+template <class Use> int qeRwWithObjectMatrix(QeObj *obj, const char *name, Use use) {
+    RwMatrix *m = RwPushScratchMatrix();
+    if (!m) {
+        qeFatalError("%s : %s", name, "cannot push scratch matrix");
+        return -1;
+    }
+    int status = qeRwGetObjectWRT(obj, m);
+    if (status == 0) status = use(m);
+    if (!RwPopScratchMatrix()) {
+        qeFatalError("%s : %s", name, "cannot pop scratch matrix");
+        return -1;
+    }
+    return status;
+}
 
 // The instance's viewport; without an instance the get answers zeros.
 void qeRwSetViewport(int x, int y, int width, int height);

@@ -156,21 +156,11 @@ int qeRenderTransformQeShape(QeLeaf *leaf) {
     static const char *const kName = "qeRenderTransformQeShape()";
     RwClump *clump = qeRwGetLeafClump(leaf);
     if (!clump) return 0;
-    RwMatrix *m = RwPushScratchMatrix();
-    if (!m) {
-        qeFatalError("%s : %s", kName, "cannot push scratch matrix");
-        return -1;
-    }
-    int status = qeRwGetObjectWRT(leaf->owner, m);
-    if (status == 0 && !RwTransformClump(clump, m, RW_COMBINE_REPLACE)) {
+    return qeRwWithObjectMatrix(leaf->owner, kName, [&](RwMatrix *m) {
+        if (RwTransformClump(clump, m, RW_COMBINE_REPLACE)) return 0;
         qeFatalError("%s : %s", kName, "cannot transform clump");
-        status = -1;
-    }
-    if (!RwPopScratchMatrix()) {
-        qeFatalError("%s : %s", kName, "cannot pop scratch matrix");
         return -1;
-    }
-    return status;
+    });
 }
 
 int qeRenderTransformQeLight(QeLeaf *leaf) {
