@@ -19,9 +19,14 @@ int answerOk(QeHwnd, const char *text, const char *caption, unsigned) {
     return QE_IDOK;
 }
 void traceToStderr(const char *text) { std::fputs(text ? text : "", stderr); }
+void noView(int *width, int *height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+}
 
 const QeFrontEnd defaults = {noInstance, noWindow,    noThreadKind, ignoreInstance,
-                             noFrameToClose, noLogWindow, answerOk,   traceToStderr};
+                             noFrameToClose, noLogWindow, answerOk,   traceToStderr,
+                             noView};
 QeFrontEnd current = defaults;
 
 // Guards every instance's busy counter; the counter is a word shared with the
@@ -41,6 +46,7 @@ void qeSetFrontEnd(const QeFrontEnd *fe) {
     if (fe->logWinAppendText) current.logWinAppendText = fe->logWinAppendText;
     if (fe->messageBox) current.messageBox = fe->messageBox;
     if (fe->debugOutput) current.debugOutput = fe->debugOutput;
+    if (fe->get3DWindowSize) current.get3DWindowSize = fe->get3DWindowSize;
 }
 
 QeInstance *qeGetCurrentInstance() { return current.currentInstance(); }
@@ -62,6 +68,29 @@ void qeSetCriticalSection(int raise) {
         qeSysDebugOutput("qeGetCriticalSection: non instance\n");
         return;
     }
+    bool underflow = false;
+    {
+        std::lock_guard<std::mutex> hold(instanceLock);
+        if (raise)
+            ++inst->busy;
+        else if (inst->busy > 0)
+            --inst->busy;
+        else
+            underflow = true;
+    }
+    if (underflow) qeSysDebugOutput("qeSetCriticalSection: busy counter is already 0\n");
+}
+
+int qeGetCriticalSection() {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) {
+        qeSysDebugOutput("qeGetCriticalSection: non instance\n");
+        return 0;
+    }
     std::lock_guard<std::mutex> hold(instanceLock);
-    inst->busy += raise ? 1 : -1;
+    return inst->busy != 0 ? 1 : 0;
+}
+
+void qeMainGet3DWindowSize(int *width, int *height) {
+    current.get3DWindowSize(width, height);
 }

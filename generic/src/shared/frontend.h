@@ -39,6 +39,7 @@ struct QeFrontEnd {
     int (*logWinAppendText)(const char *);            // appends to the log window, -1 without one
     int (*messageBox)(QeHwnd, const char *, const char *, unsigned); // modal box, its answer
     void (*debugOutput)(const char *);                // the debugger's output
+    void (*get3DWindowSize)(int *, int *);            // size of the 3-D view, 0 x 0 without one
 };
 
 // Installs the front end's functions (null members keep the defaults); null restores
@@ -53,7 +54,14 @@ void qeWFpostCloseFrame();
 int qeLogWinAppendText(const char *text);
 int qeSysMessageBox(QeHwnd owner, const char *text, const char *caption, unsigned style);
 void qeSysDebugOutput(const char *text);
+// The size of the current instance's 3-D view in pixels (0, 0 without one).
+void qeMainGet3DWindowSize(int *width, int *height);
 
 // Raises (non-zero) or lowers (0) the current instance's busy counter under the
-// instance lock.
+// instance lock. The counter never goes below 0: a lowering without a raise is
+// traced ("qeSetCriticalSection: busy counter is already 0\n") and ignored, so
+// one unmatched call cannot leave the instance busy for good.
 void qeSetCriticalSection(int raise);
+// 1 while the current instance's busy counter is not 0; 0 when it is, and
+// without an instance (traced "qeGetCriticalSection: non instance\n").
+int qeGetCriticalSection();

@@ -26,13 +26,18 @@ int fakeBox(QeHwnd owner, const char *text, const char *caption, unsigned style)
     return a;
 }
 void fakeTrace(const char *t) { active->traces.emplace_back(t ? t : ""); }
+void fakeViewSize(int *w, int *h) {
+    *w = active->viewWidth;
+    *h = active->viewHeight;
+}
 
 } // namespace
 
 FakeFrontEnd::FakeFrontEnd() {
     active = this;
     QeFrontEnd fe = {fakeInstance, fakeFrame, fakeThreadKind, fakeSelect,
-                     fakeClose,    fakeLog,   fakeBox,        fakeTrace};
+                     fakeClose,    fakeLog,   fakeBox,        fakeTrace,
+                     fakeViewSize};
     qeSetFrontEnd(&fe);
 }
 

@@ -27,6 +27,8 @@ struct FakeFrontEnd {
     std::vector<std::string> traces;  // debugger output
     int closes = 0;                   // frame closes posted
     std::vector<QeInstance *> selected; // instances selected again
+    int viewWidth = 0;                  // what qeMainGet3DWindowSize answers
+    int viewHeight = 0;                 // its height
 
     FakeFrontEnd();  // installs itself as the front end (one at a time)
     ~FakeFrontEnd(); // restores the defaults

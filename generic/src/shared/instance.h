@@ -73,14 +73,20 @@ struct QeInstance {
     QeSemaphore *objectSemaphore;       // the world's objects: task thread against the 3-D view
     int threadsKilled;                  // 1 once its threads were killed: no new ones start
     void *javaPeer;                     // its Java peer (a global reference), made on first need
-    // World runtime: object ids, the 3-D view's rectangle and the loading
-    // progress the loader keeps and the panels show.
+    // World runtime: object ids and the loading progress the loader keeps and
+    // the panels show.
     QeIdCounterSlot idCounters[QE_ID_COUNTER_SLOTS]; // id counters; the current one hands out ids
     int idCounterSlot;                               // number of the current counter, 0-4
-    int32_t viewport[4];         // 3-D view x, y, width, height in pixels
     int32_t loadTotal;           // objects the load builds
     int32_t loadPendingTextures; // textures still to load
     int32_t loadProgress;        // steps done of the current phase
     int32_t loadPhase;           // 0 none, 1 objects, 2 textures, 3 done
     int stopLoading;             // 1 once Stop was chosen or the page was left
+    // The 3-D view's drawing rectangle, set after every resize and for the
+    // length of a snapshot; the renderer's camera draws into it.
+    int32_t viewportX;      // left edge, pixels
+    int32_t viewportY;      // top edge, pixels
+    int32_t viewportWidth;  // pixels
+    int32_t viewportHeight; // pixels
+    float viewParam;        // view parameter of the person's body display; 1.0 at start
 };

@@ -108,7 +108,7 @@ int qeInitWorld(QeWorld *world, uint32_t idHashSize, const char *url) {
     world->topObjHead = world->topObjTail = nullptr;
     world->soundObjs = QeMFObj{};
     world->personRoot = nullptr;
-    world->rendering = nullptr;
+    world->renderingRecord = nullptr;
     world->scriptStruct = nullptr;
     world->title = nullptr;
     world->url = url ? qeStrdup(url) : nullptr;
@@ -159,7 +159,7 @@ int qeDeleteWorldContents(QeWorld *world) {
     qeDeleteHash(world->idHash);
     world->idHash = nullptr;
     if (qeWorldSeam().freeRenderingRecord(world) == 0)
-        world->rendering = nullptr;
+        world->renderingRecord = nullptr;
     else
         ok = false;
     ok = endScriptState(world) && ok;

@@ -67,8 +67,8 @@ struct QeWorld {
     // people in it and the node lists it empties when its contents go.
     char *title;                       // the world's title, owned; null when it has none
     QeMFObj soundObjs;                 // objects carrying a sound leaf; auto-play walks them
-    QeCameraTable *cameraTable;        // camera table, made at init through the world seam
-    qeRenderingStruct *rendering;      // the renderer's record, freed through the world seam
+    QeCameraTable *cameraTable;        // cameras, bind stack and default camera; owned
+    qeRenderingStruct *renderingRecord; // scene and drawing state of the renderer; owned
     QeTimeOutHandlerList *timeOutHandlers; // timers, earliest due first (timeout.h)
     QeObj *personRoot;                 // root object of the user's person; null without one
     QeRotateTrans eyeRT;               // the person's eye; (0, 0, 10) at init
@@ -99,6 +99,11 @@ struct QeWorld {
     QeSFVec3f cameraSlot;         // the renderer's camera value, copied in by camera attribute 6
     int32_t hasCameraSlot;        // 1 once cameraSlot was set
     slist *activeObjs;            // ids of the server-managed objects (owned QeId holders)
+    // What the renderer counts of the world.
+    int32_t rendererTeardowns;           // rendering records freed so far
+    int32_t statPolygons;                // polygons of the scene at the last count
+    int32_t statClumps;                  // clumps of the scene at the last count
+    int32_t statTexturedPolygons;        // polygons of textured shapes at the last count
 };
 
 // The current world of the calling thread's instance; null without an

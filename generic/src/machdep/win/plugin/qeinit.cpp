@@ -1,6 +1,7 @@
 // qeinit.cpp: the core's start-up and shutdown.
 #include "qeinit.h"
 
+#include "camera.h"
 #include "coreseam.h"
 #include "imageinit.h"
 #include "message.h"
@@ -33,6 +34,7 @@ void registerModules() {
     qeGFregisterAudioClipFieldAccess();
     qeGFregisterSoundFieldAccess();
     qeGFregisterTimeSensorFieldAccess();
+    qeInitCameraModule();
     // The core keeps font codes; the words that name them are the reader's.
     qeGFsetFontKeywordConverters(qePFstr2FamilyType, qePFstr2StyleType);
     qeInitImageConverters();

@@ -1,0 +1,101 @@
+// rfbuild_test.cpp: scene building, Switch and LOD construction, the box wire.
+#include "rfbuild.h"
+
+#include "boundcube.h"
+#include "objext.h"
+#include "qealloc.h"
+#include "qeleaf.h"
+#include "rfworld_fake.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void setChoice(QeObj *obj, int choice) {
+    auto *word = qeNew<int32_t>();
+    *word = choice;
+    qeRegisterObjExtension(obj, QE_EXT_WHICH_CHILD, word);
+}
+
+bool shown(const QeObj *o) {
+    return o->obj_flags & QE_OBJ_VISIBLE;
+}
+
+} // namespace
+
+TEST(RenderBuild, SwitchShowingAllShowsVrml1ChildrenOfAVrml1SwitchOnly) {
+    FakeRenderWorld r;
+    struct Case {
+        int dialect;
+        bool expectShown;
+    } cases[] = {{2, true}, {1, false}};
+    for (const Case &c : cases) {
+        QeObj *sw = r.w.add(qeGEvrmlSwitch);
+        sw->node.versionType = c.dialect;
+        setChoice(sw, -3);
+        QeObj *a = r.quad(1, 0, 0, 1, 0, sw), *b = r.quad(0, 1, 0, 1, 0, sw);
+        a->node.versionType = b->node.versionType = c.dialect;
+        ASSERT_EQ(qeRenderConstructPartInViewer(sw), 0);
+        EXPECT_EQ(shown(a), c.expectShown);
+        EXPECT_EQ(shown(b), c.expectShown);
+    }
+}
+
+TEST(RenderBuild, SwitchWithoutChoiceWordShowsNothing) {
+    FakeRenderWorld r;
+    QeObj *sw = r.w.add(qeGEvrmlSwitch);
+    QeObj *a = r.quad(1, 0, 0, 1, 0, sw);
+    ASSERT_EQ(qeRenderConstructPartInViewer(sw), 0);
+    EXPECT_FALSE(shown(a));
+}
+
+TEST(RenderBuild, LodWithAsManyRangesAsChildrenWarnsAndHidesThem) {
+    FakeRenderWorld r;
+    QeObj *lod = r.w.add(qeGEvrmlLOD);
+    auto *rec = qeNew<QeLOD>();
+    rec->range.count = 3;
+    rec->range.values = qeNew<float>(3);
+    qeRegisterObjExtension(lod, QE_EXT_LOD, rec);
+    QeObj *kids[3];
+    for (QeObj *&k : kids)
+        k = r.quad(1, 1, 1, 1, 0, lod);
+    EXPECT_EQ(qeRenderConstructPartInViewer(lod), 0);
+    EXPECT_TRUE(r.w.logged("qeRenderConstructPartInViewer() : number of LOD range or children is wrong"));
+    for (QeObj *k : kids)
+        EXPECT_FALSE(shown(k));
+}
+
+TEST(RenderBuild, ObjectWithChildrenBuildsOnlyItsChildrenAndUnbuiltLeavesWarnOnce) {
+    FakeRenderWorld r;
+    QeObj *parent = r.w.add(qeGEvrmlTransform);
+    qeAddLeaf(parent, 0, qeNewShape(QE_LEAF_CONE_SIDE));
+    QeObj *child = r.w.add(qeGEvrmlShape, parent);
+    qeAddLeaf(child, 0, qeNewShape(QE_LEAF_SPHERE));
+    ASSERT_EQ(qeRenderConstructPartInViewer(parent), 0);
+    ASSERT_EQ(r.w.fe.log.size(), 1u); // the child's sphere only, not the parent's cone
+    EXPECT_NE(r.w.fe.log[0].find(" 11"), std::string::npos);
+}
+
+TEST(RenderBuild, FlatObjectGetsAThinBoxWire) {
+    FakeRenderWorld r;
+    QeObj *obj = r.w.add(qeGEvrmlShape);
+    QePointSet *points = static_cast<QePointSet *>(qeNewShape(QE_LEAF_POINT_SET));
+    qeAddLeaf(obj, 0, points);
+    points->coord = qeNew<QeMFVec3f>();
+    points->coord->count = 2;
+    points->coord->values = qeNew<QeSFVec3f>(2);
+    points->coord->values[1] = {2, 0, 4}; // flat along y
+    ASSERT_EQ(qeRenderSetBoundingBoxInViewer(obj), 0);
+    auto *wire = static_cast<RwClump *>(qeGetObjExtension(obj, QE_EXT_BOUNDING_BOX));
+    ASSERT_NE(wire, nullptr);
+    EXPECT_EQ(RwGetClumpNumVertices(wire), 16);
+    EXPECT_EQ(RwGetClumpNumPolygons(wire), 12);
+    RwV3d low{}, high{};
+    RwGetClumpVertex(wire, 1, &low);
+    RwGetClumpVertex(wire, 8, &high);
+    EXPECT_NEAR(high.y - low.y, 0.01f, 1e-6);
+    EXPECT_NEAR(high.x - low.x, 2, 1e-6);
+    EXPECT_EQ(RwGetClumpData(wire), obj);
+}

@@ -1,0 +1,142 @@
+// rfcamera_test.cpp: view window, clipping, projection and levels of detail.
+#include "rfcamera.h"
+
+#include "camera.h"
+#include "mwworldrec.h"
+#include "objext.h"
+#include "objtrans.h"
+#include "qealloc.h"
+#include "rfbuild.h"
+#include "rfrecord.h"
+#include "rfworld_fake.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QeObj *defaultCamera(FakeRenderWorld &r) {
+    return r.world()->cameraTable->pDefaultCamera;
+}
+
+} // namespace
+
+TEST(RenderCamera, ViewWindowFollowsTheViewportForFrameAndQueryAlike) {
+    FakeRenderWorld r;
+    struct Case {
+        int w, h;
+        float angle, ww, wh;
+    } cases[] = {{400, 300, 0.785398f, 0.55228f, 0.41421f},
+                 {1, 1, 0.785398f, 1.0f, 1.0f},
+                 {400, 300, -1.0f, 0.55228f, 0.41421f}}; // no usable angle: the default
+    for (const Case &c : cases) {
+        qeRwSetViewport(0, 0, c.w, c.h);
+        static_cast<QePerspectiveCamera *>(defaultCamera(r)->leaf)->heightAngle = c.angle;
+        float qw = 0, qh = 0, fw = 0, fh = 0;
+        ASSERT_EQ(qeRenderGetCameraViewWindow(defaultCamera(r), &qw, &qh), 0);
+        ASSERT_NE(qeRwGetCamera(r.world()), nullptr);
+        RwGetCameraViewwindow(qeRwGetCamera(r.world()), &fw, &fh);
+        EXPECT_NEAR(qw, c.ww, 1e-4) << c.w;
+        EXPECT_NEAR(qh, c.wh, 1e-4) << c.w;
+        EXPECT_FLOAT_EQ(fw, qw);
+        EXPECT_FLOAT_EQ(fh, qh);
+    }
+}
+
+TEST(RenderCamera, ClippingDefaultsVisibilityLimitAndFog) {
+    FakeRenderWorld r;
+    float n = 0, f = 0;
+    ASSERT_EQ(qeRenderGetCameraNearClipping(defaultCamera(r), &n), 0);
+    ASSERT_EQ(qeRenderGetCameraFarClipping(defaultCamera(r), &f), 0);
+    EXPECT_FLOAT_EQ(n, 0.3f);
+    EXPECT_FLOAT_EQ(f, 1e8f);
+    r.world()->navigationInfo.visibilityLimit = 50;
+    qeRenderGetCameraFarClipping(defaultCamera(r), &f);
+    EXPECT_FLOAT_EQ(f, 50);
+    QeFog fog{};
+    fog.visibilityRange = 20;
+    RwScene *scene = r.world()->renderingRecord->scene;
+    RwSetSceneFogRecord(scene, &fog);
+    qeRenderGetCameraFarClipping(defaultCamera(r), &f);
+    EXPECT_FLOAT_EQ(f, 20);
+    EXPECT_EQ(RwGetSceneFog(scene), RW_FOG_ON);
+    RwSetSceneFogRecord(scene, nullptr);
+}
+
+TEST(RenderCamera, ProjectsAheadToTheCentreAndBehindOutOfView) {
+    FakeRenderWorld r;
+    qeRwSetViewport(0, 0, 400, 300);
+    int x = -1, y = -1, in = -1;
+    const QeSFVec3f ahead{0, 0, 0}, behind{0, 0, 20};
+    ASSERT_EQ(qeRenderProjectPoint(r.world(), &ahead, &x, &y, &in), 0);
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 150);
+    EXPECT_EQ(in, 1);
+    ASSERT_EQ(qeRenderProjectPoint(r.world(), &behind, &x, &y, &in), 0);
+    EXPECT_EQ(in, 0);
+    EXPECT_EQ(qeRenderProjectPoint(nullptr, &ahead, &x, &y, &in), -1);
+}
+
+namespace {
+
+// An LOD object with ranges, children and its level word.
+QeObj *lodObject(FakeRenderWorld &r, std::initializer_list<float> ranges, int children, int level) {
+    QeObj *lod = r.w.add(qeGEvrmlLOD);
+    auto *rec = qeNew<QeLOD>();
+    rec->range.count = int(ranges.size());
+    rec->range.values = qeNew<float>(ranges.size());
+    std::copy(ranges.begin(), ranges.end(), rec->range.values);
+    qeRegisterObjExtension(lod, QE_EXT_LOD, rec);
+    for (int i = 0; i < children; ++i)
+        r.w.add(qeGEvrmlGroup, lod);
+    auto *word = qeNew<int32_t>();
+    *word = level;
+    qeRegisterObjExtension(lod, QE_EXT_WHICH_CHILD, word);
+    qeAddQeObjToQeMFObj(&r.world()->lodObjs, lod);
+    return lod;
+}
+
+int levelOf(const QeObj *lod) {
+    return *static_cast<int32_t *>(qeGetObjExtension(lod, QE_EXT_WHICH_CHILD));
+}
+
+} // namespace
+
+TEST(RenderCamera, LodStepsFartherOnlyPastTheMarginAndBackAtOnce) {
+    FakeRenderWorld r;
+    QeObj *lod = lodObject(r, {10, 20}, 3, 0);
+    const QeSFVec3f dir{0, 0, -1};
+    struct Step {
+        float distance;
+        int level;
+    } steps[] = {{10.5f, 0}, {11, 1}, {10.5f, 1}, {9.9f, 0}, {25, 2}};
+    for (const Step &s : steps) {
+        const QeSFVec3f eye{0, 0, s.distance};
+        qeRwEvalLOD(lod, &eye, &dir, 1);
+        EXPECT_EQ(levelOf(lod), s.level) << s.distance;
+    }
+}
+
+TEST(RenderCamera, EachFrameExaminesTenLodObjectsOnFromWhereTheLastStopped) {
+    FakeRenderWorld r;
+    std::vector<QeObj *> lods;
+    for (int i = 0; i < 25; ++i)
+        lods.push_back(lodObject(r, {1000}, 2, 0)); // the eye stays at level 0: no change
+    // An examined object has its world transform computed, which the cache flag shows.
+    auto examined = [&] {
+        for (QeObj *o : lods)
+            o->obj_flags &= ~QE_OBJ_WRT_VALID;
+        qeRwEvalAllLOD(r.world());
+        std::vector<int> seen;
+        for (int i = 0; i < 25; ++i)
+            if (lods[i]->obj_flags & QE_OBJ_WRT_VALID) seen.push_back(i);
+        return std::make_pair(seen.front(), seen.back());
+    };
+    examined(); // wherever an earlier test left the cursor, it is at 10, 20 or 0 now...
+    while (examined().first != 0) {
+    }
+    EXPECT_EQ(examined(), std::make_pair(10, 19));
+    EXPECT_EQ(examined(), std::make_pair(20, 24));
+    EXPECT_EQ(examined(), std::make_pair(0, 9));
+}

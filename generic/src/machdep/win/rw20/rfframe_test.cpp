@@ -1,0 +1,68 @@
+// rfframe_test.cpp: drawing a frame offscreen and taking a snapshot.
+#include "rfframe.h"
+
+#include "camera.h"
+#include "funsf.h"
+#include "rfcamera.h"
+#include "rfworld_fake.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+// The software GL driver keeps allocations for the life of the process; the
+// suppressions name only its libraries.
+extern "C" const char *__lsan_default_options() {
+    return "suppressions=" QE_SOURCE_DIR "/platform/rw/lsan.supp:print_suppressions=0";
+}
+
+TEST(RenderFrame, DrawsTheSceneFromTheActiveCameraOverTheSky) {
+    FakeRenderWorld r;
+    QeSFColor sky{0, 1, 0};
+    r.world()->background.skyColor.count = 1;
+    r.world()->background.skyColor.values = &sky;
+    r.quad(1, 0, 0);
+    ASSERT_EQ(qeRenderShowWorld(r.world()), 0);
+    int centre[3], corner[3];
+    r.pixel(32, 32, centre);
+    r.pixel(1, 1, corner);
+    EXPECT_GT(centre[0], 200);
+    EXPECT_LT(centre[1], 50);
+    EXPECT_GT(corner[1], 200);
+    EXPECT_LT(corner[0], 50);
+    r.world()->background.skyColor = {};
+}
+
+TEST(RenderFrame, AWorldWithoutActiveCameraIsNotDrawn) {
+    FakeRenderWorld r;
+    qeDeleteWorldCameraTable(r.world());
+    EXPECT_EQ(qeRenderShowWorld(r.world()), -1);
+    ASSERT_FALSE(r.w.fe.boxes.empty()); // a fatal report
+    EXPECT_EQ(r.w.fe.boxes.back().text, "qeRenderShowWorld() : cannot get active camera");
+}
+
+TEST(RenderFrame, SnapshotNeedsAPersonAndClearsBlackSkyToDarkGrey) {
+    FakeRenderWorld r;
+    QeObj *camera = r.world()->cameraTable->pDefaultCamera;
+    QeSFImage image{};
+    EXPECT_EQ(qeRFtakeSnapshot(camera, &image), -1);
+    EXPECT_EQ(image.width, 0);
+
+    r.world()->personRoot = r.w.add(qeGEvrmlGroup);
+    r.w.instance.viewportX = 0;
+    r.w.instance.viewportWidth = 200;
+    r.w.instance.viewportHeight = 200;
+    ASSERT_EQ(qeRFtakeSnapshot(camera, &image), 0);
+    EXPECT_EQ(image.width, 128);
+    EXPECT_EQ(image.components, 3);
+    EXPECT_EQ(r.w.instance.viewportWidth, 200); // the viewport is given back
+    RwRaster *raster = RwGetTextureRaster(qeRFgetSnapshotTexture(&image));
+    ASSERT_NE(raster, nullptr);
+    const std::uint32_t p = RwGetRasterPixels(raster)[64 * 128 + 64];
+    EXPECT_NEAR(int(p & 0xff), 5, 1);
+    EXPECT_NEAR(int(p >> 8 & 0xff), 5, 1);
+    int x, y, w, h;
+    qeRwGetViewport(&x, &y, &w, &h);
+    EXPECT_EQ(w, 200);
+    r.world()->personRoot = nullptr;
+}

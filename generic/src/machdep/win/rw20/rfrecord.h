@@ -1,0 +1,26 @@
+// rfrecord.h: the renderer's record of one world (QeWorld::renderingRecord):
+// its scene, the window and device context a frame draws into, whether the
+// world is still being built, the objects whose transforms wait for the next
+// frame, and the backdrop.
+#pragma once
+
+#include "rw.h"
+
+#include <cstdint>
+
+struct QeObj;
+
+// One object waiting for its transform to reach the scene.
+struct QeTransferCell {
+    QeTransferCell *next; // following cell, null at the end
+    QeObj *obj;           // the moved object, not owned
+};
+
+struct qeRenderingStruct {
+    RwScene *scene;                // every clump, light and fog of the world
+    void *updateWindow;            // window handed to the camera update
+    void *showDC;                  // device context the finished image is shown in
+    int32_t constructionFinished;  // 0 while the world is being built, 1 after
+    QeTransferCell *transferred;   // moved objects in the order moved, each once
+    RwRaster *backdrop;            // the world's backdrop image, or null
+};

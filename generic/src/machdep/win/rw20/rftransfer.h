@@ -1,0 +1,40 @@
+// rftransfer.h: moved objects handed to the scene once per frame, and picking
+// the shape under a window point.
+//
+// A transform setter queues its object (each object once); the next frame's
+// flush poses the clumps and lights of every queued object and its
+// descendants in one pass. Queueing and picking take the render lock
+// themselves; the flush runs under the frame's lock.
+#pragma once
+
+#include "funsf.h"
+#include "rw.h"
+
+struct QeLeaf;
+struct QeObj;
+struct QeWorld;
+
+// What a pick found.
+struct QePickResult {
+    QeObj *object;        // the object owning the picked clump
+    void *element;        // by the object's first leaf: clump tag, polygon data or the leaf
+    float distance;       // from the camera position to the hit point
+    QeSFVec3f point;      // the hit point in world coordinates
+    int32_t reserved;     // always 0
+    RwClump *clump;       // the picked clump
+    int32_t normalValid;  // 1 when normal is set
+    QeSFVec3f normal;     // unit normal of the picked polygon, towards the viewer
+};
+
+int qeRenderAddObjToTransferedObjList(QeObj *obj);      // 0, -1 without a record, -5
+int qeRenderRemoveObjFromTransferedObjList(QeObj *obj); // 0
+int qeRenderTransferObjList(QeWorld *world);            // 0 / -1 (the list is kept)
+int qeRenderTransferObj(QeObj *obj);
+int qeRenderTransformQeShape(QeLeaf *leaf);
+int qeRenderTransformQeLight(QeLeaf *leaf);
+RwClump *qeRwGetLeafClump(QeLeaf *leaf);
+
+// The shape under window point (x, y): 0, -1 (outside the viewport or a
+// failure), -7 when nothing is hit.
+int qePickupQeShape(QeWorld *world, int x, int y, QePickResult *result);
+int qeRFxyIsInViewport(RwCamera *camera, int x, int y);
