@@ -1,6 +1,7 @@
 // objattr.cpp: object, light and camera attributes by code.
 #include "objattr.h"
 
+#include "camera.h"
 #include "message.h"
 #include "mwworldrec.h"
 #include "objtrans.h"
@@ -194,20 +195,24 @@ bool servedCell(LightCell cell, const char *fn) {
 // The camera field a code names (only orthographic and perspective leaves
 // have them), or null.
 float *cameraField(QeLeaf *leaf, int code) {
-    if (leaf->type != QE_LEAF_ORTHOGRAPHIC_CAMERA && leaf->type != QE_LEAF_PERSPECTIVE_CAMERA)
-        return nullptr;
-    auto *cam = static_cast<QeCameraLeaf *>(leaf);
+    auto *ortho = leaf->type == QE_LEAF_ORTHOGRAPHIC_CAMERA
+                      ? static_cast<QeOrthographicCamera *>(leaf)
+                      : nullptr;
+    auto *persp = leaf->type == QE_LEAF_PERSPECTIVE_CAMERA
+                      ? static_cast<QePerspectiveCamera *>(leaf)
+                      : nullptr;
+    if (!ortho && !persp) return nullptr;
     switch (code) {
     case QE_CAMERA_FIRST:
-        return &cam->focalDistance;
+        return ortho ? &ortho->focalDistance : &persp->focalDistance;
     case QE_CAMERA_ORTHO_HEIGHT:
-        return leaf->type == QE_LEAF_ORTHOGRAPHIC_CAMERA ? &cam->height : nullptr;
+        return ortho ? &ortho->height : nullptr;
     case QE_CAMERA_HEIGHT_ANGLE:
-        return leaf->type == QE_LEAF_PERSPECTIVE_CAMERA ? &cam->height : nullptr;
+        return persp ? &persp->heightAngle : nullptr;
     case QE_CAMERA_NEAR:
-        return &cam->nearDistance;
+        return ortho ? &ortho->nearDistance : &persp->nearDistance;
     case QE_CAMERA_FAR:
-        return &cam->farDistance;
+        return ortho ? &ortho->farDistance : &persp->farDistance;
     default:
         return nullptr;
     }

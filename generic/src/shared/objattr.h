@@ -18,15 +18,6 @@
 
 struct QeObj;
 
-// The part every camera leaf record (types 22-24) begins with: the four camera
-// fields after the header, which the codes below address by position.
-struct QeCameraLeaf : QeLeaf {
-    float focalDistance; // first camera field
-    float height;        // second: the height (22) or the height angle (23)
-    float nearDistance;  // third
-    float farDistance;   // fourth
-};
-
 // Object attribute codes (qeGetObjAttrbute, qeSetObjAttrbute).
 enum : int {
     QE_ATTR_TYPE = 3,       // node type name

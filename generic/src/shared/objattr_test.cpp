@@ -1,6 +1,7 @@
 // Tests of object, light and camera attributes by code: what each code reads
 // and writes, the refusals and their messages, what reaches the renderer, and
 // the kept result buffers.
+#include "camera.h"
 #include "mwworldrec.h"
 #include "objattr.h"
 #include "objtrans.h"
@@ -39,8 +40,8 @@ struct Attr : ::testing::Test {
         seam.renderSetCameraAttribute = recordLight;
         qeSetAttrSeam(&seam);
         // Camera leaf records belong to the camera code; here they are bare.
-        qeRegisterLeafDeleter(QE_LEAF_ORTHOGRAPHIC_CAMERA, freeLeaf, sizeof(QeCameraLeaf));
-        qeRegisterLeafDeleter(QE_LEAF_PERSPECTIVE_CAMERA, freeLeaf, sizeof(QeCameraLeaf));
+        qeRegisterLeafDeleter(QE_LEAF_ORTHOGRAPHIC_CAMERA, freeLeaf, sizeof(QeOrthographicCamera));
+        qeRegisterLeafDeleter(QE_LEAF_PERSPECTIVE_CAMERA, freeLeaf, sizeof(QePerspectiveCamera));
     }
     void TearDown() override {
         qeSetAttrSeam(nullptr);
@@ -239,15 +240,16 @@ TEST_F(Attr, RefusedLightSettingsChangeNothingAndSkipTheRenderer) {
 TEST_F(Attr, CameraFieldsByKindOfCamera) {
     QeObj *persp = camera(QE_LEAF_PERSPECTIVE_CAMERA);
     QeObj *ortho = camera(QE_LEAF_ORTHOGRAPHIC_CAMERA);
-    auto *p = leafOf<QeCameraLeaf>(persp);
-    auto *o = leafOf<QeCameraLeaf>(ortho);
+    auto *p = leafOf<QePerspectiveCamera>(persp);
+    auto *o = leafOf<QeOrthographicCamera>(ortho);
     struct Row {
         QeObj *obj;
         int code;
         float *field; // null: "wrong attribute name"
-    } rows[] = {{persp, 2, &p->focalDistance}, {persp, 3, nullptr},         {persp, 4, &p->height},
-                {persp, 7, &p->nearDistance},  {persp, 8, &p->farDistance}, {ortho, 3, &o->height},
-                {ortho, 4, nullptr},           {ortho, 6, nullptr},         {ortho, 9, nullptr}};
+    } rows[] = {
+        {persp, 2, &p->focalDistance}, {persp, 3, nullptr},         {persp, 4, &p->heightAngle},
+        {persp, 7, &p->nearDistance},  {persp, 8, &p->farDistance}, {ortho, 3, &o->height},
+        {ortho, 4, nullptr},           {ortho, 6, nullptr},         {ortho, 9, nullptr}};
     for (const Row &r : rows) {
         w.fe.log.clear();
         void *value = nullptr;
@@ -258,7 +260,7 @@ TEST_F(Attr, CameraFieldsByKindOfCamera) {
     }
     float angle = 0.5f;
     qeSetCameraAttribute(persp, 4, &angle);
-    EXPECT_EQ(p->height, 0.5f);
+    EXPECT_EQ(p->heightAngle, 0.5f);
     qeSetCameraAttribute(persp, 3, &angle); // not an orthographic camera
     EXPECT_EQ(w.fe.lastLog(), "qeSetCameraAttribute : wrong attribute name");
     qeSetCameraAttribute(persp, 2, &angle);
@@ -333,7 +335,7 @@ TEST_F(Attr, CameraRefusals) {
     QeObj *cam = camera(QE_LEAF_ORTHOGRAPHIC_CAMERA);
     calls.answer = -1;
     qeSetCameraAttribute(cam, 7, &f);
-    EXPECT_EQ(leafOf<QeCameraLeaf>(cam)->nearDistance, 0.0f);
+    EXPECT_EQ(leafOf<QeOrthographicCamera>(cam)->nearDistance, 0.0f);
 }
 
 TEST_F(Attr, KeptResultsBelongToTheirThread) {
