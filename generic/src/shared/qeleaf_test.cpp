@@ -63,6 +63,8 @@ TEST_F(Leaves, TypesBuiltElsewhereHaveNoSizeUntilTheirModuleSaysSo) {
         EXPECT_EQ(qeNewShape(type), nullptr) << type;
     }
 
+    // A fog made by an earlier test of this program registered its record.
+    ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_FOG, nullptr, 0), 0);
     EXPECT_EQ(qeGetLeafSize(QE_LEAF_FOG), 0u);
     ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_FOG, countingDeleter, 96), 0);
     EXPECT_EQ(qeGetLeafSize(QE_LEAF_FOG), 96u);
