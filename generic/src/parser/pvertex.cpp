@@ -178,27 +178,34 @@ int qePFsetDefaultTextureCoordinate4(QeMFVec2f *list) {
     return 0;
 }
 
+namespace {
+// One list between a node record and the resolved parse record, either way.
+template <class MF>
+int copyData(MF *recordList, VpNodeList *node, bool back, const char *function, const char *what) {
+    MF *list = parseList<MF>(node, function);
+    if (!list) return 0;
+    return back ? copyList(list, recordList, function, what) : copyList(recordList, list, function, what);
+}
+constexpr const char *kPoint3Failed = "fail to copy MFVec3f for point.";
+constexpr const char *kVectorFailed = "fail to copy MFVec3f for vector.";
+constexpr const char *kPoint2Failed = "fail to copy MFVec2f for point.";
+} // namespace
+
 int setCoordinateVp2Qe(QeMwCoordinate *record, VpNodeList *node) {
-    QeMFVec3f *list = parseList<QeMFVec3f>(node, "setCoordinateVp2Qe");
-    return list ? copyList(&record->point, list, "setCoordinateVp2Qe", "fail to copy MFVec3f for point.") : 0;
+    return copyData(&record->point, node, false, "setCoordinateVp2Qe", kPoint3Failed);
 }
 int setCoordinateQe2Vp(VpNodeList *node, QeMwCoordinate *record) {
-    QeMFVec3f *list = parseList<QeMFVec3f>(node, "setCoordinateQe2Vp");
-    return list ? copyList(list, &record->point, "setCoordinateQe2Vp", "fail to copy MFVec3f for point.") : 0;
+    return copyData(&record->point, node, true, "setCoordinateQe2Vp", kPoint3Failed);
 }
 int setNormalVp2Qe(QeMwNormal *record, VpNodeList *node) {
-    QeMFVec3f *list = parseList<QeMFVec3f>(node, "setNormalVp2Qe");
-    return list ? copyList(&record->vector, list, "setNormalVp2Qe", "fail to copy MFVec3f for vector.") : 0;
+    return copyData(&record->vector, node, false, "setNormalVp2Qe", kVectorFailed);
 }
 int setNormalQe2Vp(VpNodeList *node, QeMwNormal *record) {
-    QeMFVec3f *list = parseList<QeMFVec3f>(node, "setNormalQe2Vp");
-    return list ? copyList(list, &record->vector, "setNormalQe2Vp", "fail to copy MFVec3f for vector.") : 0;
+    return copyData(&record->vector, node, true, "setNormalQe2Vp", kVectorFailed);
 }
 int setTextureCoordinateVp2Qe(QeMwTextureCoordinate *record, VpNodeList *node) {
-    QeMFVec2f *list = parseList<QeMFVec2f>(node, "setTextureCoordinateVp2Qe");
-    return list ? copyList(&record->point, list, "setTextureCoordinateVp2Qe", "fail to copy MFVec2f for point.") : 0;
+    return copyData(&record->point, node, false, "setTextureCoordinateVp2Qe", kPoint2Failed);
 }
 int setTextureCoordinateQe2Vp(VpNodeList *node, QeMwTextureCoordinate *record) {
-    QeMFVec2f *list = parseList<QeMFVec2f>(node, "setTextureCoordinateQe2Vp");
-    return list ? copyList(list, &record->point, "setTextureCoordinateQe2Vp", "fail to copy MFVec2f for point.") : 0;
+    return copyData(&record->point, node, true, "setTextureCoordinateQe2Vp", kPoint2Failed);
 }
