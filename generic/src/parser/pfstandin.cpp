@@ -10,6 +10,7 @@
 #include "pfparse.h"
 #include "pftrav.h"
 #include "pfurl.h"
+#include "pmodules.h"
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
@@ -193,12 +194,6 @@ int trvTranslation(VpNodeList *node) {
     return 0;
 }
 
-int trvMaterial(VpNodeList *node) {
-    node->nextTraverse = node->next;
-    if (node->dialect != qePEversion10) return 0;
-    return qePFpushVpElement(qePEelementMaterial, node->vpRecord);
-}
-
 // An object of its own and nothing below.
 int trvLeafObject(VpNodeList *node) {
     node->nextTraverse = node->subtreeLast ? node->subtreeLast->next : node->next;
@@ -299,7 +294,6 @@ const ClassRow kClasses[] = {
     {qeGEvrmlGroup, trvGroup, qePFsearchTable<qePFstandInGroupTable>, qePFtableOf<qePFstandInGroupTable>},
     {qeGEvrmlTranslation, trvTranslation, qePFsearchTable<kTranslation>, qePFtableOf<kTranslation>},
     {qeGEvrmlCube, trvCube, qePFsearchTable<kCube>, qePFtableOf<kCube>},
-    {qeGEvrmlMaterial, trvMaterial, qePFsearchTable<qePFstandInMaterialTable>, qePFtableOf<qePFstandInMaterialTable>},
     {qeGEvrmlTransform, trvTransform, qePFsearchTable<kTransform>, qePFtableOf<kTransform>},
     {qeGEvrmlPerspectiveCamera, trvLeafObject, qePFsearchTable<kCamera>, qePFtableOf<kCamera>},
     {qeGEvrmlPointLight, trvLeafObject, qePFsearchTable<kPointLight>, qePFtableOf<kPointLight>},
@@ -315,4 +309,6 @@ void qePFregisterStandInClasses() {
                               nullptr,   nullptr,      nullptr,  c.table};
         qePFregisterNodeClass(c.type, &ops);
     }
+    // The real node modules answer for their own types.
+    qePFregisterNodeModules();
 }

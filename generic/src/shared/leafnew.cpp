@@ -2,6 +2,7 @@
 #include "leafnew.h"
 
 #include "message.h"
+#include "mwshap.h"
 #include "qealloc.h"
 
 namespace {
@@ -103,7 +104,56 @@ template <class Record> Record *newLight(int type, const char *failure) {
     return light;
 }
 
+// The leaf records made by name, each with its own failure text.
+struct NamedRecord {
+    int type;            // leaf type of a new record
+    const char *failure; // logged when memory runs out
+};
+enum { kConeSide, kCylinderSide, kCircle, kFace, kLine, kPointSet, kSphere };
+constexpr NamedRecord kNamedRecords[] = {
+    {QE_LEAF_CONE_SIDE, "qeGFnewQeConeSide: can not allocate memory."},
+    {QE_LEAF_CYLINDER_SIDE, "qeGFnewQeCylinderSide: can not allocate memory."},
+    {QE_LEAF_CIRCLE, "qeGFnewQeCircle: can not allocate memory."},
+    {QE_LEAF_FACE, "qeGFnewQeFace: can not allocate memory."},
+    {QE_LEAF_LINE, "qeGFnewQeLine: can not allocate memory."},
+    {QE_LEAF_POINT_SET, "qeGFnewQePointSet: can not allocate memory."},
+    {QE_LEAF_SPHERE, "qeGFnewQeSphere: can not allocate memory."},
+};
+
+QeLeaf *newNamedRecord(int which) {
+    const NamedRecord &n = kNamedRecords[which];
+    auto *leaf = static_cast<QeShapeLeaf *>(qeMalloc(qeGetLeafSize(n.type)));
+    if (!leaf) {
+        qeLogWarning("%s", n.failure);
+        return nullptr;
+    }
+    qeGFinitShapeLeaf(leaf, n.type);
+    return leaf;
+}
+
 } // namespace
+
+QeLeaf *qeGFnewQeConeSide() {
+    return newNamedRecord(kConeSide);
+}
+QeLeaf *qeGFnewQeCylinderSide() {
+    return newNamedRecord(kCylinderSide);
+}
+QeLeaf *qeGFnewQeCircle() {
+    return newNamedRecord(kCircle);
+}
+QeLeaf *qeGFnewQeFace() {
+    return newNamedRecord(kFace);
+}
+QeLeaf *qeGFnewQeLine() {
+    return newNamedRecord(kLine);
+}
+QeLeaf *qeGFnewQePointSet() {
+    return newNamedRecord(kPointSet);
+}
+QeLeaf *qeGFnewQeSphere() {
+    return newNamedRecord(kSphere);
+}
 
 QeLeaf *qeNewLine() {
     return qeNewShape(QE_LEAF_LINE);

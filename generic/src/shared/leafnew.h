@@ -47,3 +47,16 @@ QeLeaf *qeNewCubeFaces();
 QeLeaf *qeNewPointLight();
 QeLeaf *qeNewSpotLight();
 QeLeaf *qeNewDirectionalLight();
+
+// The record constructors of the geometry leaf records, by their record
+// names: a zeroed record of the type's size set up as a shape leaf (header,
+// texture and material parts; the circle record as type 7, its copies taking
+// their source's type). Null after "<name>: can not allocate memory.". Copy
+// and delete go by type (qeGFnewCopyQeLeafDescendant, qeGFdeleteQeLeafDescendant).
+QeLeaf *qeGFnewQeConeSide();
+QeLeaf *qeGFnewQeCylinderSide();
+QeLeaf *qeGFnewQeCircle();
+QeLeaf *qeGFnewQeFace();
+QeLeaf *qeGFnewQeLine();
+QeLeaf *qeGFnewQePointSet();
+QeLeaf *qeGFnewQeSphere();

@@ -1,0 +1,305 @@
+// pmwnode.cpp: the property-node conversion.
+#include "pmwnode.h"
+
+#include "mwmaterial.h"
+#include "mwtexture.h"
+#include "mwtxtf.h"
+#include "mwvertex.h"
+#include "nodename.h"
+#include "pfmessage.h"
+#include "pfnodelist.h"
+#include "pftrav.h"
+#include "pfurl.h"
+#include "pfutil.h"
+#include "pmat.h"
+#include "pnode.h"
+#include "ptxtf.h"
+#include "pvertex.h"
+#include "qealloc.h"
+#include "qeassert.h"
+#include "vrml.h"
+
+namespace {
+
+// The operations of one property kind over untyped records.
+struct MwKind {
+    int type;                                    // node type id
+    int element;                                 // element kind
+    void *(*make)(VpNodeList *resolved);         // a new empty record, or null
+    int (*vp2qe)(void *record, VpNodeList *node); // parse record into record
+    int (*qe2vp)(VpNodeList *node, void *record); // record into parse record
+    int (*add)(QeWorld *world, void *record);    // into the world's list
+    const char *addName;                         // its name for messages
+    int (*attach)(QeObj *obj, void *record);     // onto a shape
+    const char *attachName;                      // its name for messages
+    int (*remove)(void *record);                 // clears and frees
+};
+
+template <class R, R *(*New)()> void *make(VpNodeList *) {
+    return New();
+}
+void *makeColor(VpNodeList *resolved) {
+    auto *vp = resolved ? static_cast<VpColor *>(resolved->vpRecord) : nullptr;
+    return vp ? qeGFnewQeMwColor(&vp->list) : nullptr;
+}
+template <class R, int (*F)(R *, VpNodeList *)> int in(void *record, VpNodeList *node) {
+    return F(static_cast<R *>(record), node);
+}
+template <class R, int (*F)(VpNodeList *, R *)> int out(VpNodeList *node, void *record) {
+    return F(node, static_cast<R *>(record));
+}
+int colorCopy(void *, VpNodeList *) {
+    return 0; // the colours went in when the record was made
+}
+int colorBack(VpNodeList *, void *) {
+    return 0;
+}
+template <class R, int (*F)(QeWorld *, R *)> int add(QeWorld *world, void *record) {
+    return F(world, static_cast<R *>(record));
+}
+template <class R, int (*F)(QeObj *, R *)> int attach(QeObj *obj, void *record) {
+    return F(obj, static_cast<R *>(record));
+}
+template <class R, int (*F)(R *)> int remove(void *record) {
+    return F(static_cast<R *>(record));
+}
+
+int setImageTextureVp2Qe(QeMwImageTexture *record, VpNodeList *node);
+int setImageTextureQe2Vp(VpNodeList *node, QeMwImageTexture *record);
+
+#define QE_MW_KIND(Kind, Vp, element)                                                              \
+    MwKind {                                                                                       \
+        qeGEvrml##Vp, element, make<QeMw##Kind, qeGFnewQeMw##Kind>,                                \
+            in<QeMw##Kind, set##Kind##Vp2Qe>, out<QeMw##Kind, set##Kind##Qe2Vp>,                   \
+            add<QeMw##Kind, qeGFadd##Kind##ToWorld>, "qeGFadd" #Kind "ToWorld",                    \
+            attach<QeMw##Kind, qeGFattach##Kind##ToShape>, "qeGFattach" #Kind "ToShape",           \
+            remove<QeMw##Kind, qeGFdeleteQeMw##Kind>                                               \
+    }
+
+const MwKind kKinds[] = {
+    QE_MW_KIND(Material, Material, 9),
+    QE_MW_KIND(Coordinate, Coordinate, 4),
+    QE_MW_KIND(Normal, Normal, 13),
+    {qeGEvrmlColor, 26, makeColor, colorCopy, colorBack, add<QeMwColor, qeGFaddColorToWorld>,
+     "qeGFaddColorToWorld", attach<QeMwColor, qeGFattachColorToShape>, "qeGFattachColorToShape",
+     remove<QeMwColor, qeGFdeleteQeMwColor>},
+    QE_MW_KIND(TextureCoordinate, TextureCoordinate, 22),
+    QE_MW_KIND(TextureTransform, TextureTransform, 21),
+    QE_MW_KIND(ImageTexture, ImageTexture, 27),
+};
+#undef QE_MW_KIND
+
+const MwKind *kindOf(int type) {
+    for (const MwKind &k : kKinds)
+        if (k.type == type) return &k;
+    return nullptr;
+}
+
+// The record's DEF/USE word: 2 made for a USE, 1 a DEF that a USE names.
+int useWord(const VpNodeList *node) {
+    if (node->kind == qePEnodeUSE) return 2;
+    if (node->kind == qePEnodeDEF && node->lastUse) return 1;
+    return 0;
+}
+
+// The context check of a property: in the named Appearance field, or under a
+// Dazu_Appearance; an unchecked parent passes.
+bool placedRightly(VpNodeList *node, const char *field) {
+    if (node->parent && node->parent != qePFuncheckedParent()) {
+        const char *parent = qePFnodeTypeName(node->parent);
+        if (qeStreq(parent, "Appearance") || qeStreq(parent, "Dazu_Appearance")) return true;
+    }
+    return qePFjudgeTravNode(node, "Appearance", field) != 0;
+}
+
+} // namespace
+
+int qePFnewQeMwNode(void **record, VpNodeList *node) {
+    QE_ASSERT(record && node);
+    *record = nullptr;
+    const MwKind *k = kindOf(node->type);
+    VpNodeList *resolved = qePFresolveNode(node);
+    void *r = k ? k->make(resolved) : nullptr;
+    if (!k) qePFprintError("newQeMwNode", "'%s' is unsupported yet.", qePFnodeTypeName(node));
+    if (!r) return -5;
+    QeNode *head = static_cast<QeNode *>(r);
+    head->useMark = useWord(node);
+    head->versionType = node->dialect;
+    if (int status = qePFstrdupDEF(&head->comment[1], resolved->defName); status != 0) {
+        qePFprintError("qePFnewQeMwNode", "cannot allocate memory for DEF name.");
+        k->remove(r);
+        return status;
+    }
+    if (int status = qeGFregisterNodeName(head); status != 0 && status != -1) {
+        qePFprintError("qePFnewQeMwNode", "qeGFregisterNodeName( ) failed.");
+        k->remove(r);
+        return status;
+    }
+    *record = r;
+    return 0;
+}
+
+int qePFsetQeMwNodeVp2Qe(void *record, VpNodeList *node) {
+    QE_ASSERT(record && node);
+    const MwKind *k = kindOf(node->type);
+    return k ? k->vp2qe(record, node) : -1;
+}
+
+int qePFsetQeMwNodeQe2Vp(VpNodeList *node, void *record) {
+    QE_ASSERT(record && node);
+    const MwKind *k = kindOf(node->type);
+    return k ? k->qe2vp(node, record) : -1;
+}
+
+int qePFaddQeMwNodeToWorld(void *record, VpNodeList *node) {
+    QE_ASSERT(record && node);
+    QeWorld *world = qePFgetCurrentQeWorld();
+    const MwKind *k = kindOf(node->type);
+    if (!world || !k) return -1;
+    int status = k->add(world, record);
+    if (status != 0) qePFprintError("qePFaddQeMwNodeToWorld", "%s( ) failed.", k->addName);
+    return status;
+}
+
+int qePFattachQeMwNodeToShape(QeObj *obj, void *record, VpNodeList *node) {
+    QE_ASSERT(obj && record && node);
+    const MwKind *k = kindOf(node->type);
+    if (!k) return 0;
+    int status = k->attach(obj, record);
+    if (status != 0) qePFprintError("qePFattachQeMwNodeToShape", "%s( ) failed.", k->attachName);
+    return status;
+}
+
+int qePFdeleteQeMwNode(void **record, VpNodeList *node) {
+    QE_ASSERT(record && node);
+    if (!*record) return 0;
+    const MwKind *k = kindOf(node->type);
+    int status = k ? k->remove(*record) : -1;
+    *record = nullptr;
+    node->mwNode = nullptr;
+    return status;
+}
+
+int qePFcreateQeMwNode(VpNodeList *node) {
+    QE_ASSERT(node);
+    node->mwNode = nullptr;
+    void *record = nullptr;
+    int status = qePFnewQeMwNode(&record, node);
+    if (status != 0) {
+        qePFprintError("qePFcreateQeMwNode", "qePFnewQeMwNode( ) failed.");
+        return status;
+    }
+    status = qePFsetQeMwNodeVp2Qe(record, node);
+    if (status != 0) {
+        qePFprintError("qePFcreateQeMwNode", "qePFsetQeMwNodeVp2Qe( ) failed.");
+        qePFdeleteQeMwNode(&record, node);
+        return status;
+    }
+    status = qePFaddQeMwNodeToWorld(record, node);
+    if (status != 0) {
+        qePFdeleteQeMwNode(&record, node);
+        return status;
+    }
+    node->mwNode = record;
+    return 0;
+}
+
+VpNodeList *qePFgetCurrentElementOfType(int type) {
+    const MwKind *k = kindOf(type);
+    return k ? static_cast<VpNodeList *>(qePFgetVpElement(k->element)) : nullptr;
+}
+
+void *qePFmwParseRecord(VpNodeList *node, const char *function) {
+    VpNodeList *resolved = qePFresolveNode(node);
+    if (resolved->vpRecord) return resolved->vpRecord;
+    qePFprintError(function, "%s has no data.", qePFnodeTypeName(node));
+    return nullptr;
+}
+
+int qePFtrvProperty(VpNodeList *node, const VpPropertyTrv &how) {
+    if (node->dialect == qePEversion20) {
+        if (how.field && !placedRightly(node, how.field)) {
+            qePFskipSubtree(node);
+            return 0;
+        }
+        if (int status = qePFcreateQeMwNode(node); status != 0) {
+            qePFprintError(how.name, "qePFcreateQeMwNode( ) failed.");
+            return status;
+        }
+    } else if (node->dialect != qePEversion10) {
+        return -1;
+    }
+    int status = qePFpushVpElement(how.kind, node);
+    if (status == 0) node->nextTraverse = node->next;
+    return status;
+}
+
+int qePFattachCurrentQeMwNode(QeObj *obj, int type, const char *function) {
+    const MwKind *k = kindOf(type);
+    VpNodeList *element = qePFgetCurrentElementOfType(type);
+    if (!k || !element || !element->mwNode) return 0;
+    int status = k->attach(obj, element->mwNode);
+    if (status != 0) qePFprintError(function, "%s( ) failed.", k->attachName);
+    return status;
+}
+
+int setUrlVp2Qe(MFUrlHash *list, const QeMFString *urls) {
+    qeGFclearMFUrlHash(list);
+    int status = qeGFinitMFUrlHash(list, 0);
+    if (status != 0) {
+        qePFprintError("setUrlVp2Qe", "fail to initial MFUrlHash.");
+        return status;
+    }
+    for (int32_t i = 0; i < urls->count; ++i) {
+        const char *url = urls->values[i] ? urls->values[i] : "";
+        QeUrlHash *entry = qePFwwwLoadFile(url);
+        // One URL that cannot be entered leaves the others to try.
+        if (!entry) {
+            qePFprintError("setUrlVp2Qe", "fail to load '%s' file.", url);
+            continue;
+        }
+        if ((status = qeGFaddMFUrlHash(list, entry)) != 0) return status;
+    }
+    return 0;
+}
+
+int setUrlQe2Vp(QeMFString *urls, const MFUrlHash *list) {
+    qeGFclearMFString(urls);
+    int status = qeGFinitMFString(urls, list->count);
+    if (status != 0) {
+        qePFprintError("setUrlQe2Vp", "fail to initial MFString for url.");
+        return status;
+    }
+    for (int32_t i = 0; i < list->count; ++i) {
+        const char *url = i < list->urls.count ? list->urls.values[i] : nullptr;
+        if (!url) continue;
+        if (!(urls->values[i] = qeStrdup(url))) {
+            qePFprintError("setUrlQe2Vp", "cannot allocate memory for url.");
+            return -5;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+int setImageTextureVp2Qe(QeMwImageTexture *record, VpNodeList *node) {
+    auto *vp = static_cast<VpImageTexture *>(qePFmwParseRecord(node, "setImageTextureVp2Qe"));
+    if (!vp) return 0;
+    if (int status = setUrlVp2Qe(&record->url, &vp->url); status != 0) return status;
+    record->repeatS = static_cast<int32_t>(vp->repeatS);
+    record->repeatT = static_cast<int32_t>(vp->repeatT);
+    record->baseEntry = qePFgetQeUrlHash();
+    return 0;
+}
+
+int setImageTextureQe2Vp(VpNodeList *node, QeMwImageTexture *record) {
+    auto *vp = static_cast<VpImageTexture *>(qePFmwParseRecord(node, "setImageTextureQe2Vp"));
+    if (!vp) return 0;
+    if (int status = setUrlQe2Vp(&vp->url, &record->url); status != 0) return status;
+    vp->repeatS = static_cast<uint32_t>(record->repeatS);
+    vp->repeatT = static_cast<uint32_t>(record->repeatT);
+    return 0;
+}
+
+} // namespace

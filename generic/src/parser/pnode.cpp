@@ -1,0 +1,163 @@
+// pnode.cpp: the node-module frame shared by the node modules.
+#include "pnode.h"
+
+#include "pfutil.h"
+#include "pftrav.h"
+#include "pmat.h"
+#include "ptxtf.h"
+#include "pvertex.h"
+#include "qeleaf.h"
+
+namespace {
+
+void reportFailed(const char *name, const char *step) {
+    qePFprintError(name, "%s( ) failed.", step);
+}
+
+// Leaves first: a failure to make them is reported and the node goes on bare.
+void newLeaves(VpNodeList *node, const char *name) {
+    if (qePFnewLeaf(node) != 0) qePFprintError(name, "qePFnewQeLeaf( ) failed.");
+}
+
+// The object; on failure the chain goes and the error ends the traverse.
+int newObject(VpNodeList *node) {
+    int status = qePFnewQeObj(node);
+    if (status == 0) return 0;
+    for (QeLeaf *leaf = node->leafChain; leaf;)
+        leaf = qeDeleteLeaf(leaf);
+    node->leafChain = nullptr;
+    return status;
+}
+
+// The VRML 1.0 behaviour steps, in the order they run; none stops the node.
+struct BehaviourStep {
+    int (*step)(VpNodeList *node); // the step
+    const char *name;              // its name in the failure message
+};
+constexpr BehaviourStep kBehaviourSteps[] = {
+    {qePFsetQeAttributes, "qePFsetQeAttributes"},
+    {qePFsetQeScript, "qePFsetQeScript"},
+    {qePFsetQeSporadicTask, "qePFsetQeSporadicTask"},
+    {qePFsetQePeriodicTask, "qePFsetQePeriodicTask"},
+    {qePFsetQeCalendarTask, "qePFsetQeCalendarTask"},
+};
+
+int behaviourSteps(VpNodeList *node, const char *name) {
+    for (const BehaviourStep &s : kBehaviourSteps)
+        if (s.step(node) != 0) reportFailed(name, s.name);
+    int handler = 0;
+    if (qePFsetQeEventHandler(node, &handler) != 0) reportFailed(name, "qePFsetQeEventHandler");
+    return handler;
+}
+
+// Placement, leaves to the object, the rest; then bounding cube or undo.
+int finish(VpNodeList *node, const char *name, int status) {
+    if (status != 0) {
+        qePFdeleteQeObj(name, node);
+        return status;
+    }
+    qePFupdateBoundingCube(node);
+    qePFskipSubtree(node);
+    return 0;
+}
+
+int trvGeometryMW(VpNodeList *node, const VpGeometryTrv &how) {
+    if (!qePFjudgeTravNode(node, "Shape", "geometry")) {
+        qePFskipSubtree(node);
+        return 0;
+    }
+    if (how.prepare)
+        if (int status = how.prepare(node); status != 0) return status;
+    newLeaves(node, how.name);
+    if (int status = newObject(node); status != 0) return status;
+    if (qePFsetQeDazuAppearance(node) != 0) reportFailed(how.name, "qePFsetQeDazuAppearance");
+    qePFsetQeObjMatrix(node);
+    qePFaddQeLeaf(node);
+    return finish(node, how.name, qePFtrvRestMW(node));
+}
+
+int trvGeometry10(VpNodeList *node, const VpGeometryTrv &how) {
+    if (how.prepare)
+        if (int status = how.prepare(node); status != 0) return status;
+    newLeaves(node, how.name);
+    if (int status = newObject(node); status != 0) return status;
+    int handler = behaviourSteps(node, how.name);
+    qePFsetQeObjMatrix(node);
+    qePFaddQeLeaf(node);
+    return finish(node, how.name, qePFtrvRest10(node, handler));
+}
+
+int setLeafTexture(const VpNodeList *node, QeTexture *texture) {
+    if (node->dialect == qePEversion20) return qePFsetLeafTextureMW(texture);
+    if (node->dialect == qePEversion10) return qePFsetQeTexture(texture);
+    return -1;
+}
+
+} // namespace
+
+void qePFskipSubtree(VpNodeList *node) {
+    node->nextTraverse = node->subtreeLast ? node->subtreeLast->next : node->next;
+}
+
+VpNodeList *qePFresolveNode(VpNodeList *node) {
+    return node && node->kind == qePEnodeUSE && node->defNode ? node->defNode : node;
+}
+
+int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how) {
+    if (node->dialect == qePEversion20) return trvGeometryMW(node, how);
+    if (node->dialect == qePEversion10) return trvGeometry10(node, how);
+    return -1;
+}
+
+int qePFsetLeafParts(VpNodeList *node, QeLeaf **chain) {
+    int status = 0;
+    for (QeLeaf *leaf = *chain; leaf && status == 0; leaf = leaf->next) {
+        auto *shape = static_cast<QeShapeLeaf *>(leaf);
+        status = setLeafTexture(node, &shape->texture);
+        if (status == 0) status = qePFsetLeafMaterial(&shape->material, node->dialect);
+    }
+    if (status != 0) {
+        qeDeleteAllLeaf(*chain);
+        *chain = nullptr;
+    }
+    return status;
+}
+
+// Until their modules come, no appearance, behaviour, VRML 1.0 texture or
+// binding element is ever current, so each step has nothing to apply.
+int qePFattachAppearanceToShape(QeObj *) {
+    return 0;
+}
+int qePFsetQeDazuAppearance(VpNodeList *) {
+    return 0;
+}
+int qePFsetQeAttributes(VpNodeList *) {
+    return 0;
+}
+int qePFsetQeScript(VpNodeList *) {
+    return 0;
+}
+int qePFsetQeSporadicTask(VpNodeList *) {
+    return 0;
+}
+int qePFsetQePeriodicTask(VpNodeList *) {
+    return 0;
+}
+int qePFsetQeCalendarTask(VpNodeList *) {
+    return 0;
+}
+int qePFsetQeEventHandler(VpNodeList *, int *handler) {
+    *handler = 0;
+    return 0;
+}
+int qePFsetQeTexture(QeTexture *) {
+    return 0;
+}
+int qePFgetMaterialBinding() {
+    return 0;
+}
+
+int qePFsetLeafTextureMW(QeTexture *texture) {
+    qePFsetLeafTextureMatrix(texture);
+    return qePFsetLeafTextureCoordinate(&texture->uv);
+}

@@ -1,0 +1,77 @@
+// pnode.h: the frame every node module repeats: making a parse record tied to
+// its parse node's IS list, the skip rule, the geometry traverse of both
+// dialects, filling the texture and material parts of new leaves, and the
+// steps that later modules fill in (appearance, VRML 1.0 behaviours, VRML 1.0
+// textures, material binding), which answer 0 here as if no element of theirs
+// were current.
+#pragma once
+
+#include "pfclass.h"
+#include "pfinterface.h"
+#include "pfmessage.h"
+#include "pfnodelist.h"
+#include "qealloc.h"
+
+struct QeObj;
+struct QeTexture;
+struct QeMaterial;
+
+// The skip rule: the traversal goes on after the node and its subtree.
+void qePFskipSubtree(VpNodeList *node);
+// The DEF node for a USE, else the node itself.
+VpNodeList *qePFresolveNode(VpNodeList *node);
+
+// A new zeroed record R (which has a VpMFIS isList member) with the defaults
+// of init, tied to the current parse node's IS-list pointer. Null after
+// "cannot allocate memory for %s." under function, or when init fails.
+template <class R, int (*Init)(R *)> void *qePFnewModuleRecord(const char *function, const char *recordName) {
+    VpNodeList *node = qePFgetCurrentVpNodeList();
+    auto *r = qeNew<R>();
+    if (!r) {
+        qePFprintError(function, "cannot allocate memory for %s.", recordName);
+        return nullptr;
+    }
+    if (node) {
+        node->isList = nullptr;
+        qePFinitMFIS(&r->isList);
+    }
+    if (Init(r) != 0) {
+        qeFree(r);
+        return nullptr;
+    }
+    if (node) node->isList = &r->isList;
+    return r;
+}
+
+// The steps of a geometry traverse that differ by node: the dialect
+// conversion run first (null: none) and the name its messages carry.
+struct VpGeometryTrv {
+    int (*prepare)(VpNodeList *node); // nonzero ends the traverse with that status
+    const char *name;                 // function name of the traverse's messages
+};
+// The geometry traverse of both dialects: leaves, object, appearance or
+// behaviour steps, placement, leaves to the object, trvRest; a failing
+// trvRest deletes the object again. VRML 2.0 nodes outside a Shape's
+// geometry field build nothing and are skipped.
+int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how);
+// Fills the texture part (by the node's dialect) and the material part of
+// each leaf of the chain, first to last; the first failure deletes the whole
+// chain (*chain null) and is returned.
+int qePFsetLeafParts(VpNodeList *node, QeLeaf **chain);
+
+// ---- steps that later modules fill in; each answers 0 here ----
+int qePFattachAppearanceToShape(QeObj *obj);
+int qePFsetQeDazuAppearance(VpNodeList *node);
+int qePFsetQeAttributes(VpNodeList *node);
+int qePFsetQeScript(VpNodeList *node);
+int qePFsetQeSporadicTask(VpNodeList *node);
+int qePFsetQePeriodicTask(VpNodeList *node);
+int qePFsetQeCalendarTask(VpNodeList *node);
+// Also sets *handler to 1 when a pending handler is for the creation event.
+int qePFsetQeEventHandler(VpNodeList *node, int *handler);
+int qePFsetQeTexture(QeTexture *texture);
+int qePFgetMaterialBinding();
+
+// The VRML 2.0 texture part of a leaf: the texture matrix of the current
+// TextureTransform, then the coordinates of the current TextureCoordinate.
+int qePFsetLeafTextureMW(QeTexture *texture);
