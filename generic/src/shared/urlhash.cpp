@@ -222,15 +222,6 @@ int qeGetMimeType(QeUrlHash *e) {
 
 void qeReleaseUrlHashEntry(QeUrlHash *) {}
 
-QeUrlHash *qeWwwLoadFile(const char *url, QeUrlHash *base) {
-    QeWorld *world = qeGetCurrentWorld();
-    if (!world) {
-        qeLogWarning("qeWwwLoadFileWithWorld: pWorld is null.");
-        return nullptr;
-    }
-    return qeNewUrlHashEntry(world->urlHash, url, nullptr, QE_MIME_UNKNOWN, base);
-}
-
 // ---- MFUrlHash ----
 
 int qeGFinitMFUrlHash(MFUrlHash *value, int n) {

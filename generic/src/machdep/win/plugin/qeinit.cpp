@@ -18,6 +18,7 @@
 #include "qehook.h"
 #include "qescript.h"
 #include "timesensor.h"
+#include "wwwanchor.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void registerModules() {
     qeGFsetFontKeywordConverters(qePFstr2FamilyType, qePFstr2StyleType);
     qeInitImageConverters();
     qeScriptRegisterGlue();
+    qeRegisterWWWRecords();
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "rfcamera.h"
+#include "rfextrusion.h"
+#include "rffaceset.h"
+#include "rfgrid.h"
+#include "rfshape.h"
 #include "rfframe.h"
 #include "rfrecord.h"
 #include "rftransfer.h"
@@ -35,6 +39,11 @@ enum BuildKind {
     BUILD_LATER,   // its builder is not part of the renderer yet: one warning, nothing built
 };
 
+// Surface builders take the whole object; its first leaf stands for it.
+template <int (*Build)(QeObj *)> int byOwner(QeLeaf *leaf) {
+    return Build(leaf->owner);
+}
+
 struct BuilderRow {
     int type;
     LeafBuilder build; // null: by kind
@@ -51,12 +60,12 @@ const BuilderRow kBuilders[] = {
     {QE_LEAF_CYLINDER_BOTTOM, nullptr, BUILD_LATER},
     {QE_LEAF_CYLINDER_TOP, nullptr, BUILD_LATER},
     {QE_LEAF_CIRCLE, nullptr, BUILD_NOTHING},
-    {QE_LEAF_FACE, nullptr, BUILD_LATER}, // box faces with a texture, else a face set
+    {QE_LEAF_FACE, byOwner<qeRwSetIndexedFaceSet>, BUILD_LATER}, // untextured: shared vertices
     {QE_LEAF_LINE, nullptr, BUILD_LATER},
     {QE_LEAF_POINT_SET, nullptr, BUILD_LATER},
     {QE_LEAF_SPHERE, nullptr, BUILD_LATER},
-    {QE_LEAF_ELEVATION_GRID, nullptr, BUILD_LATER},
-    {QE_LEAF_EXTRUSION, nullptr, BUILD_LATER},
+    {QE_LEAF_ELEVATION_GRID, byOwner<qeRwSetElevationGrid>, BUILD_LATER},
+    {QE_LEAF_EXTRUSION, byOwner<qeRwSetExtrusion>, BUILD_LATER},
     {QE_LEAF_POINT_LIGHT, nullptr, BUILD_LATER},
     {QE_LEAF_SPOT_LIGHT, nullptr, BUILD_LATER},
     {QE_LEAF_DIRECTIONAL_LIGHT, nullptr, BUILD_LATER},
@@ -116,13 +125,6 @@ int constructLOD(QeObj *obj) {
         qeLogWarning("%s : %s", "qeRenderConstructPartInViewer()",
                      "number of LOD range or children is wrong");
     return 0;
-}
-
-// Billboard objects turn their leaf-bearing descendants to the camera.
-void markBillboard(QeObj *obj) {
-    if (obj->leaf) obj->obj_flags |= QE_OBJ_SPRITE;
-    for (QeObjCell *c = obj->child.head; c; c = c->next)
-        if (c->obj) markBillboard(c->obj);
 }
 
 // ---- the box wire ----
@@ -293,7 +295,7 @@ int qeRenderConstructPartInViewer(QeObj *obj) {
     if ((type == qeGEvrmlSwitch || type == qeGEvrmlLOD) && !obj->child.head) return 0;
     if (type == qeGEvrmlSwitch) return constructSwitch(obj);
     if (type == qeGEvrmlLOD) return constructLOD(obj);
-    if (type == qeGEvrmlBillboard) markBillboard(obj);
+    if (type == qeGEvrmlBillboard) qeRwMarkBillboardChildren(obj);
     if (obj->child.head) return constructChildren(obj); // its own leaves are not built
     return obj->leaf ? buildLeaf(obj->leaf) : 0;
 }

@@ -13,6 +13,7 @@
 #include "qethread.h"
 #include "rfbuild.h"
 #include "rfcamera.h"
+#include "rfmaterial.h"
 #include "rfrecord.h"
 #include "rftransfer.h"
 #include "urlhash.h"
@@ -186,6 +187,7 @@ void registerWithScene() {
     obj.setPScoord = qeRFsetPScoord;
     obj.renderDestructPartInViewer = qeRenderDestructPartInViewer;
     obj.renderConstructPartInViewer = qeRenderConstructPartInViewer;
+    obj.renderSetMaterial = qeRenderSetMaterial;
     qeSetObjSeam(&obj);
     QeWorldSeam world = qeWorldSeam();
     world.freeRenderingRecord = freeRecordHook;
