@@ -98,6 +98,10 @@ void qePFfreeDazu_Appearance(void *record) {
 int qePFsetFieldDazu_Appearance(VpNodeList *node, VpFieldList *field) {
     VpDazu_Appearance *r = recordOf(node);
     void *v = field->value;
+    if (!r || !v) { // no record to take it, or nothing read
+        qePFdropFieldValue(field->type, v);
+        return -1;
+    }
     switch (field->fieldId) {
     case qeGEfieldDescription:
         qeFree(r->description);

@@ -119,6 +119,10 @@ void qePFfreeDazu_BindSharedNode(void *record) {
 int qePFsetFieldDazu_BindSharedNode(VpNodeList *node, VpFieldList *field) {
     VpDazu_BindSharedNode *r = recordOf(node);
     void *v = field->value;
+    if (!r || !v) { // no record to take it, or nothing read
+        qePFdropFieldValue(field->type, v);
+        return -1;
+    }
     switch (field->fieldId) {
     case qeGEfieldTransformNode: replaceSFNode(&r->transformNode, v); return 0;
     case qeGEfieldScriptNode: replaceSFNode(&r->scriptNode, v); return 0;

@@ -9,6 +9,7 @@
 #include "route.h"
 #include "qeobj.h"
 #include "vrml.h"
+#include "worldnodes.h"
 #include "worldsvc.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ struct DazuViewpointRead : ::testing::Test {
         for (QeTopObjList *c = w.world.topObjHead; c; c = w.world.topObjHead)
             if (qeDeleteQeObj(c->obj) != 0) break;
         qeDeleteWorldCameraTable(&w.world);
+        qeEmptyWorldNodeLists(&w.world, QeNodeListPhase::Records); // the appearances read
         qeSetWorldServices(nullptr);
     }
     int read(const std::string &body) {
@@ -137,6 +139,29 @@ TEST_F(DazuViewpointRead, ARouteToSetBindResolves) {
     EXPECT_EQ(r.srcFieldId, qeGEfieldIsBound);
     EXPECT_EQ(r.dstFieldId, qeGEfieldSet_bind);
     EXPECT_EQ(r.dataType, qeGEsfBool);
+}
+
+TEST_F(DazuViewpointRead, MalformedExtensionNodesNeverCrash) {
+    const char *bodies[] = {
+        "Dazu_Viewpoint { position 1 }\n",
+        "Dazu_Viewpoint { fieldOfView \"wide\" description 3 }\n",
+        "Dazu_Viewpoint { snapped_image 1 1 1 0xFF set_bind TRUE }\n",
+        "DEF V Dazu_Viewpoint {} USE V USE V\n",
+        "Dazu_Appearance { material NULL texture NULL backface 7 }\n",
+        "Dazu_Appearance { material Dazu_Appearance {} }\n",
+        "DEF A Dazu_Appearance { description \"x\" } USE A Dazu_Viewpoint {}\n",
+        "Dazu_BindSharedNode { transformNode NULL scriptNode NULL action [] }\n",
+        "Dazu_BindSharedNode { transformNode USE Nowhere action 5 }\n",
+        "DEF B Dazu_BindSharedNode { transformNode USE B }\n",
+        "Dazu_BindSharedNode { transformNode Dazu_BindSharedNode {} }\n",
+        "Dazu_BindSharedNode { action [ \"unterminated ]\n",
+    };
+    for (const char *body : bodies) {
+        read(body); // the status is the reader's; the point is getting here
+        EXPECT_TRUE(w.stacksEmpty()) << body;
+        for (QeTopObjList *c = w.world.topObjHead; c; c = w.world.topObjHead)
+            ASSERT_EQ(qeDeleteQeObj(c->obj), 0) << body;
+    }
 }
 
 } // namespace
