@@ -45,11 +45,6 @@ VpDazu_Appearance *currentRecord() {
     return node ? recordOf(qePFrecordNodeOf(node)) : nullptr;
 }
 
-void replaceSFNode(VpSFNode *slot, void *value) {
-    qePFfreeSFNode(slot);
-    *slot = *static_cast<VpSFNode *>(value);
-}
-
 int buildValueNodes(VpNodeList *node, VpDazu_Appearance *r) {
     int status = qePFtrvStackingSFNodeMW(node, &r->material);
     if (status == 0 && r->texture.node) status = qePFtrvStackingSFNodeMW(node, &r->texture);
@@ -98,18 +93,15 @@ void qePFfreeDazu_Appearance(void *record) {
 int qePFsetFieldDazu_Appearance(VpNodeList *node, VpFieldList *field) {
     VpDazu_Appearance *r = recordOf(node);
     void *v = field->value;
-    if (!r || !v) { // no record to take it, or nothing read
-        qePFdropFieldValue(field->type, v);
-        return -1;
-    }
+    if (!qePFcanTakeFieldValue(r, field)) return -1;
     switch (field->fieldId) {
     case qeGEfieldDescription:
         qeFree(r->description);
         r->description = static_cast<char *>(v);
         return 0;
-    case qeGEfieldMaterial: replaceSFNode(&r->material, v); return 0;
-    case qeGEfieldTexture: replaceSFNode(&r->texture, v); return 0;
-    case qeGEfieldTextureTransform: replaceSFNode(&r->textureTransform, v); return 0;
+    case qeGEfieldMaterial: qePFreplaceSFNode(&r->material, v); return 0;
+    case qeGEfieldTexture: qePFreplaceSFNode(&r->texture, v); return 0;
+    case qeGEfieldTextureTransform: qePFreplaceSFNode(&r->textureTransform, v); return 0;
     case qeGEfieldBackface: r->backface = *static_cast<QeSFBool *>(v); return 0;
     case qeGEfieldIS: return qePFaddMFIS(&r->isList, field);
     default: return -1;

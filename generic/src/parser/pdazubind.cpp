@@ -35,11 +35,6 @@ VpDazu_BindSharedNode *recordOf(VpNodeList *node) {
     return static_cast<VpDazu_BindSharedNode *>(node->vpRecord);
 }
 
-void replaceSFNode(VpSFNode *slot, void *value) {
-    qePFfreeSFNode(slot);
-    *slot = *static_cast<VpSFNode *>(value);
-}
-
 // The Script's DEF name, building an inline Script now; its status.
 int findScript(VpNodeList *node, VpDazu_BindSharedNode *r, const char **name) {
     VpNodeList *script = r->scriptNode.node;
@@ -119,13 +114,10 @@ void qePFfreeDazu_BindSharedNode(void *record) {
 int qePFsetFieldDazu_BindSharedNode(VpNodeList *node, VpFieldList *field) {
     VpDazu_BindSharedNode *r = recordOf(node);
     void *v = field->value;
-    if (!r || !v) { // no record to take it, or nothing read
-        qePFdropFieldValue(field->type, v);
-        return -1;
-    }
+    if (!qePFcanTakeFieldValue(r, field)) return -1;
     switch (field->fieldId) {
-    case qeGEfieldTransformNode: replaceSFNode(&r->transformNode, v); return 0;
-    case qeGEfieldScriptNode: replaceSFNode(&r->scriptNode, v); return 0;
+    case qeGEfieldTransformNode: qePFreplaceSFNode(&r->transformNode, v); return 0;
+    case qeGEfieldScriptNode: qePFreplaceSFNode(&r->scriptNode, v); return 0;
     case qePFfieldAction:
         qeGFclearMFString(&r->action);
         r->action = *static_cast<QeMFString *>(v);

@@ -102,10 +102,7 @@ void qePFfreeDazuViewpoint(void *record) {
 int qePFsetFieldDazuViewpoint(VpNodeList *node, VpFieldList *field) {
     VpDazuViewpoint *r = recordOf(node);
     void *v = field->value;
-    if (!r || !v) { // no record to take it, or nothing read
-        qePFdropFieldValue(field->type, v);
-        return -1;
-    }
+    if (!qePFcanTakeFieldValue(r, field)) return -1;
     switch (field->fieldId) {
     case qeGEfieldFieldOfView: r->fieldOfView = *static_cast<float *>(v); return 0;
     case qeGEfieldJump: r->jump = *static_cast<QeSFBool *>(v); return 0;

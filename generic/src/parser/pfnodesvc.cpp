@@ -8,6 +8,7 @@
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "pfread.h"
+#include "pfsfnode.h"
 #include "pftrav.h"
 #include "qealloc.h"
 #include "vrml.h"
@@ -98,6 +99,17 @@ void qePFdropFieldValue(uint32_t type, void *value) {
     const VpValueOps *ops = value ? qePFgetValueOps(static_cast<int>(type)) : nullptr;
     if (!ops) return; // plain values belong to the reader
     if (void *holder = ops->copy(value)) ops->free(holder);
+}
+
+bool qePFcanTakeFieldValue(const void *record, VpFieldList *field) {
+    if (record && field->value) return true;
+    qePFdropFieldValue(field->type, field->value);
+    return false;
+}
+
+void qePFreplaceSFNode(VpSFNode *slot, void *value) {
+    qePFfreeSFNode(slot);
+    *slot = *static_cast<VpSFNode *>(value);
 }
 
 VpNodeList *qePFrecordNodeOf(VpNodeList *node) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 struct QeObj;
+struct VpSFNode;
 struct VpNodeList;
 
 // The registered functions; a null member keeps its default (in brackets).
@@ -44,6 +45,11 @@ void *qePFnewClassRecord(std::size_t size, std::size_t isListOffset, const char 
                          const char *caller);
 // Releases a parsed value the class does not keep, with what it owns.
 void qePFdropFieldValue(uint32_t type, void *value);
+// Whether a class record can take the parsed field's value: false, the value
+// dropped, when there is no record or no value.
+bool qePFcanTakeFieldValue(const void *record, VpFieldList *field);
+// An SFNode field takes the parsed value over, freeing the one it had.
+void qePFreplaceSFNode(VpSFNode *slot, void *value);
 // The node whose record a node uses: a USE's DEF node, else the node itself.
 VpNodeList *qePFrecordNodeOf(VpNodeList *node);
 // The node after the node's subtree, where the traversal goes on.
