@@ -34,6 +34,7 @@ const char *const kTable = "102 \"102 line=%ld name=%s\"\n"
                            "220 \"220 line=%ld text=%s\"\n"
                            "221 \"221 line=%ld event=%s\"\n"
                            "222 \"222 line=%ld node=%s field=%s type=%s\"\n"
+                           "225 \"225 line=%ld field=%s node=%s\"\n"
                            "226 \"226 line=%ld node=%s field=%s kind=%s\"\n"
                            "227 \"227 line=%ld node=%s field=%s kind=%s\"\n"
                            "228 \"228 line=%ld node=%s field=%s kind=%s\"\n"
@@ -42,6 +43,7 @@ const char *const kTable = "102 \"102 line=%ld name=%s\"\n"
                            "231 \"231 hint=%s\"\n"
                            "238 \"238 line=%ld name=%s\"\n"
                            "239 \"239 line=%ld %s %s\"\n"
+                           "240 \"240 line=%ld\"\n"
                            "241 \"241 line=%ld name=%s\"\n";
 
 void record(const char *text, int) {

@@ -22,6 +22,9 @@
 #include "qelocal.h"
 #include "qeobj.h"
 #include "urlhash.h"
+#include "pdazuapp.h"
+#include "pdazubind.h"
+#include "pdazuvp.h"
 #include "vrml.h"
 #include "world.h"
 
@@ -124,6 +127,9 @@ int qePFparseVRML(const char *filename, QeWorld *world) {
     qePFregisterReaderLoop();
     qePFregisterTraversal();
     qePFregisterRoutes();
+    qePFregisterDazu_AppearanceClass();
+    qePFregisterDazuViewpointClass();
+    qePFregisterDazu_BindSharedNodeClass();
     int status = qePFreadLoop(qePEloopFile);
     qePFyyclose();
     ps.head = qePFgetHeadVpNodeList();

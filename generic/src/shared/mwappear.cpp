@@ -44,6 +44,20 @@ const QeAttrKind kAppearance = {
     .attached = nullptr,
 };
 
+// Dazu_Appearance records are Appearance records in every respect but their
+// node type: same fields, slot, world list and messages.
+QeAttrKind dazuKind() {
+    QeAttrKind kind = kAppearance;
+    kind.vrmlType = qeGEvrmlDazu_Appearance;
+    return kind;
+}
+const QeAttrKind kDazuAppearance = dazuKind();
+
+// The kind table of a record, by its node type.
+const QeAttrKind &kindOf(const QeMwAppearance *node) {
+    return node->base.node.vrmlType == qeGEvrmlDazu_Appearance ? kDazuAppearance : kAppearance;
+}
+
 constexpr const char *kSetName = "qeGFsetAppearanceField";
 constexpr const char *kGetName = "qeGFgetAppearanceField";
 
@@ -68,43 +82,47 @@ int copyTexture(QeMwAppearance *a, const void *value) {
 
 QE_ATTR_DEFINE_NEW_INIT(Appearance, kAppearance)
 
+QeMwAppearance *qeGFnewQeMwDazuAppearance() {
+    return reinterpret_cast<QeMwAppearance *>(qeGFnewAttrRecord(kDazuAppearance));
+}
+
 int qeGFdeleteQeMwAppearance(QeMwAppearance *node) {
-    return node ? qeGFdeleteAttrRecord(kAppearance, &node->base) : 0;
+    return node ? qeGFdeleteAttrRecord(kindOf(node), &node->base) : 0;
 }
 int qeGFclearQeMwAppearance(QeMwAppearance *node) {
     QE_ASSERT(node != nullptr);
-    return qeGFclearAttrRecord(kAppearance, &node->base);
+    return qeGFclearAttrRecord(kindOf(node), &node->base);
 }
 QeMwAppearance *qeGFnewCopyQeMwAppearance(const QeMwAppearance *src) {
     QE_ASSERT(src != nullptr);
-    return reinterpret_cast<QeMwAppearance *>(qeGFnewCopyAttrRecord(kAppearance, &src->base));
+    return reinterpret_cast<QeMwAppearance *>(qeGFnewCopyAttrRecord(kindOf(src), &src->base));
 }
 int qeGFcopyQeMwAppearance(QeMwAppearance *dst, const QeMwAppearance *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
-    const int status = qeGFcopyAttrRecord(kAppearance, &dst->base, &src->base);
+    const int status = qeGFcopyAttrRecord(kindOf(src), &dst->base, &src->base);
     // The copy shares the five records rather than copying them.
     qeLogWarning("%s : not implemented yet.", "qeGFcopyQeMwAppearance");
     return status;
 }
 int qeGFshallowCopyQeMwAppearance(QeMwAppearance *dst, const QeMwAppearance *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
-    return qeGFshallowCopyAttrRecord(kAppearance, &dst->base, &src->base);
+    return qeGFshallowCopyAttrRecord(kindOf(src), &dst->base, &src->base);
 }
 int qeGFattachAppearanceToShape(QeObj *obj, QeMwAppearance *node) {
     QE_ASSERT(obj != nullptr && node != nullptr);
-    return qeGFattachAttrRecord(kAppearance, obj, &node->base);
+    return qeGFattachAttrRecord(kindOf(node), obj, &node->base);
 }
 int qeGFdetachAppearanceFromShape(QeObj *obj, QeMwAppearance *node) {
     QE_ASSERT(obj != nullptr && node != nullptr);
-    return qeGFdetachAttrRecord(kAppearance, obj, &node->base);
+    return qeGFdetachAttrRecord(kindOf(node), obj, &node->base);
 }
 int qeGFaddAppearanceToWorld(QeWorld *world, QeMwAppearance *node) {
     QE_ASSERT(world != nullptr && node != nullptr);
-    return qeGFaddAttrRecordToWorld(kAppearance, world, &node->base);
+    return qeGFaddAttrRecordToWorld(kindOf(node), world, &node->base);
 }
 int qeGFremoveAppearanceFromWorld(QeMwAppearance *node) {
     QE_ASSERT(node != nullptr);
-    return qeGFremoveAttrRecordFromWorld(kAppearance, &node->base);
+    return qeGFremoveAttrRecordFromWorld(kindOf(node), &node->base);
 }
 
 int qeGFsetAppearanceField(QeNode *node, int fieldId, int dataType, void *value) {

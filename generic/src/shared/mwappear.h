@@ -31,6 +31,9 @@ struct QeMwAppearance {
 // five references null.
 QeMwAppearance *qeGFnewQeMwAppearance();
 int qeGFinitQeMwAppearance(QeMwAppearance *node);
+// The same record as a Dazu_Appearance (node type 84); every operation below
+// serves both kinds.
+QeMwAppearance *qeGFnewQeMwDazuAppearance();
 
 // The common operations (mwattr.h). Copy and shallow copy carry the five
 // references as they are; copy logs "%s : not implemented yet." since the

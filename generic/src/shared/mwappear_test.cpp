@@ -143,4 +143,28 @@ TEST_F(Appearances, AttachFillsTheAppearanceSlotAndRemoveNeedsAWorld) {
     qeGFdeleteQeMwAppearance(a);
 }
 
+TEST(DazuAppearanceRecords, KeepTheirKindThroughEveryOperation) {
+    FakeAttrWorld w;
+    QeMwAppearance *d = qeGFnewQeMwDazuAppearance();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->base.node.vrmlType, qeGEvrmlDazu_Appearance);
+    ASSERT_EQ(qeGFaddAppearanceToWorld(&w.world, d), 0);
+    EXPECT_EQ(d->base.node.world, &w.world);
+    QeMwAppearance *copy = qeGFnewCopyQeMwAppearance(d);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->base.node.vrmlType, qeGEvrmlDazu_Appearance);
+    EXPECT_EQ(qeGFdeleteQeMwAppearance(copy), 0);
+    QeObj *obj = w.shape(qeGEvrmlShape);
+    EXPECT_EQ(qeGFattachAppearanceToShape(obj, d), 0);
+    EXPECT_EQ(obj->attrNodes[QE_SLOT_APPEARANCE], &d->base.node);
+    EXPECT_EQ(qeGFdetachAppearanceFromShape(obj, d), 0);
+    EXPECT_EQ(qeGFremoveAppearanceFromWorld(d), 0);
+    EXPECT_EQ(qeGFdeleteQeMwAppearance(d), 0);
+    // The plain kind is unchanged.
+    QeMwAppearance *plain = qeGFnewQeMwAppearance();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->base.node.vrmlType, qeGEvrmlAppearance);
+    EXPECT_EQ(qeGFdeleteQeMwAppearance(plain), 0);
+}
+
 } // namespace

@@ -29,6 +29,11 @@ void visitObjTimers(QeObj *obj, void (*visit)(const QeTimeOutView *, void *), vo
     qeVisitTimeOutHandlersOfObj(&obj->node, visit, arg);
 }
 void noRecord(void *) {}
+// Without the front end there is no panel to show.
+int noActionPanel(void **list, const QeMFString *, QeUrlHash *, uint32_t) {
+    *list = nullptr;
+    return 0;
+}
 int noMaterial(QeLeaf *) {
     return 0;
 }
@@ -87,6 +92,7 @@ const QeObjSeam defaults = {
     .deleteWWWAnchor = noRecord,
     .labelWinDeleteObjLabels = nothingFor,
     .deleteCustomActionPanelList = noRecord,
+    .createCustomActionPanelList = noActionPanel,
     .deleteAllLeaf = deleteObjLeaves,
     .deleteLeavesByType = qeGFdeleteLeavesByType,
     .copyLeaves = qeGFcopyLeaves,
@@ -131,6 +137,7 @@ QeObjSeam current = defaults;
     X(deleteWWWAnchor)                                                                             \
     X(labelWinDeleteObjLabels)                                                                     \
     X(deleteCustomActionPanelList)                                                                 \
+    X(createCustomActionPanelList)                                                                 \
     X(deleteAllLeaf)                                                                               \
     X(deleteLeavesByType)                                                                          \
     X(copyLeaves)                                                                                  \

@@ -18,6 +18,7 @@
 #include <string>
 
 struct QeLeaf;
+struct QeMFString;
 struct QeMwColor;
 struct QeMwMovieTexture;
 struct QeObjEvent;
@@ -62,6 +63,11 @@ struct QeObjSeam {
     // Front end.
     void (*labelWinDeleteObjLabels)(QeObj *obj);     // drop the object's labels [none]
     void (*deleteCustomActionPanelList)(void *list); // free an action-panel list [none]
+    // Reads "DazuActionPanel:" action strings into a new action-panel list
+    // (*list null when there is nothing to show): 0 or a failure status
+    // [0, no list: without the front end no panel is shown].
+    int (*createCustomActionPanelList)(void **list, const QeMFString *action, QeUrlHash *entry,
+                                       uint32_t line);
     // Leaves.
     int (*deleteAllLeaf)(QeObj *obj);                // free the chain; 0 [qeDeleteAllLeaf]
     int (*deleteLeavesByType)(QeObj *obj);           // the same by leaf type; 0 or -1 [qeGFdeleteLeavesByType]

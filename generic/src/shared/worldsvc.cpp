@@ -26,9 +26,12 @@ int closeSyncQueue(QeWorld *world) {
     return 0;
 }
 
+// Without navigation a new camera has no context to reset.
+void noNavInit(QeWorld *) {}
+
 // The script state and the active-object list are the core's own.
 const QeWorldServices kDefaults = {qeScriptInit,    qeScriptTerm, forgetNaviContext, noSound,
-                                   clearActiveObjs, closeSyncQueue};
+                                   clearActiveObjs, closeSyncQueue, noNavInit};
 QeWorldServices current = kDefaults;
 
 } // namespace
@@ -44,6 +47,7 @@ void qeSetWorldServices(const QeWorldServices *services) {
     if (services->soundSetWorld) current.soundSetWorld = services->soundSetWorld;
     if (services->clearActiveObjList) current.clearActiveObjList = services->clearActiveObjList;
     if (services->removeAllSyncQueue) current.removeAllSyncQueue = services->removeAllSyncQueue;
+    if (services->navInit) current.navInit = services->navInit;
 }
 
 const QeWorldServices &qeWorldServices() {

@@ -21,6 +21,8 @@ struct QeWorldServices {
     void (*clearActiveObjList)(QeWorld *world);      // drop the shared objects [qeClearActiveObjList]
     int (*removeAllSyncQueue)(QeWorld *world);       // refuse and wake the waiting requests
                                                      // [close the queue, free the cells]
+    void (*navInit)(QeWorld *world);                 // make or reset the navigation context
+                                                     // after a camera joins [none]
 };
 
 // Takes over the non-null members of services; null restores every default.
