@@ -310,6 +310,12 @@ void qePFsetCurrentVpNodeList(VpNodeList *node) {
     if (node) list.current = node;
 }
 
+VpNodeList *qePFswapCurrentVpNodeList(VpNodeList *node) {
+    VpNodeList *before = list.current;
+    list.current = node;
+    return before;
+}
+
 void qePFsetTailVpNodeList(VpNodeList *node) {
     if (node) list.tail = node;
 }

@@ -98,6 +98,9 @@ VpNodeList *qePFgetHeadVpNodeList();
 VpNodeList *qePFgetTailVpNodeList();
 VpNodeList *qePFgetCurrentVpNodeList();
 void qePFsetCurrentVpNodeList(VpNodeList *node); // null ignored
+// Makes node (null included) the current node and answers the one before, so
+// a record made outside the reading of its node sees that node as current.
+VpNodeList *qePFswapCurrentVpNodeList(VpNodeList *node);
 void qePFsetTailVpNodeList(VpNodeList *node);    // null ignored
 
 // The scanner's header lines: code 26-30 of the header; 0, or -1 when the

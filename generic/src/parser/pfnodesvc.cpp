@@ -9,6 +9,9 @@
 #include "pfnodelist.h"
 #include "pfread.h"
 #include "pfsfnode.h"
+#include "pmat.h"
+#include "pmwnode.h"
+#include "ptxtf.h"
 #include "pftrav.h"
 #include "qealloc.h"
 #include "vrml.h"
@@ -45,17 +48,19 @@ int createDazuAppearanceRecord(VpNodeList *node) {
 }
 
 int createQeMwNodeDefault(VpNodeList *node) {
-    if (node->type == qeGEvrmlDazu_Appearance && node->vpRecord)
-        return createDazuAppearanceRecord(node);
-    return 0;
+    if (node->type == qeGEvrmlDazu_Appearance)
+        return node->vpRecord ? createDazuAppearanceRecord(node) : 0;
+    return qePFcreateQeMwNode(node);
 }
 
 int nothingAttached(QeObj *) {
     return 0;
 }
 
-const VpNodeServices kDefaults = {createQeMwNodeDefault, nothingAttached, nothingAttached,
-                                  nothingAttached,       nothingAttached, nothingAttached};
+// The texture kinds attach once their modules exist.
+const VpNodeServices kDefaults = {createQeMwNodeDefault, qePFattachMaterialToShape,
+                                  nothingAttached,       nothingAttached,
+                                  nothingAttached,       qePFattachTextureTransformToShape};
 VpNodeServices current = kDefaults;
 
 } // namespace

@@ -20,11 +20,12 @@ struct VpNodeList;
 struct VpNodeServices {
     // The node's attribute record into node->mwNode: 0 or a failure status.
     // [Dazu_Appearance: its Appearance record of kind 84, referring to the
-    // records its value nodes built, added to the current world; other types
-    // get none, 0]
+    // records its value nodes built, added to the current world; other types:
+    // qePFcreateQeMwNode]
     int (*createQeMwNode)(VpNodeList *node);
     // The element in force of the kind given to a shape object: 0 or a
-    // failure status. [0: nothing attached]
+    // failure status. [Material and TextureTransform: their modules' attach;
+    // the textures: 0, nothing attached]
     int (*attachMaterialToShape)(QeObj *obj);
     int (*attachImageTextureToShape)(QeObj *obj);
     int (*attachMovieTextureToShape)(QeObj *obj);

@@ -121,9 +121,14 @@ int qePFsetDefaultSFNode(VpSFNode *value, int type, int dialect) {
     node->type = type;
     node->dialect = dialect;
     node->kind = qePEnodeNULL;
-    if (int status = qePFnewNode(node); status != 0) {
+    // The record is the new node's: its dialect and IS list, not the reader's
+    // current node's.
+    VpNodeList *reading = qePFswapCurrentVpNodeList(node);
+    const int made = qePFnewNode(node);
+    qePFswapCurrentVpNodeList(reading);
+    if (made != 0) {
         qeFree(node);
-        return status;
+        return made;
     }
     node->parent = qePFuncheckedParent();
     *value = VpSFNode{1, node, 1};
