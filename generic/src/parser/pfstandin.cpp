@@ -8,6 +8,7 @@
 #include "pfmfnode.h"
 #include "pfnodelist.h"
 #include "pfparse.h"
+#include "pfproto.h"
 #include "pftrav.h"
 #include "pfurl.h"
 #include "qealloc.h"
@@ -315,4 +316,5 @@ void qePFregisterStandInClasses() {
                               nullptr,   nullptr,      nullptr,  c.table};
         qePFregisterNodeClass(c.type, &ops);
     }
+    qePFregisterProtoClasses();
 }
