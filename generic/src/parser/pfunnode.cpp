@@ -145,7 +145,7 @@ int copyList(slist *from, slist **to, VpUnNode *un, const char *message) {
                 copy->base.value = value;
             }
         }
-        if (qePrependSlist(to, copy) != 0) {
+        if (qePrependSlist(to, copy) == 0) {
             qeGFdeleteQeProtoField(copy);
             qePFprintError2("newCopyProtoField", "%s", message);
             return -5;
@@ -228,9 +228,14 @@ constexpr WorldList kWorldLists[] = {
 
 using NodeSet = std::set<const void *>;
 
+// A head and the chain of instances it stands for.
+void collectHead(QeNode *head, NodeSet *set) {
+    for (; head; head = head->protoInstance ? &head->protoInstance->node : nullptr)
+        set->insert(head);
+}
+
 void collectHeads(QeObj *obj, NodeSet *set) {
-    set->insert(&obj->node);
-    if (obj->node.protoInstance) set->insert(&obj->node.protoInstance->node);
+    collectHead(&obj->node, set);
     for (QeObjCell *c = obj->child.head; c; c = c->next)
         if (c->obj) collectHeads(c->obj, set);
 }
@@ -263,21 +268,19 @@ void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d) 
     NodeSet gone;
     for (QeObj *o : d.objects)
         collectHeads(o, &gone);
-    for (auto &[record, node] : d.records) {
-        gone.insert(record);
-        if (auto *head = static_cast<QeNode *>(record); head->protoInstance)
-            gone.insert(&head->protoInstance->node);
-    }
+    for (auto &[record, node] : d.records)
+        collectHead(static_cast<QeNode *>(record), &gone);
     for (const WorldList &wl : kWorldLists) {
         slist **list = world ? &(world->*wl.list) : nullptr;
-        for (slist **c = list; c && *c;) {
-            if (gone.count((*c)->data)) {
-                qeRemoveSlist(list, c);
-                continue;
-            }
-            if (wl.headFirst) dropRoutesTo(static_cast<QeNode *>((*c)->data), gone);
-            c = &(*c)->next;
+        std::vector<slist *> cells;
+        for (slist *c = nullptr; list && (c = qeNextSlist(*list, c));) {
+            if (gone.count(c->data))
+                cells.push_back(c);
+            else if (wl.headFirst)
+                dropRoutesTo(static_cast<QeNode *>(c->data), gone);
         }
+        for (slist *c : cells)
+            qeRemoveSlist(list, &c);
     }
     if (kept) dropRoutesInTree(kept, gone);
     for (slist *entries : {instance->fields, instance->eventIns, instance->eventOuts})
@@ -361,17 +364,23 @@ int buildBody(VpNodeList *node, QeWorld *protoWorld, QeProtoInstance *instance, 
 // Gives the built instance to its representative (steps 11 and 12).
 int settle(VpNodeList *node, QeProtoInstance *instance, VpUnNode *un, Built *b) {
     QeNode *head = b->object ? &b->object->node : static_cast<QeNode *>(b->record);
+    // A body whose first node is an inner instance shares its representative:
+    // the inner instance passes to the outer one, which the head owns.
+    QeProtoInstance *inner = head->protoInstance;
+    instance->node.protoInstance = inner;
     head->protoInstance = instance;
     int status = qePFsetProtoInstanceValues(instance, un, head->vrmlType);
     if (status != 0) {
-        head->protoInstance = nullptr;
+        head->protoInstance = inner;
+        instance->node.protoInstance = nullptr;
         return status;
     }
     const VpProtoSeams &seams = qePFprotoSeams();
     if (!b->object && seams.getCurrentElementOfType && seams.setQeMwNodeQe2Vp)
         if (void *element = seams.getCurrentElementOfType(head->vrmlType))
             if ((status = seams.setQeMwNodeQe2Vp(element, b->record)) != 0) {
-                head->protoInstance = nullptr;
+                head->protoInstance = inner;
+                instance->node.protoInstance = nullptr;
                 return status;
             }
     head->useMark = 3;
