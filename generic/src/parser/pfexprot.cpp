@@ -161,25 +161,15 @@ bool buildInterface(QeWorld *world, VpExternProto *ext, VpProto *proto, const ch
 // ---- node class of type 81 ----
 
 void *qePFnewExternProto() {
-    VpNodeList *current = qePFgetCurrentVpNodeList();
-    if (current) current->isList = nullptr;
-    auto *ext = qeNew<VpExternProto>();
-    if (!ext) {
-        qePFprintError("qePFnewExternProto", "cannot allocate memory for %s.", "VpExternProto");
-        return nullptr;
-    }
-    if (current) current->isList = &ext->isList;
-    return ext;
+    return qePFnewInterfaceRecord(sizeof(VpExternProto), offsetof(VpExternProto, isList),
+                                  "qePFnewExternProto", "VpExternProto");
 }
 
 void qePFfreeExternProto(void *record) {
     auto *ext = static_cast<VpExternProto *>(record);
     if (!ext) return;
     qePFfreeMFIS(&ext->isList);
-    qePFfreeMFField(&ext->iface.exposedFields);
-    qePFfreeMFField(&ext->iface.fields);
-    qePFfreeMFEvent(&ext->iface.eventOuts);
-    qePFfreeMFEvent(&ext->iface.eventIns);
+    qePFfreeProtoInterface(&ext->iface);
     qeGFclearMFString(&ext->url);
     qeFree(ext);
 }

@@ -201,26 +201,36 @@ int qePFcallExtensionInstanceHook(VpNodeList *node, int index) {
 // ---- node class of type 80 ----
 
 void *qePFnewProto() {
-    VpNodeList *current = qePFgetCurrentVpNodeList();
-    if (current) current->isList = nullptr;
-    auto *proto = qeNew<VpProto>();
-    if (!proto) {
-        qePFprintError("qePFnewProto", "cannot allocate memory for %s.", "VpProto");
-        return nullptr;
-    }
-    if (current) current->isList = &proto->isList;
-    return proto;
+    return qePFnewInterfaceRecord(sizeof(VpProto), offsetof(VpProto, isList), "qePFnewProto",
+                                  "VpProto");
 }
 
 void qePFfreeProto(void *record) {
     auto *proto = static_cast<VpProto *>(record);
     if (!proto) return;
     qePFfreeMFIS(&proto->isList);
-    qePFfreeMFField(&proto->iface.exposedFields);
-    qePFfreeMFField(&proto->iface.fields);
-    qePFfreeMFEvent(&proto->iface.eventOuts);
-    qePFfreeMFEvent(&proto->iface.eventIns);
+    qePFfreeProtoInterface(&proto->iface);
     qeFree(proto);
+}
+
+void qePFfreeProtoInterface(VpProtoInterface *iface) {
+    qePFfreeMFField(&iface->exposedFields);
+    qePFfreeMFField(&iface->fields);
+    qePFfreeMFEvent(&iface->eventOuts);
+    qePFfreeMFEvent(&iface->eventIns);
+}
+
+void *qePFnewInterfaceRecord(size_t size, size_t isListOffset, const char *function,
+                             const char *recordName) {
+    VpNodeList *current = qePFgetCurrentVpNodeList();
+    if (current) current->isList = nullptr;
+    void *record = qeMalloc(size);
+    if (!record) {
+        qePFprintError(function, "cannot allocate memory for %s.", recordName);
+        return nullptr;
+    }
+    if (current) current->isList = static_cast<char *>(record) + isListOffset;
+    return record;
 }
 
 int qePFaddProtoDeclaration(VpProtoInterface *iface, const VpFieldList *field) {

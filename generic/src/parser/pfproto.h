@@ -16,6 +16,8 @@
 #include "pfclass.h"
 #include "pfinterface.h"
 
+#include <cstddef>
+
 struct QeWorld;
 struct VpNodeList;
 
@@ -74,6 +76,14 @@ int qePFtrvProto(VpNodeList *node);
 const VpFieldTable *qePFgetProtoFieldTable();
 
 // ---- shared with EXTERNPROTO declarations and instances ----
+
+// Frees the four interface lists.
+void qePFfreeProtoInterface(VpProtoInterface *iface);
+// A new zeroed record of a declaration or instance node, made while that
+// parse node is current: its IS-list pointer is cleared before and points to
+// the record's isList after. Null with "cannot allocate memory for %s.".
+void *qePFnewInterfaceRecord(size_t size, size_t isListOffset, const char *function,
+                             const char *recordName);
 
 // A declaration to the interface list of its kind: 0, -1 for another kind,
 // -5 out of memory.

@@ -522,15 +522,8 @@ bool hasEntry(slist *entries, const char *name) {
 // ---- node class of type 0 ----
 
 void *qePFnewUnNode() {
-    VpNodeList *current = qePFgetCurrentVpNodeList();
-    if (current) current->isList = nullptr;
-    auto *un = qeNew<VpUnNode>();
-    if (!un) {
-        qePFprintError("qePFnewUnNode", "cannot allocate memory for %s.", "VpUnNode");
-        return nullptr;
-    }
-    if (current) current->isList = &un->isList;
-    return un;
+    return qePFnewInterfaceRecord(sizeof(VpUnNode), offsetof(VpUnNode, isList), "qePFnewUnNode",
+                                  "VpUnNode");
 }
 
 void qePFfreeUnNode(void *record) {
@@ -539,10 +532,7 @@ void qePFfreeUnNode(void *record) {
     for (VpMFIS *l : {&un->isList, &un->isExposedFields, &un->isFields, &un->isEventOuts,
                       &un->isEventIns})
         qePFfreeMFIS(l);
-    qePFfreeMFField(&un->iface.exposedFields);
-    qePFfreeMFField(&un->iface.fields);
-    qePFfreeMFEvent(&un->iface.eventOuts);
-    qePFfreeMFEvent(&un->iface.eventIns);
+    qePFfreeProtoInterface(&un->iface);
     qeFree(un);
 }
 
