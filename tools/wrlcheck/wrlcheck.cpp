@@ -14,6 +14,7 @@
 #include "pftrav.h"
 #include "qeflags.h"
 #include "qehash.h"
+#include "qeproto.h"
 #include "qeleaf.h"
 #include "qelocal.h"
 #include "qepath.h"
@@ -84,10 +85,13 @@ std::string summary(const QeWorld &w, int status) {
     long top = 0;
     for (const QeTopObjList *t = w.topObjHead; t; t = t->next, ++top)
         count(t->obj, &c);
+    long protos = 0;
+    for (slist *cell = nullptr; (cell = qeNextSlist(w.protoWorlds, cell));)
+        ++protos;
     char line[200];
     std::snprintf(line, sizeof line,
-                  "top=%ld objects=%u leaves=%ld routes=%ld protos=0 status=%d\n", top, w.objCount,
-                  c.leaves, c.routes, status);
+                  "top=%ld objects=%u leaves=%ld routes=%ld protos=%ld status=%d\n", top,
+                  w.objCount, c.leaves, c.routes, protos, status);
     return line;
 }
 
@@ -126,6 +130,7 @@ void tearDown(CheckRun *r) {
         if (qeDeleteQeObj(c->obj) != 0) break;
     while (r->instance.nameTables)
         qeGFpopNodeNameTable();
+    qeGFdeleteProtoWorlds(&r->world);
     qeDeleteHash(r->world.idHash);
     qeDeleteWorldUrlHash(&r->world);
     qeClearQeMFObj(&r->world.lodObjs);

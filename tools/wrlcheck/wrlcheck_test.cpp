@@ -43,6 +43,18 @@ TEST(WrlCheck, GoodFilePrintsItsSummary) {
     EXPECT_EQ(out, "top=3 objects=5 leaves=3 routes=0 protos=0 status=0\n");
 }
 
+TEST(WrlCheck, CountsThePrototypesDeclared) {
+    Folder f;
+    std::string file = f.write("protos.wrl", "#VRML V2.0 utf8\n"
+                                             "PROTO A [ ] { Transform { } }\n"
+                                             "PROTO B [ field SFVec3f t 0 0 0 ] { Group { } }\n"
+                                             "A { } B { }\n");
+    std::string out;
+    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_NE(out.find("top=2 objects=2 leaves=0 routes=0 protos=2 status=0\n"), std::string::npos)
+        << out;
+}
+
 TEST(WrlCheck, CountsTheRoutesInstalled) {
     Folder f;
     std::string file = f.write("routes.wrl", "#VRML V2.0 utf8\n"

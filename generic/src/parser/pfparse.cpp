@@ -262,6 +262,11 @@ int qePFcountWWWInline() {
     return static_cast<int>(ps.pending.size());
 }
 
+void qePFdropWWWInlinesFrom(int count) {
+    if (count >= 0 && static_cast<size_t>(count) < ps.pending.size())
+        ps.pending.resize(static_cast<size_t>(count));
+}
+
 namespace {
 
 // Loads one Inline under its object, unless that would never end.

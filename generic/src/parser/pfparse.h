@@ -78,3 +78,6 @@ void qePFinitWWWInlineList();
 int qePFaddWWWInline(QeUrlHash *entry, QeObj *obj);
 // Inlines waiting.
 int qePFcountWWWInline();
+// Forgets the Inlines queued after the first count: their objects are about
+// to go (a file read only for its declarations).
+void qePFdropWWWInlinesFrom(int count);

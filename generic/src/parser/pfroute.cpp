@@ -241,7 +241,10 @@ int resolverEntry(QeNode *node, const char *event, QeNode **owner, int *fieldId,
     return qePFsrhEventForRoute(node, event, owner, fieldId, name, dataType);
 }
 
+// A body head's subtreeLast names the first body node, not the last: the
+// body runs to the end of its chain.
 void freeBody(VpNodeList *body) {
+    if (body) body->subtreeLast = nullptr;
     qePFfreeSubVpNodeList(body);
 }
 

@@ -8,6 +8,7 @@
 #include "pfmfnode.h"
 #include "pfnodelist.h"
 #include "pfparse.h"
+#include "pfproto.h"
 #include "pftrav.h"
 #include "pfurl.h"
 #include "pmodules.h"
@@ -309,6 +310,7 @@ void qePFregisterStandInClasses() {
                               nullptr,   nullptr,      nullptr,  c.table};
         qePFregisterNodeClass(c.type, &ops);
     }
+    qePFregisterProtoClasses();
     // The real node modules answer for their own types.
     qePFregisterNodeModules();
 }

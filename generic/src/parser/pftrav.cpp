@@ -9,6 +9,7 @@
 #include "pfmfnode.h"
 #include "pfnodelist.h"
 #include "pfsfnode.h"
+#include "pfunnode.h"
 #include "pfutil.h"
 #include "qealloc.h"
 #include "qeobj.h"
@@ -128,6 +129,9 @@ void qePFsetCurrentQeWorld2(QeWorld *world) {
 QeWorld *qePFgetCurrentQeWorld() {
     return st.world;
 }
+QeWorld *qePFgetCurrentQeWorld2() {
+    return st.world2;
+}
 void qePFclearCurrentQeWorld() {
     st.world = nullptr;
 }
@@ -235,6 +239,9 @@ void qePFregisterTraversal() {
     VpClassSeams seams{};
     seams.swapUse = qePFswapUseVpNodeList;
     seams.restoreUse = qePFrestoreUseVpNodeList;
+    seams.addMappingForProto = [](QeObj *obj, VpNodeList *node) {
+        return qePFaddMappingForProto(&obj->node, node);
+    };
     qePFsetClassSeams(&seams);
 }
 

@@ -36,6 +36,7 @@ enum QePFelementKind : int {
 void qePFsetCurrentQeWorld(QeWorld *world);
 void qePFsetCurrentQeWorld2(QeWorld *world);
 QeWorld *qePFgetCurrentQeWorld();
+QeWorld *qePFgetCurrentQeWorld2();
 void qePFclearCurrentQeWorld();
 
 // ---- grouping traversals ----

@@ -6,6 +6,8 @@
 #include "qelocal.h"
 #include "urlhash.h"
 
+#include <cstring>
+
 namespace {
 
 // The cache entries of the files being parsed, bottom first.
@@ -61,6 +63,14 @@ void qePFfreeQeUrlHashStack() {
     qeFree(stack.entries);
     stack.entries = nullptr;
     stack.count = stack.capacity = 0;
+}
+
+int qePFisQeUrlHashParsed(const char *absUrl) {
+    for (int i = 0; absUrl && i < stack.count; ++i) {
+        const char *u = qeGetAbsUrlOfUrlHash(stack.entries[i]);
+        if (u && std::strcmp(u, absUrl) == 0) return 1;
+    }
+    return 0;
 }
 
 QeUrlHash *qePFwwwLoadFile(const char *url) {

@@ -20,6 +20,8 @@ int qePFpopQeUrlHash();
 int qePFlockQeUrlHash(QeUrlHash *entry);
 // Drops the whole stack.
 void qePFfreeQeUrlHashStack();
+// 1 when a file of that absolute URL is being parsed (is on the stack).
+int qePFisQeUrlHashParsed(const char *absUrl);
 
 // The entry of url (null counts as "") in the current world's URL cache,
 // resolved against the file being parsed (the top of the stack); its local

@@ -1,0 +1,618 @@
+// pfunnode.cpp: PROTO instances: the instance record, the body build, the IS
+// mappings and the push of the instance's values.
+#include "pfunnode.h"
+
+#include "nodename.h"
+#include "pfclass.h"
+#include "pfexprot.h"
+#include "pfmessage.h"
+#include "pfnodelist.h"
+#include "pfproto.h"
+#include "pftrav.h"
+#include "pfurl.h"
+#include "pfutil.h"
+#include "qealloc.h"
+#include "qedict.h"
+#include "qeobj.h"
+#include "qeproto.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QeProtoInstance *currentInstance = nullptr; // the instance whose body is being built
+
+const VpFieldTable kNoFields[] = {qePFfieldTableEnd};
+
+VpNodeList *afterSubtree(VpNodeList *node) {
+    return node->subtreeLast ? node->subtreeLast->next : node->next;
+}
+
+const char *typeNameOf(const VpNodeList *node) {
+    return node->protoName ? node->protoName : "";
+}
+
+// The interface of the declaration that introduced the instance's type.
+VpProtoInterface *declarationOf(const VpNodeList *node) {
+    return node->protoDecl ? static_cast<VpProtoInterface *>(node->protoDecl->vpRecord) : nullptr;
+}
+
+const char *wordOf(const QeDictionaryEntry *word) {
+    return word ? word->word : nullptr;
+}
+
+bool isExtern(const VpNodeList *node) {
+    return node->protoDecl && node->protoDecl->kind == qePEnodeEXTERNPROTO;
+}
+
+// Appends a copy of an IS statement to a list of one kind.
+int appendIS(VpMFIS *list, const VpSFIS &is) {
+    void *grown = qeRealloc(list->values, (list->count + 1u) * sizeof(VpSFIS));
+    if (!grown) return -5;
+    list->values = static_cast<VpSFIS *>(grown);
+    VpSFIS &entry = list->values[list->count];
+    entry = VpSFIS{};
+    if (int s = qePFsetSFIS(&entry, is.type, is.fieldName, is.interfaceName, is.line); s) return s;
+    entry.kind = is.kind;
+    entry.declaration = is.declaration;
+    ++list->count;
+    return 0;
+}
+
+// The list of an IS statement, chosen by the meaning of the kind it carries
+// (the vocabulary's coding: 3 eventIn, 4 eventOut).
+VpMFIS *isListOfKind(VpUnNode *un, QeFieldKind kind) {
+    switch (kind) {
+    case qeGEkindExposedField:
+        return &un->isExposedFields;
+    case qeGEkindField:
+        return &un->isFields;
+    case qeGEkindEventIn:
+        return &un->isEventIns;
+    case qeGEkindEventOut:
+        return &un->isEventOuts;
+    default:
+        return nullptr;
+    }
+}
+
+VpSFField *findField(VpMFField &list, const char *name) {
+    for (int32_t i = 0; name && i < list.count; ++i)
+        if (list.values[i].name && std::strcmp(list.values[i].name, name) == 0)
+            return &list.values[i];
+    return nullptr;
+}
+
+// ---- step 4: values IS-mapped from the enclosing instance ----
+
+int takeNestedIS(VpUnNode *un, VpProtoInterface *decl) {
+    for (int32_t i = 0; i < un->isList.count; ++i) {
+        const VpSFIS &is = un->isList.values[i];
+        const bool exposed = is.kind == qeGEkindExposedField;
+        if (!exposed && is.kind != qeGEkindField) continue;
+        auto *outer = static_cast<const VpSFField *>(is.declaration);
+        void *value = outer ? (outer->instanceValue ? outer->instanceValue : outer->value) : nullptr;
+        VpMFField &declList = exposed ? decl->exposedFields : decl->fields;
+        VpSFField *target = findField(declList, is.fieldName);
+        if (!target) return -1;
+        VpMFField &own = exposed ? un->iface.exposedFields : un->iface.fields;
+        if (int s = qePFappendInterfaceField(&own, target->type, is.fieldName,
+                                             qePFcopyInterfaceValue(target->type, value));
+            s)
+            return s;
+        target->instanceValue = own.values[own.count - 1].value;
+    }
+    return 0;
+}
+
+// Step 5: the instance's own values into the declaration's slots.
+void takeOwnValues(VpUnNode *un, VpProtoInterface *decl) {
+    for (auto [own, target] : {std::pair{&un->iface.fields, &decl->fields},
+                               std::pair{&un->iface.exposedFields, &decl->exposedFields}})
+        for (int32_t i = 0; i < own->count; ++i)
+            qePFsetMFFieldInstanceValue(target, own->values[i].name, own->values[i].value);
+}
+
+// ---- step 9: the instance's copy of the interface ----
+
+// The value the instance gives under a name, exposedFields first.
+VpSFField *givenValue(VpUnNode *un, const QeProtoField *f) {
+    const char *name = wordOf(f->base.name);
+    VpSFField *v = findField(un->iface.exposedFields, name);
+    return v ? v : findField(un->iface.fields, name);
+}
+
+int copyList(slist *from, slist **to, VpUnNode *un, const char *message) {
+    for (slist *c = nullptr; (c = qeNextSlist(from, c));) {
+        auto *f = static_cast<const QeProtoField *>(c->data);
+        QeProtoField *copy = qeGFnewCopyQeProtoField(f);
+        if (!copy) {
+            qePFprintError2("newCopyProtoField", "%s", message);
+            return -5;
+        }
+        const int type = f->base.type;
+        VpSFField *given = un && type != qeGEsfNode && type != qeGEmfNode ? givenValue(un, f)
+                                                                          : nullptr;
+        if (given && given->value) {
+            void *value = nullptr;
+            if (qeGFnewScriptValue(type, given->value, &value) == 0) {
+                qeGFfreeScriptValue(type, copy->base.value);
+                copy->base.value = value;
+            }
+        }
+        if (qePrependSlist(to, copy) == 0) {
+            qeGFdeleteQeProtoField(copy);
+            qePFprintError2("newCopyProtoField", "%s", message);
+            return -5;
+        }
+    }
+    return 0;
+}
+
+int newCopyProtoField(QeWorld *protoWorld, QeProtoInstance *instance, VpUnNode *un) {
+    const QeProto *proto = protoWorld->proto;
+    if (int s = copyList(proto->fields, &instance->fields, un, "fail to new copy for field."); s)
+        return s;
+    if (int s = copyList(proto->eventIns, &instance->eventIns, nullptr,
+                         "fail to new copy for eventIn.");
+        s)
+        return s;
+    return copyList(proto->eventOuts, &instance->eventOuts, nullptr,
+                    "fail to new copy for eventOut.");
+}
+
+// ---- pushing the instance's values ----
+
+// Pushes one list of values; a node value is a parse node, not a scene
+// node, so it is never handed to a setter.
+int pushValues(QeProtoInstance *instance, const VpMFField &list, const char *function) {
+    for (int32_t i = 0; i < list.count; ++i) {
+        const VpSFField &f = list.values[i];
+        void *value = f.instanceValue ? f.instanceValue : f.value;
+        if (!value || f.type == qeGEsfNode || f.type == qeGEmfNode) continue;
+        const QeDictionaryEntry *word = qeRegisterWord(f.name);
+        if (!word) {
+            qePFprintNumberedMessage(function, 141, f.name ? f.name : "");
+            return -1;
+        }
+        int s = qeGFsetProtoInstanceFieldOrEventInOut(instance, word, static_cast<int>(f.type),
+                                                      value);
+        if (s != 0) {
+            qePFprintNumberedMessage(function, 142, f.name ? f.name : "");
+            return s;
+        }
+    }
+    return 0;
+}
+
+// Events declared in an instance carry no value: there is nothing to push
+// for them, and a Transform takes no pushed values at all.
+int qePFsetProtoInstanceValues(QeProtoInstance *instance, VpUnNode *un, int nodeType) {
+    if (nodeType == qeGEvrmlTransform) return 0;
+    if (int s = pushValues(instance, un->iface.fields, "setProtoField"); s) return s;
+    return pushValues(instance, un->iface.exposedFields, "setProtoField");
+}
+
+// ---- nodes of the body that do not stand for the instance ----
+
+// What a body built besides its representatives; deleted once the body is
+// done, when nothing can name them any more.
+struct Dropped {
+    std::vector<QeObj *> objects;                    // later top-level objects
+    std::vector<std::pair<void *, VpNodeList *>> records; // later records and their parse nodes
+};
+
+// World lists that hold node records, and whether their records begin with
+// the node head (Sound records begin with their leaf).
+struct WorldList {
+    slist *QeWorld::*list; // the list
+    bool headFirst;        // its records begin with their QeNode
+};
+constexpr WorldList kWorldLists[] = {
+    {&QeWorld::colorNodes, true},         {&QeWorld::coordinateNodes, true},
+    {&QeWorld::imageTextureNodes, true},  {&QeWorld::materialNodes, true},
+    {&QeWorld::normalNodes, true},        {&QeWorld::pixelTextureNodes, true},
+    {&QeWorld::textureCoordinateNodes, true}, {&QeWorld::textureTransformNodes, true},
+    {&QeWorld::shapeNodes, true},         {&QeWorld::scriptNodes, true},
+    {&QeWorld::appearanceNodes, true},    {&QeWorld::backgroundNodes, true},
+    {&QeWorld::fontStyleNodes, true},     {&QeWorld::timeSensorNodes, true},
+    {&QeWorld::interpolatorNodes, true},  {&QeWorld::soundNodes, false},
+    {&QeWorld::audioClipNodes, true},     {&QeWorld::movieTextureNodes, true},
+    {&QeWorld::navigationInfoNodes, true},
+};
+
+using NodeSet = std::set<const void *>;
+
+// A head and the chain of instances it stands for.
+void collectHead(QeNode *head, NodeSet *set) {
+    for (; head; head = head->protoInstance ? &head->protoInstance->node : nullptr)
+        set->insert(head);
+}
+
+void collectHeads(QeObj *obj, NodeSet *set) {
+    collectHead(&obj->node, set);
+    for (QeObjCell *c = obj->child.head; c; c = c->next)
+        if (c->obj) collectHeads(c->obj, set);
+}
+
+void dropRoutesTo(QeNode *node, const NodeSet &gone) {
+    for (int i = node->routes.count; i-- > 0;)
+        if (gone.count(node->routes.routes[i].pRefDstObj)) qeGFdeleteRoute(&node->routes, i);
+}
+
+void dropRoutesInTree(QeObj *obj, const NodeSet &gone) {
+    dropRoutesTo(&obj->node, gone);
+    for (QeObjCell *c = obj->child.head; c; c = c->next)
+        if (c->obj) dropRoutesInTree(c->obj, gone);
+}
+
+void unmap(slist *entries, const NodeSet &gone) {
+    for (slist *c = nullptr; (c = qeNextSlist(entries, c));) {
+        auto *f = static_cast<QeProtoField *>(c->data);
+        if (!gone.count(f->mappedNode)) continue;
+        f->mappedNode = nullptr;
+        f->mappedName = nullptr;
+        f->mappedFieldId = 0;
+    }
+}
+
+// Takes the dropped nodes out of the world's lists, the routes that reach
+// them and the instance's mappings, then deletes them.
+void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d) {
+    if (d.objects.empty() && d.records.empty()) return;
+    NodeSet gone;
+    for (QeObj *o : d.objects)
+        collectHeads(o, &gone);
+    for (auto &[record, node] : d.records)
+        collectHead(static_cast<QeNode *>(record), &gone);
+    for (const WorldList &wl : kWorldLists) {
+        slist **list = world ? &(world->*wl.list) : nullptr;
+        std::vector<slist *> cells;
+        for (slist *c = nullptr; list && (c = qeNextSlist(*list, c));) {
+            if (gone.count(c->data))
+                cells.push_back(c);
+            else if (wl.headFirst)
+                dropRoutesTo(static_cast<QeNode *>(c->data), gone);
+        }
+        for (slist *c : cells)
+            qeRemoveSlist(list, &c);
+    }
+    if (kept) dropRoutesInTree(kept, gone);
+    for (slist *entries : {instance->fields, instance->eventIns, instance->eventOuts})
+        unmap(entries, gone);
+    for (QeObj *o : d.objects)
+        qePFdeleteQeObjPtr("trvUnNodeMW", &o);
+    for (auto &[record, node] : d.records) {
+        if (const auto del = qePFprotoSeams().deleteQeMwNode)
+            del(&record, node);
+    }
+}
+
+// ---- building the body ----
+
+struct Built {
+    QeObj *object = nullptr; // the object representative
+    void *record = nullptr;  // the record representative
+    Dropped dropped;         // what else the body built
+};
+
+// Hands the EXTERNPROTO's values to the definition's declaration.
+void passExternValues(VpNodeList *body, VpProtoInterface *ext) {
+    auto *def = static_cast<VpProtoInterface *>(body->vpRecord);
+    if (!def || !ext) return;
+    qePFclearInstanceValues(def);
+    for (auto [from, to] :
+         {std::pair{&ext->fields, &def->fields}, std::pair{&ext->exposedFields, &def->exposedFields}})
+        for (int32_t i = 0; i < from->count; ++i) {
+            const VpSFField &f = from->values[i];
+            qePFsetMFFieldInstanceValue(to, f.name, f.instanceValue ? f.instanceValue : f.value);
+        }
+}
+
+// Traverses the top-level body nodes in order, keeping the first object (or,
+// without one, the first record) and setting the others aside.
+int walkBody(VpNodeList *body, Built *b) {
+    VpNodeList *n = body->subtreeLast;
+    const int level = n ? n->depth : 0;
+    while (n && n->depth >= 0) {
+        if (n->depth > level) { // inside a value of a node without a traversal
+            n = n->next;
+            continue;
+        }
+        VpNodeList *parent = n->parent;
+        n->parent = qePFuncheckedParent();
+        int status = qePFtraverseNode(n);
+        n->parent = parent;
+        if (n->qeObj) {
+            if (!b->object)
+                b->object = n->qeObj;
+            else
+                b->dropped.objects.push_back(n->qeObj);
+            n->qeObj = nullptr;
+        } else if (n->mwNode) {
+            if (!b->record)
+                b->record = n->mwNode;
+            else
+                b->dropped.records.emplace_back(n->mwNode, n);
+            n->mwNode = nullptr;
+        }
+        if (status != 0) return status;
+        n = n->nextTraverse;
+    }
+    return 0;
+}
+
+int buildBody(VpNodeList *node, QeWorld *protoWorld, QeProtoInstance *instance, Built *b) {
+    QeProtoInstance *outer = currentInstance;
+    currentInstance = instance;
+    int status = qeGFpushNodeNameTable();
+    if (status == 0) {
+        VpNodeList *body = protoWorld->proto->body;
+        if (isExtern(node)) passExternValues(body, declarationOf(node));
+        status = walkBody(body, b);
+        qeGFpopNodeNameTable();
+    }
+    currentInstance = outer;
+    return status;
+}
+
+// Gives the built instance to its representative (steps 11 and 12).
+int settle(VpNodeList *node, QeProtoInstance *instance, VpUnNode *un, Built *b) {
+    QeNode *head = b->object ? &b->object->node : static_cast<QeNode *>(b->record);
+    // A body whose first node is an inner instance shares its representative:
+    // the inner instance passes to the outer one, which the head owns.
+    QeProtoInstance *inner = head->protoInstance;
+    instance->node.protoInstance = inner;
+    head->protoInstance = instance;
+    int status = qePFsetProtoInstanceValues(instance, un, head->vrmlType);
+    if (status != 0) {
+        head->protoInstance = inner;
+        instance->node.protoInstance = nullptr;
+        return status;
+    }
+    const VpProtoSeams &seams = qePFprotoSeams();
+    if (!b->object && seams.getCurrentElementOfType && seams.setQeMwNodeQe2Vp)
+        if (void *element = seams.getCurrentElementOfType(head->vrmlType))
+            if ((status = seams.setQeMwNodeQe2Vp(element, b->record)) != 0) {
+                head->protoInstance = inner;
+                instance->node.protoInstance = nullptr;
+                return status;
+            }
+    head->useMark = 3;
+    node->qeObj = b->object;
+    node->mwNode = b->object ? nullptr : b->record;
+    if (b->object && b->record) b->dropped.records.emplace_back(b->record, nullptr);
+    return 0;
+}
+
+// Deletes what a failed build made (step 13).
+void discard(VpNodeList *node, Built *b) {
+    if (b->object) b->dropped.objects.push_back(b->object);
+    if (b->record) b->dropped.records.emplace_back(b->record, nullptr);
+    b->object = nullptr;
+    b->record = nullptr;
+    node->qeObj = nullptr;
+    node->leafChain = nullptr;
+    node->mwNode = nullptr;
+}
+
+// The instance record (step 6); its DEF name is entered once the instance
+// has a representative, so that a failed build leaves no name behind.
+int createQeProtoInstance(QeProtoInstance **out, QeWorld *world, VpNodeList *node) {
+    *out = nullptr;
+    if (!world) {
+        qePFprintError2("createQeProtoInstance", "QeWorld is null.");
+        return -1;
+    }
+    QeProtoInstance *instance = qeGFnewQeProtoInstance(typeNameOf(node));
+    if (!instance) {
+        qePFprintError2("createQeProtoInstance", "qeGFnewQeProtoInstance( ) failed.");
+        return -5;
+    }
+    instance->node.world = world;
+    instance->node.versionType = node->dialect;
+    qePFsetNodeSource(instance, 33, node->line, qePFgetQeUrlHash());
+    if (int s = qePFstrdupDEF(&instance->node.comment[1], node->defName); s != 0) {
+        qeGFdeleteQeProtoInstance(instance);
+        return s;
+    }
+    *out = instance;
+    return 0;
+}
+
+int registerName(QeProtoInstance *instance) {
+    int s = qeGFregisterNodeName(&instance->node);
+    if (s == 0 || s == -1) return 0;
+    qePFprintError2("createQeProtoInstance", "qeGFregisterNodeName( ) failed.");
+    return s;
+}
+
+QeWorld *findProtoWorld(VpNodeList *node) {
+    QeWorld *main = qePFgetCurrentQeWorld2();
+    const bool ext = isExtern(node);
+    QeWorld *world = !main ? nullptr
+                     : ext ? qeGFfindQeWorldAsExternProto(main, typeNameOf(node))
+                           : qeGFfindQeWorldAsProto(main, typeNameOf(node));
+    if (!world)
+        qePFprintError2("trvUnNodeMW",
+                        ext ? "cannot found '%s' ExternProto world." : "cannot found '%s' Proto world.",
+                        typeNameOf(node));
+    return world;
+}
+
+// Steps 6 to 12 once the values are in place; the instance is handed to its
+// representative or deleted.
+int buildInstance(VpNodeList *node, VpUnNode *un) {
+    QeProtoInstance *instance = nullptr;
+    QeWorld *world = qePFgetCurrentQeWorld();
+    if (int s = createQeProtoInstance(&instance, world, node); s) return s;
+    QeWorld *protoWorld = findProtoWorld(node);
+    int status = 0;
+    Built b;
+    if (!protoWorld) {
+        // An unknown type builds nothing; the rest of the file goes on.
+    } else if (!protoWorld->proto->body) {
+        qePFprintError2("trvUnNodeMW", "'%s' has no node in PROTO, so it ignored.",
+                        typeNameOf(node));
+    } else if ((status = newCopyProtoField(protoWorld, instance, un)) == 0) {
+        status = buildBody(node, protoWorld, instance, &b);
+    }
+    bool settled = false;
+    if (status == 0 && (b.object || b.record)) {
+        status = settle(node, instance, un, &b);
+        settled = status == 0;
+    }
+    if (!settled) discard(node, &b);
+    retire(world, instance, b.object, b.dropped);
+    if (!settled) {
+        qeGFdeleteQeProtoInstance(instance);
+        return status;
+    }
+    QeNode *head = b.object ? &b.object->node : static_cast<QeNode *>(b.record);
+    if (currentInstance && (status = qePFaddMappingForProto(head, node)) != 0) return status;
+    return registerName(instance);
+}
+
+int trvUnNodeMW(VpNodeList *node) {
+    VpProtoInterface *decl = declarationOf(node);
+    if (decl) qePFclearInstanceValues(decl);
+    int ext = qePFfindExtensionNode(node->protoName);
+    if (ext >= 0 && qePFhasExtensionInstanceHook(ext))
+        return qePFcallExtensionInstanceHook(node, ext);
+    auto *un = static_cast<VpUnNode *>(node->vpRecord);
+    if (!un) {
+        qePFprintError2("trvUnNodeMW", "'%s' has no data, so it ignored", typeNameOf(node));
+        return 0;
+    }
+    if (decl) {
+        if (int s = takeNestedIS(un, decl); s != 0) return s;
+        takeOwnValues(un, decl);
+    }
+    return buildInstance(node, un);
+}
+
+// The node and field an IS statement of the body maps to.
+struct Inner {
+    QeNode *node;     // the scene node (an inner instance for its representative)
+    const char *name; // the field's name for an instance or Script, else null
+    int fieldId;      // 1 for an instance or Script, else the field's id
+};
+Inner innerOf(QeNode *node, const VpSFIS &is) {
+    if (node->protoInstance) return {&node->protoInstance->node, is.fieldName, 1};
+    if (node->vrmlType == qeGEvrmlPROTO || node->vrmlType == qeGEvrmlScript)
+        return {node, is.fieldName, 1};
+    return {node, nullptr, qeGFgetFieldIdByName(is.fieldName)};
+}
+
+bool hasEntry(slist *entries, const char *name) {
+    for (slist *c = nullptr; (c = qeNextSlist(entries, c));) {
+        const char *word = wordOf(static_cast<QeProtoField *>(c->data)->base.name);
+        if (word && name && std::strcmp(word, name) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- node class of type 0 ----
+
+void *qePFnewUnNode() {
+    return qePFnewInterfaceRecord(sizeof(VpUnNode), offsetof(VpUnNode, isList), "qePFnewUnNode",
+                                  "VpUnNode");
+}
+
+void qePFfreeUnNode(void *record) {
+    auto *un = static_cast<VpUnNode *>(record);
+    if (!un) return;
+    for (VpMFIS *l : {&un->isList, &un->isExposedFields, &un->isFields, &un->isEventOuts,
+                      &un->isEventIns})
+        qePFfreeMFIS(l);
+    qePFfreeProtoInterface(&un->iface);
+    qeFree(un);
+}
+
+int qePFsetFieldUnNode(VpNodeList *node, VpFieldList *field) {
+    auto *un = static_cast<VpUnNode *>(node->vpRecord);
+    if (!un) return -1;
+    if (field->fieldId == qeGEfieldIS) {
+        if (int s = qePFaddMFIS(&un->isList, field); s != 0) return s;
+        const VpSFIS &is = un->isList.values[un->isList.count - 1];
+        VpMFIS *list = isListOfKind(un, is.kind);
+        return list ? appendIS(list, is) : -1;
+    }
+    VpProtoInterface *decl = declarationOf(node);
+    switch (field->kind) {
+    case qePEkindExposedField:
+    case qePEkindField: {
+        const bool exposed = field->kind == qePEkindExposedField;
+        VpMFField &own = exposed ? un->iface.exposedFields : un->iface.fields;
+        if (int s = qePFaddMFField(&own, field); s != 0) return s;
+        if (!decl) return -1;
+        return qePFsetMFFieldInstanceValue(exposed ? &decl->exposedFields : &decl->fields,
+                                           field->name ? field->name : "",
+                                           own.values[own.count - 1].value);
+    }
+    case qePEkindEventOut:
+        return qePFaddMFEvent(&un->iface.eventOuts, field);
+    case qePEkindEventIn:
+        return qePFaddMFEvent(&un->iface.eventIns, field);
+    default:
+        return -1;
+    }
+}
+
+int qePFsrhUnNode(VpFieldList *field) {
+    return qePFsrhFieldTable(kNoFields, field);
+}
+
+int qePFtrvUnNode(VpNodeList *node) {
+    if (node->dialect != qePEversion20) return -1;
+    int status = trvUnNodeMW(node);
+    node->nextTraverse = afterSubtree(node);
+    return status;
+}
+
+const VpFieldTable *qePFgetUnNodeFieldTable() {
+    return kNoFields;
+}
+
+QeProtoInstance *qePFgetCurrentProtoInstance() {
+    return currentInstance;
+}
+
+void qePFsetCurrentProtoInstance(QeProtoInstance *instance) {
+    currentInstance = instance;
+}
+
+int qePFaddMappingForProto(QeNode *node, VpNodeList *parseNode) {
+    auto *isList = parseNode ? static_cast<VpMFIS *>(parseNode->isList) : nullptr;
+    if (!node || !isList || isList->count <= 0) return 0;
+    if (!currentInstance) {
+        qePFprintError2("qePFaddMappingForProto", "no PROTO instance.");
+        return -1;
+    }
+    for (int32_t i = 0; i < isList->count; ++i) {
+        const VpSFIS &is = isList->values[i];
+        const Inner in = innerOf(node, is);
+        const char *name = is.interfaceName;
+        if (hasEntry(currentInstance->fields, name))
+            qeGFaddMappingForProtoField(currentInstance, name, in.node, in.name, in.fieldId);
+        else if (hasEntry(currentInstance->eventIns, name))
+            qeGFaddMappingForProtoEventIn(currentInstance, name, in.node, in.name, in.fieldId);
+        else if (hasEntry(currentInstance->eventOuts, name))
+            qeGFaddMappingForProtoEventOut(currentInstance, name, in.node, in.name, in.fieldId);
+    }
+    const VpProtoSeams &seams = qePFprotoSeams();
+    if (seams.setQeMwNodeQe2Vp && !parseNode->qeObj) {
+        if (int s = seams.setQeMwNodeQe2Vp(parseNode, node); s != 0) {
+            qePFprintError2("qePFaddMappingForProto", "qePFsetQeMwNodeQe2Vp( ) failed.");
+            return s;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+// pfunnode.h: PROTO instances. A VRML 2.0 node whose type is not built in is
+// an instance of a type declared by PROTO or EXTERNPROTO; the reader keeps it
+// as a parse node of type 0 holding a VpUnNode. Its traversal makes a
+// QeProtoInstance with its own copy of the interface and the values the
+// instance gives, then builds the PROTO body anew in a DEF-name scope of its
+// own, with the instance current so that each IS statement of the body maps
+// an interface entry to the inner field just built. The first node the body
+// builds stands for the instance in the scene (its representative); the
+// others are taken out of every world list and route and deleted.
+//
+// An IS statement whose node is an inner instance maps to that inner
+// instance's interface, so settings, gettings and routes pass through both.
+#pragma once
+
+#include "pfclass.h"
+#include "pfinterface.h"
+
+struct QeNode;
+struct QeProtoInstance;
+struct VpNodeList;
+
+// The record of an instance's parse node; it begins with the interface
+// lists, as declaration records do (pfinterface.h).
+struct VpUnNode {
+    VpProtoInterface iface; // the values and events the instance gives
+    VpMFIS isEventIns;      // IS statements naming an eventIn
+    VpMFIS isEventOuts;     // IS statements naming an eventOut
+    VpMFIS isFields;        // IS statements naming a field
+    VpMFIS isExposedFields; // IS statements naming an exposedField
+    VpMFIS isList;          // every IS statement of the instance, in file order
+};
+
+// ---- node class of type 0 ----
+void *qePFnewUnNode();
+void qePFfreeUnNode(void *record);
+// IS statements to the IS list and to the list of the kind they name;
+// values to the lists of their kind (and the declaration's per-instance
+// slot). 0, or -1 for another kind or a missing declaration entry.
+int qePFsetFieldUnNode(VpNodeList *node, VpFieldList *field);
+int qePFsrhUnNode(VpFieldList *field);
+// Builds the instance (see above); -1 outside VRML 2.0.
+int qePFtrvUnNode(VpNodeList *node);
+const VpFieldTable *qePFgetUnNodeFieldTable();
+
+// The instance whose body is being built; null outside any body.
+QeProtoInstance *qePFgetCurrentProtoInstance();
+void qePFsetCurrentProtoInstance(QeProtoInstance *instance);
+
+// Registers the IS statements of a body node with the current instance:
+// each interface entry named goes to the node's field (fields first, then
+// eventIns, then eventOuts). 0 when there is nothing to map; -1 with "no
+// PROTO instance." outside a body.
+int qePFaddMappingForProto(QeNode *node, VpNodeList *parseNode);
