@@ -12,7 +12,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -25,13 +24,23 @@ const char *const subFolders[] = {
 };
 const int subFolderCount = sizeof subFolders / sizeof subFolders[0];
 
-// The installation folder with its trailing '/'; "" when none can be found.
-std::string installFolder() {
+// The folder find gives, with its closing '/'; "" when none can be found.
+std::string folderWithSlash(int (*find)(char *, size_t)) {
     char dir[QE_MAX_PATH];
-    if (qePathInstallDir(dir, sizeof dir) != 0) return "";
+    if (find(dir, sizeof dir) != 0) return "";
     std::string folder = dir;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
+}
+
+// text into buffer with its length; 0 with an empty buffer when it is empty
+// or does not fit.
+int putText(const std::string &text, char *buffer, size_t size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = '\0';
+    if (text.empty() || text.size() >= size) return 0;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
 }
 
 bool mustEncode(unsigned char c) {
@@ -72,19 +81,25 @@ const char *skipDrive(const char *p) {
 
 } // namespace
 
+int qeMFgetModuleFileName(char *buffer, size_t size) {
+    char module[QE_MAX_PATH];
+    return putText(qePathModuleFile(module, sizeof module) == 0 ? module : "", buffer, size);
+}
+
+int qeMFgetProgramDirName(char *buffer, size_t size) {
+    return putText(folderWithSlash(qePathProgramDir), buffer, size);
+}
+
 int qeMFgetTzDirName(int kind, char *buffer, size_t size) {
     if (!buffer || size == 0) return 0;
     buffer[0] = '\0';
     if (kind < 0 || kind >= subFolderCount) return 0;
-    std::string folder = installFolder();
+    std::string folder = folderWithSlash(qePathInstallDir);
     if (folder.empty()) {
         qeLogWarning("qeMFgetTzDirName : Cannot Get Install Directory");
         return 0;
     }
-    folder += subFolders[kind];
-    if (folder.size() >= size) return 0;
-    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-    return static_cast<int>(folder.size());
+    return putText(folder + subFolders[kind], buffer, size);
 }
 
 int qeMFmakeTzDir(int kind, std::string *out) {

@@ -1,9 +1,9 @@
 // qelocal.h: where local files are: the installation folders, and the rules
 // between local paths of this system and "file:" URLs.
 //
-// The installation folder is the folder of the library that holds this code
-// (the plug-in library, or a test program), unless the environment variable
-// QE_HOME names another. Its sub-folders are named by kind, always ending in
+// The installation and program folders are found by qepath (QE_HOME, else the
+// folder the installer recorded, else the folder of this code). The
+// installation folder's sub-folders are named by kind, always ending in
 // '/':
 //   0 "bin/"  1 "lib/"  2 "lib/java/"  3 "lib/ppm/"  4 "lib/tcl7.5/"  5 "lib/tk/"
 //   6 "lib/runtime/" (the numbered-message file)  7 "tmp/" (files the system makes)
@@ -20,6 +20,13 @@
 
 #include <cstddef>
 #include <string>
+
+// The full path of the library that holds this code into buffer; its length,
+// or 0 with an empty buffer when it cannot be found or does not fit.
+int qeMFgetModuleFileName(char *buffer, size_t size);
+// The program folder with its closing '/' into buffer; its length, or 0 with
+// an empty buffer.
+int qeMFgetProgramDirName(char *buffer, size_t size);
 
 // Writes the installation folder followed by the sub-folder of kind into
 // buffer and returns the length; 0 with an empty buffer for a kind outside

@@ -3,6 +3,8 @@
 #include "insttext.h"
 #include "qelocal.h"
 #include "qeflags.h"
+#include "pref.h"
+#include "registry.h"
 #include "tempdir_fake.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +43,22 @@ TEST_F(LocalFiles, SubFoldersOfTheInstallationFolderByKind) {
 
 TEST_F(LocalFiles, WithoutQeHomeTheFolderOfTheCodeIsTheInstallation) {
     EnvGuard home("QE_HOME", nullptr);
+    TempDir store; // nothing recorded by an installer, and the user's store untouched
+    qeRegSetStorePath(store.file("registry").c_str());
+    qeResetPreferences();
     char exe[PATH_MAX] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     std::string exeFolder = std::filesystem::path(exe).parent_path().string() + "/";
     EXPECT_EQ(folder(6), exeFolder + "lib/runtime/");
+    char buffer[PATH_MAX];
+    EXPECT_EQ(qeMFgetProgramDirName(buffer, sizeof buffer), static_cast<int>(exeFolder.size()));
+    EXPECT_EQ(buffer, exeFolder);
+    EXPECT_EQ(qeMFgetProgramDirName(buffer, exeFolder.size()), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_GT(qeMFgetModuleFileName(buffer, sizeof buffer), 0);
+    EXPECT_EQ(std::string(buffer).rfind(exeFolder, 0), 0u) << buffer;
+    qeResetPreferences();
+    qeRegSetStorePath(nullptr);
 }
 
 TEST_F(LocalFiles, MakingAFolderCreatesItsParents) {

@@ -1,6 +1,8 @@
 // qepath.cpp: the local-path rules and the installation folder.
 #include "qepath.h"
 
+#include "pref.h"
+
 #include <dlfcn.h>
 
 #include <cctype>
@@ -12,6 +14,8 @@
 
 namespace {
 
+enum { QE_PREF_TEXT_ROOM = 260 }; // the largest text a preference row holds
+
 // Copies s with its terminator into out when it fits; else leaves out empty.
 int putString(const std::string &s, char *out, size_t size) {
     if (!out || size == 0) return -1;
@@ -21,6 +25,18 @@ int putString(const std::string &s, char *out, size_t size) {
     }
     std::memcpy(out, s.c_str(), s.size() + 1);
     return 0;
+}
+
+// Empties out and fails.
+int noFolder(char *out, size_t size) {
+    if (out && size) out[0] = '\0';
+    return -1;
+}
+
+// QE_HOME when set and not empty, else null.
+const char *homeOverride() {
+    const char *home = std::getenv("QE_HOME");
+    return home && *home ? home : nullptr;
 }
 
 bool hasDrive(const char *p) {
@@ -81,20 +97,36 @@ int qePathAbsolute(const char *path, const char *cwd, char *out, size_t size) {
     return putString(result, out, size);
 }
 
-int qePathInstallDir(char *out, size_t size) {
-    const char *home = std::getenv("QE_HOME");
-    if (home && *home) return putString(home, out, size);
+int qePathModuleFile(char *out, size_t size) {
     Dl_info info{};
     const char *module = "/proc/self/exe";
     // A module loaded by path names itself; the main program may be known only by
     // a bare name, for which the kernel's link to it is the reliable answer.
-    if (dladdr(reinterpret_cast<void *>(&qePathInstallDir), &info) && info.dli_fname &&
+    if (dladdr(reinterpret_cast<void *>(&qePathModuleFile), &info) && info.dli_fname &&
         std::strchr(info.dli_fname, '/'))
         module = info.dli_fname;
     char resolved[PATH_MAX];
-    if (!realpath(module, resolved)) {
-        putString("", out, size);
-        return -1;
+    if (!realpath(module, resolved)) return noFolder(out, size);
+    return putString(resolved, out, size);
+}
+
+int qePathProgramDir(char *out, size_t size) {
+    if (const char *home = homeOverride()) return putString(home, out, size);
+    char module[PATH_MAX];
+    if (qePathModuleFile(module, sizeof module) != 0) return noFolder(out, size);
+    return putString(folderOf(module), out, size);
+}
+
+int qePathInstallDir(char *out, size_t size) {
+    if (const char *home = homeOverride()) return putString(home, out, size);
+    char recorded[QE_PREF_TEXT_ROOM] = {};
+    if (qeGetPreference(QE_PREF_DIRECTORY_PLUGIN, recorded) == 0 && recorded[0]) {
+        recorded[sizeof recorded - 1] = '\0';
+        std::string folder = localForm(recorded);
+        // The installer writes the folder with its closing separator.
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return putString(folder, out, size);
     }
-    return putString(folderOf(resolved), out, size);
+    return qePathProgramDir(out, size);
 }

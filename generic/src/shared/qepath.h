@@ -6,9 +6,12 @@
 // rules that turn them into paths of this system live here and nowhere else:
 // a leading drive ("C:" or "C|") is dropped and every backslash becomes a slash.
 //
-// The installation folder is the folder of the library that holds this code
-// (the plug-in, or a test program), unless the environment variable QE_HOME
-// names another.
+// The program folder is the folder of the library that holds this code (the
+// plug-in, or a test program). The installation folder is the one the
+// installer recorded in the preference "Directory_plugin" (a path of the
+// system the installer ran on, put through qePathToLocal), else the program
+// folder. The environment variable QE_HOME stands for a whole installation,
+// program included: when set it is both folders (tests, moved installations).
 #pragma once
 
 #include <cstddef>
@@ -28,3 +31,7 @@ int qePathAbsolute(const char *path, const char *cwd, char *out, size_t size);
 // The installation folder (no trailing slash) into out; 0, or -1 (out empty)
 // when it can't be found or does not fit.
 int qePathInstallDir(char *out, size_t size);
+// The program folder (no trailing slash) into out; 0, or -1 (out empty).
+int qePathProgramDir(char *out, size_t size);
+// The full path of the library that holds this code into out; 0, or -1.
+int qePathModuleFile(char *out, size_t size);

@@ -1,6 +1,10 @@
 // Tests of the local-path rules and the installation folder.
 #include "qepath.h"
 
+#include "pref.h"
+#include "registry.h"
+#include "tempdir_fake.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -87,26 +91,55 @@ struct HomeGuard {
     }
 };
 
-TEST(InstallDir, IsQeHomeWhenSetElseTheFolderOfTheCode) {
+// A key store of its own in a temporary folder, so the user's is never touched.
+struct InstallDir : ::testing::Test {
     HomeGuard guard;
+    TempDir dir;
+    void SetUp() override {
+        qeRegSetStorePath(dir.file("registry").c_str());
+        qeResetPreferences();
+    }
+    void TearDown() override {
+        qeResetPreferences();
+        qeRegSetStorePath(nullptr);
+    }
+    static std::string codeFolder() {
+        char exe[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0) return "";
+        exe[n] = '\0';
+        std::string folder(exe);
+        return folder.erase(folder.rfind('/'));
+    }
+};
+
+TEST_F(InstallDir, IsQeHomeElseTheRecordedFolderElseTheFolderOfTheCode) {
     char out[PATH_MAX];
     setenv("QE_HOME", "/opt/vereze", 1);
+    ASSERT_EQ(qeSetPreference(QE_PREF_DIRECTORY_PLUGIN, "C:\\Vereze\\plugin\\"), 0);
     ASSERT_EQ(qePathInstallDir(out, sizeof out), 0);
     EXPECT_STREQ(out, "/opt/vereze");
+    ASSERT_EQ(qePathProgramDir(out, sizeof out), 0);
+    EXPECT_STREQ(out, "/opt/vereze");
 
-    // This code is linked into the test program itself.
+    // The installer's record, a path of its own system, in local form.
     unsetenv("QE_HOME");
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
-    exe[n] = '\0';
-    std::string folder(exe);
-    folder.erase(folder.rfind('/'));
     ASSERT_EQ(qePathInstallDir(out, sizeof out), 0);
-    EXPECT_EQ(std::string(out), folder);
+    EXPECT_STREQ(out, "/Vereze/plugin");
+    // This code is linked into the test program itself.
+    ASSERT_EQ(qePathProgramDir(out, sizeof out), 0);
+    EXPECT_EQ(std::string(out), codeFolder());
+    ASSERT_EQ(qePathModuleFile(out, sizeof out), 0);
+    EXPECT_EQ(std::string(out).rfind(codeFolder() + "/", 0), 0u) << out;
+
+    // Nothing recorded: the folder of the code.
+    ASSERT_EQ(qeSetPreference(QE_PREF_DIRECTORY_PLUGIN, ""), 0);
+    ASSERT_EQ(qePathInstallDir(out, sizeof out), 0);
+    EXPECT_EQ(std::string(out), codeFolder());
 
     char tiny[2];
     EXPECT_EQ(qePathInstallDir(tiny, sizeof tiny), -1);
+    EXPECT_STREQ(tiny, "");
 }
 
 } // namespace

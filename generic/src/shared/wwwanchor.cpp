@@ -2,6 +2,8 @@
 #include "wwwanchor.h"
 
 #include "message.h"
+#include "nodefield.h"
+#include "vrml.h"
 #include "msgtable.h"
 #include "objext.h"
 #include "objseam.h"
@@ -91,6 +93,14 @@ int qeGFsetUrlQeWWWInline(QeWWWInline *r, const QeMFString *urls, QeUrlHash *bas
     return qeGFsetMFUrlHash(&r->url, urls, base);
 }
 
+void qeGFsetBboxCenterQeWWWInline(QeWWWInline *r, float x, float y, float z) {
+    r->bboxCenter = {x, y, z};
+}
+
+void qeGFsetBboxSizeQeWWWInline(QeWWWInline *r, float x, float y, float z) {
+    r->bboxSize = {x, y, z};
+}
+
 int qeGFsetQeWWWInlineInQeObjExtension(QeObj *obj, const QeWWWInline *r) {
     static const char *const kName = "qeGFsetQeWWWInlineInQeObjExtension";
     auto *copy = qeNew<QeWWWInline>();
@@ -155,7 +165,7 @@ int qeGFsetUrlQeWWWAnchor(QeWWWAnchor *r, const char *url, QeUrlHash *base) {
     }
     QeUrlHash *entry = qeWwwLoadFile(url, base);
     if (!entry) {
-        qeGFmessageBox(__LINE__, __FILE__, 0, 213, url, "Anchor");
+        qeGFmessageBox(__LINE__, __FILE__, 1, 213, url, "Anchor");
         return -1;
     }
     r->urlEntry = entry;
@@ -237,9 +247,200 @@ int qeGFgetQeWWWAnchorInQeObjExtension(QeObj *obj, QeWWWAnchor **out) {
     return -1;
 }
 
+// ---- either record ----
+
+namespace {
+
+// The entry of the record's URL: 0, or -1 for another kind or no record.
+int urlEntryOf(QeObj *obj, int kind, QeUrlHash **out, const char *caller) {
+    *out = nullptr;
+    if (kind == QE_EXT_INLINE) {
+        QeWWWInline *in = nullptr;
+        if (qeGFgetQeWWWInlineInQeObjExtension(obj, &in) != 0) return -1;
+        if (in->url.count > 0 && in->url.entries) *out = in->url.entries[0];
+        return 0;
+    }
+    if (kind == QE_EXT_ANCHOR) {
+        QeWWWAnchor *a = nullptr;
+        if (qeGFgetQeWWWAnchorInQeObjExtension(obj, &a) != 0) return -1;
+        *out = a->urlEntry;
+        return 0;
+    }
+    qeLogWarning("%s: Invalid QeObjExtensionID.", caller);
+    return -1;
+}
+
+// A text of the record's URL entry, chosen by get; -1 when there is none.
+int urlTextOf(QeObj *obj, int kind, const char **out, const char *caller,
+              const char *(*get)(const QeUrlHash *)) {
+    *out = nullptr;
+    QeUrlHash *entry = nullptr;
+    if (urlEntryOf(obj, kind, &entry, caller) != 0) return -1;
+    *out = get(entry);
+    return *out ? 0 : -1;
+}
+
+// The name of a field for messages.
+const char *fieldName(int fieldId) {
+    const char *name = qeGFgetFieldName(fieldId);
+    return name ? name : "?";
+}
+
+// Anchor fields that are accepted by the node but have no handling yet.
+bool notImplemented(int fieldId) {
+    switch (fieldId) {
+    case qeGEfieldAddChildren:
+    case qeGEfieldBboxCenter:
+    case qeGEfieldBboxSize:
+    case qeGEfieldChildren:
+    case qeGEfieldRemoveChildren:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The data type each handled Anchor field travels as; 0 for another field.
+int anchorFieldType(int fieldId) {
+    switch (fieldId) {
+    case qeGEfieldDescription:
+        return qeGEsfString;
+    case qeGEfieldParameter:
+    case qeGEfieldUrl:
+        return qeGEmfString;
+    default:
+        return 0;
+    }
+}
+
+// Setting url: copies the list, then fetches the first URL against the
+// folder of the URL it replaces. No current entry: nothing is fetched.
+int setAnchorUrl(QeObj *obj, QeWWWAnchor *a, const QeMFString *urls) {
+    if (emptyList(urls)) return 0;
+    QeMFString copy{};
+    if (int status = qeGFcopyMFString(&copy, urls); status != 0) return status;
+    qeGFclearMFString(&a->url);
+    a->url = copy;
+    QeUrlHash *current = nullptr;
+    if (qeGFgetUrlHashOfWWW(obj, QE_EXT_ANCHOR, &current) != 0 || !current) return 0;
+    QeUrlHash *base = qeGetParentOfUrlHash(current);
+    // The caller's text, not the list's: setting replaces the list's first text.
+    const int status = qeGFsetUrlQeWWWAnchor(a, urls->values[0], base);
+    a->base = base;
+    return status;
+}
+
+} // namespace
+
+int qeGetDescriptionOfWWW(QeObj *obj, const char **out) {
+    *out = nullptr;
+    QeWWWAnchor *a = nullptr;
+    const int status = qeGFgetQeWWWAnchorInQeObjExtension(obj, &a);
+    if (status == 0) *out = a->description;
+    return status;
+}
+
+int qeGFgetUrlHashOfWWW(QeObj *obj, int kind, QeUrlHash **out) {
+    return urlEntryOf(obj, kind, out, "qeGFgetUrlHashOfWWW");
+}
+
+int qeGFgetMFUrlHashOfWWW(QeObj *obj, int kind, MFUrlHash **out) {
+    *out = nullptr;
+    if (kind == QE_EXT_ANCHOR) return -1;
+    if (kind != QE_EXT_INLINE) {
+        qeLogWarning("%s: Invalid QeObjExtensionID.", "qeGFgetMFUrlHashOfWWW");
+        return -1;
+    }
+    QeWWWInline *in = nullptr;
+    if (qeGFgetQeWWWInlineInQeObjExtension(obj, &in) != 0) return -1;
+    *out = &in->url;
+    return 0;
+}
+
+int qeGFgetAbsUrlNameOfWWW(QeObj *obj, int kind, const char **out) {
+    return urlTextOf(obj, kind, out, "qeGFgetAbsUrlNameOfWWW", qeGetAbsUrlOfUrlHash);
+}
+
+int qeGFgetRelativeUrlNameOfWWW(QeObj *obj, int kind, const char **out) {
+    return urlTextOf(obj, kind, out, "qeGFgetRelativeUrlNameOfWWW", qeGetUrlOfUrlHash);
+}
+
+int qeGetLocalNameOfWWW(QeObj *obj, int kind, const char **name, QeUrlHash **entry) {
+    *name = nullptr;
+    *entry = nullptr;
+    MFUrlHash *list = nullptr;
+    if (kind == QE_EXT_INLINE) {
+        if (qeGFgetMFUrlHashOfWWW(obj, kind, &list) != 0) return -1;
+        if (list->count < 1) list = nullptr;
+    } else if (urlEntryOf(obj, kind, entry, "qeGetLocalNameOfWWW") != 0) {
+        return -1;
+    }
+    if (!list && !*entry) {
+        qeGFmessageBox(__LINE__, __FILE__, 1, 9);
+        return -1;
+    }
+    *name = list ? qeGetLocalFileOfMFUrlHash(list, entry) : qeGetLocalFile(*entry);
+    if (*name) return 0;
+    if (*entry && qeHasLocalFile(*entry)) return -8;
+    const char *abs = qeGetAbsUrlOfUrlHash(*entry);
+    if (abs)
+        qeGFmessageBox(__LINE__, __FILE__, 1, 10, abs);
+    else
+        qeGFmessageBox(__LINE__, __FILE__, 1, 9);
+    return -1;
+}
+
+int qeGFsetAnchorField(QeNode *node, int fieldId, int dataType, void *value) {
+    static const char *const kName = "qeGFsetAnchorField";
+    QeObj *obj = reinterpret_cast<QeObj *>(node);
+    QeWWWAnchor *a = nullptr;
+    if (qeGFgetQeWWWAnchorInQeObjExtension(obj, &a) != 0) return -1;
+    if (notImplemented(fieldId)) {
+        qeLogWarning("%s : changing '%s' is not implemented yet.", kName, fieldName(fieldId));
+        return -1;
+    }
+    const int type = anchorFieldType(fieldId);
+    if (type == 0) {
+        qeLogWarning("%s : invalid field kind (%s)", kName, fieldName(fieldId));
+        return 0;
+    }
+    // A value of another type would be read as the wrong record.
+    if (dataType != type) {
+        qeLogWarning("%s : data type %d does not fit '%s'.", kName, dataType, fieldName(fieldId));
+        return -1;
+    }
+    if (fieldId == qeGEfieldDescription)
+        return qeGFsetDescriptionQeWWWAnchor(a, static_cast<const char *>(value));
+    if (fieldId == qeGEfieldParameter)
+        return qeGFsetParameterQeWWWAnchor(a, static_cast<const QeMFString *>(value));
+    return setAnchorUrl(obj, a, static_cast<const QeMFString *>(value));
+}
+
+int qeGFgetAnchorField(QeNode *node, int fieldId, int *dataType, void **value) {
+    static const char *const kName = "qeGFgetAnchorField";
+    QeWWWAnchor *a = nullptr;
+    if (qeGFgetQeWWWAnchorInQeObjExtension(reinterpret_cast<QeObj *>(node), &a) != 0) return -1;
+    if (notImplemented(fieldId)) {
+        qeLogWarning("%s : getting '%s' is not implemented yet.", kName, fieldName(fieldId));
+        return -1;
+    }
+    const int type = anchorFieldType(fieldId);
+    if (type == 0) {
+        qeLogWarning("%s : invalid field kind '%s'", kName, fieldName(fieldId));
+        return -1;
+    }
+    *dataType = type;
+    if (fieldId == qeGEfieldDescription)
+        *value = a->description;
+    else
+        *value = fieldId == qeGEfieldParameter ? &a->parameter : &a->url;
+    return 0;
+}
+
 void qeRegisterWWWRecords() {
     QeObjSeam seam = qeObjSeam();
     seam.deleteWWWInline = deleteInline;
     seam.deleteWWWAnchor = deleteAnchor;
     qeSetObjSeam(&seam);
+    qeGFregisterNodeFieldAccess(qeGEvrmlAnchor, qeGFsetAnchorField, qeGFgetAnchorField);
 }
