@@ -103,6 +103,10 @@ VpNodeList *qePFresolveNode(VpNodeList *node) {
     return node && node->kind == qePEnodeUSE && node->defNode ? node->defNode : node;
 }
 
+VpNodeList *qePFresolvedElementOfType(int type) {
+    return qePFresolveNode(qePFgetCurrentElementOfType(type));
+}
+
 int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how) {
     if (node->dialect == qePEversion20) return trvGeometryMW(node, how);
     if (node->dialect == qePEversion10) return trvGeometry10(node, how);

@@ -18,8 +18,10 @@ struct QeMaterial;
 
 // The skip rule: the traversal goes on after the node and its subtree.
 void qePFskipSubtree(VpNodeList *node);
-// The DEF node for a USE, else the node itself.
+// The DEF node for a USE, else the node itself (null for null).
 VpNodeList *qePFresolveNode(VpNodeList *node);
+// The current element of a node type, resolved; null when none is current.
+VpNodeList *qePFresolvedElementOfType(int type);
 
 // A new zeroed record R (which has a VpMFIS isList member) with the defaults
 // of init, tied to the current parse node's IS-list pointer. Null after
