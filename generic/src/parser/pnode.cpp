@@ -4,6 +4,7 @@
 #include "pfutil.h"
 #include "pftrav.h"
 #include "pmat.h"
+#include "pmwnode.h"
 #include "ptxtf.h"
 #include "pvertex.h"
 #include "qeleaf.h"
