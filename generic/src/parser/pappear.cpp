@@ -40,12 +40,6 @@ VpSFNode *member(VpAppearance *r, const char *name) {
     return nullptr;
 }
 
-// A new value replaces the old; a node the old value made itself goes with it.
-void store(VpSFNode *dst, const VpSFNode &value) {
-    if (dst->node != value.node) qePFfreeSFNode(dst);
-    *dst = value;
-}
-
 int initAppearance(VpAppearance *r) {
     qePFinitSFNode(&r->material);
     qePFinitSFNode(&r->texture);
@@ -73,7 +67,7 @@ int qePFsetFieldAppearance(VpNodeList *node, VpFieldList *field) {
     if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
     VpSFNode *dst = member(r, field->fieldId);
     if (!dst || !field->value) return -1;
-    store(dst, *static_cast<const VpSFNode *>(field->value));
+    qePFstoreSFNode(dst, *static_cast<const VpSFNode *>(field->value));
     return 0;
 }
 
@@ -82,12 +76,8 @@ void setAppearanceISValues(VpAppearance *r) {
         const VpSFIS &is = r->isList.values[i];
         const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
         VpSFNode *dst = value ? member(r, is.fieldName) : nullptr;
-        if (dst) store(dst, *value);
+        if (dst) qePFstoreSFNode(dst, *value);
     }
-}
-
-bool holdsNode(const VpSFNode &v) {
-    return v.count > 0 && v.node;
 }
 
 // A texture given by USE traverses with its DEF node's record, lent for the
@@ -103,7 +93,7 @@ int trvTexture(VpNodeList *node, VpSFNode *texture) {
 
 // The members, a default Material first when there is none.
 int trvMembers(VpNodeList *node, VpAppearance *r) {
-    if (!holdsNode(r->material)) {
+    if (!qePFholdsNode(r->material)) {
         qePFfreeSFNode(&r->material);
         if (int status = qePFsetDefaultSFNode(&r->material, qeGEvrmlMaterial, qePEversion20);
             status != 0) {
@@ -113,9 +103,9 @@ int trvMembers(VpNodeList *node, VpAppearance *r) {
         r->material.node->parent = node;
     }
     if (int status = qePFtrvStackingSFNodeMW(node, &r->material); status != 0) return status;
-    if (holdsNode(r->texture))
+    if (qePFholdsNode(r->texture))
         if (int status = trvTexture(node, &r->texture); status != 0) return status;
-    if (holdsNode(r->textureTransform))
+    if (qePFholdsNode(r->textureTransform))
         return qePFtrvStackingSFNodeMW(node, &r->textureTransform);
     return 0;
 }

@@ -154,6 +154,15 @@ int qePFstoreValueField(const VpValueField *fields, std::size_t n, void *record,
     return -1;
 }
 
+void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value) {
+    if (dst->node != value.node) qePFfreeSFNode(dst);
+    *dst = value;
+}
+
+bool qePFholdsNode(const VpSFNode &value) {
+    return value.count > 0 && value.node;
+}
+
 const void *qePFisValue(const VpSFIS &is) {
     if (is.kind != qeGEkindExposedField && is.kind != qeGEkindField) return nullptr;
     const auto *decl = static_cast<const VpSFField *>(is.declaration);

@@ -10,6 +10,7 @@
 #include "pfinterface.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
+#include "pfsfnode.h"
 #include "qealloc.h"
 
 #include <cstddef>
@@ -88,6 +89,12 @@ int qePFstoreValueField(const VpValueField (&fields)[N], void *record, const VpF
 // The VRML 1.0 behaviour steps of a new object, failures reported under
 // name and passed over: 1 when a pending handler is for the creation event.
 int qePFbehaviourSteps(VpNodeList *node, const char *name);
+
+// A node value read into a field: it replaces the old one, and a node the
+// old value made itself goes with it (no leak, no double ownership).
+void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value);
+// Whether the value holds a node.
+bool qePFholdsNode(const VpSFNode &value);
 
 // ---- steps that later modules fill in; each answers 0 here ----
 int qePFsetQeDazuAppearance(VpNodeList *node);

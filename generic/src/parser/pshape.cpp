@@ -31,12 +31,6 @@ VpSFNode *member(VpShape *r, uint32_t id) {
     return nullptr;
 }
 
-// A new value replaces the old; a node the old value made itself goes with it.
-void store(VpSFNode *dst, const VpSFNode &value) {
-    if (dst->node != value.node) qePFfreeSFNode(dst);
-    *dst = value;
-}
-
 int initShape(VpShape *r) {
     qePFinitSFNode(&r->appearance);
     qePFinitSFNode(&r->geometry);
@@ -62,7 +56,7 @@ int qePFsetFieldShape(VpNodeList *node, VpFieldList *field) {
     if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
     VpSFNode *dst = member(r, field->fieldId);
     if (!dst || !field->value) return -1;
-    store(dst, *static_cast<const VpSFNode *>(field->value));
+    qePFstoreSFNode(dst, *static_cast<const VpSFNode *>(field->value));
     return 0;
 }
 
@@ -71,13 +65,9 @@ void setShapeISValues(VpShape *r) {
         const VpSFIS &is = r->isList.values[i];
         const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
         if (!value) continue;
-        if (qeStreq(is.fieldName, "appearance")) store(&r->appearance, *value);
-        if (qeStreq(is.fieldName, "geometry")) store(&r->geometry, *value);
+        if (qeStreq(is.fieldName, "appearance")) qePFstoreSFNode(&r->appearance, *value);
+        if (qeStreq(is.fieldName, "geometry")) qePFstoreSFNode(&r->geometry, *value);
     }
-}
-
-bool holdsNode(const VpSFNode &v) {
-    return v.count > 0 && v.node;
 }
 
 bool realParent(const VpNodeList *node) {
@@ -118,7 +108,7 @@ QeMwShape *newShapeRecord(VpNodeList *node, int *status) {
 // The appearance, then the geometry under it. With a real parent the
 // geometry's object joins the parent's object, borrowed for the traverse.
 int trvMembers(VpNodeList *node, VpShape *r) {
-    if (!holdsNode(r->appearance)) {
+    if (!qePFholdsNode(r->appearance)) {
         qePFfreeSFNode(&r->appearance);
         if (int status = qePFsetDefaultSFNode(&r->appearance, qeGEvrmlAppearance, qePEversion20);
             status != 0)
@@ -126,7 +116,7 @@ int trvMembers(VpNodeList *node, VpShape *r) {
         r->appearance.node->parent = node;
     }
     if (int status = qePFtrvStackingSFNodeMW(node, &r->appearance); status != 0) return status;
-    if (!holdsNode(r->geometry)) return 0;
+    if (!qePFholdsNode(r->geometry)) return 0;
     bool borrow = realParent(node);
     if (borrow) node->qeObj = node->parent->qeObj;
     int status = qePFtrvStackingSFNodeMW(node, &r->geometry);
@@ -151,7 +141,7 @@ int trvInFrame(VpNodeList *node, VpShape *r) {
         if (!realParent(node)) qePFdeleteQeObj(kName, node);
         return status;
     }
-    QeObj *owner = realParent(node) ? (holdsNode(r->geometry) ? r->geometry.node->qeObj : nullptr)
+    QeObj *owner = realParent(node) ? (qePFholdsNode(r->geometry) ? r->geometry.node->qeObj : nullptr)
                                     : node->qeObj;
     if (!owner) {
         qePFprintVerboseMessage(kName, kMessageNoField, static_cast<unsigned long>(node->line),
