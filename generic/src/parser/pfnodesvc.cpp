@@ -11,6 +11,7 @@
 #include "pfsfnode.h"
 #include "pmat.h"
 #include "pmwnode.h"
+#include "ptexture.h"
 #include "ptxtf.h"
 #include "pftrav.h"
 #include "qealloc.h"
@@ -57,10 +58,10 @@ int nothingAttached(QeObj *) {
     return 0;
 }
 
-// The texture kinds attach once their modules exist.
-const VpNodeServices kDefaults = {createQeMwNodeDefault, qePFattachMaterialToShape,
-                                  nothingAttached,       nothingAttached,
-                                  nothingAttached,       qePFattachTextureTransformToShape};
+// MovieTextures attach once their module exists.
+const VpNodeServices kDefaults = {createQeMwNodeDefault,         qePFattachMaterialToShape,
+                                  qePFattachImageTextureToShape, nothingAttached,
+                                  qePFattachPixelTextureToShape, qePFattachTextureTransformToShape};
 VpNodeServices current = kDefaults;
 
 } // namespace
