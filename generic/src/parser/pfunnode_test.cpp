@@ -6,6 +6,8 @@
 #include "pfproto.h"
 #include "pfunnode.h"
 
+#include "cascade.h"
+#include "event.h"
 #include "nodefield_fake.h"
 #include "pfclass.h"
 #include "pfnodelist.h"
@@ -13,6 +15,7 @@
 #include "qealloc.h"
 #include "qedict.h"
 #include "qeproto.h"
+#include "route.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +127,21 @@ TEST_F(Protos, EachInstanceHasItsOwnInnerNodeAndValues) {
               0);
     EXPECT_FLOAT_EQ(setsOn(&tops[0]->node).back(), 0.25f);
     EXPECT_EQ(setsOn(&tops[1]->node).size(), before);
+    // A route into one instance's interface changes its inner node alone.
+    ASSERT_EQ(qeGFaddRoute(&tops[1]->node, "intensity_changed", &tops[0]->node.protoInstance->node,
+                           "set_level"),
+              0)
+        << qeGFgetRouteError();
+    QeMwEvent event{};
+    qeGFinitQeMwEvent(&event);
+    const float routed = 0.6f;
+    qeGFsetEventValue(&event, qeGEsfFloat, &routed);
+    event.name = nullptr;
+    event.fieldId = qeGEfieldIntensity;
+    EXPECT_EQ(qeGFsendEvent(&tops[1]->node, &event), 0);
+    qeGFclearQeMwEvent(&event);
+    EXPECT_FLOAT_EQ(setsOn(&tops[0]->node).back(), 0.6f);
+    EXPECT_EQ(setsOn(&tops[1]->node).size(), before);
     // The interface eventOut is held as an eventOut; the instance is named.
     QeWorld *pw = qeGFfindQeWorldAsProto(&w.world, "Lamp");
     ASSERT_NE(pw, nullptr);
@@ -184,9 +202,10 @@ TEST_F(Protos, AnUndeclaredInstanceHookWorksWithoutADeclaration) {
 }
 
 TEST_F(Protos, ExternProtoPicksTheNamedOrTheLastProto) {
-    w.write("lib.wrl", kHeader + "PROTO Button [ exposedField SFFloat level 0.1 ]\n"
-                                 "{ PointLight { intensity IS level } }\n"
-                                 "PROTO Other [ exposedField SFFloat level 0.2 ] { Transform { } }\n");
+    w.write("lib.wrl", kHeader +
+                           "PROTO Button [ exposedField SFFloat level 0.1 ]\n"
+                           "{ PointLight { intensity IS level } }\n"
+                           "PROTO Other [ exposedField SFFloat level 0.2 ] { Transform { } }\n");
     ASSERT_EQ(read("w.wrl", "EXTERNPROTO B [ exposedField SFFloat level ] \"lib.wrl#Button\"\n"
                             "EXTERNPROTO O [ exposedField SFFloat level ] \"lib.wrl\"\n"
                             "EXTERNPROTO X [ exposedField SFInt32 level ] \"lib.wrl#Button\"\n"
@@ -250,9 +269,8 @@ TEST_F(Protos, NestedIsReachesTheInnerNode) {
     float v = 0.1f;
     QeProtoInstance *outer = tops[0]->node.protoInstance;
     ASSERT_NE(outer, nullptr);
-    EXPECT_EQ(qeGFsetProtoInstanceFieldOrEventInOut(outer, qeRegisterWord("bright"), qeGEsfFloat,
-                                                    &v),
-              0);
+    EXPECT_EQ(
+        qeGFsetProtoInstanceFieldOrEventInOut(outer, qeRegisterWord("bright"), qeGEsfFloat, &v), 0);
     EXPECT_FLOAT_EQ(setsOn(&tops[0]->node).back(), 0.1f);
 }
 
