@@ -107,14 +107,7 @@ int qePFnewLeafCone(VpNodeList *node) {
 }
 
 int qePFtrvRestCone(VpNodeList *node) {
-    if (node->dialect != qePEversion20) return 0;
-    if (!node->qeObj) {
-        qePFprintError("qePFtrvRestCone", "No created to QeObj.");
-        return 0;
-    }
-    int status = qePFattachAppearanceToShape(node->qeObj);
-    if (status != 0) qePFprintError("qePFtrvRestCone", "Can not attach Appearance to Shape.");
-    return status;
+    return qePFtrvRestGeometry(node, "qePFtrvRestCone");
 }
 
 const VpFieldTable *qePFgetFieldTableCone() {

@@ -2,6 +2,8 @@
 // pending Inlines.
 #include "pfparse.h"
 
+#include "pbackground.h"
+
 #include "funmf.h"
 #include "instance.h"
 #include "jfseam.h"
@@ -502,7 +504,7 @@ QeTopObjList *qePFsrhQeTopObjList(QeTopObjList *list, QeObj *obj) {
 int qePFsetDefaultWorld(QeWorld *world) {
     if (!world) return -1;
     world->self = world;
-    return 0;
+    return qePFsetDefaultBackground(world);
 }
 
 int qePFsetDefaultWorldNavi(QeWorld *world) {

@@ -171,18 +171,6 @@ int trvGroup(VpNodeList *node) {
     return qePFtrvStackingMFNodeMW(node, rec(node) ? &rec(node)->children : nullptr);
 }
 
-int trvTransform(VpNodeList *node) {
-    StandIn *r = rec(node);
-    if (r) qePFcheckScale(&r->scale.x);
-    int status = qePFnewQeObj(node);
-    if (status != 0) return status;
-    if (r) {
-        setQeObjTranslation(node->qeObj, &r->translation);
-        if (r->hasRotation) setQeObjRotation(node->qeObj, &r->rotation);
-    }
-    return qePFtrvStackingMFNodeMW(node, r ? &r->children : nullptr);
-}
-
 // A property: the translation goes into both transforms of the frame.
 int trvTranslation(VpNodeList *node) {
     node->nextTraverse = node->next;
@@ -199,15 +187,6 @@ int trvTranslation(VpNodeList *node) {
 int trvLeafObject(VpNodeList *node) {
     node->nextTraverse = node->subtreeLast ? node->subtreeLast->next : node->next;
     return qePFnewQeObj(node);
-}
-
-int trvCube(VpNodeList *node) {
-    int status = trvLeafObject(node);
-    if (status != 0) return status;
-    QeLeaf *leaf = qeNewShape(QE_LEAF_FACE);
-    if (!leaf) return -5;
-    qeAddLeaf(node->qeObj, 0, leaf);
-    return 0;
 }
 
 int trvInline(VpNodeList *node) {
@@ -232,25 +211,6 @@ constexpr QePFfieldKind kIn = qePEkindEventIn;
 const VpFieldTable kNone[] = {qePFfieldTableEnd};
 const VpFieldTable kTranslation[] = {
     row(k10, qeGEsfVec3f, qeGEfieldTranslation, "translation"),
-    qePFfieldTableEnd,
-};
-const VpFieldTable kCube[] = {
-    row(k10, qeGEsfFloat, qeGEfieldWidth, "width"),
-    row(k10, qeGEsfFloat, qeGEfieldHeight, "height"),
-    row(k10, qeGEsfFloat, qeGEfieldDepth, "depth"),
-    qePFfieldTableEnd,
-};
-const VpFieldTable kTransform[] = {
-    row(kIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
-    row(kIn, qeGEmfNode, qeGEfieldRemoveChildren, "removeChildren"),
-    row(kEx, qeGEmfNode, qeGEfieldChildren, "children"),
-    row(kEx, qeGEsfVec3f, qeGEfieldCenter, "center"),
-    row(kEx, qeGEsfRotation, qeGEfieldRotation, "rotation"),
-    row(kEx, qeGEsfVec3f, qeGEfieldScale, "scale"),
-    row(kEx, qeGEsfRotation, qeGEfieldScaleOrientation, "scaleOrientation"),
-    row(kEx, qeGEsfVec3f, qeGEfieldTranslation, "translation"),
-    row(kFld, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
-    row(kFld, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
     qePFfieldTableEnd,
 };
 const VpFieldTable kCamera[] = {
@@ -292,10 +252,7 @@ struct ClassRow {
 const ClassRow kClasses[] = {
     {qeGEvrmlSeparator, trvGroup, qePFsearchTable<kNone>, qePFtableOf<kNone>},
     {qeGEvrmlTransformSeparator, trvGroup, qePFsearchTable<kNone>, qePFtableOf<kNone>},
-    {qeGEvrmlGroup, trvGroup, qePFsearchTable<qePFstandInGroupTable>, qePFtableOf<qePFstandInGroupTable>},
     {qeGEvrmlTranslation, trvTranslation, qePFsearchTable<kTranslation>, qePFtableOf<kTranslation>},
-    {qeGEvrmlCube, trvCube, qePFsearchTable<kCube>, qePFtableOf<kCube>},
-    {qeGEvrmlTransform, trvTransform, qePFsearchTable<kTransform>, qePFtableOf<kTransform>},
     {qeGEvrmlPerspectiveCamera, trvLeafObject, qePFsearchTable<kCamera>, qePFtableOf<kCamera>},
     {qeGEvrmlPointLight, trvLeafObject, qePFsearchTable<kPointLight>, qePFtableOf<kPointLight>},
     {qeGEvrmlInline, trvInline, qePFsearchTable<kInline>, qePFtableOf<kInline>},

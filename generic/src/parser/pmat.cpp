@@ -211,8 +211,7 @@ int setLeafMaterialFromVp(QeMaterial *m, const VpMaterial *vp) {
 } // namespace
 
 int qePFsetLeafMaterial(QeMaterial *material, int dialect) {
-    VpNodeList *element = qePFgetCurrentElementOfType(qeGEvrmlMaterial);
-    VpNodeList *resolved = element ? qePFresolveNode(element) : nullptr;
+    VpNodeList *resolved = qePFresolvedElementOfType(qeGEvrmlMaterial);
     if (resolved && resolved->vpRecord)
         return setLeafMaterialFromVp(material, static_cast<VpMaterial *>(resolved->vpRecord));
     // A record of defaults of its own: no parse node is tied to it.

@@ -132,6 +132,7 @@ TEST(PropertyConversion, UseOfCoordinateGetsItsOwnMarkedRecord) {
 TEST(PropertyConversion, UnloadableUrlIsSkippedAndTheRecordKept) {
     ModuleWorld w;
     VpNodeList *tex = w.node(qeGEvrmlImageTexture, qePEversion20);
+    qePFdeleteNode(tex); // the test's own record stands in
     VpImageTexture vp{};
     qeGFinitMFString(&vp.url, 1);
     vp.url.values[0] = qeStrdup("nowhere.png");
@@ -151,6 +152,7 @@ TEST(PropertyConversion, UnloadableUrlIsSkippedAndTheRecordKept) {
 TEST(PropertyConversion, EmptyUrlListStillMakesARecord) {
     ModuleWorld w;
     VpNodeList *tex = w.node(qeGEvrmlImageTexture, qePEversion20);
+    qePFdeleteNode(tex); // the test's own record stands in
     VpImageTexture vp{};
     tex->vpRecord = &vp;
     ASSERT_EQ(qePFcreateQeMwNode(tex), 0);

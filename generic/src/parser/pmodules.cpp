@@ -1,7 +1,17 @@
 // pmodules.cpp: the node modules' rows of the node-class table.
 #include "pmodules.h"
 
+#include "pappear.h"
+#include "pbackground.h"
+#include "pbox.h"
 #include "pcone.h"
+#include "pcube.h"
+#include "pcylinder.h"
+#include "pgroup.h"
+#include "pshape.h"
+#include "psphere.h"
+#include "ptexture.h"
+#include "ptransform.h"
 #include "pfclass.h"
 #include "pmat.h"
 #include "ptxtf.h"
@@ -21,6 +31,17 @@ const ModuleRow kModules[] = {
     {qeGEvrmlColor, &qePFnodeClassColor},
     {qeGEvrmlTextureCoordinate, &qePFnodeClassTextureCoordinate2},
     {qeGEvrmlTextureTransform, &qePFnodeClassTexture2Transform},
+    {qeGEvrmlAppearance, &qePFnodeClassAppearance},
+    {qeGEvrmlImageTexture, &qePFnodeClassImageTexture},
+    {qeGEvrmlPixelTexture, &qePFnodeClassPixelTexture},
+    {qeGEvrmlShape, &qePFnodeClassShape},
+    {qeGEvrmlBox, &qePFnodeClassBox},
+    {qeGEvrmlCube, &qePFnodeClassCube},
+    {qeGEvrmlCylinder, &qePFnodeClassCylinder},
+    {qeGEvrmlSphere, &qePFnodeClassSphere},
+    {qeGEvrmlTransform, &qePFnodeClassTransform},
+    {qeGEvrmlGroup, &qePFnodeClassGroup},
+    {qeGEvrmlBackground, &qePFnodeClassBackground},
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 // pmwnode.cpp: the property-node conversion.
 #include "pmwnode.h"
 
+#include "mwappear.h"
 #include "mwmaterial.h"
 #include "mwtexture.h"
 #include "mwtxtf.h"
@@ -11,8 +12,10 @@
 #include "pftrav.h"
 #include "pfurl.h"
 #include "pfutil.h"
+#include "pappear.h"
 #include "pmat.h"
 #include "pnode.h"
+#include "ptexture.h"
 #include "ptxtf.h"
 #include "pvertex.h"
 #include "qealloc.h"
@@ -66,6 +69,10 @@ template <class R, int (*F)(R *)> int remove(void *record) {
 
 int setImageTextureVp2Qe(QeMwImageTexture *record, VpNodeList *node);
 int setImageTextureQe2Vp(VpNodeList *node, QeMwImageTexture *record);
+int setPixelTextureVp2Qe(QeMwPixelTexture *record, VpNodeList *node);
+int setPixelTextureQe2Vp(VpNodeList *node, QeMwPixelTexture *record);
+int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node);
+int setAppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record);
 
 #define QE_MW_KIND(Kind, Vp, element)                                                              \
     MwKind {                                                                                       \
@@ -86,6 +93,8 @@ const MwKind kKinds[] = {
     QE_MW_KIND(TextureCoordinate, TextureCoordinate, 22),
     QE_MW_KIND(TextureTransform, TextureTransform, 21),
     QE_MW_KIND(ImageTexture, ImageTexture, 27),
+    QE_MW_KIND(PixelTexture, PixelTexture, 29),
+    QE_MW_KIND(Appearance, Appearance, 31),
 };
 #undef QE_MW_KIND
 
@@ -299,6 +308,70 @@ int setImageTextureQe2Vp(VpNodeList *node, QeMwImageTexture *record) {
     if (int status = setUrlQe2Vp(&vp->url, &record->url); status != 0) return status;
     vp->repeatS = static_cast<uint32_t>(record->repeatS);
     vp->repeatT = static_cast<uint32_t>(record->repeatT);
+    return 0;
+}
+
+} // namespace
+
+namespace {
+
+int setPixelTextureVp2Qe(QeMwPixelTexture *record, VpNodeList *node) {
+    auto *vp = static_cast<VpPixelTexture *>(qePFmwParseRecord(node, "setPixelTextureVp2Qe"));
+    if (!vp) return 0;
+    qeGFclearSFImage(&record->image);
+    if (int status = qeGFcopySFImage(&record->image, &vp->image); status != 0) return status;
+    record->repeatS = static_cast<int32_t>(vp->repeatS);
+    record->repeatT = static_cast<int32_t>(vp->repeatT);
+    return 0;
+}
+
+int setPixelTextureQe2Vp(VpNodeList *node, QeMwPixelTexture *record) {
+    auto *vp = static_cast<VpPixelTexture *>(qePFmwParseRecord(node, "setPixelTextureQe2Vp"));
+    if (!vp) return 0;
+    qeGFclearSFImage(&vp->image);
+    if (int status = qeGFcopySFImage(&vp->image, &record->image); status != 0) return status;
+    vp->repeatS = static_cast<uint32_t>(record->repeatS);
+    vp->repeatT = static_cast<uint32_t>(record->repeatT);
+    return 0;
+}
+
+// The record a member value's node made when it was traversed, or null.
+void *memberRecord(const VpSFNode &value) {
+    return value.count > 0 && value.node ? value.node->mwNode : nullptr;
+}
+
+// The members were traversed first, so their nodes hold their records.
+int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
+    auto *vp = static_cast<VpAppearance *>(qePFmwParseRecord(node, "setAppearanceVp2Qe"));
+    if (!vp) return 0;
+    record->material = static_cast<QeMwMaterial *>(memberRecord(vp->material));
+    record->textureTransform = static_cast<QeMwTextureTransform *>(memberRecord(vp->textureTransform));
+    void *texture = memberRecord(vp->texture);
+    switch (texture ? vp->texture.node->type : 0) {
+    case qeGEvrmlImageTexture: record->imageTexture = static_cast<QeMwImageTexture *>(texture); break;
+    case qeGEvrmlMovieTexture: record->movieTexture = static_cast<QeMwMovieTexture *>(texture); break;
+    case qeGEvrmlPixelTexture: record->pixelTexture = static_cast<QeMwPixelTexture *>(texture); break;
+    default: break;
+    }
+    return 0;
+}
+
+// Each member record that is set goes back into its member node's record.
+int setAppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record) {
+    auto *vp = static_cast<VpAppearance *>(qePFmwParseRecord(node, "setAppearanceQe2Vp"));
+    if (!vp) return 0;
+    void *texture = record->imageTexture ? static_cast<void *>(record->imageTexture)
+                    : record->movieTexture ? static_cast<void *>(record->movieTexture)
+                                           : static_cast<void *>(record->pixelTexture);
+    const std::pair<VpSFNode *, void *> members[] = {
+        {&vp->material, record->material},
+        {&vp->texture, texture},
+        {&vp->textureTransform, record->textureTransform},
+    };
+    for (const auto &[value, member] : members) {
+        if (!member || value->count == 0 || !value->node) continue;
+        if (int status = qePFsetQeMwNodeQe2Vp(value->node, member); status != 0) return status;
+    }
     return 0;
 }
 

@@ -1,12 +1,18 @@
 // pnode.cpp: the node-module frame shared by the node modules.
 #include "pnode.h"
 
+#include "pappear.h"
 #include "pfutil.h"
+#include "ptexture.h"
+#include "vrml.h"
 #include "pftrav.h"
 #include "pmat.h"
+#include "pmwnode.h"
 #include "ptxtf.h"
 #include "pvertex.h"
 #include "qeleaf.h"
+
+#include <cstring>
 
 namespace {
 
@@ -42,13 +48,17 @@ constexpr BehaviourStep kBehaviourSteps[] = {
     {qePFsetQeCalendarTask, "qePFsetQeCalendarTask"},
 };
 
-int behaviourSteps(VpNodeList *node, const char *name) {
+} // namespace
+
+int qePFbehaviourSteps(VpNodeList *node, const char *name) {
     for (const BehaviourStep &s : kBehaviourSteps)
         if (s.step(node) != 0) reportFailed(name, s.name);
     int handler = 0;
     if (qePFsetQeEventHandler(node, &handler) != 0) reportFailed(name, "qePFsetQeEventHandler");
     return handler;
 }
+
+namespace {
 
 // Placement, leaves to the object, the rest; then bounding cube or undo.
 int finish(VpNodeList *node, const char *name, int status) {
@@ -81,7 +91,7 @@ int trvGeometry10(VpNodeList *node, const VpGeometryTrv &how) {
         if (int status = how.prepare(node); status != 0) return status;
     newLeaves(node, how.name);
     if (int status = newObject(node); status != 0) return status;
-    int handler = behaviourSteps(node, how.name);
+    int handler = qePFbehaviourSteps(node, how.name);
     qePFsetQeObjMatrix(node);
     qePFaddQeLeaf(node);
     return finish(node, how.name, qePFtrvRest10(node, handler));
@@ -101,6 +111,10 @@ void qePFskipSubtree(VpNodeList *node) {
 
 VpNodeList *qePFresolveNode(VpNodeList *node) {
     return node && node->kind == qePEnodeUSE && node->defNode ? node->defNode : node;
+}
+
+VpNodeList *qePFresolvedElementOfType(int type) {
+    return qePFresolveNode(qePFgetCurrentElementOfType(type));
 }
 
 int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how) {
@@ -123,11 +137,46 @@ int qePFsetLeafParts(VpNodeList *node, QeLeaf **chain) {
     return status;
 }
 
-// Until their modules come, no appearance, behaviour, VRML 1.0 texture or
-// binding element is ever current, so each step has nothing to apply.
-int qePFattachAppearanceToShape(QeObj *) {
-    return 0;
+int qePFtrvRestGeometry(VpNodeList *node, const char *name) {
+    if (node->dialect != qePEversion20) return 0;
+    if (!node->qeObj) {
+        qePFprintError(name, "No created to QeObj.");
+        return 0;
+    }
+    int status = qePFattachAppearanceToShape(node->qeObj);
+    if (status != 0) qePFprintError(name, "Can not attach Appearance to Shape.");
+    return status;
 }
+
+int qePFstoreValueField(const VpValueField *fields, std::size_t n, void *record,
+                        const VpFieldList *field) {
+    if (!record || !field->value) return -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fields[i].id != field->fieldId) continue;
+        std::memcpy(static_cast<char *>(record) + fields[i].at, field->value, fields[i].bytes);
+        return 0;
+    }
+    return -1;
+}
+
+void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value) {
+    if (dst->node != value.node) qePFfreeSFNode(dst);
+    *dst = value;
+}
+
+bool qePFholdsNode(const VpSFNode &value) {
+    return value.count > 0 && value.node;
+}
+
+const void *qePFisValue(const VpSFIS &is) {
+    if (is.kind != qeGEkindExposedField && is.kind != qeGEkindField) return nullptr;
+    const auto *decl = static_cast<const VpSFField *>(is.declaration);
+    if (!decl) return nullptr;
+    return decl->instanceValue ? decl->instanceValue : decl->value;
+}
+
+// Until their modules come, no behaviour, VRML 1.0 texture or binding element
+// is ever current, so each step has nothing to apply.
 int qePFsetQeDazuAppearance(VpNodeList *) {
     return 0;
 }
@@ -157,7 +206,3 @@ int qePFgetMaterialBinding() {
     return 0;
 }
 
-int qePFsetLeafTextureMW(QeTexture *texture) {
-    qePFsetLeafTextureMatrix(texture);
-    return qePFsetLeafTextureCoordinate(&texture->uv);
-}

@@ -1,8 +1,8 @@
 // pnode.h: the frame every node module repeats: making a parse record tied to
 // its parse node's IS list, the skip rule, the geometry traverse of both
 // dialects, filling the texture and material parts of new leaves, and the
-// steps that later modules fill in (appearance, VRML 1.0 behaviours, VRML 1.0
-// textures, material binding), which answer 0 here as if no element of theirs
+// steps that later modules fill in (VRML 1.0 behaviours, VRML 1.0 textures,
+// material binding), which answer 0 here as if no element of theirs
 // were current.
 #pragma once
 
@@ -10,7 +10,10 @@
 #include "pfinterface.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
+#include "pfsfnode.h"
 #include "qealloc.h"
+
+#include <cstddef>
 
 struct QeObj;
 struct QeTexture;
@@ -18,8 +21,10 @@ struct QeMaterial;
 
 // The skip rule: the traversal goes on after the node and its subtree.
 void qePFskipSubtree(VpNodeList *node);
-// The DEF node for a USE, else the node itself.
+// The DEF node for a USE, else the node itself (null for null).
 VpNodeList *qePFresolveNode(VpNodeList *node);
+// The current element of a node type, resolved; null when none is current.
+VpNodeList *qePFresolvedElementOfType(int type);
 
 // A new zeroed record R (which has a VpMFIS isList member) with the defaults
 // of init, tied to the current parse node's IS-list pointer. Null after
@@ -59,8 +64,41 @@ int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how);
 // chain (*chain null) and is returned.
 int qePFsetLeafParts(VpNodeList *node, QeLeaf **chain);
 
+// The value an IS mapping of a field or exposedField takes: the PROTO
+// instance's, else the interface default; null for other kinds, an unmatched
+// mapping or an interface without value.
+const void *qePFisValue(const VpSFIS &is);
+
+// The rest of a VRML 2.0 geometry traverse: the current Appearance onto the
+// node's object; messages under name. 0 for VRML 1.0 and without object.
+int qePFtrvRestGeometry(VpNodeList *node, const char *name);
+
+// A field stored by value: its id, place and size in the record.
+struct VpValueField {
+    uint32_t id;       // field id
+    std::size_t at;    // offset in the record
+    std::size_t bytes; // bytes copied from the read value
+};
+// Copies the read value of a listed field into the record: 0; -1 for a field
+// not listed or without value.
+int qePFstoreValueField(const VpValueField *fields, std::size_t n, void *record,
+                        const VpFieldList *field);
+template <std::size_t N>
+int qePFstoreValueField(const VpValueField (&fields)[N], void *record, const VpFieldList *field) {
+    return qePFstoreValueField(fields, N, record, field);
+}
+
+// The VRML 1.0 behaviour steps of a new object, failures reported under
+// name and passed over: 1 when a pending handler is for the creation event.
+int qePFbehaviourSteps(VpNodeList *node, const char *name);
+
+// A node value read into a field: it replaces the old one, and a node the
+// old value made itself goes with it (no leak, no double ownership).
+void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value);
+// Whether the value holds a node.
+bool qePFholdsNode(const VpSFNode &value);
+
 // ---- steps that later modules fill in; each answers 0 here ----
-int qePFattachAppearanceToShape(QeObj *obj);
 int qePFsetQeDazuAppearance(VpNodeList *node);
 int qePFsetQeAttributes(VpNodeList *node);
 int qePFsetQeScript(VpNodeList *node);
@@ -72,6 +110,3 @@ int qePFsetQeEventHandler(VpNodeList *node, int *handler);
 int qePFsetQeTexture(QeTexture *texture);
 int qePFgetMaterialBinding();
 
-// The VRML 2.0 texture part of a leaf: the texture matrix of the current
-// TextureTransform, then the coordinates of the current TextureCoordinate.
-int qePFsetLeafTextureMW(QeTexture *texture);

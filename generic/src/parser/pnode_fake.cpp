@@ -5,6 +5,7 @@
 #include "pfparse.h"
 #include "pftrav.h"
 #include "qealloc.h"
+#include "mwworldrec.h"
 #include "qeobj.h"
 #include "worldnodes.h"
 
@@ -23,6 +24,7 @@ ModuleWorld::~ModuleWorld() {
     if (open) qePFfinishVRML(tail);
     // The records the modules handed to the world.
     qeEmptyWorldNodeLists(&world, QeNodeListPhase::Records);
+    qeGFclearQeBackground(&world.background);
 }
 
 int ModuleWorld::read(const std::string &text) {
@@ -30,6 +32,8 @@ int ModuleWorld::read(const std::string &text) {
     write("r.wrl", text);
     open = qePFinitVRML(entry("r.wrl"), &world) == 0;
     if (!open || qePFparseVRML(dir.file("r.wrl").c_str(), &world) != 0) return -100;
+    // As the loading road does: the world's defaults before the traversal.
+    if (qePFsetDefaultWorld(&world) != 0) return -100;
     head = qePFgetTopVpNodeList();
     tail = qePFgetLastVpNodeList();
     return trvWorldVRML(head, "r.wrl");

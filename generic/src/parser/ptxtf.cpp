@@ -85,8 +85,7 @@ int qePFattachTextureTransformToShape(QeObj *obj) {
 }
 
 void qePFsetLeafTextureMatrix(QeTexture *texture) {
-    VpNodeList *element = qePFgetCurrentElementOfType(qeGEvrmlTextureTransform);
-    VpNodeList *resolved = element ? qePFresolveNode(element) : nullptr;
+    VpNodeList *resolved = qePFresolvedElementOfType(qeGEvrmlTextureTransform);
     auto *r = resolved ? static_cast<VpTexture2Transform *>(resolved->vpRecord) : nullptr;
     if (!r) return;
     const QeSFVec2f s = resolved->dialect == qePEversion10 ? r->scaleFactor : r->scale;

@@ -156,8 +156,7 @@ int qePFattachTextureCoordinateToShape(QeObj *obj) {
 }
 
 int qePFsetLeafTextureCoordinate(QeMFVec2f *list) {
-    VpNodeList *element = qePFgetCurrentElementOfType(qeGEvrmlTextureCoordinate);
-    VpNodeList *resolved = element ? qePFresolveNode(element) : nullptr;
+    VpNodeList *resolved = qePFresolvedElementOfType(qeGEvrmlTextureCoordinate);
     auto *vp = resolved ? static_cast<VpTextureCoordinate2 *>(resolved->vpRecord) : nullptr;
     if (vp && vp->list.count > 0) return qeGFreplaceMFValue(qeGEmfVec2f, list, &vp->list);
     // An empty or absent list counts as the single point (0, 0).

@@ -63,6 +63,16 @@ int qeGFregisterNodeName(QeNode *node) {
     return qeNewHashEntry(table, name, length, node);
 }
 
+void qeGFunregisterNodeName(QeNode *node) {
+    QeNameTable *top = node ? topTable() : nullptr;
+    const char *name = node ? node->comment[1] : nullptr;
+    if (!top || !name || !*name) return;
+    void *value = nullptr;
+    if (qeLookupHashEntry(top->table, name, static_cast<uint32_t>(std::strlen(name)), &value) == 0 &&
+        value == node)
+        qeDeleteHashEntry(top->table, name);
+}
+
 QeNode *qeGFlookupNodeName(const char *name) {
     QeNameTable *top = topTable();
     if (!top) {

@@ -29,6 +29,9 @@ int qeGFpopNodeNameTable();
 // (nothing entered) or it was entered; -1 when the top table has the name
 // already (the first node keeps it); -5 out of memory.
 int qeGFregisterNodeName(QeNode *node);
+// Takes the node's DEF name out of the top table when the table names this
+// node, so that a node about to be freed is never found by its name.
+void qeGFunregisterNodeName(QeNode *node);
 // The node registered under exactly this name in the top table, or null; an
 // empty stack logs "qeGFlookupNodeName : there is no name table to use.", a
 // null name "qeGFlookupNodeName : null pointer given.".

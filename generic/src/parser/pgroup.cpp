@@ -1,0 +1,217 @@
+// pgroup.cpp: the Group node module and the grouping traverse.
+#include "pgroup.h"
+
+#include "objext.h"
+#include "pftrav.h"
+#include "pfutil.h"
+#include "pnode.h"
+#include "qealloc.h"
+#include "vrml.h"
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr const char *kName = "trvGroupMW";
+
+const VpFieldTable kTable[] = {
+    qePFfieldRow(qePEkindExposedField, qeGEmfNode, qeGEfieldChildren, "children"),
+    qePFfieldRow(qePEkindField, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
+    qePFfieldRow(qePEkindField, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
+    qePFfieldRow(qePEkindEventIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
+    qePFfieldRow(qePEkindEventIn, qeGEmfNode, qeGEfieldRemoveChildren, "removeChildren"),
+    qePFfieldTableEnd,
+};
+const VpValueField kFields[] = {
+    {qeGEfieldBboxCenter, offsetof(VpGroup, bboxCenter), sizeof(QeSFVec3f)},
+    {qeGEfieldBboxSize, offsetof(VpGroup, bboxSize), sizeof(QeSFVec3f)},
+};
+
+void clearGroup(VpGroup *r) {
+    qePFfreeMFIS(&r->isList);
+    qePFfreeSFEvent(&r->addChildren);
+    qePFfreeSFEvent(&r->removeChildren);
+    qePFfreeMFNode(&r->children);
+}
+
+int initGroup(VpGroup *r) {
+    r->bboxSize = QeSFVec3f{-1, -1, -1};
+    if (qePFsetSFEvent(&r->addChildren, qeGEmfNode, "addChildren", 0) == 0 &&
+        qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0) == 0)
+        return 0;
+    clearGroup(r);
+    return -5;
+}
+
+void *qePFnewGroup() {
+    return qePFnewModuleRecord<VpGroup, initGroup>("qePFnewGroup", "VpGroup");
+}
+
+void qePFdeleteGroup(void *record) {
+    auto *r = static_cast<VpGroup *>(record);
+    if (!r) return;
+    clearGroup(r);
+    qeFree(r);
+}
+
+int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
+    auto *r = static_cast<VpGroup *>(node->vpRecord);
+    if (!r) return -1;
+    switch (field->fieldId) {
+    case qeGEfieldIS: return qePFaddMFIS(&r->isList, field);
+    case qeGEfieldChildren:
+        if (!field->value) return -1;
+        qePFfreeMFNode(&r->children);
+        r->children = *static_cast<VpMFNode *>(field->value);
+        return 0;
+    case qeGEfieldAddChildren:
+    case qeGEfieldRemoveChildren: {
+        if (!field->value) return -1;
+        uint32_t &word = field->fieldId == qeGEfieldAddChildren ? r->addValue : r->removeValue;
+        std::memcpy(&word, field->value, sizeof word);
+        return 0;
+    }
+    default: return qePFstoreValueField(kFields, r, field);
+    }
+}
+
+// Children and the box request through IS; -1 when the children cannot be
+// copied.
+int setGroupISValues(VpNodeList *node, VpGroup *r, VpISChildren *is) {
+    for (int32_t i = 0; i < r->isList.count; ++i) {
+        const VpSFIS &m = r->isList.values[i];
+        const void *value = qePFisValue(m);
+        if (!value) continue;
+        if (qeStreq(m.fieldName, "children")) {
+            if (qePFtakeISChildren(node, static_cast<const VpMFNode *>(value), is) != 0) return -1;
+        } else if (qeStreq(m.fieldName, "bboxCenter")) {
+            r->bboxCenter = *static_cast<const QeSFVec3f *>(value);
+        } else if (qeStreq(m.fieldName, "bboxSize")) {
+            r->bboxSize = *static_cast<const QeSFVec3f *>(value);
+        }
+    }
+    return 0;
+}
+
+int trvGroupMW(VpNodeList *node) {
+    auto *r = static_cast<VpGroup *>(node->vpRecord);
+    if (!r) {
+        qePFprintError2(kName, "Group has no data, so it ignored.");
+        return 0;
+    }
+    VpISChildren is{&r->children, nullptr, nullptr};
+    if (setGroupISValues(node, r, &is) != 0) {
+        qePFprintError2(kName, "Fail to set IS values.");
+        return -1;
+    }
+    return qePFtrvGrouping(node, &r->children, &is, VpGroupingTrv{kName, false, nullptr, nullptr});
+}
+
+// Behaviour steps report under their own name; see qePFtrvGeometry.
+int trvGroup10(VpNodeList *node) {
+    if (int status = qePFnewQeObj(node); status != 0) return status;
+    int handler = qePFbehaviourSteps(node, "qePFtrvGroup");
+    if (int status = qePFtrvStacking10(node); status != 0) {
+        qePFdeleteQeObj("trvGroup10", node);
+        return status;
+    }
+    int status = qePFtrvRest10(node, handler);
+    if (status != 0) qePFdeleteQeObj("trvGroup10", node);
+    qePFupdateBoundingCube(node);
+    return status;
+}
+
+int qePFtrvGroup(VpNodeList *node) {
+    if (node->dialect == qePEversion20) return trvGroupMW(node);
+    if (node->dialect == qePEversion10) return trvGroup10(node);
+    return -1;
+}
+
+int qePFtrvRestGroup(VpNodeList *node) {
+    if (node->dialect != qePEversion20) return 0;
+    auto *r = static_cast<VpGroup *>(node->vpRecord);
+    if (!r) {
+        qePFprintError2("qePFtrvRestGroup", "has no VpGroup.");
+        return -1;
+    }
+    return qePFsetBboxExtension(node, r->bboxCenter, r->bboxSize, "qePFtrvRestGroup");
+}
+
+void giveBackISChildren(VpISChildren *is) {
+    if (!is || !is->source || is->source->count == 0) return;
+    qePFsetParentMFNode(const_cast<VpMFNode *>(is->source), is->oldParent);
+    qePFfreeMFNode(is->children);
+    is->source = nullptr;
+}
+
+} // namespace
+
+const VpNodeClass qePFnodeClassGroup = {
+    qePFnewGroup, qePFdeleteGroup, qePFsetFieldGroup, qePFsearchTable<kTable>, qePFtrvGroup,
+    nullptr,      nullptr,         qePFtrvRestGroup,  qePFtableOf<kTable>,
+};
+
+int qePFtakeISChildren(VpNodeList *node, const VpMFNode *value, VpISChildren *is) {
+    VpNodeList *oldParent = nullptr;
+    if (int status = qePFcopyMFNodeForIS(is->children, value, node, &oldParent); status != 0)
+        return status;
+    is->source = value;
+    is->oldParent = oldParent;
+    return 0;
+}
+
+int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
+                    const VpGroupingTrv &how) {
+    bool pushed = false;
+    int status = 0;
+    if (how.scoped) {
+        if ((status = qePFpushStackVpElement(0)) != 0) {
+            giveBackISChildren(is);
+            return status;
+        }
+        pushed = true;
+    }
+    if (how.beforeObject) status = how.beforeObject(node);
+    if (status == 0) status = qePFnewQeObj(node);
+    if (status != 0) {
+        if (pushed) qePFpopStackVpElement();
+        giveBackISChildren(is);
+        return status;
+    }
+    if (how.afterObject) how.afterObject(node);
+    status = qePFtrvStackingMFNodeMW(node, children);
+    if (pushed) {
+        int popped = qePFpopStackVpElement();
+        if (status == 0) status = popped;
+    }
+    if (status == 0) status = qePFtrvRestMW(node);
+    if (status == 0)
+        qePFupdateBoundingCube(node);
+    else
+        qePFdeleteQeObj(how.name, node);
+    giveBackISChildren(is);
+    return status;
+}
+
+int qePFsetBboxExtension(VpNodeList *node, const QeSFVec3f &center, const QeSFVec3f &size,
+                         const char *name) {
+    if (!node->qeObj) {
+        qePFprintError2(name, "has no QeObj.");
+        return -1;
+    }
+    auto *ext = qeNew<QeExtTransform>();
+    if (!ext) {
+        qePFprintError2(name, "cannot allocate memory for QeExtTransform.");
+        return -5;
+    }
+    ext->bboxCenter = center;
+    ext->bboxSize = size;
+    int status = qeRegisterObjExtension(node->qeObj, QE_EXT_TRANSFORM, ext);
+    if (status != 0) {
+        qePFprintError2(name, "qeRegisterObjExtension( ) failed.");
+        qeFree(ext);
+    }
+    return status;
+}

@@ -1,0 +1,215 @@
+// ptransform.cpp: the Transform node module.
+#include "ptransform.h"
+
+#include "pftrav.h"
+#include "pgroup.h"
+#include "pmath.h"
+#include "pnode.h"
+#include "qeobj.h"
+#include "qert.h"
+#include "vrml.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr const char *kName = "trvTransformMW";
+
+const VpFieldTable kTable[] = {
+    qePFfieldRow(qePEkindExposedField, qeGEsfVec3f, qeGEfieldCenter, "center"),
+    qePFfieldRow(qePEkindExposedField, qeGEmfNode, qeGEfieldChildren, "children"),
+    qePFfieldRow(qePEkindExposedField, qeGEsfRotation, qeGEfieldRotation, "rotation"),
+    qePFfieldRow(qePEkindExposedField, qeGEsfVec3f, qeGEfieldScale, "scale"),
+    qePFfieldRow(qePEkindExposedField, qeGEsfRotation, qeGEfieldScaleOrientation, "scaleOrientation"),
+    qePFfieldRow(qePEkindExposedField, qeGEsfVec3f, qeGEfieldTranslation, "translation"),
+    qePFfieldRow(qePEkindField, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
+    qePFfieldRow(qePEkindField, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
+    qePFfieldRow(qePEkindEventIn, qeGEmfNode, qeGEfieldAddChildren, "addChildren"),
+    qePFfieldRow(qePEkindEventIn, qeGEmfNode, qeGEfieldRemoveChildren, "removeChildren"),
+    qePFfieldRow(qePEkindField10, qeGEsfVec3f, qeGEfieldScaleFactor, "scaleFactor"),
+    qePFfieldTableEnd,
+};
+// The vector and rotation fields, by field id and by name (IS values).
+struct VectorField {
+    uint32_t id;       // field id
+    const char *name;  // field name
+    std::size_t at;    // place in the record
+    std::size_t bytes; // its size
+};
+constexpr std::size_t kVec = sizeof(QeSFVec3f);
+constexpr std::size_t kRot = sizeof(QeSFRotation);
+const VectorField kVectors[] = {
+    {qeGEfieldCenter, "center", offsetof(VpTransform, center), kVec},
+    {qeGEfieldRotation, "rotation", offsetof(VpTransform, rotation), kRot},
+    {qeGEfieldScale, "scale", offsetof(VpTransform, scale), kVec},
+    {qeGEfieldScaleOrientation, "scaleOrientation", offsetof(VpTransform, scaleOrientation), kRot},
+    {qeGEfieldTranslation, "translation", offsetof(VpTransform, translation), kVec},
+    {qeGEfieldBboxCenter, "bboxCenter", offsetof(VpTransform, bboxCenter), kVec},
+    {qeGEfieldBboxSize, "bboxSize", offsetof(VpTransform, bboxSize), kVec},
+    {qeGEfieldScaleFactor, nullptr, offsetof(VpTransform, scaleFactor), kVec},
+};
+
+VpTransform *rec(VpNodeList *node) {
+    return static_cast<VpTransform *>(node->vpRecord);
+}
+
+void clearTransform(VpTransform *r) {
+    qePFfreeMFIS(&r->isList);
+    qePFfreeSFEvent(&r->removeChildren);
+    qePFfreeSFEvent(&r->addChildren);
+    qePFfreeMFNode(&r->children);
+}
+
+int initTransform(VpTransform *r) {
+    r->rotation = QeSFRotation{0, 0, 1, 0};
+    r->scale = QeSFVec3f{1, 1, 1};
+    r->scaleOrientation = QeSFRotation{0, 0, 1, 0};
+    r->bboxSize = QeSFVec3f{-1, -1, -1};
+    r->scaleFactor = QeSFVec3f{1, 1, 1};
+    if (qePFsetSFEvent(&r->addChildren, qeGEmfNode, "addChildren", 0) == 0 &&
+        qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0) == 0)
+        return 0;
+    clearTransform(r);
+    return -5;
+}
+
+void *qePFnewTransform() {
+    return qePFnewModuleRecord<VpTransform, initTransform>("qePFnewTransform", "VpTransform");
+}
+
+void qePFdeleteTransform(void *record) {
+    auto *r = static_cast<VpTransform *>(record);
+    if (!r) return;
+    clearTransform(r);
+    qeFree(r);
+}
+
+// A zero scale would make the matrix singular: a tiny one stands in.
+void fixZeroScale(QeSFVec3f *v) {
+    for (float *c : {&v->x, &v->y, &v->z})
+        if (*c == 0.0f) *c = 1e-6f;
+}
+
+int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
+    VpTransform *r = rec(node);
+    if (!r) return -1;
+    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
+    if (!field->value) return -1;
+    switch (field->fieldId) {
+    case qeGEfieldChildren:
+        qePFfreeMFNode(&r->children);
+        r->children = *static_cast<VpMFNode *>(field->value);
+        return 0;
+    case qeGEfieldAddChildren: std::memcpy(&r->addValue, field->value, sizeof r->addValue); return 0;
+    case qeGEfieldRemoveChildren:
+        std::memcpy(&r->removeValue, field->value, sizeof r->removeValue);
+        return 0;
+    default: break;
+    }
+    for (const VectorField &f : kVectors) {
+        if (f.id != field->fieldId) continue;
+        std::memcpy(reinterpret_cast<char *>(r) + f.at, field->value, f.bytes);
+        if (f.id == qeGEfieldScale) fixZeroScale(&r->scale);
+        return 0;
+    }
+    return -1;
+}
+
+// M = inverse center, inverse scale orientation, scale, scale orientation,
+// rotation, center, translation (in the order a point meets them), multiplied
+// before both transforms of the current frame.
+void setTransformMatrix(VpNodeList *node, const VpTransform *r) {
+    QeSFVec3f scale = node->dialect == qePEversion20 ? r->scale : r->scaleFactor;
+    fixZeroScale(&scale);
+    QeRotateTrans t, rot, s, o, c, oInv, cInv, m;
+    qePFmakeTranslateMatrix(&r->translation, &t);
+    qePFmakeRotateMatrix(&r->rotation, &rot);
+    qePFmakeScaleMatrix(&scale, &s);
+    qePFcheckScale(&scale.x);
+    qePFmakeRotateMatrix(&r->scaleOrientation, &o);
+    qePFmakeTranslateMatrix(&r->center, &c);
+    qeRTinvert(&o, &oInv);
+    qeRTinvert(&c, &cInv);
+    qeRTidentity(&m);
+    for (const QeRotateTrans *step : {&t, &c, &rot, &o, &s, &oInv, &cInv})
+        qeRTcomposeFrom(step, &m);
+    for (int kind : {qePEelementWorldRT, qePEelementLocalRT})
+        if (QeRotateTrans *rt = qePFgetRT(kind)) qeRTcomposeFrom(&m, rt);
+}
+
+// The matrix goes into the frame pushed for this Transform.
+int buildMatrix(VpNodeList *node) {
+    setTransformMatrix(node, rec(node));
+    return 0;
+}
+// Children's objects are placed relative to this object.
+void resetLocal(VpNodeList *) {
+    if (QeRotateTrans *rt = qePFgetRT(qePEelementLocalRT)) qeRTidentity(rt);
+}
+
+int setTransformISValues(VpNodeList *node, VpTransform *r, VpISChildren *is) {
+    for (int32_t i = 0; i < r->isList.count; ++i) {
+        const VpSFIS &m = r->isList.values[i];
+        const void *value = qePFisValue(m);
+        if (!value) continue;
+        if (qeStreq(m.fieldName, "children")) {
+            if (qePFtakeISChildren(node, static_cast<const VpMFNode *>(value), is) != 0) return -1;
+            continue;
+        }
+        for (const VectorField &f : kVectors)
+            if (f.name && qeStreq(m.fieldName, f.name))
+                std::memcpy(reinterpret_cast<char *>(r) + f.at, value, f.bytes);
+    }
+    return 0;
+}
+
+int trvTransformMW(VpNodeList *node) {
+    VpTransform *r = rec(node);
+    if (!r) {
+        qePFprintError2(kName, "Transform has no data, so it ignored.");
+        return 0;
+    }
+    VpISChildren is{&r->children, nullptr, nullptr};
+    if (setTransformISValues(node, r, &is) != 0) {
+        qePFprintError2(kName, "Fail to set IS values.");
+        return -1;
+    }
+    return qePFtrvGrouping(node, &r->children, &is,
+                           VpGroupingTrv{kName, true, buildMatrix, resetLocal});
+}
+
+int qePFtrvTransform(VpNodeList *node) {
+    if (node->dialect == qePEversion20) return trvTransformMW(node);
+    if (node->dialect != qePEversion10) return -1;
+    if (rec(node)) setTransformMatrix(node, rec(node));
+    qePFskipSubtree(node);
+    return 0;
+}
+
+int qePFtrvRestTransform(VpNodeList *node) {
+    if (node->dialect != qePEversion20) return 0;
+    VpTransform *r = rec(node);
+    if (!r) {
+        qePFprintError2("qePFtrvRestTransform", "Transform has no data, so it ignored.");
+        return 0;
+    }
+    return qePFsetBboxExtension(node, r->bboxCenter, r->bboxSize, "qePFtrvRestTransform");
+}
+
+} // namespace
+
+const VpNodeClass qePFnodeClassTransform = {
+    qePFnewTransform, qePFdeleteTransform, qePFsetFieldTransform, qePFsearchTable<kTable>,
+    qePFtrvTransform, nullptr,             nullptr,               qePFtrvRestTransform,
+    qePFtableOf<kTable>,
+};
+
+int qePFsetQeObjTransform(QeObj *obj, VpNodeList *node) {
+    if (!obj || !node || node->type != qeGEvrmlTransform || node->dialect != qePEversion20) return 0;
+    if (VpTransform *r = rec(node)) {
+        obj->center = r->center;
+        obj->scaleOrientation = r->scaleOrientation;
+    }
+    return 0;
+}
