@@ -76,6 +76,57 @@ int render(const std::vector<std::string> &args, std::string *out) {
     return renderOffscreenRun(args, out);
 }
 
+const std::string kRedBox = "#VRML V2.0 utf8\n"
+                            "Shape {\n"
+                            "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                            "  geometry Box {}\n"
+                            "}\n"
+                            "Background { skyColor 0 0 1 }\n";
+
+// Renders world at 64 x 64; the image read back (width 0 when none).
+Ppm picture(const std::string &world, std::string *out) {
+    std::string image = world + ".ppm";
+    EXPECT_EQ(render({"--size", "64x64", world, image}, out), 0) << *out;
+    return Ppm(readAll(image));
+}
+
+TEST(RenderOffscreenPictures, RedBoxOnABlueSky) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("box.wrl", kRedBox), &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    ASSERT_EQ(ppm.height, 64);
+    EXPECT_TRUE(ppm.redDominant(32, 32));
+    EXPECT_EQ(ppm.channel(0, 0, 0), 0);
+    EXPECT_EQ(ppm.channel(0, 0, 1), 0);
+    EXPECT_EQ(ppm.channel(0, 0, 2), 255);
+}
+
+TEST(RenderOffscreenPictures, AGzipWorldGivesTheSameImageByteForByte) {
+    Folder f;
+    std::string out;
+    std::string plain = f.write("box.wrl", kRedBox);
+    std::string packed = f.writeGzip("packed.wrl.gz", kRedBox);
+    ASSERT_EQ(render({"--size", "64x64", plain, f.file("plain.ppm")}, &out), 0) << out;
+    ASSERT_EQ(render({"--size", "64x64", packed, f.file("packed.ppm")}, &out), 0) << out;
+    std::string a = readAll(f.file("plain.ppm")), b = readAll(f.file("packed.ppm"));
+    EXPECT_EQ(Ppm(a).width, 64);
+    EXPECT_TRUE(a == b);
+}
+
+TEST(RenderOffscreenPictures, Vrml1MaterialAndCubeOnBlack) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("cube.wrl", "#VRML V1.0 ascii\n"
+                                          "Material { diffuseColor 1 0 0 }\n"
+                                          "Cube {}\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    EXPECT_TRUE(ppm.redDominant(32, 32));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(ppm.channel(0, 0, c), 0);
+}
+
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
     Folder f;
     std::string world = f.write("w.wrl", "#VRML V2.0 utf8\n");
@@ -120,6 +171,19 @@ TEST(RenderOffscreenFailures, MissingOrBrokenWorldsLeaveNoImage) {
         EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
         EXPECT_FALSE(std::filesystem::exists(image)) << c.name;
     }
+}
+
+TEST(RenderOffscreenProgram, WritesABinaryPpmOfTheSizeAsked) {
+    Folder f;
+    std::string world = f.write("box.wrl", kRedBox);
+    std::string image = f.file("out.ppm");
+    std::string cmd = std::string(RENDER_OFFSCREEN_PROGRAM) + " --size 8x6 " + world + " " + image;
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    Ppm ppm(readAll(image));
+    EXPECT_EQ(ppm.width, 8);
+    EXPECT_EQ(ppm.height, 6);
 }
 
 TEST(RenderOffscreenProgram, ExitsNonzeroWithAMessageAndNoImage) {

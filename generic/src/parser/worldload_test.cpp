@@ -9,6 +9,7 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "vrml.h"
+#include "worldclear.h"
 #include "worldseam.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ struct RecordingRenderer {
         qeSetWorldSeam(&ws);
     }
     ~RecordingRenderer() {
+        // The load gave the bare test world its default settings.
+        qeClearWorldBackground(&w->world);
+        qeClearWorldNavigationInfo(&w->world);
         qeSetObjSeam(&savedObj);
         qeSetWorldSeam(&savedWorld);
         active = nullptr;
