@@ -3,21 +3,19 @@
 // as the plug-in's loader loads it, one frame drawn and written as a PPM.
 #include "render_offscreen.h"
 
-#include "frontend.h"
 #include "idcounter.h"
 #include "instance.h"
-#include "msgtable.h"
 #include "nodename.h"
 #include "pfclass.h"
 #include "pfstandin.h"
 #include "pftrav.h"
-#include "qeflags.h"
 #include "qelocal.h"
 #include "qepath.h"
 #include "qewwwurl.h"
 #include "rfcamera.h"
 #include "rfframe.h"
 #include "rw.h"
+#include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
 #include "worldload.h"
@@ -49,40 +47,6 @@ struct Request {
     std::string image; // the PPM file to write
 };
 
-// The run's instance and where its lines go.
-struct Run {
-    QeInstance instance{}; // the instance whose current world is loaded
-    std::string *out;      // where lines go
-};
-Run *run = nullptr; // the run in progress (one at a time)
-
-QeInstance *currentInstance() {
-    return run ? &run->instance : nullptr;
-}
-
-void writeLine(const std::string &text) {
-    if (!run) return;
-    *run->out += text;
-    if (run->out->empty() || run->out->back() != '\n') *run->out += '\n';
-}
-
-int logLine(const char *text) {
-    writeLine(text ? text : "");
-    return 0;
-}
-
-int box(QeHwnd, const char *text, const char *caption, unsigned) {
-    writeLine(std::string(caption ? caption : "") + ": " + (text ? text : ""));
-    return QE_IDOK;
-}
-
-void noClose() {}
-
-void get3DWindowSize(int *width, int *height) {
-    *width = run ? run->instance.viewportWidth : 0;
-    *height = run ? run->instance.viewportHeight : 0;
-}
-
 // "WxH" with both sides in 1..kMaxSide.
 bool parseSize(const std::string &text, int *width, int *height) {
     unsigned w = 0, h = 0;
@@ -108,30 +72,17 @@ bool parseArgs(const std::vector<std::string> &args, Request *req) {
     return true;
 }
 
-void setUp(Run *r) {
-    run = r;
-    QeFrontEnd fe{};
-    fe.currentInstance = currentInstance;
-    fe.logWinAppendText = logLine;
-    fe.messageBox = box;
-    fe.postCloseFrame = noClose;
-    fe.get3DWindowSize = get3DWindowSize;
-    qeSetFrontEnd(&fe);
-    qeResetFlags();
-    qeSetFlagById(QE_FLAG_WARNING);
-    qeGFinitMessageTable();
+void setUp(QeInstance *inst, std::string *out) {
+    qeToolRunBegin(inst, out);
     qePFregisterStandInClasses();
 }
 
-void tearDown() {
-    while (run->instance.nameTables)
+void tearDown(QeInstance *inst) {
+    while (inst->nameTables)
         qeGFpopNodeNameTable();
     qePFclearNodeClasses();
     qePFclearCurrentQeWorld();
-    qeGFfreeMessageTable();
-    qeSetFrontEnd(nullptr);
-    qeResetFlags();
-    run = nullptr;
+    qeToolRunEnd();
 }
 
 // The world file as the browser would deliver it: its "file:" URL, and the
@@ -142,13 +93,13 @@ bool deliver(const std::string &file, std::string *url, std::string *local) {
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '/', cwd[1] = 0;
     char abs[PATH_MAX];
     if (qePathAbsolute(file.c_str(), cwd, abs, sizeof abs) != 0 || access(abs, R_OK) != 0) {
-        writeLine("render_offscreen: cannot read '" + file + "'");
+        qeToolRunWrite("render_offscreen: cannot read '" + file + "'");
         return false;
     }
     const char *fileUrl = qePathToFileUrl(abs);
     char prepared[QE_MAX_PATH];
     if (!fileUrl || qePreProcessFile(0, abs, prepared, sizeof prepared) != 0) {
-        writeLine("render_offscreen: cannot prepare '" + file + "'");
+        qeToolRunWrite("render_offscreen: cannot prepare '" + file + "'");
         return false;
     }
     *url = fileUrl;
@@ -162,14 +113,14 @@ bool load(QeWorld *world, const Request &req, const std::string &url, const std:
     QeUrlHash *entry =
         qeNewUrlHashEntry(world->urlHash, url.c_str(), local.c_str(), QE_MIME_WRL, QE_URL_NO_BASE);
     if (!entry) {
-        writeLine("render_offscreen: cannot enter '" + url + "' in the URL cache");
+        qeToolRunWrite("render_offscreen: cannot enter '" + url + "' in the URL cache");
         return false;
     }
     world->ownUrlHash = entry;
     qeSetCurrentWorldUrl(url.c_str());
     qeRwSetViewport(0, 0, req.width, req.height);
     if (qeConstructWorldIncremental(entry, world) != 0) {
-        writeLine("render_offscreen: cannot load '" + req.world + "'");
+        qeToolRunWrite("render_offscreen: cannot load '" + req.world + "'");
         return false;
     }
     qeCalcWorldBoundingBox(world);
@@ -206,23 +157,23 @@ bool writePpm(const std::string &path, int width, int height, const std::string 
         if (file) return true;
     }
     std::remove(path.c_str());
-    writeLine("render_offscreen: cannot write '" + path + "'");
+    qeToolRunWrite("render_offscreen: cannot write '" + path + "'");
     return false;
 }
 
 // Load, draw, write; the renderer is open around it.
-int render(const Request &req) {
+int render(const Request &req, QeInstance *inst) {
     std::string url, local;
     if (!deliver(req.world, &url, &local)) return 1;
     QeWorld *world = qeNewWorld(url.c_str());
     if (!world) return 1;
-    world->instance = &run->instance;
+    world->instance = inst;
     qeResetIdCounter();
     qeSetCurrentWorld(world);
     std::string rgb;
     if (load(world, req, url, local)) {
         if (qeShowWorld(world) == 0) rgb = framePixels(world, req);
-        if (rgb.empty()) writeLine("render_offscreen: cannot draw '" + req.world + "'");
+        if (rgb.empty()) qeToolRunWrite("render_offscreen: cannot draw '" + req.world + "'");
     }
     qeSetCurrentWorld(nullptr);
     qeDeleteWorld(world);
@@ -242,16 +193,15 @@ int renderOffscreenRun(const std::vector<std::string> &args, std::string *out) {
         *out += kUsage;
         return 2;
     }
-    Run r{};
-    r.out = out;
-    setUp(&r);
+    QeInstance instance{};
+    setUp(&instance, out);
     int status = 1;
     if (qeRenderInitViewer() == 0) {
-        status = render(req);
+        status = render(req, &instance);
         qeRenderCloseViewer();
     } else {
-        writeLine("render_offscreen: cannot open the renderer");
+        qeToolRunWrite("render_offscreen: cannot open the renderer");
     }
-    tearDown();
+    tearDown(&instance);
     return status;
 }
