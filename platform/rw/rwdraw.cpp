@@ -26,6 +26,7 @@ attribute vec3 aNormal;
 attribute vec2 aUV;
 attribute vec4 aColor;
 uniform vec3 uSurface;
+uniform float uFill;
 uniform mat4 uModelView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
@@ -49,9 +50,15 @@ varying float vFog;
 #endif
 
 vec3 shade(vec3 p, vec3 n, vec3 base, vec3 k) {
+#if LIGHTS == 0
+    // A scene without any light has an ambient level that reaches the
+    // diffuse share too (uFill 1): an unlit world shows its materials'
+    // colours instead of their dim ambient share alone. A scene whose lights
+    // are all switched off keeps the ambient share alone (uFill 0).
+    return base * (k.x + k.y * uFill);
+#else
     vec3 diffuse = vec3(0.0);
     vec3 highlight = vec3(0.0);
-#if LIGHTS > 0
     vec3 toEye = normalize(-p);
     for (int i = 0; i < LIGHTS; i++) {
         vec3 l = -uLightDirection[i].xyz;
@@ -76,8 +83,8 @@ vec3 shade(vec3 p, vec3 n, vec3 base, vec3 k) {
         highlight += uLightColor[i].rgb * (h * h);
 #endif
     }
-#endif
     return base * (k.x + k.y * diffuse) + k.z * highlight;
+#endif
 }
 
 vec4 finish(vec3 c, float fog) {
@@ -165,7 +172,7 @@ const AttributeLayout layout[attributeCount] = {
 // Uniform locations of one program.
 struct Uniforms {
     GLint modelView, projection, normalMatrix, lightPosition, lightDirection, lightColor, lit,
-        fogNear, fogFar, texture, fog, fogColor, surface;
+        fogNear, fogFar, texture, fog, fogColor, surface, fill;
 };
 
 // One compiled variant of the shader.
@@ -191,6 +198,7 @@ struct FrameValues {
     float projection[16];                // column-vector matrix, in rows
     int lights;                          // lights switched on (at most maxLights)
     bool pointLights;                    // some of them have a position
+    float fill;                          // 1 when the scene has no light at all, else 0
     float lightPosition[maxLights * 4];  // eye position, kind
     float lightDirection[maxLights * 4]; // eye direction it shines along, cosine of its cone
     float lightColor[maxLights * 4];     // colour times brightness, radius
@@ -268,7 +276,7 @@ bool link(Program &p, int lights, bool pointLights, const Variant &v) {
     p.u = {at("uModelView"),      at("uProjection"), at("uNormalMatrix"), at("uLightPosition"),
            at("uLightDirection"), at("uLightColor"), at("uLit"),          at("uFogNear"),
            at("uFogFar"),         at("uTexture"),    at("uFog"),          at("uFogColor"),
-           at("uSurface")};
+           at("uSurface"),        at("uFill")};
     glUseProgram(p.id);
     glUniform1i(p.u.texture, 0);
     return true;
@@ -282,6 +290,7 @@ void giveFrame(Program &p) {
         glUniform4fv(p.u.lightDirection, v.lights, v.lightDirection);
         glUniform4fv(p.u.lightColor, v.lights, v.lightColor);
     }
+    glUniform1f(p.u.fill, v.fill);
     glUniform1i(p.u.fog, v.fog);
     glUniform3fv(p.u.fogColor, 1, v.fogColor);
     glUniform1f(p.u.fogNear, v.fogNear);
@@ -539,6 +548,7 @@ void setLights(const RwScene &scene) {
     FrameValues &v = gl.values;
     v.lights = 0;
     v.pointLights = false;
+    v.fill = scene.lights.empty() ? 1.0f : 0.0f;
     for (const RwLight *light : scene.lights) {
         if (light->state != RW_LIGHT_ON || v.lights == maxLights) continue;
         RwV3d p = rwTransformPoint(light->position, gl.view),

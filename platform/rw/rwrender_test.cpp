@@ -95,6 +95,13 @@ TEST_F(RwRenderTest, SwitchingALightOffDarkensWhatItLit) {
     expectColor(centre(), off);
 }
 
+TEST_F(RwRenderTest, ASceneWithoutLightsShowsItsAmbientAndDiffuseShares) {
+    RwPolygon *face = firstPolygon(rwFakeQuad(stage, 1, 0, 0));
+    RwSetPolygonSurface(face, 0.15f, 0.6f, 0);
+    ASSERT_TRUE(rwFakeFrame(stage));
+    expectColor(centre(), {191, 0, 0}); // 0.15 + 0.6, not the ambient share alone
+}
+
 TEST_F(RwRenderTest, PointLightReachesOnlyWithinItsRadius) {
     RwPolygon *face = firstPolygon(rwFakeQuad(stage, 1, 1, 1));
     RwSetPolygonSurface(face, 0, 1, 0);

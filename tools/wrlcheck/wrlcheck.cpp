@@ -19,6 +19,7 @@
 #include "qelocal.h"
 #include "qepath.h"
 #include "route.h"
+#include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
 
@@ -35,35 +36,11 @@ const char *const kUsage = "usage: wrlcheck FILE\n"
                            "routes, PROTOs and the reader's status. Exit status: 0 read,\n"
                            "1 not read, 2 usage error.\n";
 
-// The run's world and what the front end writes to.
+// The run's world and its instance.
 struct CheckRun {
     QeInstance instance{}; // the instance whose current world is world
     QeWorld world{};       // the world read into
-    std::string *out;      // where lines go
 };
-CheckRun *run = nullptr; // the run in progress (one at a time)
-
-QeInstance *currentInstance() {
-    return run ? &run->instance : nullptr;
-}
-
-void writeLine(const char *text) {
-    if (!run || !text) return;
-    *run->out += text;
-    if (run->out->empty() || run->out->back() != '\n') *run->out += '\n';
-}
-
-int logLine(const char *text) {
-    writeLine(text);
-    return 0;
-}
-
-int box(QeHwnd, const char *text, const char *caption, unsigned) {
-    writeLine((std::string(caption ? caption : "") + ": " + (text ? text : "")).c_str());
-    return QE_IDOK;
-}
-
-void noClose() {}
 
 // The counts of the summary line over a subtree.
 struct Counts {
@@ -106,17 +83,8 @@ QeUrlHash *fileEntry(QeWorld *w, const std::string &file) {
     return qeNewUrlHashEntry(w->urlHash, url, abs, 4, QE_URL_NO_BASE);
 }
 
-void setUp(CheckRun *r) {
-    run = r;
-    QeFrontEnd fe{};
-    fe.currentInstance = currentInstance;
-    fe.logWinAppendText = logLine;
-    fe.messageBox = box;
-    fe.postCloseFrame = noClose;
-    qeSetFrontEnd(&fe);
-    qeResetFlags();
-    qeSetFlagById(QE_FLAG_WARNING);
-    qeGFinitMessageTable();
+void setUp(CheckRun *r, std::string *out) {
+    qeToolRunBegin(&r->instance, out);
     qeNewHash(QE_ID_HASH_SIZE, &r->world.idHash, qeHashQeId);
     qeNewUrlHash(QE_URL_HASH_SIZE, &r->world.urlHash);
     r->world.self = &r->world;
@@ -138,16 +106,12 @@ void tearDown(CheckRun *r) {
         qeClearQeMFObj(&list);
     qePFclearNodeClasses();
     qePFclearCurrentQeWorld();
-    qeGFfreeMessageTable();
-    qeSetFrontEnd(nullptr);
-    qeResetFlags();
-    run = nullptr;
+    qeToolRunEnd();
 }
 
 int checkFile(const std::string &file, std::string *out) {
     CheckRun r{};
-    r.out = out;
-    setUp(&r);
+    setUp(&r, out);
     QeUrlHash *entry = fileEntry(&r.world, file);
     int status = entry ? qePFinWorldVRML(entry, &r.world, 0) : -1;
     *out += summary(r.world, status);

@@ -157,7 +157,8 @@ TEST(WorldLife, AFailingTeardownStepDoesNotStopTheOthers) {
     QeNode owner{};
     owner.world = world;
     qeAddTimeOutHandler(&owner, nullptr, 100, QE_TIMEOUT_NATIVE, nullptr, "t", QE_TIMEOUT_ONCE);
-    const QeWorldSeam seam{nullptr, refuse, nullptr};
+    QeWorldSeam seam{};
+    seam.deleteCameraTable = refuse;
     qeSetWorldSeam(&seam);
     EXPECT_EQ(qeDeleteWorld(world), -1);
     EXPECT_TRUE(w.logged("qeDeleteWorld : fail to delete contents."));

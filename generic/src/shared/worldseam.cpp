@@ -7,18 +7,46 @@ namespace {
 int nothingToDo(QeWorld *) {
     return 0;
 }
+void noStep() {}
+void noState(QeObj *, int) {}
+int noTextures() {
+    return 0;
+}
 
-const QeWorldSeam kDefaults = {nothingToDo, nothingToDo, nothingToDo};
+const QeWorldSeam kDefaults = {
+    nothingToDo, nothingToDo, nothingToDo, noStep,      noStep,      nothingToDo,
+    nothingToDo, nothingToDo, nothingToDo, nothingToDo, nothingToDo, noStep,
+    noStep,      noState,     noState,     noTextures,  noStep,
+};
 QeWorldSeam gSeam = kDefaults;
+
+// Takes over one member when it is set.
+template <class F> void take(F *slot, F given) {
+    if (given) *slot = given;
+}
 
 } // namespace
 
 void qeSetWorldSeam(const QeWorldSeam *seam) {
     gSeam = kDefaults;
     if (!seam) return;
-    if (seam->setCameraTable) gSeam.setCameraTable = seam->setCameraTable;
-    if (seam->deleteCameraTable) gSeam.deleteCameraTable = seam->deleteCameraTable;
-    if (seam->freeRenderingRecord) gSeam.freeRenderingRecord = seam->freeRenderingRecord;
+    take(&gSeam.setCameraTable, seam->setCameraTable);
+    take(&gSeam.deleteCameraTable, seam->deleteCameraTable);
+    take(&gSeam.freeRenderingRecord, seam->freeRenderingRecord);
+    take(&gSeam.lockRender, seam->lockRender);
+    take(&gSeam.unlockRender, seam->unlockRender);
+    take(&gSeam.beforeIncrementalLoading, seam->beforeIncrementalLoading);
+    take(&gSeam.beginConstruction, seam->beginConstruction);
+    take(&gSeam.endConstruction, seam->endConstruction);
+    take(&gSeam.reinitWorld, seam->reinitWorld);
+    take(&gSeam.showWorld, seam->showWorld);
+    take(&gSeam.setWorldBackground, seam->setWorldBackground);
+    take(&gSeam.startTimeLimit, seam->startTimeLimit);
+    take(&gSeam.stopTimeLimit, seam->stopTimeLimit);
+    take(&gSeam.setObjState, seam->setObjState);
+    take(&gSeam.setObjShapeState, seam->setObjShapeState);
+    take(&gSeam.pendingTextureCount, seam->pendingTextureCount);
+    take(&gSeam.loadAllPendingTextures, seam->loadAllPendingTextures);
 }
 
 const QeWorldSeam &qeWorldSeam() {

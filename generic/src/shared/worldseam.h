@@ -1,11 +1,15 @@
-// worldseam.h: what a world's creation and teardown need of the renderer side:
-// the camera table with its default camera, and the per-world rendering record.
+// worldseam.h: what a world's creation, loading and teardown need of the
+// renderer side: the camera table with its default camera, the per-world
+// rendering record, the render lock, and the renderer steps of loading a world
+// and of showing, hiding and drawing its objects.
 //
 // The camera and renderer modules register their functions here; until they
-// do, a world gets no camera table and no rendering record, and creating or
-// deleting them succeeds without doing anything.
+// do, a world gets no camera table and no rendering record, creating or
+// deleting them succeeds without doing anything, and loading builds the scene
+// model alone: nothing is drawn and no lock is taken.
 #pragma once
 
+struct QeObj;
 struct QeWorld;
 
 // The registered functions; a null member keeps its default (in brackets).
@@ -13,10 +17,26 @@ struct QeWorldSeam {
     int (*setCameraTable)(QeWorld *world);      // make the camera table; 0 or -1 [0, none]
     int (*deleteCameraTable)(QeWorld *world);   // delete it; -1 keeps it [0]
     int (*freeRenderingRecord)(QeWorld *world); // free the rendering record; -1 keeps it [0]
+    // Loading and the viewer calls of the world runtime.
+    void (*lockRender)();                            // take the render lock [none]
+    void (*unlockRender)();                          // release it [none]
+    int (*beforeIncrementalLoading)(QeWorld *world); // fresh rendering record and scene [0]
+    int (*beginConstruction)(QeWorld *world);        // the world is being built [0]
+    int (*endConstruction)(QeWorld *world);          // the world is built [0]
+    int (*reinitWorld)(QeWorld *world);              // rebuild the whole world's drawing [0]
+    int (*showWorld)(QeWorld *world);                // draw one frame [0]
+    int (*setWorldBackground)(QeWorld *world);       // the world's background [0]
+    void (*startTimeLimit)();                        // a deadline for the building ahead [none]
+    void (*stopTimeLimit)();                         // drop it [none]
+    void (*setObjState)(QeObj *obj, int on);         // show or hide a tree [none]
+    void (*setObjShapeState)(QeObj *obj, int on);    // show or hide its shapes only [none]
+    int (*pendingTextureCount)();                    // shapes waiting for textures [0]
+    void (*loadAllPendingTextures)();                // load them [none]
 };
 
 // Installs the functions (null members keep the defaults); null restores every
 // default.
 void qeSetWorldSeam(const QeWorldSeam *seam);
+
 // The functions in force.
 const QeWorldSeam &qeWorldSeam();

@@ -191,6 +191,15 @@ void registerWithScene() {
     qeSetObjSeam(&obj);
     QeWorldSeam world = qeWorldSeam();
     world.freeRenderingRecord = freeRecordHook;
+    world.lockRender = qeLockRender;
+    world.unlockRender = qeUnlockRender;
+    world.beforeIncrementalLoading = qeRenderBeforeIncrementalLoading;
+    world.beginConstruction = qeRenderBeginConstruction;
+    world.endConstruction = qeRenderEndConstruction;
+    world.reinitWorld = qeRenderReinitWorld;
+    world.showWorld = qeRenderShowWorld;
+    world.setObjState = qeRenderSetObjState;
+    world.setObjShapeState = qeRenderSetObjShapeState;
     qeSetWorldSeam(&world);
     const QeCameraRenderer camera = {
         qeRenderSetViewport,           qeRenderGetViewport,

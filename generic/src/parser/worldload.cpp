@@ -1,0 +1,457 @@
+// worldload.cpp: the incremental world load, the person, the renderer calls
+// under the render lock and the object queries.
+#include "worldload.h"
+
+#include "camera.h"
+#include "frontend.h"
+#include "idcounter.h"
+#include "instance.h"
+#include "message.h"
+#include "msgtable.h"
+#include "objext.h"
+#include "objseam.h"
+#include "pfkin.h"
+#include "pfnodelist.h"
+#include "pfparse.h"
+#include "pref.h"
+#include "qealloc.h"
+#include "qelocal.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "urlhash.h"
+#include "vrml.h"
+#include "world.h"
+#include "worldseam.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+const char *const kLoad = "new_constructWorldIncremental";
+
+// The render lock for one scope: a renderer call never runs without it.
+struct RenderLock {
+    RenderLock() { qeWorldSeam().lockRender(); }
+    ~RenderLock() { qeWorldSeam().unlockRender(); }
+    RenderLock(const RenderLock &) = delete;
+    RenderLock &operator=(const RenderLock &) = delete;
+};
+
+bool stopRequested(const QeInstance *inst) {
+    return inst && inst->stopLoading;
+}
+
+void zeroLoadWords(QeInstance *inst) {
+    if (!inst) return;
+    inst->loadTotal = inst->loadPendingTextures = 0;
+    inst->loadProgress = inst->loadPhase = 0;
+}
+
+// Ends the construction under the lock; a failure is logged and reported.
+bool endConstruction(QeWorld *world) {
+    RenderLock lock;
+    if (qeWorldSeam().endConstruction(world) == 0) return true;
+    qeLogWarning("%s: qeRenderEndConstruction( ) failed.", kLoad);
+    return false;
+}
+
+// The renderer's part of one top object, under a lock of its own so that the
+// part already built can be painted in between.
+int constructTop(QeObj *obj) {
+    RenderLock lock;
+    return qeObjSeam().renderConstructPartInViewer(obj);
+}
+
+// Builds every top object from cell on. 0, or the first failure (logged,
+// the time limit stopped and the construction ended).
+int constructFrom(QeTopObjList *cell, QeWorld *world) {
+    for (; cell; cell = cell->next) {
+        int status = constructTop(cell->obj);
+        if (status == 0) continue;
+        qeLogWarning("%s: qeRenderConstructPartInViewer( ) failed.", kLoad);
+        qeWorldSeam().stopTimeLimit();
+        endConstruction(world);
+        return status;
+    }
+    return 0;
+}
+
+// The navigation defaults once the traversal is over; their failure is logged.
+int setDefaultNavi(QeWorld *world) {
+    int status = qePFsetDefaultWorldNavi(world);
+    if (status != 0) qeLogWarning("%s: qePFfinishTraverseVRML( ) failed.", kLoad);
+    return status;
+}
+
+// Ends the parse: the navigation defaults, the parse nodes freed.
+int finishParse(QeWorld *world, VpNodeList *tail, int status) {
+    qePFsetDefaultWorldNavi(world);
+    qePFfinishVRML(tail);
+    return status;
+}
+
+// A kinematic body file: its body object becomes the top object and is built.
+// The reader has finished that parse itself before loading the body.
+int loadBody(const char *localFile, QeWorld *world) {
+    int status = qePFmakeItTopObjForKinVRML(localFile);
+    if (status == 0) status = constructFrom(world->topObjHead, world);
+    qePFsetDefaultWorldNavi(world);
+    return status;
+}
+
+// The node after cursor's subtree at the top level (level: the depth of the
+// top-level nodes), null at the end of the list.
+VpNodeList *nextTopNode(VpNodeList *cursor, int level) {
+    VpNodeList *n = cursor->nextTraverse;
+    while (n && n->depth > level)
+        n = n->next;
+    return n && n->depth >= 1 ? n : nullptr;
+}
+
+// What the top-level walk reports: its status, and whether a stop ended it.
+struct WalkResult {
+    int status; // 0, or the failure that ended the walk
+    bool ended; // the load is over (stop or build failure): return status as is
+};
+
+// Step 16: each top-level parse node traversed into top objects, which are
+// built at once; progress counted, a stop request honoured after each.
+WalkResult walkTopNodes(VpNodeList *head, const char *localFile, QeWorld *world, QeInstance *inst,
+                        VpNodeList *tail) {
+    VpNodeList *cursor = head;
+    int level = 1;
+    // A VRML 1.0 file's root Separator: its children become the top objects.
+    if (cursor->type == qeGEvrmlSeparator) {
+        cursor = cursor->next;
+        level = 2;
+    }
+    QeTopObjList *lastTail = world->topObjTail;
+    for (; cursor && cursor->depth >= 1; cursor = nextTopNode(cursor, level)) {
+        int status = qePFtraverseVRML(&cursor, localFile);
+        if (status != 0) return {status, false};
+        QeTopObjList *firstNew = lastTail ? lastTail->next : world->topObjHead;
+        lastTail = world->topObjTail;
+        if (!cursor->qeObj) continue;
+        QeTopObjList *cell = qePFsrhQeTopObjList(firstNew, cursor->qeObj);
+        if (!cell) {
+            qeWorldSeam().stopTimeLimit();
+            endConstruction(world);
+            return {-1, false};
+        }
+        status = constructFrom(cell, world);
+        if (status != 0) return {finishParse(world, tail, status), true};
+        if (inst) ++inst->loadProgress;
+        if (stopRequested(inst)) {
+            status = setDefaultNavi(world);
+            qePFfinishVRML(tail);
+            return {status, true};
+        }
+    }
+    return {0, false};
+}
+
+// Steps 17 to 20: the navigation defaults, the textures, the end of the
+// construction and the background.
+int finishLoad(QeWorld *world, QeInstance *inst, VpNodeList *tail, int status) {
+    if (status == 0) status = setDefaultNavi(world);
+    if (status == 0) {
+        int32_t loadTexture = 0;
+        qeGetPreference(QE_PREF_LOAD_TEXTURE, &loadTexture);
+        const int pending = qeWorldSeam().pendingTextureCount();
+        if (inst) inst->loadPendingTextures = pending;
+        if (loadTexture == 1) {
+            if (inst) inst->loadPhase = 2, inst->loadProgress = 0;
+            qeWorldSeam().loadAllPendingTextures();
+        }
+    }
+    if (inst) inst->loadPhase = 3;
+    qePFfinishVRML(tail);
+    qeWorldSeam().stopTimeLimit();
+    if (!endConstruction(world)) status = -1;
+    qeSetCriticalSection(1);
+    qeWorldSeam().setWorldBackground(world);
+    qeSetCriticalSection(0);
+    return status;
+}
+
+// Steps 5 to 20, with the time limit running.
+int loadParsed(QeUrlHash *entry, QeWorld *world, QeInstance *inst) {
+    const char *found = qeGetLocalFile(entry);
+    if (!found) return -1;
+    const std::string localFile = found;
+    if (stopRequested(inst)) return 0;
+    int status = qePFinitVRML(entry, world);
+    if (status != 0) return status;
+    status = qePFparseVRML(localFile.c_str(), world);
+    // A failed parse has finished itself; a successful one leaves its context
+    // open until it is finished here, even when it yielded no node.
+    const bool open = status == 0;
+    if (status == 0) status = qePFsetDefaultWorld(world);
+    VpNodeList *head = qePFgetTopVpNodeList();
+    VpNodeList *tail = qePFgetLastVpNodeList();
+    if (stopRequested(inst)) {
+        status = setDefaultNavi(world);
+        if (open) qePFfinishVRML(tail);
+        return status;
+    }
+    if (status == -11) return loadBody(localFile.c_str(), world);
+    if (!head) {
+        qeGFmessageLog(6);
+        qePFsetDefaultWorldNavi(world);
+        if (open) qePFfinishVRML(tail);
+        return -1;
+    }
+    if (status != 0) {
+        if (!open) return status;
+        return finishParse(world, tail, status);
+    }
+    if (inst) {
+        inst->loadTotal = qePFgetNumTopObjs(head);
+        inst->loadPhase = 1;
+    }
+    WalkResult walk = walkTopNodes(head, localFile.c_str(), world, inst, tail);
+    if (walk.ended) return walk.status;
+    return finishLoad(world, inst, tail, walk.status);
+}
+
+} // namespace
+
+int qeConstructWorldIncremental(QeUrlHash *entry, QeWorld *world) {
+    QeInstance *inst = qeGetCurrentInstance();
+    zeroLoadWords(inst);
+    int status = new_constructWorldIncremental(entry, world);
+    zeroLoadWords(inst);
+    return status;
+}
+
+int new_constructWorldIncremental(QeUrlHash *entry, QeWorld *world) {
+    QeInstance *inst = qeGetCurrentInstance();
+    QeId start = -9999, end = -1;
+    int status = qeSetupIdCounter(&start, &end, 0);
+    if (status != 0) {
+        qeFatalError("%s: qeSetupIdCounter( ) fails to initialize QeId.", kLoad);
+        return status;
+    }
+    status = qeWorldSeam().beforeIncrementalLoading(world);
+    if (status != 0) {
+        qeFatalError("%s: qeRenderBeforeIncrementalLoading( ) failed.", kLoad);
+        return status;
+    }
+    qeWorldSeam().startTimeLimit();
+    qePFinitWWWInlineList();
+    qePFresetKinFile();
+    status = loadParsed(entry, world, inst);
+    qeWorldSeam().stopTimeLimit();
+    return status;
+}
+
+int qeConstructWorld(QeUrlHash *entry, QeWorld *world) {
+    QeId start = -9999, end = -1;
+    int status = qeSetupIdCounter(&start, &end, 0);
+    if (status != 0) {
+        qeFatalError("%s: qeSetupIdCounter( ) fails to initialize QeId.", "qeConstructWorld");
+        return status;
+    }
+    status = qePFinWorldVRML(entry, world, 1);
+    if (status == 0) status = qeReinitViewerWorld(world);
+    if (status == 0) qeWorldSeam().setWorldBackground(world);
+    return status;
+}
+
+int qeAddPersonToWorld(QeWorld *world) {
+    // The folder and name are bounded by the buffer: a longer path is refused
+    // rather than cut to the name of another file.
+    char folder[256];
+    if (qeMFgetTzDirName(6, folder, sizeof folder) == 0) {
+        qeFatalError("qeMFgetTzDirName: error");
+        return -1;
+    }
+    const std::string path = std::string(folder) + "person.wrl";
+    if (path.size() >= sizeof folder || access(path.c_str(), R_OK) != 0) {
+        qeFatalError("qeAddPersonToWorld: can not read file %s", path.c_str());
+        return -1;
+    }
+    const char *url = qePathToFileUrl(path.c_str());
+    QeUrlHash *entry = url ? qeWwwLoadFile(url, nullptr) : nullptr;
+    if (!entry) return -1;
+    QeObj *camera = nullptr;
+    QeTopObjList *cell = qePFinCameraVRML(world, entry, &camera);
+    if (!cell) return -1;
+    world->personRoot = cell->obj;
+    qeAddPersonObjToViewer(cell->obj);
+    if (!camera) {
+        qeFatalError("qeAddPersonToWorld: person file %s has no camera", path.c_str());
+        return -1;
+    }
+    if (qeGFbindFirstCamera(world, camera) != 0) {
+        qeFatalError("qeAddPersonToWorld: fail to bind the person eye.");
+        return -1;
+    }
+    return 0;
+}
+
+int qeAddPersonObjToViewer(QeObj *obj) {
+    qeAddObjToViewer(obj);
+    RenderLock lock;
+    qeWorldSeam().setObjShapeState(obj, 0);
+    return 0;
+}
+
+// ---- renderer calls ----
+
+int qeAddObjToViewer(QeObj *obj) {
+    QeWorld *world = obj ? obj->node.world : nullptr;
+    if (!world) return -1;
+    RenderLock lock;
+    const QeWorldSeam &seam = qeWorldSeam();
+    if (seam.beginConstruction(world) != 0) return -1;
+    if (qeObjSeam().renderConstructPartInViewer(obj) != 0) return -1;
+    return seam.endConstruction(world) != 0 ? -1 : 0;
+}
+
+int qeRemoveObjFromViewer(QeObj *obj) {
+    if (!obj) return -1;
+    QeWorld *world = obj->node.world;
+    RenderLock lock;
+    if (world && qeWorldSeam().beginConstruction(world) != 0) return -1;
+    int status = qeObjSeam().renderDestructPartInViewer(obj);
+    if (world && qeWorldSeam().endConstruction(world) != 0) status = -1;
+    return status != 0 ? -1 : 0;
+}
+
+int qeReinitViewerWorld(QeWorld *world) {
+    RenderLock lock;
+    if (qeWorldSeam().reinitWorld(world) != 0) return -1;
+    return qeWorldSeam().endConstruction(world) != 0 ? -1 : 0;
+}
+
+int qeShowWorld(QeWorld *world) {
+    RenderLock lock;
+    return qeWorldSeam().showWorld(world);
+}
+
+int qeTurnOnQeObj(QeObj *obj) {
+    RenderLock lock;
+    qeWorldSeam().setObjState(obj, 1);
+    return 0;
+}
+
+int qeTurnOffQeObj(QeObj *obj) {
+    RenderLock lock;
+    qeWorldSeam().setObjState(obj, 0);
+    return 0;
+}
+
+// ---- queries ----
+
+namespace {
+
+bool isSwitchOrLod(const QeObj *obj) {
+    return obj && (obj->node.vrmlType == qeGEvrmlSwitch || obj->node.vrmlType == qeGEvrmlLOD);
+}
+
+QeObj *firstChild(const QeObj *obj) {
+    return obj->child.head ? obj->child.head->obj : nullptr;
+}
+
+} // namespace
+
+int qeIsVisible(QeObj *obj) {
+    if (!obj) {
+        qeLogWarning("qeIsVisible: no object");
+        return 0;
+    }
+    if (isSwitchOrLod(obj)) return (obj->obj_flags & QE_OBJ_VISIBLE) ? 1 : 0;
+    if (obj->leaf) {
+        if (qeIsShapeLeaf(obj->leaf)) return (obj->obj_flags & QE_OBJ_VISIBLE) ? 1 : 0;
+        qeLogWarning("qeIsVisible: not a shape object");
+        return 0;
+    }
+    if (QeObj *child = firstChild(obj)) return qeIsVisible(child);
+    qeLogWarning("qeIsVisible: not a leaf object");
+    return 0;
+}
+
+int qeIsSolid(QeObj *obj) {
+    if (!obj) return 0;
+    if (obj->leaf) {
+        if (qeIsShapeLeaf(obj->leaf)) return (obj->obj_flags & QE_OBJ_SOLID) ? 1 : 0;
+        qeLogWarning("qeIsSolid: not a shape object");
+        return 0;
+    }
+    if (QeObj *child = firstChild(obj)) return qeIsSolid(child);
+    qeLogWarning("qeIsSolid: not a leaf object");
+    return 0;
+}
+
+int qeGetSwitchObjNum(QeObj *obj) {
+    if (!isSwitchOrLod(obj)) {
+        qeLogWarning("qeGetSwitchObjNum : not a switch object");
+        return 0;
+    }
+    int count = 0;
+    for (QeObjCell *c = obj->child.head; c; c = c->next)
+        ++count;
+    if (count == 0) qeLogWarning("qeGetSwitchObjNum : no child object");
+    return count;
+}
+
+int qeGetSwitchObjNo(QeObj *obj) {
+    if (!isSwitchOrLod(obj)) {
+        qeLogWarning("qeGetSwitchObjNo : not a switch object");
+        return 0;
+    }
+    if (!obj->child.head) {
+        qeLogWarning("qeGetSwitchObjNo : no child object");
+        return 0;
+    }
+    auto *choice = static_cast<int32_t *>(qeGetObjExtension(obj, QE_EXT_WHICH_CHILD));
+    if (!choice) {
+        qeLogWarning("qeGetSwitchObjNo : no active object number");
+        return 0;
+    }
+    return *choice;
+}
+
+QeObj *qeGetSwitchObjByNo(QeObj *obj, int number) {
+    if (!isSwitchOrLod(obj)) {
+        qeLogWarning("qeGetSwitchObjByNo : not a switch object");
+        return nullptr;
+    }
+    if (!obj->child.head) {
+        qeLogWarning("qeGetSwitchObjByNo : no child object");
+        return nullptr;
+    }
+    int i = 0;
+    for (QeObjCell *c = obj->child.head; c; c = c->next, ++i)
+        if (i == number) return c->obj;
+    qeLogWarning("qeGetSwitchObjByNo : not such a object");
+    return nullptr;
+}
+
+int qeSetSwitchObjNo(QeObj *obj, int choice) {
+    if (!obj || !obj->child.head) return -1;
+    if (obj->node.vrmlType != qeGEvrmlSwitch) return qeSetSwitchObjNo(firstChild(obj), choice);
+    RenderLock lock;
+    if (!(obj->obj_flags & QE_OBJ_VISIBLE)) return -1;
+    if (auto *old = static_cast<int32_t *>(qeGetObjExtension(obj, QE_EXT_WHICH_CHILD))) {
+        if (*old == choice) return 0;
+        qeUnregisterObjExtension(obj, QE_EXT_WHICH_CHILD);
+    }
+    // -3 on a VRML 1.0 Switch shows every child.
+    const bool all = obj->node.versionType == 2 && choice == -3;
+    int i = 0;
+    for (QeObjCell *c = obj->child.head; c; c = c->next, ++i)
+        qeWorldSeam().setObjState(c->obj, all || i == choice ? 1 : 0);
+    auto *kept = static_cast<int32_t *>(qeMalloc(sizeof(int32_t)));
+    if (!kept) return -5;
+    *kept = choice;
+    if (qeRegisterObjExtension(obj, QE_EXT_WHICH_CHILD, kept) != 0) {
+        qeFree(kept);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+// worldload.h: loading a world file into the scene, object by object, so that
+// the part already built can be drawn and a stop request takes effect between
+// two top objects; adding the user's person from "person.wrl"; the thin layer
+// through which the world runtime asks the renderer to build, remove, show,
+// hide and draw objects, each call under the render lock; and the visibility,
+// solidity and Switch queries on objects.
+//
+// The module lives beside the reader because loading drives the reader's
+// phases one top-level node at a time; the renderer and the render lock are
+// reached through the world seam (worldseam.h) and the object seam
+// (objseam.h), which the renderer fills when it opens. Without a renderer a
+// load builds the scene model alone.
+//
+// Statuses: 0 success, -1 failure, -5 out of memory; a stopped load is a
+// success.
+#pragma once
+
+struct QeObj;
+struct QeUrlHash;
+struct QeWorld;
+
+// ---- loading ----
+// Zeroes the calling instance's four load words (total, pending textures,
+// progress, phase), runs new_constructWorldIncremental, zeroes them again.
+int qeConstructWorldIncremental(QeUrlHash *entry, QeWorld *world);
+// Parses the entry's file into the world and builds each top object in the
+// renderer as soon as it is made; the instance's load words follow the load.
+int new_constructWorldIncremental(QeUrlHash *entry, QeWorld *world);
+// The whole file read at once, then the world's drawing rebuilt.
+int qeConstructWorld(QeUrlHash *entry, QeWorld *world);
+// Reads "person.wrl" of the runtime library folder into the world, hides its
+// shapes and binds its first camera as the person's eye. 0 / -1.
+int qeAddPersonToWorld(QeWorld *world);
+// qeAddObjToViewer, then the object's shapes hidden. 0.
+int qeAddPersonObjToViewer(QeObj *obj);
+
+// ---- renderer calls under the render lock ----
+int qeAddObjToViewer(QeObj *obj);      // build the object's drawing; 0 / -1
+int qeRemoveObjFromViewer(QeObj *obj); // drop it; 0 / -1
+int qeReinitViewerWorld(QeWorld *world);
+int qeShowWorld(QeWorld *world); // draw one frame
+int qeTurnOnQeObj(QeObj *obj);   // show the tree; 0
+int qeTurnOffQeObj(QeObj *obj);  // hide the tree; 0
+
+// ---- queries ----
+int qeIsVisible(QeObj *obj); // 0 / 1
+int qeIsSolid(QeObj *obj);   // 0 / 1
+int qeGetSwitchObjNum(QeObj *obj);
+int qeGetSwitchObjNo(QeObj *obj);
+QeObj *qeGetSwitchObjByNo(QeObj *obj, int number);
+// Shows the chosen child of a Switch (found through first children) and
+// hides the others. -1 for an object without children or a hidden Switch.
+int qeSetSwitchObjNo(QeObj *obj, int choice);

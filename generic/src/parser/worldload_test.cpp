@@ -1,0 +1,287 @@
+// Tests of loading a world object by object: what becomes a top object and is
+// built, stopping, failing parses and builds, the person file, and the Switch
+// and visibility queries.
+#include "pfparse_fake.h"
+#include "worldload.h"
+
+#include "objext.h"
+#include "objseam.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "vrml.h"
+#include "worldclear.h"
+#include "worldseam.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string k10 = "#VRML V1.0 ascii\n";
+const std::string k20 = "#VRML V2.0 utf8\n";
+
+// A renderer that records what it is asked to build and hide, can fail a
+// build, and can ask the load to stop once it has built some objects.
+struct RecordingRenderer {
+    static inline RecordingRenderer *active = nullptr;
+    ParseWorld *w;               // whose instance is asked to stop
+    std::vector<QeObj *> built;  // objects built, in order
+    std::vector<QeObj *> hidden; // objects whose shapes were hidden
+    std::vector<QeObj *> shown;  // objects shown by setObjState
+    size_t stopAfter = 0;        // builds before the stop request; 0 never
+    size_t failAt = 0;           // the build (from 1) that fails; 0 none
+    int locks = 0;               // render locks held now
+    int maxLocks = 0;            // most held at once
+    QeObjSeam savedObj = qeObjSeam();
+    QeWorldSeam savedWorld = qeWorldSeam();
+
+    explicit RecordingRenderer(ParseWorld *world) : w(world) {
+        active = this;
+        QeObjSeam obj = savedObj;
+        obj.renderConstructPartInViewer = construct;
+        qeSetObjSeam(&obj);
+        QeWorldSeam ws{};
+        ws.lockRender = [] { active->maxLocks = std::max(active->maxLocks, ++active->locks); };
+        ws.unlockRender = [] { --active->locks; };
+        ws.setObjShapeState = [](QeObj *o, int on) {
+            if (!on) active->hidden.push_back(o);
+        };
+        ws.setObjState = [](QeObj *o, int on) {
+            if (on) active->shown.push_back(o);
+        };
+        qeSetWorldSeam(&ws);
+    }
+    ~RecordingRenderer() {
+        // The load gave the bare test world its default settings.
+        qeClearWorldBackground(&w->world);
+        qeClearWorldNavigationInfo(&w->world);
+        qeSetObjSeam(&savedObj);
+        qeSetWorldSeam(&savedWorld);
+        active = nullptr;
+    }
+    static int construct(QeObj *obj) {
+        RecordingRenderer *r = active;
+        EXPECT_EQ(r->locks, 1); // each top object under a lock of its own
+        if (r->failAt && r->built.size() + 1 == r->failAt) return -1;
+        r->built.push_back(obj);
+        if (r->stopAfter && r->built.size() == r->stopAfter) r->w->instance.stopLoading = 1;
+        return 0;
+    }
+};
+
+int load(ParseWorld &w, const std::string &text) {
+    w.write("w.wrl", text);
+    return qeConstructWorldIncremental(w.entry("w.wrl"), &w.world);
+}
+
+void expectLoadWordsZero(const QeInstance &inst) {
+    EXPECT_EQ(inst.loadTotal, 0);
+    EXPECT_EQ(inst.loadProgress, 0);
+    EXPECT_EQ(inst.loadPhase, 0);
+    EXPECT_EQ(inst.loadPendingTextures, 0);
+}
+
+TEST(WorldLoad, RootSeparatorChildrenBecomeTopObjectsEachBuiltOnce) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    ASSERT_EQ(load(w, k10 + "Separator { Cube {} Cube {} Cube {} }\n"), 0);
+    EXPECT_EQ(w.tops().size(), 3u);
+    EXPECT_EQ(r.built, w.tops());
+    EXPECT_EQ(r.locks, 0);
+    EXPECT_TRUE(w.stacksEmpty());
+    expectLoadWordsZero(w.instance);
+}
+
+TEST(WorldLoad, EveryTopLevelNodeOfAVrml2FileIsBuiltInOrder) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    ASSERT_EQ(load(w, k20 + "Transform { children [ Transform {} ] } Transform {}\n"
+                            "ROUTE A.x TO B.y\n Transform {}\n"),
+              0);
+    EXPECT_EQ(w.tops().size(), 3u);
+    EXPECT_EQ(r.built, w.tops());
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+TEST(WorldLoad, AStopAfterKTopObjectsLeavesKBuiltAndSucceeds) {
+    for (size_t k : {1u, 2u, 3u}) {
+        ParseWorld w;
+        RecordingRenderer r(&w);
+        r.stopAfter = k;
+        EXPECT_EQ(load(w, k20 + "Transform {} Transform {} Transform {} Transform {}\n"), 0);
+        EXPECT_EQ(w.tops().size(), k) << k;
+        EXPECT_EQ(r.built.size(), k) << k;
+        EXPECT_TRUE(w.stacksEmpty()) << k;
+        expectLoadWordsZero(w.instance);
+    }
+}
+
+TEST(WorldLoad, AStopBeforeTheParseBuildsNothing) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    w.instance.stopLoading = 1;
+    EXPECT_EQ(load(w, k20 + "Transform {}\n"), 0);
+    EXPECT_TRUE(w.tops().empty());
+    EXPECT_TRUE(r.built.empty());
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+TEST(WorldLoad, UnreadableWorldsFailWithoutBuildingAnything) {
+    const struct {
+        const char *name; // what the case shows
+        std::string text; // the file, or "" for none
+    } cases[] = {
+        {"broken syntax", k20 + "Transform { translation 1 2 }\n }}}"},
+        {"not VRML", "hello world\n"},
+        {"no node", k20},
+        {"missing file", ""},
+    };
+    for (const auto &c : cases) {
+        ParseWorld w;
+        RecordingRenderer r(&w);
+        int status = c.text.empty() ? qeConstructWorldIncremental(w.entry("none.wrl"), &w.world)
+                                    : load(w, c.text);
+        EXPECT_NE(status, 0) << c.name;
+        EXPECT_TRUE(r.built.empty()) << c.name;
+        EXPECT_TRUE(w.stacksEmpty()) << c.name;
+        expectLoadWordsZero(w.instance);
+    }
+}
+
+TEST(WorldLoad, AKinematicBodyFileYieldsItsBodyObjectBuilt) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    w.kinStatus = 0;
+    EXPECT_EQ(load(w, k10 + "Separator { DEF Zodevozuzu Info { string \"body.kin\" } Cube {} }"),
+              0);
+    ASSERT_EQ(w.tops().size(), 1u);
+    EXPECT_EQ(w.tops()[0]->node.vrmlType, 0); // the body's, not a Cube
+    EXPECT_EQ(r.built, w.tops());
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+TEST(WorldLoad, AFailedBuildEndsTheLoadWithItsStatus) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    r.failAt = 2;
+    EXPECT_EQ(load(w, k20 + "Transform {} Transform {} Transform {}\n"), -1);
+    EXPECT_EQ(r.built.size(), 1u);
+    EXPECT_TRUE(
+        w.logged("new_constructWorldIncremental: qeRenderConstructPartInViewer( ) failed."));
+    EXPECT_EQ(r.locks, 0);
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+// ---- the person ----
+
+// The installation folder moved into the test's folder for one test.
+struct HomeIn {
+    std::string saved; // QE_HOME before
+    bool had;          // whether it was set
+    explicit HomeIn(const std::string &folder) {
+        const char *old = std::getenv("QE_HOME");
+        had = old != nullptr;
+        saved = old ? old : "";
+        setenv("QE_HOME", folder.c_str(), 1);
+        std::filesystem::create_directories(folder + "/lib/runtime");
+    }
+    ~HomeIn() {
+        if (had)
+            setenv("QE_HOME", saved.c_str(), 1);
+        else
+            unsetenv("QE_HOME");
+    }
+};
+
+std::string personPath(ParseWorld &w) {
+    return w.dir.file("home") + "/lib/runtime/person.wrl";
+}
+
+bool boxed(const ParseWorld &w, const std::string &text) {
+    for (const auto &b : w.fe.boxes)
+        if (b.text == text) return true;
+    return false;
+}
+
+TEST(PersonFile, AMissingFileIsReportedWithItsPath) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    HomeIn home(w.dir.file("home"));
+    EXPECT_EQ(qeAddPersonToWorld(&w.world), -1);
+    EXPECT_TRUE(boxed(w, "qeAddPersonToWorld: can not read file " + personPath(w)));
+    EXPECT_EQ(w.world.personRoot, nullptr);
+}
+
+TEST(PersonFile, AFileWithoutCameraFailsButItsObjectsStayHidden) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    HomeIn home(w.dir.file("home"));
+    w.write("home/lib/runtime/person.wrl", k20 + "Transform { children [ Transform {} ] }\n");
+    EXPECT_EQ(qeAddPersonToWorld(&w.world), -1);
+    EXPECT_TRUE(boxed(w, "qeAddPersonToWorld: person file " + personPath(w) + " has no camera"));
+    ASSERT_NE(w.world.personRoot, nullptr);
+    EXPECT_EQ(r.built, std::vector<QeObj *>{w.world.personRoot});
+    EXPECT_EQ(r.hidden, std::vector<QeObj *>{w.world.personRoot});
+}
+
+TEST(PersonFile, AFileWithACameraBecomesThePerson) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    HomeIn home(w.dir.file("home"));
+    w.write("home/lib/runtime/person.wrl", k10 + "Separator { PerspectiveCamera {} }\n");
+    EXPECT_EQ(qeAddPersonToWorld(&w.world), 0);
+    ASSERT_NE(w.world.personRoot, nullptr);
+    EXPECT_EQ(r.hidden, std::vector<QeObj *>{w.world.personRoot});
+}
+
+// ---- queries ----
+
+TEST(ViewerQueries, SwitchChoiceShowsOneChildAndIsKept) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    QeObj *sw = nullptr;
+    ASSERT_EQ(qeNewQeObj(&w.world, &sw, 0), 0);
+    sw->node.vrmlType = qeGEvrmlSwitch;
+    QeObj *kids[3] = {};
+    for (QeObj *&k : kids) {
+        ASSERT_EQ(qeNewQeObj(&w.world, &k, 0), 0);
+        ASSERT_EQ(qeAddChild(sw, k), 0);
+    }
+    sw->obj_flags &= ~QE_OBJ_VISIBLE;
+    EXPECT_EQ(qeSetSwitchObjNo(sw, 1), -1); // a hidden Switch is left alone
+    sw->obj_flags |= QE_OBJ_VISIBLE;
+    EXPECT_EQ(qeSetSwitchObjNo(sw, 1), 0);
+    EXPECT_EQ(r.shown, std::vector<QeObj *>{kids[1]});
+    EXPECT_EQ(qeGetSwitchObjNo(sw), 1);
+    EXPECT_EQ(qeGetSwitchObjNum(sw), 3);
+    EXPECT_EQ(qeGetSwitchObjByNo(sw, 2), kids[2]);
+    EXPECT_EQ(qeGetSwitchObjByNo(sw, 3), nullptr);
+    r.shown.clear();
+    EXPECT_EQ(qeSetSwitchObjNo(sw, 1), 0); // the same choice changes nothing
+    EXPECT_TRUE(r.shown.empty());
+    EXPECT_EQ(qeSetSwitchObjNo(sw, -1), 0); // none shown
+    EXPECT_TRUE(r.shown.empty());
+    EXPECT_EQ(qeGetSwitchObjNo(sw), -1);
+    qeDeleteQeObj(sw);
+}
+
+TEST(ViewerQueries, VisibilityAnswersForTheFirstShapeBelow) {
+    ParseWorld w;
+    QeObj *group = nullptr, *shape = nullptr;
+    ASSERT_EQ(qeNewQeObj(&w.world, &group, 0), 0);
+    ASSERT_EQ(qeNewQeObj(&w.world, &shape, 0), 0);
+    ASSERT_EQ(qeAddChild(group, shape), 0);
+    EXPECT_EQ(qeIsVisible(group), 0);
+    EXPECT_TRUE(w.logged("qeIsVisible: not a leaf object"));
+    qeAddLeaf(shape, 0, qeNewShape(QE_LEAF_SPHERE));
+    shape->obj_flags |= QE_OBJ_VISIBLE | QE_OBJ_SOLID;
+    EXPECT_EQ(qeIsVisible(group), 1);
+    EXPECT_EQ(qeIsSolid(group), 1);
+    qeDeleteQeObj(group);
+}
+
+} // namespace

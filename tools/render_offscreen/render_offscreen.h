@@ -1,0 +1,15 @@
+// render_offscreen.h: the offscreen rendering tool: loads a world file as the
+// plug-in's loader does (a world of its own, made current, the file prepared
+// as a delivered file and entered in the world's URL cache, built object by
+// object), draws one frame from the default camera and writes it as a binary
+// PPM image.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the tool with its arguments (without the program name): "[--size WxH]
+// world out.ppm". What it prints goes to out. 0 the image was written; 1 the
+// world could not be loaded or drawn, or the image not written (no image file
+// is left behind); 2 a usage error.
+int renderOffscreenRun(const std::vector<std::string> &args, std::string *out);

@@ -1,0 +1,202 @@
+// Tests of the render_offscreen tool: the pictures of small worlds, plain and
+// gzip-compressed, the PPM it writes, and the runs that must leave no image.
+#include "render_offscreen.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// The software GL driver keeps allocations for the life of the process; the
+// suppressions name only its libraries.
+extern "C" const char *__lsan_default_options() {
+    return "suppressions=" QE_SOURCE_DIR "/platform/rw/lsan.supp:print_suppressions=0";
+}
+
+namespace {
+
+struct Folder {
+    std::filesystem::path path; // a fresh folder, removed afterwards
+    Folder() {
+        char name[] = "/tmp/renderoffXXXXXX";
+        path = mkdtemp(name);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string file(const std::string &name) const { return (path / name).string(); }
+    std::string write(const std::string &name, const std::string &bytes) const {
+        std::ofstream(path / name, std::ios::binary) << bytes;
+        return file(name);
+    }
+    std::string writeGzip(const std::string &name, const std::string &bytes) const {
+        gzFile gz = gzopen(file(name).c_str(), "wb");
+        gzwrite(gz, bytes.data(), unsigned(bytes.size()));
+        gzclose(gz);
+        return file(name);
+    }
+};
+
+std::string readAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A binary PPM read back: its size and RGB bytes; width 0 when malformed.
+struct Ppm {
+    int width = 0;   // pixels
+    int height = 0;  // pixels
+    std::string rgb; // top row first
+    explicit Ppm(const std::string &bytes) {
+        int w = 0, h = 0, max = 0, used = 0;
+        if (std::sscanf(bytes.c_str(), "P6\n%d %d\n%d\n%n", &w, &h, &max, &used) != 3) return;
+        if (max != 255 || bytes.size() != size_t(used) + size_t(w) * size_t(h) * 3) return;
+        width = w;
+        height = h;
+        rgb = bytes.substr(size_t(used));
+    }
+    int channel(int x, int y, int c) const {
+        return static_cast<unsigned char>(rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + c]);
+    }
+    // Red above 0.3 and more than twice green and blue.
+    bool redDominant(int x, int y) const {
+        int r = channel(x, y, 0), g = channel(x, y, 1), b = channel(x, y, 2);
+        return r > 0.3 * 255 && r > 2 * g && r > 2 * b;
+    }
+};
+
+int render(const std::vector<std::string> &args, std::string *out) {
+    return renderOffscreenRun(args, out);
+}
+
+const std::string kRedBox = "#VRML V2.0 utf8\n"
+                            "Shape {\n"
+                            "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                            "  geometry Box {}\n"
+                            "}\n"
+                            "Background { skyColor 0 0 1 }\n";
+
+// Renders world at 64 x 64; the image read back (width 0 when none).
+Ppm picture(const std::string &world, std::string *out) {
+    std::string image = world + ".ppm";
+    EXPECT_EQ(render({"--size", "64x64", world, image}, out), 0) << *out;
+    return Ppm(readAll(image));
+}
+
+TEST(RenderOffscreenPictures, RedBoxOnABlueSky) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("box.wrl", kRedBox), &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    ASSERT_EQ(ppm.height, 64);
+    EXPECT_TRUE(ppm.redDominant(32, 32));
+    EXPECT_EQ(ppm.channel(0, 0, 0), 0);
+    EXPECT_EQ(ppm.channel(0, 0, 1), 0);
+    EXPECT_EQ(ppm.channel(0, 0, 2), 255);
+}
+
+TEST(RenderOffscreenPictures, AGzipWorldGivesTheSameImageByteForByte) {
+    Folder f;
+    std::string out;
+    std::string plain = f.write("box.wrl", kRedBox);
+    std::string packed = f.writeGzip("packed.wrl.gz", kRedBox);
+    ASSERT_EQ(render({"--size", "64x64", plain, f.file("plain.ppm")}, &out), 0) << out;
+    ASSERT_EQ(render({"--size", "64x64", packed, f.file("packed.ppm")}, &out), 0) << out;
+    std::string a = readAll(f.file("plain.ppm")), b = readAll(f.file("packed.ppm"));
+    EXPECT_EQ(Ppm(a).width, 64);
+    EXPECT_TRUE(a == b);
+}
+
+TEST(RenderOffscreenPictures, Vrml1MaterialAndCubeOnBlack) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("cube.wrl", "#VRML V1.0 ascii\n"
+                                          "Material { diffuseColor 1 0 0 }\n"
+                                          "Cube {}\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    EXPECT_TRUE(ppm.redDominant(32, 32));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(ppm.channel(0, 0, c), 0);
+}
+
+TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
+    Folder f;
+    std::string world = f.write("w.wrl", "#VRML V2.0 utf8\n");
+    std::string image = f.file("out.ppm");
+    const std::vector<std::string> cases[] = {
+        {},
+        {world},
+        {world, image, "extra"},
+        {"--size", "64x64", world},
+        {"--size", "0x64", world, image},
+        {"--size", "64", world, image},
+        {"--size", "64x64x", world, image},
+        {"--size", "99999x2", world, image},
+        {"--size", "-4x4", world, image},
+        {"-x", image},
+    };
+    for (const auto &args : cases) {
+        std::string out;
+        EXPECT_EQ(render(args, &out), 2) << testing::PrintToString(args);
+        EXPECT_NE(out.find("usage: render_offscreen"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(image));
+    }
+}
+
+TEST(RenderOffscreenFailures, MissingOrBrokenWorldsLeaveNoImage) {
+    Folder f;
+    const struct {
+        const char *name;    // what the case shows
+        std::string world;   // the world file
+        const char *message; // what the output says
+    } cases[] = {
+        {"missing", f.file("none.wrl"), "cannot read"},
+        {"broken", f.write("b.wrl", "#VRML V2.0 utf8\nTransform { translation 1 2 }\n}}"),
+         "cannot load"},
+        {"not VRML", f.write("t.wrl", "just some text\n"), "cannot load"},
+        {"broken gzip", f.write("g.wrl.gz", std::string("\x1f\x8b\x08\x00garbage", 11)), "cannot"},
+    };
+    for (const auto &c : cases) {
+        std::string image = f.file(std::string(c.name) + ".ppm");
+        std::string out;
+        EXPECT_EQ(render({"--size", "8x8", c.world, image}, &out), 1) << c.name;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
+        EXPECT_FALSE(std::filesystem::exists(image)) << c.name;
+    }
+}
+
+TEST(RenderOffscreenProgram, WritesABinaryPpmOfTheSizeAsked) {
+    Folder f;
+    std::string world = f.write("box.wrl", kRedBox);
+    std::string image = f.file("out.ppm");
+    std::string cmd = std::string(RENDER_OFFSCREEN_PROGRAM) + " --size 8x6 " + world + " " + image;
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    Ppm ppm(readAll(image));
+    EXPECT_EQ(ppm.width, 8);
+    EXPECT_EQ(ppm.height, 6);
+}
+
+TEST(RenderOffscreenProgram, ExitsNonzeroWithAMessageAndNoImage) {
+    Folder f;
+    std::string image = f.file("out.ppm");
+    std::string err = f.file("err.txt");
+    std::string cmd = std::string(RENDER_OFFSCREEN_PROGRAM) + " --size 8x8 " + f.file("none.wrl") +
+                      " " + image + " 2>" + err;
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_NE(readAll(err).find("cannot read"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(image));
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// toolrun.cpp: the tools' front end.
+#include "toolrun.h"
+
+#include "frontend.h"
+#include "instance.h"
+#include "msgtable.h"
+#include "qeflags.h"
+
+namespace {
+
+// The run in progress.
+struct ToolRun {
+    QeInstance *instance = nullptr; // answered as the current instance
+    std::string *out = nullptr;     // where lines go
+};
+ToolRun run;
+
+QeInstance *currentInstance() {
+    return run.instance;
+}
+
+int logLine(const char *text) {
+    qeToolRunWrite(text ? text : "");
+    return 0;
+}
+
+int box(QeHwnd, const char *text, const char *caption, unsigned) {
+    qeToolRunWrite(std::string(caption ? caption : "") + ": " + (text ? text : ""));
+    return QE_IDOK;
+}
+
+void noClose() {}
+
+void viewSize(int *width, int *height) {
+    *width = run.instance ? run.instance->viewportWidth : 0;
+    *height = run.instance ? run.instance->viewportHeight : 0;
+}
+
+} // namespace
+
+void qeToolRunBegin(QeInstance *inst, std::string *out) {
+    run = {inst, out};
+    QeFrontEnd fe{};
+    fe.currentInstance = currentInstance;
+    fe.logWinAppendText = logLine;
+    fe.messageBox = box;
+    fe.postCloseFrame = noClose;
+    fe.get3DWindowSize = viewSize;
+    qeSetFrontEnd(&fe);
+    qeResetFlags();
+    qeSetFlagById(QE_FLAG_WARNING);
+    qeGFinitMessageTable();
+}
+
+void qeToolRunEnd() {
+    qeGFfreeMessageTable();
+    qeSetFrontEnd(nullptr);
+    qeResetFlags();
+    run = {};
+}
+
+void qeToolRunWrite(const std::string &text) {
+    if (!run.out) return;
+    *run.out += text;
+    if (run.out->empty() || run.out->back() != '\n') *run.out += '\n';
+}
