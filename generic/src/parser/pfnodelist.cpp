@@ -58,9 +58,10 @@ constexpr TypeSet kNoTopObject20 =
     makeSet({25, 26, 27, 29, 31, 32, 33, 34, 35, 36, 37, 40, 41, 43, 45, 46, 47, 49, 50, 51,
              52, 53, 54, 55, 56, 58, 59, 60, 61, 62, 65, 66, 69, 70, 71, 72, 73, 76, 77, 83});
 // VRML 2.0 types whose USE shares the DEF node's record instead of building an
-// object.
+// object. The interpolators and the TimeSensor are among them: a USE names the
+// one record that routes reach, and a second one would run beside it.
 constexpr TypeSet kSharedOnUse20 =
-    makeSet({25, 26, 31, 34, 43, 45, 49, 50, 52, 55, 62, 70, 71, 84});
+    makeSet({25, 26, 31, 32, 34, 35, 43, 45, 49, 50, 52, 53, 54, 55, 59, 61, 62, 70, 71, 72, 84});
 
 // The field a misplaced node belongs in, chosen by the node's name; the row
 // with a null name is the choice for every other name.

@@ -8,8 +8,10 @@
 #include "pcube.h"
 #include "pcylinder.h"
 #include "pgroup.h"
+#include "pinterp.h"
 #include "pshape.h"
 #include "psphere.h"
+#include "ptimesensor.h"
 #include "ptexture.h"
 #include "ptransform.h"
 #include "pfclass.h"
@@ -42,6 +44,13 @@ const ModuleRow kModules[] = {
     {qeGEvrmlTransform, &qePFnodeClassTransform},
     {qeGEvrmlGroup, &qePFnodeClassGroup},
     {qeGEvrmlBackground, &qePFnodeClassBackground},
+    {qeGEvrmlTimeSensor, &qePFnodeClassTimeSensor},
+    {qeGEvrmlScalarInterpolator, &qePFnodeClassScalarInterpolator},
+    {qeGEvrmlPositionInterpolator, &qePFnodeClassPositionInterpolator},
+    {qeGEvrmlOrientationInterpolator, &qePFnodeClassOrientationInterpolator},
+    {qeGEvrmlNormalInterpolator, &qePFnodeClassNormalInterpolator},
+    {qeGEvrmlCoordinateInterpolator, &qePFnodeClassCoordinate3Interpolator},
+    {qeGEvrmlColorInterpolator, &qePFnodeClassColorInterpolator},
 };
 } // namespace
 

@@ -104,13 +104,6 @@ const MwKind *kindOf(int type) {
     return nullptr;
 }
 
-// The record's DEF/USE word: 2 made for a USE, 1 a DEF that a USE names.
-int useWord(const VpNodeList *node) {
-    if (node->kind == qePEnodeUSE) return 2;
-    if (node->kind == qePEnodeDEF && node->lastUse) return 1;
-    return 0;
-}
-
 // The context check of a property: in the named Appearance field, or under a
 // Dazu_Appearance; an unchecked parent passes.
 bool placedRightly(VpNodeList *node, const char *field) {
@@ -123,6 +116,12 @@ bool placedRightly(VpNodeList *node, const char *field) {
 
 } // namespace
 
+int qePFrecordUseWord(const VpNodeList *node) {
+    if (node->kind == qePEnodeUSE) return 2;
+    if (node->kind == qePEnodeDEF && node->lastUse) return 1;
+    return 0;
+}
+
 int qePFnewQeMwNode(void **record, VpNodeList *node) {
     QE_ASSERT(record && node);
     *record = nullptr;
@@ -132,7 +131,7 @@ int qePFnewQeMwNode(void **record, VpNodeList *node) {
     if (!k) qePFprintError("newQeMwNode", "'%s' is unsupported yet.", qePFnodeTypeName(node));
     if (!r) return -5;
     QeNode *head = static_cast<QeNode *>(r);
-    head->useMark = useWord(node);
+    head->useMark = qePFrecordUseWord(node);
     head->versionType = node->dialect;
     if (int status = qePFstrdupDEF(&head->comment[1], resolved->defName); status != 0) {
         qePFprintError("qePFnewQeMwNode", "cannot allocate memory for DEF name.");

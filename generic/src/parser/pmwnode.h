@@ -29,6 +29,9 @@ struct VpImageTexture {
 // world; node->mwNode holds it then. 0, or the failing step's status (a
 // record made is deleted unless the world took it).
 int qePFcreateQeMwNode(VpNodeList *node);
+// The DEF/USE word of a record made for the node: 2 made for a USE, 1 for a
+// DEF node that a USE names, 0 otherwise.
+int qePFrecordUseWord(const VpNodeList *node);
 // *record = an empty record of the node's type with its head set; 0 or -5.
 int qePFnewQeMwNode(void **record, VpNodeList *node);
 // The copies between the resolved parse record and a record, by type.

@@ -22,8 +22,10 @@ ModuleWorld::~ModuleWorld() {
     }
     qePFresetVpNodeList(); // the current node may be a hand-made one
     if (open) qePFfinishVRML(tail);
-    // The records the modules handed to the world.
-    qeEmptyWorldNodeLists(&world, QeNodeListPhase::Records);
+    // The records the modules handed to the world, in the world's own order.
+    for (QeNodeListPhase phase :
+         {QeNodeListPhase::Behaviour, QeNodeListPhase::Interpolators, QeNodeListPhase::Records})
+        qeEmptyWorldNodeLists(&world, phase);
     qeGFclearQeBackground(&world.background);
 }
 

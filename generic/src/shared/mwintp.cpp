@@ -9,6 +9,7 @@
 #include "nodename.h"
 #include "qealloc.h"
 #include "qeassert.h"
+#include "qelist.h"
 #include "qequat.h"
 #include "vrml.h"
 #include "world.h"
@@ -305,16 +306,21 @@ int qeGFgetInterpolatorField(QeNode *node, int fieldId, int *dataType, void **va
 int qeGFaddInterpolatorToWorld(QeWorld *world, QeMwInterpolator *record) {
     QE_ASSERT(world != nullptr && record != nullptr);
     record->node.world = world;
-    if (!qeAppendSlist(&world->interpolatorNodes, record)) {
-        qeLogWarning("qeGFaddInterpolatorToWorld : fail to add an interpolator.");
-        record->node.world = nullptr;
-        return -1;
-    }
+    bool ok = qeAppendSlist(&world->interpolatorNodes, record);
     // Only a named node has anything to enter.
     const char *name = record->node.comment[1];
-    if (!name || !*name) return 0;
-    const int status = qeGFregisterNodeName(&record->node);
-    return status == 0 || status == -1 ? 0 : -1;
+    if (ok && name && *name) {
+        const int status = qeGFregisterNodeName(&record->node);
+        ok = status == 0 || status == -1;
+    }
+    if (ok) return 0;
+    // The caller still owns the record: the world must not free it as well.
+    qeLogWarning("qeGFaddInterpolatorToWorld : fail to add an interpolator.");
+    slist *cell = nullptr;
+    if (qeFindSlist(world->interpolatorNodes, record, nullptr, &cell))
+        qeRemoveSlist(&world->interpolatorNodes, &cell);
+    record->node.world = nullptr;
+    return -1;
 }
 
 int sendOutValueEvent(QeMwInterpolator *record, float fraction) {

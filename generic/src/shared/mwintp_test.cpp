@@ -237,6 +237,18 @@ TEST_F(Interpolators, JoiningAWorldEntersTheDefName) {
     EXPECT_EQ(n, 2);
 }
 
+TEST_F(Interpolators, ANameThatCannotBeEnteredLeavesTheRecordOutOfTheWorld) {
+    QeMwInterpolator *record = qeGFnewQeMwInterpolator(qeGEvrmlScalarInterpolator);
+    record->node.comment[1] = qeStrdup("FADE");
+    qeFailAllocationAfter(2); // the list's cell, then the name's entry
+    EXPECT_EQ(qeGFaddInterpolatorToWorld(&w.world, record), -1);
+    qeFailAllocationAfter(0);
+    EXPECT_EQ(w.fe.lastLog(), "qeGFaddInterpolatorToWorld : fail to add an interpolator.");
+    EXPECT_EQ(w.world.interpolatorNodes, nullptr);
+    EXPECT_EQ(record->node.world, nullptr);
+    qeGFdeleteQeMwInterpolator(record); // the caller's, freed once
+}
+
 TEST_F(Interpolators, OutOfMemoryLeavesNothing) {
     qeFailAllocationAfter(1);
     EXPECT_EQ(qeGFnewQeMwInterpolator(qeGEvrmlColorInterpolator), nullptr);
