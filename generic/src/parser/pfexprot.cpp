@@ -56,24 +56,23 @@ int loadUrl(VpNodeList *node, const char *url, QeObj *obj) {
         return -1;
     }
     const char *abs = qeGetAbsUrlOfUrlHash(entry);
-    VpExternProtoLoad load{node, hash ? hash + 1 : "", hash != nullptr, local, abs ? abs : fetch,
-                           {}};
+    VpExternProtoLoad load{node,  hash ? hash + 1 : "", hash != nullptr,
+                           local, abs ? abs : fetch,    {}};
     if (const char *why = refusal(load.absUrl)) {
         qePFprintError2("trvExternProtoMW", "Line %lu: '%s' %s; EXTERNPROTO %s not loaded.",
                         lineOf(node), url, why, node->protoName ? node->protoName : "");
         return -1;
     }
+    const size_t depth = loads.size();
     loads.push_back(std::move(load));
     // Inlines of a file read only for its declarations would hang under the
     // temporary object, which goes at the end of the declaration.
     const int pending = qePFcountWWWInline();
     int status = qePFinQeObjVRML(entry, obj);
     qePFdropWWWInlinesFrom(pending);
-    if (status != 0) {
-        qePFclearExternProtoList();
-        return -1;
-    }
-    return qePFpopExternProtoList() == 0 ? 0 : (qePFclearExternProtoList(), -1);
+    // The file being read on goes on with the loads that were under this one.
+    if (loads.size() > depth) loads.resize(depth);
+    return status == 0 ? 0 : -1;
 }
 
 int trvExternProtoMW(VpNodeList *node) {
@@ -92,7 +91,10 @@ int trvExternProtoMW(VpNodeList *node) {
     for (int32_t i = 0; status == 0 && i < ext->url.count; ++i)
         status = loadUrl(node, ext->url.values[i] ? ext->url.values[i] : "", node->qeObj);
     qePFdeleteQeObj("trvExternProtoMW", node);
-    return status;
+    // A declaration whose file cannot be had has been reported and builds no
+    // PROTO world; its instances report that, and the rest of the file is
+    // built as usual.
+    return 0;
 }
 
 VpSFField *findField(VpMFField &list, const char *name) {
@@ -135,16 +137,20 @@ bool buildInterface(QeWorld *world, VpExternProto *ext, VpProto *proto, const ch
         Add add;          // adds that list
     };
     static constexpr Step kSteps[] = {
-        {"exposedField", [](QeWorld *w, VpExternProto *e, VpProto *p) {
+        {"exposedField",
+         [](QeWorld *w, VpExternProto *e, VpProto *p) {
              return addExternProtoField(w, e->iface.exposedFields, p->iface.exposedFields);
          }},
-        {"field", [](QeWorld *w, VpExternProto *e, VpProto *p) {
+        {"field",
+         [](QeWorld *w, VpExternProto *e, VpProto *p) {
              return addExternProtoField(w, e->iface.fields, p->iface.fields);
          }},
-        {"eventIn", [](QeWorld *w, VpExternProto *e, VpProto *) {
+        {"eventIn",
+         [](QeWorld *w, VpExternProto *e, VpProto *) {
              return qePFenterProtoEvents(w, e->iface.eventIns, qeGFaddQeProtoEventIn);
          }},
-        {"eventOut", [](QeWorld *w, VpExternProto *e, VpProto *) {
+        {"eventOut",
+         [](QeWorld *w, VpExternProto *e, VpProto *) {
              return qePFenterProtoEvents(w, e->iface.eventOuts, qeGFaddQeProtoEventOut);
          }},
     };
@@ -233,16 +239,12 @@ int qePFcreateExternProto(QeWorld *protoWorld, VpNodeList *protoNode) {
     VpNodeList *decl = load->decl;
     QeExternProto *record = qeGFnewQeExternProto(protoWorld->proto, decl->protoName,
                                                  load->hasSharp ? load->sharp.c_str() : nullptr);
-    if (!record) {
-        qePFclearExternProtoList();
-        return -1;
-    }
+    if (!record) return -1;
     record->localFile = load->localFile;
     auto *ext = static_cast<VpExternProto *>(decl->vpRecord);
     auto *proto = static_cast<VpProto *>(protoNode->vpRecord);
     if (!ext || !proto || !buildInterface(protoWorld, ext, proto, protoNode->protoName)) {
         qeGFdeleteQeExternProto(record);
-        qePFclearExternProtoList();
         return -1;
     }
     protoWorld->proto->externProto = record;

@@ -10,7 +10,10 @@
 // files leading back to one still loading), or a load nested deeper than
 // qePFmaxExternProtoDepth, is refused with a parser error naming it: reading
 // it would never end. The declaration then fails as for a URL that cannot be
-// fetched, leaving the load stack as it was.
+// fetched: the later URLs are not tried, the load stack is left as it was
+// before the declaration, no PROTO world is made for it, and the traversal of
+// the file goes on (its instances report "cannot found '%s' ExternProto
+// world.").
 #pragma once
 
 #include "funmf.h"
@@ -60,5 +63,6 @@ void qePFclearExternProtoList();
 
 // Ties a PROTO met in a file being loaded to the declaration on top of the
 // load stack (extern record, interface from the EXTERNPROTO); 0 without a
-// load, or a failure status (the stack is then emptied).
+// load, or a failure status (the file's read then fails, and its load leaves
+// the stack with the declaration's traversal).
 int qePFcreateExternProto(QeWorld *protoWorld, VpNodeList *protoNode);

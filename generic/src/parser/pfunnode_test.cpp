@@ -8,6 +8,7 @@
 
 #include "cascade.h"
 #include "event.h"
+#include "mwmaterial.h"
 #include "nodefield_fake.h"
 #include "pfclass.h"
 #include "pfnodelist.h"
@@ -17,6 +18,7 @@
 #include "qeproto.h"
 #include "route.h"
 #include "vrml.h"
+#include "worldnodes.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +60,7 @@ int worldInfoDecl = 0, worldInfoInst = 0, naviInst = 0; // hook calls
 
 struct Protos : ::testing::Test {
     ParseWorld w;
-    FakeFieldAccess access{qeGEvrmlPointLight, qeGEvrmlTransform};
+    FakeFieldAccess access{qeGEvrmlPointLight, qeGEvrmlTransform, qeGEvrmlMaterial};
     std::vector<std::pair<const QeNode *, float>> values; // read when set: the holder goes
 
     void SetUp() override {
@@ -70,7 +72,7 @@ struct Protos : ::testing::Test {
             return 0;
         };
         worldInfoDecl = worldInfoInst = naviInst = 0;
-        VpProtoSeams seams{};
+        VpProtoSeams seams = qePFprotoSeams(); // the node modules' own operations stay
         seams.worldInfoForProto = [](VpNodeList *) { return ++worldInfoDecl, 0; };
         seams.worldInfoForInstance = [](VpNodeList *) { return ++worldInfoInst, 0; };
         seams.navigationInfoForInstance = [](VpNodeList *) { return ++naviInst, 0; };
@@ -79,6 +81,7 @@ struct Protos : ::testing::Test {
     void TearDown() override {
         qePFsetProtoSeams(nullptr);
         qeGFdeleteProtoWorlds(&w.world);
+        qeEmptyWorldNodeLists(&w.world, QeNodeListPhase::Records);
         EXPECT_EQ(qePFgetCurrentProtoInstance(), nullptr);
         EXPECT_EQ(qePFisLoadingExternProto(), 0);
     }
@@ -173,6 +176,88 @@ TEST_F(Protos, OnlyTheFirstTopLevelBodyNodeJoinsTheScene) {
     EXPECT_STREQ(tops[0]->node.comment[1], "L");
 }
 
+// The body starts at the first node after the interface's default nodes;
+// the declaration builds none of it and the file goes on after it.
+TEST_F(Protos, TheBodyStartsAfterTheInterfaceDefaults) {
+    const struct {
+        const char *what;  // the case
+        const char *iface; // the interface
+    } cases[] = {
+        {"no interface", ""},
+        {"an SFNode default", "field SFNode n Box { }"},
+        {"an MFNode default", "field MFNode n [ Box { } Box { } ]"},
+    };
+    size_t tops = 0;
+    for (const auto &c : cases) {
+        ASSERT_EQ(read("w.wrl",
+                       std::string("PROTO P [ ") + c.iface + " ] { Transform { } }\nGroup { }\n"),
+                  0)
+            << c.what;
+        QeWorld *pw = qeGFfindQeWorldAsProto(&w.world, "P");
+        ASSERT_NE(pw, nullptr) << c.what;
+        ASSERT_NE(pw->proto->body, nullptr) << c.what;
+        ASSERT_NE(pw->proto->body->subtreeLast, nullptr) << c.what;
+        EXPECT_EQ(pw->proto->body->subtreeLast->type, qeGEvrmlTransform) << c.what;
+        ASSERT_EQ(w.tops().size(), ++tops) << c.what;
+        EXPECT_EQ(w.tops().back()->node.vrmlType, qeGEvrmlGroup) << c.what;
+    }
+}
+
+// A body of records only: the first record stands for the instance and takes
+// its IS-mapped values. The others leave the world's lists, and the routes
+// that reach them go, before they are deleted: an event from the record that
+// stays reaches nothing freed (the sanitizer would see it).
+TEST_F(Protos, ARecordStandsForTheInstanceAndTheOthersLeaveTheWorldFirst) {
+    ASSERT_EQ(read("w.wrl", "PROTO M [ exposedField SFFloat shine 0.5 ] {\n"
+                            "  DEF A Material { shininess IS shine }\n"
+                            "  DEF B Material { }\n"
+                            "  ROUTE A.diffuseColor_changed TO B.set_diffuseColor\n"
+                            "}\nM { shine 0.25 } M { }\n"),
+              0);
+    EXPECT_TRUE(w.tops().empty());
+    std::vector<QeMwMaterial *> kept;
+    for (slist *c = w.world.materialNodes; c; c = c->next)
+        kept.push_back(static_cast<QeMwMaterial *>(c->data));
+    ASSERT_EQ(kept.size(), 2u);
+    for (QeMwMaterial *m : kept) {
+        EXPECT_NE(m->base.node.protoInstance, nullptr);
+        EXPECT_EQ(m->base.node.useMark, 3);
+        EXPECT_EQ(m->base.node.routes.count, 0);
+    }
+    ASSERT_FALSE(setsOn(&kept[0]->base.node).empty());
+    EXPECT_FLOAT_EQ(setsOn(&kept[0]->base.node).back(), 0.25f);
+    ASSERT_FALSE(setsOn(&kept[1]->base.node).empty());
+    EXPECT_FLOAT_EQ(setsOn(&kept[1]->base.node).back(), 0.5f);
+    const size_t sets = access.sets.size();
+    QeMwEvent event{};
+    qeGFinitQeMwEvent(&event);
+    const QeSFColor red{1, 0, 0};
+    qeGFsetEventValue(&event, qeGEsfColor, &red);
+    event.fieldId = qeGEfieldDiffuseColor;
+    EXPECT_EQ(qeGFsendEvent(&kept[0]->base.node, &event), 0);
+    qeGFclearQeMwEvent(&event);
+    EXPECT_EQ(access.sets.size(), sets);
+}
+
+// Names DEF'd in a body live in the instance's own scope: a ROUTE there does
+// not see the file's names, the body's names do not take the file's, and the
+// file's names are found again after the instance.
+TEST_F(Protos, TheBodyHasItsOwnNamesAndTheFilesComeBack) {
+    ASSERT_EQ(read("w.wrl", "DEF K Transform { }\n"
+                            "PROTO P [ ] { DEF L Transform { }\n"
+                            "  ROUTE K.translation_changed TO L.set_translation }\n"
+                            "P { }\n"
+                            "DEF L Transform { }\n"
+                            "ROUTE K.translation_changed TO L.set_translation\n"),
+              0);
+    const auto tops = w.tops();
+    ASSERT_EQ(tops.size(), 3u);
+    ASSERT_NE(tops[1]->node.protoInstance, nullptr);
+    ASSERT_EQ(tops[0]->node.routes.count, 1);
+    EXPECT_EQ(tops[0]->node.routes.routes[0].pRefDstObj, &tops[2]->node);
+    EXPECT_EQ(tops[1]->node.routes.count, 0);
+}
+
 TEST_F(Protos, ATransformRepresentativeTakesNoPushedValues) {
     ASSERT_EQ(read("w.wrl", "PROTO T [ exposedField SFVec3f where 1 2 3 ] {\n"
                             "  Transform { translation IS where }\n"
@@ -217,6 +302,45 @@ TEST_F(Protos, ExternProtoPicksTheNamedOrTheLastProto) {
     EXPECT_FLOAT_EQ(setsOn(&tops[0]->node).back(), 0.8f);
     EXPECT_EQ(tops[1]->node.vrmlType, qeGEvrmlTransform);
     EXPECT_TRUE(w.logged("Unmatuch is field type, so it ignored."));
+    // X took nothing from its declaration: only Button's own entry is there.
+    QeWorld *x = qeGFfindQeWorldAsExternProto(&w.world, "X");
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(qeIsEmptySlist(x->proto->fields), 0);
+    for (slist *c = x->proto->fields; c; c = c->next)
+        EXPECT_EQ(static_cast<QeProtoField *>(c->data)->flag, 0);
+}
+
+TEST_F(Protos, EveryUrlOfAnExternProtoIsLoaded) {
+    w.write("a.wrl", kHeader + "PROTO A [ ] { Transform { } }\n");
+    w.write("b.wrl", kHeader + "PROTO B [ ] { PointLight { } }\n");
+    ASSERT_EQ(read("w.wrl", "EXTERNPROTO E [ ] [ \"a.wrl\" \"b.wrl\" ]\nE { }\n"), 0);
+    EXPECT_EQ(protoWorlds(), 2);
+    ASSERT_EQ(w.tops().size(), 1u);
+    EXPECT_EQ(w.tops()[0]->node.vrmlType, qeGEvrmlPointLight); // the newer file's PROTO
+}
+
+TEST_F(Protos, AnInstanceWithoutItsWorldBuildsNothingAndTheFileGoesOn) {
+    struct Case {
+        const char *what;    // the case
+        const char *text;    // the file
+        const char *message; // what is logged
+    };
+    const Case cases[] = {
+        {"declared only in a body never built",
+         "PROTO Outer [ ] { PROTO Inner [ ] { Transform { } } Transform { } }\nInner { }\n",
+         "cannot found 'Inner' Proto world."},
+        {"an EXTERNPROTO whose file is missing", "EXTERNPROTO E [ ] \"nothere.wrl\"\nE { }\n",
+         "cannot found 'E' ExternProto world."},
+    };
+    for (const Case &c : cases) {
+        w.fe.log.clear();
+        const size_t before = w.tops().size();
+        read("w.wrl", std::string(c.text) + "Group { }\n");
+        EXPECT_TRUE(w.logged(c.message)) << c.what;
+        const auto tops = w.tops();
+        ASSERT_EQ(tops.size(), before + 1) << c.what;
+        EXPECT_EQ(tops.back()->node.vrmlType, qeGEvrmlGroup) << c.what;
+    }
 }
 
 TEST_F(Protos, BadExternProtoUrlsEndWithAnError) {

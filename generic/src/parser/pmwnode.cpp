@@ -10,6 +10,7 @@
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "pftrav.h"
+#include "pfunnode.h"
 #include "pfurl.h"
 #include "pfutil.h"
 #include "pappear.h"
@@ -26,16 +27,16 @@ namespace {
 
 // The operations of one property kind over untyped records.
 struct MwKind {
-    int type;                                    // node type id
-    int element;                                 // element kind
-    void *(*make)(VpNodeList *resolved);         // a new empty record, or null
+    int type;                                     // node type id
+    int element;                                  // element kind
+    void *(*make)(VpNodeList *resolved);          // a new empty record, or null
     int (*vp2qe)(void *record, VpNodeList *node); // parse record into record
     int (*qe2vp)(VpNodeList *node, void *record); // record into parse record
-    int (*add)(QeWorld *world, void *record);    // into the world's list
-    const char *addName;                         // its name for messages
-    int (*attach)(QeObj *obj, void *record);     // onto a shape
-    const char *attachName;                      // its name for messages
-    int (*remove)(void *record);                 // clears and frees
+    int (*add)(QeWorld *world, void *record);     // into the world's list
+    const char *addName;                          // its name for messages
+    int (*attach)(QeObj *obj, void *record);      // onto a shape
+    const char *attachName;                       // its name for messages
+    int (*remove)(void *record);                  // clears and frees
 };
 
 template <class R, R *(*New)()> void *make(VpNodeList *) {
@@ -209,6 +210,10 @@ int qePFcreateQeMwNode(VpNodeList *node) {
         return status;
     }
     node->mwNode = record;
+    // Inside a PROTO body the record's IS statements map the instance's
+    // interface to it, as an object's do after its trvRest.
+    if (qePFgetCurrentProtoInstance())
+        return qePFaddMappingForProto(static_cast<QeNode *>(record), node);
     return 0;
 }
 
@@ -344,13 +349,21 @@ int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
     auto *vp = static_cast<VpAppearance *>(qePFmwParseRecord(node, "setAppearanceVp2Qe"));
     if (!vp) return 0;
     record->material = static_cast<QeMwMaterial *>(memberRecord(vp->material));
-    record->textureTransform = static_cast<QeMwTextureTransform *>(memberRecord(vp->textureTransform));
+    record->textureTransform =
+        static_cast<QeMwTextureTransform *>(memberRecord(vp->textureTransform));
     void *texture = memberRecord(vp->texture);
     switch (texture ? vp->texture.node->type : 0) {
-    case qeGEvrmlImageTexture: record->imageTexture = static_cast<QeMwImageTexture *>(texture); break;
-    case qeGEvrmlMovieTexture: record->movieTexture = static_cast<QeMwMovieTexture *>(texture); break;
-    case qeGEvrmlPixelTexture: record->pixelTexture = static_cast<QeMwPixelTexture *>(texture); break;
-    default: break;
+    case qeGEvrmlImageTexture:
+        record->imageTexture = static_cast<QeMwImageTexture *>(texture);
+        break;
+    case qeGEvrmlMovieTexture:
+        record->movieTexture = static_cast<QeMwMovieTexture *>(texture);
+        break;
+    case qeGEvrmlPixelTexture:
+        record->pixelTexture = static_cast<QeMwPixelTexture *>(texture);
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -359,7 +372,7 @@ int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
 int setAppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record) {
     auto *vp = static_cast<VpAppearance *>(qePFmwParseRecord(node, "setAppearanceQe2Vp"));
     if (!vp) return 0;
-    void *texture = record->imageTexture ? static_cast<void *>(record->imageTexture)
+    void *texture = record->imageTexture   ? static_cast<void *>(record->imageTexture)
                     : record->movieTexture ? static_cast<void *>(record->movieTexture)
                                            : static_cast<void *>(record->pixelTexture);
     const std::pair<VpSFNode *, void *> members[] = {

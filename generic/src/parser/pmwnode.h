@@ -26,8 +26,9 @@ struct VpImageTexture {
 
 // Creates the node's record: made with its head (DEF/USE word, DEF name
 // registered), filled from the resolved parse record, added to the current
-// world; node->mwNode holds it then. 0, or the failing step's status (a
-// record made is deleted unless the world took it).
+// world; node->mwNode holds it then. Inside a PROTO body its IS statements
+// are then mapped to it. 0, or the failing step's status (a record made is
+// deleted unless the world took it).
 int qePFcreateQeMwNode(VpNodeList *node);
 // The DEF/USE word of a record made for the node: 2 made for a USE, 1 for a
 // DEF node that a USE names, 0 otherwise.
@@ -52,9 +53,9 @@ void *qePFmwParseRecord(VpNodeList *node, const char *function);
 
 // How a property node is checked and which element it becomes.
 struct VpPropertyTrv {
-    int kind;              // element kind pushed
-    const char *name;      // function name of the messages
-    const char *field;     // Appearance field it must stand in; null: no check
+    int kind;          // element kind pushed
+    const char *name;  // function name of the messages
+    const char *field; // Appearance field it must stand in; null: no check
 };
 // The property traverse: the VRML 2.0 context check (skipping a misplaced
 // node), the record, then in both dialects the push of the node as the
