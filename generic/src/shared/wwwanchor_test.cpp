@@ -246,6 +246,21 @@ TEST_F(WWWObjects, UrlGettersByKind) {
     EXPECT_EQ(qeGFgetUrlHashOfWWW(anchor, QE_EXT_INLINE, &entry), -1); // no such record
 }
 
+TEST_F(WWWObjects, AnInlineObjectGetsAUrlListOfItsOwn) {
+    QeObj *obj = w.add(qeGEvrmlInline);
+    QeWWWInline given{};
+    QeMFString urls = strings({"x.wrl", "y.wrl"});
+    ASSERT_EQ(qeGFsetUrlQeWWWInline(&given, &urls, nullptr), 0);
+    qeGFclearMFString(&urls);
+    ASSERT_EQ(qeGFsetQeWWWInlineInQeObjExtension(obj, &given), 0);
+    QeWWWInline *held = nullptr;
+    ASSERT_EQ(qeGFgetQeWWWInlineInQeObjExtension(obj, &held), 0);
+    EXPECT_NE(held->url.entries, given.url.entries);
+    qeGFclearQeWWWInline(&given); // the object's list stays whole and is freed once, with it
+    ASSERT_EQ(held->url.count, 2);
+    EXPECT_EQ(absUrl(obj, QE_EXT_INLINE), "http://h.invalid/w/x.wrl");
+}
+
 TEST_F(WWWObjects, LocalNameTriesTheInlineUrlsInOrderAndReportsWhatItCannotHave) {
     TempDir dir;
     FakeFetcher fetcher(dir.path.string());

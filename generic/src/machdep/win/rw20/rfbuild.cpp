@@ -3,6 +3,7 @@
 
 #include "boundcube.h"
 #include "message.h"
+#include "mwsund.h"
 #include "mwworldrec.h"
 #include "objchoice.h"
 #include "objext.h"
@@ -425,6 +426,10 @@ void qeRenderSetObjState(QeObj *obj, int on) {
         obj->obj_flags &= ~QE_OBJ_VISIBLE;
     if (isChoiceGroup(obj)) {
         forShownChildren(obj, [on](QeObj *child) { qeRenderSetObjState(child, on); });
+    } else if (obj->node.vrmlType == qeGEvrmlSound) {
+        // A hidden Sound is silent until it is shown again.
+        if (obj->leaf && obj->leaf->type == QE_LEAF_SOUND)
+            qeGFsetMwSoundLeafState(static_cast<QeMwSound *>(obj->leaf), on);
     } else if (obj->leaf) {
         if (qeIsShapeLeaf(obj->leaf))
             qeRenderSetShapeState(obj, on);

@@ -2,10 +2,12 @@
 #include "rfbuild.h"
 
 #include "boundcube.h"
+#include "mwsund.h"
 #include "objext.h"
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "rfworld_fake.h"
+#include "soundseam_fake.h"
 #include "vrml.h"
 #include "world.h"
 
@@ -98,4 +100,21 @@ TEST(RenderBuild, FlatObjectGetsAThinBoxWire) {
     EXPECT_NEAR(high.y - low.y, 0.01f, 1e-6);
     EXPECT_NEAR(high.x - low.x, 2, 1e-6);
     EXPECT_EQ(RwGetClumpData(wire), obj);
+}
+
+TEST(RenderBuild, HidingASoundObjectSilencesItsSoundAndShowingLetsItPlay) {
+    FakeSoundSeam sounds; // outlives the world, whose leaves delete their sources through it
+    FakeRenderWorld r;
+    qeGFregisterSoundFieldAccess(); // the Sound leaf's deleter
+    QeObj *obj = r.w.add(qeGEvrmlSound);
+    QeMwSound *sound = qeGFnewQeMwSound();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(sound->source, nullptr);
+    qeAddLeaf(obj, 0, sound);
+    qeRenderSetObjState(obj, 0);
+    EXPECT_EQ(sound->source->playState, QE_SOUND_HIDDEN);
+    EXPECT_FALSE(shown(obj));
+    qeRenderSetObjState(obj, 1);
+    EXPECT_EQ(sound->source->playState, QE_SOUND_IDLE);
+    EXPECT_TRUE(shown(obj));
 }

@@ -112,7 +112,9 @@ TEST(MaterialElevation, TrianglePairsTakeTheirCellColourAndTheNodeKeepsItsOwn) {
         EXPECT_FLOAT_EQ(t0->surface.red, c.firstRed);
         EXPECT_FLOAT_EQ(t1->surface.red, t0->surface.red);
         EXPECT_FLOAT_EQ(t1->surface.green, t0->surface.green);
-        if (c.colors.size() == 2) EXPECT_FLOAT_EQ(t0->surface.green, 1); // white
+        if (c.colors.size() == 2) {
+            EXPECT_FLOAT_EQ(t0->surface.green, 1); // white
+        }
         if (c.perVertex == 0 && c.colors.size() == 4) {
             RwPolygon *t2 = RwFindTaggedPolygon(clump, 2);
             EXPECT_FLOAT_EQ(t2->surface.green, 1);

@@ -56,3 +56,25 @@ TEST(RenderPick, OutsideViewportEmptySpaceAndTheSurfaceBehindABoxWire) {
     EXPECT_EQ(RwGetSceneNumClumps(r.world()->renderingRecord->scene), 2);
     EXPECT_NE(wire, nullptr);
 }
+
+TEST(RenderPick, ShapesAndTheWireGoBackIntoTheirOwnWorldWhateverWorldIsCurrent) {
+    FakeRenderWorld r;
+    QeWorld other{}; // current on this thread, with a scene of its own
+    ASSERT_EQ(qeRwInitRWStruct(&other), 0);
+    ASSERT_EQ(qeRwCreateScene(&other), 0);
+    r.w.instance.currentWorld = &other;
+    RwScene *own = qeRwGetScene(r.world()), *current = qeRwGetScene(&other);
+    QeObj *obj = r.quad(1, 0, 0, 2, -1);
+    ASSERT_EQ(qeRenderSetShapeState(obj, 0), 0);
+    EXPECT_EQ(RwGetSceneNumClumps(own), 0);
+    ASSERT_EQ(qeRenderSetShapeState(obj, 1), 0);
+    EXPECT_EQ(RwGetSceneNumClumps(own), 1);
+    ASSERT_EQ(qeRenderSetBoundingBoxInViewer(obj), 0);
+    QePickResult result{};
+    ASSERT_EQ(qePickupQeShape(r.world(), 32, 32, &result), 0);
+    EXPECT_EQ(result.object, obj);
+    EXPECT_EQ(RwGetSceneNumClumps(own), 2); // shape and wire
+    EXPECT_EQ(RwGetSceneNumClumps(current), 0);
+    r.w.instance.currentWorld = r.world();
+    qeRwFreeRWStruct(&other);
+}
