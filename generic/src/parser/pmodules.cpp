@@ -14,14 +14,15 @@
 #include "ptransform.h"
 #include "pfclass.h"
 #include "pmat.h"
+#include "pmwnode.h"
 #include "ptxtf.h"
 #include "pvertex.h"
 #include "vrml.h"
 
 namespace {
 struct ModuleRow {
-    int type;                 // node type id
-    const VpNodeClass *ops;   // its module's operations
+    int type;               // node type id
+    const VpNodeClass *ops; // its module's operations
 };
 const ModuleRow kModules[] = {
     {qeGEvrmlCone, &qePFnodeClassCone},
@@ -48,4 +49,5 @@ const ModuleRow kModules[] = {
 void qePFregisterNodeModules() {
     for (const ModuleRow &m : kModules)
         qePFregisterNodeClass(m.type, m.ops);
+    qePFregisterPropertyProtoSeams();
 }

@@ -9,7 +9,9 @@
 #include "nodename.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
+#include "pfproto.h"
 #include "pftrav.h"
+#include "pfunnode.h"
 #include "pfurl.h"
 #include "pfutil.h"
 #include "pappear.h"
@@ -26,16 +28,16 @@ namespace {
 
 // The operations of one property kind over untyped records.
 struct MwKind {
-    int type;                                    // node type id
-    int element;                                 // element kind
-    void *(*make)(VpNodeList *resolved);         // a new empty record, or null
+    int type;                                     // node type id
+    int element;                                  // element kind
+    void *(*make)(VpNodeList *resolved);          // a new empty record, or null
     int (*vp2qe)(void *record, VpNodeList *node); // parse record into record
     int (*qe2vp)(VpNodeList *node, void *record); // record into parse record
-    int (*add)(QeWorld *world, void *record);    // into the world's list
-    const char *addName;                         // its name for messages
-    int (*attach)(QeObj *obj, void *record);     // onto a shape
-    const char *attachName;                      // its name for messages
-    int (*remove)(void *record);                 // clears and frees
+    int (*add)(QeWorld *world, void *record);     // into the world's list
+    const char *addName;                          // its name for messages
+    int (*attach)(QeObj *obj, void *record);      // onto a shape
+    const char *attachName;                       // its name for messages
+    int (*remove)(void *record);                  // clears and frees
 };
 
 template <class R, R *(*New)()> void *make(VpNodeList *) {
@@ -209,8 +211,45 @@ int qePFcreateQeMwNode(VpNodeList *node) {
         qePFdeleteQeMwNode(&record, node);
         return status;
     }
+    // Inside a PROTO body the node's IS statements map onto the record; from
+    // here on the world owns it, so a failure leaves it there, unlinked.
+    status = qePFaddMappingForProto(static_cast<QeNode *>(record), node);
+    if (status != 0) {
+        qePFprintError("qePFcreateQeMwNode", "qePFaddMappingForProto( ) failed.");
+        return status;
+    }
     node->mwNode = record;
     return 0;
+}
+
+namespace {
+
+// The reader's PROTO instances reach the records through untyped seams.
+// A record dropped from an instance may have lost its parse node: its own
+// head says its type then (a Dazu_Appearance record is an Appearance one).
+void deleteDroppedRecord(void **record, VpNodeList *node) {
+    if (!*record) return;
+    int type = node ? node->type : static_cast<QeNode *>(*record)->vrmlType;
+    const MwKind *k = kindOf(type == qeGEvrmlDazu_Appearance ? qeGEvrmlAppearance : type);
+    if (k) k->remove(*record);
+    *record = nullptr;
+    if (node) node->mwNode = nullptr;
+}
+int copyRecordBack(void *target, void *record) {
+    return qePFsetQeMwNodeQe2Vp(static_cast<VpNodeList *>(target), record);
+}
+void *currentElementOfType(int type) {
+    return qePFgetCurrentElementOfType(type);
+}
+
+} // namespace
+
+void qePFregisterPropertyProtoSeams() {
+    VpProtoSeams seams = qePFprotoSeams();
+    seams.deleteQeMwNode = deleteDroppedRecord;
+    seams.setQeMwNodeQe2Vp = copyRecordBack;
+    seams.getCurrentElementOfType = currentElementOfType;
+    qePFsetProtoSeams(&seams);
 }
 
 VpNodeList *qePFgetCurrentElementOfType(int type) {
@@ -345,13 +384,21 @@ int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
     auto *vp = static_cast<VpAppearance *>(qePFmwParseRecord(node, "setAppearanceVp2Qe"));
     if (!vp) return 0;
     record->material = static_cast<QeMwMaterial *>(memberRecord(vp->material));
-    record->textureTransform = static_cast<QeMwTextureTransform *>(memberRecord(vp->textureTransform));
+    record->textureTransform =
+        static_cast<QeMwTextureTransform *>(memberRecord(vp->textureTransform));
     void *texture = memberRecord(vp->texture);
     switch (texture ? vp->texture.node->type : 0) {
-    case qeGEvrmlImageTexture: record->imageTexture = static_cast<QeMwImageTexture *>(texture); break;
-    case qeGEvrmlMovieTexture: record->movieTexture = static_cast<QeMwMovieTexture *>(texture); break;
-    case qeGEvrmlPixelTexture: record->pixelTexture = static_cast<QeMwPixelTexture *>(texture); break;
-    default: break;
+    case qeGEvrmlImageTexture:
+        record->imageTexture = static_cast<QeMwImageTexture *>(texture);
+        break;
+    case qeGEvrmlMovieTexture:
+        record->movieTexture = static_cast<QeMwMovieTexture *>(texture);
+        break;
+    case qeGEvrmlPixelTexture:
+        record->pixelTexture = static_cast<QeMwPixelTexture *>(texture);
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -360,7 +407,7 @@ int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
 int setAppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record) {
     auto *vp = static_cast<VpAppearance *>(qePFmwParseRecord(node, "setAppearanceQe2Vp"));
     if (!vp) return 0;
-    void *texture = record->imageTexture ? static_cast<void *>(record->imageTexture)
+    void *texture = record->imageTexture   ? static_cast<void *>(record->imageTexture)
                     : record->movieTexture ? static_cast<void *>(record->movieTexture)
                                            : static_cast<void *>(record->pixelTexture);
     const std::pair<VpSFNode *, void *> members[] = {

@@ -42,6 +42,9 @@ int qePFattachQeMwNodeToShape(QeObj *obj, void *record, VpNodeList *node);
 int qePFdeleteQeMwNode(void **record, VpNodeList *node);
 // The parse node of the current element of the type's kind, or null.
 VpNodeList *qePFgetCurrentElementOfType(int type);
+// Lets the reader's PROTO instances delete, copy back and look up the
+// records of property nodes (the seams it leaves to the node modules).
+void qePFregisterPropertyProtoSeams();
 
 // The resolved parse record of node, or null after "%s has no data." with the
 // node's type name under function.
@@ -49,9 +52,9 @@ void *qePFmwParseRecord(VpNodeList *node, const char *function);
 
 // How a property node is checked and which element it becomes.
 struct VpPropertyTrv {
-    int kind;              // element kind pushed
-    const char *name;      // function name of the messages
-    const char *field;     // Appearance field it must stand in; null: no check
+    int kind;          // element kind pushed
+    const char *name;  // function name of the messages
+    const char *field; // Appearance field it must stand in; null: no check
 };
 // The property traverse: the VRML 2.0 context check (skipping a misplaced
 // node), the record, then in both dialects the push of the node as the
