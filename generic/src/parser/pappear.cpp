@@ -5,6 +5,7 @@
 #include "pfnodelist.h"
 #include "pftrav.h"
 #include "pfutil.h"
+#include "pdazuapp.h"
 #include "pmat.h"
 #include "pmwnode.h"
 #include "pnode.h"
@@ -28,10 +29,14 @@ const VpFieldTable kTable[] = {
 // The member value of a field id or name; null for another.
 VpSFNode *member(VpAppearance *r, uint32_t id) {
     switch (id) {
-    case qeGEfieldMaterial: return &r->material;
-    case qeGEfieldTexture: return &r->texture;
-    case qeGEfieldTextureTransform: return &r->textureTransform;
-    default: return nullptr;
+    case qeGEfieldMaterial:
+        return &r->material;
+    case qeGEfieldTexture:
+        return &r->texture;
+    case qeGEfieldTextureTransform:
+        return &r->textureTransform;
+    default:
+        return nullptr;
     }
 }
 VpSFNode *member(VpAppearance *r, const char *name) {
@@ -172,12 +177,20 @@ void fillEmptySlots(QeObj *obj, const QeMwAppearance *a) {
 } // namespace
 
 const VpNodeClass qePFnodeClassAppearance = {
-    qePFnewAppearance, qePFdeleteAppearance,   qePFsetFieldAppearance,
-    qePFsearchTable<kTable>, qePFtrvAppearance, nullptr,
-    nullptr,           qePFtrvRestAppearance, qePFtableOf<kTable>,
+    qePFnewAppearance,
+    qePFdeleteAppearance,
+    qePFsetFieldAppearance,
+    qePFsearchTable<kTable>,
+    qePFtrvAppearance,
+    nullptr,
+    nullptr,
+    qePFtrvRestAppearance,
+    qePFtableOf<kTable>,
 };
 
 int qePFattachAppearanceToShape(QeObj *obj) {
+    // A Dazu_Appearance in force stands for the shape's own Appearance.
+    if (qePFattachDazu_AppearanceToShape(obj) == 0) return 0;
     auto *element = static_cast<VpNodeList *>(qePFgetVpElement(kAppearanceElement));
     auto *record = element ? static_cast<QeMwAppearance *>(element->mwNode) : nullptr;
     if (!record) return 0;

@@ -4,6 +4,7 @@
 #include "mwworldrec.h"
 #include "nodename.h"
 #include "pftrav.h"
+#include "pfunnode.h"
 #include "pfurl.h"
 #include "pfutil.h"
 #include "pnode.h"
@@ -41,9 +42,9 @@ const VpFieldTable kTable[] = {
 
 // The URL lists in the order the world record keeps them.
 struct UrlField {
-    uint32_t id;                       // field id
-    QeMFString VpBackground::*parse;   // in the parse record
-    MFUrlHash QeBackground::*world;    // in the world's record
+    uint32_t id;                     // field id
+    QeMFString VpBackground::*parse; // in the parse record
+    MFUrlHash QeBackground::*world;  // in the world's record
 };
 const UrlField kUrls[] = {
     {qeGEfieldRightUrl, &VpBackground::rightUrl, &QeBackground::rightUrl},
@@ -106,13 +107,23 @@ int qePFsetFieldBackground(VpNodeList *node, VpFieldList *field) {
     void *v = field->value;
     if (!v) return -1;
     switch (field->fieldId) {
-    case qeGEfieldGroundAngle: takeOver<QeMFFloat, qeGFclearMFFloat>(&r->groundAngle, v); return 0;
-    case qeGEfieldSkyAngle: takeOver<QeMFFloat, qeGFclearMFFloat>(&r->skyAngle, v); return 0;
-    case qeGEfieldGroundColor: takeOver<QeMFColor, qeGFclearMFColor>(&r->groundColor, v); return 0;
-    case qeGEfieldSkyColor: takeOver<QeMFColor, qeGFclearMFColor>(&r->skyColor, v); return 0;
+    case qeGEfieldGroundAngle:
+        takeOver<QeMFFloat, qeGFclearMFFloat>(&r->groundAngle, v);
+        return 0;
+    case qeGEfieldSkyAngle:
+        takeOver<QeMFFloat, qeGFclearMFFloat>(&r->skyAngle, v);
+        return 0;
+    case qeGEfieldGroundColor:
+        takeOver<QeMFColor, qeGFclearMFColor>(&r->groundColor, v);
+        return 0;
+    case qeGEfieldSkyColor:
+        takeOver<QeMFColor, qeGFclearMFColor>(&r->skyColor, v);
+        return 0;
     case qeGEfieldSet_bind:
-    case qeGEfieldIsBound: return 0; // events act at run time, not here
-    default: break;
+    case qeGEfieldIsBound:
+        return 0; // events act at run time, not here
+    default:
+        break;
     }
     for (const UrlField &u : kUrls)
         if (u.id == field->fieldId) {
@@ -167,6 +178,10 @@ int takeBackground(VpNodeList *node, QeWorld *world, VpBackground *r) {
     head->versionType = node->dialect;
     b->bgWord[kFileWord] = 0;
     qePFsetNodeSource(b, qeGEvrmlBackground, node->line, qePFgetQeUrlHash());
+    if (int status = qePFaddMappingForProto(head, node); status != 0) {
+        qePFprintError(kName, "qePFaddMappingForProto( ) failed.");
+        return status;
+    }
     ++b->bgWord[kCountWord];
     node->mwNode = b;
     return 0;
@@ -185,8 +200,15 @@ int qePFtrvBackground(VpNodeList *node) {
 } // namespace
 
 const VpNodeClass qePFnodeClassBackground = {
-    qePFnewBackground, qePFdeleteBackground, qePFsetFieldBackground,
-    qePFsearchTable<kTable>, qePFtrvBackground, nullptr, nullptr, nullptr, qePFtableOf<kTable>,
+    qePFnewBackground,
+    qePFdeleteBackground,
+    qePFsetFieldBackground,
+    qePFsearchTable<kTable>,
+    qePFtrvBackground,
+    nullptr,
+    nullptr,
+    nullptr,
+    qePFtableOf<kTable>,
 };
 
 int qePFsetDefaultBackground(QeWorld *world) {

@@ -5,6 +5,7 @@
 
 #include "pcone.h"
 #include "pfclass.h"
+#include "pfmessage_fake.h"
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "vrml.h"
@@ -31,10 +32,14 @@ TEST(ConeFieldInfo, EventFormsResolveAndLongNamesDoNot) {
         std::string name;
         int status;
     };
-    const Case cases[] = {{"height", 0},       {"set_height", 0},
-                          {"height_changed", 0}, {"radius", -1},
-                          {"set_radius", -1},  {"set_height_changed", -1},
-                          {std::string(300, 'h'), -1}, {"set_" + std::string(300, 'h'), -1}};
+    const Case cases[] = {{"height", 0},
+                          {"set_height", 0},
+                          {"height_changed", 0},
+                          {"radius", -1},
+                          {"set_radius", -1},
+                          {"set_height_changed", -1},
+                          {std::string(300, 'h'), -1},
+                          {"set_" + std::string(300, 'h'), -1}};
     for (const Case &c : cases) {
         VpFieldList f{};
         f.fieldId = qeGEfieldEmpty;
@@ -70,10 +75,10 @@ TEST(ConeModule, ConeInShapeBuildsSideAndBottomWithDefaultMaterial) {
 
 TEST(ConeModule, TopLevelConeIsSkippedWithMessage210UnlessDefd) {
     ModuleWorld w;
+    FakeMessages messages(w.fe);
     ASSERT_EQ(w.read(k20 + "Cone {}\nDEF C Cone {}\nTransform {}\n"), 0);
-    EXPECT_EQ(w.fe.log.size() > 0, true);
-    EXPECT_TRUE(w.logged("Line 2")) << "message 210 for the first cone";
-    EXPECT_FALSE(w.logged("Line 3"));
+    EXPECT_EQ(messages.count(210), 1) << "for the first cone only";
+    EXPECT_NE(messages.last(210).find("line=2"), std::string::npos) << messages.last(210);
     ASSERT_EQ(w.tops().size(), 1u); // only the Transform
     EXPECT_EQ(w.tops()[0]->node.vrmlType, qeGEvrmlTransform);
 }
@@ -104,10 +109,8 @@ TEST(ConeParts10, EachKeywordAndTheirCombination) {
         const char *parts;
         std::vector<int> leaves;
     };
-    const Case cases[] = {{"SIDES", {2}},
-                          {"BOTTOM", {3}},
-                          {"ALL", {2, 3}},
-                          {"(SIDES | BOTTOM)", {2, 3}}};
+    const Case cases[] = {
+        {"SIDES", {2}}, {"BOTTOM", {3}}, {"ALL", {2, 3}}, {"(SIDES | BOTTOM)", {2, 3}}};
     for (const Case &c : cases) {
         ModuleWorld w;
         ASSERT_EQ(w.read(k10 + "Separator { Cone { parts " + c.parts + " } }"), 0) << c.parts;

@@ -6,6 +6,7 @@
 
 #include "mwmaterial.h"
 #include "mwtexture.h"
+#include "mwkinds.h"
 #include "mwvertex.h"
 #include "pfclass.h"
 #include "pmat.h"
@@ -13,11 +14,17 @@
 #include "pmwnode.h"
 #include "pvertex.h"
 #include "qealloc.h"
+#include "qedict.h"
+#include "qeleaf.h"
 #include "qematerial.h"
+#include "qeobj.h"
+#include "qeproto.h"
 #include "sjis.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -81,8 +88,8 @@ TEST(MaterialModule, TwoColoursGiveFirstInRecordAndBothInLeaf) {
     ModuleWorld w;
     VpNodeList *m = material(w, qePEversion20);
     QeMFColor given{};
-    VpFieldList f = listField<QeMFColor, QeSFColor>(qeGEfieldDiffuseColor, &given,
-                                                    {{1, 0, 0}, {0, 1, 0}});
+    VpFieldList f =
+        listField<QeMFColor, QeSFColor>(qeGEfieldDiffuseColor, &given, {{1, 0, 0}, {0, 1, 0}});
     ASSERT_EQ(qePFsetFieldNode(m, &f, &given), 0);
     ASSERT_EQ(qePFtraverseNode(m), 0);
     EXPECT_FLOAT_EQ(static_cast<QeMwMaterial *>(m->mwNode)->diffuseColor.r, 1.0f);
@@ -98,8 +105,8 @@ TEST(MaterialModule, CopyBackMakesOneElementLists) {
     ModuleWorld w;
     VpNodeList *m = material(w, qePEversion20);
     QeMFColor given{};
-    VpFieldList f = listField<QeMFColor, QeSFColor>(qeGEfieldDiffuseColor, &given,
-                                                    {{1, 0, 0}, {0, 1, 0}});
+    VpFieldList f =
+        listField<QeMFColor, QeSFColor>(qeGEfieldDiffuseColor, &given, {{1, 0, 0}, {0, 1, 0}});
     ASSERT_EQ(qePFsetFieldNode(m, &f, &given), 0);
     QeMwMaterial *rec = qeGFnewQeMwMaterial();
     rec->shininess = 0.7f;
@@ -117,6 +124,7 @@ TEST(PropertyConversion, UseOfCoordinateGetsItsOwnMarkedRecord) {
     VpNodeList *def = w.node(qeGEvrmlCoordinate, qePEversion20, nullptr, "P");
     VpNodeList *use = w.node(qeGEvrmlCoordinate, qePEversion20);
     qePFdeleteNode(use);
+    use->isList = nullptr; // it pointed into the freed record
     use->kind = qePEnodeUSE;
     use->defNode = def;
     def->lastUse = use;
@@ -133,6 +141,7 @@ TEST(PropertyConversion, UnloadableUrlIsSkippedAndTheRecordKept) {
     ModuleWorld w;
     VpNodeList *tex = w.node(qeGEvrmlImageTexture, qePEversion20);
     qePFdeleteNode(tex); // the test's own record stands in
+    tex->isList = nullptr;
     VpImageTexture vp{};
     qeGFinitMFString(&vp.url, 1);
     vp.url.values[0] = qeStrdup("nowhere.png");
@@ -153,11 +162,69 @@ TEST(PropertyConversion, EmptyUrlListStillMakesARecord) {
     ModuleWorld w;
     VpNodeList *tex = w.node(qeGEvrmlImageTexture, qePEversion20);
     qePFdeleteNode(tex); // the test's own record stands in
+    tex->isList = nullptr;
     VpImageTexture vp{};
     tex->vpRecord = &vp;
     ASSERT_EQ(qePFcreateQeMwNode(tex), 0);
     EXPECT_NE(tex->mwNode, nullptr);
     tex->vpRecord = nullptr;
+}
+
+// A relative URL that climbs above the file's root cannot be entered.
+std::string unusableUrl() {
+    std::string s;
+    for (int i = 0; i < 40; ++i)
+        s += "../";
+    return s + "x.png";
+}
+const std::string kUnusableUrl = unusableUrl();
+
+TEST(PropertyConversion, UnusableTextureUrlIsReportedAndTheWalkGoesOn) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read("#VRML V2.0 utf8\n"
+                     "Shape { appearance Appearance { texture ImageTexture { url \"" +
+                     kUnusableUrl +
+                     "\" } } geometry Sphere {} }\n"
+                     "Shape { geometry Box {} }\n"),
+              0);
+    EXPECT_TRUE(w.logged("setUrlVp2Qe: fail to load '" + kUnusableUrl + "' file."));
+    ASSERT_EQ(w.tops().size(), 2u);
+    // The leaf keeps its place, untextured.
+    EXPECT_TRUE(w.logged("qePFsetLeafTextureMW: fail to load '" + kUnusableUrl + "' file."));
+    ASSERT_NE(w.tops()[0]->leaf, nullptr);
+    EXPECT_EQ(static_cast<const QeShapeLeaf *>(w.tops()[0]->leaf)->texture.picture, nullptr);
+    ASSERT_NE(w.world.imageTextureNodes, nullptr);
+    auto *rec = static_cast<QeMwImageTexture *>(w.world.imageTextureNodes->data);
+    EXPECT_EQ(rec->url.count, 0);
+}
+
+// A Material in a PROTO body: the instance's value reaches the record (its IS
+// statement is mapped onto it) and, copied back, the leaves built under it.
+TEST(PropertyConversion, ProtoMaterialTakesTheInstanceValue) {
+    qeGFregisterAttrNodeFieldAccess();
+    ModuleWorld w;
+    ASSERT_EQ(
+        w.read(
+            "#VRML V2.0 utf8\n"
+            "PROTO Paint [ exposedField SFColor c 1 0 0 ] { Material { diffuseColor IS c } }\n"
+            "Shape { appearance Appearance { material Paint { c 0 1 0 } } geometry Sphere {} }\n"),
+        0);
+    ASSERT_EQ(w.tops().size(), 1u);
+    QeObj *sphere = w.tops()[0];
+    const QeMaterial &m = static_cast<const QeShapeLeaf *>(sphere->leaf)->material;
+    ASSERT_GE(m.diffuse_color.count, 1);
+    EXPECT_FLOAT_EQ(m.diffuse_color.values[0].r, 0.0f);
+    EXPECT_FLOAT_EQ(m.diffuse_color.values[0].g, 1.0f);
+    auto *rec = reinterpret_cast<QeMwMaterial *>(sphere->attrNodes[QE_SLOT_MATERIAL]);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_FLOAT_EQ(rec->diffuseColor.g, 1.0f);
+    QeProtoInstance *instance = rec->base.node.protoInstance;
+    ASSERT_NE(instance, nullptr);
+    QeSFColor blue{0, 0, 1};
+    EXPECT_EQ(
+        qeGFsetProtoInstanceFieldOrEventInOut(instance, qeRegisterWord("c"), qeGEsfColor, &blue),
+        0);
+    EXPECT_FLOAT_EQ(rec->diffuseColor.b, 1.0f);
 }
 
 TEST(TextConversion, PlainAsciiIsUnchangedAndEmptyGivesNull) {

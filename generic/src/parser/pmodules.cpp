@@ -18,8 +18,6 @@
 #include "pfproto.h"
 #include "pmat.h"
 #include "pmwnode.h"
-#include "node.h"
-#include "pfnodelist.h"
 #include "ptxtf.h"
 #include "pvertex.h"
 #include "vrml.h"
@@ -56,25 +54,10 @@ const ModuleRow kModules[] = {
     {qeGEvrmlCoordinateInterpolator, &qePFnodeClassCoordinate3Interpolator},
     {qeGEvrmlColorInterpolator, &qePFnodeClassColorInterpolator},
 };
-// Deletes a record that a PROTO body built besides its representative. The
-// record's own type chooses the kind (the parse node may be gone, and a
-// Dazu_Appearance record is an Appearance record); a record of no property
-// kind (the world's embedded Background) is not the body's to free.
-void deleteBodyRecord(void **record, VpNodeList *node) {
-    if (!*record) return;
-    const int type = static_cast<const QeNode *>(*record)->vrmlType;
-    VpNodeList byType{};
-    byType.type = type == qeGEvrmlDazu_Appearance ? qeGEvrmlAppearance : type;
-    qePFdeleteQeMwNode(record, &byType);
-    if (node) node->mwNode = nullptr;
-}
-
 } // namespace
 
 void qePFregisterNodeModules() {
     for (const ModuleRow &m : kModules)
         qePFregisterNodeClass(m.type, m.ops);
-    VpProtoSeams seams = qePFprotoSeams();
-    seams.deleteQeMwNode = deleteBodyRecord;
-    qePFsetProtoSeams(&seams);
+    qePFregisterPropertyProtoSeams();
 }

@@ -9,6 +9,7 @@
 #include "nodename.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
+#include "pfproto.h"
 #include "pftrav.h"
 #include "pfunnode.h"
 #include "pfurl.h"
@@ -209,12 +210,49 @@ int qePFcreateQeMwNode(VpNodeList *node) {
         qePFdeleteQeMwNode(&record, node);
         return status;
     }
+    // Inside a PROTO body the node's IS statements map the instance's
+    // interface onto the record, as an object's do after its trvRest. From
+    // here on the world owns the record, so a failure leaves it there, unlinked.
     node->mwNode = record;
-    // Inside a PROTO body the record's IS statements map the instance's
-    // interface to it, as an object's do after its trvRest.
-    if (qePFgetCurrentProtoInstance())
-        return qePFaddMappingForProto(static_cast<QeNode *>(record), node);
+    if (qePFgetCurrentProtoInstance()) {
+        status = qePFaddMappingForProto(static_cast<QeNode *>(record), node);
+        if (status != 0) {
+            qePFprintError("qePFcreateQeMwNode", "qePFaddMappingForProto( ) failed.");
+            node->mwNode = nullptr;
+            return status;
+        }
+    }
     return 0;
+}
+
+namespace {
+
+// The reader's PROTO instances reach the records through untyped seams.
+// A record dropped from an instance may have lost its parse node: its own
+// head says its type then (a Dazu_Appearance record is an Appearance one).
+void deleteDroppedRecord(void **record, VpNodeList *node) {
+    if (!*record) return;
+    int type = node ? node->type : static_cast<QeNode *>(*record)->vrmlType;
+    const MwKind *k = kindOf(type == qeGEvrmlDazu_Appearance ? qeGEvrmlAppearance : type);
+    if (k) k->remove(*record);
+    *record = nullptr;
+    if (node) node->mwNode = nullptr;
+}
+int copyRecordBack(void *target, void *record) {
+    return qePFsetQeMwNodeQe2Vp(static_cast<VpNodeList *>(target), record);
+}
+void *currentElementOfType(int type) {
+    return qePFgetCurrentElementOfType(type);
+}
+
+} // namespace
+
+void qePFregisterPropertyProtoSeams() {
+    VpProtoSeams seams = qePFprotoSeams();
+    seams.deleteQeMwNode = deleteDroppedRecord;
+    seams.setQeMwNodeQe2Vp = copyRecordBack;
+    seams.getCurrentElementOfType = currentElementOfType;
+    qePFsetProtoSeams(&seams);
 }
 
 VpNodeList *qePFgetCurrentElementOfType(int type) {

@@ -46,6 +46,9 @@ int qePFattachQeMwNodeToShape(QeObj *obj, void *record, VpNodeList *node);
 int qePFdeleteQeMwNode(void **record, VpNodeList *node);
 // The parse node of the current element of the type's kind, or null.
 VpNodeList *qePFgetCurrentElementOfType(int type);
+// Lets the reader's PROTO instances delete, copy back and look up the
+// records of property nodes (the seams it leaves to the node modules).
+void qePFregisterPropertyProtoSeams();
 
 // The resolved parse record of node, or null after "%s has no data." with the
 // node's type name under function.

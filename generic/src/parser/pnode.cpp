@@ -2,6 +2,7 @@
 #include "pnode.h"
 
 #include "pappear.h"
+#include "pdazuapp.h"
 #include "pfutil.h"
 #include "ptexture.h"
 #include "vrml.h"
@@ -175,11 +176,13 @@ const void *qePFisValue(const VpSFIS &is) {
     return decl->instanceValue ? decl->instanceValue : decl->value;
 }
 
+// The Dazu_Appearance in force marks what was just built for the node.
+int qePFsetQeDazuAppearance(VpNodeList *node) {
+    return qePFsetDazu_AppearanceToQeObj(node);
+}
+
 // Until their modules come, no behaviour, VRML 1.0 texture or binding element
 // is ever current, so each step has nothing to apply.
-int qePFsetQeDazuAppearance(VpNodeList *) {
-    return 0;
-}
 int qePFsetQeAttributes(VpNodeList *) {
     return 0;
 }
@@ -205,4 +208,3 @@ int qePFsetQeTexture(QeTexture *) {
 int qePFgetMaterialBinding() {
     return 0;
 }
-

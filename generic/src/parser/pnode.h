@@ -29,7 +29,8 @@ VpNodeList *qePFresolvedElementOfType(int type);
 // A new zeroed record R (which has a VpMFIS isList member) with the defaults
 // of init, tied to the current parse node's IS-list pointer. Null after
 // "cannot allocate memory for %s." under function, or when init fails.
-template <class R, int (*Init)(R *)> void *qePFnewModuleRecord(const char *function, const char *recordName) {
+template <class R, int (*Init)(R *)>
+void *qePFnewModuleRecord(const char *function, const char *recordName) {
     VpNodeList *node = qePFgetCurrentVpNodeList();
     auto *r = qeNew<R>();
     if (!r) {
@@ -98,8 +99,10 @@ void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value);
 // Whether the value holds a node.
 bool qePFholdsNode(const VpSFNode &value);
 
-// ---- steps that later modules fill in; each answers 0 here ----
+// The Dazu_Appearance in force applied to the node's new object and leaves.
 int qePFsetQeDazuAppearance(VpNodeList *node);
+
+// ---- steps that later modules fill in; each answers 0 here ----
 int qePFsetQeAttributes(VpNodeList *node);
 int qePFsetQeScript(VpNodeList *node);
 int qePFsetQeSporadicTask(VpNodeList *node);
@@ -109,4 +112,3 @@ int qePFsetQeCalendarTask(VpNodeList *node);
 int qePFsetQeEventHandler(VpNodeList *node, int *handler);
 int qePFsetQeTexture(QeTexture *texture);
 int qePFgetMaterialBinding();
-

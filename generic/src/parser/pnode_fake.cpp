@@ -7,6 +7,7 @@
 #include "qealloc.h"
 #include "mwworldrec.h"
 #include "qeobj.h"
+#include "qeproto.h"
 #include "worldnodes.h"
 
 ModuleWorld::ModuleWorld() {
@@ -22,14 +23,18 @@ ModuleWorld::~ModuleWorld() {
     }
     qePFresetVpNodeList(); // the current node may be a hand-made one
     if (open) qePFfinishVRML(tail);
-    // The records the modules handed to the world, in the world's own order.
+    // As a world goes: its objects, the PROTO bodies, then the records the
+    // modules handed to it (an object may name a record it does not own).
+    for (QeTopObjList *c = world.topObjHead; c; c = world.topObjHead)
+        if (qeDeleteQeObj(c->obj) != 0) break;
+    qeGFdeleteProtoWorlds(&world);
     for (QeNodeListPhase phase :
          {QeNodeListPhase::Behaviour, QeNodeListPhase::Interpolators, QeNodeListPhase::Records})
         qeEmptyWorldNodeLists(&world, phase);
     qeGFclearQeBackground(&world.background);
 }
 
-int ModuleWorld::read(const std::string &text) {
+int ModuleWorld::parse(const std::string &text) {
     if (open) qePFfinishVRML(nullptr);
     write("r.wrl", text);
     open = qePFinitVRML(entry("r.wrl"), &world) == 0;
@@ -38,6 +43,11 @@ int ModuleWorld::read(const std::string &text) {
     if (qePFsetDefaultWorld(&world) != 0) return -100;
     head = qePFgetTopVpNodeList();
     tail = qePFgetLastVpNodeList();
+    return 0;
+}
+
+int ModuleWorld::read(const std::string &text) {
+    if (int status = parse(text); status != 0) return status;
     return trvWorldVRML(head, "r.wrl");
 }
 

@@ -19,9 +19,13 @@ struct ModuleWorld : ParseWorld {
 
     ModuleWorld();
     ~ModuleWorld();
+    // Reads a file and sets the world's defaults, ready for the traversal
+    // from head: 0, or -100 when that fails.
+    int parse(const std::string &text);
     // Reads and traverses a file: the traversal's status.
     int read(const std::string &text);
     // A hand-made node of the type and dialect with its class record made
     // (while it is the current node), parent as given.
-    VpNodeList *node(int type, int dialect, VpNodeList *parent = nullptr, const char *def = nullptr);
+    VpNodeList *node(int type, int dialect, VpNodeList *parent = nullptr,
+                     const char *def = nullptr);
 };

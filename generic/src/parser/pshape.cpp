@@ -6,6 +6,7 @@
 #include "nodename.h"
 #include "pfnodelist.h"
 #include "pftrav.h"
+#include "pfunnode.h"
 #include "pfurl.h"
 #include "pfutil.h"
 #include "pnode.h"
@@ -127,8 +128,8 @@ int trvMembers(VpNodeList *node, VpShape *r) {
 // The shape record names the owner's Appearance; a movie on it plays on the
 // owner once the world runs.
 void setShapeMovieTexture(QeMwShape *shape, QeObj *owner) {
-    auto *appearance = static_cast<QeMwAppearance *>(
-        static_cast<void *>(owner->attrNodes[QE_SLOT_APPEARANCE]));
+    auto *appearance =
+        static_cast<QeMwAppearance *>(static_cast<void *>(owner->attrNodes[QE_SLOT_APPEARANCE]));
     if (appearance) shape->appearance = appearance;
 }
 
@@ -141,8 +142,9 @@ int trvInFrame(VpNodeList *node, VpShape *r) {
         if (!realParent(node)) qePFdeleteQeObj(kName, node);
         return status;
     }
-    QeObj *owner = realParent(node) ? (qePFholdsNode(r->geometry) ? r->geometry.node->qeObj : nullptr)
-                                    : node->qeObj;
+    QeObj *owner = realParent(node)
+                       ? (qePFholdsNode(r->geometry) ? r->geometry.node->qeObj : nullptr)
+                       : node->qeObj;
     if (!owner) {
         qePFprintVerboseMessage(kName, kMessageNoField, static_cast<unsigned long>(node->line),
                                 "geometry", "Shape");
@@ -150,6 +152,10 @@ int trvInFrame(VpNodeList *node, VpShape *r) {
     }
     if ((status = qeGFattachShapeToOwner(owner, shape)) != 0) {
         qePFprintError(kName, "qeGFattachShapeToOwner() failed.");
+        return status;
+    }
+    if ((status = qePFaddMappingForProto(&shape->base.node, node)) != 0) {
+        qePFprintError(kName, "qePFaddMappingForProto( ) failed.");
         return status;
     }
     setShapeMovieTexture(shape, owner);

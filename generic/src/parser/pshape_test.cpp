@@ -16,6 +16,10 @@
 #include "pfclass.h"
 #include "ptransform.h"
 #include "pfmfnode.h"
+#include "pgroup.h"
+#include "pmwnode.h"
+#include "nodename.h"
+#include "qeproto.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +52,9 @@ const QeShapeLeaf *shapeLeaf(const QeObj *obj) {
 
 TEST(ShapeModule, RedConeGetsItsMaterialAndOneShapeRecord) {
     ModuleWorld w;
-    ASSERT_EQ(w.read(k20 + "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }"
-                           " geometry Cone {} }"),
+    ASSERT_EQ(w.read(k20 +
+                     "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }"
+                     " geometry Cone {} }"),
               0);
     ASSERT_EQ(w.tops().size(), 1u);
     QeObj *cone = w.tops()[0];
@@ -108,20 +113,92 @@ TEST(ShapeModule, SiblingSeesDefaultMaterialAndStackStaysBalanced) {
         qeFailAllocationAfter(failAfter);
         int status = w.read(file);
         qeFailAllocationAfter(0);
-        if (failAfter == 0) ASSERT_EQ(status, 0);
+        if (failAfter == 0) {
+            ASSERT_EQ(status, 0);
+        }
         for (QeMwShape *s : shapes(w.world)) {
             if (!s->owner || !s->owner->leaf || s->owner->leaf->type != QE_LEAF_SPHERE) continue;
             const QeMaterial &m = shapeLeaf(s->owner)->material;
-            if (m.diffuse_color.count > 0) EXPECT_FLOAT_EQ(m.diffuse_color.values[0].r, 0.8f);
+            if (m.diffuse_color.count > 0) {
+                EXPECT_FLOAT_EQ(m.diffuse_color.values[0].r, 0.8f);
+            }
         }
     }
 }
 
+// Whichever step of a Shape fails, the frame it pushed is popped and its
+// refused record is not left in the name table; the next Shape is built
+// under its own appearance only.
+TEST(ShapeModule, AFailedShapeLeavesTheStackAndNamesAsTheyWere) {
+    const std::string file =
+        k20 + "DEF S Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }"
+              " geometry Box {} }\nShape { geometry Sphere {} }\n";
+    int failed = 0;
+    for (int failAt = 1; failAt <= 160; ++failAt) {
+        ModuleWorld w;
+        ASSERT_EQ(w.parse(file), 0);
+        VpNodeList *first = w.head;
+        VpNodeList *second = first->subtreeLast->next;
+        ASSERT_EQ(second->type, qeGEvrmlShape);
+        const int depth = qePFgetStackVpElementDepth();
+        qeFailAllocationAfter(failAt);
+        int status = qePFtraverseNode(first);
+        qeFailAllocationAfter(0);
+        if (status == 0 && first->qeObj) {
+            ASSERT_EQ(qeAddTopObject(first->qeObj, "r.wrl"), 0);
+        }
+        EXPECT_EQ(qePFgetStackVpElementDepth(), depth) << failAt;
+        EXPECT_EQ(qePFgetCurrentElementOfType(qeGEvrmlMaterial), nullptr) << failAt;
+        if (QeNode *named = qeGFlookupNodeName("S")) {
+            EXPECT_EQ(named->vrmlType, qeGEvrmlShape) << failAt; // never a freed record
+        }
+        if (status != 0) ++failed;
+        ASSERT_EQ(qePFtraverseVRML(&second, "r.wrl"), 0) << failAt;
+        const QeMaterial &m = shapeLeaf(second->qeObj)->material;
+        ASSERT_GE(m.diffuse_color.count, 1) << failAt;
+        EXPECT_FLOAT_EQ(m.diffuse_color.values[0].r, 0.8f) << failAt;
+    }
+    EXPECT_GT(failed, 0);
+}
+
+// A PROTO body's Shape traversed once per instance: the default Appearance
+// made for the first instance goes when the second one's IS value replaces
+// it (the leak check sees it otherwise).
+TEST(ShapeModule, IsAppearanceReplacesTheDefaultOneMade) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 +
+                     "PROTO P [ field SFNode look NULL ]"
+                     " { Shape { appearance IS look geometry Sphere {} } }\n"
+                     "P {}\nP { look Appearance { material Material { diffuseColor 1 0 0 } } }\n"),
+              0);
+    ASSERT_EQ(w.tops().size(), 2u);
+    EXPECT_FLOAT_EQ(shapeLeaf(w.tops()[0])->material.diffuse_color.values[0].r, 0.8f);
+    EXPECT_FLOAT_EQ(shapeLeaf(w.tops()[1])->material.diffuse_color.values[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(shapeLeaf(w.tops()[1])->material.diffuse_color.values[0].g, 0.0f);
+}
+
+// A Dazu_Appearance in force marks the leaves and stands for the Shape's
+// own Appearance on the object.
+TEST(ShapeModule, DazuAppearanceInForceIsTheShapesAppearance) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Dazu_Appearance { backface TRUE }\nShape { geometry Box {} }\n"), 0);
+    ASSERT_EQ(w.tops().size(), 1u);
+    QeObj *box = w.tops()[0];
+    auto *a = reinterpret_cast<QeMwAppearance *>(box->attrNodes[QE_SLOT_APPEARANCE]);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->base.node.vrmlType, qeGEvrmlDazu_Appearance);
+    int faces = 0;
+    for (const QeLeaf *l = box->leaf; l; l = l->next, ++faces)
+        EXPECT_NE(static_cast<const QeShapeLeaf *>(l)->flags & 0x20u, 0u);
+    EXPECT_EQ(faces, 6);
+}
+
 TEST(ShapeModule, UsedAppearanceGivesEachShapeItsOwnRecord) {
     ModuleWorld w;
-    ASSERT_EQ(w.read(k20 + "Group { children [ Shape { appearance DEF A Appearance {} geometry Box {} }"
-                           " Shape { appearance USE A geometry Box {} }"
-                           " Shape { appearance USE A geometry Box {} } ] }"),
+    ASSERT_EQ(w.read(k20 +
+                     "Group { children [ Shape { appearance DEF A Appearance {} geometry Box {} }"
+                     " Shape { appearance USE A geometry Box {} }"
+                     " Shape { appearance USE A geometry Box {} } ] }"),
               0);
     auto list = shapes(w.world);
     ASSERT_EQ(list.size(), 3u);
@@ -137,10 +214,11 @@ TEST(ShapeModule, UsedAppearanceGivesEachShapeItsOwnRecord) {
 TEST(TextureModule, RepeatFlagsAndUnloadablePictureKeepTheLeaf) {
     ModuleWorld w;
     w.write("a.png", "x");
-    ASSERT_EQ(w.read(k20 + "Shape { appearance Appearance { texture ImageTexture { url \"a.png\""
-                           " repeatS FALSE } } geometry Sphere {} }"
-                           "Shape { appearance Appearance { texture ImageTexture { url \"none.png\" } }"
-                           " geometry Sphere {} }"),
+    ASSERT_EQ(w.read(k20 +
+                     "Shape { appearance Appearance { texture ImageTexture { url \"a.png\""
+                     " repeatS FALSE } } geometry Sphere {} }"
+                     "Shape { appearance Appearance { texture ImageTexture { url \"none.png\" } }"
+                     " geometry Sphere {} }"),
               0);
     ASSERT_EQ(w.tops().size(), 2u);
     const QeTexture &t = shapeLeaf(w.tops()[0])->texture;
@@ -178,6 +256,27 @@ TEST(BoxModule, CornersFacesAndExtensions) {
     EXPECT_EQ(faces, 6);
 }
 
+// When the corner list cannot be hung on the object, no face keeps it.
+TEST(BoxModule, FacesNeverKeepARefusedCornerList) {
+    int refused = 0;
+    for (int failAt = 1; failAt <= 160; ++failAt) {
+        ModuleWorld w;
+        VpNodeList *shape = w.node(qeGEvrmlShape, qePEversion20);
+        VpNodeList *box = w.node(qeGEvrmlBox, qePEversion20, shape);
+        qeFailAllocationAfter(failAt);
+        int status = qePFtraverseNode(box);
+        qeFailAllocationAfter(0);
+        if (status != 0 || !box->qeObj || !box->qeObj->leaf) continue;
+        auto *info = static_cast<QeSharedVertexInfo *>(
+            qeGetObjExtension(box->qeObj, QE_EXT_INDEXED_FACE_SET));
+        if (!info) ++refused;
+        for (const QeLeaf *l = box->qeObj->leaf; l; l = l->next)
+            EXPECT_EQ(static_cast<const QeFace *>(l)->coord, info ? &info->points : nullptr)
+                << failAt;
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST(BoxModule, CubeRefusesIsAndBuildsInVrml10) {
     {
         ModuleWorld w;
@@ -208,7 +307,8 @@ TEST(CylinderSphereModule, LeavesFollowTheFieldsAndParts) {
         ModuleWorld w;
         ASSERT_EQ(w.read(c.file), 0) << c.file;
         QeObj *obj = w.tops().at(0);
-        while (!obj->leaf && obj->child.head) obj = obj->child.head->obj;
+        while (!obj->leaf && obj->child.head)
+            obj = obj->child.head->obj;
         EXPECT_EQ(leafTypes(obj), c.leaves) << c.file;
     }
     ModuleWorld w;
@@ -255,7 +355,8 @@ TEST(TransformModule, Vrml10TransformsComposeSecondFirst) {
                            " Transform { scaleFactor 2 2 2 } Cube {} }"),
               0);
     QeObj *cube = w.tops().at(0);
-    while (!cube->leaf && cube->child.head) cube = cube->child.head->obj;
+    while (!cube->leaf && cube->child.head)
+        cube = cube->child.head->obj;
     QeSFVec3f p = apply(cube->localRT, QeSFVec3f{1, 0, 0});
     EXPECT_NEAR(p.x, 3, 1e-5); // scaled first, then moved
 }
@@ -266,6 +367,50 @@ TEST(GroupModule, EmptyGroupGetsBboxExtension) {
     auto *ext = static_cast<QeExtTransform *>(qeGetObjExtension(w.tops().at(0), QE_EXT_TRANSFORM));
     ASSERT_NE(ext, nullptr);
     EXPECT_FLOAT_EQ(ext->bboxSize.z, -1);
+}
+
+// Children given through IS are built under the Group's object, then go back
+// to the instance that gave them; the body's record keeps none.
+TEST(GroupModule, ChildrenThroughIsGoBackToTheInstance) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "PROTO Holder [ field MFNode kids [] ] { Group { children IS kids } }\n"
+                           "Holder { kids [ Shape { geometry Sphere {} } ] }\n"),
+              0);
+    ASSERT_EQ(w.tops().size(), 1u);
+    ASSERT_NE(w.tops()[0]->child.head, nullptr);
+    EXPECT_EQ(leafTypes(w.tops()[0]->child.head->obj), (std::vector<int>{11}));
+    VpNodeList *instance = nullptr;
+    VpNodeList *shape = nullptr;
+    for (VpNodeList *n = w.head; n; n = n->next) {
+        if (n->type == qeGEvrmlNone && !instance) instance = n;
+        if (n->type == qeGEvrmlShape) shape = n;
+    }
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->parent, instance);
+    QeWorld *pw = qeGFfindQeWorldAsProto(&w.world, "Holder");
+    ASSERT_NE(pw, nullptr);
+    VpNodeList *group = nullptr;
+    for (VpNodeList *n = pw->proto->body; n && !group; n = n->next)
+        if (n->type == qeGEvrmlGroup) group = n;
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(static_cast<VpGroup *>(group->vpRecord)->children.count, 0);
+}
+
+// An unusable sky picture is reported and skipped; the colours and the other
+// pictures stay.
+TEST(BackgroundModule, UnusableUrlIsSkippedAndColoursKept) {
+    std::string climb;
+    for (int i = 0; i < 40; ++i)
+        climb += "../";
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Background { skyColor 0 0 1 frontUrl [ \"" + climb +
+                     "x.png\" \"front.png\" ] }\n"),
+              0);
+    EXPECT_TRUE(w.logged("qePFtrvBackground: fail to load '" + climb + "x.png' file."));
+    ASSERT_EQ(w.world.background.skyColor.count, 1);
+    EXPECT_FLOAT_EQ(w.world.background.skyColor.values[0].b, 1);
+    EXPECT_EQ(w.world.background.frontUrl.count, 1);
 }
 
 TEST(BackgroundModule, DefaultSkyAndFirstNodeOnly) {
@@ -288,6 +433,7 @@ TEST(BackgroundModule, DefaultSkyAndFirstNodeOnly) {
     EXPECT_FLOAT_EQ(w.world.background.skyColor.values[0].b, 1);
     EXPECT_FLOAT_EQ(w.world.background.skyColor.values[0].r, 0);
     EXPECT_EQ(w.world.background.frontUrl.count, 1);
+    EXPECT_FALSE(w.logged("qePFtrvBackground")); // the second one is passed over silently
 }
 
 } // namespace
