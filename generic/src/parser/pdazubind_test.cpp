@@ -189,6 +189,7 @@ TEST_F(BindSharedNode, RunningOutOfFixedIdsIsFatalWithoutAborting) {
     ASSERT_EQ(w.fe.boxes.size(), 1u);
     EXPECT_NE(w.fe.boxes[0].text.find("qePFtrvDazu_BindSharedNode: qeNewSBSNId failed."),
               std::string::npos);
+    EXPECT_EQ(w.fe.closes, 1); // the instance's window is asked to close
     EXPECT_TRUE(made.empty());
     EXPECT_EQ(panelOf(t), nullptr);
 }

@@ -51,7 +51,6 @@ TEST(CurrentWorld, IsTheWorldOfTheCallingThreadsInstance) {
 
 // ---- the world's life ----
 
-
 namespace {
 
 int stamp = 0; // an element of the lists that free their cells only
@@ -65,23 +64,39 @@ void fillNodeLists(QeWorld *world, bool protoWorld) {
         if (!lists[i].deleter) qeAppendSlist(&(world->*lists[i].list), &stamp);
     if (protoWorld) qeAppendSlist(&world->protoWorlds, qeNewWorld("proto"));
     const QeMFColor colors{};
-    void *records[] = {qeGFnewQeMwAppearance(),     qeGFnewQeMwCoordinate(),
-                       qeGFnewQeMwImageTexture(),   qeGFnewQeMwNormal(),
-                       qeGFnewQeMwPixelTexture(),   qeGFnewQeMwShape(),
-                       qeGFnewQeMwTextureCoordinate(), qeGFnewQeMwTextureTransform(),
-                       qeGFnewQeBackground(),       qeGFnewQeNavigationInfo(),
-                       qeGFnewQeMwMaterial(),       qeGFnewQeMwColor(&colors),
-                       qeGFnewQeMwFontStyle(),      qeGFnewQeMwAudioClip(),
-                       qeGFnewQeMwSound(),          qeGFnewQeMwInterpolator(qeGEvrmlScalarInterpolator),
+    void *records[] = {qeGFnewQeMwAppearance(),
+                       qeGFnewQeMwCoordinate(),
+                       qeGFnewQeMwImageTexture(),
+                       qeGFnewQeMwNormal(),
+                       qeGFnewQeMwPixelTexture(),
+                       qeGFnewQeMwShape(),
+                       qeGFnewQeMwTextureCoordinate(),
+                       qeGFnewQeMwTextureTransform(),
+                       qeGFnewQeBackground(),
+                       qeGFnewQeNavigationInfo(),
+                       qeGFnewQeMwMaterial(),
+                       qeGFnewQeMwColor(&colors),
+                       qeGFnewQeMwFontStyle(),
+                       qeGFnewQeMwAudioClip(),
+                       qeGFnewQeMwSound(),
+                       qeGFnewQeMwInterpolator(qeGEvrmlScalarInterpolator),
                        qeGFnewQeMwScript("s.js", 2, 0, 0)};
-    slist **into[] = {&world->appearanceNodes,     &world->coordinateNodes,
-                      &world->imageTextureNodes,   &world->normalNodes,
-                      &world->pixelTextureNodes,   &world->shapeNodes,
-                      &world->textureCoordinateNodes, &world->textureTransformNodes,
-                      &world->backgroundNodes,     &world->navigationInfoNodes,
-                      &world->materialNodes,       &world->colorNodes,
-                      &world->fontStyleNodes,      &world->audioClipNodes,
-                      &world->soundNodes,          &world->interpolatorNodes,
+    slist **into[] = {&world->appearanceNodes,
+                      &world->coordinateNodes,
+                      &world->imageTextureNodes,
+                      &world->normalNodes,
+                      &world->pixelTextureNodes,
+                      &world->shapeNodes,
+                      &world->textureCoordinateNodes,
+                      &world->textureTransformNodes,
+                      &world->backgroundNodes,
+                      &world->navigationInfoNodes,
+                      &world->materialNodes,
+                      &world->colorNodes,
+                      &world->fontStyleNodes,
+                      &world->audioClipNodes,
+                      &world->soundNodes,
+                      &world->interpolatorNodes,
                       &world->scriptNodes};
     for (size_t i = 0; i < std::size(records); ++i)
         qeAppendSlist(into[i], records[i]);
@@ -176,7 +191,8 @@ TEST(WorldLife, AFailingTeardownStepDoesNotStopTheOthers) {
 
 TEST(WorldLife, AScriptStateThatCannotBeMadeIsReported) {
     RunWorld w;
-    const QeWorldServices services{failingScriptInit};
+    QeWorldServices services{};
+    services.scriptInit = failingScriptInit;
     qeSetWorldServices(&services);
     QeWorld *world = qeNewWorld("w.wrl");
     qeSetWorldServices(nullptr);

@@ -9,6 +9,7 @@
 #include "qesync.h"
 #include "qethread.h"
 #include "world.h"
+#include "worldsvc.h"
 
 #include <mutex>
 
@@ -112,8 +113,15 @@ void qeSetSyncQueueServices(const QeSyncQueueServices *s) {
 }
 
 void qeCreateQueueLocks() {
-    std::lock_guard<std::mutex> hold(syncLock);
-    waiters = 0;
+    {
+        std::lock_guard<std::mutex> hold(syncLock);
+        waiters = 0;
+    }
+    // From now on a world's teardown wakes its requesters instead of leaving
+    // them waiting for a world that is gone.
+    QeWorldServices world{};
+    world.removeAllSyncQueue = qeMFremoveAllQeSyncQueue;
+    qeSetWorldServices(&world);
 }
 
 void qeDeleteQueueLocks() {}

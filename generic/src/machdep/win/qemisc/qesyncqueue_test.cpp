@@ -1,6 +1,6 @@
 // Tests of the sync queue: a foreign thread's request is done by the task
-// thread, a failure stops the round, and unloading the world wakes every
-// requester.
+// thread, a failure stops the round, and unloading or deleting the world wakes
+// every requester.
 #include "instance.h"
 #include "qealloc.h"
 #include "qesyncqueue.h"
@@ -108,6 +108,22 @@ TEST_F(SyncQueue, UnloadingTheWorldWakesEveryRequester) {
     Requester late("http://h/good.wrl", &world);
     late.thread.join();
     EXPECT_EQ(late.answer, "(null)");
+}
+
+TEST_F(SyncQueue, DeletingAWorldWakesItsRequesters) {
+    QeWorld *doomed = qeNewWorld("http://h/w.wrl");
+    ASSERT_NE(doomed, nullptr);
+    Requester r("http://h/good.wrl", doomed);
+    ASSERT_TRUE(within5s([doomed] {
+        qeLockSyncQueue();
+        const bool queued = doomed->syncQueue != nullptr;
+        qeUnlockSyncQueue();
+        return queued;
+    }));
+    EXPECT_EQ(qeDeleteWorld(doomed), 0);
+    r.thread.join();
+    EXPECT_EQ(r.answer, "(null)");
+    EXPECT_EQ(qeSyncQueueWaiterCount(), 0);
 }
 
 TEST_F(SyncQueue, NodesFromAFileAreMadeWithoutAReaderAsNothing) {
