@@ -239,7 +239,11 @@ void deleteDroppedRecord(void **record, VpNodeList *node) {
     if (node) node->mwNode = nullptr;
 }
 int copyRecordBack(void *target, void *record) {
-    return qePFsetQeMwNodeQe2Vp(static_cast<VpNodeList *>(target), record);
+    auto *node = static_cast<VpNodeList *>(target);
+    // Only property records have values to copy back into their parse node;
+    // the world's other records (sensors, interpolators) keep theirs.
+    if (!kindOf(node->type)) return 0;
+    return qePFsetQeMwNodeQe2Vp(node, record);
 }
 void *currentElementOfType(int type) {
     return qePFgetCurrentElementOfType(type);
