@@ -7,6 +7,7 @@
 #include "pcone.h"
 #include "pcube.h"
 #include "pcylinder.h"
+#include "pfaceset.h"
 #include "pgroup.h"
 #include "pshape.h"
 #include "psphere.h"
@@ -20,8 +21,8 @@
 
 namespace {
 struct ModuleRow {
-    int type;                 // node type id
-    const VpNodeClass *ops;   // its module's operations
+    int type;               // node type id
+    const VpNodeClass *ops; // its module's operations
 };
 const ModuleRow kModules[] = {
     {qeGEvrmlCone, &qePFnodeClassCone},
@@ -42,6 +43,7 @@ const ModuleRow kModules[] = {
     {qeGEvrmlTransform, &qePFnodeClassTransform},
     {qeGEvrmlGroup, &qePFnodeClassGroup},
     {qeGEvrmlBackground, &qePFnodeClassBackground},
+    {qeGEvrmlIndexedFaceSet, &qePFnodeClassIndexedFaceSet},
 };
 } // namespace
 
