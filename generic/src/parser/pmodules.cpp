@@ -7,6 +7,7 @@
 #include "pcone.h"
 #include "pcube.h"
 #include "pcylinder.h"
+#include "pfaceset.h"
 #include "pgroup.h"
 #include "pinterp.h"
 #include "pshape.h"
@@ -53,6 +54,7 @@ const ModuleRow kModules[] = {
     {qeGEvrmlNormalInterpolator, &qePFnodeClassNormalInterpolator},
     {qeGEvrmlCoordinateInterpolator, &qePFnodeClassCoordinate3Interpolator},
     {qeGEvrmlColorInterpolator, &qePFnodeClassColorInterpolator},
+    {qeGEvrmlIndexedFaceSet, &qePFnodeClassIndexedFaceSet},
 };
 } // namespace
 
