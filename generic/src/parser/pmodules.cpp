@@ -7,7 +7,10 @@
 #include "pcone.h"
 #include "pcube.h"
 #include "pcylinder.h"
+#include "pfog.h"
 #include "pgroup.h"
+#include "plight.h"
+#include "pnavinfo.h"
 #include "pshape.h"
 #include "psphere.h"
 #include "ptexture.h"
@@ -16,6 +19,7 @@
 #include "pmat.h"
 #include "ptxtf.h"
 #include "pvertex.h"
+#include "pviewpoint.h"
 #include "vrml.h"
 
 namespace {
@@ -42,6 +46,12 @@ const ModuleRow kModules[] = {
     {qeGEvrmlTransform, &qePFnodeClassTransform},
     {qeGEvrmlGroup, &qePFnodeClassGroup},
     {qeGEvrmlBackground, &qePFnodeClassBackground},
+    {qeGEvrmlSpotLight, &qePFnodeClassSpotLight},
+    {qeGEvrmlPointLight, &qePFnodeClassPointLight},
+    {qeGEvrmlDirectionalLight, &qePFnodeClassDirectionalLight},
+    {qeGEvrmlViewpoint, &qePFnodeClassViewpoint},
+    {qeGEvrmlNavigationInfo, &qePFnodeClassNavigationInfo},
+    {qeGEvrmlFog, &qePFnodeClassFog},
 };
 } // namespace
 
