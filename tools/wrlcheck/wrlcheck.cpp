@@ -3,10 +3,12 @@
 // cache entry, the world road of the reader, then the summary.
 #include "wrlcheck.h"
 
+#include "camera.h"
 #include "frontend.h"
 #include "instance.h"
 #include "message.h"
 #include "msgtable.h"
+#include "mwworldrec.h"
 #include "nodename.h"
 #include "pfclass.h"
 #include "pfparse.h"
@@ -22,6 +24,7 @@
 #include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
+#include "worldnodes.h"
 
 #include <unistd.h>
 
@@ -90,12 +93,18 @@ void setUp(CheckRun *r, std::string *out) {
     r->world.self = &r->world;
     r->world.instance = &r->instance;
     r->instance.currentWorld = &r->world;
+    qeInitCameraModule(); // camera leaves are deleted through the camera module
     qePFregisterStandInClasses();
 }
 
 void tearDown(CheckRun *r) {
     for (QeTopObjList *c = r->world.topObjHead; c; c = r->world.topObjHead)
         if (qeDeleteQeObj(c->obj) != 0) break;
+    // What the node modules handed to the world.
+    qeEmptyWorldNodeLists(&r->world, QeNodeListPhase::Records);
+    qeGFclearQeBackground(&r->world.background);
+    qeGFclearQeNavigationInfo(&r->world.navigationInfo);
+    qeDeleteWorldCameraTable(&r->world);
     while (r->instance.nameTables)
         qeGFpopNodeNameTable();
     qeGFdeleteProtoWorlds(&r->world);

@@ -40,7 +40,7 @@ TEST(WrlCheck, GoodFilePrintsItsSummary) {
                             "  Translation { translation 1 0 0 } Cube {} PointLight {} }\n");
     std::string out;
     EXPECT_EQ(check(file, &out), 0);
-    EXPECT_EQ(out, "top=3 objects=5 leaves=18 routes=0 protos=0 status=0\n");
+    EXPECT_EQ(out, "top=3 objects=5 leaves=19 routes=0 protos=0 status=0\n"); // 18 + the light
 }
 
 TEST(WrlCheck, CountsThePrototypesDeclared) {

@@ -1,21 +1,17 @@
 // pdazuvp.cpp: the Dazu_Viewpoint node.
 #include "pdazuvp.h"
 
-#include "camera.h"
 #include "pdazuapp.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "pfnodesvc.h"
 #include "pftrav.h"
 #include "pfutil.h"
-#include "pmath.h"
-#include "objtrans.h"
+#include "pviewpoint.h"
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
-#include "qert.h"
 #include "vrml.h"
-#include "worldsvc.h"
 
 #include <cstddef>
 
@@ -134,47 +130,19 @@ const VpFieldTable *qePFgetDazuViewpointFieldTable() {
 }
 
 int qePFnewLeafDazuViewpoint(VpNodeList *node) {
-    QePerspectiveCamera *leaf = QeNewPerspectiveCamera();
-    if (!leaf) {
-        qePFprintError("qePFnewLeafDazuViewpoint", "cannot allocate memory for QePerspectiveCamera.");
-        return -5;
-    }
-    node->leafChain = leaf;
-    if (VpDazuViewpoint *r = recordOf(node)) {
-        leaf->heightAngle = r->fieldOfView;
-        leaf->jump = static_cast<int32_t>(r->jump);
-        if (r->description && !(leaf->description = qeStrdup(r->description))) {
-            qePFprintError("qePFnewLeafDazuViewpoint", "cannot allocate memory for description.");
-            return -5;
-        }
-    }
-    return 0;
+    VpDazuViewpoint *r = recordOf(node);
+    if (!r) return qePFnewViewpointLeaf(node, 0.785398f, 1, nullptr, "qePFnewLeafDazuViewpoint");
+    return qePFnewViewpointLeaf(node, r->fieldOfView, r->jump, r->description,
+                                "qePFnewLeafDazuViewpoint");
 }
 
 void qePFsetMatrixDazuViewpoint(VpNodeList *node) {
     VpDazuViewpoint *r = recordOf(node);
-    QeObj *obj = node->qeObj;
-    if (!r || !obj) return;
-    QeRotateTrans n{}, step{};
-    qeRTidentity(&n);
-    qePFmakeTranslateMatrix(&r->position, &step);
-    qeRTcomposeFrom(&step, &n);
-    qePFmakeRotateMatrix(&r->orientation, &step);
-    qeRTcomposeFrom(&step, &n); // rotate first, then translate
-    QeRotateTrans rt{};
-    getQeObjWRT(&rt, obj);
-    qeRTcomposeFrom(&n, &rt);
-    setQeObjWRT(obj, &rt);
-    getQeObjRT(&rt, obj);
-    qeRTcomposeFrom(&n, &rt);
-    setQeObjRT(obj, &rt);
+    if (r) qePFplaceViewpoint(node, r->orientation, r->position);
 }
 
 int qePFtrvRestDazuViewpoint(VpNodeList *node) {
-    int status = qeReginsterToCameraTable(node->qeObj, qeInactiveCamera);
-    if (status != 0) qePFprintError("qePFtrvRestDazuViewpoint", "qeRegisterCamera( ) failed.");
-    qeWorldServices().navInit(qePFgetCurrentQeWorld());
-    return status;
+    return qePFregisterViewpointCamera(node, "qePFtrvRestDazuViewpoint");
 }
 
 int qePFtrvDazuViewpoint(VpNodeList *node) {

@@ -3,6 +3,7 @@
 #include "pfparse.h"
 
 #include "pbackground.h"
+#include "pnavinfo.h"
 
 #include "funmf.h"
 #include "instance.h"
@@ -508,7 +509,7 @@ int qePFsetDefaultWorld(QeWorld *world) {
 }
 
 int qePFsetDefaultWorldNavi(QeWorld *world) {
-    return world ? 0 : -1;
+    return qePFsetDefaultNavigationInfo(world);
 }
 
 // ---- kinematic body ----

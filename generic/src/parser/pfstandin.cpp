@@ -220,16 +220,6 @@ const VpFieldTable kCamera[] = {
     row(k10, qeGEsfFloat, qeGEfieldHeightAngle, "heightAngle"),
     qePFfieldTableEnd,
 };
-const VpFieldTable kPointLight[] = {
-    row(kEx, qeGEsfFloat, qeGEfieldAmbientIntensity, "ambientIntensity"),
-    row(kEx, qeGEsfVec3f, qeGEfieldAttenuation, "attenuation"),
-    row(kEx, qeGEsfColor, qeGEfieldColor, "color"),
-    row(kEx, qeGEsfFloat, qeGEfieldIntensity, "intensity"),
-    row(kEx, qeGEsfVec3f, qeGEfieldLocation, "location"),
-    row(kEx, qeGEsfBool, qeGEfieldOn, "on"),
-    row(kEx, qeGEsfFloat, qeGEfieldRadius, "radius"),
-    qePFfieldTableEnd,
-};
 const VpFieldTable kInline[] = {
     row(kEx, qeGEmfString, qeGEfieldUrl, "url"),
     row(k10, qeGEsfString, qeGEfieldName, "name"),
@@ -254,7 +244,6 @@ const ClassRow kClasses[] = {
     {qeGEvrmlTransformSeparator, trvGroup, qePFsearchTable<kNone>, qePFtableOf<kNone>},
     {qeGEvrmlTranslation, trvTranslation, qePFsearchTable<kTranslation>, qePFtableOf<kTranslation>},
     {qeGEvrmlPerspectiveCamera, trvLeafObject, qePFsearchTable<kCamera>, qePFtableOf<kCamera>},
-    {qeGEvrmlPointLight, trvLeafObject, qePFsearchTable<kPointLight>, qePFtableOf<kPointLight>},
     {qeGEvrmlInline, trvInline, qePFsearchTable<kInline>, qePFtableOf<kInline>},
     {qeGEvrmlInfo, nullptr, qePFsearchTable<kInfo>, qePFtableOf<kInfo>},
 };

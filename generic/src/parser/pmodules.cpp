@@ -8,8 +8,11 @@
 #include "pcube.h"
 #include "pcylinder.h"
 #include "pfaceset.h"
+#include "pfog.h"
 #include "pgroup.h"
 #include "pinterp.h"
+#include "plight.h"
+#include "pnavinfo.h"
 #include "pshape.h"
 #include "psphere.h"
 #include "ptimesensor.h"
@@ -21,6 +24,7 @@
 #include "pmwnode.h"
 #include "ptxtf.h"
 #include "pvertex.h"
+#include "pviewpoint.h"
 #include "vrml.h"
 
 namespace {
@@ -55,6 +59,12 @@ const ModuleRow kModules[] = {
     {qeGEvrmlCoordinateInterpolator, &qePFnodeClassCoordinate3Interpolator},
     {qeGEvrmlColorInterpolator, &qePFnodeClassColorInterpolator},
     {qeGEvrmlIndexedFaceSet, &qePFnodeClassIndexedFaceSet},
+    {qeGEvrmlSpotLight, &qePFnodeClassSpotLight},
+    {qeGEvrmlPointLight, &qePFnodeClassPointLight},
+    {qeGEvrmlDirectionalLight, &qePFnodeClassDirectionalLight},
+    {qeGEvrmlViewpoint, &qePFnodeClassViewpoint},
+    {qeGEvrmlNavigationInfo, &qePFnodeClassNavigationInfo},
+    {qeGEvrmlFog, &qePFnodeClassFog},
 };
 } // namespace
 

@@ -11,7 +11,9 @@
 #include "pmwnode.h"
 #include "ptxtf.h"
 #include "pvertex.h"
+#include "objtrans.h"
 #include "qeleaf.h"
+#include "qert.h"
 
 #include <cstring>
 
@@ -73,7 +75,7 @@ int finish(VpNodeList *node, const char *name, int status) {
 }
 
 int trvGeometryMW(VpNodeList *node, const VpGeometryTrv &how) {
-    if (!qePFjudgeTravNode(node, "Shape", "geometry")) {
+    if (!how.anywhere && !qePFjudgeTravNode(node, "Shape", "geometry")) {
         qePFskipSubtree(node);
         return 0;
     }
@@ -81,6 +83,7 @@ int trvGeometryMW(VpNodeList *node, const VpGeometryTrv &how) {
         if (int status = how.prepare(node); status != 0) return status;
     newLeaves(node, how.name);
     if (int status = newObject(node); status != 0) return status;
+    if (how.made) how.made(node);
     if (qePFsetQeDazuAppearance(node) != 0) reportFailed(how.name, "qePFsetQeDazuAppearance");
     qePFsetQeObjMatrix(node);
     qePFaddQeLeaf(node);
@@ -92,6 +95,7 @@ int trvGeometry10(VpNodeList *node, const VpGeometryTrv &how) {
         if (int status = how.prepare(node); status != 0) return status;
     newLeaves(node, how.name);
     if (int status = newObject(node); status != 0) return status;
+    if (how.made) how.made(node);
     int handler = qePFbehaviourSteps(node, how.name);
     qePFsetQeObjMatrix(node);
     qePFaddQeLeaf(node);
@@ -122,6 +126,18 @@ int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how) {
     if (node->dialect == qePEversion20) return trvGeometryMW(node, how);
     if (node->dialect == qePEversion10) return trvGeometry10(node, how);
     return -1;
+}
+
+void qePFplaceInOwnFrame(VpNodeList *node, const QeRotateTrans &frame) {
+    QeObj *obj = node->qeObj;
+    if (!obj) return;
+    QeRotateTrans rt{};
+    getQeObjWRT(&rt, obj);
+    qeRTcomposeFrom(&frame, &rt);
+    setQeObjWRT(obj, &rt);
+    getQeObjRT(&rt, obj);
+    qeRTcomposeFrom(&frame, &rt);
+    setQeObjRT(obj, &rt);
 }
 
 int qePFsetLeafParts(VpNodeList *node, QeLeaf **chain) {

@@ -16,6 +16,7 @@
 #include <cstddef>
 
 struct QeObj;
+struct QeRotateTrans;
 struct QeTexture;
 struct QeMaterial;
 
@@ -50,16 +51,26 @@ void *qePFnewModuleRecord(const char *function, const char *recordName) {
 }
 
 // The steps of a geometry traverse that differ by node: the dialect
-// conversion run first (null: none) and the name its messages carry.
+// conversion run first (null: none), the name its messages carry, and for
+// the other nodes that make one object with leaves (lights, cameras, fog):
+// whether they stand anywhere, and what the new object needs before the
+// steps that read its node type.
 struct VpGeometryTrv {
-    int (*prepare)(VpNodeList *node); // nonzero ends the traverse with that status
-    const char *name;                 // function name of the traverse's messages
+    int (*prepare)(VpNodeList *node);         // nonzero ends the traverse with that status
+    const char *name;                         // function name of the traverse's messages
+    bool anywhere = false;                    // no VRML 2.0 check of the Shape's geometry field
+    void (*made)(VpNodeList *node) = nullptr; // runs on the new object; null: nothing
 };
 // The geometry traverse of both dialects: leaves, object, appearance or
 // behaviour steps, placement, leaves to the object, trvRest; a failing
 // trvRest deletes the object again. VRML 2.0 nodes outside a Shape's
-// geometry field build nothing and are skipped.
+// geometry field build nothing and are skipped, unless they stand anywhere.
 int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how);
+
+// Placement of a node with a frame of its own (lights, viewpoints): the
+// object's world and local transforms each become frame first, then what
+// they were. Nothing without an object.
+void qePFplaceInOwnFrame(VpNodeList *node, const QeRotateTrans &frame);
 // Fills the texture part (by the node's dialect) and the material part of
 // each leaf of the chain, first to last; the first failure deletes the whole
 // chain (*chain null) and is returned.

@@ -1,6 +1,7 @@
 // pnode_fake.cpp: the node-module test world.
 #include "pnode_fake.h"
 
+#include "camera.h"
 #include "pfclass.h"
 #include "pfparse.h"
 #include "pftrav.h"
@@ -11,6 +12,7 @@
 #include "worldnodes.h"
 
 ModuleWorld::ModuleWorld() {
+    qeInitCameraModule(); // camera leaves are deleted through the camera module
     write("w.wrl", "#VRML V2.0 utf8\n");
     open = qePFinitVRML(entry("w.wrl"), &world) == 0;
 }
@@ -32,10 +34,14 @@ ModuleWorld::~ModuleWorld() {
          {QeNodeListPhase::Behaviour, QeNodeListPhase::Interpolators, QeNodeListPhase::Records})
         qeEmptyWorldNodeLists(&world, phase);
     qeGFclearQeBackground(&world.background);
+    qeGFclearQeNavigationInfo(&world.navigationInfo);
+    qeDeleteWorldCameraTable(&world); // made when a camera registered
 }
 
 int ModuleWorld::parse(const std::string &text) {
-    if (open) qePFfinishVRML(nullptr);
+    // The nodes of an earlier read go with its parse.
+    if (open) qePFfinishVRML(tail);
+    head = tail = nullptr;
     write("r.wrl", text);
     open = qePFinitVRML(entry("r.wrl"), &world) == 0;
     if (!open || qePFparseVRML(dir.file("r.wrl").c_str(), &world) != 0) return -100;

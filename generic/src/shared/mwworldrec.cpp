@@ -216,7 +216,7 @@ int qeGFclearQeNavigationInfo(QeNavigationInfo *nav) {
     nav->avatarSize = QeMFFloat{};
     nav->type = QeMFString{};
     nav->navWord0 = -1;
-    nav->navWord1 = 0;
+    nav->navCount = 0;
     return qeGFclearQeNode(&nav->node);
 }
 
@@ -232,7 +232,7 @@ int qeGFcopyQeNavigationInfo(QeNavigationInfo *dst, const QeNavigationInfo *src)
     dst->speed = src->speed;
     dst->visibilityLimit = src->visibilityLimit;
     dst->navWord0 = src->navWord0;
-    dst->navWord1 = src->navWord1;
+    dst->navCount = src->navCount;
     return 0;
 }
 

@@ -70,7 +70,7 @@ struct QeNavigationInfo {
     QeMFString type;       // navigation types; empty after init
     float visibilityLimit; // SFFloat; 0 after init
     int32_t navWord0;      // the world runtime's; -1 after init
-    int32_t navWord1;      // the world runtime's; 0 after init
+    int32_t navCount;      // NavigationInfo nodes taken into the record; 0 after init
 };
 
 QeNavigationInfo *qeGFnewQeNavigationInfo(); // null after "%s : can not allocate memory."

@@ -186,6 +186,7 @@ struct QeSpotLight : QeLightLeaf {
     int32_t spotAngle;     // spot-angle word; 0
     float cutOffAngle;     // 0.785398 at creation
     QeSFVec3f direction;   // (0, 0, -1) at creation
+    float dropOffRate;     // VRML 1.0 fall-off of intensity away from the axis; 0 at creation
 };
 
 // Type 18.

@@ -5,6 +5,7 @@
 #include "boundcube.h"
 #include "camera.h"
 #include "message.h"
+#include "navctx.h"
 #include "objseam.h"
 #include "objtrans.h"
 #include "qealloc.h"
@@ -176,6 +177,7 @@ int freeRecordHook(QeWorld *world) {
 
 void registerWithScene() {
     qeInitCameraModule();
+    qeNavRegister();
     qeRegisterBoundingCube();
     QeObjSeam obj = qeObjSeam();
     obj.removeObjFromViewer = qeRenderDestructPartInViewer;
