@@ -22,6 +22,7 @@
 #include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
+#include "wwwanchor.h"
 
 #include <unistd.h>
 
@@ -91,6 +92,8 @@ void setUp(CheckRun *r, std::string *out) {
     r->world.instance = &r->instance;
     r->instance.currentWorld = &r->world;
     qePFregisterStandInClasses();
+    // Inline and Anchor records go with their objects.
+    qeRegisterWWWRecords();
 }
 
 void tearDown(CheckRun *r) {

@@ -30,7 +30,9 @@ ModuleWorld::~ModuleWorld() {
 }
 
 int ModuleWorld::read(const std::string &text) {
-    if (open) qePFfinishVRML(nullptr);
+    // A second read finishes the first one's parse, its nodes included.
+    if (open) qePFfinishVRML(tail);
+    head = tail = nullptr;
     write("r.wrl", text);
     open = qePFinitVRML(entry("r.wrl"), &world) == 0;
     if (!open || qePFparseVRML(dir.file("r.wrl").c_str(), &world) != 0) return -100;

@@ -106,7 +106,9 @@ QeMwShape *newShapeRecord(VpNodeList *node, int *status) {
 }
 
 // The appearance, then the geometry under it. With a real parent the
-// geometry's object joins the parent's object, borrowed for the traverse.
+// geometry's object joins the parent's object, borrowed for the traverse; a
+// parent without an object yet (a Collision building its proxy) gets the
+// geometry's object as the Shape's own, which it then takes in its place.
 int trvMembers(VpNodeList *node, VpShape *r) {
     if (!qePFholdsNode(r->appearance)) {
         qePFfreeSFNode(&r->appearance);
@@ -117,7 +119,7 @@ int trvMembers(VpNodeList *node, VpShape *r) {
     }
     if (int status = qePFtrvStackingSFNodeMW(node, &r->appearance); status != 0) return status;
     if (!qePFholdsNode(r->geometry)) return 0;
-    bool borrow = realParent(node);
+    bool borrow = realParent(node) && node->parent->qeObj;
     if (borrow) node->qeObj = node->parent->qeObj;
     int status = qePFtrvStackingSFNodeMW(node, &r->geometry);
     if (borrow) node->qeObj = nullptr;
@@ -127,8 +129,8 @@ int trvMembers(VpNodeList *node, VpShape *r) {
 // The shape record names the owner's Appearance; a movie on it plays on the
 // owner once the world runs.
 void setShapeMovieTexture(QeMwShape *shape, QeObj *owner) {
-    auto *appearance = static_cast<QeMwAppearance *>(
-        static_cast<void *>(owner->attrNodes[QE_SLOT_APPEARANCE]));
+    auto *appearance =
+        static_cast<QeMwAppearance *>(static_cast<void *>(owner->attrNodes[QE_SLOT_APPEARANCE]));
     if (appearance) shape->appearance = appearance;
 }
 
@@ -141,8 +143,9 @@ int trvInFrame(VpNodeList *node, VpShape *r) {
         if (!realParent(node)) qePFdeleteQeObj(kName, node);
         return status;
     }
-    QeObj *owner = realParent(node) ? (qePFholdsNode(r->geometry) ? r->geometry.node->qeObj : nullptr)
-                                    : node->qeObj;
+    QeObj *owner = realParent(node)
+                       ? (qePFholdsNode(r->geometry) ? r->geometry.node->qeObj : nullptr)
+                       : node->qeObj;
     if (!owner) {
         qePFprintVerboseMessage(kName, kMessageNoField, static_cast<unsigned long>(node->line),
                                 "geometry", "Shape");
