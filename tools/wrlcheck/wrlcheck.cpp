@@ -7,6 +7,7 @@
 #include "instance.h"
 #include "message.h"
 #include "msgtable.h"
+#include "mwworldrec.h"
 #include "nodename.h"
 #include "pfclass.h"
 #include "pfparse.h"
@@ -22,6 +23,7 @@
 #include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
+#include "worldnodes.h"
 #include "wwwanchor.h"
 
 #include <unistd.h>
@@ -101,7 +103,12 @@ void tearDown(CheckRun *r) {
         if (qeDeleteQeObj(c->obj) != 0) break;
     while (r->instance.nameTables)
         qeGFpopNodeNameTable();
+    // The records the node modules handed to the world, in the world's order.
+    for (QeNodeListPhase phase : {QeNodeListPhase::Behaviour, QeNodeListPhase::Interpolators})
+        qeEmptyWorldNodeLists(&r->world, phase);
     qeGFdeleteProtoWorlds(&r->world);
+    qeEmptyWorldNodeLists(&r->world, QeNodeListPhase::Records);
+    qeGFclearQeBackground(&r->world.background);
     qeDeleteHash(r->world.idHash);
     qeDeleteWorldUrlHash(&r->world);
     qeClearQeMFObj(&r->world.lodObjs);

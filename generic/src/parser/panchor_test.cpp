@@ -6,6 +6,7 @@
 #include "objext.h"
 #include "qealloc.h"
 #include "qeobj.h"
+#include "qeproto.h"
 #include "urlhash.h"
 #include "vrml.h"
 #include "wwwanchor.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,33 @@ TEST(AnchorModule, ParametersAreKeptForTheirKeys) {
     ASSERT_NE(value, nullptr);
     EXPECT_STREQ(value, "_top");
     qeFree(value);
+}
+
+// Values taken through IS are the record's own copies: two instances, each
+// record and instance freeing its own texts once.
+TEST(AnchorModule, IsValuesAreTheRecordsOwnCopies) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "PROTO A [ exposedField SFString d \"here\""
+                           " exposedField MFString u \"a.wrl\""
+                           " exposedField MFString p \"target=_top\" ] {\n"
+                           "  Anchor { description IS d url IS u parameter IS p }\n"
+                           "}\n"
+                           "A { u \"b.wrl\" }\n"
+                           "A {}\n"),
+              0)
+        << w.fe.lastLog();
+    std::vector<std::string> urls;
+    for (QeObj *top : w.tops()) {
+        const QeWWWAnchor *a = anchorOf(top);
+        ASSERT_NE(a, nullptr);
+        EXPECT_STREQ(a->description, "here");
+        ASSERT_EQ(a->parameter.count, 1);
+        EXPECT_STREQ(a->parameter.values[0], "target=_top");
+        ASSERT_NE(a->urlEntry, nullptr);
+        urls.push_back(qeGetUrlOfUrlHash(a->urlEntry));
+    }
+    EXPECT_EQ(urls, (std::vector<std::string>{"b.wrl", "a.wrl"}));
+    qeGFdeleteProtoWorlds(&w.world);
 }
 
 // A target that cannot be entered costs the link only: the Anchor groups its

@@ -162,6 +162,8 @@ TEST(InlineModule, BrokenOrMissingFilesLeaveAnEmptyObject) {
         {"broken", "broken.wrl", "the Inline url 'broken.wrl' could not be read"},
         {"missing", "missing.wrl", "Can not open the file"},
         {"itself", "w.wrl", "w.wrl' includes itself"},
+        {"unresolvable", "../../../../x.wrl",
+         "the Inline url '../../../../x.wrl' could not be read"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
