@@ -18,6 +18,7 @@
 #include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
+#include "wwwanchor.h"
 #include "worldload.h"
 
 #include <unistd.h>
@@ -75,6 +76,8 @@ bool parseArgs(const std::vector<std::string> &args, Request *req) {
 void setUp(QeInstance *inst, std::string *out) {
     qeToolRunBegin(inst, out);
     qePFregisterStandInClasses();
+    // Inline and Anchor records go with their objects.
+    qeRegisterWWWRecords();
 }
 
 void tearDown(QeInstance *inst) {

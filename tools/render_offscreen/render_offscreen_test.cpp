@@ -148,6 +148,44 @@ TEST(RenderOffscreenPictures, IndexedFaceSetQuadOfTwoTriangles) {
         EXPECT_EQ(ppm.channel(0, 0, c), 0);
 }
 
+const std::string kChoiceAndInlines =
+    "#VRML V2.0 utf8\n"
+    "Background { skyColor 0 0 1 }\n"
+    "Viewpoint { position 0 0 10 }\n"
+    "Transform { translation -2 0 0 children Switch { whichChoice 1 choice [\n"
+    "  Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box {} "
+    "}\n"
+    "  Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } } geometry Box {} "
+    "}\n"
+    "  Shape { appearance Appearance { material Material { diffuseColor 0 0 1 } } geometry Box {} "
+    "}\n"
+    "] } }\n"
+    "Transform { translation 2 0 0 children Inline { url \"yellow.wrl\" } }\n"
+    "Inline { url \"missing.wrl\" }\n"
+    "Inline { url \"world.wrl\" }\n";
+const std::string kYellowBox = "#VRML V2.0 utf8\n"
+                               "Shape { appearance Appearance { material Material { diffuseColor 1 "
+                               "1 0 } } geometry Box {} }\n";
+
+// A Switch showing its second Box and an Inline's yellow Box beside it; the
+// Inlines of a missing file and of the world itself cost nothing else.
+TEST(RenderOffscreenPictures, SwitchChoiceAndInlineFile) {
+    Folder f;
+    std::string out;
+    f.write("yellow.wrl", kYellowBox);
+    Ppm ppm = picture(f.write("world.wrl", kChoiceAndInlines), &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    const int sw = 16, inl = 47, mid = 32;
+    const int r = ppm.channel(sw, mid, 0), g = ppm.channel(sw, mid, 1), b = ppm.channel(sw, mid, 2);
+    EXPECT_TRUE(g > 0.3 * 255 && g > 2 * r && g > 2 * b) << r << " " << g << " " << b;
+    const int yr = ppm.channel(inl, mid, 0), yg = ppm.channel(inl, mid, 1),
+              yb = ppm.channel(inl, mid, 2);
+    EXPECT_TRUE(yr > 2 * yb && yg > 2 * yb && yr > 0.3 * 255) << yr << " " << yg << " " << yb;
+    EXPECT_EQ(ppm.channel(0, 0, 0), 0);
+    EXPECT_EQ(ppm.channel(0, 0, 1), 0);
+    EXPECT_EQ(ppm.channel(0, 0, 2), 255);
+}
+
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
     Folder f;
     std::string world = f.write("w.wrl", "#VRML V2.0 utf8\n");

@@ -25,6 +25,7 @@
 #include "urlhash.h"
 #include "world.h"
 #include "worldnodes.h"
+#include "wwwanchor.h"
 
 #include <unistd.h>
 
@@ -95,19 +96,23 @@ void setUp(CheckRun *r, std::string *out) {
     r->instance.currentWorld = &r->world;
     qeInitCameraModule(); // camera leaves are deleted through the camera module
     qePFregisterStandInClasses();
+    // Inline and Anchor records go with their objects.
+    qeRegisterWWWRecords();
 }
 
 void tearDown(CheckRun *r) {
     for (QeTopObjList *c = r->world.topObjHead; c; c = r->world.topObjHead)
         if (qeDeleteQeObj(c->obj) != 0) break;
-    // What the node modules handed to the world.
+    while (r->instance.nameTables)
+        qeGFpopNodeNameTable();
+    // The records the node modules handed to the world, in the world's order.
+    for (QeNodeListPhase phase : {QeNodeListPhase::Behaviour, QeNodeListPhase::Interpolators})
+        qeEmptyWorldNodeLists(&r->world, phase);
+    qeGFdeleteProtoWorlds(&r->world);
     qeEmptyWorldNodeLists(&r->world, QeNodeListPhase::Records);
     qeGFclearQeBackground(&r->world.background);
     qeGFclearQeNavigationInfo(&r->world.navigationInfo);
     qeDeleteWorldCameraTable(&r->world);
-    while (r->instance.nameTables)
-        qeGFpopNodeNameTable();
-    qeGFdeleteProtoWorlds(&r->world);
     qeDeleteHash(r->world.idHash);
     qeDeleteWorldUrlHash(&r->world);
     qeClearQeMFObj(&r->world.lodObjs);

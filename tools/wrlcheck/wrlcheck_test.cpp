@@ -70,6 +70,37 @@ TEST(WrlCheck, CountsTheRoutesInstalled) {
         << out;
 }
 
+const std::string kChoiceAndInlines =
+    "#VRML V2.0 utf8\n"
+    "Background { skyColor 0 0 1 }\n"
+    "Viewpoint { position 0 0 10 }\n"
+    "Transform { translation -2 0 0 children Switch { whichChoice 1 choice [\n"
+    "  Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } } geometry Box {} "
+    "}\n"
+    "  Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } } geometry Box {} "
+    "}\n"
+    "  Shape { appearance Appearance { material Material { diffuseColor 0 0 1 } } geometry Box {} "
+    "}\n"
+    "] } }\n"
+    "Transform { translation 2 0 0 children Inline { url \"yellow.wrl\" } }\n"
+    "Inline { url \"missing.wrl\" }\n"
+    "Inline { url \"world.wrl\" }\n";
+const std::string kYellowBox = "#VRML V2.0 utf8\n"
+                               "Shape { appearance Appearance { material Material { diffuseColor 1 "
+                               "1 0 } } geometry Box {} }\n";
+
+// The Inline's file is counted under its Inline; the missing file and the
+// world itself add their empty Inline objects only.
+TEST(WrlCheck, CountsWhatInlineFilesBuild) {
+    Folder f;
+    f.write("yellow.wrl", kYellowBox);
+    std::string out;
+    EXPECT_EQ(check(f.write("world.wrl", kChoiceAndInlines), &out), 0) << out;
+    EXPECT_NE(out.find("top=5 objects=11 leaves=25 routes=0 protos=0 status=0\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST(WrlCheck, MissingFileAndUsage) {
     std::string out;
     EXPECT_EQ(check("/nonexistent/x.wrl", &out), 1);

@@ -65,11 +65,9 @@ int loadUrl(VpNodeList *node, const char *url, QeObj *obj) {
     }
     const size_t depth = loads.size();
     loads.push_back(std::move(load));
-    // Inlines of a file read only for its declarations would hang under the
-    // temporary object, which goes at the end of the declaration.
-    const int pending = qePFcountWWWInline();
+    // What the file builds (its Inlines' files too) hangs under the temporary
+    // object, which goes at the end of the declaration.
     int status = qePFinQeObjVRML(entry, obj);
-    qePFdropWWWInlinesFrom(pending);
     // The file being read on goes on with the loads that were under this one.
     if (loads.size() > depth) loads.resize(depth);
     return status == 0 ? 0 : -1;

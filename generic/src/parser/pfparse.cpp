@@ -1,5 +1,5 @@
-// pfparse.cpp: the parse entry points, the kinematic-body road and the
-// pending Inlines.
+// pfparse.cpp: the parse entry points, the kinematic-body road, the bound on
+// chains of files read one inside another, and the loading of put-off Inlines.
 #include "pfparse.h"
 
 #include "pbackground.h"
@@ -21,6 +21,7 @@
 #include "pfroute.h"
 #include "pftrav.h"
 #include "pfurl.h"
+#include "pinline.h"
 #include "qealloc.h"
 #include "qelocal.h"
 #include "qeobj.h"
@@ -37,20 +38,12 @@
 
 namespace {
 
-// An Inline waiting to be loaded.
-struct PendingInline {
-    QeUrlHash *entry;               // its file's cache entry
-    QeObj *obj;                     // the Inline's object, parent of what it loads
-    std::vector<std::string> chain; // absolute URLs of the files that led to it
-};
-
 struct ParseState {
-    VpNodeList *head = nullptr;         // saved head of the last parse
-    VpNodeList *tail = nullptr;         // saved tail of the last parse
-    QeObj *kinObject = nullptr;         // body object of the last kinematic parse
-    VpParseSeams seams{};               // registered neighbours
-    std::vector<PendingInline> pending; // Inlines found, to load in the next pass
-    std::vector<std::string> chain;     // files leading to the file being parsed
+    VpNodeList *head = nullptr;     // saved head of the last parse
+    VpNodeList *tail = nullptr;     // saved tail of the last parse
+    QeObj *kinObject = nullptr;     // body object of the last kinematic parse
+    VpParseSeams seams{};           // registered neighbours
+    std::vector<std::string> chain; // files leading to the file being parsed
 };
 ParseState ps;
 
@@ -250,72 +243,92 @@ VpNodeList *qePFgetLastVpNodeList() {
     return t;
 }
 
-// ---- pending Inlines ----
-
-void qePFinitWWWInlineList() {
-    ps.pending.clear();
-}
-
-int qePFaddWWWInline(QeUrlHash *entry, QeObj *obj) {
-    ps.pending.push_back(PendingInline{entry, obj, ps.chain});
-    return 0;
-}
-
-int qePFcountWWWInline() {
-    return static_cast<int>(ps.pending.size());
-}
-
-void qePFdropWWWInlinesFrom(int count) {
-    if (count >= 0 && static_cast<size_t>(count) < ps.pending.size())
-        ps.pending.resize(static_cast<size_t>(count));
-}
+// ---- put-off Inlines ----
 
 namespace {
 
-// Loads one Inline under its object, unless that would never end.
-int loadInline(const PendingInline &inl) {
-    const std::string url = absUrlOf(inl.entry);
-    if (std::find(inl.chain.begin(), inl.chain.end(), url) != inl.chain.end()) {
-        qePFprintError2("qePFparserWWWInline", "'%s' includes itself; not loaded.", url.c_str());
-        return -1;
-    }
-    if (static_cast<int>(inl.chain.size()) >= qePFmaxInlineDepth) {
-        qePFprintError2("qePFparserWWWInline", "'%s' is nested deeper than %d files; not loaded.",
-                        url.c_str(), qePFmaxInlineDepth);
-        return -1;
-    }
-    std::vector<std::string> outer = ps.chain;
-    ps.chain = inl.chain;
-    ps.chain.push_back(url);
-    int status = qePFinQeObjVRML(inl.entry, inl.obj);
-    ps.chain = outer;
+// One pass over the put-off Inlines, in order, until one fails; *found
+// whether there were any. Inlines put off while loading form the next pass.
+int loadPass(bool *found) {
+    VpNodeList *head = qePFgetWWWInlineListHead();
+    VpNodeList *tail = qePFgetWWWInlineListTail();
+    *found = head != nullptr;
+    if (!head) return 0;
+    qePFclearWWWInlineList();
+    int status = 0;
+    for (VpNodeList *n = head; n && status == 0; n = n->next)
+        status = qePFparserWWWInline(n);
+    qePFfreeWWWInlineList(tail);
     return status;
 }
 
-// One pass: the Inlines found so far, in order; *found whether there were any.
-int loadPass(bool *found) {
-    std::vector<PendingInline> pass;
-    pass.swap(ps.pending);
-    *found = !pass.empty();
-    for (const PendingInline &inl : pass) {
-        int status = loadInline(inl);
-        if (status != 0) return status;
-    }
-    return 0;
-}
-
-int loadPendingInlines() {
+int loadPutOffInlines() {
     bool found = true;
     int status = 0;
     while (status == 0 && found)
         status = loadPass(&found);
-    ps.pending.clear();
     return status;
 }
+
+// The file of entry joins the chain of files being read for as long as it
+// lives; a file already in the chain, or one past the depth bound, is
+// refused with a parser error naming it, since reading it would never end.
+class ChainLink {
+  public:
+    explicit ChainLink(const QeUrlHash *entry) : url_(absUrlOf(entry)) {
+        // The world being loaded object by object is on the url-hash stack only.
+        if (std::find(ps.chain.begin(), ps.chain.end(), url_) != ps.chain.end() ||
+            qePFisQeUrlHashParsed(url_.c_str())) {
+            qePFprintError2("qePFinQeObjVRML", "'%s' includes itself; not loaded.", url_.c_str());
+            return;
+        }
+        if (static_cast<int>(ps.chain.size()) >= qePFmaxInlineDepth) {
+            qePFprintError2("qePFinQeObjVRML", "'%s' is nested deeper than %d files; not loaded.",
+                            url_.c_str(), qePFmaxInlineDepth);
+            return;
+        }
+        ps.chain.push_back(url_);
+        linked_ = true;
+    }
+    ~ChainLink() {
+        if (linked_) ps.chain.pop_back();
+    }
+    ChainLink(const ChainLink &) = delete;
+    ChainLink &operator=(const ChainLink &) = delete;
+    bool linked() const { return linked_; }
+
+  private:
+    std::string url_;     // the file's absolute URL
+    bool linked_ = false; // whether it was let in
+};
 
 } // namespace
 
 // ---- whole roads ----
+
+namespace {
+
+// The world road once the file's context is pushed.
+int worldRoad(QeWorld *world, int withDefaults, const std::string &local) {
+    int status = qePFparseVRML(local.c_str(), world);
+    const bool parsed = status == 0;
+    if (parsed && withDefaults == 1) status = qePFsetDefaultWorld(world);
+    VpNodeList *head = qePFgetTopVpNodeList();
+    VpNodeList *tail = qePFgetLastVpNodeList();
+    if (status == -11) return qePFmakeItTopObjForKinVRML(local.c_str());
+    if (status != 0) {
+        if (parsed) qePFfinishVRML(tail);
+        return status;
+    }
+    int traversed = trvWorldVRML(head, local.c_str());
+    if (traversed == 0 && withDefaults == 1) qePFsetDefaultWorldNavi(world);
+    qePFfinishVRML(tail);
+    // A failed traversal is the road's failure, even when the Inlines load.
+    int inlines = loadPutOffInlines();
+    return traversed != 0 ? traversed : inlines;
+}
+
+} // namespace
 
 int qePFinWorldVRML(QeUrlHash *urlhash, QeWorld *world, int withDefaults) {
     qePFinitWWWInlineList();
@@ -325,33 +338,19 @@ int qePFinWorldVRML(QeUrlHash *urlhash, QeWorld *world, int withDefaults) {
     const std::string local = found;
     int status = qePFinitVRML(urlhash, world);
     if (status != 0) return status;
+    // A world read while another file is being read starts a chain of its own.
+    std::vector<std::string> outer = std::move(ps.chain);
     ps.chain = {absUrlOf(urlhash)};
-    status = qePFparseVRML(local.c_str(), world);
-    const bool parsed = status == 0;
-    if (parsed && withDefaults == 1) status = qePFsetDefaultWorld(world);
-    VpNodeList *head = qePFgetTopVpNodeList();
-    VpNodeList *tail = qePFgetLastVpNodeList();
-    if (status == -11) {
-        ps.chain.clear();
-        return qePFmakeItTopObjForKinVRML(local.c_str());
-    }
-    if (status != 0) {
-        if (parsed) qePFfinishVRML(tail);
-        ps.chain.clear();
-        return status;
-    }
-    int traversed = trvWorldVRML(head, local.c_str());
-    if (traversed == 0 && withDefaults == 1) qePFsetDefaultWorldNavi(world);
-    qePFfinishVRML(tail);
-    // A failed traversal is the road's failure, even when the Inlines load.
-    int inlines = loadPendingInlines();
-    ps.chain.clear();
-    return traversed != 0 ? traversed : inlines;
+    status = worldRoad(world, withDefaults, local);
+    ps.chain = std::move(outer);
+    return status;
 }
 
 int qePFinQeObjVRML(QeUrlHash *urlhash, QeObj *parent) {
     qePFresetKinFile();
     if (!parent || !parent->node.world) return -1;
+    ChainLink link(urlhash);
+    if (!link.linked()) return -1;
     const char *found = localFileOf(urlhash);
     if (!found) return -1;
     const std::string local = found;
@@ -364,6 +363,10 @@ int qePFinQeObjVRML(QeUrlHash *urlhash, QeObj *parent) {
     if (status != 0) return status;
     status = trvQeObjVRML(head, parent);
     qePFfinishVRML(tail);
+    // The file's objects were placed in a frame of their own: their world
+    // transforms follow the parent's from now on.
+    if (status == 0 && invalidateChildWRT(parent) != 0)
+        qePFprintError2("qePFinQeObjVRML", "invalidateChildWRT( ) failed.");
     return status;
 }
 

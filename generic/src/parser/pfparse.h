@@ -6,11 +6,12 @@
 // node-class table) and finish (free the parse nodes, pop the context). Every
 // road leaves the context stacks as it found them, whatever happens.
 //
-// Inlines met while traversing are queued and loaded pass after pass once the
-// file that named them is finished. Each queued Inline remembers the chain of
-// files that led to it: an Inline naming a file of its own chain, or one more
-// than qePFmaxInlineDepth files deep, is refused with a parser error naming
-// its URL, since loading it would never end. What was built before stays.
+// A file read under an object (an Inline's, an EXTERNPROTO's) joins the chain
+// of files being read one inside another: a file already in the chain, or one
+// more than qePFmaxInlineDepth files deep, is refused with a parser error
+// naming its URL, since reading it would never end. What was built before
+// stays. The world road loads the Inlines put off (pinline.h) after its
+// traverse, pass after pass.
 //
 // Statuses: 0; -1 failure (a file that does not open too); -5 out of memory;
 // -11 (between qePFparseVRML and its callers only) a kinematic-body world.
@@ -69,15 +70,3 @@ int qePFsetDefaultWorldNavi(QeWorld *world);
 int parseKinVRML(const char *filename, QeWorld *world);
 int qePFmakeItTopObjForKinVRML(const char *filename);
 int qePFaddChildForKinVRML(QeObj *parent);
-
-// ---- pending Inlines ----
-// Empties the list of Inlines waiting to be loaded.
-void qePFinitWWWInlineList();
-// Queues the file of entry to be loaded under obj once the current file is
-// finished; 0 or -5.
-int qePFaddWWWInline(QeUrlHash *entry, QeObj *obj);
-// Inlines waiting.
-int qePFcountWWWInline();
-// Forgets the Inlines queued after the first count: their objects are about
-// to go (a file read only for its declarations).
-void qePFdropWWWInlinesFrom(int count);

@@ -12,6 +12,7 @@
 #include "qehash.h"
 #include "qelocal.h"
 #include "urlhash.h"
+#include "wwwanchor.h"
 
 #include <fstream>
 
@@ -36,6 +37,7 @@ ParseWorld::ParseWorld() {
     instance.currentWorld = &world;
     fe.instance = &instance;
     qePFregisterStandInClasses();
+    qeRegisterWWWRecords();
     VpParseSeams seams{};
     seams.kinNew = kinNew;
     qePFsetParseSeams(&seams);

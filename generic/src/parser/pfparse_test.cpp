@@ -277,27 +277,45 @@ TEST(ParseRoads, FinishStartsTheScriptsWithoutObject) {
 
 // ---- Inline chains and nesting ----
 
-TEST(ParseRoads, InlineIncludingAnAncestorEndsWithAnError) {
+// A file that includes one of the files that led to it is refused; that
+// Inline stays empty and everything else is built.
+TEST(ParseRoads, InlineIncludingAnAncestorIsRefusedAndTheRestBuilt) {
     ParseWorld w;
     w.write("a.wrl", k20 + "Transform {} Inline { url \"b.wrl\" }");
     w.write("b.wrl", k20 + "PointLight {} Inline { url \"a.wrl\" }");
-    EXPECT_EQ(qePFinWorldVRML(w.entry("a.wrl"), &w.world, 0), -1);
+    EXPECT_EQ(qePFinWorldVRML(w.entry("a.wrl"), &w.world, 0), 0);
     EXPECT_TRUE(w.logged("a.wrl' includes itself"));
     auto tops = w.tops();
     ASSERT_EQ(tops.size(), 2u);
     QeObj *inlineB = tops[1];
     ASSERT_NE(child(inlineB, 0), nullptr); // b's objects were built and stay
     EXPECT_EQ(child(inlineB, 0)->node.vrmlType, qeGEvrmlPointLight);
+    ASSERT_NE(child(inlineB, 1), nullptr);
+    EXPECT_EQ(child(inlineB, 1)->node.vrmlType, qeGEvrmlInline);
+    EXPECT_EQ(child(child(inlineB, 1), 0), nullptr);
     EXPECT_TRUE(w.stacksEmpty());
 }
 
+// Each Inline file level takes an id counter slot; past the last one the
+// Inline is reported and stays empty, and what was built stays.
 TEST(ParseRoads, InlineChainIsBounded) {
     ParseWorld w;
     for (int i = 0; i < 20; ++i)
         w.write("f" + std::to_string(i) + ".wrl",
-                k20 + "Inline { url \"f" + std::to_string(i + 1) + ".wrl\" }");
-    EXPECT_EQ(qePFinWorldVRML(w.entry("f0.wrl"), &w.world, 0), -1);
-    EXPECT_TRUE(w.logged("f16.wrl' is nested deeper than 16 files"));
+                k20 + "Group {} Inline { url \"f" + std::to_string(i + 1) + ".wrl\" }");
+    EXPECT_EQ(qePFinWorldVRML(w.entry("f0.wrl"), &w.world, 0), 0);
+    EXPECT_TRUE(w.logged("qePushIdCounter( ) failed."));
+    EXPECT_TRUE(w.logged("f5.wrl' could not be read"));
+    // f1 to f4 were read, each under the Inline of the file before.
+    QeObj *inl = w.tops().at(1);
+    int levels = 0;
+    while (child(inl, 1)) {
+        EXPECT_EQ(child(inl, 0)->node.vrmlType, qeGEvrmlGroup);
+        inl = child(inl, 1);
+        ++levels;
+    }
+    EXPECT_EQ(levels, 4);
+    EXPECT_EQ(w.instance.idCounterSlot, 0);
     EXPECT_TRUE(w.stacksEmpty());
 }
 

@@ -7,10 +7,8 @@
 #include "pfkin.h"
 #include "pfmfnode.h"
 #include "pfnodelist.h"
-#include "pfparse.h"
 #include "pfproto.h"
 #include "pftrav.h"
-#include "pfurl.h"
 #include "pmodules.h"
 #include "qealloc.h"
 #include "qeleaf.h"
@@ -49,8 +47,7 @@ struct StandIn {
     QeSFRotation rotation; // Transform
     bool hasRotation;      // rotation was given
     VpMFNode children;     // Group, Transform (VRML 2.0)
-    QeMFString urls;       // Inline url
-    char *text;            // WWWInline name, Info string; owned
+    char *text;            // Info string; owned
 };
 
 void *newRecord() {
@@ -63,7 +60,6 @@ void deleteRecord(void *record) {
     auto *r = static_cast<StandIn *>(record);
     if (!r) return;
     qePFfreeMFNode(&r->children);
-    qeGFclearMFString(&r->urls);
     qeFree(r->text);
     qeFree(r);
 }
@@ -137,12 +133,7 @@ int setField(VpNodeList *node, VpFieldList *field) {
         qePFfreeMFNode(&r->children);
         r->children = *static_cast<VpMFNode *>(v);
         return 0;
-    case qeGEfieldUrl:
-        qeGFclearMFString(&r->urls);
-        r->urls = *static_cast<QeMFString *>(v);
-        return 0;
-    case qeGEfieldString:
-    case qeGEfieldName: {
+    case qeGEfieldString: {
         char *text = static_cast<char *>(v);
         if (node->type == qeGEvrmlInfo) {
             int status = setInfoString(node, text);
@@ -189,23 +180,12 @@ int trvLeafObject(VpNodeList *node) {
     return qePFnewQeObj(node);
 }
 
-int trvInline(VpNodeList *node) {
-    int status = trvLeafObject(node);
-    if (status != 0) return status;
-    StandIn *r = rec(node);
-    const char *url = r && r->urls.count > 0 ? r->urls.values[0] : r ? r->text : nullptr;
-    if (!url || !*url) return 0;
-    QeUrlHash *entry = qePFwwwLoadFile(url);
-    return entry ? qePFaddWWWInline(entry, node->qeObj) : -1;
-}
-
 // ---- field tables ----
 
 constexpr auto row = qePFfieldRow;
 
 constexpr QePFfieldKind k10 = qePEkindField10;
 constexpr QePFfieldKind kEx = qePEkindExposedField;
-constexpr QePFfieldKind kFld = qePEkindField;
 constexpr QePFfieldKind kIn = qePEkindEventIn;
 
 const VpFieldTable kNone[] = {qePFfieldTableEnd};
@@ -220,11 +200,6 @@ const VpFieldTable kCamera[] = {
     row(k10, qeGEsfFloat, qeGEfieldHeightAngle, "heightAngle"),
     qePFfieldTableEnd,
 };
-const VpFieldTable kInline[] = {
-    row(kEx, qeGEmfString, qeGEfieldUrl, "url"),
-    row(k10, qeGEsfString, qeGEfieldName, "name"),
-    row(kFld, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
-    row(kFld, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
     qePFfieldTableEnd,
 };
 const VpFieldTable kInfo[] = {
@@ -244,7 +219,6 @@ const ClassRow kClasses[] = {
     {qeGEvrmlTransformSeparator, trvGroup, qePFsearchTable<kNone>, qePFtableOf<kNone>},
     {qeGEvrmlTranslation, trvTranslation, qePFsearchTable<kTranslation>, qePFtableOf<kTranslation>},
     {qeGEvrmlPerspectiveCamera, trvLeafObject, qePFsearchTable<kCamera>, qePFtableOf<kCamera>},
-    {qeGEvrmlInline, trvInline, qePFsearchTable<kInline>, qePFtableOf<kInline>},
     {qeGEvrmlInfo, nullptr, qePFsearchTable<kInfo>, qePFtableOf<kInfo>},
 };
 

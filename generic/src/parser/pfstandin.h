@@ -1,11 +1,11 @@
 // pfstandin.h: a stand-in set of node classes for checking world files, until
 // the node-type parsers register the real ones: Separator, TransformSeparator,
-// Translation, PerspectiveCamera, Inline (WWWInline) and Info; the node
-// modules written so far (pmodules.h) are registered with them.
+// Translation, PerspectiveCamera and Info; the node modules written so far
+// (pmodules.h) are registered with them.
 //
 // They read their fields and build what the traversal needs to be tried on a
-// real file: objects with their transforms, Inline files queued for loading, and the kinematic
-// mark of an Info DEF'd "Zodevozuzu". They draw nothing and set no field of
+// real file: objects with their transforms, and the kinematic mark of an Info
+// DEF'd "Zodevozuzu". They draw nothing and set no field of
 // the scene beyond those.
 #pragma once
 

@@ -60,7 +60,8 @@ int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
     auto *r = static_cast<VpGroup *>(node->vpRecord);
     if (!r) return -1;
     switch (field->fieldId) {
-    case qeGEfieldIS: return qePFaddMFIS(&r->isList, field);
+    case qeGEfieldIS:
+        return qePFaddMFIS(&r->isList, field);
     case qeGEfieldChildren:
         if (!field->value) return -1;
         qePFfreeMFNode(&r->children);
@@ -73,7 +74,8 @@ int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
         std::memcpy(&word, field->value, sizeof word);
         return 0;
     }
-    default: return qePFstoreValueField(kFields, r, field);
+    default:
+        return qePFstoreValueField(kFields, r, field);
     }
 }
 
@@ -111,16 +113,7 @@ int trvGroupMW(VpNodeList *node) {
 
 // Behaviour steps report under their own name; see qePFtrvGeometry.
 int trvGroup10(VpNodeList *node) {
-    if (int status = qePFnewQeObj(node); status != 0) return status;
-    int handler = qePFbehaviourSteps(node, "qePFtrvGroup");
-    if (int status = qePFtrvStacking10(node); status != 0) {
-        qePFdeleteQeObj("trvGroup10", node);
-        return status;
-    }
-    int status = qePFtrvRest10(node, handler);
-    if (status != 0) qePFdeleteQeObj("trvGroup10", node);
-    qePFupdateBoundingCube(node);
-    return status;
+    return qePFtrvGrouping10(node, "qePFtrvGroup", "trvGroup10", nullptr);
 }
 
 int qePFtrvGroup(VpNodeList *node) {
@@ -139,19 +132,19 @@ int qePFtrvRestGroup(VpNodeList *node) {
     return qePFsetBboxExtension(node, r->bboxCenter, r->bboxSize, "qePFtrvRestGroup");
 }
 
-void giveBackISChildren(VpISChildren *is) {
-    if (!is || !is->source || is->source->count == 0) return;
-    qePFsetParentMFNode(const_cast<VpMFNode *>(is->source), is->oldParent);
-    qePFfreeMFNode(is->children);
-    is->source = nullptr;
-}
-
 } // namespace
 
 const VpNodeClass qePFnodeClassGroup = {
     qePFnewGroup, qePFdeleteGroup, qePFsetFieldGroup, qePFsearchTable<kTable>, qePFtrvGroup,
     nullptr,      nullptr,         qePFtrvRestGroup,  qePFtableOf<kTable>,
 };
+
+void qePFgiveBackISChildren(VpISChildren *is) {
+    if (!is || !is->source || is->source->count == 0) return;
+    qePFsetParentMFNode(const_cast<VpMFNode *>(is->source), is->oldParent);
+    qePFfreeMFNode(is->children);
+    is->source = nullptr;
+}
 
 int qePFtakeISChildren(VpNodeList *node, const VpMFNode *value, VpISChildren *is) {
     VpNodeList *oldParent = nullptr;
@@ -162,13 +155,36 @@ int qePFtakeISChildren(VpNodeList *node, const VpMFNode *value, VpISChildren *is
     return 0;
 }
 
+int qePFsetGroupingISValues(VpNodeList *node, const VpMFIS &list, void *record,
+                            const VpGroupingIS &how, VpISChildren *is) {
+    int result = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+        const VpSFIS &m = list.values[i];
+        const void *value = qePFisValue(m);
+        if (!value || !m.fieldName) continue;
+        if (qeStreq(m.fieldName, how.children)) {
+            if (qePFtakeISChildren(node, static_cast<const VpMFNode *>(value), is) != 0)
+                result = -1;
+            continue;
+        }
+        bool byValue = false;
+        for (std::size_t f = 0; f < how.count && !byValue; ++f) {
+            if (!qeStreq(m.fieldName, how.fields[f].name)) continue;
+            std::memcpy(static_cast<char *>(record) + how.fields[f].at, value, how.fields[f].bytes);
+            byValue = true;
+        }
+        if (!byValue && how.other && how.other(record, m.fieldName, value) != 0) result = -1;
+    }
+    return result;
+}
+
 int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
                     const VpGroupingTrv &how) {
     bool pushed = false;
     int status = 0;
     if (how.scoped) {
         if ((status = qePFpushStackVpElement(0)) != 0) {
-            giveBackISChildren(is);
+            qePFgiveBackISChildren(is);
             return status;
         }
         pushed = true;
@@ -177,11 +193,13 @@ int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
     if (status == 0) status = qePFnewQeObj(node);
     if (status != 0) {
         if (pushed) qePFpopStackVpElement();
-        giveBackISChildren(is);
+        qePFgiveBackISChildren(is);
         return status;
     }
     if (how.afterObject) how.afterObject(node);
-    status = qePFtrvStackingMFNodeMW(node, children);
+    if (how.withObject) status = how.withObject(node);
+    if (status == 0) status = qePFtrvStackingMFNodeMW(node, children);
+    if (status == 0 && how.afterChildren) status = how.afterChildren(node);
     if (pushed) {
         int popped = qePFpopStackVpElement();
         if (status == 0) status = popped;
@@ -191,7 +209,27 @@ int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
         qePFupdateBoundingCube(node);
     else
         qePFdeleteQeObj(how.name, node);
-    giveBackISChildren(is);
+    qePFgiveBackISChildren(is);
+    return status;
+}
+
+int qePFtrvGrouping10(VpNodeList *node, const char *stepsName, const char *name,
+                      int (*withObject)(VpNodeList *node)) {
+    if (int status = qePFnewQeObj(node); status != 0) return status;
+    if (withObject) {
+        if (int status = withObject(node); status != 0) {
+            qePFdeleteQeObj(name, node);
+            return status;
+        }
+    }
+    int handler = qePFbehaviourSteps(node, stepsName);
+    if (int status = qePFtrvStacking10(node); status != 0) {
+        qePFdeleteQeObj(name, node);
+        return status;
+    }
+    int status = qePFtrvRest10(node, handler);
+    if (status != 0) qePFdeleteQeObj(name, node);
+    qePFupdateBoundingCube(node);
     return status;
 }
 

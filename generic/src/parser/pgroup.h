@@ -8,15 +8,17 @@
 #include "pfinterface.h"
 #include "pfmfnode.h"
 
+#include <cstddef>
+
 struct VpGroup {
-    VpMFNode children;       // child nodes; empty
-    QeSFVec3f bboxCenter;    // 0 0 0
-    QeSFVec3f bboxSize;      // -1 -1 -1
-    VpSFEvent addChildren;   // eventIn MFNode "addChildren"
+    VpMFNode children;        // child nodes; empty
+    QeSFVec3f bboxCenter;     // 0 0 0
+    QeSFVec3f bboxSize;       // -1 -1 -1
+    VpSFEvent addChildren;    // eventIn MFNode "addChildren"
     VpSFEvent removeChildren; // eventIn MFNode "removeChildren"
-    uint32_t addValue;       // value word of addChildren as read; 0
-    uint32_t removeValue;    // value word of removeChildren as read; 0
-    VpMFIS isList;           // IS mappings
+    uint32_t addValue;        // value word of addChildren as read; 0
+    uint32_t removeValue;     // value word of removeChildren as read; 0
+    VpMFIS isList;            // IS mappings
 };
 
 extern const VpNodeClass qePFnodeClassGroup;
@@ -29,16 +31,50 @@ struct VpISChildren {
 };
 // How a grouping module runs the shared traverse.
 struct VpGroupingTrv {
-    const char *name;                         // function name of the messages
-    bool scoped;                              // a frame of its own around the object and children
-    int (*beforeObject)(VpNodeList *node);    // in the frame, before the object; null: none
-    void (*afterObject)(VpNodeList *node);    // right after the object; null: none
+    const char *name;                      // function name of the messages
+    bool scoped;                           // a frame of its own around the object and children
+    int (*beforeObject)(VpNodeList *node); // in the frame, before the object; null: none
+    void (*afterObject)(VpNodeList *node); // right after the object; null: none
+    // After afterObject, before the children; nonzero deletes the object and
+    // is the result. Null: none.
+    int (*withObject)(VpNodeList *node) = nullptr;
+    // In the frame once the children are built; nonzero deletes the object
+    // and is the result. Null: none.
+    int (*afterChildren)(VpNodeList *node) = nullptr;
 };
 // The grouping traverse over children; is names the children taken through
 // IS (given back at the end, whatever the outcome). A failing step deletes
 // the object and is returned.
 int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
                     const VpGroupingTrv &how);
+// The VRML 1.0 grouping traverse: object, behaviour steps (reported under
+// stepsName), withObject (null: none; a failure deletes the object and is the
+// result), the nodes inside, trvRest with the event-handler flag. A failure
+// deletes the object (under name) and is the result.
+int qePFtrvGrouping10(VpNodeList *node, const char *stepsName, const char *name,
+                      int (*withObject)(VpNodeList *node));
+// Gives children taken through IS back to the PROTO instance and empties the
+// record's field; nothing when none were taken.
+void qePFgiveBackISChildren(VpISChildren *is);
+// A field of a grouping record that an IS mapping sets by value.
+struct VpISValueField {
+    const char *name;  // the field's name
+    std::size_t at;    // offset in the record
+    std::size_t bytes; // bytes copied from the interface's value
+};
+// How a grouping module takes the values of its IS mappings.
+struct VpGroupingIS {
+    const char *children;         // name of the children field
+    const VpISValueField *fields; // the fields taken by value
+    std::size_t count;            // their number
+    // Any other field by name: 0 taken or ignored, nonzero failure. Null: ignored.
+    int (*other)(void *record, const char *name, const void *value);
+};
+// The IS step of the grouping traverse over the record's IS list: children
+// (copied into is->children), the value fields and the module's others; -1
+// when one fails.
+int qePFsetGroupingISValues(VpNodeList *node, const VpMFIS &list, void *record,
+                            const VpGroupingIS &how, VpISChildren *is);
 // Copies the children of an IS mapping into the record's field; 0 or -5.
 int qePFtakeISChildren(VpNodeList *node, const VpMFNode *value, VpISChildren *is);
 // The node's bounding box request as its object's kind-15 extension; 0, -5,

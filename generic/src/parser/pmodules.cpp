@@ -1,20 +1,26 @@
 // pmodules.cpp: the node modules' rows of the node-class table.
 #include "pmodules.h"
 
+#include "panchor.h"
 #include "pappear.h"
+#include "pbillboard.h"
 #include "pbackground.h"
 #include "pbox.h"
+#include "pcollision.h"
 #include "pcone.h"
 #include "pcube.h"
 #include "pcylinder.h"
 #include "pfaceset.h"
 #include "pfog.h"
 #include "pgroup.h"
+#include "pinline.h"
 #include "pinterp.h"
 #include "plight.h"
 #include "pnavinfo.h"
+#include "plod.h"
 #include "pshape.h"
 #include "psphere.h"
+#include "pswitch.h"
 #include "ptimesensor.h"
 #include "ptexture.h"
 #include "ptransform.h"
@@ -50,6 +56,12 @@ const ModuleRow kModules[] = {
     {qeGEvrmlSphere, &qePFnodeClassSphere},
     {qeGEvrmlTransform, &qePFnodeClassTransform},
     {qeGEvrmlGroup, &qePFnodeClassGroup},
+    {qeGEvrmlSwitch, &qePFnodeClassSwitch},
+    {qeGEvrmlLOD, &qePFnodeClassLOD},
+    {qeGEvrmlBillboard, &qePFnodeClassBillboard},
+    {qeGEvrmlCollision, &qePFnodeClassCollision},
+    {qeGEvrmlAnchor, &qePFnodeClassWWWAnchor},
+    {qeGEvrmlInline, &qePFnodeClassWWWInline},
     {qeGEvrmlBackground, &qePFnodeClassBackground},
     {qeGEvrmlTimeSensor, &qePFnodeClassTimeSensor},
     {qeGEvrmlScalarInterpolator, &qePFnodeClassScalarInterpolator},

@@ -107,7 +107,9 @@ QeMwShape *newShapeRecord(VpNodeList *node, int *status) {
 }
 
 // The appearance, then the geometry under it. With a real parent the
-// geometry's object joins the parent's object, borrowed for the traverse.
+// geometry's object joins the parent's object, borrowed for the traverse; a
+// parent without an object yet (a Collision building its proxy) gets the
+// geometry's object as the Shape's own, which it then takes in its place.
 int trvMembers(VpNodeList *node, VpShape *r) {
     if (!qePFholdsNode(r->appearance)) {
         qePFfreeSFNode(&r->appearance);
@@ -118,7 +120,7 @@ int trvMembers(VpNodeList *node, VpShape *r) {
     }
     if (int status = qePFtrvStackingSFNodeMW(node, &r->appearance); status != 0) return status;
     if (!qePFholdsNode(r->geometry)) return 0;
-    bool borrow = realParent(node);
+    bool borrow = realParent(node) && node->parent->qeObj;
     if (borrow) node->qeObj = node->parent->qeObj;
     int status = qePFtrvStackingSFNodeMW(node, &r->geometry);
     if (borrow) node->qeObj = nullptr;

@@ -13,6 +13,7 @@
 #include "pfkin.h"
 #include "pfnodelist.h"
 #include "pfparse.h"
+#include "pinline.h"
 #include "pref.h"
 #include "qealloc.h"
 #include "qelocal.h"
