@@ -2,6 +2,7 @@
 #include "pfstandin.h"
 
 #include "funmf.h"
+#include "objext.h"
 #include "objtrans.h"
 #include "pfclass.h"
 #include "pfkin.h"
@@ -48,14 +49,18 @@ struct StandIn {
     QeSFVec3f scale;       // Transform; (1, 1, 1) until set
     QeSFRotation rotation; // Transform
     bool hasRotation;      // rotation was given
-    VpMFNode children;     // Group, Transform (VRML 2.0)
+    VpMFNode children;     // Group, Transform (VRML 2.0); Switch choice
+    int32_t whichChoice;   // Switch; -1 (none shown) until set
     QeMFString urls;       // Inline url
     char *text;            // WWWInline name, Info string; owned
 };
 
 void *newRecord() {
     auto *r = static_cast<StandIn *>(qeMalloc(sizeof(StandIn)));
-    if (r) r->scale = QeSFVec3f{1, 1, 1};
+    if (r) {
+        r->scale = QeSFVec3f{1, 1, 1};
+        r->whichChoice = -1;
+    }
     return r;
 }
 
@@ -133,7 +138,11 @@ int setField(VpNodeList *node, VpFieldList *field) {
         r->rotation = *static_cast<QeSFRotation *>(v);
         r->hasRotation = true;
         return 0;
+    case qeGEfieldWhichChoice:
+        r->whichChoice = *static_cast<int32_t *>(v);
+        return 0;
     case qeGEfieldChildren:
+    case qeGEfieldChoice:
         qePFfreeMFNode(&r->children);
         r->children = *static_cast<VpMFNode *>(v);
         return 0;
@@ -167,6 +176,22 @@ StandIn *rec(VpNodeList *node) {
 int trvGroup(VpNodeList *node) {
     int status = qePFnewQeObj(node);
     if (status != 0) return status;
+    if (node->dialect == qePEversion10) return qePFtrvStacking10(node);
+    return qePFtrvStackingMFNodeMW(node, rec(node) ? &rec(node)->children : nullptr);
+}
+
+// A Switch: its choices (VRML 2.0) become its children, the chosen one
+// recorded as the object's choice word, which drawing and boxes read.
+int trvSwitch(VpNodeList *node) {
+    int status = qePFnewQeObj(node);
+    if (status != 0) return status;
+    auto *choice = static_cast<int32_t *>(qeMalloc(sizeof(int32_t)));
+    if (!choice) return -5;
+    *choice = rec(node) ? rec(node)->whichChoice : -1;
+    if ((status = qeRegisterObjExtension(node->qeObj, QE_EXT_WHICH_CHILD, choice)) != 0) {
+        qeFree(choice);
+        return status;
+    }
     if (node->dialect == qePEversion10) return qePFtrvStacking10(node);
     return qePFtrvStackingMFNodeMW(node, rec(node) ? &rec(node)->children : nullptr);
 }
@@ -230,6 +255,11 @@ const VpFieldTable kPointLight[] = {
     row(kEx, qeGEsfFloat, qeGEfieldRadius, "radius"),
     qePFfieldTableEnd,
 };
+const VpFieldTable kSwitch[] = {
+    row(kEx, qeGEmfNode, qeGEfieldChoice, "choice"),
+    row(kEx, qeGEsfInt32, qeGEfieldWhichChoice, "whichChoice"),
+    qePFfieldTableEnd,
+};
 const VpFieldTable kInline[] = {
     row(kEx, qeGEmfString, qeGEfieldUrl, "url"),
     row(k10, qeGEsfString, qeGEfieldName, "name"),
@@ -255,6 +285,7 @@ const ClassRow kClasses[] = {
     {qeGEvrmlTranslation, trvTranslation, qePFsearchTable<kTranslation>, qePFtableOf<kTranslation>},
     {qeGEvrmlPerspectiveCamera, trvLeafObject, qePFsearchTable<kCamera>, qePFtableOf<kCamera>},
     {qeGEvrmlPointLight, trvLeafObject, qePFsearchTable<kPointLight>, qePFtableOf<kPointLight>},
+    {qeGEvrmlSwitch, trvSwitch, qePFsearchTable<kSwitch>, qePFtableOf<kSwitch>},
     {qeGEvrmlInline, trvInline, qePFsearchTable<kInline>, qePFtableOf<kInline>},
     {qeGEvrmlInfo, nullptr, qePFsearchTable<kInfo>, qePFtableOf<kInfo>},
 };

@@ -1,12 +1,13 @@
 // pfstandin.h: a stand-in set of node classes for checking world files, until
 // the node-type parsers register the real ones: Separator, TransformSeparator,
-// Translation, PerspectiveCamera, PointLight, Inline
+// Translation, PerspectiveCamera, PointLight, Switch, Inline
 // (WWWInline) and Info; the node modules written so far (pmodules.h) are
 // registered with them.
 //
 // They read their fields and build what the traversal needs to be tried on a
-// real file: objects with their transforms, Inline files queued for loading, and the kinematic
-// mark of an Info DEF'd "Zodevozuzu". They draw nothing and set no field of
+// real file: objects with their transforms, a Switch's choice word, Inline
+// files queued for loading, and the kinematic mark of an Info DEF'd
+// "Zodevozuzu". They draw nothing and set no field of
 // the scene beyond those.
 #pragma once
 

@@ -119,6 +119,7 @@ int qeInitWorld(QeWorld *world, uint32_t idHashSize, const char *url) {
     qeNewUrlHash(QE_URL_HASH_SIZE, &world->urlHash);
     qeAddWorldHook(world, qeDeleteWorldUrlHash);
     world->naviContext = nullptr;
+    world->navigationSpeed = 1.0f;
     world->walkFlag = world->masterFlag = 0;
     world->ownUrlHash = nullptr;
     world->topObjCount = world->objCount = 0;

@@ -74,6 +74,7 @@ struct QeWorld {
     QeRotateTrans eyeRT;               // the person's eye; (0, 0, 10) at init
     float boundingBox[6];              // min x, y, z, max x, y, z of the top objects
     QeNaviContext *naviContext;        // navigation state; null until navigation makes it
+    float navigationSpeed;             // units per second the user moves; 1.0 at init
     uint32_t walkFlag;                 // 1 when the NavigationInfo type is "WALK"
     uint32_t masterFlag;               // shared world: nonzero while this client is master
     QeTouchSensorState touchSensorState;   // the TouchSensor machine

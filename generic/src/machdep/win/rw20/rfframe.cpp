@@ -4,6 +4,7 @@
 
 #include "boundcube.h"
 #include "camera.h"
+#include "fieldseam.h"
 #include "message.h"
 #include "objseam.h"
 #include "objtrans.h"
@@ -209,6 +210,9 @@ void registerWithScene() {
         qeRenderSetViewParam,          qeRenderSetObjShapeState,
     };
     qeSetCameraRenderer(&camera);
+    QeFieldSeam field = qeFieldSeam();
+    field.takeSnapshot = qeRFtakeSnapshot;
+    qeSetFieldSeam(&field);
 }
 
 } // namespace
