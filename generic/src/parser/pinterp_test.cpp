@@ -1,24 +1,33 @@
 // Tests of the six interpolator modules on whole files: the world's records
 // with their keys and values, how keys and values that do not pair up are
-// cut, USE, running out of memory, and a TimeSensor driving a
-// PositionInterpolator that moves a Transform on the stepped clock.
+// cut, USE, running out of memory, and animations on the stepped clock: a
+// TimeSensor driving interpolators that move and turn Transforms, and a
+// Script that switches a Switch's choice.
 #include "pnode_fake.h"
 #include "pinterp.h"
 
 #include "frametime.h"
 #include "mwintp.h"
-#include "nodefield_fake.h"
+#include "jfseam_fake.h"
+#include "mwscript.h"
+#include "nodefield.h"
+#include "objext.h"
+#include "objfield.h"
 #include "objtrans.h"
 #include "pfclass.h"
 #include "qealloc.h"
 #include "qeobj.h"
+#include "route.h"
 #include "runworld_fake.h"
 #include "timeout.h"
 #include "vrml.h"
 #include "world.h"
+#include "worldload.h"
+#include "worldseam.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -222,25 +231,23 @@ TEST(InterpolatorModules, OutOfMemory) {
 
 // ---- a running animation ----
 
-// The interpolators' own setter and a Transform setter that moves the object
-// named in the event, as long as the test runs.
+// The interpolators' setters and those of the object nodes, as long as the
+// test runs.
 struct Animation : ::testing::Test {
     FakeClock clock{1000000000}; // 1,000,000 s
     ModuleWorld w;
-    FakeFieldAccess transform{qeGEvrmlTransform};
     QeObj *box = nullptr;
 
     void SetUp() override {
         qeSetTimerValues(0, 0, 0);
         ASSERT_EQ(qeGFregisterInterpolatorFieldAccess(), 0);
-        transform.onSet = [this](const FakeFieldSet &set) {
-            if (!box || set.node != &box->node || set.fieldId != qeGEfieldTranslation) return -1;
-            return setQeObjTranslation(box, static_cast<const QeSFVec3f *>(set.value));
-        };
+        ASSERT_EQ(qeGFregisterObjectFieldAccess(), 0);
     }
     void TearDown() override {
         for (const Member &m : kMembers)
             qeGFregisterNodeFieldAccess(m.type, nullptr, nullptr);
+        for (int t : {qeGEvrmlTransform, qeGEvrmlSwitch, qeGEvrmlGroup})
+            qeGFregisterNodeFieldAccess(t, nullptr, nullptr);
     }
     float x() const {
         QeSFVec3f t{};
@@ -268,6 +275,97 @@ TEST_F(Animation, ATimeSensorThroughAPositionInterpolatorMovesATransform) {
     EXPECT_FLOAT_EQ(x(), 2.0f);
     wakeAfter(2000);
     EXPECT_FLOAT_EQ(x(), 6.0f);
+}
+
+// What the renderer would show: each object's shown flag, switched through
+// the world seam while it lives.
+struct ShownFlags {
+    QeWorldSeam before = qeWorldSeam();
+    ShownFlags() {
+        QeWorldSeam seam = before;
+        seam.setObjState = [](QeObj *obj, int on) {
+            obj->obj_flags =
+                on ? obj->obj_flags | QE_OBJ_VISIBLE : obj->obj_flags & ~QE_OBJ_VISIBLE;
+        };
+        qeSetWorldSeam(&seam);
+    }
+    ~ShownFlags() { qeSetWorldSeam(&before); }
+};
+
+TEST_F(Animation, RoutedEventsTurnATransformAndSwitchAChoice) {
+    // The Script's code: the first half of each cycle shows choice 0, the
+    // second half choice 1, sent the way its Java object would send it.
+    FakeJava java;
+    java.onInvoke = [](const FakeJavaEvent &e) {
+        auto *fraction =
+            static_cast<const float *>(static_cast<QeMwScriptField *>(e.eventIn)->value);
+        const int32_t choice = *fraction < 0.5f ? 0 : 1;
+        return qeGFsendScriptEventOut(
+            e.script, qeGFlookupScriptEventOut(e.script, "choice_changed"), &choice);
+    };
+    ShownFlags flags;
+    ASSERT_EQ(w.read(k20 + "DEF Spin Transform { children Shape { geometry Box {} } }\n"
+                           "DEF Pick Switch { whichChoice 0 choice [\n"
+                           "  Transform { children Shape { geometry Box {} } }\n"
+                           "  Transform { children Shape { geometry Sphere {} } }\n"
+                           "] }\n"
+                           "DEF Clock TimeSensor { cycleInterval 4 loop TRUE startTime 1000000 }\n"
+                           "DEF Turn OrientationInterpolator { key [0 1]\n"
+                           "  keyValue [0 1 0 0, 0 1 0 2] }\n"
+                           "ROUTE Clock.fraction_changed TO Turn.set_fraction\n"
+                           "ROUTE Turn.value_changed TO Spin.set_rotation\n"),
+              0);
+    ASSERT_EQ(w.tops().size(), 2u);
+    QeObj *spin = w.tops()[0];
+    QeObj *pick = w.tops()[1];
+    ASSERT_EQ(pick->node.vrmlType, qeGEvrmlSwitch);
+    QeObj *first = qeGetSwitchObjByNo(pick, 0);
+    QeObj *second = qeGetSwitchObjByNo(pick, 1);
+    ASSERT_TRUE(first && second);
+    // The reader builds no Script records yet: the Script of
+    //   DEF Chooser Script { eventIn SFFloat set_fraction eventOut SFInt32 choice_changed }
+    //   ROUTE Clock.fraction_changed TO Chooser.set_fraction
+    //   ROUTE Chooser.choice_changed TO Pick.set_whichChoice
+    // is made as its module would make it, started as the end of loading starts it.
+    QeMwScript *script = qeGFnewQeMwScript("chooser.class", 2, 0, 0);
+    ASSERT_NE(script, nullptr);
+    ASSERT_EQ(qeGFaddScriptEventIn(script, "set_fraction", qeGEsfFloat), 0);
+    ASSERT_EQ(qeGFaddScriptEventOut(script, "choice_changed", qeGEsfInt32), 0);
+    ASSERT_EQ(qeGFaddScript(&w.world, script), 0);
+    script->scriptObject = &java;
+    auto *clockNode = static_cast<QeNode *>(w.world.timeSensorNodes->data);
+    ASSERT_EQ(qeGFaddRoute(clockNode, "fraction_changed", &script->node, "set_fraction"), 0);
+    ASSERT_EQ(qeGFaddRoute(&script->node, "choice_changed", &pick->node, "set_whichChoice"), 0);
+    auto angle = [&] {
+        QeSFRotation r{};
+        getQeObjRotation(&r, spin);
+        return r.angle;
+    };
+    auto shown = [](QeObj *o) { return (o->obj_flags & QE_OBJ_VISIBLE) != 0; };
+
+    wakeAfter(0); // the first invocation: fraction 0
+    EXPECT_NEAR(angle(), 0.0f, 1e-4);
+    wakeAfter(1000); // a quarter of the way
+    EXPECT_NEAR(angle(), 0.5f, 1e-4);
+    QeRotateTrans rt;
+    getQeObjRT(&rt, spin); // the object itself is turned about y
+    QeSFVec3f x{1, 0, 0};
+    qeVec3mulMat3Self(&rt.r, &x);
+    EXPECT_NEAR(x.x, std::cos(0.5), 1e-4);
+    EXPECT_NEAR(x.z, -std::sin(0.5), 1e-4);
+    EXPECT_EQ(qeGetSwitchObjNo(pick), 0);
+
+    wakeAfter(2000); // three quarters of the cycle: the second choice
+    EXPECT_NEAR(angle(), 1.5f, 1e-4);
+    EXPECT_EQ(qeGetSwitchObjNo(pick), 1);
+    EXPECT_FALSE(shown(first));
+    EXPECT_TRUE(shown(second));
+
+    wakeAfter(2000); // the next cycle's first quarter: back to the first
+    EXPECT_EQ(qeGetSwitchObjNo(pick), 0);
+    EXPECT_TRUE(shown(first));
+    EXPECT_FALSE(shown(second));
+    script->scriptObject = nullptr;
 }
 
 } // namespace

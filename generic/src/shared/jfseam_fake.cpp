@@ -17,6 +17,7 @@ void *instantiate(const char *url, QeMwScript *script) {
 int invoke(QeMwScript *script, const char *name, void *eventIn, double *time) {
     if (!script->scriptObject) return -1;
     active->events.push_back({script, name ? name : "", eventIn, time ? *time : -1});
+    if (active->onInvoke) return active->onInvoke(active->events.back());
     return active->invokeStatus;
 }
 int shutdown(QeMwScript *script) {

@@ -4,6 +4,7 @@
 
 #include "jfseam.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct FakeJava {
     std::vector<QeMwScript *> shutDown;     // Scripts shut down, in order
     int objects = 0;                        // objects handed out
     int invokeStatus = 0;                   // what an event delivery answers
+    // What the Script's code does with an event, as its Java object would
+    // (send eventOuts ...); its answer replaces invokeStatus. Empty: nothing.
+    std::function<int(const FakeJavaEvent &)> onInvoke;
 
     FakeJava();  // installs itself (one at a time)
     ~FakeJava(); // takes the binding back

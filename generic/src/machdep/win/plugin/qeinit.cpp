@@ -11,6 +11,7 @@
 #include "mwintp.h"
 #include "mwkinds.h"
 #include "mwsund.h"
+#include "objfield.h"
 #include "pfkeyword.h"
 #include "pref.h"
 #include "qedict.h"
@@ -35,6 +36,7 @@ void registerModules() {
     qeGFregisterAudioClipFieldAccess();
     qeGFregisterSoundFieldAccess();
     qeGFregisterTimeSensorFieldAccess();
+    qeGFregisterObjectFieldAccess();
     qeInitCameraModule();
     // The core keeps font codes; the words that name them are the reader's.
     qeGFsetFontKeywordConverters(qePFstr2FamilyType, qePFstr2StyleType);

@@ -4,6 +4,7 @@
 
 #include "boundcube.h"
 #include "camera.h"
+#include "fieldseam.h"
 #include "message.h"
 #include "navctx.h"
 #include "objseam.h"
@@ -211,6 +212,9 @@ void registerWithScene() {
         qeRenderSetViewParam,          qeRenderSetObjShapeState,
     };
     qeSetCameraRenderer(&camera);
+    QeFieldSeam field = qeFieldSeam();
+    field.takeSnapshot = qeRFtakeSnapshot;
+    qeSetFieldSeam(&field);
 }
 
 } // namespace
