@@ -200,8 +200,6 @@ const VpFieldTable kCamera[] = {
     row(k10, qeGEsfFloat, qeGEfieldHeightAngle, "heightAngle"),
     qePFfieldTableEnd,
 };
-    qePFfieldTableEnd,
-};
 const VpFieldTable kInfo[] = {
     row(k10, qeGEsfString, qeGEfieldString, "string"),
     qePFfieldTableEnd,
