@@ -12,6 +12,7 @@
 #include "mwkinds.h"
 #include "mwsund.h"
 #include "pfkeyword.h"
+#include "pfstandin.h"
 #include "pref.h"
 #include "qedict.h"
 #include "qeflags.h"
@@ -41,6 +42,9 @@ void registerModules() {
     qeInitImageConverters();
     qeScriptRegisterGlue();
     qeRegisterWWWRecords();
+    // The reader's node classes: the node modules and the classes that stand
+    // in for the node types not built yet.
+    qePFregisterStandInClasses();
 }
 
 } // namespace
