@@ -162,9 +162,22 @@ HostInstance *hostNewInstance(HostBrowser *b, uint16_t mode, uint32_t width, uin
                               std::string *error) {
     b->instances.push_back(std::make_unique<HostInstance>());
     HostInstance *inst = b->instances.back().get();
-    qeSurfaceInit(&inst->surface, width, height);
-    inst->surface.nowMs = b->nowMs;
-    inst->window = {&inst->surface, 0, 0, width, height};
+    if (!b->display) {
+        const char *why = nullptr;
+        b->display = qeWinOpenDisplay(b->headless ? 1 : 0, &why);
+        if (why) say(b, std::string("no screen (") + why + "); running headless");
+    }
+    inst->hwnd =
+        b->display ? qeWinCreateTopLevel(b->display, nullptr, "Vereze Rerudez",
+                                         static_cast<int>(width), static_cast<int>(height), nullptr)
+                   : nullptr;
+    if (!inst->hwnd) {
+        *error = "no window could be made for the instance";
+        b->instances.pop_back();
+        return nullptr;
+    }
+    qeWinPump(b->display, b->nowMs);
+    inst->window = {inst->hwnd, 0, 0, width, height};
     char type[] = "x-world/x-vrml";
     NPError err = b->plugin.newp(type, &inst->npp, mode, 0, nullptr, nullptr, nullptr);
     if (err != NPERR_NO_ERROR) {
@@ -205,8 +218,7 @@ int hostStreamFile(HostBrowser *b, HostInstance *inst, const std::string &url,
 
 void hostTick(HostBrowser *b) {
     b->nowMs += HOST_TICK_MS;
-    for (auto &i : b->instances)
-        qeSurfaceRunTimers(&i->surface, b->nowMs);
+    hostPump(b);
     std::deque<HostRequest> due;
     {
         std::lock_guard<std::mutex> hold(b->requestsLock);
@@ -226,6 +238,8 @@ void hostStop(HostBrowser *b) {
     if (active == b) active = nullptr;
     if (b->library) dlclose(b->library);
     b->library = nullptr;
+    qeWinCloseDisplay(b->display); // after the plug-in: its windows went with its instances
+    b->display = nullptr;
     for (const std::string &f : b->tempFiles)
         unlink(f.c_str());
     b->tempFiles.clear();
@@ -235,4 +249,98 @@ void hostStop(HostBrowser *b) {
 
 void hostKeepTemporary(HostBrowser *b, const std::string &file) {
     b->tempFiles.push_back(file);
+}
+
+void hostPump(HostBrowser *b) {
+    if (b->display) qeWinPump(b->display, b->nowMs);
+}
+
+int hostWindowClosed(HostInstance *inst) {
+    return inst && inst->hwnd && qeWinCloseRequested(inst->hwnd) ? 1 : 0;
+}
+
+namespace {
+
+void put16(std::string *out, uint32_t v) {
+    out->push_back(char(v & 0xFF));
+    out->push_back(char(v >> 8 & 0xFF));
+}
+void put32(std::string *out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// 24-bit BMP, rows bottom up, each padded to 4 bytes.
+std::string bmpOf(const uint32_t *pixels, int width, int height) {
+    const uint32_t row = (uint32_t(width) * 3 + 3) & ~3u;
+    const uint32_t size = row * uint32_t(height);
+    std::string out = "BM";
+    put32(&out, 54 + size);
+    put32(&out, 0);
+    put32(&out, 54);
+    put32(&out, 40);
+    put32(&out, uint32_t(width));
+    put32(&out, uint32_t(height));
+    put16(&out, 1);
+    put16(&out, 24);
+    put32(&out, 0);
+    put32(&out, size);
+    put32(&out, 2835);
+    put32(&out, 2835);
+    put32(&out, 0);
+    put32(&out, 0);
+    for (int y = height - 1; y >= 0; --y) {
+        const uint32_t *p = pixels + size_t(y) * width;
+        size_t start = out.size();
+        for (int x = 0; x < width; ++x) {
+            out.push_back(char(p[x] >> 16 & 0xFF)); // blue
+            out.push_back(char(p[x] >> 8 & 0xFF));  // green
+            out.push_back(char(p[x] & 0xFF));       // red
+        }
+        out.resize(start + row, '\0');
+    }
+    return out;
+}
+
+std::string ppmOf(const uint32_t *pixels, int width, int height) {
+    std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        out.push_back(char(pixels[i] & 0xFF));
+        out.push_back(char(pixels[i] >> 8 & 0xFF));
+        out.push_back(char(pixels[i] >> 16 & 0xFF));
+    }
+    return out;
+}
+
+bool endsWith(const std::string &s, const char *tail) {
+    size_t n = std::strlen(tail);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+} // namespace
+
+int hostSnapshot(HostBrowser *b, HostInstance *inst, const std::string &path, std::string *error) {
+    int width = 0, height = 0;
+    if (!inst || !IsWindow(inst->hwnd)) {
+        *error = "the instance has no window to take a snapshot of";
+        return -1;
+    }
+    InvalidateRect(inst->hwnd, nullptr, 1);
+    hostPump(b);
+    const uint32_t *pixels = qeWinPixels(inst->hwnd, &width, &height);
+    if (!pixels) {
+        *error = "the instance's window has no picture";
+        return -1;
+    }
+    std::string data =
+        endsWith(path, ".ppm") ? ppmOf(pixels, width, height) : bmpOf(pixels, width, height);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(data.data(), std::streamsize(data.size()));
+    file.close();
+    if (!file) {
+        std::remove(path.c_str());
+        *error = "cannot write the snapshot '" + path + "'";
+        return -1;
+    }
+    return 0;
 }

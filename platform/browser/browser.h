@@ -1,9 +1,10 @@
 // browser.h: the browser the host program plays for a plug-in library.
 //
 // It loads the library and starts it through its entry points, fills the
-// browser's function table, creates instances and gives each an offscreen
-// surface as its window, streams files to them the way a browser does (as a
-// file, after the data), runs the 20 ms ticks of their windows and serves the
+// browser's function table, creates instances and gives each a top-level
+// window of the window layer (window.h), streams files to them the way a
+// browser does (as a file, after the data), pumps their windows every 20 ms
+// tick, takes snapshots of them and serves the
 // URL requests they make: local files and "file:" URLs where they lie, http
 // through libcurl into temporary files. A request that can't be served is
 // reported to its instance by ending the stream with a network error, so no
@@ -15,7 +16,7 @@
 #pragma once
 
 #include "npapi.h"
-#include "surface.h"
+#include "window.h"
 
 #include <cstdint>
 #include <deque>
@@ -28,7 +29,7 @@
 // One instance of the plug-in and what the browser keeps for it.
 struct HostInstance {
     NPP_t npp{};         // the handle the plug-in knows it by
-    QeSurface surface{}; // its window
+    HWND hwnd = nullptr; // its window, a top-level window of the browser's display
     NPWindow window{};   // the window record handed to the plug-in
     std::string baseUrl; // URL of the world it shows, for relative requests
 };
@@ -61,6 +62,8 @@ struct HostBrowser {
     std::deque<HostRequest> requests;                     // waiting to be served
     std::vector<std::string> tempFiles;                   // downloads to remove at the end
     uint64_t nowMs = 0;                                   // the browser's time, 20 ms a tick
+    bool headless = true;                                 // windows stay off the screen
+    QeWinDisplay *display = nullptr; // the windows, opened with the first instance
 };
 
 enum { HOST_TICK_MS = 20 };
@@ -83,9 +86,17 @@ HostInstance *hostNewInstance(HostBrowser *b, uint16_t mode, uint32_t width, uin
 // instance's base URL); 0, or -1 with *error set when the plug-in refuses it.
 int hostStreamFile(HostBrowser *b, HostInstance *inst, const std::string &url,
                    const std::string &file, std::string *error);
-// One 20 ms tick: runs the windows' due timers, then serves the requests made
-// so far (those made while serving wait for the next tick).
+// One 20 ms tick: pumps the windows (due timers, queued messages, paints),
+// then serves the requests made so far (those made while serving wait for the
+// next tick).
 void hostTick(HostBrowser *b);
+// Pumps the windows once more without advancing the time.
+void hostPump(HostBrowser *b);
+// Repaints the instance's window and writes its picture to path: a binary PPM
+// when the name ends in ".ppm", else a 24-bit BMP. 0, or -1 with *error set.
+int hostSnapshot(HostBrowser *b, HostInstance *inst, const std::string &path, std::string *error);
+// 1 once the user asked to close the instance's window on the screen.
+int hostWindowClosed(HostInstance *inst);
 // Destroys every instance, stops the plug-in, unloads it and removes the
 // downloads. Safe to call more than once.
 void hostStop(HostBrowser *b);

@@ -34,8 +34,9 @@ NPError pDestroy(NPP, NPSavedData **) {
     return 0;
 }
 NPError pWindow(NPP, NPWindow *w) {
-    auto *s = static_cast<QeSurface *>(w->window);
-    seen.calls.push_back("window " + std::to_string(s->width) + "x" + std::to_string(s->height));
+    RECT r{};
+    GetClientRect(static_cast<HWND>(w->window), &r);
+    seen.calls.push_back("window " + std::to_string(r.right) + "x" + std::to_string(r.bottom));
     return 0;
 }
 NPError pNewStream(NPP, NPMIMEType type, NPStream *s, NPBool, uint16_t *stype) {
@@ -186,13 +187,60 @@ TEST_F(Browser, HttpRequestsArriveAsTemporaryFilesRemovedAtTheEnd) {
     EXPECT_EQ(seen.calls.back(), "shutdown");
 }
 
+int timerCalls = 0;
+
 TEST_F(Browser, TheWindowTimersRunEveryTick) {
-    int calls = 0;
-    qeSurfaceSetTimer(
-        &inst->surface, 1, 40, [](void *n) { ++*static_cast<int *>(n); }, &calls);
+    timerCalls = 0;
+    SetTimer(inst->hwnd, 1, 40, [](HWND, unsigned, uintptr_t, uint32_t) { ++timerCalls; });
     for (int i = 0; i < 10; ++i)
         hostTick(&b);
-    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(timerCalls, 5);
+}
+
+LRESULT redProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wparam, lparam);
+    PAINTSTRUCT ps;
+    QeDC *dc = BeginPaint(hwnd, &ps);
+    FillRect(dc, &ps.rcPaint, 0x0000FF);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+TEST_F(Browser, ASnapshotRepaintsTheWindowAndWritesItAsBmpOrPpm) {
+    WNDCLASSA cls{"Red", redProc};
+    ASSERT_EQ(RegisterClassA(&cls), 0);
+    // The plug-in's view: red in the right half of the 320 x 200 window.
+    ASSERT_NE(
+        CreateWindowExA(0, "Red", "", WS_CHILD | WS_VISIBLE, 160, 0, 160, 200, inst->hwnd, nullptr),
+        nullptr);
+    char folder[] = "/tmp/snapshotXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    struct {
+        std::string path;
+    } dir{folder};
+    std::string error;
+    ASSERT_EQ(hostSnapshot(&b, inst, dir.path + "/s.bmp", &error), 0) << error;
+    std::string bmp = readAll(dir.path + "/s.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 320u * 3u * 200u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    auto at = [&](int x, int y) { // bottom-up rows, blue green red
+        size_t i = 54 + size_t(199 - y) * 320 * 3 + size_t(x) * 3;
+        return std::string(bmp, i, 3);
+    };
+    EXPECT_EQ(at(10, 10), std::string("\0\0\0", 3));
+    EXPECT_EQ(at(310, 10), std::string("\0\0\xff", 3));
+
+    ASSERT_EQ(hostSnapshot(&b, inst, dir.path + "/s.ppm", &error), 0) << error;
+    std::string ppm = readAll(dir.path + "/s.ppm");
+    ASSERT_EQ(ppm.rfind("P6\n320 200\n255\n", 0), 0u);
+    EXPECT_EQ(ppm.substr(ppm.size() - 3), std::string("\xff\0\0", 3));
+
+    EXPECT_EQ(hostSnapshot(&b, inst, dir.path + "/missing/s.bmp", &error), -1);
+    EXPECT_NE(error.find("cannot write"), std::string::npos);
+    unlink((dir.path + "/s.bmp").c_str());
+    unlink((dir.path + "/s.ppm").c_str());
+    rmdir(folder);
+    UnregisterClassA("Red");
 }
 
 TEST(BrowserStart, ARefusedStartIsReported) {

@@ -245,7 +245,11 @@ RwCamera *RwShowCameraImage(RwCamera *camera, void *deviceContext) {
     if (!lib) return nullptr;
     if (!camera) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (lib->updating == camera) return rwFail(RW_ERR_NOT_UPDATING); // the frame is not finished
-    RwImageTarget image = targetOf(*camera);
+    // What is shown is the viewport's part of the image.
+    const int *v = camera->viewport;
+    RwImageTarget image = {
+        std::min(v[2], camera->width - v[0]), std::min(v[3], camera->height - v[1]),
+        camera->pixels.data() + size_t(v[1]) * camera->width + v[0], camera->width};
     if (!lib->device->show(lib->deviceState, &image, deviceContext)) return rwFail(RW_ERR_DEVICE);
     return camera;
 }

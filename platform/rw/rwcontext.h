@@ -10,7 +10,8 @@
 struct RwImageTarget {
     int width;             // pixels
     int height;            // pixels
-    std::uint32_t *pixels; // width * height
+    std::uint32_t *pixels; // the first pixel
+    int stride = 0;        // pixels from one row to the next; 0: width
 };
 
 // A drawing device. All functions run on the thread that holds the render lock.
@@ -19,8 +20,10 @@ struct RwDevice {
     void *(*open)();  // context made current, or null
     int (*bind)(void *state, const RwImageTarget *target,
                 void *window); // draw into target; 0 on failure
-    int (*show)(void *state, const RwImageTarget *image, void *dc); // present a finished image
-    void (*close)(void *state);                                     // context destroyed
+    // Presents a finished image in a device context of the window layer
+    // (window.h); a null context keeps it in the camera.
+    int (*show)(void *state, const RwImageTarget *image, void *dc);
+    void (*close)(void *state); // context destroyed
 };
 
 // The offscreen device: an OSMesa context drawing straight into the camera's image.

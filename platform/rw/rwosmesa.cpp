@@ -2,6 +2,7 @@
 // rasteriser) draws straight into the image of the camera being updated; between updates
 // it is pointed at a one-pixel buffer of its own so that it never holds freed pixels.
 #include "rwcontext.h"
+#include "window.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
@@ -54,8 +55,12 @@ int bindDevice(void *state, const RwImageTarget *target, void *window) {
     return makeCurrent(device, target->pixels, target->width, target->height);
 }
 
+// The image stays in the camera too, where snapshots and tests read it.
 int showImage(void *state, const RwImageTarget *image, void *dc) {
-    return 1; // the image stays in the camera, where snapshots and tests read it
+    if (dc)
+        qeWinBlit(static_cast<QeDC *>(dc), 0, 0, image->width, image->height, image->pixels,
+                  image->stride ? image->stride : image->width);
+    return 1;
 }
 
 void closeDevice(void *state) {

@@ -2,8 +2,9 @@
 // browser for it: it loads the library that lies beside the program, creates
 // one full-page instance with a window of the asked size, streams the world
 // to it, runs its 20 ms ticks while serving the files it asks for, and then
-// destroys everything. Until the window layer exists the window is an
-// offscreen surface. Unless told not to, it starts a Java virtual machine
+// destroys everything. The window is one of our window layer: on the screen
+// through SDL2, or headless (kept in memory only), from which a snapshot can
+// be written. Unless told not to, it starts a Java virtual machine
 // first, with the plug-in's jar (beside the library) on its class path; without
 // one the plug-in runs its threads natively and has no Java.
 //
@@ -24,6 +25,13 @@
 #include <string>
 #include <thread>
 
+// Under the leak checker of a sanitized build: the software GL driver the
+// plug-in draws with keeps allocations for the life of the process; the
+// suppressions name only its libraries.
+extern "C" const char *__lsan_default_options() {
+    return "suppressions=" QE_SOURCE_DIR "/platform/rw/lsan.supp:print_suppressions=0";
+}
+
 namespace {
 
 const char *const pluginName = "libnpvereze.so";
@@ -38,8 +46,8 @@ const char *const usage =
     "  --headless        run without a window on the screen\n"
     "  --size WxH        size of the world's window in pixels (default 640x480)\n"
     "  --ticks N         run N ticks of 20 ms, then stop (default 50)\n"
-    "  --snapshot FILE   save the picture after the last tick as a BMP file\n"
-    "                    (not available yet: no picture is drawn so far)\n"
+    "  --snapshot FILE   save the window's picture after the last tick as a\n"
+    "                    24-bit BMP file (a binary PPM when FILE ends in .ppm)\n"
     "  --no-java         run without a Java virtual machine (no Java in worlds)\n"
     "  --help            show this help and exit\n"
     "\n"
@@ -163,14 +171,17 @@ void startJava(HostBrowser *b, const Options &o) {
         std::to_string(jriStartUpMs()) + " ms");
 }
 
-// Runs the ticks in real time: the plug-in's threads work meanwhile.
-void runTicks(HostBrowser *b, long ticks) {
+// Runs the ticks in real time: the plug-in's threads work meanwhile. A
+// window closed on the screen ends them early. The number run.
+long runTicks(HostBrowser *b, HostInstance *inst, long ticks) {
     auto next = std::chrono::steady_clock::now();
     for (long i = 0; i < ticks; ++i) {
+        if (hostWindowClosed(inst)) return i;
         next += std::chrono::milliseconds(HOST_TICK_MS);
         hostTick(b);
         std::this_thread::sleep_until(next);
     }
+    return ticks;
 }
 
 int run(const Options &o) {
@@ -183,7 +194,7 @@ int run(const Options &o) {
     HostFetch world = hostFetchUrl(url);
     if (world.temporary) hostKeepTemporary(&b, world.file);
     if (!world.ok) return fail(&b, world.error);
-    if (!o.headless) say("no on-screen window in this build yet; running headless");
+    b.headless = o.headless;
 
     startJava(&b, o);
     std::string path = installed(pluginName);
@@ -196,17 +207,15 @@ int run(const Options &o) {
         std::to_string(o.height));
     if (hostStreamFile(&b, inst, url, world.file, &error) != 0) return fail(&b, error);
 
-    runTicks(&b, o.ticks);
-    say("ran " + std::to_string(o.ticks) + " ticks of 20 ms");
+    long ran = runTicks(&b, inst, o.ticks);
+    say("ran " + std::to_string(ran) + " ticks of 20 ms");
+    if (!o.snapshot.empty()) {
+        if (hostSnapshot(&b, inst, o.snapshot, &error) != 0) return fail(&b, error);
+        say("snapshot written to " + o.snapshot);
+    }
     hostStop(&b);
     hostFetchGlobalTerm();
     say("instance destroyed, plug-in unloaded");
-    if (!o.snapshot.empty()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "vrhost: snapshots are not available yet; '%s' was not written\n",
-                     o.snapshot.c_str());
-        return EXIT_FAILED;
-    }
     return 0;
 }
 

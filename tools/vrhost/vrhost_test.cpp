@@ -182,13 +182,33 @@ TEST(Vrhost, AnUnreachableUrlIsOneLineAndFailure) {
     EXPECT_TRUE(has(r.err, "vrhost: cannot fetch '" + url + "'")) << r.err;
 }
 
-TEST(Vrhost, ASnapshotIsNotAvailableYetAndFailsTheRun) {
-    HostRun r =
-        runHost({"--headless", "--no-java", "--ticks", "1", "--snapshot", "out.bmp", helloWorld});
+// The picture of hello.wrl: its blue box in the middle of a black view.
+TEST(Vrhost, ASnapshotAfterTheTicksIsTheViewAsABmp) {
+    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string bmp = tmp + "/vrhost-snapshot-" + std::to_string(getpid()) + ".bmp";
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "5",
+                         "--snapshot", bmp, helloWorld});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: snapshot written to " + bmp)) << r.out;
+    std::string data = readAll(bmp);
+    unlink(bmp.c_str());
+    ASSERT_EQ(data.size(), 54u + 320u * 3u * 240u);
+    EXPECT_EQ(data.substr(0, 2), "BM");
+    auto pixel = [&](int x, int y) { // rows bottom up, blue green red
+        size_t i = 54 + size_t(239 - y) * 960 + size_t(x) * 3;
+        return std::vector<int>{uint8_t(data[i + 2]), uint8_t(data[i + 1]), uint8_t(data[i])};
+    };
+    std::vector<int> middle = pixel(160, 120), corner = pixel(2, 2);
+    EXPECT_GT(middle[2], middle[0]) << "the box is blue";
+    EXPECT_GT(middle[2], corner[2]) << "on a darker sky";
+}
+
+TEST(Vrhost, ASnapshotThatCannotBeWrittenFailsTheRun) {
+    HostRun r = runHost({"--headless", "--no-java", "--ticks", "1", "--snapshot",
+                         "/no-such-folder/out.bmp", helloWorld});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.out, "vrhost: ran 1 ticks")) << r.out;
-    EXPECT_TRUE(has(r.err, "snapshots are not available yet; 'out.bmp' was not written")) << r.err;
-    EXPECT_NE(access("out.bmp", F_OK), 0);
+    EXPECT_TRUE(has(r.err, "vrhost: cannot write the snapshot '/no-such-folder/out.bmp'")) << r.err;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "frontend.h"
 #include "qepath.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct NPP_t;
@@ -17,6 +18,9 @@ struct QeTaskRequest;
 struct QeThread;
 struct QeWorld;
 struct QeNameTable;
+struct QeHistory;
+struct QeWTComponent;
+struct QeMainPanel;
 
 enum { QE_URL_SIZE = 256 }; // room for a URL with its terminator in the record
 
@@ -54,8 +58,9 @@ struct QeInstance {
     QeWindowRecord *frameWindow;        // the frame's window, built by the first set-window
     QeWindowRecord *viewWindow;         // the 3-D view's window, built with the frame
     QeWorld *currentWorld;              // the world shown, null when none
-    int loadState;                      // 0 before the first load, 1 no world, 2 loaded,
-                                        // 3 loading, 4 inside the per-tick world work
+    std::atomic<int> loadState;         // 0 before the first load, 1 no world, 2 loaded,
+                                        // 3 loading, 4 inside the per-tick world work; the
+                                        // loader thread and the browser thread both change it
     char worldUrl[QE_URL_SIZE];         // URL of the world being shown
     char browserFile[QE_MAX_PATH];      // local file of the world as the browser delivered it
     char preparedFile[QE_MAX_PATH];     // that file once unpacked or converted
@@ -77,11 +82,11 @@ struct QeInstance {
     // the panels show.
     QeIdCounterSlot idCounters[QE_ID_COUNTER_SLOTS]; // id counters; the current one hands out ids
     int idCounterSlot;                               // number of the current counter, 0-4
-    int32_t loadTotal;           // objects the load builds
-    int32_t loadPendingTextures; // textures still to load
-    int32_t loadProgress;        // steps done of the current phase
-    int32_t loadPhase;           // 0 none, 1 objects, 2 textures, 3 done
-    int stopLoading;             // 1 once Stop was chosen or the page was left
+    int32_t loadTotal;                               // objects the load builds
+    int32_t loadPendingTextures;                     // textures still to load
+    int32_t loadProgress;                            // steps done of the current phase
+    int32_t loadPhase;                               // 0 none, 1 objects, 2 textures, 3 done
+    int stopLoading;                                 // 1 once Stop was chosen or the page was left
     // The 3-D view's drawing rectangle, set after every resize and for the
     // length of a snapshot; the renderer's camera draws into it.
     int32_t viewportX;      // left edge, pixels
@@ -89,4 +94,28 @@ struct QeInstance {
     int32_t viewportWidth;  // pixels
     int32_t viewportHeight; // pixels
     float viewParam;        // view parameter of the person's body display; 1.0 at start
+    // The browser frame: its widgets, history place, switches and the state
+    // its events keep.
+    QeWTComponent *frame;        // the frame widget in the browser's window, null before it
+    QeMainPanel *mainPanel;      // the main panel with the 3-D view, null before the frame
+    QeHistory *historyEntry;     // history entry of the current world, null when none
+    char urlToOpen[QE_URL_SIZE]; // last URL an anchor or the URL bar asked for
+    int autoMoveShown;           // automatic-move status last shown by the Float item
+    int multiUserShown;          // the multi-user window is shown
+    int avatarChooserOn;         // the avatar chooser is on (1 at start)
+    int radarShown;              // the radar is shown
+    int javaConsoleShown;        // the Java console is shown
+    int eastPanel;               // the East (tool bar) panel is shown
+    int southPanel;              // the South (navigation bar) panel is shown
+    int northPanel;              // the North panel is shown
+    int historyMove;             // 1 while a world is reloaded from the history: the loader
+                                 // keeps the current history entry
+    uint8_t keyState[256];       // per virtual key: bit 7 held, bit 0 flipped at each press
+    int turnSteps;               // turn preset: step count
+    float turnAngle;             // turn preset: degrees a step
+    int multiUserPending;        // 1: show the multi-user window at the next tick
+    int chatPartnerPending;      // 1: open the private chat at the next tick
+    int32_t chatPartnerId;       // object id of that chat partner
+    int stopping;                // 1 while a stop of loading is carried out: URL events and
+                                 // menu items are refused meanwhile
 };

@@ -111,6 +111,8 @@ int qeInitWorld(QeWorld *world, uint32_t idHashSize, const char *url) {
     world->renderingRecord = nullptr;
     world->scriptStruct = nullptr;
     world->title = nullptr;
+    world->navigationType = -1;
+    qeRTidentity(&world->examineSaved);
     world->url = url ? qeStrdup(url) : nullptr;
     if (url && !world->url) {
         qeLogWarning("qeInitWorld : fail to copy URL.");

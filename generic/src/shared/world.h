@@ -24,11 +24,11 @@ struct QeUrlHash;
 struct qeRenderingStruct;
 
 struct QeWorld {
-    QeWorld *self;          // back-pointer to the world itself
-    char *url;              // the world's URL, owned; null for an empty world
-    QeHash *urlHash;        // URL-to-local-file cache, 203 buckets
-    QeUrlHash *ownUrlHash;  // the world's own cache entry: the default base of relative URLs
-    slist *settingQueue;    // deferred field settings (QeQueuedSettingInfo), under the queue lock
+    QeWorld *self;         // back-pointer to the world itself
+    char *url;             // the world's URL, owned; null for an empty world
+    QeHash *urlHash;       // URL-to-local-file cache, 203 buckets
+    QeUrlHash *ownUrlHash; // the world's own cache entry: the default base of relative URLs
+    slist *settingQueue;   // deferred field settings (QeQueuedSettingInfo), under the queue lock
     // Scene objects.
     QeTopObjList *topObjHead; // first cell of the top-object list
     QeTopObjList *topObjTail; // last cell of the top-object list
@@ -39,9 +39,9 @@ struct QeWorld {
     QeMFObj handlerObjs[5];   // objects with handlers of each of qeWorldEventKinds (evhandler.h)
     QeWorldHookFn hooks[QE_MAX_HOOKS]; // clean-up functions run when the contents go
     uint16_t hookCount;                // hooks registered
-    QeInstance *instance;   // the plug-in instance that shows the world, null for none
-    slist *syncQueue;       // requests of foreign threads (QeSyncQueue), under the sync-queue lock
-    int syncQueueClosed;    // 1 once the world is unloading: new requests are refused
+    QeInstance *instance;              // the plug-in instance that shows the world, null for none
+    slist *syncQueue;    // requests of foreign threads (QeSyncQueue), under the sync-queue lock
+    int syncQueueClosed; // 1 once the world is unloading: new requests are refused
     // Attribute-node records (mwattr.h), one list per kind; each list owns its records.
     slist *colorNodes;             // Color records
     slist *coordinateNodes;        // Coordinate records
@@ -54,8 +54,8 @@ struct QeWorld {
     slist *shapeNodes;             // Shape records (mwshap.h)
     // Script records (QeMwScript, mwscript.h), in the order read.
     slist *scriptNodes;
-    slist *appearanceNodes;        // Appearance records (mwappear.h)
-    slist *backgroundNodes;        // Background records (mwworldrec.h)
+    slist *appearanceNodes; // Appearance records (mwappear.h)
+    slist *backgroundNodes; // Background records (mwworldrec.h)
     // FontStyle records (mwfont.h); the list owns them.
     slist *fontStyleNodes;
     // World-wide node settings (mwworldrec.h); the world's init and clear
@@ -65,33 +65,33 @@ struct QeWorld {
     QeBackground background;         // the bound Background
     // World runtime (world.cpp): the world's life, its timers and time, the
     // people in it and the node lists it empties when its contents go.
-    char *title;                       // the world's title, owned; null when it has none
-    QeMFObj soundObjs;                 // objects carrying a sound leaf; auto-play walks them
-    QeCameraTable *cameraTable;        // cameras, bind stack and default camera; owned
-    qeRenderingStruct *renderingRecord; // scene and drawing state of the renderer; owned
+    char *title;                           // the world's title, owned; null when it has none
+    QeMFObj soundObjs;                     // objects carrying a sound leaf; auto-play walks them
+    QeCameraTable *cameraTable;            // cameras, bind stack and default camera; owned
+    qeRenderingStruct *renderingRecord;    // scene and drawing state of the renderer; owned
     QeTimeOutHandlerList *timeOutHandlers; // timers, earliest due first (timeout.h)
-    QeObj *personRoot;                 // root object of the user's person; null without one
-    QeRotateTrans eyeRT;               // the person's eye; (0, 0, 10) at init
-    float boundingBox[6];              // min x, y, z, max x, y, z of the top objects
-    QeNaviContext *naviContext;        // navigation state; null until navigation makes it
-    float navigationSpeed;             // units per second the user moves; 1.0 at init
-    uint32_t walkFlag;                 // 1 when the NavigationInfo type is "WALK"
-    uint32_t masterFlag;               // shared world: nonzero while this client is master
+    QeObj *personRoot;                     // root object of the user's person; null without one
+    QeRotateTrans eyeRT;                   // the person's eye; (0, 0, 10) at init
+    float boundingBox[6];                  // min x, y, z, max x, y, z of the top objects
+    QeNaviContext *naviContext;            // navigation state; null until navigation makes it
+    float navigationSpeed;                 // units per second the user moves; 1.0 at init
+    uint32_t walkFlag;                     // 1 when the NavigationInfo type is "WALK"
+    uint32_t masterFlag;                   // shared world: nonzero while this client is master
     QeTouchSensorState touchSensorState;   // the TouchSensor machine
     QePlaneSensorState planeSensorState;   // the PlaneSensor drag
     QeSphereSensorState sphereSensorState; // the SphereSensor drag
-    QeProto *proto;                    // the PROTO whose body this world is, owned; or null
-    slist *protoWorlds;                // worlds of PROTO bodies, owned, newest first
-    slist *proximitySensorObjs;        // objects with a ProximitySensor leaf, not owned
-    slist *visibilitySensorObjs;       // objects with a VisibilitySensor leaf, not owned
-    slist *timeSensorNodes;            // TimeSensor records (timesensor.h), owned
-    slist *interpolatorNodes;          // interpolator records, owned
-    slist *soundNodes;                 // Sound records, owned
-    slist *audioClipNodes;             // AudioClip records, owned
-    slist *movieTextureNodes;          // MovieTexture records, not owned
-    slist *navigationInfoNodes;        // NavigationInfo records, owned
-    uint32_t peopleCount;              // shared world: people the server announced
-    QeObj *avatarObj;                  // the user's own avatar in the shared world, or null
+    QeProto *proto;                        // the PROTO whose body this world is, owned; or null
+    slist *protoWorlds;                    // worlds of PROTO bodies, owned, newest first
+    slist *proximitySensorObjs;            // objects with a ProximitySensor leaf, not owned
+    slist *visibilitySensorObjs;           // objects with a VisibilitySensor leaf, not owned
+    slist *timeSensorNodes;                // TimeSensor records (timesensor.h), owned
+    slist *interpolatorNodes;              // interpolator records, owned
+    slist *soundNodes;                     // Sound records, owned
+    slist *audioClipNodes;                 // AudioClip records, owned
+    slist *movieTextureNodes;              // MovieTexture records, not owned
+    slist *navigationInfoNodes;            // NavigationInfo records, owned
+    uint32_t peopleCount;                  // shared world: people the server announced
+    QeObj *avatarObj;                      // the user's own avatar in the shared world, or null
     // Script state, camera attributes and the server-managed objects
     // (qescript.h, objattr.h, activeobj.h).
     QeScriptStruct *scriptStruct; // the world's script state; null until qeScriptInit
@@ -101,10 +101,13 @@ struct QeWorld {
     int32_t hasCameraSlot;        // 1 once cameraSlot was set
     slist *activeObjs;            // ids of the server-managed objects (owned QeId holders)
     // What the renderer counts of the world.
-    int32_t rendererTeardowns;           // rendering records freed so far
-    int32_t statPolygons;                // polygons of the scene at the last count
-    int32_t statClumps;                  // clumps of the scene at the last count
-    int32_t statTexturedPolygons;        // polygons of textured shapes at the last count
+    int32_t rendererTeardowns;    // rendering records freed so far
+    int32_t statPolygons;         // polygons of the scene at the last count
+    int32_t statClumps;           // clumps of the scene at the last count
+    int32_t statTexturedPolygons; // polygons of textured shapes at the last count
+    // What the browser frame keeps of the user's way through the world.
+    int32_t navigationType;     // 0 WALK, 1 EXAMINE, 2 FLY, 3 NONE; -1 until entered
+    QeRotateTrans examineSaved; // the person's world transform when EXAMINE was entered
 };
 
 // The current world of the calling thread's instance; null without an

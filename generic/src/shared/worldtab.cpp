@@ -83,6 +83,24 @@ int qeDeleteWorldFromTable(QeWorld *world) {
     return e ? deleteEntry(e) : -1;
 }
 
+int qeDeleteTableWorld(QeWorld *world) {
+    if (!table || !world) return -1;
+    for (QeWorldTableEntry *e = table->head; e; e = e->next)
+        if (e->world == world) return deleteEntry(e);
+    return -1;
+}
+
+int qeDeleteInstanceWorlds(const QeInstance *inst) {
+    if (!table || !inst) return 0;
+    int failed = 0;
+    for (QeWorldTableEntry *e = table->head; e;) {
+        QeWorldTableEntry *next = e->next;
+        if (e->world->instance == inst && deleteEntry(e) != 0) failed = -1;
+        e = next;
+    }
+    return failed;
+}
+
 int qeDropOldestWorld() {
     if (!table || !table->head) return -1;
     QeWorldTableEntry *oldest = table->head;

@@ -5,6 +5,7 @@
 // and the front end's commands change it, and it has no lock.
 #pragma once
 
+struct QeInstance;
 struct QeWorld;
 struct QeWorldTable;
 
@@ -17,7 +18,7 @@ struct QeWorldTableEntry {
 };
 
 struct QeWorldTable {
-    QeWorldTableEntry *head;                            // newest entry, null when empty
+    QeWorldTableEntry *head;                               // newest entry, null when empty
     int (*compare)(const QeWorld *world, const char *url); // 1 when the world is of the URL
     int (*deleter)(QeWorld *world);                        // deletes a world; 0 or -1
 };
@@ -35,6 +36,12 @@ QeWorld *qeGetWorldFromTable(const char *url);
 // Deletes the entry found for the world's URL together with its world: 0; -1
 // when no entry matches or that world cannot be deleted (the entry stays).
 int qeDeleteWorldFromTable(QeWorld *world);
+// Deletes the entry of this very world (not another of its URL) with the
+// world: 0; -1 when the table lacks it or the world cannot be deleted.
+int qeDeleteTableWorld(QeWorld *world);
+// Deletes every world of the instance with its entry (an instance that goes
+// leaves no world behind that points at it): 0, or -1 when one could not go.
+int qeDeleteInstanceWorlds(const QeInstance *inst);
 // Deletes the oldest entry with its world: 0; -1 when the table is empty, the
 // oldest world is the current world, or it cannot be deleted.
 int qeDropOldestWorld();

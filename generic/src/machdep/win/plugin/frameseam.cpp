@@ -7,19 +7,33 @@
 #include "npapi.h"
 #include "qealloc.h"
 #include "qeflags.h"
+#include "qeinit.h"
+#include "qesyncqueue.h"
 #include "qetask.h"
 #include "qethread.h"
 #include "qeurlreq.h"
-#include "surface.h"
+#include "window.h"
 
 namespace {
 
+bool started = false; // the stand-in's start-up ran
+
 int defaultGlobalInit() {
     qeClearFlagById(QE_FLAG_WARNING); // the common error line is off unless asked for
-    return 0;
+    qeThreadGlobalInit();
+    qeCreateQueueLocks();
+    started = true;
+    // Without the message file the plug-in still runs.
+    return qeInit() == 0 ? 0 : -1;
 }
 
-void defaultGlobalTerm() {}
+void defaultGlobalTerm() {
+    if (!started) return;
+    started = false;
+    qeTerm();
+    qeDeleteQueueLocks();
+    qeThreadGlobalTerm();
+}
 
 int defaultInitInstance(QeInstance *inst) {
     if (!inst) return -1;
@@ -30,31 +44,49 @@ void defaultTermInstance(QeInstance *inst) {
     qeUnregisterInstance(inst);
 }
 
-QeSurface *surfaceOf(QeInstance *inst) {
-    return inst->window ? static_cast<QeSurface *>(inst->window->window) : nullptr;
+const char *const defaultFrameClass = "QeDefaultFrame";
+
+// The stand-in frame's window: its timer is the instance's tick.
+LRESULT defaultFrameProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    auto *inst = reinterpret_cast<QeInstance *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (message == WM_CREATE) {
+        auto *cs = reinterpret_cast<CREATESTRUCTA *>(lparam);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<intptr_t>(cs->lpCreateParams));
+        return 0;
+    }
+    if (message == WM_TIMER && wparam == QE_TICK_TIMER_ID && inst) {
+        qeFrame().tick(inst);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-void tickProc(void *data) {
-    qeFrame().tick(static_cast<QeInstance *>(data));
-}
-
-// The frame is the browser's window itself; its timer drives the ticks.
+// The frame is a window of the browser's window's size; its timer drives the ticks.
 int defaultBuildFrame(QeInstance *inst) {
-    QeSurface *surface = surfaceOf(inst);
-    if (!surface) return -1;
+    HWND browser = inst->window ? static_cast<HWND>(inst->window->window) : nullptr;
+    if (!IsWindow(browser)) return -1;
+    WNDCLASSA cls{defaultFrameClass, defaultFrameProc};
+    RegisterClassA(&cls); // made once; later calls find it taken
     inst->frameWindow = qeNew<QeWindowRecord>();
     inst->viewWindow = qeNew<QeWindowRecord>();
     if (!inst->frameWindow || !inst->viewWindow) return -1;
-    inst->frameWindow->hwnd = surface;
-    inst->viewWindow->hwnd = surface;
-    return qeSurfaceSetTimer(surface, QE_TICK_TIMER_ID, QE_TICK_MS, tickProc, inst);
+    RECT size{};
+    GetClientRect(browser, &size);
+    HWND frame = CreateWindowExA(0, defaultFrameClass, "", WS_CHILD | WS_VISIBLE, 0, 0, size.right,
+                                 size.bottom, browser, inst);
+    if (!frame) return -1;
+    inst->frameWindow->hwnd = frame;
+    inst->viewWindow->hwnd = frame;
+    return SetTimer(frame, QE_TICK_TIMER_ID, QE_TICK_MS, nullptr) ? 0 : -1;
 }
 
-void defaultMoveFrame(QeInstance *, uint32_t, uint32_t) {} // the browser sizes the surface
+void defaultMoveFrame(QeInstance *inst, uint32_t width, uint32_t height) {
+    if (inst->frameWindow)
+        MoveWindow(static_cast<HWND>(inst->frameWindow->hwnd), 0, 0, int(width), int(height), 1);
+}
 
 void defaultCloseFrame(QeInstance *inst) {
-    if (inst->frameWindow && inst->frameWindow->hwnd)
-        qeSurfaceKillTimer(static_cast<QeSurface *>(inst->frameWindow->hwnd), QE_TICK_TIMER_ID);
+    if (inst->frameWindow) DestroyWindow(static_cast<HWND>(inst->frameWindow->hwnd));
 }
 
 // The loader: loads of all instances run one after another; each starts its

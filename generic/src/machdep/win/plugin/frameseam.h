@@ -4,8 +4,8 @@
 // work, as a table the frame registers.
 //
 // Until the frame exists, defaults stand in that are enough for a host to run
-// an instance: the frame is the browser's window itself (an offscreen surface)
-// with a 20 ms timer whose tick sends the queued URL requests, and the loader
+// an instance: the frame is a plain window filling the browser's window, with
+// a 20 ms timer whose tick sends the queued URL requests, and the loader
 // announces the world it was given and starts the instance's task thread on a
 // scheduled loader thread; no world is read.
 #pragma once

@@ -4,7 +4,7 @@
 #include "instance.h"
 #include "pluginrun_fake.h"
 #include "qeplugin.h"
-#include "surface.h"
+#include "window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +13,22 @@ namespace {
 TEST(DefaultFrame, ItsTimerTicksEvery20MsAndSendsTheOldestRequest) {
     PluginRun run;
     NPP npp = run.newInstance();
-    QeSurface &surface = run.instances[0]->surface;
+    HWND browserWindow = run.instances[0]->hwnd;
     qeSelectInstance(PluginRun::record(npp));
     ASSERT_EQ(qePluginOpenURL("a.wrl"), 0);
     ASSERT_EQ(qePluginOpenURL("b.wrl"), 0);
-    qeSurfaceRunTimers(&surface, QE_TICK_MS - 1);
+    run.pump(QE_TICK_MS - 1);
     EXPECT_EQ(run.browser.getUrlCount(), 0u);
-    qeSurfaceRunTimers(&surface, QE_TICK_MS);
+    run.pump(1);
     EXPECT_EQ(run.browser.getUrlCount(), 1u);
-    qeSurfaceRunTimers(&surface, 2 * QE_TICK_MS);
+    run.pump(QE_TICK_MS);
     EXPECT_EQ(run.browser.getUrlCount(), 2u);
 
     ASSERT_EQ(qePluginOpenURL("c.wrl"), 0);
-    run.table.destroy(npp, nullptr); // the surface stays: it is the browser's
-    EXPECT_EQ(qeSurfaceRunTimers(&surface, 10 * QE_TICK_MS), 0); // no tick after the frame
+    run.table.destroy(npp, nullptr); // the browser's window stays: it is the browser's
+    EXPECT_EQ(IsWindow(browserWindow), 1);
+    run.pump(10 * QE_TICK_MS);
+    EXPECT_EQ(run.browser.getUrlCount(), 2u); // no tick after the frame
 }
 
 TEST(DefaultFrame, TheLoaderAnnouncesTheWorld) {

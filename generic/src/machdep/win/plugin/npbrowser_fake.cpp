@@ -1,5 +1,6 @@
 // npbrowser_fake.cpp: the recording browser for plug-in tests.
 #include "npbrowser_fake.h"
+#include "qeplugin.h"
 
 #include "frontend.h"
 #include "qethread.h"
@@ -93,6 +94,8 @@ void FakeBrowser::recordReports() {
     fe.threadKind = qeThreadKind;
     fe.logWinAppendText = recordLog;
     fe.messageBox = recordBox;
+    fe.frameHwnd = qePluginFrameHwnd;
+    fe.get3DWindowSize = qePluginViewSize;
     qeSetFrontEnd(&fe);
 }
 

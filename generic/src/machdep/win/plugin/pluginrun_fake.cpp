@@ -56,7 +56,7 @@ FakeFrame::~FakeFrame() {
     activeFrame = nullptr;
 }
 
-PluginRun::PluginRun() {
+PluginRun::PluginRun() : display(qeWinOpenDisplay(1)) {
     table.size = sizeof table;
     NP_GetEntryPoints(&table);
     NP_Initialize(&browser.funcs);
@@ -67,13 +67,19 @@ PluginRun::~PluginRun() {
     while (!instances.empty())
         destroy(&instances.back()->npp);
     NP_Shutdown();
+    qeWinCloseDisplay(display);
 }
 
-NPP PluginRun::newInstance(uint16_t mode) {
+void PluginRun::pump(uint64_t ms) {
+    nowMs += ms;
+    qeWinPump(display, nowMs);
+}
+
+NPP PluginRun::newInstance(uint16_t mode, int width, int height) {
     instances.push_back(std::make_unique<FakeInstance>());
     FakeInstance &fi = *instances.back();
-    qeSurfaceInit(&fi.surface, 640, 480);
-    fi.window = {&fi.surface, 0, 0, 640, 480};
+    fi.hwnd = qeWinCreateTopLevel(display, nullptr, "", width, height, nullptr);
+    fi.window = {fi.hwnd, 0, 0, uint32_t(width), uint32_t(height)};
     char type[] = "x-world/x-vrml";
     table.newp(type, &fi.npp, mode, 0, nullptr, nullptr, nullptr);
     table.setwindow(&fi.npp, &fi.window);

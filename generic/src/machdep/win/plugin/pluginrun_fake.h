@@ -6,7 +6,7 @@
 #include "frameseam.h"
 #include "npapi.h"
 #include "npbrowser_fake.h"
-#include "surface.h"
+#include "window.h"
 
 #include <memory>
 #include <string>
@@ -33,22 +33,26 @@ struct FakeFrame {
 
 // One instance as the browser holds it.
 struct FakeInstance {
-    NPP_t npp{};       // the browser's handle
-    QeSurface surface; // its window's surface
-    NPWindow window{}; // its window
+    NPP_t npp{};         // the browser's handle
+    HWND hwnd = nullptr; // its window, a top-level window of the run's display
+    NPWindow window{};   // the window record handed to the plug-in
 };
 
 struct PluginRun {
     FakeBrowser browser;
     NPPluginFuncs table{};
     std::vector<std::unique_ptr<FakeInstance>> instances;
+    QeWinDisplay *display; // the browser's windows, headless
+    uint64_t nowMs = 0;    // the display's time
 
     // Gets the entry points, starts the plug-in and records its reports.
     PluginRun();
     // Destroys the instances left and shuts the plug-in down.
     ~PluginRun();
-    // A new instance in that mode, given a window of 640 x 480.
-    NPP newInstance(uint16_t mode = NP_FULL);
+    // A new instance in that mode, given a window of that size.
+    NPP newInstance(uint16_t mode = NP_FULL, int width = 640, int height = 480);
+    // Moves the display's time on by ms and pumps its windows once.
+    void pump(uint64_t ms = 0);
     void destroy(NPP npp);
     static QeInstance *record(NPP npp) { return static_cast<QeInstance *>(npp->pdata); }
     // Delivers url as file (null: no file) the way a browser does.

@@ -13,6 +13,7 @@
 #include "mwsund.h"
 #include "objfield.h"
 #include "pfkeyword.h"
+#include "pfstandin.h"
 #include "pref.h"
 #include "qedict.h"
 #include "qeflags.h"
@@ -43,6 +44,9 @@ void registerModules() {
     qeInitImageConverters();
     qeScriptRegisterGlue();
     qeRegisterWWWRecords();
+    // The reader's node classes: the node modules and the classes that stand
+    // in for the node types not built yet.
+    qePFregisterStandInClasses();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "jfthread.h"
 #include "qesyncqueue.h"
 #include "qethread.h"
+#include "window.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -35,12 +36,21 @@ int logToStderr(const char *text) {
     return 0;
 }
 
+// Without a screen a box is a log line, answered OK.
+int boxToLog(QeHwnd, const char *text, const char *caption, unsigned) {
+    logToStderr(qeFormat("%s: %s", caption ? caption : "", text ? text : "").c_str());
+    return QE_IDOK;
+}
+
 void installFrontEnd() {
     QeFrontEnd fe{};
     fe.currentInstance = qeThreadCurrentInstance;
     fe.selectInstance = qeThreadSelectInstance;
     fe.threadKind = qeThreadKind;
     fe.logWinAppendText = logToStderr;
+    fe.messageBox = boxToLog;
+    fe.frameHwnd = qePluginFrameHwnd;
+    fe.get3DWindowSize = qePluginViewSize;
     qeSetFrontEnd(&fe);
 }
 
@@ -152,17 +162,11 @@ std::optional<std::string> targetOf(const char *params) {
 
 int qePluginGlobalInit() {
     installFrontEnd();
-    qeThreadGlobalInit();
-    qeCreateQueueLocks();
     qeSelectInstance(nullptr);
     qePluginClearUrlRequests();
-    // The core: viewer, dictionary, bookmarks, numbered messages and the
-    // modules' registrations. Without the message file the plug-in still runs.
-    if (qeInit() != 0) {
-        qeLogMessage("qePluginGlobalInit() : the start-up failed.");
-        return -1;
-    }
     qeSetUrlFetcher(qePluginFetchUrl);
+    // The frame's start-up brings up the scheduler and the core (viewer,
+    // dictionary, bookmarks, numbered messages, the modules' registrations).
     if (qeFrame().globalInit() != 0) {
         qeLogMessage("qePluginGlobalInit() : the start-up failed.");
         return -1;
@@ -175,11 +179,23 @@ void qePluginGlobalTerm() {
     qeSetUrlFetcher(nullptr);
     qePluginClearUrlRequests();
     qeSelectInstance(nullptr);
+    // Releases only what its start-up started; a second call does nothing.
     qeFrame().globalTerm();
-    qeTerm();
-    qeDeleteQueueLocks();
-    qeThreadGlobalTerm();
     qeSetFrontEnd(nullptr);
+}
+
+QeHwnd qePluginFrameHwnd() {
+    QeInstance *inst = qeGetCurrentInstance();
+    return inst && inst->frameWindow ? inst->frameWindow->hwnd : nullptr;
+}
+
+void qePluginViewSize(int *width, int *height) {
+    QeInstance *inst = qeGetCurrentInstance();
+    RECT r{};
+    if (!inst || !inst->viewWindow || !GetClientRect(static_cast<HWND>(inst->viewWindow->hwnd), &r))
+        r = {};
+    if (width) *width = r.right;
+    if (height) *height = r.bottom;
 }
 
 int qePluginInitInstance(QeInstance *inst) {

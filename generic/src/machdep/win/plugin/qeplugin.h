@@ -23,6 +23,11 @@ int qePluginGlobalInit();
 // the numbered messages and stops the frame.
 void qePluginGlobalTerm();
 
+// The current instance's frame window and its 3-D view's size (0, 0
+// without one), for the core's front end.
+void *qePluginFrameHwnd();
+void qePluginViewSize(int *width, int *height);
+
 // Sets up a zeroed record for the browser: 0, or -1 for null or a failed set-up.
 int qePluginInitInstance(QeInstance *inst);
 // Ends and joins the instance's threads, drops its requests, closes its frame

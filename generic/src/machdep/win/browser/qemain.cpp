@@ -1,0 +1,555 @@
+// qemain.cpp: the browser frame: start-up, instances, the loader, entering
+// and leaving worlds, and the history.
+#include "qemain.h"
+
+#include "camera.h"
+#include "coreseam.h"
+#include "frameseam.h"
+#include "frontend.h"
+#include "history.h"
+#include "idcounter.h"
+#include "message.h"
+#include "msgtable.h"
+#include "objtrans.h"
+#include "pref.h"
+#include "qealloc.h"
+#include "qeflags.h"
+#include "qeinit.h"
+#include "qemainev.h"
+#include "qemainpanel.h"
+#include "qemainsvc.h"
+#include "qeplugin.h"
+#include "qesyncqueue.h"
+#include "qetask.h"
+#include "qethread.h"
+#include "qewtcomp.h"
+#include "qewwwurl.h"
+#include "rfcamera.h"
+#include "timeout.h"
+#include "urlhash.h"
+#include "winsys.h"
+#include "world.h"
+#include "worldload.h"
+#include "worldtab.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <mutex>
+
+namespace {
+
+// ---- program-wide start-up ----
+
+void (*stepObserver)(const char *) = nullptr;
+int stepsEntered = 0;    // start-up steps begun (the last may have failed)
+bool viewerOpen = false; // the renderer was opened by the core's start-up
+
+void tell(const char *step) {
+    if (stepObserver) stepObserver(step);
+}
+
+int openViewer() {
+    const int status = qeMainSvc().renderInitViewer();
+    viewerOpen = status == 0;
+    return status;
+}
+
+// While "NickName" still holds its default, the login name becomes it.
+int initNickName() {
+    char nick[64] = "";
+    if (qeGetPreference(QE_PREF_NICKNAME, nick) != 0) return 0;
+    const char *fallback = static_cast<const char *>(qeGetPreferenceDefault(QE_PREF_NICKNAME));
+    if (!fallback || std::strcmp(nick, fallback) != 0) return 0;
+    char user[33];
+    unsigned long size = sizeof user;
+    if (WNetGetUserA(nullptr, user, &size) == NO_ERROR && user[0])
+        qeSetPreference(QE_PREF_NICKNAME, user); // the store keeps at most 32 characters
+    return 0;
+}
+
+QeCoreSeam savedCoreSeam{}; // the core's services before its start-up
+
+// The core's start-up, opening the renderer through the frame's services.
+int coreInit() {
+    savedCoreSeam = qeCoreSeam();
+    QeCoreSeam seam = savedCoreSeam;
+    seam.renderInitViewer = openViewer;
+    qeSetCoreSeam(&seam);
+    return qeInit() == 0 ? 0 : -1;
+}
+
+void coreTerm() {
+    qeTerm();
+    qeSetCoreSeam(&savedCoreSeam);
+}
+
+int soundInit() {
+    const QeMainServices &svc = qeMainSvc();
+    svc.soundInit();
+    int32_t on = 0;
+    if (qeGetPreference(QE_PREF_SOUND, &on) == 0) svc.soundSetOn(on);
+    if (qeGetPreference(QE_PREF_LOAD_SOUND, &on) == 0) svc.soundSetLoad(on);
+    return 0;
+}
+
+void runWakeUp(QeInstance *inst);
+
+int registerTaskWork() {
+    QeTaskWork work{};
+    work.wakeUp = runWakeUp;
+    qeSetTaskWork(&work);
+    return 0;
+}
+
+struct Step {
+    const char *name; // the step's function, for the observer
+    int (*run)();     // 0, or -1 to end the start-up
+};
+
+enum {
+    STEP_FLAGS,
+    STEP_NICK,
+    STEP_INPUT,
+    STEP_THREADS,
+    STEP_QUEUE_LOCKS,
+    STEP_CORE,
+    STEP_WORLD_TABLE,
+    STEP_HISTORY,
+    STEP_LOG_CLASSES,
+    STEP_SOUND,
+    STEP_RANDOM,
+    STEP_WINSOCK,
+    STEP_KIT,
+    STEPS
+};
+
+const Step steps[STEPS] = {
+    {"qeClearFlagById", [] { return qeClearFlagById(QE_FLAG_WARNING), 0; }},
+    {"qeInitNickName", initNickName},
+    {"qeWFinitInput", [] { return qeMainSvc().initInput(), 0; }},
+    {"qeThreadGlobalInit", [] { return qeThreadGlobalInit(), registerTaskWork(); }},
+    {"qeCreateQueueLocks", [] { return qeCreateQueueLocks(), 0; }},
+    {"qeInit", coreInit},
+    {"qeInitWorldTable", [] { return qeInitWorldTable(), 0; }},
+    {"qeInitHistory", [] { return qeInitHistory(), qeSetCurrentWorld(nullptr), 0; }},
+    {"qeInitLogClasses", [] { return qeMainSvc().initLogClasses(), 0; }},
+    {"qeWinSoundInit", soundInit},
+    {"srand", [] { return std::srand(GetTickCount()), 0; }},
+    {"qeLoadWinsock", [] { return qeMainSvc().loadWinsock() == 0 ? 0 : -1; }},
+    {"qeUFinitWT", [] { return qeUFinitWT(); }},
+};
+
+// A shutdown step and the start-up step it undoes.
+struct Undo {
+    const char *name;  // "~" and the function, for the observer
+    int step;          // runs only when this start-up step was begun
+    void (*run)();     // the undoing
+    bool (*applies)(); // and, when not null, only when this says so
+};
+
+const Undo undos[] = {
+    {"~qeCloseWinsock", STEP_WINSOCK, [] { qeMainSvc().closeWinsock(); }, nullptr},
+    {"~qeWinSoundTerm", STEP_SOUND, [] { qeMainSvc().soundTerm(); }, nullptr},
+    {"~qeWFtermInput", STEP_INPUT, [] { qeMainSvc().termInput(); }, nullptr},
+    {"~qeExitWorldTable", STEP_WORLD_TABLE, [] { qeExitWorldTable(); }, nullptr},
+    {"~qeClearHistory", STEP_HISTORY, [] { qeClearHistory(); }, nullptr},
+    {"~qeTerm", STEP_CORE, coreTerm, nullptr},
+    {"~qeRenderCloseViewer", STEP_CORE,
+     [] {
+         qeMainSvc().renderCloseViewer();
+         viewerOpen = false;
+     },
+     [] { return viewerOpen; }},
+    {"~qeTermLogClasses", STEP_LOG_CLASSES, [] { qeMainSvc().termLogClasses(); }, nullptr},
+    {"~qeThreadGlobalTerm", STEP_THREADS, [] { qeThreadGlobalTerm(); }, nullptr},
+    {"~qeDeleteQueueLocks", STEP_QUEUE_LOCKS, [] { qeDeleteQueueLocks(); }, nullptr},
+    {"~qeUFtermWT", STEP_KIT, [] { qeUFtermWT(); }, nullptr},
+};
+
+// ---- load requests posted to the frame ----
+
+struct PostedRequest {
+    QeInstance *instance;   // the instance whose frame it was posted to
+    QeLoadRequest *request; // the copy, owned
+};
+std::mutex postedLock;
+std::list<PostedRequest> posted;
+
+void dropPostedRequests(QeInstance *inst) {
+    std::lock_guard<std::mutex> hold(postedLock);
+    for (auto it = posted.begin(); it != posted.end();) {
+        if (it->instance != inst) {
+            ++it;
+            continue;
+        }
+        qeFree(it->request);
+        it = posted.erase(it);
+    }
+}
+
+// ---- the loader ----
+
+int viewWidth(const QeInstance *inst) {
+    return inst->mainPanel && inst->mainPanel->view ? inst->mainPanel->view->head.width : 0;
+}
+int viewHeight(const QeInstance *inst) {
+    return inst->mainPanel && inst->mainPanel->view ? inst->mainPanel->view->head.height : 0;
+}
+
+// A load that cannot finish leaves no half-made world behind: no current
+// world, load state 1, the critical-section count lowered when it was
+// raised. A world already in the table leaves it (its history entry stays,
+// unloaded, so that going there loads it again).
+void backOut(QeInstance *inst, QeWorld *world, bool inTable, bool countRaised) {
+    qeLockInstanceObjects(inst);
+    qeSetCurrentWorld(nullptr);
+    if (world) inTable ? qeDeleteTableWorld(world) : qeDeleteWorld(world);
+    qeUnlockInstanceObjects(inst);
+    if (inTable && inst->historyEntry) qeSetHistoryValue(inst->historyEntry, 0);
+    qeUFclear3DMessage(nullptr);
+    inst->loadState = 1;
+    qeUFlayoutPanels(inst);
+    if (countRaised) qeSetCriticalSection(0);
+}
+
+void enterHistory(QeInstance *inst) {
+    QeHistory *entry = nullptr;
+    if (inst->historyMove) {
+        entry = qeGetCurrentHistory();
+        inst->historyMove = 0;
+    } else {
+        entry = qeAddHistory(inst->worldUrl);
+        qeSetCurrentHistory(entry);
+    }
+    inst->historyEntry = entry;
+    qeSetHistoryValue(entry, 1);
+}
+
+// Loads the record's world; false when it had to back out.
+bool load(QeInstance *inst) {
+    if (qeThreadWaitExclusive() != 0) {
+        backOut(inst, nullptr, false, false);
+        return false;
+    }
+    qeStartTaskThread(inst);
+    QeWorld *world = qeNewWorld(inst->worldUrl);
+    if (!world) {
+        backOut(inst, nullptr, false, false);
+        return false;
+    }
+    world->instance = inst;
+    qeResetIdCounter();
+    qeSetCurrentWorld(world);
+    QeUrlHash *entry = qeNewUrlHashEntry(world->urlHash, inst->worldUrl, inst->preparedFile,
+                                         QE_MIME_WRL, QE_URL_NO_BASE);
+    world->ownUrlHash = entry;
+    qeSetCurrentWorldUrl(inst->worldUrl);
+    qeRwSetViewport(0, 0, viewWidth(inst), viewHeight(inst));
+    char text[QE_URL_SIZE + 16];
+    std::snprintf(text, sizeof text, "Loading %s", inst->worldUrl);
+    qeUFshowStatusMessage(text, "Center");
+    // A broken file is told and the part read is shown.
+    if (qeConstructWorldIncremental(entry, world) != 0)
+        qeGFmessageBox(__LINE__, __FILE__, 1, 1, inst->preparedFile);
+    inst->stopLoading = 0;
+    qeSetCriticalSection(1);
+    qeAddWorldToTable(world);
+    enterHistory(inst);
+    const QeMainServices &svc = qeMainSvc();
+    svc.soundAutoPlay(world);
+    qeCalcWorldBoundingBox(world);
+    if (!svc.isMultiUserWorld(world)) {
+        if (qeAddPersonToWorld(world) != 0) {
+            qeLogMessage("qeAddPersonToWorld() failed.");
+            backOut(inst, world, true, true);
+            return false;
+        }
+        svc.setupPerson(qeGetActiveCamera(world), 1);
+    }
+    qeUFclear3DMessage(nullptr);
+    qeMainEnterWorld(inst);
+    svc.navSetPersonMode(1);
+    svc.navSetCollisionAndWalk(1, world->walkFlag ? 1 : 0);
+    inst->loadState = 2;
+    qeUFlayoutPanels(inst);
+    qeSetCriticalSection(0);
+    return true;
+}
+
+// The wake-up of the task thread: the current world's timers and
+// TimeSensors, while the 3-D view does not draw the same objects.
+void runWakeUp(QeInstance *inst) {
+    qeLockInstanceObjects(inst);
+    if (inst->currentWorld) qeWakeUpTask(inst->currentWorld);
+    qeUnlockInstanceObjects(inst);
+}
+
+const char *const navigationTypes[] = {"WALK", "EXAMINE", "FLY", "NONE"};
+
+// The first known type of the world's NavigationInfo; 0 (WALK) when none is.
+int navigationTypeOf(const QeWorld *world) {
+    const QeMFString &types = world->navigationInfo.type;
+    for (int32_t i = 0; i < types.count; ++i)
+        for (int t = 0; t < 4; ++t)
+            if (types.values[i] && std::strcmp(types.values[i], navigationTypes[t]) == 0) return t;
+    return 0;
+}
+
+// Reloads the current URL: the loader keeps the current history entry.
+void requestReload(QeInstance *inst) {
+    inst->loadState = 1;
+    inst->historyMove = 1;
+    qeMainSvc().navSetPersonMode(0);
+    qeWFrequestLoadURL(inst, inst->worldUrl, inst->pendingCallback);
+}
+
+// ---- the frame services of the plug-in layer ----
+
+void moveFrame(QeInstance *inst, uint32_t width, uint32_t height) {
+    if (inst->frame && inst->frame->window)
+        MoveWindow(inst->frame->window, 0, 0, int(width), int(height), 1);
+}
+
+void closeFrame(QeInstance *inst) {
+    if (inst->frame && inst->frame->window) SendMessageA(inst->frame->window, WM_CLOSE, 0, 0);
+    // A frame whose window went first (with the browser's) goes here.
+    if (inst->frame) qeUFdeleteComponentWT(inst->frame);
+}
+
+} // namespace
+
+int qeMainGlobalInit() {
+    for (stepsEntered = 0; stepsEntered < STEPS;) {
+        const Step &step = steps[stepsEntered++];
+        tell(step.name);
+        if (step.run() != 0) {
+            qeLogMessage("qeMainGlobalInit() : %s failed; the start-up ends here.", step.name);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void qeMainGlobalTerm() {
+    for (const Undo &undo : undos)
+        if (undo.step < stepsEntered && (!undo.applies || undo.applies())) {
+            tell(undo.name);
+            undo.run();
+        }
+    stepsEntered = 0;
+}
+
+void qeMainSetStepObserver(void (*observer)(const char *)) {
+    stepObserver = observer;
+}
+
+int qeMainInitInstance(QeInstance *inst) {
+    if (!inst) return -1;
+    if (qeRegisterInstance(inst) != 0) return -1;
+    inst->avatarChooserOn = 1;
+    int32_t on = 0;
+    inst->northPanel = qeGetPreference(QE_PREF_SHOW_URL_BAR, &on) == 0 ? on : 0;
+    inst->southPanel = qeGetPreference(QE_PREF_SHOW_NAVI_BAR, &on) == 0 ? on : 0;
+    inst->eastPanel = qeGetPreference(QE_PREF_SHOW_TOOL_BAR, &on) == 0 ? on : 0;
+    inst->fatalShown = 0;
+    qeMainSvc().initInstanceParts(inst);
+    return 0;
+}
+
+void qeMainTermInstance(QeInstance *inst) {
+    if (!inst) return;
+    qeMainSvc().termInstanceParts(inst);
+    dropPostedRequests(inst);
+    // Its worlds would point at a record about to be freed.
+    qeSelectInstance(inst);
+    qeDeleteInstanceWorlds(inst);
+    qeUnregisterInstance(inst);
+}
+
+int qeMainBuildFrame(QeInstance *inst) {
+    if (!inst) return -1;
+    inst->frameWindow = qeNew<QeWindowRecord>();
+    inst->viewWindow = qeNew<QeWindowRecord>();
+    if (!inst->frameWindow || !inst->viewWindow) return -1;
+    int32_t on = 0;
+    const bool embedded = qeIsEmbedded(inst) == 1;
+    inst->eastPanel = !embedded && qeGetPreference(QE_PREF_SHOW_TOOL_BAR, &on) == 0 ? on : 0;
+    inst->southPanel = !embedded && qeGetPreference(QE_PREF_SHOW_NAVI_BAR, &on) == 0 ? on : 0;
+    if (!qeUFcreateMainFrame(inst)) return -1;
+    qeUFlayoutPanels(inst);
+    qeMainSvc().buildFrameParts(inst);
+    qeUFshowComponentWT(inst->frame);
+    return 0;
+}
+
+int qeMainStartLoader(QeInstance *inst) {
+    if (!inst) return -1;
+    inst->loadState = 3;
+    inst->stopLoading = 0;
+    qeUFlayoutPanels(inst);
+    // The scheduler records the loader in the instance itself: the thread
+    // may be done before this call returns.
+    if (qeCreateThread(qeMainLoaderProc, inst, QE_THREAD_LOADER)) return 0;
+    // No loader: the instance shows no world rather than "loading" for ever.
+    inst->loadState = 1;
+    return -1;
+}
+
+void qeMainLoaderProc(QeInstance *inst) {
+    qeSetThreadPriority(1);
+    load(inst);
+    qeThreadDoneExclusive(1);
+    qeThreadExit();
+}
+
+int qeMainEnterWorld(QeInstance *inst) {
+    if (!inst) return -1;
+    const QeMainServices &svc = qeMainSvc();
+    qeSetCurrentHistory(inst->historyEntry);
+    QeWorld *world = qeGetWorldFromTable(inst->worldUrl);
+    qeSetCurrentWorld(world);
+    if (!world) return -1;
+    if (!world->personRoot) {
+        qeSetCriticalSection(1);
+        const int status = qeAddPersonToWorld(world);
+        qeSetCriticalSection(0);
+        if (status != 0) return -1;
+        svc.setupPerson(world->personRoot, 0);
+    }
+    qeSetViewportRect(world, 0, 0, viewWidth(inst), viewHeight(inst));
+    svc.navInit();
+    // The anchor's target place waits for the navigation's person moves.
+    inst->pendingCallback = nullptr;
+    qeResetTimeOutHandlers(world);
+    svc.soundSetWorld(world);
+    svc.refreshAvatarChooser(inst);
+    svc.connect(inst);
+    if (world->navigationType < 0) {
+        world->navigationType = navigationTypeOf(world);
+        if (world->navigationType == 1 && world->personRoot)
+            getQeObjWRT(&world->examineSaved, world->personRoot);
+    }
+    svc.showNavigationType(inst, world->navigationType);
+    qeUFlayoutPanels(inst);
+    return svc.createViewpointMenu(inst);
+}
+
+int qeMainExitWorld(QeInstance *inst) {
+    if (!inst) return -1;
+    const QeMainServices &svc = qeMainSvc();
+    svc.hidePrivateChat(inst);
+    svc.stopPersonUpdate(inst);
+    svc.exitSharedWorld(inst);
+    QeWorld *world = inst->currentWorld;
+    if (world) {
+        svc.exitProximitySensors(world);
+        if (svc.clearActiveObjList(world) != 0) {
+            qeLogMessage("%s : fail to clear the active object table.", "qeMainExitWorld");
+            return -1;
+        }
+    }
+    qeUFclear3DMessage(nullptr);
+    return 0;
+}
+
+void qeMainMoveHistory(QeInstance *inst, int direction) {
+    if (!inst || qeGetCriticalSection()) return;
+    QeHistory *current = qeGetCurrentHistory();
+    QeHistory *entry = direction < 0 ? qeGetPrevHistory(current) : qeGetNextHistory(current);
+    if (!entry || !entry->url) return;
+    if (std::strlen(entry->url) >= sizeof inst->worldUrl) return; // never made by the loader
+    if (qeMainExitWorld(inst) != 0) return;
+    qeSetCurrentHistory(entry);
+    inst->historyEntry = entry;
+    std::snprintf(inst->worldUrl, sizeof inst->worldUrl, "%s", entry->url);
+    inst->preparedFile[0] = '\0';
+    QeWorld *world = qeGetWorldFromTable(inst->worldUrl);
+    qeSetCurrentWorld(world);
+    if (!qeGetHistoryValue(entry) || !world) {
+        // Not loaded (or no longer in the table): loaded again into this entry.
+        if (qeMainUnloadWorld(inst) != 0) requestReload(inst);
+        return;
+    }
+    qeMainEnterWorld(inst);
+    inst->loadState = 2;
+}
+
+int qeMainUnloadWorld(QeInstance *inst) {
+    QeWorld *world = inst ? inst->currentWorld : nullptr;
+    if (!world) return -1;
+    const QeMainServices &svc = qeMainSvc();
+    svc.stopPersonUpdate(inst);
+    svc.exitSharedWorld(inst);
+    // The task thread may be in the world's timers: it goes between two of them.
+    qeLockInstanceObjects(inst);
+    qeSetCurrentWorld(nullptr);
+    qeDeleteTableWorld(world);
+    qeUnlockInstanceObjects(inst);
+    requestReload(inst);
+    return 0;
+}
+
+int qeMainOpenAnchor(const char *url, void *callback) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst || !url) return -1;
+    std::snprintf(inst->urlToOpen, sizeof inst->urlToOpen, "%s", url);
+    inst->pendingCallback = callback;
+    const int status = qePluginOpenURL(inst->urlToOpen);
+    if (status != 0) inst->pendingCallback = nullptr;
+    return status;
+}
+
+void qeMainStopLoading(QeInstance *inst) {
+    if (!inst) return;
+    inst->stopping = 1;
+    qeUFlayoutPanels(inst);
+    inst->stopLoading = 1;
+    inst->stopping = 0;
+    qeUFlayoutPanels(inst);
+}
+
+void qeMainGetViewSize(int *width, int *height) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (width) *width = inst ? viewWidth(inst) : 0;
+    if (height) *height = inst ? viewHeight(inst) : 0;
+}
+
+int qeWFrequestLoadURL(QeInstance *inst, const char *url, void *callback) {
+    if (!inst || !url || !inst->frame || !inst->frame->window) return -1;
+    auto *request = qeNew<QeLoadRequest>();
+    if (!request) return -1;
+    std::snprintf(request->url, sizeof request->url, "%s", url);
+    request->callback = callback;
+    {
+        std::lock_guard<std::mutex> hold(postedLock);
+        posted.push_back({inst, request});
+    }
+    if (!PostMessageA(inst->frame->window, WM_USER + 3, 0, reinterpret_cast<LPARAM>(request))) {
+        QeLoadRequest dropped;
+        qeMainTakeLoadRequest(inst, reinterpret_cast<intptr_t>(request), &dropped);
+        return -1;
+    }
+    return 0;
+}
+
+bool qeMainTakeLoadRequest(QeInstance *inst, intptr_t argument, QeLoadRequest *out) {
+    std::lock_guard<std::mutex> hold(postedLock);
+    for (auto it = posted.begin(); it != posted.end(); ++it)
+        if (it->instance == inst && reinterpret_cast<intptr_t>(it->request) == argument) {
+            *out = *it->request;
+            qeFree(it->request);
+            posted.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void qeMainRegisterFrame() {
+    const QeFrameServices frame = {qeMainGlobalInit,   qeMainGlobalTerm,  qeMainInitInstance,
+                                   qeMainTermInstance, qeMainBuildFrame,  moveFrame,
+                                   closeFrame,         qeMainStartLoader, qeMainTick};
+    qeSetFrameServices(&frame);
+}

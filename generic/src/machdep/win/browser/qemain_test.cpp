@@ -1,0 +1,409 @@
+// Tests of the browser frame: the start-up's order and its failure, the nick
+// name, a world loaded, entered, drawn and run by the ticks, the loader's
+// failures, the history, the navigation type and leaving a world.
+#include "framerun_fake.h"
+#include "history.h"
+#include "instance.h"
+#include "npentry.h"
+#include "pref.h"
+#include "qealloc.h"
+#include "qemain.h"
+#include "qemainsvc.h"
+#include "qemainpanel.h"
+#include "qethread.h"
+#include "registry.h"
+#include "timeout.h"
+#include "world.h"
+#include "worldtab.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The software GL driver keeps allocations for the life of the process; the
+// suppressions name only its libraries.
+extern "C" const char *__lsan_default_options() {
+    return "suppressions=" QE_SOURCE_DIR "/platform/rw/lsan.supp:print_suppressions=0";
+}
+
+namespace {
+
+const std::string v2 = "#VRML V2.0 utf8\n";
+
+// A red box authored in the left half of the view.
+const std::string boxOnTheLeft = v2 + "DEF T Transform {\n"
+                                      "  translation -2.5 0 0\n"
+                                      "  children Shape {\n"
+                                      "    appearance Appearance { material Material {\n"
+                                      "      diffuseColor 1 0 0 emissiveColor 1 0 0 } }\n"
+                                      "    geometry Box { size 1.5 1.5 1.5 }\n"
+                                      "  }\n"
+                                      "}\n";
+
+std::vector<std::string> steps; // the observed start-up and shutdown steps
+
+void observe(const char *step) {
+    steps.push_back(step);
+}
+
+const std::vector<std::string> startUp = {"qeClearFlagById",
+                                          "qeInitNickName",
+                                          "qeWFinitInput",
+                                          "qeThreadGlobalInit",
+                                          "qeCreateQueueLocks",
+                                          "qeInit",
+                                          "qeInitWorldTable",
+                                          "qeInitHistory",
+                                          "qeInitLogClasses",
+                                          "qeWinSoundInit",
+                                          "srand",
+                                          "qeLoadWinsock",
+                                          "qeUFinitWT"};
+
+TEST(StartUp, RunsItsStepsInOrderAndUndoesThemAll) {
+    steps.clear();
+    qeMainSetStepObserver(observe);
+    {
+        FrameRun f;
+        EXPECT_EQ(steps, startUp);
+        steps.clear();
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"~qeCloseWinsock", "~qeWinSoundTerm",
+                                               "~qeWFtermInput", "~qeExitWorldTable",
+                                               "~qeClearHistory", "~qeTerm", "~qeRenderCloseViewer",
+                                               "~qeTermLogClasses", "~qeThreadGlobalTerm",
+                                               "~qeDeleteQueueLocks", "~qeUFtermWT"}));
+}
+
+TEST(StartUp, AFailedCoreStartEndsItThereIsReportedAndOnlyItsStepsAreUndone) {
+    steps.clear();
+    qeMainRegisterFrame();
+    qeMainSetStepObserver(observe);
+    QeMainServices failing{};
+    failing.renderInitViewer = [] { return -1; };
+    qeSetMainServices(&failing);
+    FakeBrowser browser;
+    NPPluginFuncs table{};
+    table.size = sizeof table;
+    ASSERT_EQ(NP_GetEntryPoints(&table), NPERR_NO_ERROR);
+    EXPECT_EQ(NP_Initialize(&browser.funcs), NPERR_GENERIC_ERROR);
+    EXPECT_EQ(steps, (std::vector<std::string>{"qeClearFlagById", "qeInitNickName", "qeWFinitInput",
+                                               "qeThreadGlobalInit", "qeCreateQueueLocks", "qeInit",
+                                               // the failed start-up is undone at once
+                                               "~qeWFtermInput", "~qeTerm", "~qeThreadGlobalTerm",
+                                               "~qeDeleteQueueLocks"}));
+    steps.clear();
+    EXPECT_EQ(NP_Shutdown(), NPERR_NO_ERROR); // nothing is left to release
+    EXPECT_TRUE(steps.empty());
+    qeMainSetStepObserver(nullptr);
+    qeSetMainServices(nullptr);
+    qeSetFrameServices(nullptr);
+}
+
+TEST(StartUp, TheLoginNameBecomesTheNickNameWhileItHoldsItsDefault) {
+    struct Case {
+        const char *stored; // "NickName" before the start, null: never set
+        std::string after;  // after it
+    };
+    EnvGuard user("USER", "walker");
+    for (const Case &c : {Case{nullptr, "walker"}, Case{"(nik)", "walker"}, Case{"Taro", "Taro"}}) {
+        TempDir store;
+        qeRegSetStorePath(store.file("registry").c_str());
+        qeResetPreferences();
+        if (c.stored) qeSetPreference(QE_PREF_NICKNAME, c.stored);
+        qeResetPreferences();
+        qeMainRegisterFrame();
+        {
+            PluginRun run;
+            char nick[64] = "";
+            ASSERT_EQ(qeGetPreference(QE_PREF_NICKNAME, nick), 0);
+            EXPECT_EQ(nick, c.after) << (c.stored ? c.stored : "(unset)");
+        }
+        qeSetFrameServices(nullptr);
+        qeResetPreferences();
+        qeRegSetStorePath(nullptr);
+    }
+}
+
+// The share of lit (red) pixels of the picture lying in its left half; -1
+// when nothing red is drawn.
+double redOnTheLeft(const std::vector<uint32_t> &pixels, int width, int height) {
+    long left = 0, all = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = pixels[size_t(y) * width + x];
+            if ((p & 0xFF) > 0x80 && (p >> 8 & 0xFF) < 0x40) {
+                ++all;
+                left += x < width / 2;
+            }
+        }
+    return all ? double(left) / double(all) : -1.0;
+}
+
+struct Loaded : ::testing::Test {
+    FrameRun f;
+    NPP npp = f.open(160, 120);
+    QeInstance *inst = FrameRun::record(npp);
+
+    bool load(const std::string &name, const std::string &text) {
+        f.deliver(npp, f.write(name, text));
+        return f.waitLoaded(inst);
+    }
+    int historyLength() {
+        int n = 0;
+        for (QeHistory *h = qeGetOldestHistory(); h; h = qeGetNextHistory(h))
+            ++n;
+        return n;
+    }
+};
+
+int timerCalls = 0;
+
+TEST_F(Loaded, AWorldIsLoadedEnteredDrawnAndItsTimersRunByTheTicks) {
+    EXPECT_EQ(inst->loadState, 0);
+    ASSERT_TRUE(load("box.wrl", boxOnTheLeft));
+    ASSERT_EQ(inst->loadState, 2);
+    ASSERT_NE(inst->currentWorld, nullptr);
+    EXPECT_NE(inst->currentWorld->personRoot, nullptr);
+    EXPECT_EQ(qeGetWorldFromTable(inst->worldUrl), inst->currentWorld);
+    ASSERT_EQ(historyLength(), 1);
+    EXPECT_EQ(qeGetCurrentHistory(), inst->historyEntry);
+    EXPECT_EQ(qeGetHistoryValue(inst->historyEntry), 1);
+    EXPECT_TRUE(fakeLogHas(f.run->browser, {"Loading file://", "box.wrl"}));
+    qeSelectInstance(inst);
+    EXPECT_STREQ(qeUFget3DMessage(), "") << "the message line is cleared once loaded";
+    EXPECT_EQ(qeGetCriticalSection(), 0);
+
+    int w = 0, h = 0;
+    std::vector<uint32_t> picture = f.picture(npp, &w, &h);
+    ASSERT_EQ(w, 160);
+    EXPECT_GT(redOnTheLeft(picture, w, h), 0.99);
+
+    // A periodic timer of the world, run on the task thread by the wake-ups.
+    timerCalls = 0;
+    qeLockInstanceObjects(inst);
+    QeObj *top = inst->currentWorld->topObjHead->obj;
+    const QeTimeOutFn count = [](QeNode *, QeObjEvent *, const char *) {
+        ++timerCalls;
+        return 0;
+    };
+    ASSERT_NE(qeAddTimeOutHandler(&top->node, nullptr, 40, QE_TIMEOUT_NATIVE,
+                                  reinterpret_cast<const void *>(count), nullptr,
+                                  QE_TIMEOUT_PERIODIC),
+              nullptr);
+    qeUnlockInstanceObjects(inst);
+    f.tick(inst, 25);
+    EXPECT_GE(timerCalls, 10);
+    EXPECT_LE(timerCalls, 13);
+    EXPECT_EQ(inst->loadState, 2);
+    picture = f.picture(npp, &w, &h);
+    EXPECT_GT(redOnTheLeft(picture, w, h), 0.99);
+}
+
+// The animation of the world runtime end to end: a TimeSensor that loops
+// routed through a PositionInterpolator whose path lies on the right. Runs
+// once the TimeSensor and PositionInterpolator node modules are in the reader.
+TEST_F(Loaded, DISABLED_ATimeSensorMovesTheBoxToTheRightThroughTheTicks) {
+    ASSERT_TRUE(load("moving.wrl", boxOnTheLeft +
+                                       "DEF Clock TimeSensor {\n"
+                                       "  cycleInterval 1 loop TRUE\n"
+                                       "}\n"
+                                       "DEF Path PositionInterpolator {\n"
+                                       "  key [0 1] keyValue [2.5 0 0, 2.5 0.5 0]\n"
+                                       "}\n"
+                                       "ROUTE Clock.fraction_changed TO Path.set_fraction\n"
+                                       "ROUTE Path.value_changed TO T.set_translation\n"));
+    ASSERT_EQ(inst->loadState, 2);
+    ASSERT_EQ(historyLength(), 1);
+    EXPECT_EQ(qeGetHistoryValue(inst->historyEntry), 1);
+    int w = 0, h = 0;
+    f.waitIdle(inst);
+    std::vector<uint32_t> picture = f.picture(npp, &w, &h);
+    EXPECT_GT(redOnTheLeft(picture, w, h), 0.99) << "after 0 ticks";
+    f.tick(inst, 25);
+    picture = f.picture(npp, &w, &h);
+    double left = redOnTheLeft(picture, w, h);
+    EXPECT_GE(left, 0.0);
+    EXPECT_LT(left, 0.01) << "after 25 ticks";
+}
+
+TEST_F(Loaded, ABrokenWorldIsToldWithItsFileAndStillEntered) {
+    ASSERT_TRUE(load("broken.wrl", boxOnTheLeft + "Transform { children [ Shape {"));
+    EXPECT_EQ(inst->loadState, 2);
+    bool told = false;
+    for (const std::string &box : f.run->browser.boxes())
+        told = told || box.find(inst->preparedFile) != std::string::npos;
+    EXPECT_TRUE(told) << "numbered message 1 with " << inst->preparedFile;
+    EXPECT_NE(inst->currentWorld, nullptr);
+    EXPECT_EQ(qeGetHistoryValue(inst->historyEntry), 1);
+}
+
+TEST_F(Loaded, WithoutAPersonTheLoadBacksOutToNoWorld) {
+    TempDir home; // an installation without "person.wrl"
+    EnvGuard qeHome("QE_HOME", home.path.c_str());
+    ASSERT_TRUE(load("box.wrl", boxOnTheLeft));
+    EXPECT_TRUE(fakeLogHas(f.run->browser, {"qeAddPersonToWorld() failed."}));
+    EXPECT_EQ(inst->loadState, 1);
+    EXPECT_EQ(inst->currentWorld, nullptr);
+    EXPECT_EQ(qeGetWorldFromTable(inst->worldUrl), nullptr);
+    qeSelectInstance(inst);
+    EXPECT_EQ(qeGetCriticalSection(), 0) << "the count raised by the load is lowered";
+    ASSERT_EQ(historyLength(), 1);
+    EXPECT_EQ(qeGetHistoryValue(inst->historyEntry), 0) << "the entry stays unloaded";
+}
+
+TEST_F(Loaded, AKilledLoaderBacksOutInsteadOfLoadingForEver) {
+    // The instance's threads are killed before its loader gets its turn.
+    QeThread *blocker = qeCreateThread(
+        [](QeInstance *) {
+            qeThreadWaitExclusive(); // then holds exclusive use until killed
+            qeThreadWait(qeThreadSelf(), QE_THREAD_IDLE, 0);
+            qeThreadDoneExclusive(1);
+            qeThreadExit();
+        },
+        inst, QE_THREAD_LOADER);
+    ASSERT_NE(blocker, nullptr);
+    for (int i = 0; i < 30000 && qeThreadStateOf(blocker) != QE_THREAD_IDLE; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    f.deliver(npp, f.write("box.wrl", boxOnTheLeft));
+    EXPECT_EQ(inst->loadState, 3);
+    qeKillInstanceThreads(inst);
+    ASSERT_TRUE(f.waitLoaded(inst));
+    EXPECT_EQ(inst->loadState, 1);
+    EXPECT_EQ(inst->currentWorld, nullptr);
+    EXPECT_EQ(historyLength(), 0);
+}
+
+// Every allocation of the loader's thread failing in turn: each load ends
+// loaded or backed out to no world, never left loading, nothing leaked.
+TEST_F(Loaded, OutOfMemoryAnywhereInTheLoaderEndsInASteadyState) {
+    static int failAt = 0;
+    bool noWorld = false;
+    for (failAt = 1; failAt <= 40; ++failAt) {
+        NPP other = f.open(80, 60);
+        QeInstance *i = FrameRun::record(other);
+        std::string path = f.write("box" + std::to_string(failAt) + ".wrl", boxOnTheLeft);
+        std::snprintf(i->worldUrl, sizeof i->worldUrl, "file://%s", path.c_str());
+        std::snprintf(i->preparedFile, sizeof i->preparedFile, "%s", path.c_str());
+        i->loadState = 3;
+        ASSERT_NE(qeCreateThread(
+                      [](QeInstance *in) {
+                          qeFailAllocationAfter(failAt);
+                          qeMainLoaderProc(in);
+                      },
+                      i, QE_THREAD_LOADER),
+                  nullptr);
+        ASSERT_TRUE(f.waitLoaded(i)) << failAt;
+        EXPECT_TRUE(i->loadState == 1 || i->loadState == 2) << failAt;
+        if (i->loadState == 1) {
+            EXPECT_EQ(i->currentWorld, nullptr) << failAt;
+        }
+        noWorld = noWorld || (i->loadState == 1 && !i->historyEntry);
+        f.run->destroy(other);
+    }
+    EXPECT_TRUE(noWorld) << "some failure came before the world was made";
+}
+
+TEST_F(Loaded, BackAndForwardShowTheLoadedWorldsAgainWithoutLoading) {
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    QeWorld *a = inst->currentWorld;
+    QeHistory *aEntry = inst->historyEntry;
+    ASSERT_TRUE(load("b.wrl", boxOnTheLeft));
+    QeWorld *b = inst->currentWorld;
+    ASSERT_NE(a, b);
+    ASSERT_EQ(historyLength(), 2);
+    size_t requests = f.run->browser.getUrlCount();
+
+    qeSelectInstance(inst);
+    qeMainMoveHistory(inst, -1);
+    EXPECT_EQ(inst->currentWorld, a) << "the same record, not a reload";
+    EXPECT_EQ(inst->historyEntry, aEntry);
+    EXPECT_EQ(inst->loadState, 2);
+    EXPECT_EQ(inst->loaderThread, nullptr);
+    qeMainMoveHistory(inst, -1); // already the oldest: nothing
+    EXPECT_EQ(inst->currentWorld, a);
+    qeMainMoveHistory(inst, 1);
+    EXPECT_EQ(inst->currentWorld, b);
+
+    // Ignored while the critical-section count is raised.
+    qeSetCriticalSection(1);
+    qeMainMoveHistory(inst, -1);
+    EXPECT_EQ(inst->currentWorld, b);
+    qeSetCriticalSection(0);
+    f.tick(inst, 1);
+    EXPECT_EQ(f.run->browser.getUrlCount(), requests) << "no URL was asked for";
+}
+
+TEST_F(Loaded, AnUnloadedWorldIsAskedForAgainAndLoadsIntoItsEntry) {
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    QeHistory *entry = inst->historyEntry;
+    std::string url = inst->worldUrl;
+    qeSelectInstance(inst);
+    ASSERT_EQ(qeMainUnloadWorld(inst), 0);
+    EXPECT_EQ(inst->loadState, 1);
+    EXPECT_EQ(inst->historyMove, 1);
+    EXPECT_EQ(inst->currentWorld, nullptr);
+    EXPECT_EQ(qeGetWorldFromTable(url.c_str()), nullptr);
+    EXPECT_EQ(qeMainUnloadWorld(inst), -1) << "no world left to unload";
+
+    // The frame's request reaches the browser as an open of the same URL.
+    f.tick(inst, 2);
+    std::vector<FakeGetUrl> asked = f.run->browser.getUrls();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().url, url);
+
+    f.deliver(npp, f.dir.file("a.wrl"));
+    ASSERT_TRUE(f.waitLoaded(inst));
+    EXPECT_EQ(inst->loadState, 2);
+    EXPECT_EQ(inst->historyEntry, entry) << "the same history entry";
+    EXPECT_EQ(historyLength(), 1);
+    EXPECT_EQ(qeGetHistoryValue(entry), 1);
+    EXPECT_EQ(inst->historyMove, 0);
+}
+
+TEST_F(Loaded, TheNavigationTypeIsTheFirstKnownTypeOfTheNavigationInfo) {
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    QeWorld *world = inst->currentWorld;
+    struct Case {
+        std::vector<const char *> types;
+        int type;
+    };
+    const Case cases[] = {{{"FOO", "EXAMINE"}, 1}, {{"FOO"}, 0}, {{"FLY"}, 2},
+                          {{"NONE"}, 3},           {{}, 0},      {{"WALK", "FLY"}, 0}};
+    qeSelectInstance(inst);
+    qeLockInstanceObjects(inst);
+    for (const Case &c : cases) {
+        QeMFString &t = world->navigationInfo.type;
+        for (int32_t i = 0; i < t.count; ++i)
+            qeFree(t.values[i]);
+        qeFree(t.values);
+        t.count = static_cast<int32_t>(c.types.size());
+        t.values = t.count ? qeNew<QeSFString>(c.types.size()) : nullptr;
+        for (size_t i = 0; i < c.types.size(); ++i)
+            t.values[i] = qeStrdup(c.types[i]);
+        world->navigationType = -1;
+        qeMainEnterWorld(inst);
+        EXPECT_EQ(world->navigationType, c.type) << (c.types.empty() ? "(none)" : c.types[0]);
+    }
+    qeUnlockInstanceObjects(inst);
+}
+
+TEST_F(Loaded, AFailedClearOfTheSharedObjectsIsLoggedAndStopsTheExit) {
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    QeMainServices s{};
+    s.clearActiveObjList = [](QeWorld *) { return -1; };
+    qeSetMainServices(&s);
+    qeSelectInstance(inst);
+    EXPECT_EQ(qeMainExitWorld(inst), -1);
+    EXPECT_TRUE(
+        fakeLogHas(f.run->browser, {"qeMainExitWorld : fail to clear the active object table."}));
+    qeSetMainServices(nullptr);
+    EXPECT_EQ(qeMainExitWorld(inst), 0);
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// qemainpanel.h: an instance's user interface assembled from the widget kit:
+// the frame widget inside the browser's window, the main panel in it with the
+// 3-D view, the message line of the 3-D panel, and the slots where the
+// navigation and tool bars put their buttons.
+#pragma once
+
+#include "qewt3d.h"
+#include "qewtframe.h"
+
+struct QeInstance;
+
+enum { QE_NAVI_GROUPS = 3, QE_NAVI_BUTTONS = 5 }; // the navigation panel's button groups
+
+// Tool-bar buttons, by what they do.
+enum QeToolButton {
+    QE_TOOL_BACK,
+    QE_TOOL_FORWARD,
+    QE_TOOL_STOP,
+    QE_TOOL_HOME,
+    QE_TOOL_FIT,
+    QE_TOOL_TWO_PART,
+    QE_TOOL_NAV_MODE,
+    QE_TOOL_TURN,
+    QE_TOOL_CONNECT,
+    QE_TOOL_BUTTONS,
+};
+
+enum { QE_MESSAGE_SIZE = 256 }; // the message line's text with its terminator
+
+// The main panel: a panel record extended by the frame's state.
+struct QeMainPanel {
+    QeWTPanel panel;               // kind 1, windowless, at the frame's Center
+    QeInstance *instance;          // the instance it belongs to
+    QeWT3DWindow *view;            // the 3-D view at the panel's Center
+    char message[QE_MESSAGE_SIZE]; // the message line's text, "" when clear
+    int messageRepeat;             // 3 shown, -1 status, -2 sticky
+    // Buttons of the navigation panel by group, null until the bar is built.
+    QeWTComponent *naviButtons[QE_NAVI_GROUPS][QE_NAVI_BUTTONS];
+    int groupHeld[QE_NAVI_GROUPS];               // a button of the group is held
+    QeWTComponent *toolButtons[QE_TOOL_BUTTONS]; // the tool bar's buttons, null until built
+    int turnPart;                                // turn preset shown by the turn button, -1 none
+    int twoPartState; // the two-part switch: 1 when pressed in its right half
+};
+
+// The frame widget as a child of the browser's window with the window's size,
+// its main panel and 3-D view; stored in the instance. Null (nothing left)
+// when it cannot be made.
+QeWTFrame *qeUFcreateMainFrame(QeInstance *inst);
+// The main panel inside the frame: event callback qeMainFrameEvent, the
+// window records filled, the frame's timer 1 at 20 ms. Null on failure.
+QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst);
+// Brings the menu items and buttons in line with the instance's state.
+void qeUFlayoutPanels(QeInstance *inst);
+// Shows text in the message line (null position: where it is); the repeat
+// count 3, -1 (status) or -2 (sticky). Nothing changes when text is null.
+void qeUFshow3DMessage(const char *text, const char *position);
+void qeUFshowStatusMessage(const char *text, const char *position);
+void qeUFshowStickyMessage(const char *text);
+// Clears the line when it shows text (any text when null); -1 without a panel.
+int qeUFclear3DMessage(const char *text);
+// The line's text of the current instance, "" without one.
+const char *qeUFget3DMessage();
+// Asks for the 3-D view to be painted at the next pump.
+void qeUFredraw3DView(QeMainPanel *panel);

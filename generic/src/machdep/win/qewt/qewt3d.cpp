@@ -1,0 +1,195 @@
+// qewt3d.cpp: the 3-D view.
+#include "qewt3d.h"
+
+#include "camera.h"
+#include "frametime.h"
+#include "frontend.h"
+#include "instance.h"
+#include "qealloc.h"
+#include "qeclock.h"
+#include "qetask.h"
+#include "qethread.h"
+#include "rfframe.h"
+#include "worldload.h"
+
+#include <algorithm>
+
+namespace {
+
+enum {
+    START_INTERVAL_MS = 20,  // frame interval before the first frame
+    INTERVAL_MARGIN_MS = 10, // added to the drawing time
+    MAX_INTERVAL_MS = 1000,  // the longest frame interval
+    RATE_WINDOW_MS = 1000,   // frames are counted over windows longer than this
+    BLINK_PERIOD_MS = 250,   // a blink step
+    MAX_COUNTED_INSTANCES = 4,
+    TICK_STEP_MS = 100, // the tick grows by this for each further instance
+};
+
+const COLORREF white = 0xFFFFFF;
+
+QeWT3DServices services{};
+
+QeInstance *instanceOf(const QeWT3DWindow *view) {
+    return static_cast<QeInstance *>(view->head.userData);
+}
+
+uint32_t nowMs() {
+    return static_cast<uint32_t>(qeClockMs());
+}
+
+// One frame of the current world into the context, timed.
+int drawFrame(QeWT3DWindow *view, QeDC *dc) {
+    QeInstance *inst = instanceOf(view);
+    const int n = std::clamp(qeInstanceCount(), 1, int(MAX_COUNTED_INSTANCES));
+    if (services.retimeTick)
+        services.retimeTick(view, unsigned(n),
+                            unsigned(n - 1) * TICK_STEP_MS + view->frameInterval);
+    QeWorld *world = inst->currentWorld;
+    if (!world) return -1;
+    if (int status = qeRenderSetWorldWindow(world, view->head.window, dc); status != 0)
+        return status;
+    const uint32_t t0 = nowMs();
+    const int status = qeShowWorld(world);
+    const uint32_t t1 = nowMs();
+    // The context lives only while the window paints.
+    qeRenderSetWorldWindow(world, view->head.window, nullptr);
+    qeUFtimeFrame3DWindowWT(view, t0, t1);
+    return status;
+}
+
+// A frame under the instance's object semaphore; a wait that times out skips it.
+int drawUnderSemaphore(QeWT3DWindow *view, QeDC *dc, bool labels) {
+    QeInstance *inst = instanceOf(view);
+    if (!qeTryLockInstanceObjects(inst)) return 0;
+    if (labels && services.updateLabels) services.updateLabels();
+    const int status = drawFrame(view, dc);
+    qeUnlockInstanceObjects(inst);
+    return status;
+}
+
+void drawNoWorld(QeWT3DWindow *view, QeDC *dc) {
+    RECT r{0, 0, view->head.width, view->head.height};
+    FillRect(dc, &r, 0);
+    const COLORREF oldColour = SetTextColor(dc, white);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, "Please load VRML file", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+}
+
+LRESULT defaultHandling(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = 0;
+    if (qeUFdefaultMessageWT(hwnd, message, wparam, lparam, &result)) return result;
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+} // namespace
+
+void qeUFset3DServicesWT(const QeWT3DServices *s) {
+    if (!s) {
+        services = {};
+        return;
+    }
+    if (s->retimeTick) services.retimeTick = s->retimeTick;
+    if (s->updateLabels) services.updateLabels = s->updateLabels;
+    if (s->navWhileLoading) services.navWhileLoading = s->navWhileLoading;
+}
+
+QeWT3DWindow *qeUFnew3DWindowWT(QeWTComponent *parent, int width, int height, void *userData) {
+    auto *view = qeNew<QeWT3DWindow>();
+    if (!view) return nullptr;
+    qeUFinitComponentWT(&view->head, parent, 0, 0, width, height, userData);
+    view->head.kind = QE_WT_3DWINDOW;
+    view->frameInterval = START_INTERVAL_MS;
+    view->intervalAdjusted = 1;
+    view->msPerFrame = 1.0f;
+    view->blinkPeriod = BLINK_PERIOD_MS;
+    HWND parentWindow =
+        parent && parent->window ? parent->window : qeUFgetAncestorWindowWT(&view->head);
+    view->head.window = CreateWindowExA(0, qeWT3DWindowClass, "", WS_CHILD | WS_VISIBLE, 0, 0,
+                                        width, height, parentWindow, view);
+    if (!view->head.window) {
+        qeFree(view);
+        return nullptr;
+    }
+    return view;
+}
+
+int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
+    QeInstance *inst = view ? instanceOf(view) : nullptr;
+    if (!inst || !dc || view->head.width < 1 || view->head.height <= 0) return 0;
+    qeSelectInstance(inst);
+    switch (inst->loadState.load()) {
+    case 1:
+        drawNoWorld(view, dc);
+        return 0;
+    case 2:
+        if (qeGetCriticalSection()) return 0;
+        qePostNavStep(inst, 0);
+        return drawUnderSemaphore(view, dc, true);
+    case 3:
+        if (!inst->currentWorld || qeGetCriticalSection()) return 0;
+        if (services.navWhileLoading) services.navWhileLoading();
+        qePostNavStep(inst, 0);
+        return drawUnderSemaphore(view, dc, false);
+    default:
+        return 0;
+    }
+}
+
+void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
+    const uint32_t d = t1 - t0;
+    qeSetTimerValues(d, t0 - view->lastFrameEnd, t1 - view->lastFrameEnd);
+    view->intervalAdjusted = 1;
+    if (view->frameInterval < d)
+        view->frameInterval = std::min<uint32_t>(d + INTERVAL_MARGIN_MS, MAX_INTERVAL_MS);
+    else if (view->frameInterval > d + INTERVAL_MARGIN_MS)
+        view->frameInterval = d + INTERVAL_MARGIN_MS;
+    else
+        view->intervalAdjusted = 0;
+    view->lastFrameEnd = t1;
+    if (view->frameCount == 0) {
+        view->windowStart = t0;
+    } else if (t0 - view->windowStart > RATE_WINDOW_MS) {
+        view->msPerFrame = float(t0 - view->windowStart) / float(view->frameCount);
+        view->frameCount = 0;
+        view->windowStart = t0;
+    }
+    ++view->frameCount;
+}
+
+double qeUFget3DWindowFpsWT(const QeWT3DWindow *view) {
+    return view ? 1000.0 / view->msPerFrame : 0.0;
+}
+
+LRESULT qeUF3DWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CREATE) {
+        auto *cs = reinterpret_cast<CREATESTRUCTA *>(lparam);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<intptr_t>(cs->lpCreateParams));
+        return 0;
+    }
+    auto *view = reinterpret_cast<QeWT3DWindow *>(qeUFcomponentOfWindowWT(hwnd));
+    if (view) qeSelectInstance(instanceOf(view));
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        QeDC *dc = BeginPaint(hwnd, &ps);
+        if (view) qeUFdraw3DWindowWT(view, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_SIZE:
+        if (view && instanceOf(view)->currentWorld)
+            qeSetViewportRect(instanceOf(view)->currentWorld, 0, 0, view->head.width,
+                              view->head.height);
+        break;
+    case WM_DESTROY:
+        if (view && view->head.window == hwnd) view->head.window = nullptr;
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        return 0;
+    default:
+        break;
+    }
+    return defaultHandling(hwnd, message, wparam, lparam);
+}

@@ -1,0 +1,58 @@
+// qewt3d.h: the 3-D view (kind 9): the window the world is drawn in, painted
+// by the instance's load state, which measures its drawing time and derives
+// the frame interval and the frames-per-second figure from it.
+#pragma once
+
+#include "qewtcomp.h"
+
+#include <cstdint>
+
+// A recorded mouse message of the view.
+struct QeWTMouseRecord {
+    int pending;   // 1 while recorded
+    WPARAM wparam; // its first parameter
+    LPARAM lparam; // its second parameter
+};
+
+struct QeWT3DWindow {
+    QeWTComponent head;      // kind 9
+    uint32_t lastFrameEnd;   // milliseconds when the last frame was finished
+    uint32_t frameInterval;  // milliseconds the tick should leave between frames; 20 at start
+    int intervalAdjusted;    // 1 when the last frame changed the interval; 1 at start
+    int frameCount;          // frames of the current counting window
+    uint32_t windowStart;    // milliseconds when the counting window began
+    float msPerFrame;        // milliseconds a frame over the last window; 1.0 at start
+    QeWTMouseRecord move;    // pending mouse move
+    QeWTMouseRecord release; // pending button release
+    QeWTMouseRecord press;   // button press
+    COLORREF blinkColour;    // colour of the border blink
+    int blinkCount;          // blink steps left
+    uint32_t blinkDue;       // milliseconds of the next blink step
+    uint32_t blinkPeriod;    // milliseconds a blink step; 250 at start
+};
+
+// What the view asks of parts not built yet; a null member does nothing.
+struct QeWT3DServices {
+    // After each drawn frame: the instance tick again with that id and period.
+    void (*retimeTick)(QeWT3DWindow *view, unsigned timerId, unsigned periodMs);
+    void (*updateLabels)();    // bring the object labels up to date before a frame
+    void (*navWhileLoading)(); // navigation while a world loads: no collision, free mode
+};
+// Takes over the non-null members; null restores every default.
+void qeUFset3DServicesWT(const QeWT3DServices *services);
+
+// A view of that size in the window of parent (or its nearest ancestor with
+// one), visible; null when the record or the window cannot be made.
+QeWT3DWindow *qeUFnew3DWindowWT(QeWTComponent *parent, int width, int height, void *userData);
+// Draws the view into the context by its instance's load state: 1 the text
+// "Please load VRML file", 2 (not busy) and 3 (with a world, not busy) a frame
+// of the current world under the instance's object semaphore (waited for at
+// most 10 ms), 0 and 4 nothing. The frame's status, 0 when none was drawn.
+int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc);
+// The timing of one frame drawn from t0 to t1 (milliseconds): the frame
+// interval follows the drawing time plus 10 ms (at most 1000), and the frame
+// rate is counted over windows of more than a second.
+void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1);
+// 1000.0 / milliseconds a frame.
+double qeUFget3DWindowFpsWT(const QeWT3DWindow *view);
+LRESULT qeUF3DWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);

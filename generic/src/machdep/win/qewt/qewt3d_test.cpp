@@ -1,0 +1,103 @@
+// Tests of the 3-D view: what it paints by load state, and the frame
+// interval and frame rate it derives from its drawing times.
+#include "frontend_fake.h"
+#include "instance.h"
+#include "qewt3d.h"
+#include "qewtframe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+struct View : ::testing::Test {
+    FakeFrontEnd fe;
+    QeInstance inst{};
+    QeWinDisplay *display = qeWinOpenDisplay(1);
+    HWND browser = qeWinCreateTopLevel(display, nullptr, "", 160, 120, nullptr);
+    QeWTFrame *frame = nullptr;
+    QeWT3DWindow *view = nullptr;
+    void SetUp() override {
+        fe.instance = &inst;
+        ASSERT_EQ(qeUFinitWT(), 0);
+        frame = qeUFnewChildFrameWT(nullptr, browser, 160, 120, &inst);
+        ASSERT_NE(frame, nullptr);
+        ShowWindow(frame->head.window, 1);
+        view = qeUFnew3DWindowWT(&frame->head, 160, 120, &inst);
+        ASSERT_NE(view, nullptr);
+        qeUFaddComponentWT(&frame->head, &view->head, "Center");
+    }
+    void TearDown() override {
+        qeUFdeleteComponentWT(&frame->head);
+        qeUFtermWT();
+        qeWinCloseDisplay(display);
+    }
+    int litPixels() {
+        int w = 0, h = 0, lit = 0;
+        const uint32_t *p = qeWinPixels(browser, &w, &h);
+        for (int i = 0; i < w * h; ++i)
+            lit += (p[i] & 0xFFFFFF) == 0xFFFFFF;
+        return lit;
+    }
+};
+
+TEST_F(View, WithoutAWorldItAsksForOneAndOtherwiseWaits) {
+    inst.loadState = 4; // inside the tick: nothing is drawn
+    qeWinPump(display, 0);
+    EXPECT_EQ(litPixels(), 0);
+    inst.loadState = 3; // loading, but no world made yet
+    InvalidateRect(view->head.window, nullptr, 1);
+    qeWinPump(display, 1);
+    EXPECT_EQ(litPixels(), 0);
+    inst.loadState = 1;
+    InvalidateRect(view->head.window, nullptr, 1);
+    qeWinPump(display, 2);
+    EXPECT_GT(litPixels(), 20) << "\"Please load VRML file\" in white";
+}
+
+TEST(ViewTiming, TheIntervalFollowsTheDrawingTimePlusTen) {
+    QeWT3DWindow view{};
+    view.frameInterval = 20;
+    struct Step {
+        uint32_t drawMs;   // how long the frame took
+        uint32_t interval; // the interval after it
+        int adjusted;      // the flag after it
+    };
+    const Step steps[] = {
+        {35, 45, 1}, {10, 20, 1}, {15, 20, 0}, {2000, 1000, 1}, {0, 10, 1}, {5, 10, 0},
+    };
+    uint32_t t = 5000;
+    for (const Step &s : steps) {
+        qeUFtimeFrame3DWindowWT(&view, t, t + s.drawMs);
+        EXPECT_EQ(view.frameInterval, s.interval) << s.drawMs;
+        EXPECT_EQ(view.intervalAdjusted, s.adjusted) << s.drawMs;
+        EXPECT_EQ(view.lastFrameEnd, t + s.drawMs);
+        t += s.drawMs + 100;
+    }
+}
+
+TEST(ViewTiming, FramesAreCountedOverWindowsOfMoreThanASecond) {
+    struct Case {
+        int frames;      // frames started at equal steps over the window
+        uint32_t spanMs; // the window's length
+        const char *fps; // the figure after it
+    };
+    const Case cases[] = {{50, 1250, "40.00"}, {4, 1200, " 3.33"}};
+    for (const Case &c : cases) {
+        QeWT3DWindow view{};
+        view.frameInterval = 20;
+        view.msPerFrame = 1.0f;
+        const uint32_t start = 1000;
+        for (int i = 0; i < c.frames; ++i) {
+            uint32_t t0 = start + c.spanMs * uint32_t(i) / uint32_t(c.frames);
+            qeUFtimeFrame3DWindowWT(&view, t0, t0);
+        }
+        qeUFtimeFrame3DWindowWT(&view, start + c.spanMs, start + c.spanMs); // ends the window
+        char text[16];
+        std::snprintf(text, sizeof text, "%#5.2f", qeUFget3DWindowFpsWT(&view));
+        EXPECT_STREQ(text, c.fps) << c.frames;
+    }
+}
+
+} // namespace
