@@ -127,6 +127,27 @@ TEST(RenderOffscreenPictures, Vrml1MaterialAndCubeOnBlack) {
         EXPECT_EQ(ppm.channel(0, 0, c), 0);
 }
 
+TEST(RenderOffscreenPictures, IndexedFaceSetQuadOfTwoTriangles) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("faces.wrl", "#VRML V2.0 utf8\n"
+                                           "Shape {\n"
+                                           "  appearance Appearance { material Material {"
+                                           " diffuseColor 1 0 0 } }\n"
+                                           "  geometry IndexedFaceSet {\n"
+                                           "    coord Coordinate { point [-2 -2 0, 2 -2 0,"
+                                           " 2 2 0, -2 2 0] }\n"
+                                           "    coordIndex [0 1 2 -1 0 2 3]\n"
+                                           "  }\n"
+                                           "}\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    EXPECT_TRUE(ppm.redDominant(32, 32)) << out;
+    EXPECT_TRUE(ppm.redDominant(26, 38)); // inside the second triangle
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(ppm.channel(0, 0, c), 0);
+}
+
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
     Folder f;
     std::string world = f.write("w.wrl", "#VRML V2.0 utf8\n");

@@ -406,6 +406,11 @@ void *qePFgetVpElement(int kind) {
     return list.empty() ? nullptr : list.back().data;
 }
 
+int qePFgetVpElementCount(int kind) {
+    if (kind < 0 || kind >= qePEelementKinds || st.frames.empty()) return 0;
+    return static_cast<int>(st.frames.back().lists[kind].size());
+}
+
 QeRotateTrans *qePFgetRT(int kind) {
     return static_cast<QeRotateTrans *>(qePFgetVpElement(kind));
 }

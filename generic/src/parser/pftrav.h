@@ -79,6 +79,9 @@ int qePFgetStackVpElementDepth();
 int qePFpushVpElement(int kind, void *data);
 int qePFpopVpElement(int kind);
 void *qePFgetVpElement(int kind);
+// Elements of the kind in the top frame (0 without a stack), so that a node
+// can pop exactly what its own children pushed.
+int qePFgetVpElementCount(int kind);
 int qePFpushNewRT(int kind);
 // The transform of the top element of kind 0 or 1, null when none.
 QeRotateTrans *qePFgetRT(int kind);

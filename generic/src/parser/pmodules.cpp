@@ -7,6 +7,7 @@
 #include "pcone.h"
 #include "pcube.h"
 #include "pcylinder.h"
+#include "pfaceset.h"
 #include "pgroup.h"
 #include "pinterp.h"
 #include "pshape.h"
@@ -55,6 +56,7 @@ const ModuleRow kModules[] = {
     {qeGEvrmlNormalInterpolator, &qePFnodeClassNormalInterpolator},
     {qeGEvrmlCoordinateInterpolator, &qePFnodeClassCoordinate3Interpolator},
     {qeGEvrmlColorInterpolator, &qePFnodeClassColorInterpolator},
+    {qeGEvrmlIndexedFaceSet, &qePFnodeClassIndexedFaceSet},
 };
 // Deletes a record that a PROTO body built besides its representative. The
 // record's own type chooses the kind (the parse node may be gone, and a

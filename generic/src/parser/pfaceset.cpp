@@ -1,0 +1,840 @@
+// pfaceset.cpp: the IndexedFaceSet node module and its face-leaf builder.
+#include "pfaceset.h"
+
+#include "leafnew.h"
+#include "objext.h"
+#include "pappear.h"
+#include "pbinding.h"
+#include "pdazuapp.h"
+#include "pfmessage.h"
+#include "pfnodelist.h"
+#include "pftab.h"
+#include "pftrav.h"
+#include "pfutil.h"
+#include "pnode.h"
+#include "pshdvtx.h"
+#include "ptexture.h"
+#include "pvertex.h"
+#include "qealloc.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "vrml.h"
+
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+constexpr const char *kTrvMW = "trvIndexedFaceSetMW";
+constexpr const char *kTrv10 = "trvIndexedFaceSet10";
+constexpr const char *kNewLeaf = "qePFnewLeafIndexedFaceSet";
+
+const VpFieldTable kTable[] = {
+    qePFfieldRow(qePEkindExposedField, qeGEsfNode, qeGEfieldColor, "color"),
+    qePFfieldRow(qePEkindExposedField, qeGEsfNode, qeGEfieldCoord, "coord"),
+    qePFfieldRow(qePEkindExposedField, qeGEsfNode, qeGEfieldNormal, "normal"),
+    qePFfieldRow(qePEkindExposedField, qeGEsfNode, qeGEfieldTexCoord, "texCoord"),
+    qePFfieldRow(qePEkindField, qeGEsfBool, qeGEfieldCcw, "ccw"),
+    qePFfieldRow(qePEkindField, qeGEmfInt32, qeGEfieldColorIndex, "colorIndex"),
+    qePFfieldRow(qePEkindField, qeGEsfBool, qeGEfieldColorPerVertex, "colorPerVertex"),
+    qePFfieldRow(qePEkindField, qeGEsfBool, qeGEfieldConvex, "convex"),
+    qePFfieldRow(qePEkindField, qeGEmfInt32, qeGEfieldCoordIndex, "coordIndex"),
+    qePFfieldRow(qePEkindField, qeGEsfFloat, qeGEfieldCreaseAngle, "creaseAngle"),
+    qePFfieldRow(qePEkindField, qeGEmfInt32, qeGEfieldNormalIndex, "normalIndex"),
+    qePFfieldRow(qePEkindField, qeGEsfBool, qeGEfieldNormalPerVertex, "normalPerVertex"),
+    qePFfieldRow(qePEkindField, qeGEsfBool, qeGEfieldSolid, "solid"),
+    qePFfieldRow(qePEkindField, qeGEmfInt32, qeGEfieldTexCoordIndex, "texCoordIndex"),
+    qePFfieldRow(qePEkindEventIn, qeGEmfInt32, qeGEfieldSet_colorIndex, "set_colorIndex"),
+    qePFfieldRow(qePEkindEventIn, qeGEmfInt32, qeGEfieldSet_coordIndex, "set_coordIndex"),
+    qePFfieldRow(qePEkindEventIn, qeGEmfInt32, qeGEfieldSet_normalIndex, "set_normalIndex"),
+    qePFfieldRow(qePEkindEventIn, qeGEmfInt32, qeGEfieldSet_texCoordIndex, "set_texCoordIndex"),
+    qePFfieldRow(qePEkindField10, qeGEmfInt32, qeGEfieldMaterialIndex, "materialIndex"),
+    qePFfieldRow(qePEkindField10, qeGEmfInt32, qeGEfieldTextureCoordIndex, "textureCoordIndex"),
+    qePFfieldTableEnd,
+};
+
+// Where one face's entries of colorIndex, normalIndex or texCoordIndex begin.
+struct IndexCursor {
+    int nextFace; // the face whose entries come next
+    int pos;      // where they begin
+};
+enum { kColorCursor, kNormalCursor, kTexCoordCursor, kCursors };
+
+// One face set is traversed and built at a time, on the traversing thread.
+struct FaceSetState {
+    int dialect = 0;                    // of the set being traversed
+    float creaseAngle = 0;              // of the set just built
+    QeSharedVertexInfo *info = nullptr; // made by the build, taken by the traverse
+    IndexCursor cursors[kCursors] = {}; // VRML 2.0 per-face list positions
+};
+FaceSetState st;
+
+VpIndexedFaceSet *rec(VpNodeList *node) {
+    return static_cast<VpIndexedFaceSet *>(node->vpRecord);
+}
+
+// ---- record ----
+
+int setOneEntry(QeMFInt32 *list, int32_t value) {
+    if (qeGFinitMFInt32(list, 1) != 0) return -5;
+    list->values[0] = value;
+    return 0;
+}
+
+void clearRecord(VpIndexedFaceSet *r) {
+    for (VpSFEvent *e :
+         {&r->setColorIndex, &r->setCoordIndex, &r->setNormalIndex, &r->setTexCoordIndex})
+        qePFfreeSFEvent(e);
+    for (QeMFInt32 *l :
+         {&r->colorIndex, &r->coordIndex, &r->normalIndex, &r->texCoordIndex, &r->materialIndex})
+        qeGFclearMFInt32(l);
+}
+
+int initIndexedFaceSet(VpIndexedFaceSet *r) {
+    const int dialect = qePFgetVRMLVersionType(qePFgetCurrentVpNodeList());
+    if (dialect == qePEversion20) {
+        r->ccw = r->colorPerVertex = r->convex = r->normalPerVertex = r->solid = 1;
+        r->creaseAngle = 0;
+        const struct {
+            VpSFEvent *event;
+            const char *name;
+        } events[] = {{&r->setColorIndex, "set_colorIndex"},
+                      {&r->setCoordIndex, "set_coordIndex"},
+                      {&r->setNormalIndex, "set_normalIndex"},
+                      {&r->setTexCoordIndex, "set_texCoordIndex"}};
+        for (const auto &e : events)
+            if (int status = qePFsetSFEvent(e.event, qeGEmfInt32, e.name, 0); status != 0) {
+                clearRecord(r);
+                return status;
+            }
+        return 0;
+    }
+    if (dialect != qePEversion10) return -1;
+    const struct {
+        QeMFInt32 *list;
+        int32_t value;
+        const char *name;
+    } lists[] = {{&r->coordIndex, 0, "coordIndex"},
+                 {&r->materialIndex, -1, "materialIndex"},
+                 {&r->normalIndex, -1, "normalIndex"},
+                 {&r->texCoordIndex, -1, "textureCoordIndex"}};
+    for (const auto &l : lists)
+        if (setOneEntry(l.list, l.value) != 0) {
+            qePFprintError("initIndexedFaceSet", "cannot allocate memory for %s.", l.name);
+            clearRecord(r);
+            return -5;
+        }
+    return 0;
+}
+
+void *qePFnewIndexedFaceSet() {
+    return qePFnewModuleRecord<VpIndexedFaceSet, initIndexedFaceSet>("qePFnewIndexedFaceSet",
+                                                                     "VpIndexedFaceSet");
+}
+
+void qePFdeleteIndexedFaceSet(void *record) {
+    auto *r = static_cast<VpIndexedFaceSet *>(record);
+    if (!r) return;
+    qePFfreeMFIS(&r->isList);
+    clearRecord(r);
+    // Children belong to the node list; only a value that made its node frees it.
+    for (VpSFNode *child : {&r->color, &r->coord, &r->normal, &r->texCoord})
+        qePFfreeSFNode(child);
+    qeFree(r);
+}
+
+VpSFNode *childField(VpIndexedFaceSet *r, uint32_t id) {
+    switch (id) {
+    case qeGEfieldColor:
+        return &r->color;
+    case qeGEfieldCoord:
+        return &r->coord;
+    case qeGEfieldNormal:
+        return &r->normal;
+    case qeGEfieldTexCoord:
+        return &r->texCoord;
+    default:
+        return nullptr;
+    }
+}
+
+QeMFInt32 *listField(VpIndexedFaceSet *r, uint32_t id) {
+    switch (id) {
+    case qeGEfieldColorIndex:
+        return &r->colorIndex;
+    case qeGEfieldCoordIndex:
+        return &r->coordIndex;
+    case qeGEfieldNormalIndex:
+        return &r->normalIndex;
+    case qeGEfieldTexCoordIndex:
+    case qeGEfieldTextureCoordIndex:
+        return &r->texCoordIndex;
+    case qeGEfieldMaterialIndex:
+        return &r->materialIndex;
+    default:
+        return nullptr;
+    }
+}
+
+// The one 32-bit word of each SFBool and SFFloat field.
+void *wordField(VpIndexedFaceSet *r, uint32_t id) {
+    switch (id) {
+    case qeGEfieldCcw:
+        return &r->ccw;
+    case qeGEfieldColorPerVertex:
+        return &r->colorPerVertex;
+    case qeGEfieldConvex:
+        return &r->convex;
+    case qeGEfieldCreaseAngle:
+        return &r->creaseAngle;
+    case qeGEfieldNormalPerVertex:
+        return &r->normalPerVertex;
+    case qeGEfieldSolid:
+        return &r->solid;
+    default:
+        return nullptr;
+    }
+}
+
+int qePFsetFieldIndexedFaceSet(VpNodeList *node, VpFieldList *field) {
+    VpIndexedFaceSet *r = rec(node);
+    if (!r) return -1;
+    const uint32_t id = field->fieldId;
+    if (id == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
+    // Events act at run time; a file gives them no value to keep.
+    if (id == qeGEfieldSet_colorIndex || id == qeGEfieldSet_coordIndex ||
+        id == qeGEfieldSet_normalIndex || id == qeGEfieldSet_texCoordIndex)
+        return 0;
+    if (!field->value) return -1;
+    if (VpSFNode *child = childField(r, id)) {
+        qePFstoreSFNode(child, *static_cast<const VpSFNode *>(field->value));
+        return 0;
+    }
+    if (QeMFInt32 *list = listField(r, id)) {
+        qeGFclearMFInt32(list);
+        *list = *static_cast<const QeMFInt32 *>(field->value);
+        return 0;
+    }
+    if (void *word = wordField(r, id)) {
+        std::memcpy(word, field->value, sizeof(uint32_t));
+        return 0;
+    }
+    return -1;
+}
+
+// ---- index lists ----
+
+// A list that has entries and does not end with -1 gets one.
+int reallocFieldIndex(QeMFInt32 *list, const char *name) {
+    if (list->count < 1 || list->values[list->count - 1] == -1) return 0;
+    auto *grown = static_cast<int32_t *>(
+        qeRealloc(list->values, (static_cast<size_t>(list->count) + 1) * sizeof(int32_t)));
+    if (!grown) {
+        qeGFclearMFInt32(list);
+        qePFprintError("reallocFieldIndex", "cannot allocate memory for %s.", name);
+        return -5;
+    }
+    grown[list->count] = -1;
+    list->values = grown;
+    ++list->count;
+    return 0;
+}
+
+bool hasEnd(const QeMFInt32 &list) {
+    for (int32_t i = 0; i < list.count; ++i)
+        if (list.values[i] == -1) return true;
+    return false;
+}
+
+// The face count the list operations share, counted on first need.
+struct FaceCount {
+    VpIndexedFaceSet *record; // whose coordIndex is counted
+    int count = -1;           // -1 until counted
+    int operator()() {
+        if (count < 0) count = qePFgetNumFaces(record);
+        return count;
+    }
+};
+
+// A per-face list without -1 becomes index, -1 ... (its n entries in F
+// groups of n / F, each closed by -1, the remainder after them).
+int remakeFieldIndex(QeMFInt32 *list, FaceCount &faces, const char *name) {
+    if (list->count < 1) return 0;
+    if (hasEnd(*list)) return reallocFieldIndex(list, name);
+    const int f = faces();
+    if (f <= 0) return 0;
+    const int n = list->count;
+    if (n < f) {
+        qePFprintError("remakeFieldIndex", "%s number is bad.", name);
+        return 0;
+    }
+    QeMFInt32 made{};
+    if (qeGFinitMFInt32(&made, n + f) != 0) {
+        qePFprintError("remakeFieldIndex", "fail to initial MFInt32 for %s.", name);
+        return -5;
+    }
+    const int group = n / f;
+    int from = 0, to = 0;
+    for (int g = 0; g < f; ++g) {
+        for (int i = 0; i < group; ++i)
+            made.values[to++] = list->values[from++];
+        made.values[to++] = -1;
+    }
+    while (from < n)
+        made.values[to++] = list->values[from++];
+    qeGFclearMFInt32(list);
+    *list = made;
+    return 0;
+}
+
+int copyList(QeMFInt32 *dst, const QeMFInt32 &src, const char *name) {
+    qeGFclearMFInt32(dst);
+    if (src.count < 1) return 0;
+    if (qeGFcopyMFInt32(dst, &src) == 0) return 0;
+    qePFprintError("remakeFieldIndex", "fail to initial MFInt32 for %s.", name);
+    return -5;
+}
+
+// VRML 2.0: the lists into the form the face table reads.
+int prepareIndexLists(VpIndexedFaceSet *r) {
+    FaceCount faces{r};
+    const struct {
+        QeMFInt32 *list;
+        const char *name;
+    } lists[] = {{&r->colorIndex, "colorIndex"},
+                 {&r->normalIndex, "normalIndex"},
+                 {&r->texCoordIndex, "texCoordIndex"}};
+    for (const auto &l : lists)
+        if (int status = remakeFieldIndex(l.list, faces, l.name); status != 0) return status;
+    if (r->coordIndex.count < 1) return 0;
+    const int f = faces(); // coordIndex now ends with -1
+    if (r->texCoordIndex.count < 1)
+        if (int status = copyList(&r->texCoordIndex, r->coordIndex, "texCoordIndex"); status != 0)
+            return status;
+    if (r->colorIndex.count < 1) {
+        if (r->colorPerVertex == 1) {
+            if (int status = copyList(&r->colorIndex, r->coordIndex, "colorIndex"); status != 0)
+                return status;
+        } else if (f > 0) {
+            if (qeGFinitMFInt32(&r->colorIndex, 2 * f) != 0) {
+                qePFprintError("remakeFieldIndex", "fail to initial MFInt32 for %s.", "colorIndex");
+                return -5;
+            }
+            for (int i = 0; i < f; ++i) {
+                r->colorIndex.values[2 * i] = i;
+                r->colorIndex.values[2 * i + 1] = -1;
+            }
+        }
+    }
+    return copyList(&r->materialIndex, r->colorIndex, "materialIndex");
+}
+
+} // namespace
+
+int qePFgetNumFaces(VpIndexedFaceSet *r) {
+    if (r->coordIndex.count < 1) {
+        qePFprintError("qePFgetNumFaces", "coordIndex has no data in IndexedFaceSet.");
+        return 0;
+    }
+    int faces = 0;
+    for (int32_t i = 0; i < r->coordIndex.count; ++i)
+        if (r->coordIndex.values[i] == -1) ++faces;
+    if (r->coordIndex.values[r->coordIndex.count - 1] == -1) return faces;
+    if (reallocFieldIndex(&r->coordIndex, "coordIndex") != 0) return 0;
+    return faces + 1;
+}
+
+namespace {
+
+// ---- face leaves ----
+
+const char *const kIndexNames[kCursors] = {"colorIndex", "normalIndex", "texCoordIndex"};
+const char *const kIndexSteps[kCursors] = {"_setColorIndexInQeFace", "_setNormalIndexInQeFace",
+                                           "_setTexCoordIndexInQeFace"};
+
+// Face f's entries of a VRML 2.0 index list: per vertex the run up to the
+// next -1, per face the one entry before it. With out null the cursor only
+// moves past them (a face that got no leaf), silently.
+int cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFInt32 *out,
+                 unsigned long line) {
+    IndexCursor &c = st.cursors[which];
+    const char *name = kIndexNames[which];
+    const char *step = kIndexSteps[which];
+    if (out) qeGFclearMFInt32(out);
+    if (list.count < 1) return 0;
+    if (c.nextFace != f) {
+        if (out) qePFprintError2(step, "NodeLine %lu: %s order is bad.", line, name);
+        return 0;
+    }
+    int from = c.pos;
+    int n = 1;
+    if (perVertex) {
+        int end = from;
+        while (end < list.count && list.values[end] != -1)
+            ++end;
+        if (end >= list.count) {
+            if (out) qePFprintError2(step, "%s is not enough.", name);
+            c.pos = list.count;
+            ++c.nextFace;
+            return 0;
+        }
+        n = end - from;
+        c.pos = end + 1;
+    } else {
+        if (from >= list.count) {
+            if (out) qePFprintError2(step, "%s is not enough.", name);
+            ++c.nextFace;
+            return 0;
+        }
+        c.pos += 2;
+    }
+    ++c.nextFace;
+    if (!out || n < 1) return 0;
+    if (qeGFinitMFInt32(out, n) != 0) {
+        qePFprintError2(step, "cannot allocate memory for %s.", name);
+        return -5;
+    }
+    std::memcpy(out->values, list.values + from, static_cast<size_t>(n) * sizeof(int32_t));
+    return 0;
+}
+
+// A face that got no leaf still owns its entries: the faces after it must
+// find theirs.
+void skipFaceIndices(const VpIndexedFaceSet *r, int f) {
+    cutFaceIndex(r->colorIndex, r->colorPerVertex == 1, kColorCursor, f, nullptr, 0);
+    cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f, nullptr, 0);
+    cutFaceIndex(r->texCoordIndex, true, kTexCoordCursor, f, nullptr, 0);
+}
+
+int setFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned long line) {
+    face->colorPerVertex = static_cast<int32_t>(r->colorPerVertex);
+    face->normalPerVertex = static_cast<int32_t>(r->normalPerVertex);
+    if (int s = cutFaceIndex(r->colorIndex, r->colorPerVertex == 1, kColorCursor, f,
+                             &face->colorIndex, line);
+        s != 0)
+        return s;
+    if (int s = cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f,
+                             &face->normalIndex, line);
+        s != 0)
+        return s;
+    return cutFaceIndex(r->texCoordIndex, true, kTexCoordCursor, f, &face->texCoordIndex, line);
+}
+
+// One (u, v) per vertex: by texCoordIndex when the set has one, else by the
+// vertex's coordinate number (the last coordinate past the end).
+int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *face) {
+    const VpTablePart &part = t.parts[f];
+    QeMFVec2f &uv = face->texture.uv;
+    qeGFclearMFVec2f(&uv);
+    if (qeGFinitMFVec2f(&uv, part.vertexCount) != 0) {
+        qePFprintError2("_setQeTextureUVForQeFace", "cannot allocate memory for uv.");
+        return -5;
+    }
+    const bool byIndex = r->texCoordIndex.count > 0 && r->texCoordIndex.values[0] != -1;
+    for (int v = 0; v < part.vertexCount && t.texCoordCount > 0; ++v) {
+        int k = byIndex ? part.vertices[v].texCoordIndex : part.vertices[v].coordIndex;
+        if (k >= t.texCoordCount) k = t.texCoordCount - 1;
+        uv.values[v] = t.texCoords[k < 0 ? 0 : k];
+    }
+    return 0;
+}
+
+int initQeMaterial(QeMaterial *m, int n) {
+    qeDeleteMaterial(m);
+    const struct {
+        bool ok;
+        const char *what;
+    } lists[] = {
+        {qeGFinitMFColor(&m->ambient_color, n) == 0, "qeMat.ambient_color.colors"},
+        {qeGFinitMFColor(&m->diffuse_color, n) == 0, "qeMat.diffuse_color.colors"},
+        {qeGFinitMFColor(&m->specular_color, n) == 0, "qeMat.specular_color.colors"},
+        {qeGFinitMFColor(&m->emmisive_color, n) == 0, "qeMat.emissive_color.colors"},
+        {qeGFinitMFFloat(&m->shininess, n) == 0, "qeMat.shininess.scalars"},
+        {qeGFinitMFFloat(&m->transparency, n) == 0, "qeMat.transparency.scalars"},
+        {qeGFinitMFFloat(&m->specularpower, n) == 0, "qeMat.specularpower.scalars"},
+    };
+    for (const auto &l : lists)
+        if (!l.ok) {
+            qeDeleteMaterial(m);
+            qePFprintError2("_initQeMaterial", "cannot allocate memory for %s.", l.what);
+            return -5;
+        }
+    m->numMaterials = n;
+    return 0;
+}
+
+void putMaterial(QeMaterial *m, int i, const VpTableMaterial &e) {
+    m->ambient_color.values[i] = e.ambient;
+    m->diffuse_color.values[i] = e.diffuse;
+    m->specular_color.values[i] = e.specular;
+    m->emmisive_color.values[i] = e.emissive;
+    m->shininess.values[i] = e.shininess;
+    m->transparency.values[i] = e.transparency;
+    m->specularpower.values[i] = e.specularPower;
+}
+
+int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
+    const VpTablePart &part = t.parts[f];
+    switch (t.materialBinding) {
+    case qePEbindOverall:
+    case qePEbindPerFaceIndexed: {
+        if (int s = initQeMaterial(&face->material, 1); s != 0) return s;
+        const int index = t.materialBinding == qePEbindOverall ? 0 : part.materialIndex;
+        putMaterial(&face->material, 0, t.getMaterial(index));
+        return 0;
+    }
+    case qePEbindPerVertexIndexed:
+        if (int s = initQeMaterial(&face->material, part.vertexCount); s != 0) return s;
+        for (int v = 0; v < part.vertexCount; ++v)
+            putMaterial(&face->material, v, t.getMaterial(part.vertices[v].materialIndex));
+        return 0;
+    default:
+        qePFprintError2("_setQeMaterialForQeFace", "unsupported material binding type.");
+        return 0;
+    }
+}
+
+int setFaceNormals(const VpFaceTable &t, int f, QeFace *face) {
+    const VpTablePart &part = t.parts[f];
+    int n = 0;
+    switch (t.normalBinding) {
+    case qePEbindOverall:
+    case qePEbindPerFaceIndexed:
+        n = 1;
+        break;
+    case qePEbindPerVertexIndexed:
+        n = part.vertexCount;
+        break;
+    default:
+        qePFprintError2("_setQeNormalForQeFace", "unsupported normal binding type.");
+        return 0;
+    }
+    if (qeGFinitMFVec3f(&face->normal, n) != 0) {
+        qePFprintError2("_setQeNormalForQeFace", "cannot allocate memory.");
+        return -5;
+    }
+    if (t.normalBinding == qePEbindOverall) {
+        if (t.normals && t.normals->count > 0) face->normal.values[0] = t.normals->values[0];
+    } else if (t.normalBinding == qePEbindPerFaceIndexed) {
+        face->normal.values[0] = part.normal;
+    } else {
+        for (int v = 0; v < n; ++v)
+            face->normal.values[v] = part.vertices[v].normal;
+    }
+    return 0;
+}
+
+// The face's vertex numbers: its coordIndex (VRML 2.0) or the compact number
+// of each coordinate index (VRML 1.0).
+int setFaceVertices(const VpFaceTable &t, int f, QeFace *face) {
+    const VpTablePart &part = t.parts[f];
+    if (qeGFinitMFInt32(&face->coordIndex, part.vertexCount) != 0) {
+        qePFprintError2("_setVerticesInQeFace", "cannot allocate memory for indexedVertex.");
+        return -5;
+    }
+    for (int v = 0; v < part.vertexCount; ++v) {
+        const int32_t k = part.vertices[v].coordIndex;
+        if (st.dialect == qePEversion20) {
+            face->coordIndex.values[v] = k;
+        } else if (st.dialect == qePEversion10) {
+            const int number = qePFcheckInCoordIndex(k);
+            if (number < 0) return -1;
+            face->coordIndex.values[v] = number;
+        } else {
+            qePFprintError2("_setVerticesInQeFace", "invalid VRML version");
+        }
+    }
+    return 0;
+}
+
+int setFaceTexture(QeFace *face) {
+    if (st.dialect == qePEversion20) return qePFsetLeafTextureMW(&face->texture);
+    if (st.dialect == qePEversion10) return qePFsetQeTexture(&face->texture);
+    return -1;
+}
+
+int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
+             QeFace *face) {
+    if (int s = setFaceTexture(face); s != 0) return s;
+    if (int s = setFaceUV(r, t, f, face); s != 0) return s;
+    if (int s = setFaceMaterial(t, f, face); s != 0) return s;
+    face->faceWord0 = t.materialBinding;
+    if (int s = setFaceNormals(t, f, face); s != 0) return s;
+    face->faceWord1 = t.normalBinding;
+    face->face_type = t.convex == 1 ? 1 : 0;
+    if (int s = setFaceVertices(t, f, face); s != 0) return s;
+    if (st.dialect != qePEversion20) return 0;
+    return setFaceIndices(r, f, face, node->line);
+}
+
+QeFace *createQeFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f) {
+    if (!t.isValidFace(f)) return nullptr;
+    auto *face = static_cast<QeFace *>(qeNewFace());
+    if (!face) {
+        qePFprintError2("_createQeFace", "cannot allocate memory for QeFace.");
+        return nullptr;
+    }
+    if (fillFace(node, r, t, f, face) != 0) {
+        qeDeleteLeaf(face);
+        return nullptr;
+    }
+    return face;
+}
+
+// The table's steps after its set-up; the first failure is reported.
+int runFaceSteps(VpFaceTable &t, VpIndexedFaceSet *r, VpNodeList *node) {
+    if (int s = t.initFaces(r, node); s != 0) {
+        qePFprintError2(kNewLeaf, "face info is invalid.");
+        return s;
+    }
+    if (int s = t.setMaterialsOfFacesOrVertices(r); s != 0) {
+        qePFprintError2(kNewLeaf, "fails to set materials.");
+        return s;
+    }
+    if (int s = t.setNormalsOfFacesOrVertices(r); s != 0) {
+        qePFprintError2(kNewLeaf, "fails to set normals.");
+        return s;
+    }
+    if (int s = t.setTexCoordsOfVertices(r); s != 0) {
+        qePFprintError2(kNewLeaf, "fails to set texture coords.");
+        return s;
+    }
+    return 0;
+}
+
+// The shared vertex record of the leaves just made.
+QeSharedVertexInfo *makeSharedInfo(const VpIndexedFaceSet *r, const VpFaceTable &t) {
+    if (st.dialect == qePEversion20) {
+        const VpNodeList *coord =
+            qePFholdsNode(r->coord) ? qePFresolveNode(r->coord.node) : nullptr;
+        const auto *c = coord ? static_cast<const VpCoordinate3 *>(coord->vpRecord) : nullptr;
+        return c ? qePFcreateSharedVertexInfoMW(&c->list) : nullptr;
+    }
+    return qePFcreateSharedVertexInfo(t.coordinates);
+}
+
+int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
+    node->leafChain = nullptr;
+    st.info = nullptr;
+    VpIndexedFaceSet *r = rec(node);
+    if (!r) return 0;
+    VpFaceTable t;
+    int status = -1;
+    if (st.dialect == qePEversion20) {
+        status = t.setInfoMW(r);
+        for (IndexCursor &c : st.cursors)
+            c = IndexCursor{0, 0};
+    } else if (st.dialect == qePEversion10) {
+        status = t.setInfo10();
+    }
+    if (status != 0) {
+        qePFprintError2(kNewLeaf, "state info is insufficient.");
+        return status;
+    }
+    if ((status = runFaceSteps(t, r, node)) != 0) return status;
+    st.creaseAngle =
+        st.dialect == qePEversion20 ? r->creaseAngle : static_cast<float>(t.creaseAngle);
+    QeLeaf *chain = nullptr;
+    QeLeaf **tail = &chain;
+    for (int f = 0; f < t.partCount; ++f) {
+        if (QeFace *face = createQeFace(node, r, t, f)) {
+            *tail = face;
+            tail = &face->next;
+        }
+        if (st.dialect == qePEversion20) skipFaceIndices(r, f);
+    }
+    if (!chain) {
+        qePFprintError2(kNewLeaf, "no face generated.");
+        return 0;
+    }
+    st.info = makeSharedInfo(r, t);
+    if (st.info) t.getShapeHints(st.info);
+    for (QeLeaf *l = chain; l; l = l->next)
+        static_cast<QeFace *>(l)->coord = st.info ? &st.info->points : nullptr;
+    node->leafChain = chain;
+    return 0;
+}
+
+// ---- traverse ----
+
+// A record the traverse could not hand to an object.
+void dropSharedInfo() {
+    qePFdeleteSharedVertexInfo(st.info);
+    st.info = nullptr;
+}
+
+void deleteLeaves(VpNodeList *node) {
+    for (QeLeaf *leaf = node->leafChain; leaf;)
+        leaf = qeDeleteLeaf(leaf);
+    node->leafChain = nullptr;
+}
+
+// The shared vertex record, with the set's crease angle, to the object. No
+// record (memory ran out) leaves the object without one.
+int registerSharedInfo(VpNodeList *node, const char *name) {
+    if (!st.info) return 0;
+    st.info->creaseAngle = st.creaseAngle;
+    int status = qeRegisterObjExtension(node->qeObj, QE_EXT_INDEXED_FACE_SET, st.info);
+    if (status != 0) {
+        qePFprintError(name, "qeRegisterObjExtension( ) failed.");
+        dropSharedInfo();
+        qePFdeleteQeObj(name, node);
+        return status;
+    }
+    st.info = nullptr; // the object owns it now
+    return 0;
+}
+
+void setISValues(VpIndexedFaceSet *r) {
+    for (int32_t i = 0; i < r->isList.count; ++i) {
+        const VpSFIS &is = r->isList.values[i];
+        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
+        if (!value) continue;
+        for (const auto &[name, field] :
+             {std::pair{"color", &r->color}, std::pair{"coord", &r->coord},
+              std::pair{"normal", &r->normal}, std::pair{"texCoord", &r->texCoord}})
+            if (qeStreq(is.fieldName, name)) qePFstoreSFNode(field, *value);
+    }
+}
+
+// Leaves, object, placement, shared record and the rest, once the children
+// have pushed their elements.
+int buildMW(VpNodeList *node, VpIndexedFaceSet *r) {
+    if (qePFnewLeaf(node) != 0)
+        qePFprintError(kTrvMW, "Fail to create a new leaf for IndexedFaceSet, so it ignored.");
+    if (!node->leafChain) {
+        dropSharedInfo();
+        qePFskipSubtree(node);
+        return 0;
+    }
+    if (int status = qePFnewQeObj(node); status != 0) {
+        deleteLeaves(node);
+        dropSharedInfo();
+        return status;
+    }
+    if (qePFsetQeDazuAppearance(node) != 0)
+        qePFprintError("func", "%s( ) failed.", "qePFsetQeDazuAppearance");
+    qePFsetQeLeafSolid(qeGEvrmlIndexedFaceSet, node->leafChain, static_cast<int>(r->solid));
+    qePFsetQeObjMatrix(node);
+    qePFaddQeLeaf(node);
+    if (int status = registerSharedInfo(node, kTrvMW); status != 0) return status;
+    if (qePFtrvRestMW(node) != 0) {
+        // The world goes on without this set.
+        qePFdeleteQeObj(kTrvMW, node);
+        qePFprintError(kTrvMW, "Line %lu: IndexedFaceSet dropped.",
+                       static_cast<unsigned long>(node->line));
+    }
+    qePFupdateBoundingCube(node);
+    qePFskipSubtree(node);
+    return 0;
+}
+
+// The kinds the children push: coordinates, colours, normals, texture
+// coordinates.
+constexpr int kChildKinds[] = {qePEelementCoordinate3, qePEelementColor, qePEelementNormal,
+                               qePEelementTextureCoordinate2};
+
+int trvIndexedFaceSetMW(VpNodeList *node) {
+    VpIndexedFaceSet *r = rec(node);
+    if (!r) {
+        qePFprintError(kTrvMW, "IndexedFaceSet has no data, so it ignored.");
+        return 0;
+    }
+    setISValues(r);
+    if (r->solid == 1) r->solid = static_cast<uint32_t>(qePFisNotBackfaceDazu_Appearance());
+    if (int status = prepareIndexLists(r); status != 0) return status;
+    int before[std::size(kChildKinds)];
+    for (size_t i = 0; i < std::size(kChildKinds); ++i)
+        before[i] = qePFgetVpElementCount(kChildKinds[i]);
+    int status = 0;
+    for (VpSFNode *child : {&r->coord, &r->color, &r->normal, &r->texCoord})
+        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
+    if (status == 0) status = buildMW(node, r);
+    // What the children pushed goes on every exit: a sibling must not see it.
+    for (size_t i = 0; i < std::size(kChildKinds); ++i)
+        while (qePFgetVpElementCount(kChildKinds[i]) > before[i])
+            qePFpopVpElement(kChildKinds[i]);
+    return status;
+}
+
+int build10(VpNodeList *node) {
+    if (qePFnewLeaf(node) != 0) qePFprintError(kTrv10, "qePFnewQeLeaf( ) failed.");
+    if (!node->leafChain) {
+        dropSharedInfo();
+        qePFskipSubtree(node);
+        return 0;
+    }
+    if (int status = qePFnewQeObj(node); status != 0) {
+        deleteLeaves(node);
+        dropSharedInfo();
+        return status;
+    }
+    const int handler = qePFbehaviourSteps(node, kTrv10);
+    qePFsetQeObjMatrix(node);
+    qePFaddQeLeaf(node);
+    if (int status = registerSharedInfo(node, kTrv10); status != 0) return status;
+    int status = qePFtrvRest10(node, handler);
+    if (status != 0) qePFdeleteQeObj(kTrv10, node);
+    qePFupdateBoundingCube(node);
+    if (status == 0) qePFskipSubtree(node);
+    return status;
+}
+
+int trvIndexedFaceSet10(VpNodeList *node) {
+    st.info = nullptr;
+    qePFinitHashTableForSubCoord3();
+    int status = build10(node);
+    qePFfreeHashTableForSubCoord3();
+    return status;
+}
+
+int qePFtrvIndexedFaceSet(VpNodeList *node) {
+    st.dialect = node->dialect;
+    if (node->dialect == qePEversion20) {
+        if (!qePFjudgeTravNode(node, "Shape", "geometry")) {
+            qePFskipSubtree(node);
+            return 0;
+        }
+        return trvIndexedFaceSetMW(node);
+    }
+    if (node->dialect == qePEversion10) return trvIndexedFaceSet10(node);
+    return -1;
+}
+
+int qePFtrvRestIndexedFaceSet(VpNodeList *node) {
+    constexpr const char *kName = "qePFtrvRestIndexedFaceSet";
+    if (node->dialect != qePEversion20) return 0;
+    QeObj *obj = node->qeObj;
+    if (!obj) {
+        qePFprintError(kName, "No created to QeObj.");
+        return 0;
+    }
+    if (int s = qePFattachAppearanceToShape(obj); s != 0) {
+        qePFprintError(kName, "Can not attach Appearance to Shape.");
+        return s;
+    }
+    if (int s = qePFattachCoordinateToShape(obj); s != 0) {
+        qePFprintError(kName, "Can not attach Coordinate to Shape.");
+        return s;
+    }
+    if (qePFattachColorToShape(obj) != 0) qePFprintError(kName, "Can not attach Color to Shape.");
+    if (qePFattachNormalToShape(obj) != 0) qePFprintError(kName, "Can not attach Normal to Shape.");
+    int status = qePFattachTextureCoordinateToShape(obj);
+    if (status != 0) qePFprintError(kName, "Can not attach TextureCoordinate to Shape.");
+    return status;
+}
+
+} // namespace
+
+const VpNodeClass qePFnodeClassIndexedFaceSet = {
+    qePFnewIndexedFaceSet,
+    qePFdeleteIndexedFaceSet,
+    qePFsetFieldIndexedFaceSet,
+    qePFsearchTable<kTable>,
+    qePFtrvIndexedFaceSet,
+    qePFnewLeafIndexedFaceSet,
+    nullptr,
+    qePFtrvRestIndexedFaceSet,
+    qePFtableOf<kTable>,
+};

@@ -1,0 +1,48 @@
+// pfaceset.h: the IndexedFaceSet node module, in both dialects. The VRML 2.0
+// node takes its points, colours, normals and texture coordinates from its
+// children; the VRML 1.0 node from the traversal state. Its leaf builder runs
+// a face table over the node and makes one face leaf per usable face; the
+// set's object carries the shared vertex record its leaves point to.
+//
+// Before the face table reads them, the traverse brings the index lists into
+// one form: every list that has a -1 ends with one, a per-face list without
+// -1 is regrouped as index, -1, index, -1 ..., and the VRML 2.0 texCoordIndex
+// and materialIndex are made when the file gives none.
+#pragma once
+
+#include "funmf.h"
+#include "pfclass.h"
+#include "pfinterface.h"
+#include "pfsfnode.h"
+
+#include <cstdint>
+
+struct VpIndexedFaceSet {
+    VpSFNode color;             // the Color child; none
+    VpSFNode coord;             // the Coordinate child; none
+    VpSFNode normal;            // the Normal child; none
+    VpSFNode texCoord;          // the TextureCoordinate child; none
+    uint32_t ccw;               // SFBool; TRUE (VRML 1.0: 0, not read)
+    QeMFInt32 colorIndex;       // empty
+    uint32_t colorPerVertex;    // SFBool; TRUE
+    uint32_t convex;            // SFBool; TRUE
+    QeMFInt32 coordIndex;       // empty (VRML 1.0: [0])
+    float creaseAngle;          // 0
+    QeMFInt32 normalIndex;      // empty (VRML 1.0: [-1])
+    uint32_t normalPerVertex;   // SFBool; TRUE
+    uint32_t solid;             // SFBool; TRUE
+    QeMFInt32 texCoordIndex;    // empty (VRML 1.0 textureCoordIndex: [-1])
+    QeMFInt32 materialIndex;    // VRML 1.0: [-1]; VRML 2.0: made from colorIndex
+    VpSFEvent setColorIndex;    // eventIn set_colorIndex (VRML 2.0)
+    VpSFEvent setCoordIndex;    // eventIn set_coordIndex
+    VpSFEvent setNormalIndex;   // eventIn set_normalIndex
+    VpSFEvent setTexCoordIndex; // eventIn set_texCoordIndex
+    VpMFIS isList;              // IS mappings
+};
+
+extern const VpNodeClass qePFnodeClassIndexedFaceSet;
+
+// The faces of coordIndex: its -1 entries, after a missing final -1 is
+// appended. An empty list is reported and has none; 0 also when the list
+// cannot grow.
+int qePFgetNumFaces(VpIndexedFaceSet *record);

@@ -1,0 +1,619 @@
+// Tests of the IndexedFaceSet module with its face table and shared vertex
+// record: the index lists it prepares, the leaves of both dialects, the
+// bindings of the VRML 1.0 state, and what a failed set leaves behind.
+#include "pnode_fake.h"
+
+#include "mwvertex.h"
+#include "objext.h"
+#include "pbinding.h"
+#include "pfaceset.h"
+#include "pfclass.h"
+#include "pftrav.h"
+#include "pmat.h"
+#include "pshdvtx.h"
+#include "pvertex.h"
+#include "qealloc.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "vrml.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string k20 = "#VRML V2.0 utf8\n";
+using Ints = std::vector<int>;
+
+template <class MF, class E> void fill(MF *mf, const std::vector<E> &values) {
+    qeFree(mf->values);
+    mf->count = static_cast<int32_t>(values.size());
+    mf->values = values.empty() ? nullptr : qeNew<E>(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        mf->values[i] = values[i];
+}
+void fillInts(QeMFInt32 *mf, const Ints &values) {
+    fill(mf, std::vector<int32_t>(values.begin(), values.end()));
+}
+
+Ints ints(const QeMFInt32 &mf) {
+    return Ints(mf.values, mf.values + mf.count);
+}
+
+void collectFaces(const QeObj *obj, std::vector<QeFace *> *out) {
+    for (QeLeaf *l = obj->leaf; l; l = l->next)
+        if (l->type == QE_LEAF_FACE) out->push_back(static_cast<QeFace *>(l));
+    for (QeObjCell *c = obj->child.head; c; c = c->next)
+        if (c->obj) collectFaces(c->obj, out);
+}
+std::vector<QeFace *> faces(const ModuleWorld &w) {
+    std::vector<QeFace *> out;
+    for (QeObj *top : w.tops())
+        collectFaces(top, &out);
+    return out;
+}
+std::vector<QeFace *> faces(const QeObj *obj) {
+    std::vector<QeFace *> out;
+    if (obj) collectFaces(obj, &out);
+    return out;
+}
+
+// The first parse node of a type in a read file.
+VpNodeList *parseNode(const ModuleWorld &w, int type) {
+    for (VpNodeList *n = w.head; n; n = n->next)
+        if (n->type == type) return n;
+    return nullptr;
+}
+
+QeSFColor diffuse(const QeFace *f, int i = 0) {
+    return f->material.diffuse_color.values[i];
+}
+
+// A set of faces over six points with three colours, in a Shape; three
+// triangles unless coordIndex says otherwise.
+std::string threeTriangles(const std::string &fields,
+                           const std::string &coordIndex = "0 1 2 -1 3 4 5 -1 0 4 5") {
+    return k20 +
+           "Shape { geometry IndexedFaceSet {\n"
+           " coord Coordinate { point [0 0 0, 1 0 0, 0 1 0, 2 0 0, 3 0 0, 2 1 0] }\n"
+           " color Color { color [1 0 0, 0 1 0, 0 0 1] }\n"
+           " coordIndex [" +
+           coordIndex + "]\n" + fields + "} }\n";
+}
+
+TEST(FaceSetIndexLists, FacesAreCountedAndCoordIndexGetsItsLastEnd) {
+    ModuleWorld w;
+    struct Case {
+        Ints coordIndex;
+        int faces;
+        Ints after;
+    } cases[] = {
+        {{0, 1, 2, -1, 3, 4, 5}, 2, {0, 1, 2, -1, 3, 4, 5, -1}},
+        {{0, 1, 2, -1}, 1, {0, 1, 2, -1}},
+        {{0, 1, -1, -1, 2}, 3, {0, 1, -1, -1, 2, -1}},
+        {{}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        VpIndexedFaceSet r{};
+        fillInts(&r.coordIndex, c.coordIndex);
+        EXPECT_EQ(qePFgetNumFaces(&r), c.faces);
+        EXPECT_EQ(ints(r.coordIndex), c.after);
+        qeGFclearMFInt32(&r.coordIndex);
+    }
+    EXPECT_TRUE(w.logged("coordIndex has no data in IndexedFaceSet."));
+}
+
+// One colour per face without -1: the list becomes index, -1 pairs, and face
+// f takes the colour of its own entry, not entry f of the paired list.
+TEST(FaceSetIndexLists, PerFaceColorIndexIsPairedAndEachFaceGetsItsColour) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(threeTriangles("colorPerVertex FALSE colorIndex [2 0 1]")), 0);
+    auto *r = static_cast<VpIndexedFaceSet *>(parseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
+    EXPECT_EQ(ints(r->colorIndex), (Ints{2, -1, 0, -1, 1, -1}));
+    std::vector<QeFace *> f = faces(w);
+    ASSERT_EQ(f.size(), 3u);
+    const QeSFColor colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const int expected[] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ints(f[i]->colorIndex), Ints{expected[i]});
+        EXPECT_EQ(f[i]->colorPerVertex, 0);
+        ASSERT_EQ(f[i]->material.numMaterials, 1);
+        EXPECT_EQ(f[i]->faceWord0, qePEbindPerFaceIndexed);
+        EXPECT_FLOAT_EQ(diffuse(f[i]).r, colours[expected[i]].r) << i;
+        EXPECT_FLOAT_EQ(diffuse(f[i]).g, colours[expected[i]].g) << i;
+        EXPECT_FLOAT_EQ(diffuse(f[i]).b, colours[expected[i]].b) << i;
+    }
+}
+
+TEST(FaceSetIndexLists, DefaultColourIndicesFollowTheFacesOrTheCoordinates) {
+    for (bool perVertex : {false, true}) {
+        ModuleWorld w;
+        ASSERT_EQ(w.read(threeTriangles(perVertex ? "" : "colorPerVertex FALSE")), 0);
+        auto *r = static_cast<VpIndexedFaceSet *>(parseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
+        const Ints expected =
+            perVertex ? Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1} : Ints{0, -1, 1, -1, 2, -1};
+        EXPECT_EQ(ints(r->colorIndex), expected);
+        EXPECT_EQ(ints(r->materialIndex), expected);
+        // No texCoordIndex: each vertex uses its coordinate number.
+        EXPECT_EQ(ints(r->texCoordIndex), (Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1}));
+    }
+}
+
+TEST(FaceSetIndexLists, TooShortPerFaceListIsReportedAndKept) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(threeTriangles("colorPerVertex FALSE colorIndex [0 1]")), 0);
+    auto *r = static_cast<VpIndexedFaceSet *>(parseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
+    EXPECT_TRUE(w.logged("colorIndex number is bad."));
+    EXPECT_EQ(ints(r->colorIndex), (Ints{0, 1}));
+}
+
+TEST(FaceSetIndexLists, EmptyCoordIndexBuildsNoObject) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Shape { geometry IndexedFaceSet {"
+                           " coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } } }"),
+              0);
+    EXPECT_TRUE(w.logged("coordIndex has no data in IndexedFaceSet."));
+    EXPECT_TRUE(w.logged("Line 2: no faces?"));
+    EXPECT_TRUE(w.logged("no face generated."));
+    EXPECT_TRUE(faces(w).empty());
+    EXPECT_EQ(parseNode(w, qeGEvrmlIndexedFaceSet)->qeObj, nullptr);
+}
+
+// ---- VRML 2.0 leaves ----
+
+TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Shape { geometry IndexedFaceSet {"
+                           " coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] }"
+                           " coordIndex [0 1 2 -1 0 2 3] } }"),
+              0);
+    VpNodeList *node = parseNode(w, qeGEvrmlIndexedFaceSet);
+    ASSERT_NE(node->qeObj, nullptr);
+    std::vector<QeFace *> f = faces(node->qeObj);
+    ASSERT_EQ(f.size(), 2u);
+    auto *info =
+        static_cast<QeSharedVertexInfo *>(qeGetObjExtension(node->qeObj, QE_EXT_INDEXED_FACE_SET));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->points.count, 4);
+    EXPECT_FLOAT_EQ(info->points.values[2].x, 1.0f);
+    EXPECT_FLOAT_EQ(info->points.values[2].y, 1.0f);
+    EXPECT_EQ(info->ccw, 1);
+    EXPECT_EQ(info->solid, 1);
+    EXPECT_EQ(info->normalsGiven, 0);
+    EXPECT_EQ(ints(f[0]->coordIndex), (Ints{0, 1, 2}));
+    EXPECT_EQ(ints(f[1]->coordIndex), (Ints{0, 2, 3}));
+    for (QeFace *face : f) {
+        EXPECT_EQ(face->coord, &info->points);
+        EXPECT_EQ(face->faceWord0, qePEbindOverall);
+        EXPECT_EQ(face->faceWord1, qePEbindPerVertexIndexed);
+        ASSERT_EQ(face->normal.count, 3);
+        EXPECT_FLOAT_EQ(face->normal.values[0].z, 1.0f); // the flat normal of the face
+    }
+    auto *coord = reinterpret_cast<QeMwCoordinate *>(node->qeObj->attrNodes[QE_SLOT_COORDINATE]);
+    ASSERT_NE(coord, nullptr);
+    EXPECT_EQ(coord->point.count, 4);
+}
+
+TEST(FaceSetVrml2, CcwFalseReversesTheVerticesButNotTheIndexLists) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Shape { geometry IndexedFaceSet { ccw FALSE"
+                           " coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] }"
+                           " color Color { color [1 0 0, 0 1 0, 0 0 1, 1 1 1] }"
+                           " normal Normal { vector [0 0 1, 0 0 -1] }"
+                           " texCoord TextureCoordinate { point [0 0, 1 0, 1 1, 0 1] }"
+                           " coordIndex [0 1 2 3 -1] colorIndex [3 2 1 0 -1]"
+                           " normalIndex [0 1 1 0 -1] texCoordIndex [1 2 3 0 -1] } }"),
+              0);
+    std::vector<QeFace *> f = faces(w);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(ints(f[0]->coordIndex), (Ints{3, 2, 1, 0}));
+    EXPECT_EQ(ints(f[0]->colorIndex), (Ints{3, 2, 1, 0}));
+    EXPECT_EQ(ints(f[0]->normalIndex), (Ints{0, 1, 1, 0}));
+    EXPECT_EQ(ints(f[0]->texCoordIndex), (Ints{1, 2, 3, 0}));
+    // The per-vertex normals and texture coordinates follow the reversed
+    // vertices: vertex 0 is point 3.
+    EXPECT_EQ(f[0]->material.numMaterials, 4);
+    EXPECT_FLOAT_EQ(f[0]->normal.values[0].z, 1.0f);     // normalIndex entry of point 3: 0
+    EXPECT_FLOAT_EQ(f[0]->normal.values[1].z, -1.0f);    // of point 2: 1
+    EXPECT_FLOAT_EQ(f[0]->texture.uv.values[0].y, 0.0f); // texCoordIndex of point 3: (0 0)
+    EXPECT_FLOAT_EQ(f[0]->texture.uv.values[1].x, 0.0f); // of point 2: (0 1)
+    EXPECT_FLOAT_EQ(f[0]->texture.uv.values[1].y, 1.0f);
+    auto *info = static_cast<QeSharedVertexInfo *>(
+        qeGetObjExtension(parseNode(w, qeGEvrmlIndexedFaceSet)->qeObj, QE_EXT_INDEXED_FACE_SET));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->ccw, 0);
+    EXPECT_EQ(info->normalsGiven, 1);
+}
+
+// The Color node's colours reach the leaves; the Material's parse record,
+// which another Shape uses, keeps its own colour.
+TEST(FaceSetVrml2, ColoursMakeOneMaterialEachAndLeaveTheSharedMaterialAlone) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Shape { appearance Appearance { material DEF M Material {"
+                           " diffuseColor 1 0 0 shininess 0.5 } }"
+                           " geometry IndexedFaceSet {"
+                           " coord DEF C Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] }"
+                           " color Color { color [0 1 0, 0 0 1, 1 1 0, 0 1 1] }"
+                           " coordIndex [0 1 2 3] } }\n"
+                           "Shape { appearance Appearance { material USE M }"
+                           " geometry IndexedFaceSet { coord USE C coordIndex [0 1 2] } }\n"),
+              0);
+    auto *m = static_cast<VpMaterial *>(parseNode(w, qeGEvrmlMaterial)->vpRecord);
+    ASSERT_EQ(m->diffuseColor.count, 1);
+    EXPECT_FLOAT_EQ(m->diffuseColor.values[0].r, 1.0f);
+    std::vector<QeFace *> f = faces(w);
+    ASSERT_EQ(f.size(), 2u);
+    ASSERT_EQ(f[0]->material.numMaterials, 4);
+    EXPECT_EQ(f[0]->faceWord0, qePEbindPerVertexIndexed);
+    EXPECT_FLOAT_EQ(diffuse(f[0], 0).g, 1.0f);
+    EXPECT_FLOAT_EQ(diffuse(f[0], 3).b, 1.0f);
+    EXPECT_FLOAT_EQ(f[0]->material.shininess.values[3], 0.5f);
+    ASSERT_EQ(f[1]->material.numMaterials, 1);
+    EXPECT_FLOAT_EQ(diffuse(f[1]).r, 1.0f);
+    EXPECT_FLOAT_EQ(diffuse(f[1]).g, 0.0f);
+    // Without texture coordinates every vertex gets (0, 0).
+    for (QeFace *face : f) {
+        ASSERT_EQ(face->texture.uv.count, face->coordIndex.count);
+        for (int v = 0; v < face->texture.uv.count; ++v) {
+            EXPECT_EQ(face->texture.uv.values[v].x, 0.0f);
+            EXPECT_EQ(face->texture.uv.values[v].y, 0.0f);
+        }
+    }
+}
+
+TEST(FaceSetVrml2, FaceWithABadIndexLosesOnlyItsOwnLeaf) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(threeTriangles("colorIndex [0 0 0 -1 1 1 1 -1 2 2 2 -1]",
+                                    "0 1 2 -1 3 99 5 -1 0 4 5")),
+              0);
+    std::vector<QeFace *> f = faces(w);
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_TRUE(w.logged("Invalid coordIndex."));
+    EXPECT_FALSE(w.logged("order is bad"));
+    EXPECT_EQ(ints(f[0]->colorIndex), (Ints{0, 0, 0}));
+    EXPECT_EQ(ints(f[1]->colorIndex), (Ints{2, 2, 2}));
+    EXPECT_EQ(ints(f[1]->texCoordIndex), (Ints{0, 4, 5}));
+    EXPECT_FLOAT_EQ(diffuse(f[1], 0).b, 1.0f);
+}
+
+TEST(FaceSetVrml2, EmptyFaceIsPassedOverSilently) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(threeTriangles("colorIndex [0 0 0 -1 -1 2 2 2 -1]", "0 1 2 -1 -1 3 4 5 -1")),
+              0);
+    std::vector<QeFace *> f = faces(w);
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_FALSE(w.logged("cannot allocate memory for uv."));
+    EXPECT_EQ(ints(f[1]->coordIndex), (Ints{3, 4, 5}));
+    EXPECT_EQ(ints(f[1]->colorIndex), (Ints{2, 2, 2}));
+}
+
+TEST(FaceSetVrml2, GivenNormalsWithoutIndicesFollowTheCoordinatesOrTheFaces) {
+    for (bool perVertex : {true, false}) {
+        ModuleWorld w;
+        ASSERT_EQ(w.read(k20 + "Shape { geometry IndexedFaceSet {" +
+                         (perVertex ? "" : " normalPerVertex FALSE") +
+                         " coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] }"
+                         " normal Normal { vector [1 0 0, 0 1 0, 0 0 1, 0 0 -1] }"
+                         " coordIndex [2 1 0 -1 0 2 3] } }"),
+                  0);
+        std::vector<QeFace *> f = faces(w);
+        ASSERT_EQ(f.size(), 2u);
+        if (perVertex) {
+            ASSERT_EQ(f[0]->normal.count, 3);
+            EXPECT_FLOAT_EQ(f[0]->normal.values[0].z, 1.0f); // vector 2 for point 2
+            EXPECT_FLOAT_EQ(f[0]->normal.values[2].x, 1.0f); // vector 0 for point 0
+            EXPECT_FLOAT_EQ(f[1]->normal.values[2].z, -1.0f);
+        } else {
+            ASSERT_EQ(f[1]->normal.count, 1);
+            EXPECT_FLOAT_EQ(f[0]->normal.values[0].x, 1.0f);
+            EXPECT_FLOAT_EQ(f[1]->normal.values[0].y, 1.0f);
+        }
+    }
+}
+
+TEST(FaceSetVrml2, OutsideAShapeNothingIsBuilt) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 +
+                     "Group { children [ IndexedFaceSet {"
+                     " coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2] } ] }"),
+              0);
+    EXPECT_TRUE(faces(w).empty());
+}
+
+// ---- the element stack ----
+
+struct HandSet {
+    ModuleWorld w;
+    VpNodeList *shape = w.node(qeGEvrmlShape, qePEversion20);
+
+    // A face set in the shape with its own Coordinate child.
+    VpNodeList *faceSet(const std::vector<QeSFVec3f> &points, const Ints &coordIndex) {
+        VpNodeList *set = w.node(qeGEvrmlIndexedFaceSet, qePEversion20, shape);
+        VpNodeList *coord = w.node(qeGEvrmlCoordinate, qePEversion20, set);
+        fill(&static_cast<VpCoordinate3 *>(coord->vpRecord)->list, points);
+        auto *r = static_cast<VpIndexedFaceSet *>(set->vpRecord);
+        r->coord = VpSFNode{1, coord, 0};
+        fillInts(&r->coordIndex, coordIndex);
+        return set;
+    }
+    std::vector<int> counts() const {
+        std::vector<int> out;
+        for (int kind : {qePEelementCoordinate3, qePEelementColor, qePEelementNormal,
+                         qePEelementTextureCoordinate2})
+            out.push_back(qePFgetVpElementCount(kind));
+        return out;
+    }
+};
+
+const std::vector<QeSFVec3f> kTriangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+
+TEST(FaceSetElements, ASetThatBuildsNothingPopsWhatItsChildrenPushed) {
+    HandSet h;
+    const std::vector<int> before = h.counts();
+    VpNodeList *bad = h.faceSet(kTriangle, {7, 8, 9});
+    ASSERT_EQ(qePFtraverseNode(bad), 0);
+    EXPECT_EQ(bad->qeObj, nullptr);
+    EXPECT_EQ(h.counts(), before);
+    VpNodeList *good = h.faceSet({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {0, 1, 2});
+    ASSERT_EQ(qePFtraverseNode(good), 0);
+    ASSERT_NE(good->qeObj, nullptr);
+    EXPECT_EQ(h.counts(), before);
+    auto *coord = reinterpret_cast<QeMwCoordinate *>(good->qeObj->attrNodes[QE_SLOT_COORDINATE]);
+    ASSERT_NE(coord, nullptr);
+    EXPECT_FLOAT_EQ(coord->point.values[1].x, 2.0f);
+}
+
+TEST(FaceSetElements, RunningOutOfMemoryAnywhereLeavesTheStackAsItWas) {
+    for (int failAfter = 1; failAfter < 120; ++failAfter) {
+        HandSet h;
+        const std::vector<int> before = h.counts();
+        VpNodeList *set =
+            h.faceSet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, -1, 0, 2, 3});
+        qeFailAllocationAfter(failAfter);
+        qePFtraverseNode(set);
+        qeFailAllocationAfter(0);
+        EXPECT_EQ(h.counts(), before) << failAfter;
+        if (!set->qeObj) continue;
+        auto *info = static_cast<QeSharedVertexInfo *>(
+            qeGetObjExtension(set->qeObj, QE_EXT_INDEXED_FACE_SET));
+        for (QeFace *f : faces(set->qeObj))
+            EXPECT_EQ(f->coord, info ? &info->points : nullptr) << failAfter;
+    }
+}
+
+// ---- VRML 1.0 ----
+
+// A face set over the VRML 1.0 state, its elements pushed by hand.
+struct Vrml1 {
+    VpMaterialBinding materialBinding{};
+    VpNormalBinding normalBinding{};
+    VpShapeHints shapeHints{0, 0, 1, 0.5f};
+    ModuleWorld w;
+    std::vector<VpNodeList *> borrowed; // nodes whose record is one of the above
+
+    ~Vrml1() {
+        for (VpNodeList *n : borrowed)
+            n->vpRecord = nullptr;
+    }
+    void push(int type, int kind, void *record) {
+        VpNodeList *n = w.node(type, qePEversion10);
+        n->vpRecord = record;
+        borrowed.push_back(n);
+        ASSERT_EQ(qePFpushVpElement(kind, n), 0);
+    }
+    void bindMaterial(uint32_t code) {
+        materialBinding.value = code;
+        push(qeGEvrmlMaterialBinding, qePEelementMaterialBinding, &materialBinding);
+    }
+    void bindNormal(uint32_t code) {
+        normalBinding.value = code;
+        push(qeGEvrmlNormalBinding, qePEelementNormalBinding, &normalBinding);
+    }
+    // A property node of the type with its list, traversed (pushed).
+    template <class MF, class E> void property(int type, const std::vector<E> &values) {
+        VpNodeList *n = w.node(type, qePEversion10);
+        fill(static_cast<MF *>(n->vpRecord), values);
+        ASSERT_EQ(qePFtraverseNode(n), 0);
+    }
+    void points(const std::vector<QeSFVec3f> &p) { property<QeMFVec3f>(qeGEvrmlCoordinate, p); }
+    void vectors(const std::vector<QeSFVec3f> &v) { property<QeMFVec3f>(qeGEvrmlNormal, v); }
+    void colours(const std::vector<QeSFColor> &c) {
+        VpNodeList *n = w.node(qeGEvrmlMaterial, qePEversion10);
+        fill(&static_cast<VpMaterial *>(n->vpRecord)->diffuseColor, c);
+        ASSERT_EQ(qePFtraverseNode(n), 0);
+    }
+    // The set, traversed: its node.
+    VpNodeList *faceSet(const Ints &coordIndex, const Ints &materialIndex = {-1}) {
+        VpNodeList *n = w.node(qeGEvrmlIndexedFaceSet, qePEversion10);
+        auto *r = static_cast<VpIndexedFaceSet *>(n->vpRecord);
+        fillInts(&r->coordIndex, coordIndex);
+        fillInts(&r->materialIndex, materialIndex);
+        qePFtraverseNode(n);
+        return n;
+    }
+};
+
+std::vector<QeSFVec3f> tenPoints() {
+    std::vector<QeSFVec3f> p;
+    for (int i = 0; i < 10; ++i)
+        p.push_back(QeSFVec3f{float(i), float(i * i), 0});
+    return p;
+}
+
+TEST(FaceSetVrml1, SharedVerticesAreNumberedInOrderOfFirstUse) {
+    Vrml1 s;
+    s.points(tenPoints());
+    VpNodeList *n = s.faceSet({5, 9, 2, -1, 9, 5, 7, -1});
+    ASSERT_NE(n->qeObj, nullptr);
+    std::vector<QeFace *> f = faces(n->qeObj);
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(ints(f[0]->coordIndex), (Ints{0, 1, 2}));
+    EXPECT_EQ(ints(f[1]->coordIndex), (Ints{1, 0, 3}));
+    auto *info =
+        static_cast<QeSharedVertexInfo *>(qeGetObjExtension(n->qeObj, QE_EXT_INDEXED_FACE_SET));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->points.count, 4);
+    const int used[] = {5, 9, 2, 7};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(info->points.values[i].x, float(used[i])) << i;
+    EXPECT_FLOAT_EQ(info->creaseAngle, 0.5f);
+    for (QeFace *face : f) {
+        EXPECT_EQ(face->coord, &info->points);
+        EXPECT_EQ(face->texture.uv.count, 3); // the single default (0, 0), per vertex
+    }
+    EXPECT_EQ(qePFcountCoordIndices(), 0); // the hash went with the set
+}
+
+TEST(FaceSetVrml1, EveryIndexLandsInABucket) {
+    for (int32_t k : {0, 1, 498, 499, 70000, 46341, INT_MAX, -1, INT_MIN})
+        EXPECT_LT(qePFhashCoordIndex(&k), 499u) << k;
+    int32_t k = 70000;
+    EXPECT_EQ(qePFhashCoordIndex(&k), uint32_t(4900000000ull % 4294967296ull % 499));
+}
+
+TEST(FaceSetVrml1, DefaultCoordIndexMakesAOneVertexFace) {
+    Vrml1 s;
+    s.points({{1, 2, 3}});
+    VpNodeList *n = s.w.node(qeGEvrmlIndexedFaceSet, qePEversion10);
+    ASSERT_EQ(qePFtraverseNode(n), 0);
+    std::vector<QeFace *> f = faces(n->qeObj);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_TRUE(s.w.logged("Line 1: 1 found a face with less than three vertices."));
+    EXPECT_TRUE(s.w.logged("a face has less than three vertices."));
+    ASSERT_EQ(f[0]->normal.count, 1);
+    EXPECT_EQ(f[0]->normal.values[0].z, 0.0f);
+}
+
+// How the MaterialBinding codes reach the leaves of two triangles over
+// points 0 1 2 and 2 1 0, with three material colours.
+TEST(FaceSetVrml1, MaterialBindingsGiveTheLeavesTheirColours) {
+    const QeSFColor red{1, 0, 0}, green{0, 1, 0}, blue{0, 0, 1};
+    struct Case {
+        const char *name;
+        int code;                                    // -1: no MaterialBinding
+        Ints materialIndex;                          // the set's list
+        int leafBinding;                             // the leaves' material binding
+        std::vector<std::vector<QeSFColor>> colours; // per leaf
+    } cases[] = {
+        {"none", -1, {-1}, qePEbindOverall, {{red}, {red}}},
+        {"DEFAULT", qePEbindDefault, {-1}, qePEbindOverall, {{red}, {red}}},
+        {"PER_FACE", qePEbindPerFace, {-1}, qePEbindPerFaceIndexed, {{red}, {green}}},
+        {"PER_FACE_INDEXED, negative",
+         qePEbindPerFaceIndexed,
+         {-1, 2},
+         qePEbindPerFaceIndexed,
+         {{red}, {blue}}},
+        {"PER_VERTEX",
+         qePEbindPerVertex,
+         {-1},
+         qePEbindPerVertexIndexed,
+         {{red, green, blue}, {red, green, blue}}},
+        {"PER_VERTEX_INDEXED, default index",
+         qePEbindPerVertexIndexed,
+         {-1},
+         qePEbindPerVertexIndexed,
+         {{red, green, blue}, {blue, green, red}}},
+        {"PER_VERTEX_INDEXED",
+         qePEbindPerVertexIndexed,
+         {1, 1, 1, -1, 2, 0, 2, -1},
+         qePEbindPerVertexIndexed,
+         {{green, green, green}, {blue, red, blue}}},
+    };
+    for (const Case &c : cases) {
+        Vrml1 s;
+        s.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        s.colours({red, green, blue});
+        if (c.code >= 0) s.bindMaterial(uint32_t(c.code));
+        VpNodeList *n = s.faceSet({0, 1, 2, -1, 2, 1, 0}, c.materialIndex);
+        std::vector<QeFace *> f = faces(n->qeObj);
+        ASSERT_EQ(f.size(), 2u) << c.name;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(f[i]->faceWord0, c.leafBinding) << c.name;
+            ASSERT_EQ(f[i]->material.numMaterials, int(c.colours[i].size())) << c.name;
+            for (size_t k = 0; k < c.colours[i].size(); ++k) {
+                EXPECT_EQ(diffuse(f[i], int(k)).r, c.colours[i][k].r) << c.name << " " << i << k;
+                EXPECT_EQ(diffuse(f[i], int(k)).g, c.colours[i][k].g) << c.name << " " << i << k;
+                EXPECT_EQ(diffuse(f[i], int(k)).b, c.colours[i][k].b) << c.name << " " << i << k;
+            }
+        }
+    }
+}
+
+TEST(FaceSetVrml1, NormalBindingsGiveTheLeavesTheirNormals) {
+    const QeSFVec3f x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, down{0, 0, -1};
+    struct Case {
+        const char *name;
+        int code;                     // -1: no NormalBinding
+        std::vector<QeSFVec3f> given; // the Normal node, empty for none
+        std::vector<std::vector<QeSFVec3f>> normals;
+    } cases[] = {
+        // Without NormalBinding: per vertex through coordIndex; the default
+        // normalIndex leaves the coordinates to choose.
+        {"none, given", -1, {x, y, z, down}, {{x, y, z}, {down, z, y}}},
+        {"none, computed", -1, {}, {{z, z, z}, {down, down, down}}},
+        {"OVERALL", qePEbindOverall, {y}, {{y}, {y}}},
+        {"PER_FACE", qePEbindPerFace, {x}, {{x}, {down}}},
+        {"PER_VERTEX, in order",
+         qePEbindPerVertex,
+         {x, y, z, down, x, y},
+         {{x, y, z}, {down, x, y}}},
+    };
+    for (const Case &c : cases) {
+        Vrml1 s;
+        s.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}});
+        if (!c.given.empty()) s.vectors(c.given);
+        if (c.code >= 0) s.bindNormal(uint32_t(c.code));
+        VpNodeList *n = s.faceSet({0, 1, 2, -1, 3, 2, 1});
+        std::vector<QeFace *> f = faces(n->qeObj);
+        ASSERT_EQ(f.size(), 2u) << c.name;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(f[i]->normal.count, int(c.normals[i].size())) << c.name;
+            for (size_t k = 0; k < c.normals[i].size(); ++k) {
+                EXPECT_FLOAT_EQ(f[i]->normal.values[k].x, c.normals[i][k].x) << c.name << i << k;
+                EXPECT_FLOAT_EQ(f[i]->normal.values[k].y, c.normals[i][k].y) << c.name << i << k;
+                EXPECT_FLOAT_EQ(f[i]->normal.values[k].z, c.normals[i][k].z) << c.name << i << k;
+            }
+        }
+    }
+}
+
+TEST(FaceSetVrml1, OverallNormalsWithoutANormalNodeBuildNothing) {
+    Vrml1 s;
+    s.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    s.bindNormal(qePEbindOverall);
+    VpNodeList *n = s.faceSet({0, 1, 2});
+    EXPECT_EQ(n->qeObj, nullptr);
+    EXPECT_TRUE(s.w.logged("no normal is defined when normalBinding = OVERALL."));
+    EXPECT_TRUE(s.w.logged("fails to set normals."));
+}
+
+TEST(FaceSetVrml1, ClockwiseShapeHintsStoreFacesReversed) {
+    Vrml1 s;
+    s.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    s.shapeHints.vertexOrdering = 1;
+    s.push(qeGEvrmlShapeHints, qePEelementShapeHints, &s.shapeHints);
+    VpNodeList *n = s.faceSet({0, 1, 2});
+    std::vector<QeFace *> f = faces(n->qeObj);
+    ASSERT_EQ(f.size(), 1u);
+    // Compact numbers follow first use: 2 is met first.
+    EXPECT_EQ(ints(f[0]->coordIndex), (Ints{0, 1, 2}));
+    auto *info =
+        static_cast<QeSharedVertexInfo *>(qeGetObjExtension(n->qeObj, QE_EXT_INDEXED_FACE_SET));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FLOAT_EQ(info->points.values[0].y, 1.0f);
+    EXPECT_EQ(info->ccw, 0);
+    EXPECT_FLOAT_EQ(f[0]->normal.values[0].z, -1.0f); // wound the other way round
+}
+
+TEST(FaceSetVrml1, NoCoordinatesNoSet) {
+    Vrml1 s;
+    VpNodeList *n = s.faceSet({0, 1, 2});
+    EXPECT_EQ(n->qeObj, nullptr);
+    EXPECT_TRUE(s.w.logged("Coordinate3 doesn't exists."));
+    EXPECT_TRUE(s.w.logged("state info is insufficient."));
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// pftab.cpp: the face table.
+#include "pftab.h"
+
+#include "boundcube.h"
+#include "pbinding.h"
+#include "pfaceset.h"
+#include "pfmessage.h"
+#include "pftrav.h"
+#include "pmat.h"
+#include "pnode.h"
+#include "pvertex.h"
+#include "qeassert.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr const char *kMaterialBinding10 = "VpFaceTable::_setInfoInVpMaterialBinding10";
+constexpr const char *kNormalBinding10 = "VpFaceTable::_setInfoInVpNormalBinding10";
+constexpr const char *kShapeHints10 = "VpFaceTable::_setInfoInVpShapeHints10";
+
+// What the VRML 1.0 binding keywords become for a face set, by code.
+// DEFAULT takes the binding a set has without any binding node.
+constexpr int32_t kMaterialBindings[] = {
+    qePEbindOverall, qePEbindOverall,        qePEbindPerFace,   qePEbindPerFaceIndexed,
+    qePEbindPerFace, qePEbindPerFaceIndexed, qePEbindPerVertex, qePEbindPerVertexIndexed,
+};
+constexpr int32_t kNormalBindings[] = {
+    qePEbindPerVertexIndexed, qePEbindOverall,        qePEbindPerFace,   qePEbindPerFaceIndexed,
+    qePEbindPerFace,          qePEbindPerFaceIndexed, qePEbindPerVertex, qePEbindPerVertexIndexed,
+};
+
+// The record of a child node value, through a USE; null for none.
+template <class R> const R *childRecord(const VpSFNode &child) {
+    if (!qePFholdsNode(child)) return nullptr;
+    return static_cast<const R *>(qePFresolveNode(child.node)->vpRecord);
+}
+
+// A VRML 1.0 index list left at its default, the single entry -1.
+bool isDefaultIndex(const QeMFInt32 &list) {
+    return list.count == 1 && list.values && list.values[0] == -1;
+}
+
+template <class R> const R *elementRecord(int kind) {
+    return static_cast<const R *>(qePFelementRecord(kind));
+}
+
+} // namespace
+
+void VpFaceTable::reportShortPart(unsigned long line, int n) const {
+    qePFprintError2("VpFaceTable::initFaces",
+                    "Line %lu: %d found a face with less than three vertices.", line, n);
+}
+
+int VpFaceTable::calcPartNormal(int f, QeSFVec3f *out) {
+    *out = QeSFVec3f{0, 0, 0};
+    const VpTablePart &face = parts[f];
+    if (face.vertexCount < 3) {
+        qePFprintError2("VpFaceTable::_calcNormalOfFace", "a face has less than three vertices.");
+        return -1;
+    }
+    // A face with a bad index has no leaf; its normal is never drawn.
+    for (int v = 0; v < 3; ++v)
+        if (face.vertices[v].coordIndex < 0) return 0;
+    const QeSFVec3f *p = coordinates->values;
+    qeCalcPlaneNormal(&p[face.vertices[0].coordIndex], &p[face.vertices[1].coordIndex],
+                      &p[face.vertices[2].coordIndex], out);
+    return 0;
+}
+
+// ---- VRML 1.0 ----
+
+int VpFaceTable::setInfo10() {
+    grouped_ = false;
+    const int statuses[] = {
+        materialBinding10(),
+        normalBinding10(),
+        shapeHints10(),
+        coords10(),
+        normals10(),
+        materials10(),
+        setTexCoordsFrom(
+            [] {
+                const auto *r = elementRecord<VpTextureCoordinate2>(qePEelementTextureCoordinate2);
+                return r ? &r->list : nullptr;
+            }(),
+            "_setTexCoords10"),
+    };
+    for (int s : statuses)
+        if (s != 0) return -1;
+    return 0;
+}
+
+int VpFaceTable::materialBinding10() {
+    const auto *r = elementRecord<VpMaterialBinding>(qePEelementMaterialBinding);
+    materialBinding = qePEbindOverall;
+    if (!r) return 0;
+    if (r->value < std::size(kMaterialBindings))
+        materialBinding = kMaterialBindings[r->value];
+    else
+        qePFprintError2(kMaterialBinding10, "Invalid value of MaterialBinding.");
+    return 0;
+}
+
+int VpFaceTable::normalBinding10() {
+    const auto *r = elementRecord<VpNormalBinding>(qePEelementNormalBinding);
+    normalBinding = qePEbindPerVertexIndexed;
+    if (!r) return 0;
+    if (r->value < std::size(kNormalBindings))
+        normalBinding = kNormalBindings[r->value];
+    else
+        qePFprintError2(kNormalBinding10, "Invalid value of NormalBinding.");
+    return 0;
+}
+
+int VpFaceTable::shapeHints10() {
+    clockwise = 0;
+    solid = 0;
+    convex = 1;
+    creaseAngle = 0.5;
+    const auto *r = elementRecord<VpShapeHints>(qePEelementShapeHints);
+    if (!r) return 0;
+    switch (r->vertexOrdering) {
+    case 0:
+    case 2:
+        clockwise = 0;
+        break;
+    case 1:
+        clockwise = 1;
+        break;
+    default:
+        qePFprintError2(kShapeHints10, "Invalid vertexOrdering of ShapeHints."), clockwise = 1;
+    }
+    if (r->shapeType <= 1)
+        solid = static_cast<int32_t>(r->shapeType);
+    else
+        qePFprintError2(kShapeHints10, "Invalid shapeType of ShapeHints."), solid = 0;
+    if (r->faceType <= 1)
+        convex = static_cast<int32_t>(r->faceType);
+    else
+        qePFprintError2(kShapeHints10, "Invalid faceType of ShapeHints."), convex = 1;
+    creaseAngle = r->creaseAngle;
+    return 0;
+}
+
+int VpFaceTable::coords10() {
+    const auto *r = elementRecord<VpCoordinate3>(qePEelementCoordinate3);
+    if (!r) {
+        qePFprintError2("VpFaceTable::_setCoords10", "Coordinate3 doesn't exists.");
+        return -1;
+    }
+    if (r->list.count < 1 || !r->list.values) {
+        qePFprintError2("VpFaceTable::_setCoords10", "Coordinate3 has no coordinates.");
+        return -1;
+    }
+    coordinates = &r->list;
+    return 0;
+}
+
+int VpFaceTable::normals10() {
+    const auto *r = elementRecord<VpNormal>(qePEelementNormal);
+    normalsGiven = 0;
+    if (r && r->list.count > 0 && r->list.values) {
+        normals = &r->list;
+        normalsGiven = 1;
+    }
+    return 0;
+}
+
+int VpFaceTable::materials10() {
+    auto *element = static_cast<VpNodeList *>(qePFgetVpElement(qePEelementMaterial));
+    if (!element) return setDefaultMaterial();
+    const auto *m = static_cast<const VpMaterial *>(qePFresolveNode(element)->vpRecord);
+    if (!m) {
+        qePFprintError2("VpFaceTable::_setMaterials10", "Material doesn't exists.");
+        return setDefaultMaterial();
+    }
+    if (setMaterialsFrom(qePFmaterialLists(m)) == 0) return 0;
+    qePFprintError2("VpFaceTable::_setMaterials10", "Can not allocate memory for Material.");
+    return -5;
+}
+
+// ---- VRML 2.0 ----
+
+int VpFaceTable::setInfoMW(const VpIndexedFaceSet *r) {
+    QE_ASSERT(r != nullptr); // pVpNode != NULL
+    grouped_ = true;
+    materialBindingMW(r);
+    normalBinding = r->normalPerVertex == 1 ? qePEbindPerVertexIndexed : qePEbindPerFaceIndexed;
+    shapeHintsMW(r);
+    const int coords = coordsMW(r);
+    const auto *n = childRecord<VpNormal>(r->normal);
+    normalsGiven = 0;
+    if (n && n->list.count > 0 && n->list.values) {
+        normals = &n->list;
+        normalsGiven = 1;
+    }
+    const int mats = materialsMW(r);
+    const auto *t = childRecord<VpTextureCoordinate2>(r->texCoord);
+    const int tex = setTexCoordsFrom(t ? &t->list : nullptr, "_setTexCoords");
+    return coords != 0 || mats != 0 || tex != 0 ? -1 : 0;
+}
+
+int VpFaceTable::materialBindingMW(const VpIndexedFaceSet *r) {
+    const auto *c = childRecord<VpColor>(r->color);
+    if (c && c->list.count > 0)
+        materialBinding =
+            r->colorPerVertex == 1 ? qePEbindPerVertexIndexed : qePEbindPerFaceIndexed;
+    else
+        materialBinding = qePEbindOverall;
+    return 0;
+}
+
+int VpFaceTable::shapeHintsMW(const VpIndexedFaceSet *r) {
+    clockwise = r->ccw == 1 ? 0 : 1;
+    solid = static_cast<int32_t>(r->solid);
+    convex = static_cast<int32_t>(r->convex);
+    creaseAngle = r->creaseAngle;
+    return 0;
+}
+
+int VpFaceTable::coordsMW(const VpIndexedFaceSet *r) {
+    constexpr const char *kName = "VpFaceTable::_setCoordsMW";
+    if (!qePFholdsNode(r->coord)) {
+        qePFprintError2(kName, "IndexedFaceSet has no 'coord' field.");
+        return -1;
+    }
+    const auto *c = childRecord<VpCoordinate3>(r->coord);
+    if (!c) {
+        qePFprintError2(kName, "Coordinate doesn't exists.");
+        return -1;
+    }
+    if (c->list.count < 1 || !c->list.values) {
+        qePFprintError2(kName, "Coordinate has no 'point' field.");
+        return -1;
+    }
+    coordinates = &c->list;
+    return 0;
+}
+
+// The Color node's colours stand in for the Material's diffuse colours; the
+// Material's record, which other shapes share through USE, stays as it is.
+int VpFaceTable::materialsMW(const VpIndexedFaceSet *r) {
+    constexpr const char *kName = "VpFaceTable::_setMaterialsMW";
+    auto *element = static_cast<VpNodeList *>(qePFgetVpElement(qePEelementMaterial));
+    const auto *m =
+        element ? static_cast<const VpMaterial *>(qePFresolveNode(element)->vpRecord) : nullptr;
+    if (!m) {
+        qePFprintError2(kName, "Material doesn't exists. Its used to default Material.");
+        return setDefaultMaterial();
+    }
+    VpMaterialLists lists = qePFmaterialLists(m);
+    if (const auto *c = childRecord<VpColor>(r->color); c && c->list.count > 0)
+        lists.diffuse = &c->list;
+    if (setMaterialsFrom(lists) == 0) return 0;
+    qePFprintError2(kName, "Can not allocate memory for Material.");
+    return -5;
+}
+
+// ---- both ----
+
+int VpFaceTable::initFaces(VpIndexedFaceSet *r, const VpNodeList *node) {
+    line_ = node->line;
+    const int count = qePFgetNumFaces(r);
+    if (count <= 0) {
+        qePFprintError2("VpFaceTable::initFaces", "Line %lu: no faces?", line_);
+        return 0;
+    }
+    return initParts(r->coordIndex, count, 3, line_);
+}
+
+int VpFaceTable::setMaterialsOfFacesOrVertices(const VpIndexedFaceSet *r) {
+    // VRML 1.0: a materialIndex left at its default indexes by coordIndex.
+    const bool byCoords = !grouped_ && materialBinding == qePEbindPerVertexIndexed &&
+                          isDefaultIndex(r->materialIndex);
+    return setMaterialsByBinding(byCoords ? r->coordIndex : r->materialIndex, grouped_,
+                                 "setMaterialsOfFacesOrVertices");
+}
+
+int VpFaceTable::setNormalsOfFacesOrVertices(const VpIndexedFaceSet *r) {
+    const QeMFInt32 *list = &r->normalIndex;
+    // Given normals without their own indices: per vertex they follow
+    // coordIndex, per face (VRML 2.0) they go to the faces in order.
+    if (normalsGiven) {
+        const bool noIndex = grouped_ ? list->count == 0 : isDefaultIndex(*list);
+        if (noIndex && normalBinding == qePEbindPerVertexIndexed) list = &r->coordIndex;
+        if (noIndex && grouped_ && normalBinding == qePEbindPerFaceIndexed)
+            normalBinding = qePEbindPerFace;
+    }
+    return setNormalsByBinding(*list, grouped_, "setNormalsOfFacesOrVertices");
+}
+
+int VpFaceTable::setTexCoordsOfVertices(const VpIndexedFaceSet *r) {
+    setTexCoordIndices(r->texCoordIndex);
+    return 0;
+}

@@ -1,0 +1,402 @@
+// pidxtab.cpp: the storage and the shared steps of the face and line tables.
+#include "pidxtab.h"
+
+#include "pbinding.h"
+#include "pfmessage.h"
+#include "pftrav.h"
+#include "pmat.h"
+#include "pnode.h"
+#include "objext.h"
+#include "qealloc.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr VpTableMaterial kDefaultMaterial = {
+    {0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, {0, 0, 0}, {0, 0, 0}, 0.2f, 0, 0,
+};
+
+int countOf(const QeMFColor *l) {
+    return l && l->values ? l->count : 0;
+}
+int countOf(const QeMFFloat *l) {
+    return l && l->values ? l->count : 0;
+}
+
+// Entry i of a list, its last entry when it is shorter; false when empty.
+template <class MF, class E> bool pick(const MF *list, int i, E *out) {
+    const int n = countOf(list);
+    if (n < 1) return false;
+    *out = list->values[std::min(i, n - 1)];
+    return true;
+}
+
+// Walks a list that holds one group per part, each ended by -1: the first
+// entry of the next group, or false when the list has no group left.
+bool nextGroupEntry(const QeMFInt32 &list, int *pos, int *entry) {
+    if (*pos >= list.count) return false;
+    *entry = list.values[*pos];
+    while (*pos < list.count && list.values[*pos] != -1)
+        ++*pos;
+    ++*pos;
+    return true;
+}
+
+} // namespace
+
+VpMaterialLists qePFmaterialLists(const VpMaterial *m) {
+    return VpMaterialLists{&m->ambientColor,  &m->diffuseColor, &m->specularColor,
+                           &m->emissiveColor, &m->shininess,    &m->transparency};
+}
+
+void *qePFelementRecord(int kind) {
+    VpNodeList *node = qePFresolveNode(static_cast<VpNodeList *>(qePFgetVpElement(kind)));
+    return node ? node->vpRecord : nullptr;
+}
+
+VpIndexTable::~VpIndexTable() {
+    for (int32_t i = 0; parts && i < partCount; ++i)
+        qeFree(parts[i].vertices);
+    qeFree(parts);
+    qeFree(texCoords);
+    qeFree(materials);
+}
+
+int VpIndexTable::isValidPart(int n) const {
+    return n >= 0 && n < partCount && parts[n].usable == 1 ? 1 : 0;
+}
+
+const VpTableMaterial &VpIndexTable::getMaterial(int i) const {
+    if (materialCount < 1 || !materials) return kDefaultMaterial;
+    return materials[i < 0 ? 0 : i % materialCount];
+}
+
+void VpIndexTable::getShapeHints(QeSharedVertexInfo *info) const {
+    info->ccw = clockwise == 1 ? 0 : 1;
+    info->solid = solid;
+    info->convex = convex;
+    info->creaseAngle = static_cast<float>(creaseAngle);
+    info->normalsGiven = normalsGiven;
+}
+
+std::string VpIndexTable::stepName(const char *step) const {
+    return std::string(tableName()) + "::" + step;
+}
+
+int VpIndexTable::setMaterialsFrom(const VpMaterialLists &l) {
+    const int count =
+        std::max({1, countOf(l.ambient), countOf(l.diffuse), countOf(l.specular),
+                  countOf(l.emissive), countOf(l.shininess), countOf(l.transparency)});
+    qeFree(materials);
+    materialCount = 0;
+    materials = qeNew<VpTableMaterial>(static_cast<size_t>(count));
+    if (!materials) return -5;
+    for (int i = 0; i < count; ++i) {
+        VpTableMaterial &m = materials[i];
+        m = kDefaultMaterial;
+        pick(l.ambient, i, &m.ambient);
+        pick(l.diffuse, i, &m.diffuse);
+        pick(l.specular, i, &m.specular);
+        pick(l.emissive, i, &m.emissive);
+        pick(l.shininess, i, &m.shininess);
+        pick(l.transparency, i, &m.transparency);
+    }
+    materialCount = count;
+    return 0;
+}
+
+int VpIndexTable::setDefaultMaterial() {
+    qeFree(materials);
+    materialCount = 0;
+    materials = qeNew<VpTableMaterial>();
+    if (!materials) {
+        qePFprintError2(stepName("setDefaultMaterial").c_str(),
+                        "Can not allocate memory for Material.");
+        return -5;
+    }
+    materials[0] = kDefaultMaterial;
+    materialCount = 1;
+    return 0;
+}
+
+int VpIndexTable::setTexCoordsFrom(const QeMFVec2f *points, const char *step) {
+    qeFree(texCoords);
+    texCoordCount = 0;
+    if (points && points->count > 0 && points->values) {
+        texCoords = qeNew<QeSFVec2f>(static_cast<size_t>(points->count));
+        if (!texCoords) {
+            qePFprintError2(stepName(step).c_str(), "Can not allocate memory for texture coords.");
+            return -5;
+        }
+        std::copy(points->values, points->values + points->count, texCoords);
+        texCoordCount = points->count;
+        return 0;
+    }
+    texCoords = qeNew<QeSFVec2f>();
+    if (!texCoords) {
+        qePFprintError2(stepName("setDefaultTexCoord").c_str(),
+                        "Can not allocate memory for a texture coord.");
+        return -5;
+    }
+    texCoordCount = 1;
+    return 0;
+}
+
+int VpIndexTable::vertexPosition(int start, int n, int v) const {
+    return clockwise == 1 ? start + n - 1 - v : start + v;
+}
+
+int VpIndexTable::initParts(const QeMFInt32 &coordIndex, int count, int minimum,
+                            unsigned long line) {
+    parts = qeNew<VpTablePart>(static_cast<size_t>(count));
+    if (!parts) {
+        qePFprintError2(stepName((std::string("init") + partName() + "s").c_str()).c_str(),
+                        "Can not allocate memory for %s.", partsWord());
+        return -5;
+    }
+    partCount = count;
+    for (int f = 0; f < count; ++f) {
+        parts[f].materialIndex = -1;
+        parts[f].usable = 1;
+    }
+    int p = 0;
+    for (int f = 0; p < coordIndex.count && f < count; ++f) {
+        int n = 0;
+        while (p + n < coordIndex.count && coordIndex.values[p + n] != -1)
+            ++n;
+        if (n < minimum) reportShortPart(line, n);
+        // A part without vertices gives nothing to draw.
+        if (n > 0)
+            initPart(f, coordIndex, p, n);
+        else
+            parts[f].usable = 0;
+        p += n + 1;
+    }
+    return 0;
+}
+
+int VpIndexTable::initPart(int f, const QeMFInt32 &coordIndex, int at, int n) {
+    VpTablePart &part = parts[f];
+    const std::string step = std::string("init") + partName();
+    part.vertices = qeNew<VpTableVertex>(static_cast<size_t>(n));
+    if (!part.vertices) {
+        qePFprintError2(stepName(step.c_str()).c_str(), "Can not allocate memory for Vertex.");
+        part.usable = 0;
+        return -5;
+    }
+    part.vertexCount = n;
+    int status = 0;
+    for (int v = 0; v < n; ++v) {
+        VpTableVertex &vertex = part.vertices[v];
+        vertex.texCoordIndex = -1;
+        vertex.materialIndex = -1;
+        const int32_t k = coordIndex.values[vertexPosition(at, n, v)];
+        if (k >= 0 && coordinates && k < coordinates->count) {
+            vertex.coordIndex = k;
+            continue;
+        }
+        qePFprintError2(stepName(step.c_str()).c_str(), "Invalid coordIndex.");
+        vertex.coordIndex = -1;
+        part.usable = 0;
+        status = -1;
+    }
+    return status;
+}
+
+int VpIndexTable::setMaterialsByBinding(const QeMFInt32 &list, bool grouped, const char *step) {
+    switch (materialBinding) {
+    case qePEbindOverall:
+        return 0;
+    case qePEbindPerFace:
+        for (int f = 0; f < partCount; ++f)
+            parts[f].materialIndex = f;
+        materialBinding = qePEbindPerFaceIndexed;
+        return 0;
+    case qePEbindPerFaceIndexed: {
+        int pos = 0;
+        for (int f = 0; f < partCount; ++f) {
+            int entry = -1;
+            bool have = grouped ? nextGroupEntry(list, &pos, &entry) : f < list.count;
+            if (!have) {
+                qePFprintError2(stepName("setMaterialsPerFaceIndexed").c_str(),
+                                "not enough color info for all %s.", partsWord());
+                return -1;
+            }
+            parts[f].materialIndex = grouped ? entry : list.values[f];
+        }
+        return 0;
+    }
+    case qePEbindPerVertex: {
+        int base = 0;
+        for (int f = 0; f < partCount; ++f) {
+            const int n = parts[f].vertexCount;
+            for (int v = 0; v < n; ++v)
+                parts[f].vertices[v].materialIndex = vertexPosition(base, n, v);
+            base += n;
+        }
+        materialBinding = qePEbindPerVertexIndexed;
+        return 0;
+    }
+    case qePEbindPerVertexIndexed:
+        return materialsPerVertexIndexed(list);
+    default:
+        qePFprintError2(stepName(step).c_str(), "non-supported material binding type.");
+        return -1;
+    }
+}
+
+int VpIndexTable::materialsPerVertexIndexed(const QeMFInt32 &list) {
+    int p = 0;
+    for (int f = 0; f < partCount && p < list.count; ++f) {
+        VpTablePart &part = parts[f];
+        const int n = part.vertexCount;
+        if (p + n - 1 >= list.count) {
+            qePFprintError2(
+                stepName((std::string("setMaterialsPerVertexIndexedIn") + partName()).c_str())
+                    .c_str(),
+                "run out of materialIndex.");
+            return -1;
+        }
+        for (int v = 0; v < n; ++v)
+            part.vertices[v].materialIndex = list.values[vertexPosition(p, n, v)];
+        p += n + 1;
+    }
+    return 0;
+}
+
+bool VpIndexTable::givenNormal(int i, QeSFVec3f *out) const {
+    if (!normals || !normals->values || i < 0 || i >= normals->count) return false;
+    *out = normals->values[i];
+    return true;
+}
+
+int VpIndexTable::setNormalsByBinding(const QeMFInt32 &list, bool grouped, const char *step) {
+    switch (normalBinding) {
+    case qePEbindOverall:
+        if (normalsGiven) return 0;
+        qePFprintError2(stepName(step).c_str(),
+                        "no normal is defined when normalBinding = OVERALL.");
+        return -1;
+    case qePEbindPerFace:
+        normalBinding = qePEbindPerFaceIndexed;
+        return normalsPerFace();
+    case qePEbindPerFaceIndexed:
+        return normalsPerFaceIndexed(list, grouped);
+    case qePEbindPerVertex:
+        normalBinding = qePEbindPerVertexIndexed;
+        return normalsPerVertex();
+    case qePEbindPerVertexIndexed:
+        return normalsPerVertexIndexed(list);
+    default:
+        qePFprintError2(stepName(step).c_str(), "non-supported normal binding type.");
+        return -1;
+    }
+}
+
+int VpIndexTable::normalsPerFace() {
+    int status = 0;
+    for (int f = 0; f < partCount; ++f) {
+        VpTablePart &part = parts[f];
+        if (normalsGiven && givenNormal(f, &part.normal)) {
+            part.normalSet = 1;
+            continue;
+        }
+        if (calcPartNormal(f, &part.normal) == 0)
+            part.normalSet = 1;
+        else
+            status = -1;
+    }
+    return status;
+}
+
+int VpIndexTable::normalsPerFaceIndexed(const QeMFInt32 &list, bool grouped) {
+    int status = 0;
+    int pos = 0;
+    int f = 0;
+    for (; f < partCount; ++f) {
+        int entry = -1;
+        if (!(grouped ? nextGroupEntry(list, &pos, &entry) : f < list.count)) break;
+        if (!grouped) entry = list.values[f];
+        VpTablePart &part = parts[f];
+        if (normalsGiven)
+            givenNormal(entry, &part.normal); // an index outside the list leaves zero
+        else if (calcPartNormal(f, &part.normal) != 0)
+            status = -1;
+        part.normalSet = 1;
+    }
+    for (; f < partCount; ++f) {
+        if (calcPartNormal(f, &parts[f].normal) == 0)
+            parts[f].normalSet = 1;
+        else
+            status = -1;
+    }
+    return status;
+}
+
+int VpIndexTable::normalsPerVertexIndexed(const QeMFInt32 &list) {
+    int p = 0;
+    int f = 0;
+    for (; f < partCount && p < list.count; ++f) {
+        VpTablePart &part = parts[f];
+        const int n = part.vertexCount;
+        if (calcPartNormal(f, &part.normal) == 0) part.normalSet = 1;
+        for (int v = 0; v < n; ++v) {
+            VpTableVertex &vertex = part.vertices[v];
+            const int pos = vertexPosition(p, n, v);
+            if (!normalsGiven)
+                vertex.normal = part.normal;
+            else if (pos < list.count)
+                givenNormal(list.values[pos], &vertex.normal);
+            vertex.normalSet = 1;
+        }
+        p += n + 1;
+    }
+    for (; f < partCount; ++f)
+        partNormalToVertices(f);
+    return 0;
+}
+
+// One normal per vertex in the order of the vertices, counted over the whole
+// set; a vertex past the given list keeps a zero normal.
+int VpIndexTable::normalsPerVertex() {
+    int base = 0;
+    for (int f = 0; f < partCount; ++f) {
+        VpTablePart &part = parts[f];
+        const int n = part.vertexCount;
+        if (calcPartNormal(f, &part.normal) == 0) part.normalSet = 1;
+        for (int v = 0; v < n; ++v) {
+            VpTableVertex &vertex = part.vertices[v];
+            if (!normalsGiven)
+                vertex.normal = part.normal;
+            else
+                givenNormal(vertexPosition(base, n, v), &vertex.normal);
+            vertex.normalSet = 1;
+        }
+        base += n;
+    }
+    return 0;
+}
+
+void VpIndexTable::partNormalToVertices(int f) {
+    VpTablePart &part = parts[f];
+    if (calcPartNormal(f, &part.normal) == 0) part.normalSet = 1;
+    for (int v = 0; v < part.vertexCount; ++v) {
+        part.vertices[v].normal = part.normal;
+        part.vertices[v].normalSet = 1;
+    }
+}
+
+void VpIndexTable::setTexCoordIndices(const QeMFInt32 &list) {
+    int p = 0;
+    for (int f = 0; f < partCount; ++f) {
+        VpTablePart &part = parts[f];
+        const int n = part.vertexCount;
+        for (int v = 0; v < n; ++v) {
+            const int pos = vertexPosition(p, n, v);
+            const int32_t k = pos < list.count ? list.values[pos] : -1;
+            part.vertices[v].texCoordIndex = k >= 0 && k < texCoordCount ? k : 0;
+        }
+        p += n + 1;
+    }
+}

@@ -1,0 +1,155 @@
+// pidxtab.h: what the face and line tables share. A table turns one parsed
+// indexed set into parts (faces or polylines) with their vertices, and gives
+// every part and vertex its material, normal and texture coordinate by the
+// set's bindings. The dialect readers and the normal of a part belong to
+// each table; the storage, the material list, the texture coordinates and
+// the walks over the index lists are the same for both and live here.
+//
+// A table lives on the stack of one leaf build. Its arrays come from
+// qeMalloc, so that running out of memory is an answer (-5), not a throw.
+#pragma once
+
+#include "funmf.h"
+
+#include <cstdint>
+#include <string>
+
+struct QeSharedVertexInfo;
+struct VpMaterial;
+
+// One vertex of a part.
+struct VpTableVertex {
+    int32_t coordIndex;    // index into the coordinates; -1 when bad
+    int32_t texCoordIndex; // index into the table's texture coordinates
+    int32_t materialIndex; // index into the table's materials; -1 none
+    QeSFVec3f normal;      // the vertex's normal; zero when none
+    int32_t normalSet;     // 1 once normal was given or computed
+};
+
+// One face or polyline.
+struct VpTablePart {
+    VpTableVertex *vertices; // vertexCount entries, owned; null for none
+    int32_t vertexCount;     // entries of coordIndex before its -1
+    int32_t materialIndex;   // -1 until a per-part binding gives one
+    QeSFVec3f normal;        // the part's normal; zero when none
+    int32_t normalSet;       // 1 once normal was given or computed
+    int32_t usable;          // 0 when a coordinate index is bad or the part is empty
+};
+
+// One material: fifteen floats, as the leaves' material parts take them.
+struct VpTableMaterial {
+    QeSFColor ambient;   // 0.2 grey
+    QeSFColor diffuse;   // 0.8 grey
+    QeSFColor specular;  // black
+    QeSFColor emissive;  // black
+    float shininess;     // 0.2
+    float transparency;  // 0
+    float specularPower; // 0
+};
+
+// The lists of a Material parse record that make the table's materials; a
+// table may put another list in place of one of them (the Color node's
+// colours) without touching the record.
+struct VpMaterialLists {
+    const QeMFColor *ambient;      // ambientColor
+    const QeMFColor *diffuse;      // diffuseColor
+    const QeMFColor *specular;     // specularColor
+    const QeMFColor *emissive;     // emissiveColor
+    const QeMFFloat *shininess;    // shininess
+    const QeMFFloat *transparency; // transparency
+};
+VpMaterialLists qePFmaterialLists(const VpMaterial *material);
+
+// The parse record of the current element of a kind, through a USE; null
+// when there is no element or it has no record.
+void *qePFelementRecord(int kind);
+
+class VpIndexTable {
+  public:
+    virtual ~VpIndexTable();
+    VpIndexTable(const VpIndexTable &) = delete;
+    VpIndexTable &operator=(const VpIndexTable &) = delete;
+
+    const QeMFVec3f *coordinates = nullptr; // the points coordIndex names; borrowed
+    const QeMFVec3f *normals = nullptr;     // the given normals; borrowed, null for none
+    VpTablePart *parts = nullptr;           // partCount entries, owned
+    int32_t partCount = 0;
+    QeSFVec2f *texCoords = nullptr; // texCoordCount entries, owned
+    int32_t texCoordCount = 0;
+    int32_t clockwise = 0;                // 1: parts are stored reversed
+    int32_t solid = 0;                    // shape type: 1 solid
+    int32_t convex = 1;                   // face type: 1 convex
+    double creaseAngle = 0.5;             // radians
+    int32_t normalsGiven = 0;             // 1 when normals has a vector
+    int32_t materialBinding = 0;          // QePFbinding
+    int32_t normalBinding = 0;            // QePFbinding
+    VpTableMaterial *materials = nullptr; // materialCount entries, owned
+    int32_t materialCount = 0;
+
+    // 1 when 0 <= n < partCount and part n is usable.
+    int isValidPart(int n) const;
+    // Material i modulo the count; a negative index (a part or vertex that
+    // got none) selects the first material.
+    const VpTableMaterial &getMaterial(int i) const;
+    // Orientation (counterclockwise unless stored reversed), solid, convex,
+    // crease angle and the normals-given flag into a shared vertex record.
+    void getShapeHints(QeSharedVertexInfo *info) const;
+
+  protected:
+    VpIndexTable() = default;
+
+    // The class name the messages are written under, and the plural word of
+    // its parts ("faces", "lines").
+    virtual const char *tableName() const = 0;
+    virtual const char *partsWord() const = 0;
+    // The singular, capitalised ("Face", "Line"), as in the step names.
+    virtual const char *partName() const = 0;
+    // Reports a part of n vertices, fewer than the table's minimum.
+    virtual void reportShortPart(unsigned long line, int n) const = 0;
+    // The computed normal of a part: 0, or -1 (reported) when it has too
+    // few vertices; out is zero then.
+    virtual int calcPartNormal(int part, QeSFVec3f *out) = 0;
+
+    // "<table>::<step>", the name a step's messages go under.
+    std::string stepName(const char *step) const;
+
+    // The materials from the lists: as many as the longest list (at least
+    // one); material i takes entry i of each list, its last entry when the
+    // list is shorter, the default when it is empty. 0 or -5.
+    int setMaterialsFrom(const VpMaterialLists &lists);
+    // One default material. 0 or -5.
+    int setDefaultMaterial();
+    // A copy of the points, or one (0, 0) when the list is null or empty.
+    // 0 or -5.
+    int setTexCoordsFrom(const QeMFVec2f *points, const char *step);
+
+    // count parts from coordIndex (which ends with -1); a part shorter than
+    // minimum is reported, one with a bad index or no vertex is unusable.
+    // 0 or -5.
+    int initParts(const QeMFInt32 &coordIndex, int count, int minimum, unsigned long line);
+
+    // The material indices by materialBinding, which ends as OVERALL,
+    // PER_FACE_INDEXED or PER_VERTEX_INDEXED. With grouped the list holds one
+    // group per part, each ended by -1, and a per-part index is the first
+    // entry of its part's group; else entry n is part n's. 0 or -1.
+    int setMaterialsByBinding(const QeMFInt32 &materialIndex, bool grouped, const char *step);
+    // The normals by normalBinding, as for materials. 0 or -1.
+    int setNormalsByBinding(const QeMFInt32 &normalIndex, bool grouped, const char *step);
+    // Each vertex's texture-coordinate index from the list, walked like
+    // coordIndex; an entry outside the list or the coordinates gives 0.
+    void setTexCoordIndices(const QeMFInt32 &texCoordIndex);
+
+  private:
+    int initPart(int n, const QeMFInt32 &coordIndex, int at, int count);
+    // Position in a list of the entry of part n's vertex v, the list walked
+    // like coordIndex from start (reversed within a clockwise part).
+    int vertexPosition(int start, int n, int v) const;
+    int materialsPerVertexIndexed(const QeMFInt32 &materialIndex);
+    int normalsPerFace();
+    int normalsPerFaceIndexed(const QeMFInt32 &normalIndex, bool grouped);
+    int normalsPerVertexIndexed(const QeMFInt32 &normalIndex);
+    int normalsPerVertex();
+    void partNormalToVertices(int n);
+    // The given vector number i, or false when there is none.
+    bool givenNormal(int i, QeSFVec3f *out) const;
+};
