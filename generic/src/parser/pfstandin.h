@@ -1,8 +1,7 @@
 // pfstandin.h: a stand-in set of node classes for checking world files, until
-// the node-type parsers register the real ones: Separator, TransformSeparator,
-// Translation, PerspectiveCamera, PointLight, Inline
-// (WWWInline) and Info; the node modules written so far (pmodules.h) are
-// registered with them.
+// the node-type parsers register the real ones: PerspectiveCamera, PointLight,
+// Inline (WWWInline) and Info; the node modules written so far (pmodules.h)
+// are registered with them.
 //
 // They read their fields and build what the traversal needs to be tried on a
 // real file: objects with their transforms, Inline files queued for loading, and the kinematic

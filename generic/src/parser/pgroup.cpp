@@ -60,7 +60,8 @@ int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
     auto *r = static_cast<VpGroup *>(node->vpRecord);
     if (!r) return -1;
     switch (field->fieldId) {
-    case qeGEfieldIS: return qePFaddMFIS(&r->isList, field);
+    case qeGEfieldIS:
+        return qePFaddMFIS(&r->isList, field);
     case qeGEfieldChildren:
         if (!field->value) return -1;
         qePFfreeMFNode(&r->children);
@@ -73,7 +74,8 @@ int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
         std::memcpy(&word, field->value, sizeof word);
         return 0;
     }
-    default: return qePFstoreValueField(kFields, r, field);
+    default:
+        return qePFstoreValueField(kFields, r, field);
     }
 }
 
@@ -109,18 +111,8 @@ int trvGroupMW(VpNodeList *node) {
     return qePFtrvGrouping(node, &r->children, &is, VpGroupingTrv{kName, false, nullptr, nullptr});
 }
 
-// Behaviour steps report under their own name; see qePFtrvGeometry.
 int trvGroup10(VpNodeList *node) {
-    if (int status = qePFnewQeObj(node); status != 0) return status;
-    int handler = qePFbehaviourSteps(node, "qePFtrvGroup");
-    if (int status = qePFtrvStacking10(node); status != 0) {
-        qePFdeleteQeObj("trvGroup10", node);
-        return status;
-    }
-    int status = qePFtrvRest10(node, handler);
-    if (status != 0) qePFdeleteQeObj("trvGroup10", node);
-    qePFupdateBoundingCube(node);
-    return status;
+    return qePFtrvGrouping10(node, VpGrouping10Names{"qePFtrvGroup", "qePFtrvGroup", "trvGroup10"});
 }
 
 int qePFtrvGroup(VpNodeList *node) {
@@ -192,6 +184,19 @@ int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
     else
         qePFdeleteQeObj(how.name, node);
     giveBackISChildren(is);
+    return status;
+}
+
+int qePFtrvGrouping10(VpNodeList *node, const VpGrouping10Names &names) {
+    if (int status = qePFnewQeObj(node); status != 0) return status;
+    int handler = qePFbehaviourSteps(node, names.steps, names.handler);
+    if (int status = qePFtrvStacking10(node); status != 0) {
+        qePFdeleteQeObj(names.deletion, node);
+        return status;
+    }
+    int status = qePFtrvRest10(node, handler);
+    if (status != 0) qePFdeleteQeObj(names.deletion, node);
+    qePFupdateBoundingCube(node);
     return status;
 }
 

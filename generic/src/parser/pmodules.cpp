@@ -2,6 +2,8 @@
 #include "pmodules.h"
 
 #include "pappear.h"
+#include "pbehave.h"
+#include "pbinding.h"
 #include "pbackground.h"
 #include "pbox.h"
 #include "pcone.h"
@@ -10,10 +12,12 @@
 #include "pfaceset.h"
 #include "pgroup.h"
 #include "pinterp.h"
+#include "psep.h"
 #include "pshape.h"
 #include "psphere.h"
 #include "ptimesensor.h"
 #include "ptexture.h"
+#include "ptrans10.h"
 #include "ptransform.h"
 #include "pfclass.h"
 #include "pfproto.h"
@@ -57,6 +61,20 @@ const ModuleRow kModules[] = {
     {qeGEvrmlCoordinateInterpolator, &qePFnodeClassCoordinate3Interpolator},
     {qeGEvrmlColorInterpolator, &qePFnodeClassColorInterpolator},
     {qeGEvrmlIndexedFaceSet, &qePFnodeClassIndexedFaceSet},
+    {qeGEvrmlSeparator, &qePFnodeClassSeparator},
+    {qeGEvrmlTransformSeparator, &qePFnodeClassTransformSeparator},
+    {qeGEvrmlTranslation, &qePFnodeClassTranslation},
+    {qeGEvrmlRotation, &qePFnodeClassRotation},
+    {qeGEvrmlMatrixTransform, &qePFnodeClassMatrixTransform},
+    {qeGEvrmlScale, &qePFnodeClassScale},
+    {qeGEvrmlMaterialBinding, &qePFnodeClassMaterialBinding},
+    {qeGEvrmlNormalBinding, &qePFnodeClassNormalBinding},
+    {qeGEvrmlShapeHints, &qePFnodeClassShapeHints},
+    {qeGEvrmlAttributes, &qePFnodeClassAttributes},
+    {qeGEvrmlSporadicTask, &qePFnodeClassSporadicTask},
+    {qeGEvrmlPeriodicTask, &qePFnodeClassPeriodicTask},
+    {qeGEvrmlCalendarTask, &qePFnodeClassCalendarTask},
+    {qeGEvrmlEventHandler, &qePFnodeClassEventHandler},
 };
 // Deletes a record that a PROTO body built besides its representative. The
 // record's own type chooses the kind (the parse node may be gone, and a
