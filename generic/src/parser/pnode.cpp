@@ -2,7 +2,6 @@
 #include "pnode.h"
 
 #include "pappear.h"
-#include "pbehave.h"
 #include "pfutil.h"
 #include "ptexture.h"
 #include "vrml.h"

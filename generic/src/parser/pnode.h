@@ -6,6 +6,9 @@
 // which answer 0 here as if no element of theirs were current.
 #pragma once
 
+// The behaviour steps and the binding lookups that the frame's callers use.
+#include "pbehave.h"
+#include "pbinding.h"
 #include "pfclass.h"
 #include "pfinterface.h"
 #include "pfmessage.h"
