@@ -65,11 +65,12 @@ struct Ppm {
     int channel(int x, int y, int c) const {
         return static_cast<unsigned char>(rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + c]);
     }
-    // Red above 0.3 and more than twice green and blue.
-    bool redDominant(int x, int y) const {
-        int r = channel(x, y, 0), g = channel(x, y, 1), b = channel(x, y, 2);
-        return r > 0.3 * 255 && r > 2 * g && r > 2 * b;
+    // Channel c above 0.3 and more than twice each of the other two.
+    bool dominant(int x, int y, int c) const {
+        int v = channel(x, y, c), a = channel(x, y, (c + 1) % 3), b = channel(x, y, (c + 2) % 3);
+        return v > 0.3 * 255 && v > 2 * a && v > 2 * b;
     }
+    bool redDominant(int x, int y) const { return dominant(x, y, 0); }
 };
 
 int render(const std::vector<std::string> &args, std::string *out) {
@@ -184,6 +185,33 @@ TEST(RenderOffscreenPictures, SwitchChoiceAndInlineFile) {
     EXPECT_EQ(ppm.channel(0, 0, 0), 0);
     EXPECT_EQ(ppm.channel(0, 0, 1), 0);
     EXPECT_EQ(ppm.channel(0, 0, 2), 255);
+}
+
+TEST(RenderOffscreenPictures, Vrml1ScopesOfSeparatorsAndATransformSeparator) {
+    // The middle cube takes the green Material that leaks out of the
+    // TransformSeparator, but not its translation.
+    Folder f;
+    std::string out;
+    Ppm ppm =
+        picture(f.write("scopes.wrl", "#VRML V1.0 ascii\n"
+                                      "Separator {\n"
+                                      "  Separator { Translation { translation -2 0 0 }\n"
+                                      "    Material { diffuseColor 1 0 0 } Cube {} }\n"
+                                      "  TransformSeparator { Translation { translation 0 3 0 }\n"
+                                      "    Material { diffuseColor 0 1 0 } }\n"
+                                      "  Cube {}\n"
+                                      "  Separator { Translation { translation 2 0 0 }\n"
+                                      "    Material { diffuseColor 0 0 1 } Cube {} }\n"
+                                      "}\n"),
+                &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    // The three cubes side by side across the middle row.
+    EXPECT_TRUE(ppm.dominant(14, 32, 0));
+    EXPECT_TRUE(ppm.dominant(32, 32, 1));
+    EXPECT_TRUE(ppm.dominant(50, 32, 2));
+    // Where a cube would stand had the translation leaked out.
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(ppm.channel(32, 5, c), 0);
 }
 
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {

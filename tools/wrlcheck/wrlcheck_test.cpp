@@ -43,6 +43,24 @@ TEST(WrlCheck, GoodFilePrintsItsSummary) {
     EXPECT_EQ(out, "top=3 objects=5 leaves=19 routes=0 protos=0 status=0\n"); // 18 + the light
 }
 
+TEST(WrlCheck, Vrml1GroupsCountTheirOwnObjects) {
+    Folder f;
+    std::string file =
+        f.write("scopes.wrl", "#VRML V1.0 ascii\n"
+                              "Separator {\n"
+                              "  Separator { Translation { translation -2 0 0 }\n"
+                              "    Material { diffuseColor 1 0 0 } Cube {} }\n"
+                              "  TransformSeparator { Translation { translation 0 3 0 }\n"
+                              "    Material { diffuseColor 0 1 0 } }\n"
+                              "  Cube {}\n"
+                              "  Separator { Translation { translation 2 0 0 }\n"
+                              "    Material { diffuseColor 0 0 1 } Cube {} }\n"
+                              "}\n");
+    std::string out;
+    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_EQ(out, "top=4 objects=6 leaves=18 routes=0 protos=0 status=0\n");
+}
+
 TEST(WrlCheck, CountsThePrototypesDeclared) {
     Folder f;
     std::string file = f.write("protos.wrl", "#VRML V2.0 utf8\n"

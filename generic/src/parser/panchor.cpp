@@ -210,7 +210,7 @@ int trvWWWAnchor10(VpNodeList *node) {
         qePFprintError2(kName10, "WWWAnchor has no data.");
         return -1;
     }
-    return qePFtrvGrouping10(node, kName10, kName10, setAnchorExtension10);
+    return qePFtrvGrouping10(node, VpGrouping10Names{kName10, kName10, kName10}, setAnchorExtension10);
 }
 
 int qePFtrvWWWAnchor(VpNodeList *node) {

@@ -1,8 +1,12 @@
-// pbinding.h: the binding codes of the VRML 1.0 keywords and the parse
-// records of MaterialBinding, NormalBinding and ShapeHints, which the indexed
-// line and face tables read from the traversal state. A node of these types
-// pushes its parse node as the current element of its kind.
+// pbinding.h: the binding codes of the VRML 1.0 keywords and the node
+// modules MaterialBinding, NormalBinding and ShapeHints, whose records the
+// Cube and the indexed line and face tables read from the traversal state. A
+// node of these types pushes its parse node as the current element of its
+// kind; it stays current for the later shapes of its scope until a newer one
+// of its type comes or the scope closes.
 #pragma once
+
+#include "pfclass.h"
 
 #include <cstdint>
 
@@ -44,3 +48,13 @@ struct VpShapeHints {
     uint32_t faceType;       // 0 UNKNOWN_FACE_TYPE, 1 CONVEX; 1
     float creaseAngle;       // radians; 0.5
 };
+
+extern const VpNodeClass qePFnodeClassMaterialBinding;
+extern const VpNodeClass qePFnodeClassNormalBinding;
+extern const VpNodeClass qePFnodeClassShapeHints;
+
+// The binding code of the current MaterialBinding (through USE), DEFAULT when
+// none is current or it has no record. The element stays current.
+int qePFgetMaterialBinding();
+// The same for the current NormalBinding.
+int qePFgetNormalBinding();

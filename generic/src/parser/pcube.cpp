@@ -1,8 +1,10 @@
 // pcube.cpp: the Cube node module.
 #include "pcube.h"
 
+#include "pbinding.h"
 #include "pbox.h"
 #include "pnode.h"
+#include "qeleaf.h"
 #include "vrml.h"
 
 #include <cstddef>
@@ -49,8 +51,14 @@ int qePFtrvCube(VpNodeList *node) {
     return status;
 }
 
+// Each face keeps the MaterialBinding in force, which says how the renderer
+// takes its materials.
 int qePFnewLeafCube(VpNodeList *node) {
-    return qePFnewBoxFaces(node, "qePFnewLeafCube", "cannot allocate memory for QeFace.");
+    int status = qePFnewBoxFaces(node, "qePFnewLeafCube", "cannot allocate memory for QeFace.");
+    const int binding = qePFgetMaterialBinding();
+    for (QeLeaf *leaf = node->leafChain; leaf; leaf = leaf->next)
+        if (leaf->type == QE_LEAF_FACE) static_cast<QeFace *>(leaf)->faceWord0 = binding;
+    return status;
 }
 
 int qePFtrvRestCube(VpNodeList *node) {

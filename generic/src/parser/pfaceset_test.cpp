@@ -400,6 +400,7 @@ struct Vrml1 {
     }
     void push(int type, int kind, void *record) {
         VpNodeList *n = w.node(type, qePEversion10);
+        qePFdeleteNode(n); // the record its class made gives way to the test's
         n->vpRecord = record;
         borrowed.push_back(n);
         ASSERT_EQ(qePFpushVpElement(kind, n), 0);

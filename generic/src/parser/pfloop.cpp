@@ -422,6 +422,18 @@ int readFieldFLD(const VpToken &keyword) {
     return readFieldNUL(name, line, &field);
 }
 
+// A plain declaration hands the class a one-word placeholder value, which
+// only an event of the class may take: a field, or the event form of one
+// ("set_x"), would read it as a value of its own type. A PROTO instance's
+// interface is its own affair.
+bool namesClassField(const VpNodeList *node, const VpFieldList &field) {
+    if (node->type == 0) return false;
+    for (const VpFieldTable *t = qePFgetFieldInfo(node->type); t && t->type != 0; ++t)
+        if (t->fieldId == field.fieldId)
+            return t->kind != qePEkindEventIn && t->kind != qePEkindEventOut;
+    return false;
+}
+
 int readFieldEVT(const VpToken &keyword) {
     VpNodeList *node = qePFgetCurrentVpNodeList();
     if (!node) return -1;
@@ -450,6 +462,11 @@ int readFieldEVT(const VpToken &keyword) {
     int isFlag = 0;
     if (int status = qePFreadISX(&isFlag); status != 0) return status;
     if (isFlag) return readIsMapping(node, &field);
+    if (namesClassField(node, field)) {
+        qePFprintError("readFieldEVT", "Line %lu: %s of %s is no event.",
+                       static_cast<unsigned long>(line), name.text, qePFnodeTypeName(node));
+        return 0;
+    }
     static int declared = 1; // the value handed on with a plain declaration
     return qePFsetFieldNode(node, &field, &declared);
 }

@@ -155,25 +155,6 @@ StandIn *rec(VpNodeList *node) {
 
 // ---- traversals ----
 
-int trvGroup(VpNodeList *node) {
-    int status = qePFnewQeObj(node);
-    if (status != 0) return status;
-    if (node->dialect == qePEversion10) return qePFtrvStacking10(node);
-    return qePFtrvStackingMFNodeMW(node, rec(node) ? &rec(node)->children : nullptr);
-}
-
-// A property: the translation goes into both transforms of the frame.
-int trvTranslation(VpNodeList *node) {
-    node->nextTraverse = node->next;
-    StandIn *r = rec(node);
-    if (!r) return 0;
-    QeRotateTrans t{};
-    qeRTfromTranslation(&r->translation, &t);
-    for (int kind : {qePEelementLocalRT, qePEelementWorldRT})
-        if (QeRotateTrans *rt = qePFgetRT(kind)) qeRTcomposeFrom(&t, rt);
-    return 0;
-}
-
 // An object of its own and nothing below.
 int trvLeafObject(VpNodeList *node) {
     node->nextTraverse = node->subtreeLast ? node->subtreeLast->next : node->next;
@@ -188,11 +169,6 @@ constexpr QePFfieldKind k10 = qePEkindField10;
 constexpr QePFfieldKind kEx = qePEkindExposedField;
 constexpr QePFfieldKind kIn = qePEkindEventIn;
 
-const VpFieldTable kNone[] = {qePFfieldTableEnd};
-const VpFieldTable kTranslation[] = {
-    row(k10, qeGEsfVec3f, qeGEfieldTranslation, "translation"),
-    qePFfieldTableEnd,
-};
 const VpFieldTable kCamera[] = {
     row(k10, qeGEsfVec3f, qeGEfieldPosition, "position"),
     row(k10, qeGEsfRotation, qeGEfieldOrientation, "orientation"),
@@ -213,9 +189,6 @@ struct ClassRow {
 };
 
 const ClassRow kClasses[] = {
-    {qeGEvrmlSeparator, trvGroup, qePFsearchTable<kNone>, qePFtableOf<kNone>},
-    {qeGEvrmlTransformSeparator, trvGroup, qePFsearchTable<kNone>, qePFtableOf<kNone>},
-    {qeGEvrmlTranslation, trvTranslation, qePFsearchTable<kTranslation>, qePFtableOf<kTranslation>},
     {qeGEvrmlPerspectiveCamera, trvLeafObject, qePFsearchTable<kCamera>, qePFtableOf<kCamera>},
     {qeGEvrmlInfo, nullptr, qePFsearchTable<kInfo>, qePFtableOf<kInfo>},
 };

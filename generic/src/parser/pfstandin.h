@@ -1,7 +1,6 @@
 // pfstandin.h: a stand-in set of node classes for checking world files, until
-// the node-type parsers register the real ones: Separator, TransformSeparator,
-// Translation, PerspectiveCamera and Info; the node modules written so far
-// (pmodules.h) are registered with them.
+// the node-type parsers register the real ones: PerspectiveCamera and Info;
+// the node modules written so far (pmodules.h) are registered with them.
 //
 // They read their fields and build what the traversal needs to be tried on a
 // real file: objects with their transforms, and the kinematic mark of an Info

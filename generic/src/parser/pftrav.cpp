@@ -10,6 +10,8 @@
 #include "pfnodelist.h"
 #include "pfsfnode.h"
 #include "pfunnode.h"
+#include "pbehave.h"
+#include "ptrans10.h"
 #include "pfutil.h"
 #include "qealloc.h"
 #include "qeobj.h"
@@ -48,12 +50,6 @@ bool ownsData(int kind) {
 
 void freeElement(int kind, Element &e) {
     if (ownsData(kind)) qeFree(e.data);
-}
-
-// A zero component would make the object's transform singular.
-void fixZeroScale(QeSFVec3f *s) {
-    for (float *c : {&s->x, &s->y, &s->z})
-        if (*c == 0.0f) *c = 1e-6f;
 }
 
 // Opens a grouping level; past the bound a parser error and false.
@@ -239,6 +235,7 @@ void qePFregisterTraversal() {
     VpClassSeams seams{};
     seams.swapUse = qePFswapUseVpNodeList;
     seams.restoreUse = qePFrestoreUseVpNodeList;
+    seams.callEventHandler = qePFcallEventHandler;
     seams.addMappingForProto = [](QeObj *obj, VpNodeList *node) {
         return qePFaddMappingForProto(&obj->node, node);
     };
@@ -248,23 +245,29 @@ void qePFregisterTraversal() {
 // ---- objects ----
 
 namespace {
-// The scale the next object takes: the top Scale element's for VRML 1.0 (then
-// popped), else the pending one; false when none.
+// The scale the next object takes: for VRML 1.0 the current Scale element's
+// factors (the element is popped, with or without a record), else the
+// pending one; false when none.
 bool takeScale(const VpNodeList *node, QeSFVec3f *out) {
     bool found = false;
     if (node->dialect == qePEversion10) {
-        if (auto *s = static_cast<const QeSFVec3f *>(qePFgetVpElement(qePEelementScale))) {
-            *out = *s;
+        if (void *element = qePFgetVpElement(qePEelementScale)) {
+            if (const QeSFVec3f *s = qePFscaleOfElement(element)) {
+                *out = *s;
+                found = true;
+            }
             qePFpopVpElement(qePEelementScale);
-            found = true;
+            qePFresetScale();
+            if (found) qePFfixZeroScale(out);
+            return found;
         }
     }
-    if (!found && st.scalePending) {
+    if (st.scalePending) {
         *out = st.scale;
         found = true;
     }
     qePFresetScale();
-    if (found) fixZeroScale(out);
+    if (found) qePFfixZeroScale(out);
     return found;
 }
 } // namespace
@@ -272,7 +275,9 @@ bool takeScale(const VpNodeList *node, QeSFVec3f *out) {
 int qePFnewQeObj(VpNodeList *node) {
     node->qeObj = nullptr;
     QeObj *obj = nullptr;
-    int status = qeNewQeObj(st.world, &obj, 0);
+    // A VRML 1.0 object takes an id on request of the Attributes in force.
+    const int force = node->dialect == qePEversion10 ? qePFgetCurrentObjAttrId() : 0;
+    int status = qeNewQeObj(st.world, &obj, force);
     if (status != 0) {
         qePFprintError("qePFnewQeObj", "qeNewQeObj( ) failed.");
         return status;

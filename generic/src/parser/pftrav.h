@@ -28,7 +28,7 @@ enum QePFelementKind : int {
     qePEelementLocalRT = 0,  // transform to the object's parent, owned
     qePEelementWorldRT = 1,  // transform to the world, owned
     qePEelementMaterial = 9, // the Material in force
-    qePEelementScale = 16,   // a pending Scale (its QeSFVec3f)
+    qePEelementScale = 16,   // a pending Scale (its parse node)
     qePEelementKinds = 33,   // element lists of a frame
 };
 

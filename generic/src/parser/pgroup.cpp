@@ -111,9 +111,8 @@ int trvGroupMW(VpNodeList *node) {
     return qePFtrvGrouping(node, &r->children, &is, VpGroupingTrv{kName, false, nullptr, nullptr});
 }
 
-// Behaviour steps report under their own name; see qePFtrvGeometry.
 int trvGroup10(VpNodeList *node) {
-    return qePFtrvGrouping10(node, "qePFtrvGroup", "trvGroup10", nullptr);
+    return qePFtrvGrouping10(node, VpGrouping10Names{"qePFtrvGroup", "qePFtrvGroup", "trvGroup10"});
 }
 
 int qePFtrvGroup(VpNodeList *node) {
@@ -213,22 +212,22 @@ int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
     return status;
 }
 
-int qePFtrvGrouping10(VpNodeList *node, const char *stepsName, const char *name,
+int qePFtrvGrouping10(VpNodeList *node, const VpGrouping10Names &names,
                       int (*withObject)(VpNodeList *node)) {
     if (int status = qePFnewQeObj(node); status != 0) return status;
     if (withObject) {
         if (int status = withObject(node); status != 0) {
-            qePFdeleteQeObj(name, node);
+            qePFdeleteQeObj(names.deletion, node);
             return status;
         }
     }
-    int handler = qePFbehaviourSteps(node, stepsName);
+    int handler = qePFbehaviourSteps(node, names.steps, names.handler);
     if (int status = qePFtrvStacking10(node); status != 0) {
-        qePFdeleteQeObj(name, node);
+        qePFdeleteQeObj(names.deletion, node);
         return status;
     }
     int status = qePFtrvRest10(node, handler);
-    if (status != 0) qePFdeleteQeObj(name, node);
+    if (status != 0) qePFdeleteQeObj(names.deletion, node);
     qePFupdateBoundingCube(node);
     return status;
 }

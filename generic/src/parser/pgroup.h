@@ -47,12 +47,6 @@ struct VpGroupingTrv {
 // the object and is returned.
 int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
                     const VpGroupingTrv &how);
-// The VRML 1.0 grouping traverse: object, behaviour steps (reported under
-// stepsName), withObject (null: none; a failure deletes the object and is the
-// result), the nodes inside, trvRest with the event-handler flag. A failure
-// deletes the object (under name) and is the result.
-int qePFtrvGrouping10(VpNodeList *node, const char *stepsName, const char *name,
-                      int (*withObject)(VpNodeList *node));
 // Gives children taken through IS back to the PROTO instance and empties the
 // record's field; nothing when none were taken.
 void qePFgiveBackISChildren(VpISChildren *is);
@@ -75,6 +69,20 @@ struct VpGroupingIS {
 // when one fails.
 int qePFsetGroupingISValues(VpNodeList *node, const VpMFIS &list, void *record,
                             const VpGroupingIS &how, VpISChildren *is);
+// The names the VRML 1.0 grouping traverse reports under.
+struct VpGrouping10Names {
+    const char *steps;    // failing behaviour steps
+    const char *handler;  // a failing event-handler step
+    const char *deletion; // deleting the object after a failure
+};
+// The VRML 1.0 grouping traverse: the object, the behaviour steps (which
+// attach what is pending before the group to the group's own object), the
+// children in the scope qePFtrvStacking10 opens for the node's type, then the
+// rest (the creation event). withObject (null: none) runs right after the
+// object is made. A failure of withObject, the children or the rest deletes
+// the object and is returned.
+int qePFtrvGrouping10(VpNodeList *node, const VpGrouping10Names &names,
+                      int (*withObject)(VpNodeList *node) = nullptr);
 // Copies the children of an IS mapping into the record's field; 0 or -5.
 int qePFtakeISChildren(VpNodeList *node, const VpMFNode *value, VpISChildren *is);
 // The node's bounding box request as its object's kind-15 extension; 0, -5,

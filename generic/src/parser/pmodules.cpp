@@ -3,7 +3,9 @@
 
 #include "panchor.h"
 #include "pappear.h"
+#include "pbehave.h"
 #include "pbillboard.h"
+#include "pbinding.h"
 #include "pbackground.h"
 #include "pbox.h"
 #include "pcollision.h"
@@ -16,13 +18,15 @@
 #include "pinline.h"
 #include "pinterp.h"
 #include "plight.h"
-#include "pnavinfo.h"
 #include "plod.h"
+#include "pnavinfo.h"
+#include "psep.h"
 #include "pshape.h"
 #include "psphere.h"
 #include "pswitch.h"
 #include "ptimesensor.h"
 #include "ptexture.h"
+#include "ptrans10.h"
 #include "ptransform.h"
 #include "pfclass.h"
 #include "pfproto.h"
@@ -77,6 +81,20 @@ const ModuleRow kModules[] = {
     {qeGEvrmlViewpoint, &qePFnodeClassViewpoint},
     {qeGEvrmlNavigationInfo, &qePFnodeClassNavigationInfo},
     {qeGEvrmlFog, &qePFnodeClassFog},
+    {qeGEvrmlSeparator, &qePFnodeClassSeparator},
+    {qeGEvrmlTransformSeparator, &qePFnodeClassTransformSeparator},
+    {qeGEvrmlTranslation, &qePFnodeClassTranslation},
+    {qeGEvrmlRotation, &qePFnodeClassRotation},
+    {qeGEvrmlMatrixTransform, &qePFnodeClassMatrixTransform},
+    {qeGEvrmlScale, &qePFnodeClassScale},
+    {qeGEvrmlMaterialBinding, &qePFnodeClassMaterialBinding},
+    {qeGEvrmlNormalBinding, &qePFnodeClassNormalBinding},
+    {qeGEvrmlShapeHints, &qePFnodeClassShapeHints},
+    {qeGEvrmlAttributes, &qePFnodeClassAttributes},
+    {qeGEvrmlSporadicTask, &qePFnodeClassSporadicTask},
+    {qeGEvrmlPeriodicTask, &qePFnodeClassPeriodicTask},
+    {qeGEvrmlCalendarTask, &qePFnodeClassCalendarTask},
+    {qeGEvrmlEventHandler, &qePFnodeClassEventHandler},
 };
 } // namespace
 

@@ -53,11 +53,12 @@ constexpr BehaviourStep kBehaviourSteps[] = {
 
 } // namespace
 
-int qePFbehaviourSteps(VpNodeList *node, const char *name) {
+int qePFbehaviourSteps(VpNodeList *node, const char *name, const char *handlerName) {
     for (const BehaviourStep &s : kBehaviourSteps)
         if (s.step(node) != 0) reportFailed(name, s.name);
     int handler = 0;
-    if (qePFsetQeEventHandler(node, &handler) != 0) reportFailed(name, "qePFsetQeEventHandler");
+    if (qePFsetQeEventHandler(node, &handler) != 0)
+        reportFailed(handlerName ? handlerName : name, "qePFsetQeEventHandler");
     return handler;
 }
 
@@ -176,6 +177,26 @@ int qePFstoreValueField(const VpValueField *fields, std::size_t n, void *record,
     return -1;
 }
 
+int qePFstoreKeywordField(const VpKeywordField *fields, std::size_t n, void *record,
+                          const VpFieldList *field) {
+    if (!record) return -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fields[i].id != field->fieldId) continue;
+        auto *word = reinterpret_cast<uint32_t *>(static_cast<char *>(record) + fields[i].at);
+        int code = static_cast<int>(*word);
+        int status = fields[i].convert(static_cast<const char *>(field->value), &code);
+        *word = static_cast<uint32_t>(code);
+        return status;
+    }
+    return -1;
+}
+
+int qePFtrvPushElement(VpNodeList *node, int kind) {
+    if (int status = qePFpushVpElement(kind, node); status != 0) return status;
+    node->nextTraverse = node->next;
+    return 0;
+}
+
 void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value) {
     if (dst->node != value.node) qePFfreeSFNode(dst);
     *dst = value;
@@ -197,30 +218,11 @@ int qePFsetQeDazuAppearance(VpNodeList *node) {
     return qePFsetDazu_AppearanceToQeObj(node);
 }
 
-// Until their modules come, no behaviour, VRML 1.0 texture or binding element
-// is ever current, so each step has nothing to apply.
-int qePFsetQeAttributes(VpNodeList *) {
-    return 0;
-}
+// Until their modules come, no VRML 1.0 Script or texture element is ever
+// current, so each step has nothing to apply.
 int qePFsetQeScript(VpNodeList *) {
     return 0;
 }
-int qePFsetQeSporadicTask(VpNodeList *) {
-    return 0;
-}
-int qePFsetQePeriodicTask(VpNodeList *) {
-    return 0;
-}
-int qePFsetQeCalendarTask(VpNodeList *) {
-    return 0;
-}
-int qePFsetQeEventHandler(VpNodeList *, int *handler) {
-    *handler = 0;
-    return 0;
-}
 int qePFsetQeTexture(QeTexture *) {
-    return 0;
-}
-int qePFgetMaterialBinding() {
     return 0;
 }

@@ -1,11 +1,14 @@
 // pnode.h: the frame every node module repeats: making a parse record tied to
 // its parse node's IS list, the skip rule, the geometry traverse of both
-// dialects, filling the texture and material parts of new leaves, and the
-// steps that later modules fill in (VRML 1.0 behaviours, VRML 1.0 textures,
-// material binding), which answer 0 here as if no element of theirs
-// were current.
+// dialects, filling the texture and material parts of new leaves, storing
+// field values and keywords, the VRML 1.0 behaviour steps of a new object,
+// and the steps that later modules fill in (VRML 1.0 scripts and textures),
+// which answer 0 here as if no element of theirs were current.
 #pragma once
 
+// The behaviour steps and the binding lookups that the frame's callers use.
+#include "pbehave.h"
+#include "pbinding.h"
 #include "pfclass.h"
 #include "pfinterface.h"
 #include "pfmessage.h"
@@ -100,9 +103,32 @@ int qePFstoreValueField(const VpValueField (&fields)[N], void *record, const VpF
     return qePFstoreValueField(fields, N, record, field);
 }
 
+// A field read as a keyword and stored as its code.
+struct VpKeywordField {
+    uint32_t id;                                 // field id
+    std::size_t at;                              // offset of its u32 code in the record
+    int (*convert)(const char *text, int *code); // the keyword converter
+};
+// Converts the keyword of a listed field into its code in the record: the
+// converter's answer (the converter says what an unknown keyword leaves in
+// the code); -1 for a field not listed or without record.
+int qePFstoreKeywordField(const VpKeywordField *fields, std::size_t n, void *record,
+                          const VpFieldList *field);
+template <std::size_t N>
+int qePFstoreKeywordField(const VpKeywordField (&fields)[N], void *record,
+                          const VpFieldList *field) {
+    return qePFstoreKeywordField(fields, N, record, field);
+}
+
+// The traverse of a VRML 1.0 state node: the node becomes the current element
+// of the kind and the traversal goes on with the next node. 0, or the push's
+// failure.
+int qePFtrvPushElement(VpNodeList *node, int kind);
+
 // The VRML 1.0 behaviour steps of a new object, failures reported under
-// name and passed over: 1 when a pending handler is for the creation event.
-int qePFbehaviourSteps(VpNodeList *node, const char *name);
+// name (the event-handler step's under handlerName when given) and passed
+// over: 1 when a pending handler is for the creation event.
+int qePFbehaviourSteps(VpNodeList *node, const char *name, const char *handlerName = nullptr);
 
 // A node value read into a field: it replaces the old one, and a node the
 // old value made itself goes with it (no leak, no double ownership).
@@ -114,12 +140,5 @@ bool qePFholdsNode(const VpSFNode &value);
 int qePFsetQeDazuAppearance(VpNodeList *node);
 
 // ---- steps that later modules fill in; each answers 0 here ----
-int qePFsetQeAttributes(VpNodeList *node);
 int qePFsetQeScript(VpNodeList *node);
-int qePFsetQeSporadicTask(VpNodeList *node);
-int qePFsetQePeriodicTask(VpNodeList *node);
-int qePFsetQeCalendarTask(VpNodeList *node);
-// Also sets *handler to 1 when a pending handler is for the creation event.
-int qePFsetQeEventHandler(VpNodeList *node, int *handler);
 int qePFsetQeTexture(QeTexture *texture);
-int qePFgetMaterialBinding();

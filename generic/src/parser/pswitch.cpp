@@ -80,7 +80,7 @@ int trvSwitchMW(VpNodeList *node) {
 int qePFtrvSwitch(VpNodeList *node) {
     if (node->dialect == qePEversion20) return trvSwitchMW(node);
     if (node->dialect == qePEversion10)
-        return qePFtrvGrouping10(node, "trvSwitch10", "trvSwitch10", nullptr);
+        return qePFtrvGrouping10(node, VpGrouping10Names{"trvSwitch10", "trvSwitch10", "trvSwitch10"});
     return -1;
 }
 

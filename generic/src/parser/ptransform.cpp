@@ -5,6 +5,7 @@
 #include "pgroup.h"
 #include "pmath.h"
 #include "pnode.h"
+#include "ptrans10.h"
 #include "qeobj.h"
 #include "qert.h"
 #include "vrml.h"
@@ -21,7 +22,8 @@ const VpFieldTable kTable[] = {
     qePFfieldRow(qePEkindExposedField, qeGEmfNode, qeGEfieldChildren, "children"),
     qePFfieldRow(qePEkindExposedField, qeGEsfRotation, qeGEfieldRotation, "rotation"),
     qePFfieldRow(qePEkindExposedField, qeGEsfVec3f, qeGEfieldScale, "scale"),
-    qePFfieldRow(qePEkindExposedField, qeGEsfRotation, qeGEfieldScaleOrientation, "scaleOrientation"),
+    qePFfieldRow(qePEkindExposedField, qeGEsfRotation, qeGEfieldScaleOrientation,
+                 "scaleOrientation"),
     qePFfieldRow(qePEkindExposedField, qeGEsfVec3f, qeGEfieldTranslation, "translation"),
     qePFfieldRow(qePEkindField, qeGEsfVec3f, qeGEfieldBboxCenter, "bboxCenter"),
     qePFfieldRow(qePEkindField, qeGEsfVec3f, qeGEfieldBboxSize, "bboxSize"),
@@ -85,12 +87,6 @@ void qePFdeleteTransform(void *record) {
     qeFree(r);
 }
 
-// A zero scale would make the matrix singular: a tiny one stands in.
-void fixZeroScale(QeSFVec3f *v) {
-    for (float *c : {&v->x, &v->y, &v->z})
-        if (*c == 0.0f) *c = 1e-6f;
-}
-
 int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
     VpTransform *r = rec(node);
     if (!r) return -1;
@@ -101,16 +97,19 @@ int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
         qePFfreeMFNode(&r->children);
         r->children = *static_cast<VpMFNode *>(field->value);
         return 0;
-    case qeGEfieldAddChildren: std::memcpy(&r->addValue, field->value, sizeof r->addValue); return 0;
+    case qeGEfieldAddChildren:
+        std::memcpy(&r->addValue, field->value, sizeof r->addValue);
+        return 0;
     case qeGEfieldRemoveChildren:
         std::memcpy(&r->removeValue, field->value, sizeof r->removeValue);
         return 0;
-    default: break;
+    default:
+        break;
     }
     for (const VectorField &f : kVectors) {
         if (f.id != field->fieldId) continue;
         std::memcpy(reinterpret_cast<char *>(r) + f.at, field->value, f.bytes);
-        if (f.id == qeGEfieldScale) fixZeroScale(&r->scale);
+        if (f.id == qeGEfieldScale) qePFfixZeroScale(&r->scale);
         return 0;
     }
     return -1;
@@ -121,7 +120,7 @@ int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
 // before both transforms of the current frame.
 void setTransformMatrix(VpNodeList *node, const VpTransform *r) {
     QeSFVec3f scale = node->dialect == qePEversion20 ? r->scale : r->scaleFactor;
-    fixZeroScale(&scale);
+    qePFfixZeroScale(&scale);
     QeRotateTrans t, rot, s, o, c, oInv, cInv, m;
     qePFmakeTranslateMatrix(&r->translation, &t);
     qePFmakeRotateMatrix(&r->rotation, &rot);
@@ -200,13 +199,20 @@ int qePFtrvRestTransform(VpNodeList *node) {
 } // namespace
 
 const VpNodeClass qePFnodeClassTransform = {
-    qePFnewTransform, qePFdeleteTransform, qePFsetFieldTransform, qePFsearchTable<kTable>,
-    qePFtrvTransform, nullptr,             nullptr,               qePFtrvRestTransform,
+    qePFnewTransform,
+    qePFdeleteTransform,
+    qePFsetFieldTransform,
+    qePFsearchTable<kTable>,
+    qePFtrvTransform,
+    nullptr,
+    nullptr,
+    qePFtrvRestTransform,
     qePFtableOf<kTable>,
 };
 
 int qePFsetQeObjTransform(QeObj *obj, VpNodeList *node) {
-    if (!obj || !node || node->type != qeGEvrmlTransform || node->dialect != qePEversion20) return 0;
+    if (!obj || !node || node->type != qeGEvrmlTransform || node->dialect != qePEversion20)
+        return 0;
     if (VpTransform *r = rec(node)) {
         obj->center = r->center;
         obj->scaleOrientation = r->scaleOrientation;

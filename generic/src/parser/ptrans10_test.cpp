@@ -1,0 +1,161 @@
+// Tests of the VRML 1.0 transforms: the order in which they compose, the
+// degenerate rotation and matrix cases, the pending Scale that one object
+// takes, used transforms, and the zero-scale fix.
+#include "pnode_fake.h"
+
+#include "pfclass.h"
+#include "ptrans10.h"
+#include "qeobj.h"
+#include "vrml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string k10 = "#VRML V1.0 ascii\n";
+
+// The top objects of a VRML 1.0 body read inside a root Separator.
+struct World10 {
+    ModuleWorld w;
+    std::vector<QeObj *> tops;
+    explicit World10(const std::string &body) {
+        EXPECT_EQ(w.read(k10 + "Separator {\n" + body + "\n}\n"), 0) << body;
+        tops = w.tops();
+    }
+};
+
+// Where the object's world transform takes p (p R + T).
+QeSFVec3f toWorld(const QeObj *obj, QeSFVec3f p) {
+    const float *r = obj->worldRT.r.m;
+    const QeSFVec3f &t = obj->worldRT.t;
+    return QeSFVec3f{p.x * r[0] + p.y * r[3] + p.z * r[6] + t.x,
+                     p.x * r[1] + p.y * r[4] + p.z * r[7] + t.y,
+                     p.x * r[2] + p.y * r[5] + p.z * r[8] + t.z};
+}
+
+void expectNear(QeSFVec3f v, float x, float y, float z) {
+    EXPECT_NEAR(v.x, x, 1e-4f);
+    EXPECT_NEAR(v.y, y, 1e-4f);
+    EXPECT_NEAR(v.z, z, 1e-4f);
+}
+
+void expectSameTransform(const QeObj *a, const QeObj *b) {
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(a->worldRT.r.m[i], b->worldRT.r.m[i], 1e-5f) << i;
+    expectNear(a->worldRT.t, b->worldRT.t.x, b->worldRT.t.y, b->worldRT.t.z);
+}
+
+TEST(Transforms10, TranslationThenRotationRotatesFirst) {
+    World10 t("Translation { translation 1 0 0 }\nRotation { rotation 0 0 1 1.5708 }\nCube {}");
+    ASSERT_EQ(t.tops.size(), 1u);
+    expectNear(toWorld(t.tops[0], QeSFVec3f{1, 0, 0}), 1, 1, 0);
+    expectNear(toWorld(t.tops[0], QeSFVec3f{0, 0, 0}), 1, 0, 0);
+}
+
+TEST(Transforms10, RotationAxisEdgeCases) {
+    World10 t("Separator { Rotation { rotation 0 0 0 2.0 } Cube {} }\n"
+              "Separator { Cube {} }\n"
+              "Separator { Rotation { rotation 0 0 2 3.14159 } Cube {} }\n"
+              "Separator { Rotation { rotation 0 0 1 3.14159 } Cube {} }");
+    ASSERT_EQ(t.tops.size(), 4u);
+    std::vector<const QeObj *> cubes;
+    for (QeObj *sep : t.tops)
+        cubes.push_back(sep->child.head->obj);
+    expectSameTransform(cubes[0], cubes[1]); // a zero axis changes nothing
+    expectSameTransform(cubes[2], cubes[3]); // the axis is normalised
+    expectNear(toWorld(cubes[2], QeSFVec3f{1, 0, 0}), -1, 0, 0);
+}
+
+TEST(Transforms10, MatrixWithABadLastColumnIsReportedOnceAndReadAsAffine) {
+    World10 t("MatrixTransform { matrix 1 0 0 0  0 1 0 0  0 0 1 0  1 2 3 2 }\nCube {}\nCube {}");
+    ASSERT_EQ(t.tops.size(), 2u);
+    expectNear(toWorld(t.tops[0], QeSFVec3f{0, 0, 0}), 1, 2, 3);
+    expectNear(toWorld(t.tops[1], QeSFVec3f{1, 0, 0}), 2, 2, 3);
+    int lines = 0;
+    for (const std::string &l : t.w.fe.log)
+        lines += l.find("trvMatrixTransform10: Invalid matrix values.") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST(Transforms10, MatrixTransformOutsideVrml10BuildsNothing) {
+    ModuleWorld w;
+    VpNodeList *n = w.node(qeGEvrmlMatrixTransform, qePEversion20);
+    n->nextTraverse = n;
+    EXPECT_EQ(qePFtraverseNode(n), -1);
+    EXPECT_EQ(n->nextTraverse, n);
+}
+
+TEST(Transforms10, PendingScaleGoesToOneObject) {
+    const struct {
+        const char *name;              // what the case shows
+        std::string body;              // inside the root Separator
+        std::vector<QeSFVec3f> scales; // of the top objects, in order
+    } cases[] = {
+        {"a zero factor becomes tiny",
+         "Scale { scaleFactor 0 2 0 } Cube {} Cube {}",
+         {{1e-6f, 2, 1e-6f}, {1, 1, 1}}},
+        {"the newest Scale first, the older one next",
+         "Scale { scaleFactor 2 2 2 } Scale { scaleFactor 3 3 3 } Cube {} Cube {} Cube {}",
+         {{3, 3, 3}, {2, 2, 2}, {1, 1, 1}}},
+        {"a Scale before a group scales the group",
+         "Scale { scaleFactor 4 4 4 } Separator { Cube {} } Cube {}",
+         {{4, 4, 4}, {1, 1, 1}}},
+        {"an unused Scale dies with its Separator",
+         "Separator { Scale { scaleFactor 5 5 5 } } Cube {}",
+         {{1, 1, 1}, {1, 1, 1}}},
+        {"an unused Scale outlives its TransformSeparator",
+         "TransformSeparator { Scale { scaleFactor 5 5 5 } } Cube {}",
+         {{1, 1, 1}, {5, 5, 5}}},
+        {"a used Scale takes its definition's factors",
+         "Separator { DEF S Scale { scaleFactor 6 6 6 } } USE S Cube {}",
+         {{1, 1, 1}, {6, 6, 6}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        World10 t(c.body);
+        ASSERT_EQ(t.tops.size(), c.scales.size());
+        for (size_t i = 0; i < c.scales.size(); ++i) {
+            EXPECT_FLOAT_EQ(t.tops[i]->scale.x, c.scales[i].x) << i;
+            EXPECT_FLOAT_EQ(t.tops[i]->scale.y, c.scales[i].y) << i;
+            EXPECT_FLOAT_EQ(t.tops[i]->scale.z, c.scales[i].z) << i;
+        }
+    }
+}
+
+TEST(Transforms10, UsedTransformsApplyTheirDefinitions) {
+    World10 t(
+        "DEF T Translation { translation 2 0 0 }\nCube {}\nUSE T\nCube {}\n"
+        "DEF R Rotation { rotation 0 0 1 1.5708 }\nUSE R\nCube {}\n"
+        "DEF M MatrixTransform { matrix 1 0 0 0  0 1 0 0  0 0 1 0  0 0 1 1 }\nUSE M\nCube {}");
+    ASSERT_EQ(t.tops.size(), 4u);
+    expectNear(toWorld(t.tops[0], QeSFVec3f{0, 0, 0}), 2, 0, 0);
+    expectNear(toWorld(t.tops[1], QeSFVec3f{0, 0, 0}), 4, 0, 0);
+    // Two quarter turns about z.
+    expectNear(toWorld(t.tops[2], QeSFVec3f{1, 0, 0}), 3, 0, 0);
+    // Both matrices move along z, which the half turn keeps.
+    expectNear(toWorld(t.tops[3], QeSFVec3f{0, 0, 0}), 4, 0, 2);
+}
+
+TEST(Transforms10, FixZeroScale) {
+    const struct {
+        QeSFVec3f in, out;
+        int replaced;
+    } cases[] = {
+        {{0, 2, 0}, {1e-6f, 2, 1e-6f}, 1},
+        {{1, 2, 3}, {1, 2, 3}, 0},
+        {{-0.0f, 1, 1}, {1e-6f, 1, 1}, 1},
+        {{1e-9f, 1, 1}, {1e-9f, 1, 1}, 0},
+    };
+    for (const auto &c : cases) {
+        QeSFVec3f v = c.in;
+        EXPECT_EQ(qePFfixZeroScale(&v), c.replaced);
+        EXPECT_FLOAT_EQ(v.x, c.out.x);
+        EXPECT_FLOAT_EQ(v.y, c.out.y);
+        EXPECT_FLOAT_EQ(v.z, c.out.z);
+    }
+}
+
+} // namespace
