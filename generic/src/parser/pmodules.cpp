@@ -7,12 +7,16 @@
 #include "pcone.h"
 #include "pcube.h"
 #include "pcylinder.h"
+#include "pelevgrid.h"
+#include "pextrusion.h"
 #include "pfaceset.h"
 #include "pfog.h"
 #include "pgroup.h"
 #include "pinterp.h"
+#include "plineset.h"
 #include "plight.h"
 #include "pnavinfo.h"
+#include "ppointset.h"
 #include "pshape.h"
 #include "psphere.h"
 #include "ptimesensor.h"
@@ -65,6 +69,10 @@ const ModuleRow kModules[] = {
     {qeGEvrmlViewpoint, &qePFnodeClassViewpoint},
     {qeGEvrmlNavigationInfo, &qePFnodeClassNavigationInfo},
     {qeGEvrmlFog, &qePFnodeClassFog},
+    {qeGEvrmlElevationGrid, &qePFnodeClassElevationGrid},
+    {qeGEvrmlExtrusion, &qePFnodeClassExtrusion},
+    {qeGEvrmlIndexedLineSet, &qePFnodeClassIndexedLineSet},
+    {qeGEvrmlPointSet, &qePFnodeClassPointSet},
 };
 } // namespace
 
