@@ -43,6 +43,20 @@ TEST(WrlCheck, GoodFilePrintsItsSummary) {
     EXPECT_EQ(out, "top=3 objects=5 leaves=19 routes=0 protos=0 status=0\n"); // 18 + the light
 }
 
+// A line set gives one leaf per polyline, a point set one leaf.
+TEST(WrlCheck, LinesAndPointsCountTheirLeaves) {
+    Folder f;
+    std::string file = f.write("lines.wrl", "#VRML V2.0 utf8\n"
+                                            "Shape { geometry IndexedLineSet {\n"
+                                            "  coord Coordinate { point [0 0 0, 1 0 0, 1 1 0] }\n"
+                                            "  coordIndex [0 1 -1 1 2 -1 2 0] } }\n"
+                                            "Shape { geometry PointSet {\n"
+                                            "  coord Coordinate { point [0 0 0, 1 1 1] } } }\n");
+    std::string out;
+    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_EQ(out, "top=2 objects=2 leaves=4 routes=0 protos=0 status=0\n");
+}
+
 TEST(WrlCheck, CountsThePrototypesDeclared) {
     Folder f;
     std::string file = f.write("protos.wrl", "#VRML V2.0 utf8\n"

@@ -231,9 +231,9 @@ TEST(LineSetVrml2, ColoursAreTheLeavesOwnAndTheSharedMaterialStays) {
     }
 }
 
-// Lines in a Shape without Appearance are drawn in their colours, with the
-// default material.
-TEST(LineSetVrml2, WithoutAppearanceTheLinesStillHaveTheirColours) {
+// A Shape without Appearance gets the default Material; the lines still show
+// their colours.
+TEST(LineSetVrml2, TheColourStandsInForTheDefaultMaterialsEmissive) {
     ModuleWorld w;
     ASSERT_EQ(w.read(k20 + "Shape { geometry IndexedLineSet {"
                            " coord Coordinate { point [0 0 0, 1 0 0] }"
