@@ -132,7 +132,7 @@ template <class MF> int copyChild(MF *dst, const MF *src, int (*copy)(MF *, cons
     return copy(dst, src);
 }
 
-int fillGrid(VpNodeList *node, const VpElevationGrid *r, QeMwElevationGrid *g) {
+int fillGrid(const VpElevationGrid *r, QeMwElevationGrid *g) {
     const auto *color = childRecord<VpColor>(r->color);
     const auto *normal = childRecord<VpNormal>(r->normal);
     const auto *tex = childRecord<VpTextureCoordinate2>(r->texCoord);
@@ -152,7 +152,6 @@ int fillGrid(VpNodeList *node, const VpElevationGrid *r, QeMwElevationGrid *g) {
     g->creaseAngle = r->creaseAngle;
     g->ccw = static_cast<int32_t>(r->ccw);
     g->solid = static_cast<int32_t>(r->solid);
-    (void)node;
     return 0;
 }
 
@@ -165,7 +164,7 @@ int qePFnewLeafElevationGrid(VpNodeList *node) {
         return -5;
     }
     int status = qePFsetSurfaceParts(node, g, &g->base.node.comment[1], false, kNewLeaf);
-    if (status == 0) status = fillGrid(node, r, g);
+    if (status == 0) status = fillGrid(r, g);
     if (status != 0) {
         qeGFdeleteQeMwElevationGrid(g);
         return status;
