@@ -61,6 +61,20 @@ TEST(WrlCheck, Vrml1GroupsCountTheirOwnObjects) {
     EXPECT_EQ(out, "top=4 objects=6 leaves=18 routes=0 protos=0 status=0\n");
 }
 
+// A line set gives one leaf per polyline, a point set one leaf.
+TEST(WrlCheck, LinesAndPointsCountTheirLeaves) {
+    Folder f;
+    std::string file = f.write("lines.wrl", "#VRML V2.0 utf8\n"
+                                            "Shape { geometry IndexedLineSet {\n"
+                                            "  coord Coordinate { point [0 0 0, 1 0 0, 1 1 0] }\n"
+                                            "  coordIndex [0 1 -1 1 2 -1 2 0] } }\n"
+                                            "Shape { geometry PointSet {\n"
+                                            "  coord Coordinate { point [0 0 0, 1 1 1] } } }\n");
+    std::string out;
+    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_EQ(out, "top=2 objects=2 leaves=4 routes=0 protos=0 status=0\n");
+}
+
 TEST(WrlCheck, CountsThePrototypesDeclared) {
     Folder f;
     std::string file = f.write("protos.wrl", "#VRML V2.0 utf8\n"

@@ -225,7 +225,8 @@ int qePFsetFieldIndexedFaceSet(VpNodeList *node, VpFieldList *field) {
 
 // ---- index lists ----
 
-// A list that has entries and does not end with -1 gets one.
+} // namespace
+
 int reallocFieldIndex(QeMFInt32 *list, const char *name) {
     if (list->count < 1 || list->values[list->count - 1] == -1) return 0;
     auto *grown = static_cast<int32_t *>(
@@ -240,6 +241,8 @@ int reallocFieldIndex(QeMFInt32 *list, const char *name) {
     ++list->count;
     return 0;
 }
+
+namespace {
 
 bool hasEnd(const QeMFInt32 &list) {
     for (int32_t i = 0; i < list.count; ++i)
@@ -440,38 +443,14 @@ int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *fa
     return 0;
 }
 
-int initQeMaterial(QeMaterial *m, int n) {
-    qeDeleteMaterial(m);
-    const struct {
-        bool ok;
-        const char *what;
-    } lists[] = {
-        {qeGFinitMFColor(&m->ambient_color, n) == 0, "qeMat.ambient_color.colors"},
-        {qeGFinitMFColor(&m->diffuse_color, n) == 0, "qeMat.diffuse_color.colors"},
-        {qeGFinitMFColor(&m->specular_color, n) == 0, "qeMat.specular_color.colors"},
-        {qeGFinitMFColor(&m->emmisive_color, n) == 0, "qeMat.emissive_color.colors"},
-        {qeGFinitMFFloat(&m->shininess, n) == 0, "qeMat.shininess.scalars"},
-        {qeGFinitMFFloat(&m->transparency, n) == 0, "qeMat.transparency.scalars"},
-        {qeGFinitMFFloat(&m->specularpower, n) == 0, "qeMat.specularpower.scalars"},
-    };
-    for (const auto &l : lists)
-        if (!l.ok) {
-            qeDeleteMaterial(m);
-            qePFprintError2("_initQeMaterial", "cannot allocate memory for %s.", l.what);
-            return -5;
-        }
-    m->numMaterials = n;
-    return 0;
-}
+const char *const kMaterialLists[7] = {
+    "qeMat.ambient_color.colors",  "qeMat.diffuse_color.colors", "qeMat.specular_color.colors",
+    "qeMat.emissive_color.colors", "qeMat.shininess.scalars",    "qeMat.transparency.scalars",
+    "qeMat.specularpower.scalars",
+};
 
-void putMaterial(QeMaterial *m, int i, const VpTableMaterial &e) {
-    m->ambient_color.values[i] = e.ambient;
-    m->diffuse_color.values[i] = e.diffuse;
-    m->specular_color.values[i] = e.specular;
-    m->emmisive_color.values[i] = e.emissive;
-    m->shininess.values[i] = e.shininess;
-    m->transparency.values[i] = e.transparency;
-    m->specularpower.values[i] = e.specularPower;
+int initQeMaterial(QeMaterial *m, int n) {
+    return qePFsizeLeafMaterial(m, n, "_initQeMaterial", kMaterialLists);
 }
 
 int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
@@ -481,13 +460,13 @@ int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
     case qePEbindPerFaceIndexed: {
         if (int s = initQeMaterial(&face->material, 1); s != 0) return s;
         const int index = t.materialBinding == qePEbindOverall ? 0 : part.materialIndex;
-        putMaterial(&face->material, 0, t.getMaterial(index));
+        qePFputLeafMaterial(&face->material, 0, t.getMaterial(index));
         return 0;
     }
     case qePEbindPerVertexIndexed:
         if (int s = initQeMaterial(&face->material, part.vertexCount); s != 0) return s;
         for (int v = 0; v < part.vertexCount; ++v)
-            putMaterial(&face->material, v, t.getMaterial(part.vertices[v].materialIndex));
+            qePFputLeafMaterial(&face->material, v, t.getMaterial(part.vertices[v].materialIndex));
         return 0;
     default:
         qePFprintError2("_setQeMaterialForQeFace", "unsupported material binding type.");

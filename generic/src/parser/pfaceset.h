@@ -46,3 +46,6 @@ extern const VpNodeClass qePFnodeClassIndexedFaceSet;
 // appended. An empty list is reported and has none; 0 also when the list
 // cannot grow.
 int qePFgetNumFaces(VpIndexedFaceSet *record);
+// A list that has entries and does not end with -1 gets one: 0, or -5 (the
+// list emptied, "cannot allocate memory for %s." with name).
+int reallocFieldIndex(QeMFInt32 *list, const char *name);

@@ -19,17 +19,6 @@ constexpr const char *kMaterialBinding10 = "VpFaceTable::_setInfoInVpMaterialBin
 constexpr const char *kNormalBinding10 = "VpFaceTable::_setInfoInVpNormalBinding10";
 constexpr const char *kShapeHints10 = "VpFaceTable::_setInfoInVpShapeHints10";
 
-// What the VRML 1.0 binding keywords become for a face set, by code.
-// DEFAULT takes the binding a set has without any binding node.
-constexpr int32_t kMaterialBindings[] = {
-    qePEbindOverall, qePEbindOverall,        qePEbindPerFace,   qePEbindPerFaceIndexed,
-    qePEbindPerFace, qePEbindPerFaceIndexed, qePEbindPerVertex, qePEbindPerVertexIndexed,
-};
-constexpr int32_t kNormalBindings[] = {
-    qePEbindPerVertexIndexed, qePEbindOverall,        qePEbindPerFace,   qePEbindPerFaceIndexed,
-    qePEbindPerFace,          qePEbindPerFaceIndexed, qePEbindPerVertex, qePEbindPerVertexIndexed,
-};
-
 // The record of a child node value, through a USE; null for none.
 template <class R> const R *childRecord(const VpSFNode &child) {
     if (!qePFholdsNode(child)) return nullptr;
@@ -94,10 +83,7 @@ int VpFaceTable::setInfo10() {
 int VpFaceTable::materialBinding10() {
     const auto *r = elementRecord<VpMaterialBinding>(qePEelementMaterialBinding);
     materialBinding = qePEbindOverall;
-    if (!r) return 0;
-    if (r->value < std::size(kMaterialBindings))
-        materialBinding = kMaterialBindings[r->value];
-    else
+    if (r && !qePFmaterialBindingOf(r->value, &materialBinding))
         qePFprintError2(kMaterialBinding10, "Invalid value of MaterialBinding.");
     return 0;
 }
@@ -105,41 +91,13 @@ int VpFaceTable::materialBinding10() {
 int VpFaceTable::normalBinding10() {
     const auto *r = elementRecord<VpNormalBinding>(qePEelementNormalBinding);
     normalBinding = qePEbindPerVertexIndexed;
-    if (!r) return 0;
-    if (r->value < std::size(kNormalBindings))
-        normalBinding = kNormalBindings[r->value];
-    else
+    if (r && !qePFnormalBindingOf(r->value, &normalBinding))
         qePFprintError2(kNormalBinding10, "Invalid value of NormalBinding.");
     return 0;
 }
 
 int VpFaceTable::shapeHints10() {
-    clockwise = 0;
-    solid = 0;
-    convex = 1;
-    creaseAngle = 0.5;
-    const auto *r = elementRecord<VpShapeHints>(qePEelementShapeHints);
-    if (!r) return 0;
-    switch (r->vertexOrdering) {
-    case 0:
-    case 2:
-        clockwise = 0;
-        break;
-    case 1:
-        clockwise = 1;
-        break;
-    default:
-        qePFprintError2(kShapeHints10, "Invalid vertexOrdering of ShapeHints."), clockwise = 1;
-    }
-    if (r->shapeType <= 1)
-        solid = static_cast<int32_t>(r->shapeType);
-    else
-        qePFprintError2(kShapeHints10, "Invalid shapeType of ShapeHints."), solid = 0;
-    if (r->faceType <= 1)
-        convex = static_cast<int32_t>(r->faceType);
-    else
-        qePFprintError2(kShapeHints10, "Invalid faceType of ShapeHints."), convex = 1;
-    creaseAngle = r->creaseAngle;
+    setShapeHints10(elementRecord<VpShapeHints>(qePEelementShapeHints), kShapeHints10);
     return 0;
 }
 

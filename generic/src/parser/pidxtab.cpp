@@ -8,8 +8,10 @@
 #include "pnode.h"
 #include "objext.h"
 #include "qealloc.h"
+#include "qematerial.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -55,6 +57,58 @@ void *qePFelementRecord(int kind) {
     return node ? node->vpRecord : nullptr;
 }
 
+namespace {
+// What the binding keywords become for an indexed set, by code.
+constexpr int32_t kMaterialBindings[] = {
+    qePEbindOverall, qePEbindOverall,        qePEbindPerFace,   qePEbindPerFaceIndexed,
+    qePEbindPerFace, qePEbindPerFaceIndexed, qePEbindPerVertex, qePEbindPerVertexIndexed,
+};
+constexpr int32_t kNormalBindings[] = {
+    qePEbindPerVertexIndexed, qePEbindOverall,        qePEbindPerFace,   qePEbindPerFaceIndexed,
+    qePEbindPerFace,          qePEbindPerFaceIndexed, qePEbindPerVertex, qePEbindPerVertexIndexed,
+};
+} // namespace
+
+bool qePFmaterialBindingOf(uint32_t code, int32_t *binding) {
+    if (code >= std::size(kMaterialBindings)) return false;
+    *binding = kMaterialBindings[code];
+    return true;
+}
+
+bool qePFnormalBindingOf(uint32_t code, int32_t *binding) {
+    if (code >= std::size(kNormalBindings)) return false;
+    *binding = kNormalBindings[code];
+    return true;
+}
+
+int qePFsizeLeafMaterial(QeMaterial *m, int n, const char *step, const char *const names[7]) {
+    qeDeleteMaterial(m);
+    const bool made[] = {
+        qeGFinitMFColor(&m->ambient_color, n) == 0,  qeGFinitMFColor(&m->diffuse_color, n) == 0,
+        qeGFinitMFColor(&m->specular_color, n) == 0, qeGFinitMFColor(&m->emmisive_color, n) == 0,
+        qeGFinitMFFloat(&m->shininess, n) == 0,      qeGFinitMFFloat(&m->transparency, n) == 0,
+        qeGFinitMFFloat(&m->specularpower, n) == 0,
+    };
+    for (int i = 0; i < 7; ++i)
+        if (!made[i]) {
+            qeDeleteMaterial(m);
+            qePFprintError2(step, "cannot allocate memory for %s.", names[i]);
+            return -5;
+        }
+    m->numMaterials = n;
+    return 0;
+}
+
+void qePFputLeafMaterial(QeMaterial *m, int i, const VpTableMaterial &e) {
+    m->ambient_color.values[i] = e.ambient;
+    m->diffuse_color.values[i] = e.diffuse;
+    m->specular_color.values[i] = e.specular;
+    m->emmisive_color.values[i] = e.emissive;
+    m->shininess.values[i] = e.shininess;
+    m->transparency.values[i] = e.transparency;
+    m->specularpower.values[i] = e.specularPower;
+}
+
 VpIndexTable::~VpIndexTable() {
     for (int32_t i = 0; parts && i < partCount; ++i)
         qeFree(parts[i].vertices);
@@ -82,6 +136,34 @@ void VpIndexTable::getShapeHints(QeSharedVertexInfo *info) const {
 
 std::string VpIndexTable::stepName(const char *step) const {
     return std::string(tableName()) + "::" + step;
+}
+
+void VpIndexTable::setShapeHints10(const VpShapeHints *r, const char *step) {
+    clockwise = 0;
+    solid = 0;
+    convex = 1;
+    creaseAngle = 0.5;
+    if (!r) return;
+    switch (r->vertexOrdering) {
+    case 0:
+    case 2:
+        clockwise = 0;
+        break;
+    case 1:
+        clockwise = 1;
+        break;
+    default:
+        qePFprintError2(step, "Invalid vertexOrdering of ShapeHints."), clockwise = 1;
+    }
+    if (r->shapeType <= 1)
+        solid = static_cast<int32_t>(r->shapeType);
+    else
+        qePFprintError2(step, "Invalid shapeType of ShapeHints."), solid = 0;
+    if (r->faceType <= 1)
+        convex = static_cast<int32_t>(r->faceType);
+    else
+        qePFprintError2(step, "Invalid faceType of ShapeHints."), convex = 1;
+    creaseAngle = r->creaseAngle;
 }
 
 int VpIndexTable::setMaterialsFrom(const VpMaterialLists &l) {

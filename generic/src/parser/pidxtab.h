@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <string>
 
+struct QeMaterial;
 struct QeSharedVertexInfo;
 struct VpMaterial;
+struct VpShapeHints;
 
 // One vertex of a part.
 struct VpTableVertex {
@@ -63,6 +65,22 @@ VpMaterialLists qePFmaterialLists(const VpMaterial *material);
 // The parse record of the current element of a kind, through a USE; null
 // when there is no element or it has no record.
 void *qePFelementRecord(int kind);
+
+// The binding an indexed set takes for the code of a VRML 1.0 MaterialBinding
+// or NormalBinding: false for a code outside the keywords. DEFAULT selects
+// what the set has without a binding node (materials OVERALL, normals
+// PER_VERTEX_INDEXED).
+bool qePFmaterialBindingOf(uint32_t code, int32_t *binding);
+bool qePFnormalBindingOf(uint32_t code, int32_t *binding);
+
+struct VpTableMaterial;
+// A leaf's material part sized to n entries in every list; when a list cannot
+// be made the part is emptied and names[list] (ambient, diffuse, specular,
+// emissive, shininess, transparency, specular power) reported under step.
+// 0 or -5.
+int qePFsizeLeafMaterial(QeMaterial *m, int n, const char *step, const char *const names[7]);
+// Entry i of every list of a sized part from one table material.
+void qePFputLeafMaterial(QeMaterial *m, int i, const VpTableMaterial &material);
 
 class VpIndexTable {
   public:
@@ -112,6 +130,11 @@ class VpIndexTable {
 
     // "<table>::<step>", the name a step's messages go under.
     std::string stepName(const char *step) const;
+
+    // Vertex order, shape type, face type and crease angle from a VRML 1.0
+    // ShapeHints record (null: the defaults); a value outside its keywords is
+    // reported under step and takes its fallback.
+    void setShapeHints10(const VpShapeHints *hints, const char *step);
 
     // The materials from the lists: as many as the longest list (at least
     // one); material i takes entry i of each list, its last entry when the

@@ -12,14 +12,18 @@
 #include "pcone.h"
 #include "pcube.h"
 #include "pcylinder.h"
+#include "pelevgrid.h"
+#include "pextrusion.h"
 #include "pfaceset.h"
 #include "pfog.h"
 #include "pgroup.h"
 #include "pinline.h"
 #include "pinterp.h"
+#include "plineset.h"
 #include "plight.h"
 #include "plod.h"
 #include "pnavinfo.h"
+#include "ppointset.h"
 #include "psep.h"
 #include "pshape.h"
 #include "psphere.h"
@@ -95,6 +99,10 @@ const ModuleRow kModules[] = {
     {qeGEvrmlPeriodicTask, &qePFnodeClassPeriodicTask},
     {qeGEvrmlCalendarTask, &qePFnodeClassCalendarTask},
     {qeGEvrmlEventHandler, &qePFnodeClassEventHandler},
+    {qeGEvrmlElevationGrid, &qePFnodeClassElevationGrid},
+    {qeGEvrmlExtrusion, &qePFnodeClassExtrusion},
+    {qeGEvrmlIndexedLineSet, &qePFnodeClassIndexedLineSet},
+    {qeGEvrmlPointSet, &qePFnodeClassPointSet},
 };
 } // namespace
 

@@ -1,0 +1,257 @@
+// ppointset.cpp: the PointSet node module.
+#include "ppointset.h"
+
+#include "leafnew.h"
+#include "mwvertex.h"
+#include "pappear.h"
+#include "pbinding.h"
+#include "pfmessage.h"
+#include "pfnodelist.h"
+#include "pftrav.h"
+#include "pfutil.h"
+#include "pidxtab.h"
+#include "plineset.h"
+#include "pmat.h"
+#include "pmwnode.h"
+#include "pnode.h"
+#include "pvertex.h"
+#include "qealloc.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "vrml.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+constexpr const char *kTrv = "qePFtrvPointSet";
+
+const VpFieldTable kTable[] = {
+    qePFfieldRow(qePEkindExposedField, qeGEsfNode, qeGEfieldColor, "color"),
+    qePFfieldRow(qePEkindExposedField, qeGEsfNode, qeGEfieldCoord, "coord"),
+    qePFfieldRow(qePEkindField10, qeGEsfInt32, qeGEfieldStartIndex, "startIndex"),
+    qePFfieldRow(qePEkindField10, qeGEsfInt32, qeGEfieldNumPoints, "numPoints"),
+    qePFfieldTableEnd,
+};
+
+const VpValueField kWords[] = {
+    {qeGEfieldStartIndex, offsetof(VpPointSet, startIndex), sizeof(int32_t)},
+    {qeGEfieldNumPoints, offsetof(VpPointSet, numPoints), sizeof(int32_t)},
+};
+
+VpPointSet *rec(VpNodeList *node) {
+    return static_cast<VpPointSet *>(node->vpRecord);
+}
+
+int initPointSet(VpPointSet *r) {
+    const int dialect = qePFgetVRMLVersionType(qePFgetCurrentVpNodeList());
+    if (dialect != qePEversion20 && dialect != qePEversion10) return -1;
+    qePFinitSFNode(&r->color);
+    qePFinitSFNode(&r->coord);
+    r->startIndex = 0;
+    r->numPoints = dialect == qePEversion10 ? -1 : 0;
+    return 0;
+}
+
+void *qePFnewPointSet() {
+    return qePFnewModuleRecord<VpPointSet, initPointSet>("qePFnewPointSet", "VpPointSet");
+}
+
+void qePFdeletePointSet(void *record) {
+    auto *r = static_cast<VpPointSet *>(record);
+    if (!r) return;
+    qePFfreeMFIS(&r->isList);
+    qePFfreeSFNode(&r->color);
+    qePFfreeSFNode(&r->coord);
+    qeFree(r);
+}
+
+int qePFsetFieldPointSet(VpNodeList *node, VpFieldList *field) {
+    VpPointSet *r = rec(node);
+    if (!r) return -1;
+    const uint32_t id = field->fieldId;
+    if (id == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
+    if (field->value && (id == qeGEfieldColor || id == qeGEfieldCoord)) {
+        qePFstoreSFNode(id == qeGEfieldColor ? &r->color : &r->coord,
+                        *static_cast<const VpSFNode *>(field->value));
+        return 0;
+    }
+    return qePFstoreValueField(kWords, r, field);
+}
+
+// ---- the leaf ----
+
+// The current element of a kind resolved through a USE; null when none.
+VpNodeList *element(int kind) {
+    return qePFresolveNode(static_cast<VpNodeList *>(qePFgetVpElement(kind)));
+}
+
+// A colour record of the leaf's own: the colours, the dialect word and the
+// DEF/USE word of the node they came from.
+int setColorRecord(QePointSet *leaf, const QeMFColor &colors, int useWord) {
+    leaf->color = qeGFnewQeMwColor(&colors);
+    if (!leaf->color) return -5;
+    leaf->color->base.node.versionType = qePEversion20;
+    leaf->color->base.node.useMark = useWord;
+    leaf->pointWord0 = qePEbindOverall;
+    leaf->pointWord1 = qePEbindOverall;
+    return 0;
+}
+
+// Without a usable Color the leaf shows the Material's emissive colours.
+int copyColorPointSet(QePointSet *leaf) {
+    constexpr const char *kName = "copyColorPointSet";
+    VpNodeList *m = element(qePEelementMaterial);
+    if (!m) {
+        qePFprintError(kName, "Material doesn't exists.");
+        return -1;
+    }
+    const auto *material = static_cast<const VpMaterial *>(m->vpRecord);
+    if (!material) {
+        qePFprintError(kName, "Material has no data.");
+        return -1;
+    }
+    return setColorRecord(leaf, material->emissiveColor, 0);
+}
+
+// The Color in force, its colours as the leaf's colour record: the record it
+// came from (null when the leaf shows the Material's colours).
+int setColorPointSet(QePointSet *leaf, const VpColor **used) {
+    *used = nullptr;
+    auto *top = static_cast<VpNodeList *>(qePFgetVpElement(qePEelementColor));
+    if (!top) return copyColorPointSet(leaf);
+    const auto *c = static_cast<const VpColor *>(qePFresolveNode(top)->vpRecord);
+    if (!c) qePFprintError("setColorPointSet", "Color has no data.");
+    if (!c || c->list.count < 1) return copyColorPointSet(leaf);
+    if (int status = setColorRecord(leaf, c->list, qePFrecordUseWord(top)); status != 0)
+        return status;
+    *used = c;
+    return 0;
+}
+
+// The Material's lists, the Color's colours as the emissive ones. The
+// Material's record is shared through USE and stays as it is.
+int setPointMaterial(QePointSet *leaf, const VpColor *used) {
+    QeMaterial &m = leaf->material;
+    if (int status = qePFsetLeafMaterial(&m, qePEversion20); status != 0) return status;
+    if (!used) return 0;
+    qeGFclearMFColor(&m.emmisive_color);
+    if (qeGFcopyMFColor(&m.emmisive_color, &used->list) != 0) {
+        qePFprintError("setEmissiveColorInMaterial", "fail to copy MFColor for emissiveColor.");
+        qeDeleteMaterial(&m);
+        return -5;
+    }
+    m.numMaterials = std::max(m.numMaterials, m.emmisive_color.count);
+    return 0;
+}
+
+// A copy of the current Coordinate's points; none without a Coordinate.
+int setCoordPointSet(QePointSet *leaf) {
+    VpNodeList *c = element(qePEelementCoordinate3);
+    const auto *coord = c ? static_cast<const VpCoordinate3 *>(c->vpRecord) : nullptr;
+    if (!coord) return 0;
+    leaf->coord = coord->list.count > 0 ? qeGFnewCopyMFVec3f(&coord->list) : qeGFnewMFVec3f(0);
+    return leaf->coord ? 0 : -5;
+}
+
+int qePFnewLeafPointSet(VpNodeList *node) {
+    auto *leaf = static_cast<QePointSet *>(qeNewPointSet());
+    if (!leaf) {
+        qePFprintError("qePFnewLeafPointSet", "cannot allocate memory for QePointSet.");
+        return -5;
+    }
+    const VpColor *used = nullptr;
+    int status = setCoordPointSet(leaf);
+    if (status == 0) status = setColorPointSet(leaf, &used);
+    if (status == 0) status = setPointMaterial(leaf, used);
+    if (status != 0) {
+        qeDeleteLeaf(leaf);
+        return status;
+    }
+    node->leafChain = leaf;
+    return 0;
+}
+
+// ---- traverse ----
+
+void setISValues(VpPointSet *r) {
+    for (int32_t i = 0; i < r->isList.count; ++i) {
+        const VpSFIS &is = r->isList.values[i];
+        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
+        if (!value) continue;
+        if (qeStreq(is.fieldName, "color")) qePFstoreSFNode(&r->color, *value);
+        if (qeStreq(is.fieldName, "coord")) qePFstoreSFNode(&r->coord, *value);
+    }
+}
+
+// Object, leaf, placement and the rest, once the children have pushed their
+// elements.
+int build(VpNodeList *node) {
+    if (int status = qePFnewQeObj(node); status != 0) return status;
+    if (qePFsetQeDazuAppearance(node) != 0)
+        qePFprintError(kTrv, "%s( ) failed.", "qePFsetQeDazuAppearance");
+    if (int status = qePFnewLeaf(node); status != 0) {
+        // A point set without colours loses itself, not the rest of the world.
+        qePFprintError(kTrv, "qePFnewQeLeaf( ) failed.");
+        qePFdeleteQeObj(kTrv, node);
+        return status == -1 ? 0 : status;
+    }
+    qePFsetQeObjMatrix(node);
+    qePFaddQeLeaf(node);
+    if (int status = qePFtrvRestMW(node); status != 0) {
+        qePFdeleteQeObj(kTrv, node);
+        return status;
+    }
+    qePFupdateBoundingCube(node);
+    return 0;
+}
+
+int qePFtrvPointSet(VpNodeList *node) {
+    if (node->dialect != qePEversion20) {
+        qePFprintError(kTrv, node->dialect == qePEversion10
+                                 ? "PointSet is not supported, so it ignored."
+                                 : "Invalid version type, so it ignored.");
+        qePFskipSubtree(node);
+        return 0;
+    }
+    VpPointSet *r = rec(node);
+    const bool here = qePFjudgeTravNode(node, "Shape", "geometry");
+    if (here && !r) qePFprintError(kTrv, "PointSet has no data, so it ignored.");
+    if (!here || !r) {
+        qePFskipSubtree(node);
+        return 0;
+    }
+    setISValues(r);
+    const int coords = qePFgetVpElementCount(qePEelementCoordinate3);
+    const int colors = qePFgetVpElementCount(qePEelementColor);
+    int status = 0;
+    for (VpSFNode *child : {&r->coord, &r->color})
+        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
+    if (status == 0) status = build(node);
+    // What the children pushed goes on every exit: a sibling must not see it.
+    while (qePFgetVpElementCount(qePEelementColor) > colors)
+        qePFpopVpElement(qePEelementColor);
+    while (qePFgetVpElementCount(qePEelementCoordinate3) > coords)
+        qePFpopVpElement(qePEelementCoordinate3);
+    qePFskipSubtree(node);
+    return status;
+}
+
+int qePFtrvRestPointSet(VpNodeList *node) {
+    return qePFtrvRestLinesOrPoints(node, "qePFtrvRestPointSet");
+}
+
+} // namespace
+
+const VpNodeClass qePFnodeClassPointSet = {
+    qePFnewPointSet,
+    qePFdeletePointSet,
+    qePFsetFieldPointSet,
+    qePFsearchTable<kTable>,
+    qePFtrvPointSet,
+    qePFnewLeafPointSet,
+    nullptr,
+    qePFtrvRestPointSet,
+    qePFtableOf<kTable>,
+};
