@@ -122,13 +122,14 @@ const std::string kYellowBox = "#VRML V2.0 utf8\n"
                                "1 0 } } geometry Box {} }\n";
 
 // The Inline's file is counted under its Inline; the missing file and the
-// world itself add their empty Inline objects only.
+// world itself add their empty Inline objects only; the Viewpoint's camera
+// table is an object of the world too.
 TEST(WrlCheck, CountsWhatInlineFilesBuild) {
     Folder f;
     f.write("yellow.wrl", kYellowBox);
     std::string out;
     EXPECT_EQ(check(f.write("world.wrl", kChoiceAndInlines), &out), 0) << out;
-    EXPECT_NE(out.find("top=5 objects=11 leaves=25 routes=0 protos=0 status=0\n"),
+    EXPECT_NE(out.find("top=5 objects=12 leaves=25 routes=0 protos=0 status=0\n"),
               std::string::npos)
         << out;
 }

@@ -305,16 +305,17 @@ struct Vrml1 {
     VpNormalBinding normalBinding{};
     VpShapeHints shapeHints{0, 0, 1, 0.5f};
     ModuleWorld w;
-    std::vector<VpNodeList *> borrowed; // nodes whose record is one of the above
+    // nodes whose record is one of the above, with the record each was built with
+    std::vector<std::pair<VpNodeList *, void *>> borrowed;
 
     ~Vrml1() {
-        for (VpNodeList *n : borrowed)
-            n->vpRecord = nullptr;
+        for (auto [n, own] : borrowed)
+            n->vpRecord = own; // the node frees its own record again
     }
     void push(int type, int kind, void *record) {
         VpNodeList *n = w.node(type, qePEversion10);
+        borrowed.emplace_back(n, n->vpRecord);
         n->vpRecord = record;
-        borrowed.push_back(n);
         ASSERT_EQ(qePFpushVpElement(kind, n), 0);
     }
     void points(const std::vector<QeSFVec3f> &p) {
