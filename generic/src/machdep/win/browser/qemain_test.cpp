@@ -206,9 +206,8 @@ TEST_F(Loaded, AWorldIsLoadedEnteredDrawnAndItsTimersRunByTheTicks) {
 }
 
 // The animation of the world runtime end to end: a TimeSensor that loops
-// routed through a PositionInterpolator whose path lies on the right. Runs
-// once the TimeSensor and PositionInterpolator node modules are in the reader.
-TEST_F(Loaded, DISABLED_ATimeSensorMovesTheBoxToTheRightThroughTheTicks) {
+// routed through a PositionInterpolator whose path lies on the right.
+TEST_F(Loaded, ATimeSensorMovesTheBoxToTheRightThroughTheTicks) {
     ASSERT_TRUE(load("moving.wrl", boxOnTheLeft +
                                        "DEF Clock TimeSensor {\n"
                                        "  cycleInterval 1 loop TRUE\n"
