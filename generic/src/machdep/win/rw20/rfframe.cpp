@@ -13,6 +13,7 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "qethread.h"
+#include "rfascii.h"
 #include "rfbuild.h"
 #include "rfcamera.h"
 #include "rfmaterial.h"
@@ -233,6 +234,8 @@ int qeRenderInitViewer() {
     }
     qeRwForgetSharedCamera();
     gSnapshotTextures.clear(); // the layer starts empty
+    qeRFclearAsciiCaches();    // the glyphs of the previous opening are gone
+    qeRFregisterTextMetrics();
     registerWithScene();
     return 0;
 }
