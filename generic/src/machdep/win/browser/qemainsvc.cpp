@@ -3,7 +3,12 @@
 #include "qemainsvc.h"
 
 #include "activeobj.h"
+#include "navplace.h"
+#include "person.h"
+#include "qeobj.h"
+#include "rfbuild.h"
 #include "rfframe.h"
+#include "world.h"
 
 namespace {
 
@@ -20,6 +25,16 @@ int zeroWorld(QeWorld *) {
 }
 int zeroInstance(QeInstance *) {
     return 0;
+}
+
+// The person of the camera's world, switched on and placed by the renderer
+// and the navigation; the field events follow it from now on.
+void setupPerson(QeObj *camera, int) {
+    static const QePersonServices services = {qeRenderSetLightState, qeNavPlaceObject};
+    qeSetPersonServices(&services);
+    qePersonRegister();
+    QeWorld *world = camera ? camera->node.world : nullptr;
+    qeSetupPerson(world ? world->personRoot : nullptr);
 }
 
 const QeMainServices defaults = {
@@ -41,7 +56,7 @@ const QeMainServices defaults = {
     noneInstance,
     zeroWorld,
     zeroWorld,
-    [](QeObj *, int) {},
+    setupPerson,
     noneInt,
     noneInt2,
     none,
