@@ -12,6 +12,9 @@
 #include "qelocal.h"
 #include "qepath.h"
 #include "qewwwurl.h"
+#include "navplace.h"
+#include "person.h"
+#include "rfbuild.h"
 #include "rfcamera.h"
 #include "rfframe.h"
 #include "rw.h"
@@ -33,7 +36,7 @@ namespace {
 const char *const kUsage =
     "usage: render_offscreen [--size WxH] WORLD OUT.ppm\n"
     "Loads the VRML world WORLD (plain or gzip-compressed) as the browser does,\n"
-    "draws one frame from the default camera and writes it to OUT.ppm as a\n"
+    "draws one frame from the user's eye and writes it to OUT.ppm as a\n"
     "binary PPM image (default size 320x240). Exit status: 0 written, 1 not\n"
     "loaded or not written, 2 usage error.\n";
 
@@ -127,6 +130,15 @@ bool load(QeWorld *world, const Request &req, const std::string &url, const std:
         return false;
     }
     qeCalcWorldBoundingBox(world);
+    // The user's person, placed and lit as the loader does it.
+    if (qeAddPersonToWorld(world) != 0) {
+        qeToolRunWrite("render_offscreen: cannot add the person to '" + req.world + "'");
+        return false;
+    }
+    static const QePersonServices services = {qeRenderSetLightState, qeNavPlaceObject};
+    qeSetPersonServices(&services);
+    qePersonRegister();
+    qeSetupPerson(world->personRoot);
     return true;
 }
 

@@ -1,7 +1,7 @@
 // render_offscreen.h: the offscreen rendering tool: loads a world file as the
 // plug-in's loader does (a world of its own, made current, the file prepared
 // as a delivered file and entered in the world's URL cache, built object by
-// object), draws one frame from the default camera and writes it as a binary
+// object), draws one frame from the user's eye and writes it as a binary
 // PPM image.
 #pragma once
 

@@ -114,6 +114,25 @@ TEST(RenderOffscreenPictures, RedBoxOnABlueSky) {
     EXPECT_EQ(ppm.channel(0, 0, 2), 255);
 }
 
+TEST(RenderOffscreenPictures, TheViewIsTheUsersEyeAtTheFirstViewpoint) {
+    // Two boxes; the first Viewpoint stands before the green one.
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("vp.wrl", "#VRML V2.0 utf8\n"
+                                        "Viewpoint { position 4 0 6 }\n"
+                                        "Viewpoint { position -4 0 6 }\n"
+                                        "Transform { translation 4 0 0 children Shape {\n"
+                                        "  appearance Appearance { material Material { diffuseColor 0 1 0 emissiveColor 0 1 0 } }\n"
+                                        "  geometry Box {} } }\n"
+                                        "Transform { translation -4 0 0 children Shape {\n"
+                                        "  appearance Appearance { material Material { diffuseColor 1 0 0 emissiveColor 1 0 0 } }\n"
+                                        "  geometry Box {} } }\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    EXPECT_TRUE(ppm.greenDominant(32, 32));
+    EXPECT_EQ(ppm.channel(2, 32, 0), 0) << "the red box is out of view";
+}
+
 TEST(RenderOffscreenPictures, AGzipWorldGivesTheSameImageByteForByte) {
     Folder f;
     std::string out;
@@ -216,10 +235,11 @@ TEST(RenderOffscreenPictures, Vrml1ScopesOfSeparatorsAndATransformSeparator) {
                                       "}\n"),
                 &out);
     ASSERT_EQ(ppm.width, 64) << out;
-    // The three cubes side by side across the middle row.
-    EXPECT_TRUE(ppm.dominant(14, 32, 0));
+    // The three cubes side by side across the middle row, the world seen
+    // whole from the user's eye (it has no camera of its own).
+    EXPECT_TRUE(ppm.dominant(20, 32, 0));
     EXPECT_TRUE(ppm.dominant(32, 32, 1));
-    EXPECT_TRUE(ppm.dominant(50, 32, 2));
+    EXPECT_TRUE(ppm.dominant(44, 32, 2));
     // Where a cube would stand had the translation leaked out.
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(ppm.channel(32, 5, c), 0);
