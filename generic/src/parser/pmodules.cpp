@@ -33,6 +33,8 @@
 #include "ptrans10.h"
 #include "ptransform.h"
 #include "pfclass.h"
+#include "pfontstyle.h"
+#include "ptext.h"
 #include "pfproto.h"
 #include "pmat.h"
 #include "pmwnode.h"
@@ -62,6 +64,8 @@ const ModuleRow kModules[] = {
     {qeGEvrmlCube, &qePFnodeClassCube},
     {qeGEvrmlCylinder, &qePFnodeClassCylinder},
     {qeGEvrmlSphere, &qePFnodeClassSphere},
+    {qeGEvrmlText, &qePFnodeClassText},
+    {qeGEvrmlFontStyle, &qePFnodeClassFontStyle},
     {qeGEvrmlTransform, &qePFnodeClassTransform},
     {qeGEvrmlGroup, &qePFnodeClassGroup},
     {qeGEvrmlSwitch, &qePFnodeClassSwitch},
@@ -110,4 +114,5 @@ void qePFregisterNodeModules() {
     for (const ModuleRow &m : kModules)
         qePFregisterNodeClass(m.type, m.ops);
     qePFregisterPropertyProtoSeams();
+    qePFregisterFontKeywords();
 }

@@ -2,6 +2,7 @@
 #include "pmwnode.h"
 
 #include "mwappear.h"
+#include "mwfont.h"
 #include "mwmaterial.h"
 #include "mwtexture.h"
 #include "mwtxtf.h"
@@ -15,6 +16,7 @@
 #include "pfurl.h"
 #include "pfutil.h"
 #include "pappear.h"
+#include "pfontstyle.h"
 #include "pmat.h"
 #include "pnode.h"
 #include "ptexture.h"
@@ -97,6 +99,7 @@ const MwKind kKinds[] = {
     QE_MW_KIND(ImageTexture, ImageTexture, 27),
     QE_MW_KIND(PixelTexture, PixelTexture, 29),
     QE_MW_KIND(Appearance, Appearance, 31),
+    QE_MW_KIND(FontStyle, FontStyle, kQePFfontStyleElement),
 };
 #undef QE_MW_KIND
 
