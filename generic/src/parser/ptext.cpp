@@ -156,6 +156,7 @@ int qePFnewLeafText(VpNodeList *node) {
     r->length = QeMFFloat{};
     text->justification = 0;
     text->spacing = 1.0f;
+    text->maxExtent = r->maxExtent;
     node->leafChain = text;
     return 0;
 }

@@ -97,6 +97,7 @@ struct QeAsciiText : QeShapeLeaf {
     float spacing;         // 1.0
     int32_t textWord;      // a word for the text builder and the renderer; 0
     QeMFFloat widths;      // per-line widths, owned
+    float maxExtent;       // longest line drawn, text units; 0 for no limit
 };
 
 // Type 2.

@@ -15,6 +15,7 @@
 #include "rffaceset.h"
 #include "rfgrid.h"
 #include "rfshape.h"
+#include "rftext.h"
 #include "rfframe.h"
 #include "rfrecord.h"
 #include "rftransfer.h"
@@ -54,7 +55,7 @@ struct BuilderRow {
 // The builders of text, primitives, face sets, grids, extrusions, lines,
 // points, lights and fog plug in here.
 const BuilderRow kBuilders[] = {
-    {QE_LEAF_ASCII_TEXT, nullptr, BUILD_LATER},
+    {QE_LEAF_ASCII_TEXT, byOwner<qeRwSetAsciiText>, BUILD_LATER},
     {QE_LEAF_CONE_SIDE, nullptr, BUILD_LATER},
     {QE_LEAF_CONE_BOTTOM, nullptr, BUILD_LATER},
     {QE_LEAF_CYLINDER_SIDE, nullptr, BUILD_LATER},

@@ -18,6 +18,7 @@
 #include "rfcamera.h"
 #include "rfmaterial.h"
 #include "rfrecord.h"
+#include "rftext.h"
 #include "rftransfer.h"
 #include "urlhash.h"
 #include "world.h"
@@ -192,6 +193,7 @@ void registerWithScene() {
     obj.renderDestructPartInViewer = qeRenderDestructPartInViewer;
     obj.renderConstructPartInViewer = qeRenderConstructPartInViewer;
     obj.renderSetMaterial = qeRenderSetMaterial;
+    obj.rwSetAsciiText = qeRwSetAsciiText;
     qeSetObjSeam(&obj);
     QeWorldSeam world = qeWorldSeam();
     world.freeRenderingRecord = freeRecordHook;

@@ -1,0 +1,171 @@
+// rftext.cpp: text leaves laid out from glyph copies.
+#include "rftext.h"
+
+#include "message.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "rfascii.h"
+#include "rfmaterial.h"
+#include "rfshape.h"
+#include "rftexture.h"
+#include "rftransfer.h"
+#include "rw.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char *kName = "qeRwSetAscii()";
+
+// Major (along the line) and minor (across the lines) justification.
+void justificationOf(const QeAsciiText *text, int dialect, int *major, int *minor) {
+    *major = *minor = 1;
+    if (dialect == 1) {
+        const QeMFString &j = text->font.justify;
+        if (j.count >= 1 && j.values) *major = qeRwStringToJustificationType(j.values[0]);
+        if (j.count >= 2 && j.values) *minor = qeRwStringToJustificationType(j.values[1]);
+        return;
+    }
+    static const int kVrml1Major[] = {0, 2, 3}; // LEFT, CENTER, RIGHT
+    const int code = text->justification;
+    *major = code >= 0 && code <= 2 ? kVrml1Major[code] : code;
+}
+
+// The first baseline. An unknown minor code is taken as FIRST.
+float firstBaseline(const QeAsciiText *text, int minor, float top, int lines) {
+    const float sp = text->font.spacing, sz = text->font.size;
+    if (minor < 0 || minor > 3) minor = 1;
+    switch (minor) {
+    case 0: return -top;
+    case 1: return text->font.topToBottom ? 0.0f : -top;
+    case 2: return (top + float(lines - 2) * sp * sz) / 2;
+    default: return float(lines - 1) * sp * sz;
+    }
+}
+
+// Where a line of drawn extent e starts along x.
+float lineStart(int major, bool leftToRight, float e) {
+    switch (major) {
+    case 0:
+    case 1: return leftToRight ? 0 : -e;
+    case 2: return -e / 2;
+    case 3: return leftToRight ? -e : 0;
+    default: qeLogWarning("%s : %s [%d]", kName, "illegal text justification.", major); return 0;
+    }
+}
+
+// One line's glyph copies as children of the text clump: 0 or -1.
+int addLine(RwClump *clump, const QeAsciiText *text, const std::string &line, float length, float y,
+            int major) {
+    QeAsciiText *leaf = const_cast<QeAsciiText *>(text);
+    const float sz = text->font.size;
+    float width = 0;
+    if (qeRFGetAsciiStringWidth(leaf, line.c_str(), &width) != 0) return -1;
+    width *= 90.0f; // the width comes in ninetieths of a text unit
+    float l = length;
+    // maxExtent squeezes a longer line.
+    if (text->maxExtent > 0 && text->maxExtent < width) l = text->maxExtent;
+    // With one character there is no gap to spread the difference over.
+    const float extra = l != 0 && line.size() > 1 ? (l - width) / float(line.size() - 1) : 0.0f;
+    const float x0 = lineStart(major, text->font.leftToRight == 1, l != 0 ? l : width);
+    float x = 0;
+    for (char c : line) {
+        RwClump *glyph = nullptr;
+        float advance = 0;
+        int32_t em = 0;
+        if (qeRFGetAsciiCharClump(static_cast<unsigned char>(c), &text->font, &glyph, &advance, &em) != 0)
+            return -1;
+        // Glyph vertices are font units / 90: this scale makes one em the font size.
+        const float s = sz * 90.0f / float(em);
+        RwMatrix *m = RwPushScratchMatrix();
+        if (!m) {
+            RwDestroyClump(glyph);
+            qeFatalError("%s : %s", kName, "cannot push scratch matrix");
+            return -1;
+        }
+        RwTranslateMatrix(m, x + x0, y, 0, RW_COMBINE_REPLACE);
+        RwScaleMatrix(m, s, s, s, RW_COMBINE_BEFORE);
+        RwTransformClump(glyph, m, RW_COMBINE_REPLACE);
+        RwPopScratchMatrix(); // always, whatever the transform did
+        x += sz * advance * 90.0f / float(em) + extra;
+        if (!RwAddChildToClump(clump, glyph)) {
+            qeDebugTrace(kName, "Illegal vertex: %c", c);
+            RwDestroyClump(glyph);
+        }
+    }
+    return 0;
+}
+
+int layOut(RwClump *clump, QeAsciiText *text, int dialect) {
+    std::vector<float> lengths;
+    std::vector<std::string> lines;
+    float top = 0;
+    if (GenTranslatedTextTable(text, &lengths, &lines) != 0 ||
+        qeRFGetAsciiTextHeight(text, &top, nullptr) != 0)
+        return -1;
+    top *= 90.0f; // the height comes in ninetieths of a text unit
+    int major = 1, minor = 1;
+    justificationOf(text, dialect, &major, &minor);
+    float y = firstBaseline(text, minor, top, int(lines.size()));
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (addLine(clump, text, lines[k], lengths[k], y, major) != 0) return -1;
+        y -= text->font.spacing * text->font.size;
+    }
+    return 0;
+}
+
+} // namespace
+
+int qeRwStringToJustificationType(const char *string) {
+    static const char *const kNames[] = {"BEGIN", "FIRST", "MIDDLE", "END"};
+    if (!string || !*string) return 0;
+    for (int i = 0; i < 4; ++i)
+        if (std::strcmp(string, kNames[i]) == 0) return i;
+    qeLogWarning("%s : %s [%s]", "qeRwStringToJustificationType()", "illegal justification type", string);
+    return -1;
+}
+
+int GenTranslatedTextTable(const QeAsciiText *text, std::vector<float> *lengths,
+                           std::vector<std::string> *strings) {
+    const int n = text->strings.count;
+    if (n < 1 || !text->strings.values) return -1;
+    const bool horizontal = text->font.horizontal != 0;
+    const bool reverseLines = horizontal ? text->font.topToBottom == 0 : text->font.leftToRight == 0;
+    const bool reverseChars = horizontal ? text->font.leftToRight == 0 : text->font.topToBottom == 0;
+    lengths->assign(size_t(n), 0.0f);
+    strings->assign(size_t(n), std::string());
+    for (int i = 0; i < n; ++i) {
+        const int at = reverseLines ? n - 1 - i : i;
+        std::string s = text->strings.values[i] ? text->strings.values[i] : "";
+        if (reverseChars) std::reverse(s.begin(), s.end());
+        (*strings)[size_t(at)] = std::move(s);
+        if (i < text->widths.count && text->widths.values) (*lengths)[size_t(at)] = text->widths.values[i];
+    }
+    return 0;
+}
+
+int qeRwSetAsciiText(QeObj *obj) {
+    QeLeaf *first = obj ? obj->leaf : nullptr;
+    if (!first || first->type != QE_LEAF_ASCII_TEXT) return -1;
+    const int dialect = obj->node.versionType;
+    if (dialect != 1 && dialect != 2) {
+        qeDebugTrace(kName, "illegal versionType %d", dialect);
+        return -1;
+    }
+    auto *text = static_cast<QeAsciiText *>(first);
+    RwClump *clump = RwCreateClump(0, 0);
+    if (!clump) {
+        qeFatalError("%s : %s", kName, "cannot create clump");
+        return -1;
+    }
+    if (layOut(clump, text, dialect) != 0) {
+        RwDestroyClump(clump);
+        return -1;
+    }
+    first->rendering = clump;
+    if (qeRwTagClump(clump, first, obj, kName) != 0) return -1;
+    if (qeRenderTransformQeShape(first) != 0 || qeRenderSetMaterial(first) != 0 || qeRenderSetObjTexture(obj) != 0)
+        return -1;
+    return qeRwShowClump(clump, obj, kName, "cannot add ascii to the world");
+}

@@ -1,0 +1,196 @@
+// rftext_test.cpp: text laid out from glyph copies: justification, direction,
+// the size of a glyph and the lines' lengths.
+#include "rftext.h"
+
+#include "funmf.h"
+#include "leafnew.h"
+#include "qealloc.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "rfleaf_fake.h"
+#include "rfworld_fake.h"
+#include "vrml.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A text object of the lines with a VRML 2.0 font part.
+QeAsciiText *addText(FakeRenderWorld &r, std::initializer_list<const char *> lines, QeObj **out = nullptr) {
+    QeObj *obj = r.w.add(qeGEvrmlText);
+    obj->node.versionType = 1;
+    auto *text = static_cast<QeAsciiText *>(qeNewAsciiText(1));
+    for (const char *line : lines)
+        qeGFaddMFString(&text->strings, qeStrdup(line));
+    fakeMaterial(&text->material, {1, 1, 0}, {1, 1, 0});
+    qeAddLeaf(obj, 0, text);
+    if (out) *out = obj;
+    return text;
+}
+
+void setWidths(QeMFFloat *mf, std::initializer_list<float> values) {
+    qeGFclearMFFloat(mf);
+    mf->values = static_cast<float *>(qeMalloc(sizeof(float) * values.size()));
+    for (float v : values)
+        mf->values[mf->count++] = v;
+}
+
+void setJustify(QeAsciiText *text, std::initializer_list<const char *> words) {
+    qeGFclearMFString(&text->font.justify);
+    for (const char *w : words)
+        qeGFaddMFString(&text->font.justify, qeStrdup(w));
+}
+
+// Where the glyphs of the built text lie: their vertices in the text's
+// coordinates, and the glyph clumps in drawing order.
+struct Layout {
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f; // extents
+    std::vector<RwClump *> glyphs;                              // in drawing order
+    std::vector<int> polygons;                                  // per glyph
+};
+
+RwPolygon *visit(RwPolygon *p, void *data) {
+    auto *l = static_cast<Layout *>(data);
+    RwClump *glyph = RwGetPolygonClump(p);
+    if (l->glyphs.empty() || l->glyphs.back() != glyph) {
+        l->glyphs.push_back(glyph);
+        l->polygons.push_back(0);
+    }
+    l->polygons.back()++;
+    RwMatrix *ltm = RwCreateMatrix();
+    RwGetClumpLTM(glyph, ltm);
+    int v[4096];
+    const int n = RwGetPolygonVertices(p, v, 4096);
+    for (int i = 0; i < n; ++i) {
+        RwV3d at{}, world{};
+        RwGetClumpVertex(glyph, v[i], &at);
+        RwTransformPoint(&world, &at, ltm);
+        l->minX = std::min(l->minX, world.x);
+        l->maxX = std::max(l->maxX, world.x);
+        l->minY = std::min(l->minY, world.y);
+        l->maxY = std::max(l->maxY, world.y);
+    }
+    RwDestroyMatrix(ltm);
+    return p;
+}
+
+Layout build(QeObj *obj) {
+    Layout l;
+    EXPECT_EQ(qeRwSetAsciiText(obj), 0);
+    auto *clump = static_cast<RwClump *>(obj->leaf->rendering);
+    if (clump) RwForAllPolygonsInClump(clump, visit, &l);
+    return l;
+}
+
+} // namespace
+
+TEST(TextBuild, AGlyphIsOneEmOfTheFontSizeAndAdvancesAlongX) {
+    FakeRenderWorld r;
+    for (float size : {1.0f, 2.0f}) {
+        QeObj *obj = nullptr;
+        addText(r, {"HH"}, &obj)->font.size = size;
+        Layout l = build(obj);
+        ASSERT_EQ(l.glyphs.size(), 2u);
+        // A capital stands about three quarters of an em above the baseline.
+        EXPECT_NEAR(l.minY, 0, 0.01 * size) << size;
+        EXPECT_NEAR(l.maxY, 0.73 * size, 0.05 * size) << size;
+        EXPECT_GT(l.maxX, 1.0f * size) << "the second H stands after the first";
+        EXPECT_LT(l.maxX, 1.8f * size);
+    }
+}
+
+TEST(TextBuild, JustificationPlacesTheLine) {
+    FakeRenderWorld r;
+    struct Case {
+        std::vector<const char *> justify;
+        float minX, maxX; // bounds the line's ink must keep
+    } cases[] = {
+        {{"BEGIN"}, 0, 10}, {{}, 0, 10}, {{"END"}, -10, 0}, {{"LEFT"}, 0, 10},
+    };
+    for (const Case &c : cases) {
+        QeObj *obj = nullptr;
+        QeAsciiText *t = addText(r, {"LINE"}, &obj);
+        qeGFclearMFString(&t->font.justify);
+        for (const char *w : c.justify)
+            qeGFaddMFString(&t->font.justify, qeStrdup(w));
+        Layout l = build(obj);
+        EXPECT_GE(l.minX, c.minX - 0.01f) << (c.justify.empty() ? "" : c.justify[0]);
+        EXPECT_LE(l.maxX, c.maxX + 0.01f) << (c.justify.empty() ? "" : c.justify[0]);
+        EXPECT_LT(std::fabs(c.maxX > 0 ? l.minX : l.maxX), 0.2f) << "the line keeps to its start";
+    }
+    EXPECT_TRUE(r.w.logged("qeRwStringToJustificationType() : illegal justification type [LEFT]"));
+    EXPECT_TRUE(r.w.logged("qeRwSetAscii() : illegal text justification. [-1]"));
+    QeObj *obj = nullptr;
+    setJustify(addText(r, {"MIDDLE"}, &obj), {"MIDDLE"});
+    Layout l = build(obj);
+    EXPECT_NEAR(l.minX + l.maxX, 0, 0.15) << "centred on x = 0";
+}
+
+TEST(TextBuild, RightToLeftReversesTheCharactersAndEndsAtZero) {
+    FakeRenderWorld r;
+    QeObj *obj = nullptr;
+    addText(r, {"i-"}, &obj)->font.leftToRight = 0;
+    Layout l = build(obj);
+    ASSERT_EQ(l.polygons.size(), 2u);
+    EXPECT_EQ(l.polygons[0], 1) << "'-' comes first";
+    EXPECT_EQ(l.polygons[1], 2);
+    EXPECT_LE(l.maxX, 0.01f);
+    EXPECT_GT(l.minX, -1.5f);
+}
+
+TEST(TextBuild, LengthsStretchLinesAndOneCharacterStaysFinite) {
+    FakeRenderWorld r;
+    QeObj *obj = nullptr;
+    QeAsciiText *t = addText(r, {"ab", "c"}, &obj);
+    setWidths(&t->widths, {5.0f, 3.0f});
+    Layout l = build(obj);
+    ASSERT_EQ(l.glyphs.size(), 3u);
+    EXPECT_TRUE(std::isfinite(l.minX) && std::isfinite(l.maxX));
+    EXPECT_GT(l.maxX, 4.5f) << "the first line is stretched to 5";
+    EXPECT_LT(l.maxX, 5.5f);
+    // maxExtent squeezes a line longer than it.
+    QeObj *wide = nullptr;
+    addText(r, {"WWWWWWWW"}, &wide)->maxExtent = 2;
+    Layout w = build(wide);
+    EXPECT_LT(w.maxX, 2.6f);
+}
+
+TEST(TextBuild, TranslatedTablesReverseLinesOrCharacters) {
+    QeAsciiText text{};
+    qeInitFontStyle(&text.font, 1);
+    for (const char *s : {"ab", "cd"})
+        qeGFaddMFString(&text.strings, qeStrdup(s));
+    setWidths(&text.widths, {7.0f});
+    struct Case {
+        int horizontal, leftToRight, topToBottom;
+        std::vector<std::string> lines;
+        std::vector<float> lengths;
+    } cases[] = {
+        {1, 1, 1, {"ab", "cd"}, {7, 0}},
+        {1, 0, 1, {"ba", "dc"}, {7, 0}},
+        {1, 1, 0, {"cd", "ab"}, {0, 7}},
+        {0, 0, 1, {"cd", "ab"}, {0, 7}},
+        {0, 1, 0, {"ba", "dc"}, {7, 0}},
+    };
+    for (const Case &c : cases) {
+        text.font.horizontal = c.horizontal;
+        text.font.leftToRight = c.leftToRight;
+        text.font.topToBottom = c.topToBottom;
+        std::vector<float> lengths;
+        std::vector<std::string> lines;
+        ASSERT_EQ(GenTranslatedTextTable(&text, &lengths, &lines), 0);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(lengths, c.lengths);
+    }
+    qeGFclearMFString(&text.strings);
+    qeGFclearMFFloat(&text.widths);
+    qeClearFontStyle(&text.font);
+    std::vector<float> lengths;
+    std::vector<std::string> lines;
+    EXPECT_EQ(GenTranslatedTextTable(&text, &lengths, &lines), -1);
+}
