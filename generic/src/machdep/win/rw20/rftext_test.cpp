@@ -2,6 +2,7 @@
 // the size of a glyph and the lines' lengths.
 #include "rftext.h"
 
+#include "boundcube.h"
 #include "funmf.h"
 #include "leafnew.h"
 #include "qealloc.h"
@@ -193,4 +194,28 @@ TEST(TextBuild, TranslatedTablesReverseLinesOrCharacters) {
     std::vector<float> lengths;
     std::vector<std::string> lines;
     EXPECT_EQ(GenTranslatedTextTable(&text, &lengths, &lines), -1);
+}
+
+TEST(TextBuild, TheTextFitsItsBoundingBox) {
+    FakeRenderWorld r;
+    struct Case {
+        const char *justify;
+        int leftToRight;
+    } cases[] = {{"BEGIN", 1}, {"MIDDLE", 1}, {"END", 1}, {"BEGIN", 0}};
+    for (const Case &c : cases) {
+        QeObj *obj = nullptr;
+        QeAsciiText *t = addText(r, {"Text", "box"}, &obj);
+        setJustify(t, {c.justify});
+        t->font.leftToRight = c.leftToRight;
+        t->font.size = 2;
+        Layout l = build(obj);
+        float box[6] = {};
+        ASSERT_EQ(qeSetAsciiTextBoundingCube(t, box), 1) << c.justify;
+        const float slack = 0.1f; // side bearings and the descent's rounding
+        EXPECT_GE(l.minX, box[0] - slack) << c.justify << c.leftToRight;
+        EXPECT_LE(l.maxX, box[3] + slack) << c.justify << c.leftToRight;
+        EXPECT_GE(l.minY, box[1] - slack) << c.justify << c.leftToRight;
+        EXPECT_LE(l.maxY, box[4] + slack) << c.justify << c.leftToRight;
+        EXPECT_LT(box[3] - box[0], (l.maxX - l.minX) + 1.0f) << "and the box is not much wider";
+    }
 }
