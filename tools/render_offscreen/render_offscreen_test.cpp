@@ -253,7 +253,6 @@ TEST(RenderOffscreenPictures, GridExtrusionAndLine) {
     EXPECT_TRUE(ppm.redDominant(48, 27)) << "the extrusion's front at (2, 0.5, 1)";
     for (int y = 0; y < 48; ++y)
         EXPECT_FALSE(ppm.rowHasYellow(y)) << y;
-    GTEST_SKIP() << "the renderer draws no line leaves yet";
     EXPECT_TRUE(ppm.rowHasYellow(54) || ppm.rowHasYellow(55) || ppm.rowHasYellow(56))
         << "the line at y = -3";
 }

@@ -72,12 +72,12 @@ TEST(RenderBuild, LodWithAsManyRangesAsChildrenWarnsAndHidesThem) {
 TEST(RenderBuild, ObjectWithChildrenBuildsOnlyItsChildrenAndUnbuiltLeavesWarnOnce) {
     FakeRenderWorld r;
     QeObj *parent = r.w.add(qeGEvrmlTransform);
-    qeAddLeaf(parent, 0, qeNewShape(QE_LEAF_CONE_SIDE));
+    qeAddLeaf(parent, 0, qeNewShape(QE_LEAF_ASCII_TEXT));
     QeObj *child = r.w.add(qeGEvrmlShape, parent);
-    qeAddLeaf(child, 0, qeNewShape(QE_LEAF_SPHERE));
+    qeAddLeaf(child, 0, qeNewShape(QE_LEAF_ASCII_TEXT));
     ASSERT_EQ(qeRenderConstructPartInViewer(parent), 0);
-    ASSERT_EQ(r.w.fe.log.size(), 1u); // the child's sphere only, not the parent's cone
-    EXPECT_NE(r.w.fe.log[0].find(" 11"), std::string::npos);
+    ASSERT_EQ(r.w.fe.log.size(), 1u); // the child's text only, not the parent's
+    EXPECT_NE(r.w.fe.log[0].find(" 1"), std::string::npos);
 }
 
 TEST(RenderBuild, FlatObjectGetsAThinBoxWire) {
