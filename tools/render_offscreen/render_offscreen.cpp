@@ -14,6 +14,7 @@
 #include "qewwwurl.h"
 #include "rfcamera.h"
 #include "rfframe.h"
+#include "rftexture.h"
 #include "rw.h"
 #include "toolrun.h"
 #include "urlhash.h"
@@ -122,6 +123,7 @@ bool load(QeWorld *world, const Request &req, const std::string &url, const std:
     world->ownUrlHash = entry;
     qeSetCurrentWorldUrl(url.c_str());
     qeRwSetViewport(0, 0, req.width, req.height);
+    qeVFclearPendingTextures(); // shapes queue their textures until the world stands
     if (qeConstructWorldIncremental(entry, world) != 0) {
         qeToolRunWrite("render_offscreen: cannot load '" + req.world + "'");
         return false;
@@ -180,6 +182,7 @@ int render(const Request &req, QeInstance *inst) {
     }
     qeSetCurrentWorld(nullptr);
     qeDeleteWorld(world);
+    qeVFfreePendingTextures(inst);
     if (rgb.empty()) return 1;
     return writePpm(req.image, req.width, req.height, rgb) ? 0 : 1;
 }

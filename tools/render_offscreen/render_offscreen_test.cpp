@@ -2,6 +2,8 @@
 // gzip-compressed, the PPM it writes, and the runs that must leave no image.
 #include "render_offscreen.h"
 
+#include "rwimagefile_fake.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -255,6 +257,63 @@ TEST(RenderOffscreenPictures, GridExtrusionAndLine) {
         EXPECT_FALSE(ppm.rowHasYellow(y)) << y;
     EXPECT_TRUE(ppm.rowHasYellow(54) || ppm.rowHasYellow(55) || ppm.rowHasYellow(56))
         << "the line at y = -3";
+}
+
+// A 2 x 2 checker on the front of a box seen face on: each quadrant of the
+// face shows its texel, the image's top-left at the face's top-left.
+TEST(RenderOffscreenPictures, CheckerTextureOnABoxFace) {
+    Folder f;
+    const RwFakePixels checker = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+    const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
+    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    std::string out;
+    Ppm ppm = picture(f.write("textured.wrl",
+                              "#VRML V2.0 utf8\n"
+                              "Viewpoint { position 0 0 4 }\n"
+                              "Shape { appearance Appearance {\n"
+                              "    material Material { diffuseColor 1 1 1 }\n"
+                              "    texture ImageTexture { url \"checker.bmp\" } }\n"
+                              "  geometry Box {} }\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    // The face spans x and y 24 to 40; the quadrants' centres are 4 pixels in.
+    EXPECT_TRUE(ppm.redDominant(28, 28)) << out;
+    EXPECT_TRUE(ppm.greenDominant(36, 28));
+    EXPECT_TRUE(ppm.dominant(28, 36, 2));
+    EXPECT_TRUE(ppm.yellow(36, 36));
+}
+
+// Light from +x: the right half of a sphere is brighter than its left.
+TEST(RenderOffscreenPictures, DirectionalLightFromTheRight) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("lit.wrl", "#VRML V2.0 utf8\n"
+                                         "NavigationInfo { headlight FALSE }\n"
+                                         "DirectionalLight { direction -1 0 0 }\n"
+                                         "Shape { appearance Appearance { material Material {} }\n"
+                                         "  geometry Sphere { radius 3 } }\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    const int right = ppm.channel(40, 32, 0) + ppm.channel(40, 32, 1);
+    const int left = ppm.channel(24, 32, 0) + ppm.channel(24, 32, 1);
+    EXPECT_GT(right, left + 40) << out;
+}
+
+// Fog whitens a red box against the same world without it.
+TEST(RenderOffscreenPictures, FogWhitensTheBox) {
+    Folder f;
+    const std::string box = "Shape { appearance Appearance { material Material {\n"
+                            "    diffuseColor 1 0 0 } } geometry Box {} }\n";
+    std::string out;
+    Ppm clear = picture(f.write("clear.wrl", "#VRML V2.0 utf8\n" + box), &out);
+    Ppm fogged = picture(f.write("fog.wrl", "#VRML V2.0 utf8\n"
+                                            "Fog { color 1 1 1 visibilityRange 20 }\n" + box),
+                         &out);
+    ASSERT_EQ(clear.width, 64) << out;
+    ASSERT_EQ(fogged.width, 64) << out;
+    EXPECT_TRUE(clear.redDominant(32, 32));
+    EXPECT_GT(fogged.channel(32, 32, 1), clear.channel(32, 32, 1) + 30) << out;
+    EXPECT_GT(fogged.channel(32, 32, 2), clear.channel(32, 32, 2) + 30);
 }
 
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {

@@ -17,6 +17,7 @@
 #include "rfcamera.h"
 #include "rfmaterial.h"
 #include "rfrecord.h"
+#include "rftexture.h"
 #include "rftransfer.h"
 #include "urlhash.h"
 #include "world.h"
@@ -172,6 +173,10 @@ int renderSnapshot(QeObj *camera, QeWorld *world, QeSFImage *image) {
     return 0;
 }
 
+void loadPendingTextures() {
+    qeVFloadAllPendingTextures();
+}
+
 int freeRecordHook(QeWorld *world) {
     return qeRwFreeRWStruct(world);
 }
@@ -203,6 +208,8 @@ void registerWithScene() {
     world.showWorld = qeRenderShowWorld;
     world.setObjState = qeRenderSetObjState;
     world.setObjShapeState = qeRenderSetObjShapeState;
+    world.pendingTextureCount = qeVFgetPendingTextureCount;
+    world.loadAllPendingTextures = loadPendingTextures;
     qeSetWorldSeam(&world);
     const QeCameraRenderer camera = {
         qeRenderSetViewport,           qeRenderGetViewport,

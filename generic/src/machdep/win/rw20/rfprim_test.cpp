@@ -9,6 +9,8 @@
 #include "rfcamera.h"
 #include "rfleaf_fake.h"
 #include "rftransfer.h"
+#include "rwimagefile_fake.h"
+#include "qewwwurl.h"
 #include "urlhash.h"
 #include "vrml.h"
 
@@ -202,7 +204,9 @@ TEST(PrimitiveBuild, TexturedBoxGivesEachFaceFourVerticesOfItsOwn) {
     QeHash *urls = nullptr;
     ASSERT_EQ(qeNewUrlHash(QE_URL_HASH_SIZE, &urls), 0);
     static_cast<QeShapeLeaf *>(box->leaf)->texture.picture =
-        qeNewUrlHashEntry(urls, "file:///nowhere/t.bmp", nullptr, 0, QE_URL_NO_BASE);
+        qeNewUrlHashEntry(urls, "file:///box.bmp",
+                          rwFakeFile("box.bmp", rwFakeBmp(2, 2, {0xff0000, 0xff00, 0xff, 0})).c_str(),
+                          QE_MIME_BMP, QE_URL_NO_BASE);
     ASSERT_EQ(qeRenderConstructPartInViewer(box), 0);
     RwClump *clump = qeRwGetLeafClump(box->leaf);
     ASSERT_NE(clump, nullptr);
@@ -213,6 +217,7 @@ TEST(PrimitiveBuild, TexturedBoxGivesEachFaceFourVerticesOfItsOwn) {
         ASSERT_NE(polygon, nullptr);
         EXPECT_EQ(RwGetPolygonData(polygon), l);
         EXPECT_EQ(RwGetPolygonClump(polygon), clump);
+        EXPECT_NE(RwGetPolygonTexture(polygon), nullptr);
     }
     qeRenderDestructPartInViewer(box);
     static_cast<QeShapeLeaf *>(box->leaf)->texture.picture = nullptr;
