@@ -7,6 +7,7 @@
 #include "pfutil.h"
 #include "pdazuapp.h"
 #include "pmat.h"
+#include "pmovie.h"
 #include "pmwnode.h"
 #include "pnode.h"
 #include "ptexture.h"
@@ -157,6 +158,7 @@ struct MemberAttach {
 const MemberAttach kMembers[] = {
     {qePFattachMaterialToShape, QE_SLOT_MATERIAL},
     {qePFattachImageTextureToShape, QE_SLOT_IMAGE_TEXTURE},
+    {qePFattachMovieTextureToShape, QE_SLOT_MOVIE_TEXTURE},
     {qePFattachPixelTextureToShape, QE_SLOT_PIXEL_TEXTURE},
     {qePFattachTextureTransformToShape, QE_SLOT_TEXTURE_TRANSFORM},
 };

@@ -2,8 +2,10 @@
 #include "pshape.h"
 
 #include "mwappear.h"
+#include "mwmvtx.h"
 #include "mwshap.h"
 #include "nodename.h"
+#include "objseam.h"
 #include "pfnodelist.h"
 #include "pftrav.h"
 #include "pfunnode.h"
@@ -12,6 +14,7 @@
 #include "pnode.h"
 #include "qealloc.h"
 #include "qeobj.h"
+#include "texmovie.h"
 #include "vrml.h"
 
 namespace {
@@ -127,12 +130,17 @@ int trvMembers(VpNodeList *node, VpShape *r) {
     return status;
 }
 
-// The shape record names the owner's Appearance; a movie on it plays on the
-// owner once the world runs.
+// The shape record names the owner's Appearance; the first movie of its
+// MovieTexture plays on the first Shape's object once the world runs.
 void setShapeMovieTexture(QeMwShape *shape, QeObj *owner) {
     auto *appearance =
         static_cast<QeMwAppearance *>(static_cast<void *>(owner->attrNodes[QE_SLOT_APPEARANCE]));
-    if (appearance) shape->appearance = appearance;
+    if (!appearance) return;
+    shape->appearance = appearance;
+    QeTextureMovie *movie = appearance->movieTexture ? appearance->movieTexture->movie : nullptr;
+    if (!movie) return;
+    if (!movie->object) movie->object = owner;
+    qeObjSeam().setObjTextureMovie(movie->object);
 }
 
 // The steps after the frame is pushed; the caller pops it on every exit.

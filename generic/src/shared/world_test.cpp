@@ -7,6 +7,7 @@
 #include "mwfont.h"
 #include "mwintp.h"
 #include "mwmaterial.h"
+#include "mwmvtx.h"
 #include "mwscript.h"
 #include "mwshap.h"
 #include "mwsund.h"
@@ -78,6 +79,7 @@ void fillNodeLists(QeWorld *world, bool protoWorld) {
                        qeGFnewQeMwColor(&colors),
                        qeGFnewQeMwFontStyle(),
                        qeGFnewQeMwAudioClip(),
+                       qeGFnewQeMwMovieTexture(),
                        qeGFnewQeMwSound(),
                        qeGFnewQeMwInterpolator(qeGEvrmlScalarInterpolator),
                        qeGFnewQeMwScript("s.js", 2, 0, 0)};
@@ -95,6 +97,7 @@ void fillNodeLists(QeWorld *world, bool protoWorld) {
                       &world->colorNodes,
                       &world->fontStyleNodes,
                       &world->audioClipNodes,
+                      &world->movieTextureNodes,
                       &world->soundNodes,
                       &world->interpolatorNodes,
                       &world->scriptNodes};
