@@ -6,6 +6,7 @@
 #include "objseam.h"
 #include "qeassert.h"
 #include "qeleaf.h"
+#include "soundseam.h"
 #include "texmovie.h"
 #include "vrml.h"
 #include "world.h"
@@ -31,6 +32,7 @@ constexpr QeAttrField kFields[] = {
     QE_ATTR_FIELD(QeMwMovieTexture, qeGEfieldIsActive, qeGEsfBool, value, isActive, nullptr),
     QE_ATTR_FIELD(QeMwMovieTexture, qeGEfieldDuration_changed, qeGEsfFloat, value, duration,
                   &kUnknown),
+    QE_ATTR_FIELD(QeMwMovieTexture, 0, qeGEsfInt32, value, state, nullptr),
     QE_ATTR_FIELD(QeMwMovieTexture, 0, qeGEtypeNone, value, baseEntry, nullptr),
 };
 
@@ -121,6 +123,22 @@ void qeGFforgetTextureMovie(QeMwMovieTexture *node, const QeTextureMovie *movie)
     if (node->movie != movie) return;
     node->movie = nullptr;
     node->texture = nullptr;
+}
+
+int qeGFreadMovieTextureSound(const QeMwMovieTexture *node, QeMovieSoundView *out) {
+    QE_ASSERT(node != nullptr && out != nullptr);
+    out->url = node->url.count >= 1 && node->url.entries ? node->url.entries[0] : nullptr;
+    out->speed = node->speed;
+    out->loop = node->loop;
+    out->startTime = node->startTime;
+    out->stopTime = node->stopTime;
+    out->playState = node->state;
+    return 0;
+}
+
+void qeGFsetMovieTextureState(QeMwMovieTexture *node, int32_t state) {
+    QE_ASSERT(node != nullptr);
+    node->state = state;
 }
 
 void qeGFsetTextureMovieValues(QeTextureMovie *movie, const QeMwMovieTexture *node) {

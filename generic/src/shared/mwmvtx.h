@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+struct QeMovieSoundView;
 struct QeTexture;
 struct QeTextureMovie;
 
@@ -32,6 +33,7 @@ struct QeMwMovieTexture {
     int32_t repeatT;        // repeat in t; 1
     QeSFBool isActive;      // eventOut 65, the value last sent; 0
     float duration;         // eventOut 155 (SFFloat), seconds; -1 while unknown
+    int32_t state;          // play state: 0 inactive, 1 active, 2 ended; 0
     QeUrlHash *baseEntry;   // entry the relative URLs resolve against; null; not owned
     QeTextureMovie *movie;  // the first texture movie made for it, its leaf's; null; not copied
     QeTexture *texture;     // the texture part holding that movie, the leaf's; null; not copied
@@ -49,6 +51,11 @@ QE_ATTR_DECLARE_OPS(MovieTexture)
 // The record forgets movie when it is its first movie (with that movie's
 // texture part); another movie leaves it as it is.
 void qeGFforgetTextureMovie(QeMwMovieTexture *node, const QeTextureMovie *movie);
+
+// What a Sound whose source is the record reads of it (the first URL entry,
+// speed, loop, times, play state): 0. The play state a Sound sets on it.
+int qeGFreadMovieTextureSound(const QeMwMovieTexture *node, QeMovieSoundView *out);
+void qeGFsetMovieTextureState(QeMwMovieTexture *node, int32_t state);
 
 // A leaf's movie takes the record's values: loop and speed (also as the
 // node's own), the times and the repeat flags; the rate goes back to 4.0.

@@ -4,8 +4,10 @@
 // links between the record and its leaves' movies in both directions.
 #include "mwattr_fake.h"
 #include "mwmvtx.h"
+#include "mwaucl.h"
 #include "nodefield.h"
 #include "qetexture.h"
+#include "soundseam.h"
 #include "texmovie.h"
 #include "vrml.h"
 
@@ -155,6 +157,26 @@ TEST_F(MovieTextures, ACopyNamesNoLeafOfTheSource) {
     EXPECT_EQ(copy->movie, nullptr);
     EXPECT_EQ(copy->texture, nullptr);
     qeGFdeleteQeMwMovieTexture(copy);
+}
+
+// A Sound whose source is the record reads its fields and sets its play
+// state through the sound calls.
+TEST_F(MovieTextures, ASoundReadsTheRecord) {
+    QeMFString value{};
+    qeGFaddMFString(&value, qeStrdup("http://host/a.avi"));
+    ASSERT_EQ(set(qeGEfieldUrl, qeGEmfString, &value), 0);
+    qeGFclearMFString(&value);
+    node->speed = 2;
+    node->startTime = 10;
+    QeMovieSoundView view{};
+    ASSERT_EQ(qeSFreadMovieTextureSound(node, &view), 0);
+    EXPECT_EQ(view.url, node->url.entries[0]);
+    EXPECT_FLOAT_EQ(view.speed, 2);
+    EXPECT_DOUBLE_EQ(view.startTime, 10);
+    EXPECT_EQ(view.playState, 0);
+    qeSFsetMovieTexturePlayState(node, QE_CLIP_FINISHED);
+    ASSERT_EQ(qeSFreadMovieTextureSound(node, &view), 0);
+    EXPECT_EQ(view.playState, QE_CLIP_FINISHED);
 }
 
 } // namespace
