@@ -114,7 +114,8 @@ TEST(MovieTextureModule, EachLeafGetsAMovieOfTheRecord) {
     EXPECT_FLOAT_EQ(first->speed, 2.0f);
     EXPECT_EQ(first->repeatS, 0);
     EXPECT_EQ(first->dialect, qePEversion20);
-    EXPECT_STREQ(qeGetUrlOfUrlHash(textureOf(side).picture), qeGetUrlOfUrlHash(record->url.entries[0]));
+    EXPECT_STREQ(qeGetUrlOfUrlHash(textureOf(side).picture),
+                 qeGetUrlOfUrlHash(record->url.entries[0]));
     EXPECT_EQ(cone->attrNodes[QE_SLOT_MOVIE_TEXTURE], &record->base.node);
     ASSERT_NE(record->base.owners, nullptr);
     EXPECT_EQ(record->base.owners->data, cone);
@@ -128,9 +129,10 @@ TEST(MovieTextureModule, EachLeafGetsAMovieOfTheRecord) {
 TEST(MovieTextureModule, AUseGetsItsOwnRecordAndMovies) {
     ModuleWorld w;
     w.write("m.avi", "x");
-    ASSERT_EQ(w.read(k20 + "Shape { appearance Appearance { texture DEF M MovieTexture {"
-                           " url \"m.avi\" } } geometry Sphere {} }\n"
-                           "Shape { appearance Appearance { texture USE M } geometry Sphere {} }\n"),
+    ASSERT_EQ(w.read(k20 +
+                     "Shape { appearance Appearance { texture DEF M MovieTexture {"
+                     " url \"m.avi\" } } geometry Sphere {} }\n"
+                     "Shape { appearance Appearance { texture USE M } geometry Sphere {} }\n"),
               0);
     auto records = movieRecords(w.world);
     ASSERT_EQ(records.size(), 2u);

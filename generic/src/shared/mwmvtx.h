@@ -23,20 +23,20 @@ struct QeTexture;
 struct QeTextureMovie;
 
 struct QeMwMovieTexture {
-    QeMwAttrNode base;      // attribute-node base, node type 50
-    MFUrlHash url;          // field 141 ("url"); entries the cache's; empty
-    float speed;            // field 121, SFFloat; 1.0
-    QeSFBool loop;          // field 78, SFBool; 0
-    QeSFTime startTime;     // field 123, SFTime; 0
-    QeSFTime stopTime;      // field 124, SFTime; 0
-    int32_t repeatS;        // repeat in s; 1
-    int32_t repeatT;        // repeat in t; 1
-    QeSFBool isActive;      // eventOut 65, the value last sent; 0
-    float duration;         // eventOut 155 (SFFloat), seconds; -1 while unknown
-    int32_t state;          // play state: 0 inactive, 1 active, 2 ended; 0
-    QeUrlHash *baseEntry;   // entry the relative URLs resolve against; null; not owned
-    QeTextureMovie *movie;  // the first texture movie made for it, its leaf's; null; not copied
-    QeTexture *texture;     // the texture part holding that movie, the leaf's; null; not copied
+    QeMwAttrNode base;     // attribute-node base, node type 50
+    MFUrlHash url;         // field 141 ("url"); entries the cache's; empty
+    float speed;           // field 121, SFFloat; 1.0
+    QeSFBool loop;         // field 78, SFBool; 0
+    QeSFTime startTime;    // field 123, SFTime; 0
+    QeSFTime stopTime;     // field 124, SFTime; 0
+    int32_t repeatS;       // repeat in s; 1
+    int32_t repeatT;       // repeat in t; 1
+    QeSFBool isActive;     // eventOut 65, the value last sent; 0
+    float duration;        // eventOut 155 (SFFloat), seconds; -1 while unknown
+    int32_t state;         // play state: 0 inactive, 1 active, 2 ended; 0
+    QeUrlHash *baseEntry;  // entry the relative URLs resolve against; null; not owned
+    QeTextureMovie *movie; // the first texture movie made for it, its leaf's; null; not copied
+    QeTexture *texture;    // the texture part holding that movie, the leaf's; null; not copied
 };
 
 // New (null after "%s : can not allocate memory.") and init (0 or -1).

@@ -76,9 +76,9 @@ TEST_F(MovieTextures, FieldsThroughTheTableReachTheLeafMovies) {
     struct Read {
         int fieldId;
         int type;
-    } reads[] = {{qeGEfieldLoop, qeGEsfBool},         {qeGEfieldSpeed, qeGEsfFloat},
-                 {qeGEfieldStartTime, qeGEsfTime},    {qeGEfieldStopTime, qeGEsfTime},
-                 {qeGEfieldIsActive, qeGEsfBool},     {qeGEfieldDuration_changed, qeGEsfFloat}};
+    } reads[] = {{qeGEfieldLoop, qeGEsfBool},      {qeGEfieldSpeed, qeGEsfFloat},
+                 {qeGEfieldStartTime, qeGEsfTime}, {qeGEfieldStopTime, qeGEsfTime},
+                 {qeGEfieldIsActive, qeGEsfBool},  {qeGEfieldDuration_changed, qeGEsfFloat}};
     for (const Read &r : reads) {
         int type = 0;
         void *value = nullptr;

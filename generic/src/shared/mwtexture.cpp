@@ -132,8 +132,7 @@ int qeGFsetImageTextureUrl(QeMwImageTexture *node, int dataType, const void *val
                      "qeGFsetImageTextureUrl");
         return -1;
     }
-    return qeGFreplaceUrlList(&node->url, node->baseEntry,
-                              static_cast<const QeMFString *>(value),
+    return qeGFreplaceUrlList(&node->url, node->baseEntry, static_cast<const QeMFString *>(value),
                               "qeGFsetImageTextureUrl: qeWwwLoadFile( ) failed.");
 }
 

@@ -83,24 +83,15 @@ void fillNodeLists(QeWorld *world, bool protoWorld) {
                        qeGFnewQeMwSound(),
                        qeGFnewQeMwInterpolator(qeGEvrmlScalarInterpolator),
                        qeGFnewQeMwScript("s.js", 2, 0, 0)};
-    slist **into[] = {&world->appearanceNodes,
-                      &world->coordinateNodes,
-                      &world->imageTextureNodes,
-                      &world->normalNodes,
-                      &world->pixelTextureNodes,
-                      &world->shapeNodes,
-                      &world->textureCoordinateNodes,
-                      &world->textureTransformNodes,
-                      &world->backgroundNodes,
-                      &world->navigationInfoNodes,
-                      &world->materialNodes,
-                      &world->colorNodes,
-                      &world->fontStyleNodes,
-                      &world->audioClipNodes,
-                      &world->movieTextureNodes,
-                      &world->soundNodes,
-                      &world->interpolatorNodes,
-                      &world->scriptNodes};
+    slist **into[] = {&world->appearanceNodes,        &world->coordinateNodes,
+                      &world->imageTextureNodes,      &world->normalNodes,
+                      &world->pixelTextureNodes,      &world->shapeNodes,
+                      &world->textureCoordinateNodes, &world->textureTransformNodes,
+                      &world->backgroundNodes,        &world->navigationInfoNodes,
+                      &world->materialNodes,          &world->colorNodes,
+                      &world->fontStyleNodes,         &world->audioClipNodes,
+                      &world->movieTextureNodes,      &world->soundNodes,
+                      &world->interpolatorNodes,      &world->scriptNodes};
     for (size_t i = 0; i < std::size(records); ++i)
         qeAppendSlist(into[i], records[i]);
     const double zero = 0, one = 1;
