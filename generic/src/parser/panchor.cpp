@@ -97,10 +97,7 @@ void *qePFnewWWWAnchor() {
 }
 
 void qePFdeleteWWWAnchor(void *record) {
-    auto *r = static_cast<VpWWWAnchor *>(record);
-    if (!r) return;
-    clearAnchor(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpWWWAnchor, clearAnchor>(record);
 }
 
 int qePFsetFieldWWWAnchor(VpNodeList *node, VpFieldList *field) {

@@ -60,10 +60,7 @@ void *qePFnewBillboard() {
 }
 
 void qePFdeleteBillboard(void *record) {
-    auto *r = static_cast<VpBillboard *>(record);
-    if (!r) return;
-    clearBillboard(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpBillboard, clearBillboard>(record);
 }
 
 int qePFsetFieldBillboard(VpNodeList *node, VpFieldList *field) {

@@ -80,10 +80,7 @@ void *qePFnewCollision() {
 }
 
 void qePFdeleteCollision(void *record) {
-    auto *r = static_cast<VpCollision *>(record);
-    if (!r) return;
-    clearCollision(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpCollision, clearCollision>(record);
 }
 
 int qePFsetFieldCollision(VpNodeList *node, VpFieldList *field) {

@@ -50,10 +50,7 @@ void *qePFnewGroup() {
 }
 
 void qePFdeleteGroup(void *record) {
-    auto *r = static_cast<VpGroup *>(record);
-    if (!r) return;
-    clearGroup(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpGroup, clearGroup>(record);
 }
 
 int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {

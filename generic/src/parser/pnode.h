@@ -33,6 +33,14 @@ VpNodeList *qePFresolvedElementOfType(int type);
 // A new zeroed record R (which has a VpMFIS isList member) with the defaults
 // of init, tied to the current parse node's IS-list pointer. Null after
 // "cannot allocate memory for %s." under function, or when init fails.
+// Frees a record made by qePFnewModuleRecord, with what Clear frees inside it.
+template <class R, void (*Clear)(R *)> void qePFdeleteModuleRecord(void *record) {
+    auto *r = static_cast<R *>(record);
+    if (!r) return;
+    Clear(r);
+    qeFree(r);
+}
+
 template <class R, int (*Init)(R *)>
 void *qePFnewModuleRecord(const char *function, const char *recordName) {
     VpNodeList *node = qePFgetCurrentVpNodeList();

@@ -81,10 +81,7 @@ void *qePFnewTransform() {
 }
 
 void qePFdeleteTransform(void *record) {
-    auto *r = static_cast<VpTransform *>(record);
-    if (!r) return;
-    clearTransform(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpTransform, clearTransform>(record);
 }
 
 int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
