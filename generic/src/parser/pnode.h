@@ -11,6 +11,7 @@
 #include "pbinding.h"
 #include "pfclass.h"
 #include "pfinterface.h"
+#include "pfmfnode.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "pfsfnode.h"
@@ -33,6 +34,19 @@ VpNodeList *qePFresolvedElementOfType(int type);
 // A new zeroed record R (which has a VpMFIS isList member) with the defaults
 // of init, tied to the current parse node's IS-list pointer. Null after
 // "cannot allocate memory for %s." under function, or when init fails.
+// The addChildren and removeChildren events of a grouping record R: 0, or
+// non-zero when one of them cannot be made.
+template <class R> int qePFinitChildEvents(R *r) {
+    if (qePFsetSFEvent(&r->addChildren, qeGEmfNode, "addChildren", 0) != 0) return -5;
+    return qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0);
+}
+
+// A parsed children list (the field's value) in place of the record's own.
+inline void qePFtakeChildren(VpMFNode *children, const VpFieldList *field) {
+    qePFfreeMFNode(children);
+    *children = *static_cast<VpMFNode *>(field->value);
+}
+
 // Frees a record made by qePFnewModuleRecord, with what Clear frees inside it.
 template <class R, void (*Clear)(R *)> void qePFdeleteModuleRecord(void *record) {
     auto *r = static_cast<R *>(record);
