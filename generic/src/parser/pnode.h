@@ -158,6 +158,31 @@ void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value);
 // Whether the value holds a node.
 bool qePFholdsNode(const VpSFNode &value);
 
+// The fields of a record whose fields all hold nodes (Shape, Appearance):
+// Member(r, id) is the value of field id, null for another id; table names
+// the fields for the IS mappings.
+template <class R, VpSFNode *(*Member)(R *, uint32_t)>
+int qePFsetSFNodeField(VpNodeList *node, VpFieldList *field) {
+    auto *r = static_cast<R *>(node->vpRecord);
+    if (!r) return -1;
+    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
+    VpSFNode *dst = Member(r, field->fieldId);
+    if (!dst || !field->value) return -1;
+    qePFstoreSFNode(dst, *static_cast<const VpSFNode *>(field->value));
+    return 0;
+}
+template <class R, VpSFNode *(*Member)(R *, uint32_t)>
+void qePFsetSFNodeISValues(R *r, const VpFieldTable *table) {
+    for (int32_t i = 0; i < r->isList.count; ++i) {
+        const VpSFIS &is = r->isList.values[i];
+        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
+        if (!value) continue;
+        for (const VpFieldTable *row = table; row->type != 0; ++row)
+            if (qeStreq(row->name, is.fieldName))
+                if (VpSFNode *dst = Member(r, row->fieldId)) qePFstoreSFNode(dst, *value);
+    }
+}
+
 // The Dazu_Appearance in force applied to the node's new object and leaves.
 int qePFsetQeDazuAppearance(VpNodeList *node);
 
