@@ -673,11 +673,6 @@ int buildMW(VpNodeList *node, VpIndexedFaceSet *r) {
     return 0;
 }
 
-// The kinds the children push: coordinates, colours, normals, texture
-// coordinates.
-constexpr int kChildKinds[] = {qePEelementCoordinate3, qePEelementColor, qePEelementNormal,
-                               qePEelementTextureCoordinate2};
-
 int trvIndexedFaceSetMW(VpNodeList *node) {
     VpIndexedFaceSet *r = rec(node);
     if (!r) {
@@ -687,18 +682,10 @@ int trvIndexedFaceSetMW(VpNodeList *node) {
     setISValues(r);
     if (r->solid == 1) r->solid = static_cast<uint32_t>(qePFisNotBackfaceDazu_Appearance());
     if (int status = prepareIndexLists(r); status != 0) return status;
-    int before[std::size(kChildKinds)];
-    for (size_t i = 0; i < std::size(kChildKinds); ++i)
-        before[i] = qePFgetVpElementCount(kChildKinds[i]);
-    int status = 0;
-    for (VpSFNode *child : {&r->coord, &r->color, &r->normal, &r->texCoord})
-        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
-    if (status == 0) status = buildMW(node, r);
-    // What the children pushed goes on every exit: a sibling must not see it.
-    for (size_t i = 0; i < std::size(kChildKinds); ++i)
-        while (qePFgetVpElementCount(kChildKinds[i]) > before[i])
-            qePFpopVpElement(kChildKinds[i]);
-    return status;
+    return qePFtrvSetChildren(node, {&r->coord, &r->color, &r->normal, &r->texCoord},
+                              {qePEelementCoordinate3, qePEelementColor, qePEelementNormal,
+                               qePEelementTextureCoordinate2},
+                              [&] { return buildMW(node, r); });
 }
 
 int trvIndexedFaceSet10(VpNodeList *node) {

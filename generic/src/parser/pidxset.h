@@ -1,11 +1,18 @@
-// pidxset.h: what the traverses of the indexed face and line sets share. A
+// pidxset.h: what the traverses of the indexed face and line sets (and, for
+// their children, the point set) share. A
 // set's leaf build makes its leaves and a shared vertex record; the traverse
 // then makes the object, hands it the record and goes on with the rest, and
 // whatever no object took is freed on the way out.
 #pragma once
 
+#include "pfnodelist.h"
+#include "pftrav.h"
+#include "pnode.h"
+
+#include <initializer_list>
+#include <iterator>
+
 struct QeSharedVertexInfo;
-struct VpNodeList;
 
 // The shared vertex record between a set's leaf build and its object.
 struct VpSetBuild {
@@ -28,3 +35,27 @@ int qePFtrvSet10(VpNodeList *node, VpSetBuild *build, const char *name);
 // A set's traverse by dialect; a VRML 2.0 set outside a Shape's geometry is
 // skipped.
 int qePFtrvIndexedSet(VpNodeList *node, int (*mw)(VpNodeList *), int (*v10)(VpNodeList *));
+
+// A VRML 2.0 set's node-valued fields (coordinates, colours ...) traversed
+// in order, then build(); what the children pushed onto the element stack of
+// kinds is popped on every exit, so that a sibling never sees it.
+template <class Build>
+int qePFtrvSetChildren(VpNodeList *node, std::initializer_list<VpSFNode *> children,
+                       std::initializer_list<int> kinds, Build build) {
+    int before[8] = {};
+    if (kinds.size() > std::size(before)) return -1;
+    int *count = before;
+    for (int kind : kinds)
+        *count++ = qePFgetVpElementCount(kind);
+    int status = 0;
+    for (VpSFNode *child : children)
+        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
+    if (status == 0) status = build();
+    count = before;
+    for (int kind : kinds) {
+        while (qePFgetVpElementCount(kind) > *count)
+            qePFpopVpElement(kind);
+        ++count;
+    }
+    return status;
+}

@@ -538,18 +538,9 @@ int trvIndexedLineSetMW(VpNodeList *node) {
     if (int s = reallocFieldIndex(&r->coordIndex, "coordIndex"); s != 0) return s;
     if (int s = reallocFieldIndex(&r->colorIndex, "colorIndex"); s != 0) return s;
     if (int s = setColorIndexDefaults(r); s != 0) return s;
-    const int colors = qePFgetVpElementCount(qePEelementColor);
-    const int coords = qePFgetVpElementCount(qePEelementCoordinate3);
-    int status = 0;
-    for (VpSFNode *child : {&r->color, &r->coord})
-        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
-    if (status == 0) status = buildMW(node);
-    // What the children pushed goes on every exit: a sibling must not see it.
-    while (qePFgetVpElementCount(qePEelementColor) > colors)
-        qePFpopVpElement(qePEelementColor);
-    while (qePFgetVpElementCount(qePEelementCoordinate3) > coords)
-        qePFpopVpElement(qePEelementCoordinate3);
-    return status;
+    return qePFtrvSetChildren(node, {&r->color, &r->coord},
+                              {qePEelementColor, qePEelementCoordinate3},
+                              [&] { return buildMW(node); });
 }
 
 int trvIndexedLineSet10(VpNodeList *node) {
