@@ -354,9 +354,15 @@ TEST_F(Protos, BadExternProtoUrlsEndWithAnError) {
         {"missing", "\"nothere.wrl\"", "nothere.wrl: Fail to qePFwwwLoadFile( )."},
         {"itself", "\"w.wrl\"", "is being read already"},
         {"a cycle", "\"a.wrl\"", "is being read already"},
+        // The file reader's own nesting bound stops the chain first.
+        {"a chain deeper than the bound", "\"d0.wrl\"", "is nested deeper than 16 files"},
     };
     w.write("a.wrl", kHeader + "EXTERNPROTO E [ ] \"b.wrl\"\n");
     w.write("b.wrl", kHeader + "EXTERNPROTO E [ ] \"a.wrl\"\n");
+    // d0 declares from d1, d1 from d2, ... each file a new one.
+    for (int i = 0; i <= qePFmaxExternProtoDepth + 2; ++i)
+        w.write("d" + std::to_string(i) + ".wrl",
+                kHeader + "EXTERNPROTO E [ ] \"d" + std::to_string(i + 1) + ".wrl\"\n");
     for (const Case &c : cases) {
         w.fe.log.clear();
         read("w.wrl", std::string("EXTERNPROTO E [ ] ") + c.url + "\n");
