@@ -279,11 +279,15 @@ TEST_F(Protos, ExtensionNamesGoToTheirHooks) {
 }
 
 TEST_F(Protos, AnUndeclaredInstanceHookWorksWithoutADeclaration) {
-    VpNodeList node{};
-    node.dialect = qePEversion20;
-    node.protoName = const_cast<char *>("Dazu_NavigationInfo");
-    EXPECT_EQ(qePFtrvUnNode(&node), 0);
+    for (const char *name : {"Dazu_NavigationInfo", "Dazu_WorldInfo"}) {
+        VpNodeList node{};
+        node.dialect = qePEversion20;
+        node.protoName = const_cast<char *>(name);
+        EXPECT_EQ(qePFtrvUnNode(&node), 0) << name;
+    }
     EXPECT_EQ(naviInst, 1);
+    EXPECT_EQ(worldInfoInst, 1);
+    EXPECT_EQ(worldInfoDecl, 0);
 }
 
 TEST_F(Protos, ExternProtoPicksTheNamedOrTheLastProto) {
