@@ -6,6 +6,7 @@
 
 #include "frontend_fake.h"
 #include "imagefixture_fake.h"
+#include "qealloc.h"
 #include "qeflags.h"
 #include "tempdir_fake.h"
 
@@ -146,6 +147,17 @@ TEST_F(JpgConverter, MissingNamesAndFilesAreReported) {
     EXPECT_EQ(qeConvertJpg2Bmp(jpg.c_str(), unwritable.c_str(), 0, nullptr), -1);
     EXPECT_EQ(fe.lastLog(), "qeJpg2Bmp: can't open bmpfile '" + unwritable + "'.");
     EXPECT_EQ(openDescriptors(), open);
+}
+
+TEST_F(JpgConverter, OutOfMemoryForTheDecoderFailsWithBothFilesClosed) {
+    std::string jpg = putFile(dir.file("in.jpg"), jpegBytes(fixture(8, 8, JpegSpace::Rgb)));
+    int open = openDescriptors();
+    qeFailAllocationAfter(1);
+    int status = qeConvertJpg2Bmp(jpg.c_str(), bmp.c_str(), 0, nullptr);
+    qeFailAllocationAfter(0);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(openDescriptors(), open);
+    EXPECT_EQ(qeConvertJpg2Bmp(jpg.c_str(), bmp.c_str(), 0, nullptr), 0);
 }
 
 // Inserts bytes at a position of a JPEG.
