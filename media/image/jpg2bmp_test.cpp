@@ -206,6 +206,20 @@ TEST_F(JpgConverter, BrokenFilesFailWithTheirReport) {
     }
 }
 
+// Each scan costs the decoder a pass over the picture: a file of very many
+// scans is refused instead of keeping the converter busy.
+TEST_F(JpgConverter, ProgressiveFilesDecodeUpToTheScanBound) {
+    JpegFixture f = fixture(8, 8, JpegSpace::Gray);
+    f.progressiveScans = 64;
+    EXPECT_EQ(convert(jpegBytes(f)), 0);
+    EXPECT_EQ(readBmp(bmp).width, 8);
+    f.progressiveScans = 520;
+    const int open = openDescriptors();
+    EXPECT_EQ(convert(jpegBytes(f)), -1);
+    EXPECT_TRUE(logged("a picture of more than 500 scans is refused.")) << fe.lastLog();
+    EXPECT_EQ(openDescriptors(), open);
+}
+
 TEST_F(JpgConverter, OversizedPicturesAreRefusedBeforeDecoding) {
     std::string huge = jpegWithSize(jpegBytes(fixture(16, 16, JpegSpace::Rgb)), 65000, 65000);
     EXPECT_EQ(convert(huge), -1);
