@@ -54,26 +54,6 @@ void qePFdeleteShape(void *record) {
     qeFree(r);
 }
 
-int qePFsetFieldShape(VpNodeList *node, VpFieldList *field) {
-    auto *r = static_cast<VpShape *>(node->vpRecord);
-    if (!r) return -1;
-    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
-    VpSFNode *dst = member(r, field->fieldId);
-    if (!dst || !field->value) return -1;
-    qePFstoreSFNode(dst, *static_cast<const VpSFNode *>(field->value));
-    return 0;
-}
-
-void setShapeISValues(VpShape *r) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &is = r->isList.values[i];
-        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
-        if (!value) continue;
-        if (qeStreq(is.fieldName, "appearance")) qePFstoreSFNode(&r->appearance, *value);
-        if (qeStreq(is.fieldName, "geometry")) qePFstoreSFNode(&r->geometry, *value);
-    }
-}
-
 bool realParent(const VpNodeList *node) {
     return node->parent && node->parent != qePFuncheckedParent();
 }
@@ -179,7 +159,7 @@ int qePFtrvShape(VpNodeList *node) {
         qePFprintError(kName, "Shape has no data, so it ignored.");
         return 0;
     }
-    setShapeISValues(r);
+    qePFsetSFNodeISValues<VpShape, member>(r, kTable);
     if (int status = qePFpushStackVpElement(0); status != 0) {
         if (!realParent(node)) qePFdeleteQeObj(kName, node);
         return status;
@@ -193,6 +173,13 @@ int qePFtrvShape(VpNodeList *node) {
 } // namespace
 
 const VpNodeClass qePFnodeClassShape = {
-    qePFnewShape, qePFdeleteShape, qePFsetFieldShape, qePFsearchTable<kTable>, qePFtrvShape,
-    nullptr,      nullptr,         nullptr,           qePFtableOf<kTable>,
+    qePFnewShape,
+    qePFdeleteShape,
+    qePFsetSFNodeField<VpShape, member>,
+    qePFsearchTable<kTable>,
+    qePFtrvShape,
+    nullptr,
+    nullptr,
+    nullptr,
+    qePFtableOf<kTable>,
 };
