@@ -9,6 +9,7 @@
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "pftab.h"
+#include "pidxset.h"
 #include "pftrav.h"
 #include "pfutil.h"
 #include "pnode.h"
@@ -64,8 +65,7 @@ enum { kColorCursor, kNormalCursor, kTexCoordCursor, kCursors };
 // One face set is traversed and built at a time, on the traversing thread.
 struct FaceSetState {
     int dialect = 0;                    // of the set being traversed
-    float creaseAngle = 0;              // of the set just built
-    QeSharedVertexInfo *info = nullptr; // made by the build, taken by the traverse
+    VpSetBuild build;                   // the set's record on its way to the object
     IndexCursor cursors[kCursors] = {}; // VRML 2.0 per-face list positions
 };
 FaceSetState st;
@@ -595,7 +595,7 @@ QeSharedVertexInfo *makeSharedInfo(const VpIndexedFaceSet *r, const VpFaceTable 
 
 int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     node->leafChain = nullptr;
-    st.info = nullptr;
+    st.build.info = nullptr;
     VpIndexedFaceSet *r = rec(node);
     if (!r) return 0;
     VpFaceTable t;
@@ -612,7 +612,7 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
         return status;
     }
     if ((status = runFaceSteps(t, r, node)) != 0) return status;
-    st.creaseAngle =
+    st.build.creaseAngle =
         st.dialect == qePEversion20 ? r->creaseAngle : static_cast<float>(t.creaseAngle);
     QeLeaf *chain = nullptr;
     QeLeaf **tail = &chain;
@@ -627,43 +627,15 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
         qePFprintError2(kNewLeaf, "no face generated.");
         return 0;
     }
-    st.info = makeSharedInfo(r, t);
-    if (st.info) t.getShapeHints(st.info);
+    st.build.info = makeSharedInfo(r, t);
+    if (st.build.info) t.getShapeHints(st.build.info);
     for (QeLeaf *l = chain; l; l = l->next)
-        static_cast<QeFace *>(l)->coord = st.info ? &st.info->points : nullptr;
+        static_cast<QeFace *>(l)->coord = st.build.info ? &st.build.info->points : nullptr;
     node->leafChain = chain;
     return 0;
 }
 
 // ---- traverse ----
-
-// A record the traverse could not hand to an object.
-void dropSharedInfo() {
-    qePFdeleteSharedVertexInfo(st.info);
-    st.info = nullptr;
-}
-
-void deleteLeaves(VpNodeList *node) {
-    for (QeLeaf *leaf = node->leafChain; leaf;)
-        leaf = qeDeleteLeaf(leaf);
-    node->leafChain = nullptr;
-}
-
-// The shared vertex record, with the set's crease angle, to the object. No
-// record (memory ran out) leaves the object without one.
-int registerSharedInfo(VpNodeList *node, const char *name) {
-    if (!st.info) return 0;
-    st.info->creaseAngle = st.creaseAngle;
-    int status = qeRegisterObjExtension(node->qeObj, QE_EXT_INDEXED_FACE_SET, st.info);
-    if (status != 0) {
-        qePFprintError(name, "qeRegisterObjExtension( ) failed.");
-        dropSharedInfo();
-        qePFdeleteQeObj(name, node);
-        return status;
-    }
-    st.info = nullptr; // the object owns it now
-    return 0;
-}
 
 void setISValues(VpIndexedFaceSet *r) {
     for (int32_t i = 0; i < r->isList.count; ++i) {
@@ -682,22 +654,14 @@ void setISValues(VpIndexedFaceSet *r) {
 int buildMW(VpNodeList *node, VpIndexedFaceSet *r) {
     if (qePFnewLeaf(node) != 0)
         qePFprintError(kTrvMW, "Fail to create a new leaf for IndexedFaceSet, so it ignored.");
-    if (!node->leafChain) {
-        dropSharedInfo();
-        qePFskipSubtree(node);
-        return 0;
-    }
-    if (int status = qePFnewQeObj(node); status != 0) {
-        deleteLeaves(node);
-        dropSharedInfo();
-        return status;
-    }
+    int status = 0;
+    if (!qePFnewSetObject(node, &st.build, &status)) return status;
     if (qePFsetQeDazuAppearance(node) != 0)
         qePFprintError("func", "%s( ) failed.", "qePFsetQeDazuAppearance");
     qePFsetQeLeafSolid(qeGEvrmlIndexedFaceSet, node->leafChain, static_cast<int>(r->solid));
     qePFsetQeObjMatrix(node);
     qePFaddQeLeaf(node);
-    if (int status = registerSharedInfo(node, kTrvMW); status != 0) return status;
+    if ((status = qePFgiveSetInfo(node, &st.build, kTrvMW)) != 0) return status;
     if (qePFtrvRestMW(node) != 0) {
         // The world goes on without this set.
         qePFdeleteQeObj(kTrvMW, node);
@@ -709,11 +673,6 @@ int buildMW(VpNodeList *node, VpIndexedFaceSet *r) {
     return 0;
 }
 
-// The kinds the children push: coordinates, colours, normals, texture
-// coordinates.
-constexpr int kChildKinds[] = {qePEelementCoordinate3, qePEelementColor, qePEelementNormal,
-                               qePEelementTextureCoordinate2};
-
 int trvIndexedFaceSetMW(VpNodeList *node) {
     VpIndexedFaceSet *r = rec(node);
     if (!r) {
@@ -723,62 +682,19 @@ int trvIndexedFaceSetMW(VpNodeList *node) {
     setISValues(r);
     if (r->solid == 1) r->solid = static_cast<uint32_t>(qePFisNotBackfaceDazu_Appearance());
     if (int status = prepareIndexLists(r); status != 0) return status;
-    int before[std::size(kChildKinds)];
-    for (size_t i = 0; i < std::size(kChildKinds); ++i)
-        before[i] = qePFgetVpElementCount(kChildKinds[i]);
-    int status = 0;
-    for (VpSFNode *child : {&r->coord, &r->color, &r->normal, &r->texCoord})
-        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
-    if (status == 0) status = buildMW(node, r);
-    // What the children pushed goes on every exit: a sibling must not see it.
-    for (size_t i = 0; i < std::size(kChildKinds); ++i)
-        while (qePFgetVpElementCount(kChildKinds[i]) > before[i])
-            qePFpopVpElement(kChildKinds[i]);
-    return status;
-}
-
-int build10(VpNodeList *node) {
-    if (qePFnewLeaf(node) != 0) qePFprintError(kTrv10, "qePFnewQeLeaf( ) failed.");
-    if (!node->leafChain) {
-        dropSharedInfo();
-        qePFskipSubtree(node);
-        return 0;
-    }
-    if (int status = qePFnewQeObj(node); status != 0) {
-        deleteLeaves(node);
-        dropSharedInfo();
-        return status;
-    }
-    const int handler = qePFbehaviourSteps(node, kTrv10);
-    qePFsetQeObjMatrix(node);
-    qePFaddQeLeaf(node);
-    if (int status = registerSharedInfo(node, kTrv10); status != 0) return status;
-    int status = qePFtrvRest10(node, handler);
-    if (status != 0) qePFdeleteQeObj(kTrv10, node);
-    qePFupdateBoundingCube(node);
-    if (status == 0) qePFskipSubtree(node);
-    return status;
+    return qePFtrvSetChildren(node, {&r->coord, &r->color, &r->normal, &r->texCoord},
+                              {qePEelementCoordinate3, qePEelementColor, qePEelementNormal,
+                               qePEelementTextureCoordinate2},
+                              [&] { return buildMW(node, r); });
 }
 
 int trvIndexedFaceSet10(VpNodeList *node) {
-    st.info = nullptr;
-    qePFinitHashTableForSubCoord3();
-    int status = build10(node);
-    qePFfreeHashTableForSubCoord3();
-    return status;
+    return qePFtrvSet10(node, &st.build, kTrv10);
 }
 
 int qePFtrvIndexedFaceSet(VpNodeList *node) {
     st.dialect = node->dialect;
-    if (node->dialect == qePEversion20) {
-        if (!qePFjudgeTravNode(node, "Shape", "geometry")) {
-            qePFskipSubtree(node);
-            return 0;
-        }
-        return trvIndexedFaceSetMW(node);
-    }
-    if (node->dialect == qePEversion10) return trvIndexedFaceSet10(node);
-    return -1;
+    return qePFtrvIndexedSet(node, trvIndexedFaceSetMW, trvIndexedFaceSet10);
 }
 
 int qePFtrvRestIndexedFaceSet(VpNodeList *node) {

@@ -5,6 +5,7 @@
 #include "pfmessage.h"
 #include "pftrav.h"
 #include "pmat.h"
+#include "pvertex.h"
 #include "pnode.h"
 #include "objext.h"
 #include "qealloc.h"
@@ -480,5 +481,28 @@ void VpIndexTable::setTexCoordIndices(const QeMFInt32 &list) {
             part.vertices[v].texCoordIndex = k >= 0 && k < texCoordCount ? k : 0;
         }
         p += n + 1;
+    }
+}
+
+int VpIndexTable::coords10(const char *function) {
+    const auto *r = static_cast<const VpCoordinate3 *>(qePFelementRecord(qePEelementCoordinate3));
+    if (!r) {
+        qePFprintError2(function, "Coordinate3 doesn't exists.");
+        return -1;
+    }
+    if (r->list.count < 1 || !r->list.values) {
+        qePFprintError2(function, "Coordinate3 has no coordinates.");
+        return -1;
+    }
+    coordinates = &r->list;
+    return 0;
+}
+
+void VpIndexTable::normals10() {
+    const auto *r = static_cast<const VpNormal *>(qePFelementRecord(qePEelementNormal));
+    normalsGiven = 0;
+    if (r && r->list.count > 0 && r->list.values) {
+        normals = &r->list;
+        normalsGiven = 1;
     }
 }

@@ -116,6 +116,11 @@ class VpIndexTable {
   protected:
     VpIndexTable() = default;
 
+    // VRML 1.0: the current Coordinate3's points (-1 under function when
+    // there is none or it is empty) and the current Normal's vectors.
+    int coords10(const char *function);
+    void normals10();
+
     // The class name the messages are written under, and the plural word of
     // its parts ("faces", "lines").
     virtual const char *tableName() const = 0;

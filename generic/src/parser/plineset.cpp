@@ -1,5 +1,6 @@
 // plineset.cpp: the IndexedLineSet node module and its line-leaf builder.
 #include "plineset.h"
+#include "pidxset.h"
 
 #include "leafnew.h"
 #include "objext.h"
@@ -49,11 +50,11 @@ const VpFieldTable kTable[] = {
 
 // One line set is traversed and built at a time, on the traversing thread.
 struct LineSetState {
-    int dialect = 0;                    // of the set being traversed
-    bool colorIndexGiven = false;       // the file gave colorIndex
-    int cursor = 0;                     // VRML 2.0: where the next polyline's colour indexes begin
-    int counter = 0;                    // VRML 2.0: polylines whose colour indexes were cut
-    QeSharedVertexInfo *info = nullptr; // made by the build, taken by the traverse
+    int dialect = 0;              // of the set being traversed
+    bool colorIndexGiven = false; // the file gave colorIndex
+    int cursor = 0;               // VRML 2.0: where the next polyline's colour indexes begin
+    int counter = 0;              // VRML 2.0: polylines whose colour indexes were cut
+    VpSetBuild build;             // the set's record on its way to the object
 };
 LineSetState st;
 
@@ -446,7 +447,7 @@ void deleteChain(QeLeaf *chain) {
 
 int qePFnewLeafIndexedLineSet(VpNodeList *node) {
     node->leafChain = nullptr;
-    st.info = nullptr;
+    st.build.info = nullptr;
     VpIndexedLineSet *r = rec(node);
     if (!r) return 0;
     VpLineTable t;
@@ -486,61 +487,19 @@ int qePFnewLeafIndexedLineSet(VpNodeList *node) {
         qePFprintError2(kNewLeaf, "no line generated.");
         return 0;
     }
-    st.info = makeSharedInfo(r, t);
-    if (!st.info) {
+    st.build.info = makeSharedInfo(r, t);
+    if (!st.build.info) {
         qePFprintNumberedMessage(kNewLeaf, kMessageBadLines);
         deleteChain(chain);
         return -1;
     }
     for (QeLeaf *l = chain; l; l = l->next)
-        static_cast<QeLine *>(l)->coord = &st.info->points;
+        static_cast<QeLine *>(l)->coord = &st.build.info->points;
     node->leafChain = chain;
     return 0;
 }
 
 // ---- traverse ----
-
-// A record the traverse could not hand to an object.
-void dropSharedInfo() {
-    qePFdeleteSharedVertexInfo(st.info);
-    st.info = nullptr;
-}
-
-void deleteLeaves(VpNodeList *node) {
-    deleteChain(node->leafChain);
-    node->leafChain = nullptr;
-}
-
-// The shared vertex record to the object, with the crease angle lines take.
-int registerSharedInfo(VpNodeList *node, const char *name) {
-    st.info->creaseAngle = 0.5f;
-    int status = qeRegisterObjExtension(node->qeObj, QE_EXT_INDEXED_FACE_SET, st.info);
-    if (status != 0) {
-        qePFprintError(name, "qeRegisterObjExtension( ) failed.");
-        dropSharedInfo();
-        qePFdeleteQeObj(name, node);
-        return status;
-    }
-    st.info = nullptr; // the object owns it now
-    return 0;
-}
-
-// Leaves and object; 1 when there is an object to go on with, else the
-// traverse ends with *status.
-bool makeObject(VpNodeList *node, int *status) {
-    *status = 0;
-    if (!node->leafChain) {
-        dropSharedInfo();
-        qePFskipSubtree(node);
-        return false;
-    }
-    if ((*status = qePFnewQeObj(node)) != 0) {
-        deleteLeaves(node);
-        dropSharedInfo();
-        return false;
-    }
-    return true;
-}
 
 void setISValues(VpIndexedLineSet *r) {
     for (int32_t i = 0; i < r->isList.count; ++i) {
@@ -556,12 +515,12 @@ int buildMW(VpNodeList *node) {
     if (qePFnewLeaf(node) != 0)
         qePFprintError(kTrvMW, "Fail to create a new leaf for IndexedLineSet, so it ignored.");
     int status = 0;
-    if (!makeObject(node, &status)) return status;
+    if (!qePFnewSetObject(node, &st.build, &status)) return status;
     if (qePFsetQeDazuAppearance(node) != 0)
         qePFprintError("func", "%s( ) failed.", "qePFsetQeDazuAppearance");
     qePFsetQeObjMatrix(node);
     qePFaddQeLeaf(node);
-    if ((status = registerSharedInfo(node, kTrvMW)) != 0) return status;
+    if ((status = qePFgiveSetInfo(node, &st.build, kTrvMW)) != 0) return status;
     // A failing rest loses the set only; the world goes on.
     if (qePFtrvRestMW(node) != 0) qePFdeleteQeObj(kTrvMW, node);
     qePFupdateBoundingCube(node);
@@ -579,54 +538,18 @@ int trvIndexedLineSetMW(VpNodeList *node) {
     if (int s = reallocFieldIndex(&r->coordIndex, "coordIndex"); s != 0) return s;
     if (int s = reallocFieldIndex(&r->colorIndex, "colorIndex"); s != 0) return s;
     if (int s = setColorIndexDefaults(r); s != 0) return s;
-    const int colors = qePFgetVpElementCount(qePEelementColor);
-    const int coords = qePFgetVpElementCount(qePEelementCoordinate3);
-    int status = 0;
-    for (VpSFNode *child : {&r->color, &r->coord})
-        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
-    if (status == 0) status = buildMW(node);
-    // What the children pushed goes on every exit: a sibling must not see it.
-    while (qePFgetVpElementCount(qePEelementColor) > colors)
-        qePFpopVpElement(qePEelementColor);
-    while (qePFgetVpElementCount(qePEelementCoordinate3) > coords)
-        qePFpopVpElement(qePEelementCoordinate3);
-    return status;
-}
-
-int build10(VpNodeList *node) {
-    if (qePFnewLeaf(node) != 0) qePFprintError(kTrv10, "qePFnewQeLeaf( ) failed.");
-    int status = 0;
-    if (!makeObject(node, &status)) return status;
-    const int handler = qePFbehaviourSteps(node, kTrv10);
-    qePFsetQeObjMatrix(node);
-    qePFaddQeLeaf(node);
-    if ((status = registerSharedInfo(node, kTrv10)) != 0) return status;
-    status = qePFtrvRest10(node, handler);
-    if (status != 0) qePFdeleteQeObj(kTrv10, node);
-    qePFupdateBoundingCube(node);
-    if (status == 0) qePFskipSubtree(node);
-    return status;
+    return qePFtrvSetChildren(node, {&r->color, &r->coord},
+                              {qePEelementColor, qePEelementCoordinate3},
+                              [&] { return buildMW(node); });
 }
 
 int trvIndexedLineSet10(VpNodeList *node) {
-    st.info = nullptr;
-    qePFinitHashTableForSubCoord3();
-    int status = build10(node);
-    qePFfreeHashTableForSubCoord3();
-    return status;
+    return qePFtrvSet10(node, &st.build, kTrv10);
 }
 
 int qePFtrvIndexedLineSet(VpNodeList *node) {
     st.dialect = node->dialect;
-    if (node->dialect == qePEversion20) {
-        if (!qePFjudgeTravNode(node, "Shape", "geometry")) {
-            qePFskipSubtree(node);
-            return 0;
-        }
-        return trvIndexedLineSetMW(node);
-    }
-    if (node->dialect == qePEversion10) return trvIndexedLineSet10(node);
-    return -1;
+    return qePFtrvIndexedSet(node, trvIndexedLineSetMW, trvIndexedLineSet10);
 }
 
 int qePFtrvRestIndexedLineSet(VpNodeList *node) {

@@ -35,6 +35,7 @@
 #include "pfclass.h"
 #include "pfproto.h"
 #include "pmat.h"
+#include "pmovie.h"
 #include "pmwnode.h"
 #include "ptxtf.h"
 #include "pvertex.h"
@@ -57,6 +58,7 @@ const ModuleRow kModules[] = {
     {qeGEvrmlAppearance, &qePFnodeClassAppearance},
     {qeGEvrmlImageTexture, &qePFnodeClassImageTexture},
     {qeGEvrmlPixelTexture, &qePFnodeClassPixelTexture},
+    {qeGEvrmlMovieTexture, &qePFnodeClassMovieTexture},
     {qeGEvrmlShape, &qePFnodeClassShape},
     {qeGEvrmlBox, &qePFnodeClassBox},
     {qeGEvrmlCube, &qePFnodeClassCube},

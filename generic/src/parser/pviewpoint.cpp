@@ -75,10 +75,7 @@ void *qePFnewViewpoint() {
 }
 
 void qePFdeleteViewpoint(void *record) {
-    auto *r = static_cast<VpViewpoint *>(record);
-    if (!r) return;
-    clearViewpoint(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpViewpoint, clearViewpoint>(record);
 }
 
 int qePFsetFieldViewpoint(VpNodeList *node, VpFieldList *field) {
