@@ -267,13 +267,12 @@ TEST(RenderOffscreenPictures, CheckerTextureOnABoxFace) {
     const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
     f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
     std::string out;
-    Ppm ppm = picture(f.write("textured.wrl",
-                              "#VRML V2.0 utf8\n"
-                              "Viewpoint { position 0 0 4 }\n"
-                              "Shape { appearance Appearance {\n"
-                              "    material Material { diffuseColor 1 1 1 }\n"
-                              "    texture ImageTexture { url \"checker.bmp\" } }\n"
-                              "  geometry Box {} }\n"),
+    Ppm ppm = picture(f.write("textured.wrl", "#VRML V2.0 utf8\n"
+                                              "Viewpoint { position 0 0 4 }\n"
+                                              "Shape { appearance Appearance {\n"
+                                              "    material Material { diffuseColor 1 1 1 }\n"
+                                              "    texture ImageTexture { url \"checker.bmp\" } }\n"
+                                              "  geometry Box {} }\n"),
                       &out);
     ASSERT_EQ(ppm.width, 64) << out;
     // The face spans x and y 24 to 40; the quadrants' centres are 4 pixels in.
@@ -307,7 +306,8 @@ TEST(RenderOffscreenPictures, FogWhitensTheBox) {
     std::string out;
     Ppm clear = picture(f.write("clear.wrl", "#VRML V2.0 utf8\n" + box), &out);
     Ppm fogged = picture(f.write("fog.wrl", "#VRML V2.0 utf8\n"
-                                            "Fog { color 1 1 1 visibilityRange 20 }\n" + box),
+                                            "Fog { color 1 1 1 visibilityRange 20 }\n" +
+                                                box),
                          &out);
     ASSERT_EQ(clear.width, 64) << out;
     ASSERT_EQ(fogged.width, 64) << out;

@@ -17,19 +17,23 @@ constexpr double kPi = 3.141592653589793;
 
 // How one light type is made.
 struct LightRow {
-    int type;          // leaf type
-    const char *name;  // the builder's name in messages
-    int kind;          // the layer's light kind
-    QeSFVec3f vector;  // the vector it is created with
-    bool cone;         // takes the cut-off angle as its cone
-    bool radius;       // takes the fixed radius
+    int type;         // leaf type
+    const char *name; // the builder's name in messages
+    int kind;         // the layer's light kind
+    QeSFVec3f vector; // the vector it is created with
+    bool cone;        // takes the cut-off angle as its cone
+    bool radius;      // takes the fixed radius
 };
 
 const LightRow kLights[] = {
     {QE_LEAF_POINT_LIGHT, "qeRwSetPointLight()", RW_LIGHT_POINT, {0, 0, 0}, false, true},
     {QE_LEAF_SPOT_LIGHT, "qeRwSetSpotLight()", RW_LIGHT_SPOT, {0, 0, 0}, true, true},
-    {QE_LEAF_DIRECTIONAL_LIGHT, "qeRwSetDirectionalLight()", RW_LIGHT_DIRECTIONAL, {0, 0, -1},
-     false, false},
+    {QE_LEAF_DIRECTIONAL_LIGHT,
+     "qeRwSetDirectionalLight()",
+     RW_LIGHT_DIRECTIONAL,
+     {0, 0, -1},
+     false,
+     false},
 };
 
 int lightFail(RwLight *light, const char *name, const char *text) {
@@ -89,7 +93,8 @@ int qeRwSetLight(RwLight *light, QeLeaf *leaf) {
         RwDestroyLight(light); // nothing else would ever hold it
         return -1;
     }
-    if (!RwAddLightToScene(scene, light)) return lightFail(light, kName, "cannot add light to scene");
+    if (!RwAddLightToScene(scene, light))
+        return lightFail(light, kName, "cannot add light to scene");
     leaf->rendering = light;
     if (!RwSetLightData(light, leaf)) {
         qeFatalError("%s : %s", kName, "cannot set data to light");

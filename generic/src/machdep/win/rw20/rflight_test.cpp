@@ -164,8 +164,8 @@ TEST(LineBuild, PolylineOfThreeIndicesDrawsTwoSegmentsAndOneIndexNone) {
 
 TEST(LineBuild, BadIndicesSkipTheSegmentOrTakeColourZeroAndWarnOncePerLeaf) {
     FakeRenderWorld r;
-    QeLine *line = lineObject(r, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {0, 7, 1, 2, -4, 0},
-                              {9, 0, 0, 0, 0});
+    QeLine *line =
+        lineObject(r, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {0, 7, 1, 2, -4, 0}, {9, 0, 0, 0, 0});
     line->colorPerVertex = 1;
     line->owner->attrNodes[QE_SLOT_COLOR] = reinterpret_cast<QeNode *>(line); // any Color node
     ASSERT_EQ(qeRenderConstructPartInViewer(line->owner), 0);
@@ -190,6 +190,7 @@ TEST(PointBuild, ThreePointsGiveTwoAnchorsAndFourTriangles) {
     auto *clump = static_cast<RwClump *>(points->rendering);
     ASSERT_NE(clump, nullptr);
     EXPECT_EQ(RwGetClumpNumVertices(clump), 5);
+    EXPECT_EQ(RwGetClumpData(clump), obj); // showing it again finds its scene through it
     RwV3d anchor{};
     RwGetClumpVertex(clump, 4, &anchor);
     EXPECT_FLOAT_EQ(anchor.x, 2);

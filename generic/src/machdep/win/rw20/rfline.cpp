@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr float kLineShare = 0.75f;      // of the full immediate-mode intensity
+constexpr float kLineShare = 0.75f;       // of the full immediate-mode intensity
 constexpr float kAnchorHeight = 10000.0f; // the second anchor, far above the set
-constexpr uint32_t kLineWarned = 0x80;     // line flag: a bad index of it has been told
+constexpr uint32_t kLineWarned = 0x80;    // line flag: a bad index of it has been told
 
 // The two vertices that give the line clump its extent: the object's box
 // widened by 1 on every axis.
@@ -199,8 +199,8 @@ int qeRwSetPointSet(QeObj *obj) {
         return RwAddPolygonToClump(clump, 3, v) != nullptr;
     };
     for (int i = 1; i < n; i += 2) {
-        const int h = qeRwPointTriangle(&coord->values[i - 1], &coord->values[i], &near) ? n + 2
-                                                                                       : n + 1;
+        const int h =
+            qeRwPointTriangle(&coord->values[i - 1], &coord->values[i], &near) ? n + 2 : n + 1;
         if (!add(i, i + 1, h) || !add(i + 1, i, h))
             return fail("qeRwSetIndexedFaceSet()", "cannot add polygon to clump");
     }

@@ -154,12 +154,11 @@ struct RoundShape {
     RoundPart parts[3];   // the leaf types it builds
 };
 
-const RoundShape kCone = {"qeRwSetCone()",
-                          "cannot create cone",
-                          false,
-                          {{QE_LEAF_CONE_SIDE, PART_SIDE},
-                           {QE_LEAF_CONE_BOTTOM, PART_DISC_DOWN},
-                           {0, PART_SIDE}}};
+const RoundShape kCone = {
+    "qeRwSetCone()",
+    "cannot create cone",
+    false,
+    {{QE_LEAF_CONE_SIDE, PART_SIDE}, {QE_LEAF_CONE_BOTTOM, PART_DISC_DOWN}, {0, PART_SIDE}}};
 const RoundShape kCylinder = {"qeRwSetCylinder()",
                               "cannot create cylinder",
                               true,

@@ -73,7 +73,8 @@ TEST(PrimitiveBuild, ConeSideIsAFanOfSixteenTrianglesUnderRepeatedApexes) {
     EXPECT_EQ(RwGetClumpNumPolygons(side), 16);
     expectPoint(vertexOf(side, 1), 0, 1, 0, "apex copy 0");
     expectPoint(vertexOf(side, 2), 0, -1, -1, "rim point 0");
-    expectPoint(vertexOf(side, 34), vertexOf(side, 2).x, -1, -1, "the 17th rim point closes the seam");
+    expectPoint(vertexOf(side, 34), vertexOf(side, 2).x, -1, -1,
+                "the 17th rim point closes the seam");
     // The normal of rim point 0 leans up the slant and out along -z.
     const RwV3d n = normalOf(side, 2);
     EXPECT_NEAR(n.y, 1 / std::sqrt(5.0f), 1e-5);
@@ -197,16 +198,16 @@ TEST(PrimitiveBuild, TexturedBoxGivesEachFaceFourVerticesOfItsOwn) {
     FakeRenderWorld r;
     const std::vector<QeSFVec3f> corners = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                             {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    QeObj *box = fakeFaceSet(r, corners,
-                             {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6},
-                              {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}});
+    QeObj *box = fakeFaceSet(
+        r, corners,
+        {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6}, {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}});
     box->node.vrmlType = qeGEvrmlBox;
     QeHash *urls = nullptr;
     ASSERT_EQ(qeNewUrlHash(QE_URL_HASH_SIZE, &urls), 0);
-    static_cast<QeShapeLeaf *>(box->leaf)->texture.picture =
-        qeNewUrlHashEntry(urls, "file:///box.bmp",
-                          rwFakeFile("box.bmp", rwFakeBmp(2, 2, {0xff0000, 0xff00, 0xff, 0})).c_str(),
-                          QE_MIME_BMP, QE_URL_NO_BASE);
+    static_cast<QeShapeLeaf *>(box->leaf)->texture.picture = qeNewUrlHashEntry(
+        urls, "file:///box.bmp",
+        rwFakeFile("box.bmp", rwFakeBmp(2, 2, {0xff0000, 0xff00, 0xff, 0})).c_str(), QE_MIME_BMP,
+        QE_URL_NO_BASE);
     ASSERT_EQ(qeRenderConstructPartInViewer(box), 0);
     RwClump *clump = qeRwGetLeafClump(box->leaf);
     ASSERT_NE(clump, nullptr);

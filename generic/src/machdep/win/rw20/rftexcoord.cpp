@@ -63,7 +63,8 @@ Shifts cornerShifts(const QeRT2 &rt) {
 // Writes the already transformed pairs of vertices 1..n.
 bool writeUV(RwClump *clump, const std::vector<QeSFVec2f> &st, const Shifts &sh) {
     for (size_t i = 0; i < st.size(); ++i)
-        if (!RwSetClumpVertexUV(clump, int(i) + 1, st[i].x - sh.u(), sh.v() - st[i].y)) return false;
+        if (!RwSetClumpVertexUV(clump, int(i) + 1, st[i].x - sh.u(), sh.v() - st[i].y))
+            return false;
     return true;
 }
 
@@ -94,13 +95,26 @@ float F(const Box &b, const float p[3], int axis) {
 bool project(const Box &b, const float p[3], int axis, QeSFVec2f *st) {
     enum { X, Y, Z };
     switch (axis) {
-    case 1: *st = {F(b, p, Z), 1 - (1 - S(b, p, Y)) * ratio(b.d[Y], b.d[Z])}; return true;
-    case -1: *st = {S(b, p, Z), 1 - (1 - S(b, p, Y)) * ratio(b.d[Y], b.d[Z])}; return true;
-    case 2: *st = {S(b, p, X), 1 - S(b, p, Z) * ratio(b.d[Z], b.d[X])}; return true;
-    case -2: *st = {S(b, p, X), 1 - F(b, p, Z) * ratio(b.d[Z], b.d[X])}; return true;
-    case 3: *st = {S(b, p, X), 1 - (1 - S(b, p, Y)) * ratio(b.d[Y], b.d[X])}; return true;
-    case -3: *st = {F(b, p, X), 1 - (1 - S(b, p, Y)) * ratio(b.d[Y], b.d[X])}; return true;
-    default: return false;
+    case 1:
+        *st = {F(b, p, Z), 1 - (1 - S(b, p, Y)) * ratio(b.d[Y], b.d[Z])};
+        return true;
+    case -1:
+        *st = {S(b, p, Z), 1 - (1 - S(b, p, Y)) * ratio(b.d[Y], b.d[Z])};
+        return true;
+    case 2:
+        *st = {S(b, p, X), 1 - S(b, p, Z) * ratio(b.d[Z], b.d[X])};
+        return true;
+    case -2:
+        *st = {S(b, p, X), 1 - F(b, p, Z) * ratio(b.d[Z], b.d[X])};
+        return true;
+    case 3:
+        *st = {S(b, p, X), 1 - (1 - S(b, p, Y)) * ratio(b.d[Y], b.d[X])};
+        return true;
+    case -3:
+        *st = {F(b, p, X), 1 - (1 - S(b, p, Y)) * ratio(b.d[Y], b.d[X])};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -108,9 +122,9 @@ bool project(const Box &b, const float p[3], int axis, QeSFVec2f *st) {
 
 // How one leaf type of a chain gets its coordinates.
 struct ChainPart {
-    int type;             // leaf type
+    int type;              // leaf type
     int (*side)(QeLeaf *); // the side rule, or null
-    int axis;             // the default projection's axis otherwise
+    int axis;              // the default projection's axis otherwise
 };
 
 int chainCoords(QeLeaf *first, const ChainPart *parts, int count, const char *invalid) {
@@ -288,8 +302,9 @@ int qeRwSetElevationGridTextureCoord(QeLeaf *leaf) {
     Shifts sh{0, 1};
     for (int z = 0, k = 0; z < nz; ++z)
         for (int x = 0; x < nx; ++x, ++k) {
-            const QeSFVec2f p = given ? g->texCoord.values[k]
-                                      : QeSFVec2f{float(x) / float(nx - 1), float(z) / float(nz - 1)};
+            const QeSFVec2f p = given
+                                    ? g->texCoord.values[k]
+                                    : QeSFVec2f{float(x) / float(nx - 1), float(z) / float(nz - 1)};
             st[size_t(k)] = transformed(rt, p.x, p.y);
             sh.take(st[size_t(k)]);
         }
@@ -337,7 +352,8 @@ void capCoords(RwClump *clump, const QeRT2 &rt, int first, int nc, bool end) {
             qeFatalError("%s : %s", kExtrusion, "cannot get clump vertex");
     float x0 = p[0].x, x1 = p[0].x, z0 = p[0].z, z1 = p[0].z;
     for (const RwV3d &v : p)
-        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), z0 = std::min(z0, v.z), z1 = std::max(z1, v.z);
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), z0 = std::min(z0, v.z),
+        z1 = std::max(z1, v.z);
     const float l = std::max(x1 - x0, z1 - z0);
     const float scale = l == 0 ? 1.0f : l; // a cap of one point would divide by zero
     std::vector<QeSFVec2f> st;
@@ -429,7 +445,8 @@ int qeSetUVRTFaceSet(QeLeaf *first, float range[4]) {
         if (!face || !face->texture.uv.values) continue;
         const QeRT2 &rt = transformOf(face);
         for (int i = 0; i < face->texture.uv.count; ++i) {
-            const QeSFVec2f p = transformed(rt, face->texture.uv.values[i].x, face->texture.uv.values[i].y);
+            const QeSFVec2f p =
+                transformed(rt, face->texture.uv.values[i].x, face->texture.uv.values[i].y);
             range[0] = std::min(range[0], p.x), range[1] = std::min(range[1], p.y);
             range[2] = std::max(range[2], p.x), range[3] = std::max(range[3], p.y);
             any = true;
@@ -448,7 +465,8 @@ int qeRwTexturizePolygon(QeFace *face, float uShift, float vShift) {
     // Room for every pair of the face, however many it has.
     std::vector<RwUV> uvs(size_t(std::max(face->texture.uv.count, 0)));
     for (size_t i = 0; i < uvs.size(); ++i) {
-        const QeSFVec2f p = transformed(rt, face->texture.uv.values[i].x, face->texture.uv.values[i].y);
+        const QeSFVec2f p =
+            transformed(rt, face->texture.uv.values[i].x, face->texture.uv.values[i].y);
         uvs[i] = {p.x - uShift, vShift - p.y};
     }
     if (uvs.empty() || !RwSetPolygonUV(polygon, int(uvs.size()), uvs.data())) {
@@ -461,7 +479,8 @@ int qeRwTexturizePolygon(QeFace *face, float uShift, float vShift) {
 int qeRwSetFaceSetTextureCoord(QeLeaf *first) {
     static const char *const kName = "qeRwSetFaceSetTextureCoord()";
     for (QeLeaf *l = first; l; l = l->next)
-        if (QeFace *face = asFace(l); face && !qeFaceHasTextureCoords(face) && qeSetDefaultUVFace(face) != 0)
+        if (QeFace *face = asFace(l);
+            face && !qeFaceHasTextureCoords(face) && qeSetDefaultUVFace(face) != 0)
             qeLogWarning("%s : %s", kName, "cannot set default uv");
     float range[4];
     if (qeSetUVRTFaceSet(first, range) != 0) {
@@ -475,7 +494,8 @@ int qeRwSetFaceSetTextureCoord(QeLeaf *first) {
     const float uShift = std::floor(range[0]);
     const float vShift = std::trunc(range[3]) + (wholeNumber(range[3]) ? 0.0f : 1.0f);
     for (QeLeaf *l = first; l; l = l->next)
-        if (QeFace *face = asFace(l); face && face->rendering && qeRwTexturizePolygon(face, uShift, vShift) != 0)
+        if (QeFace *face = asFace(l);
+            face && face->rendering && qeRwTexturizePolygon(face, uShift, vShift) != 0)
             qeLogWarning("%s : %s", kName, "cannot set uv to polygon");
     return 0;
 }

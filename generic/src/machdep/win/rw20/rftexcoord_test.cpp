@@ -51,7 +51,8 @@ const std::vector<QeSFVec3f> kSquare = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 
 TEST(TextureCoords, ScaleToRangeSwapsItsBoundsAndGivesHalfForAFlatRange) {
     struct Case {
         float p, lo, hi, k, expected;
-    } cases[] = {{3, 2, 2, 7, 0.5f}, {1, 0, 2, 1, 0.5f}, {0.5f, 2, 0, 1, 0.25f}, {1, 0, 4, -1, -0.25f}};
+    } cases[] = {
+        {3, 2, 2, 7, 0.5f}, {1, 0, 2, 1, 0.5f}, {0.5f, 2, 0, 1, 0.25f}, {1, 0, 4, -1, -0.25f}};
     for (const Case &c : cases)
         EXPECT_FLOAT_EQ(qeRwScaleToRange(c.p, c.lo, c.hi, c.k), c.expected) << c.p << " " << c.lo;
 }
@@ -81,7 +82,8 @@ TEST(TextureCoords, ProjectionOfAClumpFlatAlongItsWidthStaysFinite) {
     FakeRenderWorld r;
     QeObj *obj = fakeShape(r, {fakeSphere(1)});
     RwClump *clump = RwCreateClump(4, 1);
-    for (const QeSFVec3f &p : std::vector<QeSFVec3f>{{0, -1, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}})
+    for (const QeSFVec3f &p :
+         std::vector<QeSFVec3f>{{0, -1, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}})
         RwAddVertexToClump(clump, p.x, p.y, p.z);
     obj->leaf->rendering = clump;
     for (int axis : {1, -1, 2, -2, 3, -3}) {
@@ -108,9 +110,9 @@ TEST(TextureCoords, FacesWithCoordinatesKeepThemAndAllZeroOnesAreProjected) {
     EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture.uv.values[1].y, 0);
     // The second is projected over the 2 x 1 box: s from x, t from y scaled by 1/2.
     const QeSFVec2f *projected = faceNo(obj, 1)->texture.uv.values;
-    EXPECT_FLOAT_EQ(projected[1].x, 1);   // (2, 1, 0)
+    EXPECT_FLOAT_EQ(projected[1].x, 1); // (2, 1, 0)
     EXPECT_FLOAT_EQ(projected[1].y, 0.5f);
-    EXPECT_FLOAT_EQ(projected[2].x, 0);   // (0, 1, 0)
+    EXPECT_FLOAT_EQ(projected[2].x, 0); // (0, 1, 0)
     // Shifts 0 and 1 over the range [0, 1]: u = s, v = 1 - t.
     const std::vector<RwUV> uv = polygonUV(faceNo(obj, 0));
     EXPECT_FLOAT_EQ(uv[2].u, 1);

@@ -22,9 +22,9 @@ namespace {
 
 constexpr int kTextureModes = RW_TEXTURE_LIT | RW_TEXTURE_FILTERED;
 constexpr int kMapAtOnce = 0, kDeferred = 1, kLoadingQueue = 2;
-constexpr int kStripSide = 128;   // width of a movie strip and side of its frames
-constexpr int kStripFormat = 4;   // format word of a movie strip
-constexpr int kFirstRoom = 64;    // entries of a new pending list
+constexpr int kStripSide = 128; // width of a movie strip and side of its frames
+constexpr int kStripFormat = 4; // format word of a movie strip
+constexpr int kFirstRoom = 64;  // entries of a new pending list
 
 const char *urlOf(const QeUrlHash *entry) {
     return entry && entry->url ? entry->url : "";
@@ -131,7 +131,8 @@ int gCursor = 0; // the one-at-a-time loader's place in the list
 // Maps one queued shape; a failure is told and the loading goes on.
 int loadEntry(QeObj *obj) {
     const int status = qeRenderSetObjTexture(obj);
-    if (status != 0) qeLogWarning("%s : %s", "qeVFloadAllPendingTextures()", "cannot load textures");
+    if (status != 0)
+        qeLogWarning("%s : %s", "qeVFloadAllPendingTextures()", "cannot load textures");
     return status;
 }
 
@@ -141,10 +142,9 @@ struct VideoNames {
     const char *badLeaf, *notMapped, *badName, *failed;
 };
 
-const VideoNames kSetFrame = {"qeRenderVideoSetFrame : invalid leaf type.",
-                              "qeRenderVideoSetFrame : Texture is not mapped.",
-                              "qeRenderVideoSetFrame : invalid Texture Name.",
-                              "qeRenderVideoSetFrame : fail in RenderWare."};
+const VideoNames kSetFrame = {
+    "qeRenderVideoSetFrame : invalid leaf type.", "qeRenderVideoSetFrame : Texture is not mapped.",
+    "qeRenderVideoSetFrame : invalid Texture Name.", "qeRenderVideoSetFrame : fail in RenderWare."};
 const VideoNames kNextFrame = {"qeRenderVideoNextFrame : invalid leaf type.",
                                "qeRenderVideoNextFrame : Texture is not mapped.",
                                "qeRenderVideoNextFrame : invalid Texture Name.",
@@ -179,11 +179,13 @@ struct FileCloser {
 };
 
 int32_t littleEndian(const unsigned char *p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                   uint32_t(p[3]) << 24);
 }
 
 int32_t bigEndian(const unsigned char *p) {
-    return int32_t(uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24);
+    return int32_t(uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 |
+                   uint32_t(p[0]) << 24);
 }
 
 // Width and height from the header of a BMP or Sun raster file; false for a
@@ -221,7 +223,8 @@ RwTexture *qeRFreadTexture(QeUrlHash *entry) {
     // A mask comes with the texture when the world's cache knows the texture's
     // file as a URL of its own and that entry has a file.
     QeWorld *world = qeGetCurrentWorld();
-    QeUrlHash *maskEntry = world && world->urlHash ? qeFindUrlHashEntry(world->urlHash, file) : nullptr;
+    QeUrlHash *maskEntry =
+        world && world->urlHash ? qeFindUrlHashEntry(world->urlHash, file) : nullptr;
     const char *maskFile = maskEntry ? qeGetLocalFile(maskEntry) : nullptr;
     if (!applyMask(texture, maskFile)) {
         qeLogWarning("qeRFreadTexture : Mismatch texture and mask.");

@@ -113,14 +113,16 @@ TEST(TextureMap, MissingFileLeavesTheShapeUntexturedAndTellsEachStep) {
     QeObj *obj = t.sphere(t.entry("gone.bmp", {}));
     EXPECT_EQ(qeRenderConstructPartInViewer(obj), -1);
     EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
-    EXPECT_TRUE(loggedInOrder(t.r, {"qeRFreadTexture : cannot read texture 'file:///gone.bmp'.",
-                                    "ReadTexture : cannot read texture 'file:///gone.bmp'.",
-                                    "qeRwSetDefaultTexture : cannot read texture 'file:///gone.bmp'."}));
+    EXPECT_TRUE(
+        loggedInOrder(t.r, {"qeRFreadTexture : cannot read texture 'file:///gone.bmp'.",
+                            "ReadTexture : cannot read texture 'file:///gone.bmp'.",
+                            "qeRwSetDefaultTexture : cannot read texture 'file:///gone.bmp'."}));
 }
 
 TEST(TextureMap, MasksOfAnotherSizeAreRefusedWithTheTexture) {
     struct Case {
-        bool byCache; // the mask named by the world's cache for the texture's file, else by the leaf
+        bool
+            byCache; // the mask named by the world's cache for the texture's file, else by the leaf
         const char *said;
     } cases[] = {{true, "qeRFreadTexture : Mismatch texture and mask."},
                  {false, "ReadTexture : Mismatch texture and mask."}};
@@ -247,7 +249,8 @@ TEST(TextureFrames, MovieStripFormatTakesOnlyBottomUpStripsOfSquares) {
     for (const Case &c : cases) {
         QeUrlHash *e = t.entry(c.name, c.bytes, c.kind), *out = nullptr;
         int w = 0, h = 0, frames = 0, format = 0;
-        EXPECT_EQ(qeRenderMovieFormat(e, &w, &h, &frames, &format, &out), c.frames ? 0 : -1) << c.name;
+        EXPECT_EQ(qeRenderMovieFormat(e, &w, &h, &frames, &format, &out), c.frames ? 0 : -1)
+            << c.name;
         if (!c.frames) continue;
         EXPECT_EQ(frames, c.frames) << c.name;
         EXPECT_EQ(format, 4);
@@ -255,8 +258,25 @@ TEST(TextureFrames, MovieStripFormatTakesOnlyBottomUpStripsOfSquares) {
         EXPECT_EQ(h, 128);
         EXPECT_EQ(out, e);
     }
-    EXPECT_EQ(qeRenderMovieFormat(t.entry("none.bmp", {}), nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(
+        qeRenderMovieFormat(t.entry("none.bmp", {}), nullptr, nullptr, nullptr, nullptr, nullptr),
+        -1);
     EXPECT_TRUE(t.r.w.logged("qeRenderMovieFormat: Can't open 'file:///none.bmp' file."));
+}
+
+TEST(TextureMap, TexturedConeOfHeightZeroStillBuildsAndTexturesItsBottom) {
+    TextureWorld t;
+    QeObj *obj = fakeShape(t.r, {fakeConeSide(1, 0), fakeDisc(QE_LEAF_CONE_BOTTOM, 1, 0)});
+    QeUrlHash *picture = t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker));
+    for (QeLeaf *l = obj->leaf; l; l = l->next)
+        static_cast<QeShapeLeaf *>(l)->texture.picture = picture;
+    obj->attrNodes[QE_SLOT_APPEARANCE] = reinterpret_cast<QeNode *>(&t.appearance);
+    t.shapes.push_back(obj);
+    EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    EXPECT_EQ(obj->leaf->rendering, nullptr);
+    RwClump *bottom = qeRwGetLeafClump(obj->leaf->next);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_NE(RwGetPolygonTexture(RwFindTaggedPolygon(bottom, 0)), nullptr);
 }
 
 TEST(TextureMap, LeafCallsAreToldAndDoTheOwner) {
