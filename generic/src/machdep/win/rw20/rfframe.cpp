@@ -174,7 +174,7 @@ int renderSnapshot(QeObj *camera, QeWorld *world, QeSFImage *image) {
 }
 
 void loadPendingTextures() {
-    qeVFloadAllPendingTextures();
+    qeVFloadAllPendingTexturesLocked(); // the loader calls it without the render lock
 }
 
 int freeRecordHook(QeWorld *world) {

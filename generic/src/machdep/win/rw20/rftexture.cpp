@@ -8,6 +8,7 @@
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "qethread.h"
 #include "qewwwurl.h"
 #include "rftexcoord.h"
 #include "rftransfer.h"
@@ -134,6 +135,38 @@ int loadEntry(QeObj *obj) {
     if (status != 0)
         qeLogWarning("%s : %s", "qeVFloadAllPendingTextures()", "cannot load textures");
     return status;
+}
+
+// Fetches the image files of the shape's leaves, so that mapping them later
+// finds them at hand.
+void fetchFiles(QeObj *obj) {
+    for (QeLeaf *l = obj ? obj->leaf : nullptr; l; l = l->next) {
+        if (!qeIsShapeLeaf(l)) continue;
+        const QeTexture &part = shapeOf(l)->texture;
+        if (part.picture) qeGetLocalFile(part.picture);
+        if (part.mask) qeGetLocalFile(part.mask);
+    }
+}
+
+// Maps every queued shape in order; locked: each under the render lock, its
+// files fetched before the lock is taken.
+int loadAll(bool locked) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return 0;
+    inst->textureMode = kLoadingQueue;
+    for (int32_t i = 0; i < inst->pendingTextureCount; ++i) {
+        QeObj *obj = inst->pendingTextures[i];
+        if (locked) {
+            fetchFiles(obj);
+            qeLockRender();
+        }
+        loadEntry(obj);
+        if (locked) qeUnlockRender();
+        ++inst->loadProgress;
+        if (inst->stopLoading == 1) break;
+    }
+    inst->textureMode = kMapAtOnce;
+    return 0;
 }
 
 // ---- animated textures ----
@@ -362,16 +395,11 @@ int qeVFgetPendingTextureCount() {
 }
 
 int qeVFloadAllPendingTextures() {
-    QeInstance *inst = qeGetCurrentInstance();
-    if (!inst) return 0;
-    inst->textureMode = kLoadingQueue;
-    for (int32_t i = 0; i < inst->pendingTextureCount; ++i) {
-        loadEntry(inst->pendingTextures[i]);
-        ++inst->loadProgress;
-        if (inst->stopLoading == 1) break;
-    }
-    inst->textureMode = kMapAtOnce;
-    return 0;
+    return loadAll(false);
+}
+
+int qeVFloadAllPendingTexturesLocked() {
+    return loadAll(true);
 }
 
 int qeVFloadNextPendingTexture(int *more) {

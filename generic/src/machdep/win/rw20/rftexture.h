@@ -52,6 +52,10 @@ void qeVFclearPendingTextures();
 int qeVFaddPendingTextures(QeObj *obj);
 int qeVFgetPendingTextureCount();
 int qeVFloadAllPendingTextures();
+// The loader's form, run without the render lock: each shape is mapped under
+// the lock, its image files fetched before, so a fetch never holds up the
+// paint and the shapes already mapped can be painted in between.
+int qeVFloadAllPendingTexturesLocked();
 int qeVFloadNextPendingTexture(int *more);
 // Frees the instance's list when the instance goes.
 void qeVFfreePendingTextures(QeInstance *inst);
