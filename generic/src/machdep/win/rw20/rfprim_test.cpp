@@ -195,32 +195,41 @@ TEST(PrimitiveBuild, SphereBelowBillboardAndTransformGetsTheBillboardHint) {
 }
 
 TEST(PrimitiveBuild, TexturedBoxGivesEachFaceFourVerticesOfItsOwn) {
-    FakeRenderWorld r;
     const std::vector<QeSFVec3f> corners = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                             {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    QeObj *box = fakeFaceSet(
-        r, corners,
-        {{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6}, {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}});
-    box->node.vrmlType = qeGEvrmlBox;
-    QeHash *urls = nullptr;
-    ASSERT_EQ(qeNewUrlHash(QE_URL_HASH_SIZE, &urls), 0);
-    static_cast<QeShapeLeaf *>(box->leaf)->texture.picture = qeNewUrlHashEntry(
-        urls, "file:///box.bmp",
-        rwFakeFile("box.bmp", rwFakeBmp(2, 2, {0xff0000, 0xff00, 0xff, 0})).c_str(), QE_MIME_BMP,
-        QE_URL_NO_BASE);
-    ASSERT_EQ(qeRenderConstructPartInViewer(box), 0);
-    RwClump *clump = qeRwGetLeafClump(box->leaf);
-    ASSERT_NE(clump, nullptr);
-    EXPECT_EQ(RwGetClumpNumVertices(clump), 24);
-    EXPECT_EQ(RwGetClumpNumPolygons(clump), 6);
-    for (QeLeaf *l = box->leaf; l; l = l->next) {
-        auto *polygon = static_cast<RwPolygon *>(l->rendering);
-        ASSERT_NE(polygon, nullptr);
-        EXPECT_EQ(RwGetPolygonData(polygon), l);
-        EXPECT_EQ(RwGetPolygonClump(polygon), clump);
-        EXPECT_NE(RwGetPolygonTexture(polygon), nullptr);
+    struct Case {
+        std::vector<std::vector<int>> faces;
+        int built; // faces that become polygons
+    } cases[] = {
+        {{{4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6}, {0, 4, 7, 3}, {7, 6, 2, 3}, {0, 1, 5, 4}}, 6},
+        // A face naming a coordinate the box does not have is left out.
+        {{{4, 5, 6, 7}, {1, 0, 3, 9}, {5, 1, 2, 6}}, 2},
+    };
+    for (const Case &c : cases) {
+        FakeRenderWorld r;
+        QeObj *box = fakeFaceSet(r, corners, c.faces);
+        box->node.vrmlType = qeGEvrmlBox;
+        QeHash *urls = nullptr;
+        ASSERT_EQ(qeNewUrlHash(QE_URL_HASH_SIZE, &urls), 0);
+        static_cast<QeShapeLeaf *>(box->leaf)->texture.picture = qeNewUrlHashEntry(
+            urls, "file:///box.bmp",
+            rwFakeFile("box.bmp", rwFakeBmp(2, 2, {0xff0000, 0xff00, 0xff, 0})).c_str(),
+            QE_MIME_BMP, QE_URL_NO_BASE);
+        ASSERT_EQ(qeRenderConstructPartInViewer(box), 0);
+        RwClump *clump = qeRwGetLeafClump(box->leaf);
+        ASSERT_NE(clump, nullptr);
+        EXPECT_EQ(RwGetClumpNumVertices(clump), 4 * c.built);
+        EXPECT_EQ(RwGetClumpNumPolygons(clump), c.built);
+        EXPECT_EQ(r.w.logged("qeRwSetFace() : face index outside the coordinates"), c.built < 3);
+        for (QeLeaf *l = box->leaf; l; l = l->next) {
+            auto *polygon = static_cast<RwPolygon *>(l->rendering);
+            if (!polygon) continue;
+            EXPECT_EQ(RwGetPolygonData(polygon), l);
+            EXPECT_EQ(RwGetPolygonClump(polygon), clump);
+            EXPECT_NE(RwGetPolygonTexture(polygon), nullptr);
+        }
+        qeRenderDestructPartInViewer(box);
+        static_cast<QeShapeLeaf *>(box->leaf)->texture.picture = nullptr;
+        qeDeleteUrlHash(urls);
     }
-    qeRenderDestructPartInViewer(box);
-    static_cast<QeShapeLeaf *>(box->leaf)->texture.picture = nullptr;
-    qeDeleteUrlHash(urls);
 }
