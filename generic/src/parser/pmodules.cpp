@@ -8,6 +8,7 @@
 #include "pbinding.h"
 #include "pbackground.h"
 #include "pbox.h"
+#include "pcamera.h"
 #include "pcollision.h"
 #include "pcone.h"
 #include "pcube.h"
@@ -103,6 +104,8 @@ const ModuleRow kModules[] = {
     {qeGEvrmlExtrusion, &qePFnodeClassExtrusion},
     {qeGEvrmlIndexedLineSet, &qePFnodeClassIndexedLineSet},
     {qeGEvrmlPointSet, &qePFnodeClassPointSet},
+    {qeGEvrmlPerspectiveCamera, &qePFnodeClassPerspectiveCamera},
+    {qeGEvrmlOrthographicCamera, &qePFnodeClassOrthographicCamera},
 };
 } // namespace
 

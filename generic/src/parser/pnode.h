@@ -77,6 +77,9 @@ struct VpGeometryTrv {
 // trvRest deletes the object again. VRML 2.0 nodes outside a Shape's
 // geometry field build nothing and are skipped, unless they stand anywhere.
 int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how);
+// The VRML 1.0 half alone, for the VRML 1.0 nodes that make an object
+// whatever the file's dialect (cameras, AsciiText, AmbientSound).
+int qePFtrvGeometry10(VpNodeList *node, const VpGeometryTrv &how);
 
 // Placement of a node with a frame of its own (lights, viewpoints): the
 // object's world and local transforms each become frame first, then what
