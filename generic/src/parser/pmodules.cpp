@@ -1,6 +1,7 @@
 // pmodules.cpp: the node modules' rows of the node-class table.
 #include "pmodules.h"
 
+#include "pambient.h"
 #include "panchor.h"
 #include "pappear.h"
 #include "pbehave.h"
@@ -106,6 +107,7 @@ const ModuleRow kModules[] = {
     {qeGEvrmlPointSet, &qePFnodeClassPointSet},
     {qeGEvrmlPerspectiveCamera, &qePFnodeClassPerspectiveCamera},
     {qeGEvrmlOrthographicCamera, &qePFnodeClassOrthographicCamera},
+    {qeGEvrmlAmbientSound, &qePFnodeClassAmbientSound},
 };
 } // namespace
 
