@@ -32,6 +32,7 @@
 #include "pswitch.h"
 #include "ptimesensor.h"
 #include "ptexture.h"
+#include "ptexture2.h"
 #include "ptrans10.h"
 #include "ptransform.h"
 #include "pfclass.h"
@@ -108,6 +109,9 @@ const ModuleRow kModules[] = {
     {qeGEvrmlPerspectiveCamera, &qePFnodeClassPerspectiveCamera},
     {qeGEvrmlOrthographicCamera, &qePFnodeClassOrthographicCamera},
     {qeGEvrmlAmbientSound, &qePFnodeClassAmbientSound},
+    {qeGEvrmlTexture2, &qePFnodeClassTexture2},
+    {qeGEvrmlTransparentTexture2, &qePFnodeClassTransparentTexture2},
+    {qeGEvrmlMovie2, &qePFnodeClassMovie2},
 };
 } // namespace
 

@@ -222,11 +222,8 @@ int qePFsetQeDazuAppearance(VpNodeList *node) {
     return qePFsetDazu_AppearanceToQeObj(node);
 }
 
-// Until their modules come, no VRML 1.0 Script or texture element is ever
-// current, so each step has nothing to apply.
+// Until its module comes, no VRML 1.0 Script element is ever current, so
+// the step has nothing to apply.
 int qePFsetQeScript(VpNodeList *) {
-    return 0;
-}
-int qePFsetQeTexture(QeTexture *) {
     return 0;
 }

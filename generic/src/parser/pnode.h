@@ -2,8 +2,8 @@
 // its parse node's IS list, the skip rule, the geometry traverse of both
 // dialects, filling the texture and material parts of new leaves, storing
 // field values and keywords, the VRML 1.0 behaviour steps of a new object,
-// and the steps that later modules fill in (VRML 1.0 scripts and textures),
-// which answer 0 here as if no element of theirs were current.
+// and the step that a later module fills in (VRML 1.0 scripts), which
+// answers 0 here as if no element of its were current.
 #pragma once
 
 // The behaviour steps and the binding lookups that the frame's callers use.
@@ -150,6 +150,13 @@ bool qePFholdsNode(const VpSFNode &value);
 // The Dazu_Appearance in force applied to the node's new object and leaves.
 int qePFsetQeDazuAppearance(VpNodeList *node);
 
-// ---- steps that later modules fill in; each answers 0 here ----
+// ---- the step a later module fills in; it answers 0 here ----
 int qePFsetQeScript(VpNodeList *node);
+
+// The VRML 1.0 texture part of a leaf (ptexture2.cpp): the texture matrix and
+// coordinates, then the movie of the current Movie2, else the picture of the
+// current Texture2, else the picture and mask of the current
+// TransparentTexture2. A picture that cannot be had, or a Texture2 and a
+// TransparentTexture2 current together, is reported and leaves the leaf
+// untextured (0); -5 when memory runs out.
 int qePFsetQeTexture(QeTexture *texture);

@@ -7,6 +7,7 @@
 #include "mwshap.h"
 #include "mwvertex.h"
 #include "qeleaf.h"
+#include "texmovie.h"
 #include "timeout.h"
 #include "urlhash.h"
 #include "world.h"
@@ -37,7 +38,10 @@ int noActionPanel(void **list, const QeMFString *, QeUrlHash *, uint32_t) {
 int noMaterial(QeLeaf *) {
     return 0;
 }
-void noMovie(QeTextureMovie *) {}
+// Texture movies are part of this library.
+void deleteMovie(QeTextureMovie *movie) {
+    qeDeleteTextureMovie(movie);
+}
 void deleteColor(QeMwColor *color) {
     qeGFdeleteQeMwColor(color);
 }
@@ -86,7 +90,7 @@ const QeObjSeam defaults = {
     .unregisterFromCameraTable = nothingFor,
     .pause3DMovie = nothingFor,
     .setObjTextureMovie = nothingFor,
-    .deleteTextureMovie = noMovie,
+    .deleteTextureMovie = deleteMovie,
     .kinDelete = noDrawing,
     .deleteWWWInline = noRecord,
     .deleteWWWAnchor = noRecord,

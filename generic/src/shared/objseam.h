@@ -56,7 +56,8 @@ struct QeObjSeam {
     void (*unregisterFromCameraTable)(QeObj *obj);     // drop a camera [none]
     void (*pause3DMovie)(QeObj *obj);                  // stop a shape's movie [none]
     void (*setObjTextureMovie)(QeObj *obj);            // restart it [none]
-    void (*deleteTextureMovie)(QeTextureMovie *movie); // free a texture's movie [none]
+    void (*deleteTextureMovie)(QeTextureMovie *movie); // free a texture's movie
+                                                       // [qeDeleteTextureMovie]
     int (*kinDelete)(QeObj *obj);                      // free kinds 0 and 2 data (null: shared) [0]
     void (*deleteWWWInline)(void *record);             // free an Inline record [none]
     void (*deleteWWWAnchor)(void *record);             // free an Anchor record [none]
