@@ -2,8 +2,8 @@
 // its parse node's IS list, the skip rule, the geometry traverse of both
 // dialects, filling the texture and material parts of new leaves, storing
 // field values and keywords, the VRML 1.0 behaviour steps of a new object,
-// and the steps that later modules fill in (VRML 1.0 scripts and textures),
-// which answer 0 here as if no element of theirs were current.
+// and the step that a later module fills in (VRML 1.0 scripts), which
+// answers 0 here as if no element of its were current.
 #pragma once
 
 // The behaviour steps and the binding lookups that the frame's callers use.
@@ -91,6 +91,9 @@ struct VpGeometryTrv {
 // trvRest deletes the object again. VRML 2.0 nodes outside a Shape's
 // geometry field build nothing and are skipped, unless they stand anywhere.
 int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how);
+// The VRML 1.0 half alone, for the VRML 1.0 nodes that make an object
+// whatever the file's dialect (cameras, AsciiText, AmbientSound).
+int qePFtrvGeometry10(VpNodeList *node, const VpGeometryTrv &how);
 
 // Placement of a node with a frame of its own (lights, viewpoints): the
 // object's world and local transforms each become frame first, then what
@@ -186,6 +189,13 @@ void qePFsetSFNodeISValues(R *r, const VpFieldTable *table) {
 // The Dazu_Appearance in force applied to the node's new object and leaves.
 int qePFsetQeDazuAppearance(VpNodeList *node);
 
-// ---- steps that later modules fill in; each answers 0 here ----
+// ---- the step a later module fills in; it answers 0 here ----
 int qePFsetQeScript(VpNodeList *node);
+
+// The VRML 1.0 texture part of a leaf (ptexture2.cpp): the texture matrix and
+// coordinates, then the movie of the current Movie2, else the picture of the
+// current Texture2, else the picture and mask of the current
+// TransparentTexture2. A picture that cannot be had, or a Texture2 and a
+// TransparentTexture2 current together, is reported and leaves the leaf
+// untextured (0); -5 when memory runs out.
 int qePFsetQeTexture(QeTexture *texture);

@@ -168,9 +168,9 @@ void qePFplaceViewpoint(VpNodeList *node, const QeSFRotation &orientation,
     qePFplaceInOwnFrame(node, frame);
 }
 
-int qePFregisterViewpointCamera(VpNodeList *node, const char *function) {
+int qePFregisterViewpointCamera(VpNodeList *node, const char *function, bool resetNavigation) {
     int status = qeReginsterToCameraTable(node->qeObj, qeInactiveCamera);
     if (status != 0) qePFprintError(function, "qeRegisterCamera( ) failed.");
-    qeWorldServices().navInit(qePFgetCurrentQeWorld());
+    if (resetNavigation) qeWorldServices().navInit(qePFgetCurrentQeWorld());
     return status;
 }

@@ -30,6 +30,7 @@ void qeDeleteTextureMovie(QeTextureMovie *movie) {
     }
     // The record must not go on naming a movie that is gone.
     if (movie->movieTexture) qeGFforgetTextureMovie(movie->movieTexture, movie);
+    qeFree(movie->sound);
     qeFree(movie->frames);
     qeFree(movie);
 }

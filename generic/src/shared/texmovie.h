@@ -1,12 +1,14 @@
 // texmovie.h: the texture movie of a geometry leaf: the playing state of a
 // MovieTexture shown on one leaf (frame size, rate, loop, speed, times, the
-// repeat flags) and its links to the MovieTexture record it shows and to the
-// leaf's texture part. The reader makes one per movie-textured leaf; the
-// world runtime plays it once the world runs.
+// repeat flags), its links to the MovieTexture record it shows and to the
+// leaf's texture part, and the sound file a VRML 1.0 Movie2 plays with it.
+// The reader makes one per movie-textured leaf; the world runtime plays it
+// once the world runs.
 //
-// The leaf's texture part owns its movie. The links to the MovieTexture
-// record and the object are not owned; the record forgets a movie that goes
-// (qeDeleteTextureMovie) and its movies forget the record (mwmvtx.h).
+// The leaf's texture part owns its movie, and the movie its sound name. The
+// links to the MovieTexture record and the object are not owned; the record
+// forgets a movie that goes (qeDeleteTextureMovie) and its movies forget the
+// record (mwmvtx.h).
 #pragma once
 
 #include "funsf.h"
@@ -39,13 +41,14 @@ struct QeTextureMovie {
     QeMwMovieTexture *movieTexture; // the record it shows, not owned; null
     QeTexture *texture;             // the texture part holding it, not owned; null
     QeObj *object;                  // the shape object it plays on, not owned; null
+    char *sound;                    // sound file name of a Movie2, owned; null
 };
 
 // A new movie with the values above; null when memory runs out.
 QeTextureMovie *qeNewTextureMovie();
-// The values above (frames not freed).
+// The values above (frames and sound not freed).
 void qeInitTextureMovie(QeTextureMovie *movie);
-// Frees the frames and the movie; the record it shows forgets it when it was
+// Frees the frames, the sound name and the movie; the record it shows forgets it when it was
 // the record's first. A null movie logs "qeDeleteTextureMovie: NULL
 // specified\n".
 void qeDeleteTextureMovie(QeTextureMovie *movie);
