@@ -4,6 +4,7 @@
 #include "render_offscreen.h"
 
 #include "idcounter.h"
+#include "imageinit.h"
 #include "instance.h"
 #include "nodename.h"
 #include "pfclass.h"
@@ -76,6 +77,7 @@ bool parseArgs(const std::vector<std::string> &args, Request *req) {
 
 void setUp(QeInstance *inst, std::string *out) {
     qeToolRunBegin(inst, out);
+    qeInitImageConverters(); // JPEG and GIF textures, as the plug-in's start-up has them
     qePFregisterStandInClasses();
     // Inline and Anchor records go with their objects.
     qeRegisterWWWRecords();
