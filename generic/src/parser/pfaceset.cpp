@@ -424,25 +424,6 @@ int setFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned long
     return cutFaceIndex(r->texCoordIndex, true, kTexCoordCursor, f, &face->texCoordIndex, line);
 }
 
-// One (u, v) per vertex: by texCoordIndex when the set has one, else by the
-// vertex's coordinate number (the last coordinate past the end).
-int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *face) {
-    const VpTablePart &part = t.parts[f];
-    QeMFVec2f &uv = face->texture.uv;
-    qeGFclearMFVec2f(&uv);
-    if (qeGFinitMFVec2f(&uv, part.vertexCount) != 0) {
-        qePFprintError2("_setQeTextureUVForQeFace", "cannot allocate memory for uv.");
-        return -5;
-    }
-    const bool byIndex = r->texCoordIndex.count > 0 && r->texCoordIndex.values[0] != -1;
-    for (int v = 0; v < part.vertexCount && t.texCoordCount > 0; ++v) {
-        int k = byIndex ? part.vertices[v].texCoordIndex : part.vertices[v].coordIndex;
-        if (k >= t.texCoordCount) k = t.texCoordCount - 1;
-        uv.values[v] = t.texCoords[k < 0 ? 0 : k];
-    }
-    return 0;
-}
-
 const char *const kMaterialLists[7] = {
     "qeMat.ambient_color.colors",  "qeMat.diffuse_color.colors", "qeMat.specular_color.colors",
     "qeMat.emissive_color.colors", "qeMat.shininess.scalars",    "qeMat.transparency.scalars",
@@ -474,59 +455,6 @@ int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
     }
 }
 
-int setFaceNormals(const VpFaceTable &t, int f, QeFace *face) {
-    const VpTablePart &part = t.parts[f];
-    int n = 0;
-    switch (t.normalBinding) {
-    case qePEbindOverall:
-    case qePEbindPerFaceIndexed:
-        n = 1;
-        break;
-    case qePEbindPerVertexIndexed:
-        n = part.vertexCount;
-        break;
-    default:
-        qePFprintError2("_setQeNormalForQeFace", "unsupported normal binding type.");
-        return 0;
-    }
-    if (qeGFinitMFVec3f(&face->normal, n) != 0) {
-        qePFprintError2("_setQeNormalForQeFace", "cannot allocate memory.");
-        return -5;
-    }
-    if (t.normalBinding == qePEbindOverall) {
-        if (t.normals && t.normals->count > 0) face->normal.values[0] = t.normals->values[0];
-    } else if (t.normalBinding == qePEbindPerFaceIndexed) {
-        face->normal.values[0] = part.normal;
-    } else {
-        for (int v = 0; v < n; ++v)
-            face->normal.values[v] = part.vertices[v].normal;
-    }
-    return 0;
-}
-
-// The face's vertex numbers: its coordIndex (VRML 2.0) or the compact number
-// of each coordinate index (VRML 1.0).
-int setFaceVertices(const VpFaceTable &t, int f, QeFace *face) {
-    const VpTablePart &part = t.parts[f];
-    if (qeGFinitMFInt32(&face->coordIndex, part.vertexCount) != 0) {
-        qePFprintError2("_setVerticesInQeFace", "cannot allocate memory for indexedVertex.");
-        return -5;
-    }
-    for (int v = 0; v < part.vertexCount; ++v) {
-        const int32_t k = part.vertices[v].coordIndex;
-        if (st.dialect == qePEversion20) {
-            face->coordIndex.values[v] = k;
-        } else if (st.dialect == qePEversion10) {
-            const int number = qePFcheckInCoordIndex(k);
-            if (number < 0) return -1;
-            face->coordIndex.values[v] = number;
-        } else {
-            qePFprintError2("_setVerticesInQeFace", "invalid VRML version");
-        }
-    }
-    return 0;
-}
-
 int setFaceTexture(QeFace *face) {
     if (st.dialect == qePEversion20) return qePFsetLeafTextureMW(&face->texture);
     if (st.dialect == qePEversion10) return qePFsetQeTexture(&face->texture);
@@ -536,13 +464,19 @@ int setFaceTexture(QeFace *face) {
 int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
              QeFace *face) {
     if (int s = setFaceTexture(face); s != 0) return s;
-    if (int s = setFaceUV(r, t, f, face); s != 0) return s;
+    if (int s = t.partUV(f, r->texCoordIndex.count > 0 && r->texCoordIndex.values[0] != -1,
+                         &face->texture.uv, "_setQeTextureUVForQeFace");
+        s != 0)
+        return s;
     if (int s = setFaceMaterial(t, f, face); s != 0) return s;
     face->faceWord0 = t.materialBinding;
-    if (int s = setFaceNormals(t, f, face); s != 0) return s;
+    if (int s = t.partNormals(f, &face->normal, "_setQeNormalForQeFace", 0); s != 0) return s;
     face->faceWord1 = t.normalBinding;
     face->face_type = t.convex == 1 ? 1 : 0;
-    if (int s = setFaceVertices(t, f, face); s != 0) return s;
+    if (int s = t.partVertices(f, st.dialect, &face->coordIndex, "_setVerticesInQeFace",
+                               "invalid VRML version");
+        s != 0)
+        return s;
     if (st.dialect != qePEversion20) return 0;
     return setFaceIndices(r, f, face, node->line);
 }

@@ -313,97 +313,26 @@ int setLineMaterial(const VpLineTable &t, int i, QeLine *leaf) {
     return 0;
 }
 
-// VRML 1.0: the normals into the leaf's normal list by the table's binding.
-int setLineNormals(const VpLineTable &t, int i, QeLine *leaf) {
-    constexpr const char *kName = "setQeNormalForQeLine";
-    const VpTablePart &part = t.parts[i];
-    int n = 0;
-    switch (t.normalBinding) {
-    case qePEbindOverall:
-    case qePEbindPerFaceIndexed:
-        n = 1;
-        break;
-    case qePEbindPerVertexIndexed:
-        n = part.vertexCount;
-        break;
-    default:
-        qePFprintError2(kName, "unsupported normal binding type.");
-        return -1;
-    }
-    qeGFclearMFVec3f(&leaf->points);
-    if (qeGFinitMFVec3f(&leaf->points, n) != 0) {
-        qePFprintError2(kName, "cannot allocate memory.");
-        return -5;
-    }
-    if (t.normalBinding == qePEbindOverall) {
-        if (t.normals && t.normals->count > 0) leaf->points.values[0] = t.normals->values[0];
-    } else if (t.normalBinding == qePEbindPerFaceIndexed) {
-        leaf->points.values[0] = part.normal;
-    } else {
-        for (int v = 0; v < n; ++v)
-            leaf->points.values[v] = part.vertices[v].normal;
-    }
-    return 0;
-}
-
-// VRML 1.0: one (u, v) per vertex, by textureCoordIndex when the set has one,
-// else by the vertex's coordinate number (the last coordinate past the end).
-int setLineUV(const VpIndexedLineSet *r, const VpLineTable &t, int i, QeLine *leaf) {
-    const VpTablePart &part = t.parts[i];
-    QeMFVec2f &uv = leaf->texture.uv;
-    qeGFclearMFVec2f(&uv);
-    if (qeGFinitMFVec2f(&uv, part.vertexCount) != 0) {
-        qePFprintError2("setQeTextureUVForQeLine", "cannot allocate memory for uv.");
-        return -5;
-    }
-    const bool byIndex = r->textureCoordIndex.count > 0 && r->textureCoordIndex.values[0] != -1;
-    for (int v = 0; v < part.vertexCount && t.texCoordCount > 0; ++v) {
-        int k = byIndex ? part.vertices[v].texCoordIndex : part.vertices[v].coordIndex;
-        if (k >= t.texCoordCount) k = t.texCoordCount - 1;
-        uv.values[v] = t.texCoords[k < 0 ? 0 : k];
-    }
-    return 0;
-}
-
-// The polyline's vertex numbers: its coordIndex (VRML 2.0) or the compact
-// number of each coordinate index (VRML 1.0).
-int setLineVertices(const VpLineTable &t, int i, QeLine *leaf) {
-    const VpTablePart &part = t.parts[i];
-    qeGFclearMFInt32(&leaf->coordIndex);
-    if (qeGFinitMFInt32(&leaf->coordIndex, part.vertexCount) != 0) {
-        qePFprintError2("setVerticesInQeLine", "cannot allocate memory for indexedVertex.");
-        return -5;
-    }
-    for (int v = 0; v < part.vertexCount; ++v) {
-        const int32_t k = part.vertices[v].coordIndex;
-        if (st.dialect == qePEversion20) {
-            leaf->coordIndex.values[v] = k;
-        } else if (st.dialect == qePEversion10) {
-            const int number = qePFcheckInCoordIndex(k);
-            if (number < 0) return -1;
-            leaf->coordIndex.values[v] = number;
-        } else {
-            qePFprintError2("setVerticesInQeLine", "Invalid VRML version");
-        }
-    }
-    return 0;
-}
-
 int fillLine(const VpIndexedLineSet *r, const VpLineTable &t, int i, QeLine *leaf) {
     if (st.dialect == qePEversion20) {
         if (int s = setLineMaterialMW(r, leaf); s != 0) return s;
         leaf->lineWord0 = t.materialBinding;
         leaf->lineWord1 = t.normalBinding;
-        return setLineVertices(t, i, leaf);
+        return t.partVertices(i, st.dialect, &leaf->coordIndex, "setVerticesInQeLine",
+                              "Invalid VRML version");
     }
     if (st.dialect != qePEversion10) return -1;
     if (int s = qePFsetQeTexture(&leaf->texture); s != 0) return s;
-    if (int s = setLineUV(r, t, i, leaf); s != 0) return s;
+    if (int s = t.partUV(i, r->textureCoordIndex.count > 0 && r->textureCoordIndex.values[0] != -1,
+                         &leaf->texture.uv, "setQeTextureUVForQeLine");
+        s != 0)
+        return s;
     if (int s = setLineMaterial(t, i, leaf); s != 0) return s;
     leaf->lineWord0 = t.materialBinding;
-    if (int s = setLineNormals(t, i, leaf); s != 0) return s;
+    if (int s = t.partNormals(i, &leaf->points, "setQeNormalForQeLine", -1); s != 0) return s;
     leaf->lineWord1 = t.normalBinding;
-    return setLineVertices(t, i, leaf);
+    return t.partVertices(i, st.dialect, &leaf->coordIndex, "setVerticesInQeLine",
+                          "Invalid VRML version");
 }
 
 QeLine *createQeLine(const VpIndexedLineSet *r, const VpLineTable &t, int i) {
