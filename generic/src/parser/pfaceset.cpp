@@ -320,13 +320,9 @@ int prepareIndexLists(VpIndexedFaceSet *r) {
             if (int status = copyList(&r->colorIndex, r->coordIndex, "colorIndex"); status != 0)
                 return status;
         } else if (f > 0) {
-            if (qeGFinitMFInt32(&r->colorIndex, 2 * f) != 0) {
+            if (qePFonePerPart(&r->colorIndex, f) != 0) {
                 qePFprintError("remakeFieldIndex", "fail to initial MFInt32 for %s.", "colorIndex");
                 return -5;
-            }
-            for (int i = 0; i < f; ++i) {
-                r->colorIndex.values[2 * i] = i;
-                r->colorIndex.values[2 * i + 1] = -1;
             }
         }
     }
@@ -336,16 +332,7 @@ int prepareIndexLists(VpIndexedFaceSet *r) {
 } // namespace
 
 int qePFgetNumFaces(VpIndexedFaceSet *r) {
-    if (r->coordIndex.count < 1) {
-        qePFprintError("qePFgetNumFaces", "coordIndex has no data in IndexedFaceSet.");
-        return 0;
-    }
-    int faces = 0;
-    for (int32_t i = 0; i < r->coordIndex.count; ++i)
-        if (r->coordIndex.values[i] == -1) ++faces;
-    if (r->coordIndex.values[r->coordIndex.count - 1] == -1) return faces;
-    if (reallocFieldIndex(&r->coordIndex, "coordIndex") != 0) return 0;
-    return faces + 1;
+    return qePFcountIndexParts(&r->coordIndex, "qePFgetNumFaces", "IndexedFaceSet");
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // pidxset.cpp: what the traverses of the indexed face and line sets share.
 #include "pidxset.h"
 
+#include "funmf.h"
 #include "objext.h"
+#include "pfaceset.h"
 #include "pfclass.h"
 #include "pfmessage.h"
 #include "pftrav.h"
@@ -9,6 +11,28 @@
 #include "pnode.h"
 #include "pshdvtx.h"
 #include "qeleaf.h"
+
+int qePFcountIndexParts(QeMFInt32 *coordIndex, const char *function, const char *setName) {
+    if (coordIndex->count < 1) {
+        qePFprintError(function, "coordIndex has no data in %s.", setName);
+        return 0;
+    }
+    int parts = 0;
+    for (int32_t i = 0; i < coordIndex->count; ++i)
+        if (coordIndex->values[i] == -1) ++parts;
+    if (coordIndex->values[coordIndex->count - 1] == -1) return parts;
+    if (reallocFieldIndex(coordIndex, "coordIndex") != 0) return 0;
+    return parts + 1;
+}
+
+int qePFonePerPart(QeMFInt32 *list, int parts) {
+    if (qeGFinitMFInt32(list, 2 * parts) != 0) return -5;
+    for (int i = 0; i < parts; ++i) {
+        list->values[2 * i] = i;
+        list->values[2 * i + 1] = -1;
+    }
+    return 0;
+}
 
 void qePFdropSetInfo(VpSetBuild *build) {
     qePFdeleteSharedVertexInfo(build->info);

@@ -13,12 +13,22 @@
 #include <iterator>
 
 struct QeSharedVertexInfo;
+struct QeMFInt32;
 
 // The shared vertex record between a set's leaf build and its object.
 struct VpSetBuild {
     QeSharedVertexInfo *info = nullptr; // made by the leaf build, taken by the object
     float creaseAngle = 0.5f;           // what the record gets once taken
 };
+
+// The parts (faces or polylines) of a coordIndex list, which is closed by a
+// -1 when it lacks one; an empty list is reported under function as
+// "coordIndex has no data in <setName>." and counts 0, and so does a list
+// that cannot be closed.
+int qePFcountIndexParts(QeMFInt32 *coordIndex, const char *function, const char *setName);
+// A list of one entry per part: 0, -1, 1, -1 ... for parts parts. -5 when
+// memory runs out.
+int qePFonePerPart(QeMFInt32 *list, int parts);
 
 // Frees a record no object took.
 void qePFdropSetInfo(VpSetBuild *build);

@@ -186,11 +186,7 @@ int setColorIndexDefaults(VpIndexedLineSet *r) {
         if (r->colorPerVertex == 1) {
             if (int status = copyList(&r->colorIndex, r->coordIndex); status != 0) return status;
         } else if (lines > 0) {
-            if (qeGFinitMFInt32(&r->colorIndex, 2 * lines) != 0) return -5;
-            for (int i = 0; i < lines; ++i) {
-                r->colorIndex.values[2 * i] = i;
-                r->colorIndex.values[2 * i + 1] = -1;
-            }
+            if (qePFonePerPart(&r->colorIndex, lines) != 0) return -5;
         }
     }
     return copyList(&r->materialIndex, r->colorIndex);
@@ -199,16 +195,7 @@ int setColorIndexDefaults(VpIndexedLineSet *r) {
 } // namespace
 
 int qePFgetNumLines(VpIndexedLineSet *r) {
-    if (r->coordIndex.count < 1) {
-        qePFprintError("qePFgetNumLines", "coordIndex has no data in IndexedLineSet.");
-        return 0;
-    }
-    int lines = 0;
-    for (int32_t i = 0; i < r->coordIndex.count; ++i)
-        if (r->coordIndex.values[i] == -1) ++lines;
-    if (r->coordIndex.values[r->coordIndex.count - 1] == -1) return lines;
-    if (reallocFieldIndex(&r->coordIndex, "coordIndex") != 0) return 0;
-    return lines + 1;
+    return qePFcountIndexParts(&r->coordIndex, "qePFgetNumLines", "IndexedLineSet");
 }
 
 namespace {
