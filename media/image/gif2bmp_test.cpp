@@ -6,6 +6,7 @@
 
 #include "frontend_fake.h"
 #include "imagefixture_fake.h"
+#include "qealloc.h"
 #include "qeflags.h"
 #include "tempdir_fake.h"
 
@@ -331,6 +332,45 @@ TEST_F(GifConverter, NoFolderForTemporaryFilesFails) {
     std::string gif = simpleGif(2, 1, 2, {0, 1});
     EXPECT_EQ(convert(gif).status, -1);
     EXPECT_EQ(fe.lastLog(), "qeGif2Bmp : failed to make temporary directory.\n");
+}
+
+TEST_F(GifConverter, InstallationFolderThatCannotBeNamedFails) {
+    std::string gif = simpleGif(2, 1, 2, {0, 1});
+    std::string in = putFile(home.file("in.gif"), gif), bmp = home.file("out.bmp");
+    EnvGuard tooLong{"QE_HOME", ("/" + std::string(5000, 'h')).c_str()};
+    EXPECT_EQ(qeConvertGif2Bmp(in.c_str(), bmp.c_str(), nullptr, nullptr), -1);
+    EXPECT_EQ(fe.lastLog(), "qeGif2Bmp : failed to get module directory name.\n");
+}
+
+// Each allocation of a conversion fails in turn: the conversion answers -1
+// with its reason and leaves neither a temporary file nor a mask (nor, for
+// the leak checker, memory); once none fails it succeeds.
+TEST_F(GifConverter, OutOfMemoryAtEachStepFailsCleanly) {
+    std::string gif = gifHeader(4, 2, 4) + gifGraphicControl(1, 0, 0) +
+                      gifImage(4, 2, 0, false, 2, {0, 1, 2, 3, 3, 2, 1, 0}) + gifTrailer();
+    std::string in = putFile(home.file("in.gif"), gif), bmp = home.file("out.bmp");
+    std::string mask = home.file("out_@m@_.bmp");
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_LT(n, 20) << "the conversion never succeeded";
+        fs::remove(mask);
+        fe.log.clear();
+        int transparent = -7;
+        qeFailAllocationAfter(n);
+        int status = qeConvertGif2Bmp(in.c_str(), bmp.c_str(), mask.c_str(), &transparent);
+        qeFailAllocationAfter(0);
+        EXPECT_EQ(leftovers(), 0);
+        if (status == 0) {
+            EXPECT_GT(n, 1); // some allocation did fail before
+            EXPECT_EQ(transparent, 1);
+            EXPECT_EQ(readBmp(mask).bits, 1);
+            break;
+        }
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(transparent, 0);
+        EXPECT_EQ(fe.lastLog(), "qeGif2Bmp : cannot allocate memory.\n");
+        EXPECT_FALSE(fs::exists(mask));
+    }
 }
 
 // The mask's writes fail once it passes the file size limit: the mask this

@@ -73,6 +73,21 @@ uint32_t little(const std::string &b, size_t at, int n) {
 
 } // namespace
 
+// A legal progressive script for one component with at least n scans: the DC
+// scan, then each AC coefficient on its own, its first scan at point
+// transform 9 and a refinement for each bit below.
+std::vector<jpeg_scan_info> progressiveScript(int n) {
+    std::vector<jpeg_scan_info> scans;
+    if (n <= 0) return scans;
+    scans.push_back({1, {0}, 0, 0, 0, 0});
+    for (int k = 1; k < 64 && int(scans.size()) < n; ++k) {
+        scans.push_back({1, {0}, k, k, 0, 9});
+        for (int al = 8; al >= 0; --al)
+            scans.push_back({1, {0}, k, k, al + 1, al});
+    }
+    return scans;
+}
+
 std::string jpegBytes(const JpegFixture &f) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
@@ -90,6 +105,11 @@ std::string jpegBytes(const JpegFixture &f) {
     cinfo.density_unit = UINT8(f.densityUnit);
     cinfo.X_density = UINT16(f.xDensity);
     cinfo.Y_density = UINT16(f.yDensity);
+    std::vector<jpeg_scan_info> scans = progressiveScript(f.progressiveScans);
+    if (!scans.empty()) {
+        cinfo.scan_info = scans.data();
+        cinfo.num_scans = int(scans.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     if (!f.comment.empty())
         jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET *>(f.comment.data()),

@@ -24,6 +24,7 @@ struct JpegFixture {
     int yDensity = 1;                 // vertical density in that unit
     std::string comment;              // a comment marker's text, none when empty
     std::vector<uint8_t> pixels;      // the samples, width x height x components
+    int progressiveScans = 0;         // grey only: at least this many progressive scans; 0 none
 };
 
 // The bytes of the JPEG file.

@@ -56,6 +56,11 @@ struct QeJpgErrorExit {
     jmp_buf back;       // decodeGuarded's frame
 };
 
+// A progressive file may hold any number of scans, and the decoder makes a
+// pass over the whole picture for each: a file of thousands of tiny scans
+// would keep it busy for minutes. Real encoders write a few dozen.
+constexpr int kMaxScans = 500;
+
 struct QeBmpDestination;
 // Stores the decoded row of the one-row buffer into the whole image.
 typedef void (*QeBmpPutRows)(j_decompress_ptr cinfo, QeBmpDestination *dest);
@@ -80,6 +85,7 @@ struct QeJpgJob {
     jpeg_decompress_struct cinfo; // the decoder
     QeJpgErrorExit error;         // its error manager
     QeBmpDestination dest;        // the BMP output
+    jpeg_progress_mgr progress;   // the scan bound's hook
     FILE *jpg;                    // the JPEG file
     FILE *bmp;                    // the BMP file
 };
@@ -104,6 +110,15 @@ void outputMessage(j_common_ptr cinfo) {
 
 void errorExit(j_common_ptr cinfo) {
     (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<QeJpgErrorExit *>(cinfo->err)->back, 1);
+}
+
+// The library's progress call: ends a decoding whose scans pass the bound,
+// through the same jump as an error.
+void limitScans(j_common_ptr cinfo) {
+    auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number <= kMaxScans) return;
+    qeLogWarning("qeJpg2Bmp: a picture of more than %d scans is refused.", kMaxScans);
     std::longjmp(reinterpret_cast<QeJpgErrorExit *>(cinfo->err)->back, 1);
 }
 
@@ -341,6 +356,8 @@ int decodeGuarded(QeJpgJob *job, int os2Flag, const QeJpgOptions *options) {
     job->error.pub.output_message = outputMessage;
     if (setjmp(job->error.back)) return -1;
     startDecoder(cinfo, job->jpg);
+    job->progress.progress_monitor = limitScans;
+    cinfo->progress = &job->progress;
     jpeg_read_header(cinfo, TRUE);
     if (options) applyOptions(cinfo, options);
     jpeg_calc_output_dimensions(cinfo);

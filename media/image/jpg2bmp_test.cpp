@@ -6,6 +6,7 @@
 
 #include "frontend_fake.h"
 #include "imagefixture_fake.h"
+#include "qealloc.h"
 #include "qeflags.h"
 #include "tempdir_fake.h"
 
@@ -148,6 +149,17 @@ TEST_F(JpgConverter, MissingNamesAndFilesAreReported) {
     EXPECT_EQ(openDescriptors(), open);
 }
 
+TEST_F(JpgConverter, OutOfMemoryForTheDecoderFailsWithBothFilesClosed) {
+    std::string jpg = putFile(dir.file("in.jpg"), jpegBytes(fixture(8, 8, JpegSpace::Rgb)));
+    int open = openDescriptors();
+    qeFailAllocationAfter(1);
+    int status = qeConvertJpg2Bmp(jpg.c_str(), bmp.c_str(), 0, nullptr);
+    qeFailAllocationAfter(0);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(openDescriptors(), open);
+    EXPECT_EQ(qeConvertJpg2Bmp(jpg.c_str(), bmp.c_str(), 0, nullptr), 0);
+}
+
 // Inserts bytes at a position of a JPEG.
 std::string inserted(std::string jpeg, size_t at, const std::string &bytes) {
     return jpeg.insert(at, bytes);
@@ -192,6 +204,20 @@ TEST_F(JpgConverter, BrokenFilesFailWithTheirReport) {
         EXPECT_TRUE(logged(c.report)) << fe.lastLog();
         EXPECT_EQ(openDescriptors(), open);
     }
+}
+
+// Each scan costs the decoder a pass over the picture: a file of very many
+// scans is refused instead of keeping the converter busy.
+TEST_F(JpgConverter, ProgressiveFilesDecodeUpToTheScanBound) {
+    JpegFixture f = fixture(8, 8, JpegSpace::Gray);
+    f.progressiveScans = 64;
+    EXPECT_EQ(convert(jpegBytes(f)), 0);
+    EXPECT_EQ(readBmp(bmp).width, 8);
+    f.progressiveScans = 520;
+    const int open = openDescriptors();
+    EXPECT_EQ(convert(jpegBytes(f)), -1);
+    EXPECT_TRUE(logged("a picture of more than 500 scans is refused.")) << fe.lastLog();
+    EXPECT_EQ(openDescriptors(), open);
 }
 
 TEST_F(JpgConverter, OversizedPicturesAreRefusedBeforeDecoding) {

@@ -426,6 +426,14 @@ RwPolygon *RwGetPolygonNormal(RwPolygon *polygon, RwV3d *normal) {
     return polygon;
 }
 
+RwPolygon *RwGetPolygonUV(RwPolygon *polygon, int count, RwUV *uvs) {
+    if (!polygon || !uvs || count != polygon->count) return rwFail(RW_ERR_BAD_ARGUMENT);
+    if (polygon->uvFirst < 0) return rwFail(RW_ERR_BAD_ARGUMENT); // its corners take the vertices'
+    const auto &corner = polygon->clump->cornerUVs;
+    std::copy(corner.begin() + polygon->uvFirst, corner.begin() + polygon->uvFirst + count, uvs);
+    return polygon;
+}
+
 RwPolygon *RwSetPolygonUV(RwPolygon *polygon, int count, const RwUV *uvs) {
     if (!rwOpenLibrary()) return nullptr;
     if (!polygon || !uvs || count != polygon->count) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -538,6 +546,11 @@ RwPolygon *RwSetPolygonTexture(RwPolygon *polygon, RwTexture *texture) {
         rwUseTexture(s.texture, texture);
         s.texture = texture;
     });
+}
+
+RwTexture *RwGetPolygonTexture(RwPolygon *polygon) {
+    if (!polygon) return rwFail(RW_ERR_BAD_ARGUMENT);
+    return polygon->surface.texture;
 }
 
 RwPolygon *RwSetPolygonTextureModes(RwPolygon *polygon, int modes) {

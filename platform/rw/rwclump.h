@@ -67,6 +67,9 @@ RwPolygon *RwSetPolygonGeometrySampling(RwPolygon *polygon, int sampling);
 RwPolygon *RwSetPolygonMaterialModes(RwPolygon *polygon, int modes);
 int RwGetPolygonMaterialModes(RwPolygon *polygon);
 RwPolygon *RwSetPolygonTexture(RwPolygon *polygon, RwTexture *texture); // null removes it
+RwTexture *RwGetPolygonTexture(RwPolygon *polygon);
+// The corner coordinates set by RwSetPolygonUV; fails for a polygon without them.
+RwPolygon *RwGetPolygonUV(RwPolygon *polygon, int count, RwUV *uvs);
 RwPolygon *RwSetPolygonTextureModes(RwPolygon *polygon, int modes);
 
 // The current surface that new polygons take.

@@ -44,5 +44,12 @@ int RwImmLine(RwImmLineRecord *record, const RwV3d *from, const RwV3d *to) {
     if (!lib) return 0;
     if (!record || !record->state || !from || !to) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (!lib->drawingClump) return rwFail(RW_ERR_NOT_UPDATING); // only while a clump renders
-    return rwDrawImmLine(*record, *record->state, *from, *to) ? 1 : 0;
+    if (!rwDrawImmLine(*record, *record->state, *from, *to)) return 0;
+    ++lib->immLinesDrawn;
+    return 1;
+}
+
+long RwGetImmLinesDrawn() {
+    RwLibrary *lib = rwOpenLibrary();
+    return lib ? lib->immLinesDrawn : 0;
 }

@@ -21,3 +21,5 @@ int RwDestroyImmState(RwImmState *state);
 RwImmState *RwSetImmStateColor(RwImmState *state, float red, float green, float blue);
 // Draws one segment; only inside a render callback.
 int RwImmLine(RwImmLineRecord *record, const RwV3d *from, const RwV3d *to);
+// Segments drawn since the library opened.
+long RwGetImmLinesDrawn();

@@ -198,6 +198,7 @@ struct RwLibrary {
     int definingDepth = 0;              // modelling depth at which it was begun
     RwCamera *updating = nullptr;       // camera between begin and end update
     RwClump *drawingClump = nullptr;    // clump whose immediate callback runs
+    long immLinesDrawn = 0;             // segments RwImmLine drew since opening
     std::vector<unsigned> deadBuffers;  // GL buffers to delete at the next draw
     std::vector<unsigned> deadTextures; // GL textures to delete at the next draw
 };

@@ -91,6 +91,23 @@ int RwGetLightState(RwLight *light) {
     return light->state;
 }
 
+RwLight *RwGetLightColor(RwLight *light, float color[3]) {
+    if (!light || !color) return rwFail(RW_ERR_BAD_ARGUMENT);
+    for (int i = 0; i < 3; i++)
+        color[i] = light->color[i];
+    return light;
+}
+
+float RwGetLightRadius(RwLight *light) {
+    if (!light) return rwFail(RW_ERR_BAD_ARGUMENT);
+    return light->radius;
+}
+
+float RwGetLightConeAngle(RwLight *light) {
+    if (!light) return rwFail(RW_ERR_BAD_ARGUMENT);
+    return light->coneAngle;
+}
+
 RwLight *RwSetLightData(RwLight *light, void *data) {
     return setLight(light, true, [&](RwLight &l) { l.data = data; });
 }

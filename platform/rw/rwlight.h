@@ -14,5 +14,9 @@ RwLight *RwSetLightPosition(RwLight *light, float x, float y, float z);
 RwLight *RwSetLightDirection(RwLight *light, float x, float y, float z); // it shines along it
 RwLight *RwSetLightState(RwLight *light, int state); // RW_LIGHT_ON or RW_LIGHT_OFF
 int RwGetLightState(RwLight *light);
+// The light's colour, radius and cone angle as last set.
+RwLight *RwGetLightColor(RwLight *light, float color[3]);
+float RwGetLightRadius(RwLight *light);
+float RwGetLightConeAngle(RwLight *light);
 RwLight *RwSetLightData(RwLight *light, void *data);
 void *RwGetLightData(RwLight *light);

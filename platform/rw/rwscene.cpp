@@ -124,6 +124,13 @@ int RwGetSceneFog(RwScene *scene) {
     return scene->fogState;
 }
 
+RwScene *RwGetSceneFogColor(RwScene *scene, float color[3]) {
+    if (!scene || !color) return rwFail(RW_ERR_BAD_ARGUMENT);
+    for (int i = 0; i < 3; i++)
+        color[i] = scene->fogColor[i];
+    return scene;
+}
+
 int RwSetSceneFogColor(RwScene *scene, float red, float green, float blue) {
     if (!rwOpenLibrary()) return 0;
     if (!scene) return rwFail(RW_ERR_BAD_ARGUMENT);

@@ -23,6 +23,7 @@ RwScene *RwForAllClumpsInScene(RwScene *scene, RwClumpFn fn, void *data);
 // These three answer 1 on success.
 int RwSetSceneFog(RwScene *scene, int state);
 int RwGetSceneFog(RwScene *scene);
+RwScene *RwGetSceneFogColor(RwScene *scene, float color[3]);
 int RwSetSceneFogColor(RwScene *scene, float red, float green, float blue);
 // The caller's fog record, kept for the caller (null clears it).
 RwScene *RwSetSceneFogRecord(RwScene *scene, void *record);

@@ -4,6 +4,7 @@
 #include "render_offscreen.h"
 
 #include "idcounter.h"
+#include "imageinit.h"
 #include "instance.h"
 #include "nodename.h"
 #include "pfclass.h"
@@ -17,6 +18,7 @@
 #include "rfbuild.h"
 #include "rfcamera.h"
 #include "rfframe.h"
+#include "rftexture.h"
 #include "rw.h"
 #include "toolrun.h"
 #include "urlhash.h"
@@ -78,6 +80,7 @@ bool parseArgs(const std::vector<std::string> &args, Request *req) {
 
 void setUp(QeInstance *inst, std::string *out) {
     qeToolRunBegin(inst, out);
+    qeInitImageConverters(); // JPEG and GIF textures, as the plug-in's start-up has them
     qePFregisterStandInClasses();
     // Inline and Anchor records go with their objects.
     qeRegisterWWWRecords();
@@ -125,6 +128,7 @@ bool load(QeWorld *world, const Request &req, const std::string &url, const std:
     world->ownUrlHash = entry;
     qeSetCurrentWorldUrl(url.c_str());
     qeRwSetViewport(0, 0, req.width, req.height);
+    qeVFclearPendingTextures(); // shapes queue their textures until the world stands
     if (qeConstructWorldIncremental(entry, world) != 0) {
         qeToolRunWrite("render_offscreen: cannot load '" + req.world + "'");
         return false;
@@ -192,6 +196,7 @@ int render(const Request &req, QeInstance *inst) {
     }
     qeSetCurrentWorld(nullptr);
     qeDeleteWorld(world);
+    qeVFfreePendingTextures(inst);
     if (rgb.empty()) return 1;
     return writePpm(req.image, req.width, req.height, rgb) ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 // Tests of the render_offscreen tool: the pictures of small worlds, plain and
 // gzip-compressed, the PPM it writes, and the runs that must leave no image.
 #include "render_offscreen.h"
+#include "imagefixture_fake.h"
+
+#include "rwimagefile_fake.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -295,9 +298,137 @@ TEST(RenderOffscreenPictures, GridExtrusionAndLine) {
     EXPECT_TRUE(ppm.redDominant(48, 27)) << "the extrusion's front at (2, 0.5, 1)";
     for (int y = 0; y < 48; ++y)
         EXPECT_FALSE(ppm.rowHasYellow(y)) << y;
-    GTEST_SKIP() << "the renderer draws no line leaves yet";
     EXPECT_TRUE(ppm.rowHasYellow(54) || ppm.rowHasYellow(55) || ppm.rowHasYellow(56))
         << "the line at y = -3";
+}
+
+// A 2 x 2 checker on the front of a box seen face on: each quadrant of the
+// face shows its texel, the image's top-left at the face's top-left.
+TEST(RenderOffscreenPictures, CheckerTextureOnABoxFace) {
+    Folder f;
+    const RwFakePixels checker = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+    const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
+    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    std::string out;
+    Ppm ppm = picture(f.write("textured.wrl", "#VRML V2.0 utf8\n"
+                                              "Viewpoint { position 0 0 4 }\n"
+                                              "Shape { appearance Appearance {\n"
+                                              "    material Material { diffuseColor 1 1 1 }\n"
+                                              "    texture ImageTexture { url \"checker.bmp\" } }\n"
+                                              "  geometry Box {} }\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    // Seen from the Viewpoint 3 units before it, the face spans x and y 6 to
+    // 58; the texels' centres lie a quarter of the face in from each side.
+    EXPECT_TRUE(ppm.redDominant(19, 19)) << out;
+    EXPECT_TRUE(ppm.greenDominant(45, 19));
+    EXPECT_TRUE(ppm.dominant(19, 45, 2));
+    EXPECT_TRUE(ppm.yellow(45, 45));
+}
+
+// A 64 x 64 checker of four 32 x 32 squares: red, green on top, blue, white
+// below, as indexes 0 to 3 of a four-colour table.
+std::vector<uint8_t> checkerIndexes() {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.push_back(uint8_t((y < 32 ? 0 : 2) + (x < 32 ? 0 : 1)));
+    return pixels;
+}
+const uint32_t kCheckerColours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+
+std::string checkerJpeg() {
+    JpegFixture f;
+    f.width = f.height = 64;
+    f.quality = 95;
+    for (uint8_t i : checkerIndexes())
+        for (int shift : {16, 8, 0})
+            f.pixels.push_back(uint8_t(kCheckerColours[i] >> shift));
+    return jpegBytes(f);
+}
+
+// The checker as a GIF with its own colour table; transparent: white lets
+// what lies behind show.
+std::string checkerGif(bool transparent) {
+    std::string gif = "GIF89a";
+    gif += std::string("\x40\x00\x40\x00", 4) + char(0x81) + std::string(2, '\0');
+    for (uint32_t c : kCheckerColours)
+        for (int shift : {16, 8, 0})
+            gif += char(uint8_t(c >> shift));
+    if (transparent) gif += gifGraphicControl(1, 0, 3);
+    return gif + gifImage(64, 64, 0, false, 2, checkerIndexes()) + gifTrailer();
+}
+
+// The fetched JPEG and GIF textures become BMPs on their way to the box.
+TEST(RenderOffscreenPictures, JpegAndGifCheckersOnABoxFace) {
+    struct Case {
+        const char *file;  // the texture's name
+        std::string bytes; // its content
+        bool seeThrough;   // the white square shows the sky
+    };
+    const Case cases[] = {
+        {"checker.jpg", checkerJpeg(), false},
+        {"checker.gif", checkerGif(false), false},
+        {"clear.gif", checkerGif(true), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        Folder f;
+        f.write(c.file, c.bytes);
+        std::string out;
+        Ppm ppm = picture(
+            f.write("textured.wrl", std::string("#VRML V2.0 utf8\n"
+                                                "Background { skyColor 0 0 1 }\n"
+                                                "Viewpoint { position 0 0 4 }\n"
+                                                "Shape { appearance Appearance {\n"
+                                                "    material Material { diffuseColor 1 1 1 }\n"
+                                                "    texture ImageTexture { url \"") +
+                                        c.file + "\" } }\n  geometry Box {} }\n"),
+            &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        // The face spans x and y 24 to 40; the quadrants' centres are 4 pixels in.
+        EXPECT_TRUE(ppm.redDominant(28, 28)) << out;
+        EXPECT_TRUE(ppm.greenDominant(36, 28));
+        EXPECT_TRUE(ppm.dominant(28, 36, 2));
+        const bool white = ppm.channel(36, 36, 0) > 160 && ppm.channel(36, 36, 1) > 160 &&
+                           ppm.channel(36, 36, 2) > 160;
+        EXPECT_EQ(white, !c.seeThrough);
+        if (c.seeThrough) EXPECT_TRUE(ppm.dominant(36, 36, 2)) << "the sky behind";
+    }
+}
+
+// Light from +x: the right half of a sphere is brighter than its left.
+TEST(RenderOffscreenPictures, DirectionalLightFromTheRight) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("lit.wrl", "#VRML V2.0 utf8\n"
+                                         "NavigationInfo { headlight FALSE }\n"
+                                         "DirectionalLight { direction -1 0 0 }\n"
+                                         "Shape { appearance Appearance { material Material {} }\n"
+                                         "  geometry Sphere { radius 3 } }\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    const int right = ppm.channel(40, 32, 0) + ppm.channel(40, 32, 1);
+    const int left = ppm.channel(24, 32, 0) + ppm.channel(24, 32, 1);
+    EXPECT_GT(right, left + 40) << out;
+}
+
+// Fog whitens a red box against the same world without it.
+TEST(RenderOffscreenPictures, FogWhitensTheBox) {
+    Folder f;
+    const std::string box = "Shape { appearance Appearance { material Material {\n"
+                            "    diffuseColor 1 0 0 } } geometry Box {} }\n";
+    std::string out;
+    Ppm clear = picture(f.write("clear.wrl", "#VRML V2.0 utf8\n" + box), &out);
+    Ppm fogged = picture(f.write("fog.wrl", "#VRML V2.0 utf8\n"
+                                            "Fog { color 1 1 1 visibilityRange 20 }\n" +
+                                                box),
+                         &out);
+    ASSERT_EQ(clear.width, 64) << out;
+    ASSERT_EQ(fogged.width, 64) << out;
+    EXPECT_TRUE(clear.redDominant(32, 32));
+    EXPECT_GT(fogged.channel(32, 32, 1), clear.channel(32, 32, 1) + 30) << out;
+    EXPECT_GT(fogged.channel(32, 32, 2), clear.channel(32, 32, 2) + 30);
 }
 
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {

@@ -85,9 +85,7 @@ void clearAnchor(VpWWWAnchor *r) {
 
 int initAnchor(VpWWWAnchor *r) {
     r->bboxSize = QeSFVec3f{-1, -1, -1};
-    if (qePFsetSFEvent(&r->addChildren, qeGEmfNode, "addChildren", 0) == 0 &&
-        qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0) == 0)
-        return 0;
+    if (qePFinitChildEvents(r) == 0) return 0;
     clearAnchor(r);
     return -5;
 }
@@ -97,10 +95,7 @@ void *qePFnewWWWAnchor() {
 }
 
 void qePFdeleteWWWAnchor(void *record) {
-    auto *r = static_cast<VpWWWAnchor *>(record);
-    if (!r) return;
-    clearAnchor(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpWWWAnchor, clearAnchor>(record);
 }
 
 int qePFsetFieldWWWAnchor(VpNodeList *node, VpFieldList *field) {
@@ -110,8 +105,7 @@ int qePFsetFieldWWWAnchor(VpNodeList *node, VpFieldList *field) {
     if (!field->value) return -1;
     switch (field->fieldId) {
     case qeGEfieldChildren:
-        qePFfreeMFNode(&r->children);
-        r->children = *static_cast<VpMFNode *>(field->value);
+        qePFtakeChildren(&r->children, field);
         return 0;
     case qeGEfieldDescription:
         qeFree(r->description);
@@ -210,7 +204,8 @@ int trvWWWAnchor10(VpNodeList *node) {
         qePFprintError2(kName10, "WWWAnchor has no data.");
         return -1;
     }
-    return qePFtrvGrouping10(node, VpGrouping10Names{kName10, kName10, kName10}, setAnchorExtension10);
+    return qePFtrvGrouping10(node, VpGrouping10Names{kName10, kName10, kName10},
+                             setAnchorExtension10);
 }
 
 int qePFtrvWWWAnchor(VpNodeList *node) {

@@ -7,6 +7,7 @@
 #include "pfutil.h"
 #include "pdazuapp.h"
 #include "pmat.h"
+#include "pmovie.h"
 #include "pmwnode.h"
 #include "pnode.h"
 #include "ptexture.h"
@@ -39,12 +40,6 @@ VpSFNode *member(VpAppearance *r, uint32_t id) {
         return nullptr;
     }
 }
-VpSFNode *member(VpAppearance *r, const char *name) {
-    for (const VpFieldTable &row : kTable)
-        if (row.type != 0 && qeStreq(row.name, name)) return member(r, row.fieldId);
-    return nullptr;
-}
-
 int initAppearance(VpAppearance *r) {
     qePFinitSFNode(&r->material);
     qePFinitSFNode(&r->texture);
@@ -64,25 +59,6 @@ void qePFdeleteAppearance(void *record) {
     qePFfreeSFNode(&r->texture);
     qePFfreeSFNode(&r->material);
     qeFree(r);
-}
-
-int qePFsetFieldAppearance(VpNodeList *node, VpFieldList *field) {
-    auto *r = static_cast<VpAppearance *>(node->vpRecord);
-    if (!r) return -1;
-    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
-    VpSFNode *dst = member(r, field->fieldId);
-    if (!dst || !field->value) return -1;
-    qePFstoreSFNode(dst, *static_cast<const VpSFNode *>(field->value));
-    return 0;
-}
-
-void setAppearanceISValues(VpAppearance *r) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &is = r->isList.values[i];
-        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
-        VpSFNode *dst = value ? member(r, is.fieldName) : nullptr;
-        if (dst) qePFstoreSFNode(dst, *value);
-    }
 }
 
 // A texture given by USE traverses with its DEF node's record, lent for the
@@ -123,7 +99,7 @@ int trvAppearanceMW(VpNodeList *node) {
         qePFprintError2("trvAppearanceMW", "Appearance has no data, so it ignored.");
         return 0;
     }
-    setAppearanceISValues(r);
+    qePFsetSFNodeISValues<VpAppearance, member>(r, kTable);
     if (int status = trvMembers(worked, r); status != 0) return status;
     if (int status = qePFcreateQeMwNode(worked); status != 0) {
         qePFprintError2("trvAppearanceMW", "qePFcreateQeMwNode( ) failed.");
@@ -157,6 +133,7 @@ struct MemberAttach {
 const MemberAttach kMembers[] = {
     {qePFattachMaterialToShape, QE_SLOT_MATERIAL},
     {qePFattachImageTextureToShape, QE_SLOT_IMAGE_TEXTURE},
+    {qePFattachMovieTextureToShape, QE_SLOT_MOVIE_TEXTURE},
     {qePFattachPixelTextureToShape, QE_SLOT_PIXEL_TEXTURE},
     {qePFattachTextureTransformToShape, QE_SLOT_TEXTURE_TRANSFORM},
 };
@@ -179,7 +156,7 @@ void fillEmptySlots(QeObj *obj, const QeMwAppearance *a) {
 const VpNodeClass qePFnodeClassAppearance = {
     qePFnewAppearance,
     qePFdeleteAppearance,
-    qePFsetFieldAppearance,
+    qePFsetSFNodeField<VpAppearance, member>,
     qePFsearchTable<kTable>,
     qePFtrvAppearance,
     nullptr,

@@ -88,10 +88,7 @@ void *qePFnewBackground() {
 }
 
 void qePFdeleteBackground(void *record) {
-    auto *r = static_cast<VpBackground *>(record);
-    if (!r) return;
-    clearBackground(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpBackground, clearBackground>(record);
 }
 
 // MF values are taken over: the old one goes, the read one stays.

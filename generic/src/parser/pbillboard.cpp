@@ -48,9 +48,7 @@ void clearBillboard(VpBillboard *r) {
 int initBillboard(VpBillboard *r) {
     r->axisOfRotation = QeSFVec3f{0, 1, 0};
     r->bboxSize = QeSFVec3f{-1, -1, -1};
-    if (qePFsetSFEvent(&r->addChildren, qeGEmfNode, "addChildren", 0) == 0 &&
-        qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0) == 0)
-        return 0;
+    if (qePFinitChildEvents(r) == 0) return 0;
     clearBillboard(r);
     return -5;
 }
@@ -60,10 +58,7 @@ void *qePFnewBillboard() {
 }
 
 void qePFdeleteBillboard(void *record) {
-    auto *r = static_cast<VpBillboard *>(record);
-    if (!r) return;
-    clearBillboard(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpBillboard, clearBillboard>(record);
 }
 
 int qePFsetFieldBillboard(VpNodeList *node, VpFieldList *field) {
@@ -72,8 +67,7 @@ int qePFsetFieldBillboard(VpNodeList *node, VpFieldList *field) {
     if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
     if (field->fieldId != qeGEfieldChildren) return qePFstoreValueField(kFields, r, field);
     if (!field->value) return -1;
-    qePFfreeMFNode(&r->children);
-    r->children = *static_cast<VpMFNode *>(field->value);
+    qePFtakeChildren(&r->children, field);
     return 0;
 }
 

@@ -68,8 +68,7 @@ int initCollision(VpCollision *r) {
     r->collide = 1;
     r->bboxSize = QeSFVec3f{-1, -1, -1};
     if (qePFsetSFEvent(&r->collideTime, qeGEsfTime, "collideTime", 0) == 0 &&
-        qePFsetSFEvent(&r->addChildren, qeGEmfNode, "addChildren", 0) == 0 &&
-        qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0) == 0)
+        qePFinitChildEvents(r) == 0)
         return 0;
     clearCollision(r);
     return -5;
@@ -80,10 +79,7 @@ void *qePFnewCollision() {
 }
 
 void qePFdeleteCollision(void *record) {
-    auto *r = static_cast<VpCollision *>(record);
-    if (!r) return;
-    clearCollision(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpCollision, clearCollision>(record);
 }
 
 int qePFsetFieldCollision(VpNodeList *node, VpFieldList *field) {
@@ -93,8 +89,7 @@ int qePFsetFieldCollision(VpNodeList *node, VpFieldList *field) {
     if (!field->value) return -1;
     switch (field->fieldId) {
     case qeGEfieldChildren:
-        qePFfreeMFNode(&r->children);
-        r->children = *static_cast<VpMFNode *>(field->value);
+        qePFtakeChildren(&r->children, field);
         return 0;
     case qeGEfieldProxy:
         qePFstoreSFNode(&r->proxy, *static_cast<VpSFNode *>(field->value));

@@ -111,7 +111,9 @@ TEST_F(DazuAppearance, OnlyTheFirstObjectIsDescribedAndOnlyGeometryLeavesTakeBac
     second.qeObj = newObject();
     QeLeaf *sphere = qeNewSphere();
     QeLeaf *camera = QeNewPerspectiveCamera();
+    QeLeaf *light = qeNewDirectionalLight();
     sphere->next = camera;
+    camera->next = light;
     first.leafChain = sphere;
     EXPECT_EQ(qePFsetDazu_AppearanceToQeObj(&first), 0);
     EXPECT_EQ(qePFsetDazu_AppearanceToQeObj(&second), 0);
@@ -121,6 +123,7 @@ TEST_F(DazuAppearance, OnlyTheFirstObjectIsDescribedAndOnlyGeometryLeavesTakeBac
     EXPECT_EQ(static_cast<QeShapeLeaf *>(sphere)->flags & 0x20u, 0x20u);
     // The word behind a camera's header is its focal distance, not flags.
     EXPECT_FLOAT_EQ(static_cast<QePerspectiveCamera *>(camera)->focalDistance, 5.0f);
+    EXPECT_EQ(static_cast<QeLightLeaf *>(light)->on, 1); // nor a light's switch
 
     record()->backface = 0;
     static_cast<QeShapeLeaf *>(sphere)->flags = 0x20u | 0x40u;

@@ -9,6 +9,7 @@
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "pftab.h"
+#include "pidxset.h"
 #include "pftrav.h"
 #include "pfutil.h"
 #include "pnode.h"
@@ -64,8 +65,7 @@ enum { kColorCursor, kNormalCursor, kTexCoordCursor, kCursors };
 // One face set is traversed and built at a time, on the traversing thread.
 struct FaceSetState {
     int dialect = 0;                    // of the set being traversed
-    float creaseAngle = 0;              // of the set just built
-    QeSharedVertexInfo *info = nullptr; // made by the build, taken by the traverse
+    VpSetBuild build;                   // the set's record on its way to the object
     IndexCursor cursors[kCursors] = {}; // VRML 2.0 per-face list positions
 };
 FaceSetState st;
@@ -320,13 +320,9 @@ int prepareIndexLists(VpIndexedFaceSet *r) {
             if (int status = copyList(&r->colorIndex, r->coordIndex, "colorIndex"); status != 0)
                 return status;
         } else if (f > 0) {
-            if (qeGFinitMFInt32(&r->colorIndex, 2 * f) != 0) {
+            if (qePFonePerPart(&r->colorIndex, f) != 0) {
                 qePFprintError("remakeFieldIndex", "fail to initial MFInt32 for %s.", "colorIndex");
                 return -5;
-            }
-            for (int i = 0; i < f; ++i) {
-                r->colorIndex.values[2 * i] = i;
-                r->colorIndex.values[2 * i + 1] = -1;
             }
         }
     }
@@ -336,16 +332,7 @@ int prepareIndexLists(VpIndexedFaceSet *r) {
 } // namespace
 
 int qePFgetNumFaces(VpIndexedFaceSet *r) {
-    if (r->coordIndex.count < 1) {
-        qePFprintError("qePFgetNumFaces", "coordIndex has no data in IndexedFaceSet.");
-        return 0;
-    }
-    int faces = 0;
-    for (int32_t i = 0; i < r->coordIndex.count; ++i)
-        if (r->coordIndex.values[i] == -1) ++faces;
-    if (r->coordIndex.values[r->coordIndex.count - 1] == -1) return faces;
-    if (reallocFieldIndex(&r->coordIndex, "coordIndex") != 0) return 0;
-    return faces + 1;
+    return qePFcountIndexParts(&r->coordIndex, "qePFgetNumFaces", "IndexedFaceSet");
 }
 
 namespace {
@@ -424,25 +411,6 @@ int setFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned long
     return cutFaceIndex(r->texCoordIndex, true, kTexCoordCursor, f, &face->texCoordIndex, line);
 }
 
-// One (u, v) per vertex: by texCoordIndex when the set has one, else by the
-// vertex's coordinate number (the last coordinate past the end).
-int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *face) {
-    const VpTablePart &part = t.parts[f];
-    QeMFVec2f &uv = face->texture.uv;
-    qeGFclearMFVec2f(&uv);
-    if (qeGFinitMFVec2f(&uv, part.vertexCount) != 0) {
-        qePFprintError2("_setQeTextureUVForQeFace", "cannot allocate memory for uv.");
-        return -5;
-    }
-    const bool byIndex = r->texCoordIndex.count > 0 && r->texCoordIndex.values[0] != -1;
-    for (int v = 0; v < part.vertexCount && t.texCoordCount > 0; ++v) {
-        int k = byIndex ? part.vertices[v].texCoordIndex : part.vertices[v].coordIndex;
-        if (k >= t.texCoordCount) k = t.texCoordCount - 1;
-        uv.values[v] = t.texCoords[k < 0 ? 0 : k];
-    }
-    return 0;
-}
-
 const char *const kMaterialLists[7] = {
     "qeMat.ambient_color.colors",  "qeMat.diffuse_color.colors", "qeMat.specular_color.colors",
     "qeMat.emissive_color.colors", "qeMat.shininess.scalars",    "qeMat.transparency.scalars",
@@ -474,59 +442,6 @@ int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
     }
 }
 
-int setFaceNormals(const VpFaceTable &t, int f, QeFace *face) {
-    const VpTablePart &part = t.parts[f];
-    int n = 0;
-    switch (t.normalBinding) {
-    case qePEbindOverall:
-    case qePEbindPerFaceIndexed:
-        n = 1;
-        break;
-    case qePEbindPerVertexIndexed:
-        n = part.vertexCount;
-        break;
-    default:
-        qePFprintError2("_setQeNormalForQeFace", "unsupported normal binding type.");
-        return 0;
-    }
-    if (qeGFinitMFVec3f(&face->normal, n) != 0) {
-        qePFprintError2("_setQeNormalForQeFace", "cannot allocate memory.");
-        return -5;
-    }
-    if (t.normalBinding == qePEbindOverall) {
-        if (t.normals && t.normals->count > 0) face->normal.values[0] = t.normals->values[0];
-    } else if (t.normalBinding == qePEbindPerFaceIndexed) {
-        face->normal.values[0] = part.normal;
-    } else {
-        for (int v = 0; v < n; ++v)
-            face->normal.values[v] = part.vertices[v].normal;
-    }
-    return 0;
-}
-
-// The face's vertex numbers: its coordIndex (VRML 2.0) or the compact number
-// of each coordinate index (VRML 1.0).
-int setFaceVertices(const VpFaceTable &t, int f, QeFace *face) {
-    const VpTablePart &part = t.parts[f];
-    if (qeGFinitMFInt32(&face->coordIndex, part.vertexCount) != 0) {
-        qePFprintError2("_setVerticesInQeFace", "cannot allocate memory for indexedVertex.");
-        return -5;
-    }
-    for (int v = 0; v < part.vertexCount; ++v) {
-        const int32_t k = part.vertices[v].coordIndex;
-        if (st.dialect == qePEversion20) {
-            face->coordIndex.values[v] = k;
-        } else if (st.dialect == qePEversion10) {
-            const int number = qePFcheckInCoordIndex(k);
-            if (number < 0) return -1;
-            face->coordIndex.values[v] = number;
-        } else {
-            qePFprintError2("_setVerticesInQeFace", "invalid VRML version");
-        }
-    }
-    return 0;
-}
-
 int setFaceTexture(QeFace *face) {
     if (st.dialect == qePEversion20) return qePFsetLeafTextureMW(&face->texture);
     if (st.dialect == qePEversion10) return qePFsetQeTexture(&face->texture);
@@ -536,13 +451,19 @@ int setFaceTexture(QeFace *face) {
 int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
              QeFace *face) {
     if (int s = setFaceTexture(face); s != 0) return s;
-    if (int s = setFaceUV(r, t, f, face); s != 0) return s;
+    if (int s = t.partUV(f, r->texCoordIndex.count > 0 && r->texCoordIndex.values[0] != -1,
+                         &face->texture.uv, "_setQeTextureUVForQeFace");
+        s != 0)
+        return s;
     if (int s = setFaceMaterial(t, f, face); s != 0) return s;
     face->faceWord0 = t.materialBinding;
-    if (int s = setFaceNormals(t, f, face); s != 0) return s;
+    if (int s = t.partNormals(f, &face->normal, "_setQeNormalForQeFace", 0); s != 0) return s;
     face->faceWord1 = t.normalBinding;
     face->face_type = t.convex == 1 ? 1 : 0;
-    if (int s = setFaceVertices(t, f, face); s != 0) return s;
+    if (int s = t.partVertices(f, st.dialect, &face->coordIndex, "_setVerticesInQeFace",
+                               "invalid VRML version");
+        s != 0)
+        return s;
     if (st.dialect != qePEversion20) return 0;
     return setFaceIndices(r, f, face, node->line);
 }
@@ -595,7 +516,7 @@ QeSharedVertexInfo *makeSharedInfo(const VpIndexedFaceSet *r, const VpFaceTable 
 
 int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     node->leafChain = nullptr;
-    st.info = nullptr;
+    st.build.info = nullptr;
     VpIndexedFaceSet *r = rec(node);
     if (!r) return 0;
     VpFaceTable t;
@@ -612,7 +533,7 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
         return status;
     }
     if ((status = runFaceSteps(t, r, node)) != 0) return status;
-    st.creaseAngle =
+    st.build.creaseAngle =
         st.dialect == qePEversion20 ? r->creaseAngle : static_cast<float>(t.creaseAngle);
     QeLeaf *chain = nullptr;
     QeLeaf **tail = &chain;
@@ -627,43 +548,15 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
         qePFprintError2(kNewLeaf, "no face generated.");
         return 0;
     }
-    st.info = makeSharedInfo(r, t);
-    if (st.info) t.getShapeHints(st.info);
+    st.build.info = makeSharedInfo(r, t);
+    if (st.build.info) t.getShapeHints(st.build.info);
     for (QeLeaf *l = chain; l; l = l->next)
-        static_cast<QeFace *>(l)->coord = st.info ? &st.info->points : nullptr;
+        static_cast<QeFace *>(l)->coord = st.build.info ? &st.build.info->points : nullptr;
     node->leafChain = chain;
     return 0;
 }
 
 // ---- traverse ----
-
-// A record the traverse could not hand to an object.
-void dropSharedInfo() {
-    qePFdeleteSharedVertexInfo(st.info);
-    st.info = nullptr;
-}
-
-void deleteLeaves(VpNodeList *node) {
-    for (QeLeaf *leaf = node->leafChain; leaf;)
-        leaf = qeDeleteLeaf(leaf);
-    node->leafChain = nullptr;
-}
-
-// The shared vertex record, with the set's crease angle, to the object. No
-// record (memory ran out) leaves the object without one.
-int registerSharedInfo(VpNodeList *node, const char *name) {
-    if (!st.info) return 0;
-    st.info->creaseAngle = st.creaseAngle;
-    int status = qeRegisterObjExtension(node->qeObj, QE_EXT_INDEXED_FACE_SET, st.info);
-    if (status != 0) {
-        qePFprintError(name, "qeRegisterObjExtension( ) failed.");
-        dropSharedInfo();
-        qePFdeleteQeObj(name, node);
-        return status;
-    }
-    st.info = nullptr; // the object owns it now
-    return 0;
-}
 
 void setISValues(VpIndexedFaceSet *r) {
     for (int32_t i = 0; i < r->isList.count; ++i) {
@@ -682,22 +575,14 @@ void setISValues(VpIndexedFaceSet *r) {
 int buildMW(VpNodeList *node, VpIndexedFaceSet *r) {
     if (qePFnewLeaf(node) != 0)
         qePFprintError(kTrvMW, "Fail to create a new leaf for IndexedFaceSet, so it ignored.");
-    if (!node->leafChain) {
-        dropSharedInfo();
-        qePFskipSubtree(node);
-        return 0;
-    }
-    if (int status = qePFnewQeObj(node); status != 0) {
-        deleteLeaves(node);
-        dropSharedInfo();
-        return status;
-    }
+    int status = 0;
+    if (!qePFnewSetObject(node, &st.build, &status)) return status;
     if (qePFsetQeDazuAppearance(node) != 0)
         qePFprintError("func", "%s( ) failed.", "qePFsetQeDazuAppearance");
     qePFsetQeLeafSolid(qeGEvrmlIndexedFaceSet, node->leafChain, static_cast<int>(r->solid));
     qePFsetQeObjMatrix(node);
     qePFaddQeLeaf(node);
-    if (int status = registerSharedInfo(node, kTrvMW); status != 0) return status;
+    if ((status = qePFgiveSetInfo(node, &st.build, kTrvMW)) != 0) return status;
     if (qePFtrvRestMW(node) != 0) {
         // The world goes on without this set.
         qePFdeleteQeObj(kTrvMW, node);
@@ -709,11 +594,6 @@ int buildMW(VpNodeList *node, VpIndexedFaceSet *r) {
     return 0;
 }
 
-// The kinds the children push: coordinates, colours, normals, texture
-// coordinates.
-constexpr int kChildKinds[] = {qePEelementCoordinate3, qePEelementColor, qePEelementNormal,
-                               qePEelementTextureCoordinate2};
-
 int trvIndexedFaceSetMW(VpNodeList *node) {
     VpIndexedFaceSet *r = rec(node);
     if (!r) {
@@ -723,62 +603,19 @@ int trvIndexedFaceSetMW(VpNodeList *node) {
     setISValues(r);
     if (r->solid == 1) r->solid = static_cast<uint32_t>(qePFisNotBackfaceDazu_Appearance());
     if (int status = prepareIndexLists(r); status != 0) return status;
-    int before[std::size(kChildKinds)];
-    for (size_t i = 0; i < std::size(kChildKinds); ++i)
-        before[i] = qePFgetVpElementCount(kChildKinds[i]);
-    int status = 0;
-    for (VpSFNode *child : {&r->coord, &r->color, &r->normal, &r->texCoord})
-        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
-    if (status == 0) status = buildMW(node, r);
-    // What the children pushed goes on every exit: a sibling must not see it.
-    for (size_t i = 0; i < std::size(kChildKinds); ++i)
-        while (qePFgetVpElementCount(kChildKinds[i]) > before[i])
-            qePFpopVpElement(kChildKinds[i]);
-    return status;
-}
-
-int build10(VpNodeList *node) {
-    if (qePFnewLeaf(node) != 0) qePFprintError(kTrv10, "qePFnewQeLeaf( ) failed.");
-    if (!node->leafChain) {
-        dropSharedInfo();
-        qePFskipSubtree(node);
-        return 0;
-    }
-    if (int status = qePFnewQeObj(node); status != 0) {
-        deleteLeaves(node);
-        dropSharedInfo();
-        return status;
-    }
-    const int handler = qePFbehaviourSteps(node, kTrv10);
-    qePFsetQeObjMatrix(node);
-    qePFaddQeLeaf(node);
-    if (int status = registerSharedInfo(node, kTrv10); status != 0) return status;
-    int status = qePFtrvRest10(node, handler);
-    if (status != 0) qePFdeleteQeObj(kTrv10, node);
-    qePFupdateBoundingCube(node);
-    if (status == 0) qePFskipSubtree(node);
-    return status;
+    return qePFtrvSetChildren(node, {&r->coord, &r->color, &r->normal, &r->texCoord},
+                              {qePEelementCoordinate3, qePEelementColor, qePEelementNormal,
+                               qePEelementTextureCoordinate2},
+                              [&] { return buildMW(node, r); });
 }
 
 int trvIndexedFaceSet10(VpNodeList *node) {
-    st.info = nullptr;
-    qePFinitHashTableForSubCoord3();
-    int status = build10(node);
-    qePFfreeHashTableForSubCoord3();
-    return status;
+    return qePFtrvSet10(node, &st.build, kTrv10);
 }
 
 int qePFtrvIndexedFaceSet(VpNodeList *node) {
     st.dialect = node->dialect;
-    if (node->dialect == qePEversion20) {
-        if (!qePFjudgeTravNode(node, "Shape", "geometry")) {
-            qePFskipSubtree(node);
-            return 0;
-        }
-        return trvIndexedFaceSetMW(node);
-    }
-    if (node->dialect == qePEversion10) return trvIndexedFaceSet10(node);
-    return -1;
+    return qePFtrvIndexedSet(node, trvIndexedFaceSetMW, trvIndexedFaceSet10);
 }
 
 int qePFtrvRestIndexedFaceSet(VpNodeList *node) {

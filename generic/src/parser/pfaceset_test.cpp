@@ -28,44 +28,11 @@ namespace {
 const std::string k20 = "#VRML V2.0 utf8\n";
 using Ints = std::vector<int>;
 
-template <class MF, class E> void fill(MF *mf, const std::vector<E> &values) {
-    qeFree(mf->values);
-    mf->count = static_cast<int32_t>(values.size());
-    mf->values = values.empty() ? nullptr : qeNew<E>(values.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        mf->values[i] = values[i];
-}
-void fillInts(QeMFInt32 *mf, const Ints &values) {
-    fill(mf, std::vector<int32_t>(values.begin(), values.end()));
-}
-
-Ints ints(const QeMFInt32 &mf) {
-    return Ints(mf.values, mf.values + mf.count);
-}
-
-void collectFaces(const QeObj *obj, std::vector<QeFace *> *out) {
-    for (QeLeaf *l = obj->leaf; l; l = l->next)
-        if (l->type == QE_LEAF_FACE) out->push_back(static_cast<QeFace *>(l));
-    for (QeObjCell *c = obj->child.head; c; c = c->next)
-        if (c->obj) collectFaces(c->obj, out);
-}
 std::vector<QeFace *> faces(const ModuleWorld &w) {
-    std::vector<QeFace *> out;
-    for (QeObj *top : w.tops())
-        collectFaces(top, &out);
-    return out;
+    return moduleLeaves<QeFace>(w, QE_LEAF_FACE);
 }
 std::vector<QeFace *> faces(const QeObj *obj) {
-    std::vector<QeFace *> out;
-    if (obj) collectFaces(obj, &out);
-    return out;
-}
-
-// The first parse node of a type in a read file.
-VpNodeList *parseNode(const ModuleWorld &w, int type) {
-    for (VpNodeList *n = w.head; n; n = n->next)
-        if (n->type == type) return n;
-    return nullptr;
+    return moduleLeaves<QeFace>(obj, QE_LEAF_FACE);
 }
 
 QeSFColor diffuse(const QeFace *f, int i = 0) {
@@ -98,9 +65,9 @@ TEST(FaceSetIndexLists, FacesAreCountedAndCoordIndexGetsItsLastEnd) {
     };
     for (const Case &c : cases) {
         VpIndexedFaceSet r{};
-        fillInts(&r.coordIndex, c.coordIndex);
+        moduleFillInts(&r.coordIndex, c.coordIndex);
         EXPECT_EQ(qePFgetNumFaces(&r), c.faces);
-        EXPECT_EQ(ints(r.coordIndex), c.after);
+        EXPECT_EQ(moduleInts(r.coordIndex), c.after);
         qeGFclearMFInt32(&r.coordIndex);
     }
     EXPECT_TRUE(w.logged("coordIndex has no data in IndexedFaceSet."));
@@ -111,14 +78,14 @@ TEST(FaceSetIndexLists, FacesAreCountedAndCoordIndexGetsItsLastEnd) {
 TEST(FaceSetIndexLists, PerFaceColorIndexIsPairedAndEachFaceGetsItsColour) {
     ModuleWorld w;
     ASSERT_EQ(w.read(threeTriangles("colorPerVertex FALSE colorIndex [2 0 1]")), 0);
-    auto *r = static_cast<VpIndexedFaceSet *>(parseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
-    EXPECT_EQ(ints(r->colorIndex), (Ints{2, -1, 0, -1, 1, -1}));
+    auto *r = static_cast<VpIndexedFaceSet *>(moduleParseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
+    EXPECT_EQ(moduleInts(r->colorIndex), (Ints{2, -1, 0, -1, 1, -1}));
     std::vector<QeFace *> f = faces(w);
     ASSERT_EQ(f.size(), 3u);
     const QeSFColor colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const int expected[] = {2, 0, 1};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(ints(f[i]->colorIndex), Ints{expected[i]});
+        EXPECT_EQ(moduleInts(f[i]->colorIndex), Ints{expected[i]});
         EXPECT_EQ(f[i]->colorPerVertex, 0);
         ASSERT_EQ(f[i]->material.numMaterials, 1);
         EXPECT_EQ(f[i]->faceWord0, qePEbindPerFaceIndexed);
@@ -132,22 +99,23 @@ TEST(FaceSetIndexLists, DefaultColourIndicesFollowTheFacesOrTheCoordinates) {
     for (bool perVertex : {false, true}) {
         ModuleWorld w;
         ASSERT_EQ(w.read(threeTriangles(perVertex ? "" : "colorPerVertex FALSE")), 0);
-        auto *r = static_cast<VpIndexedFaceSet *>(parseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
+        auto *r =
+            static_cast<VpIndexedFaceSet *>(moduleParseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
         const Ints expected =
             perVertex ? Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1} : Ints{0, -1, 1, -1, 2, -1};
-        EXPECT_EQ(ints(r->colorIndex), expected);
-        EXPECT_EQ(ints(r->materialIndex), expected);
+        EXPECT_EQ(moduleInts(r->colorIndex), expected);
+        EXPECT_EQ(moduleInts(r->materialIndex), expected);
         // No texCoordIndex: each vertex uses its coordinate number.
-        EXPECT_EQ(ints(r->texCoordIndex), (Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1}));
+        EXPECT_EQ(moduleInts(r->texCoordIndex), (Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1}));
     }
 }
 
 TEST(FaceSetIndexLists, TooShortPerFaceListIsReportedAndKept) {
     ModuleWorld w;
     ASSERT_EQ(w.read(threeTriangles("colorPerVertex FALSE colorIndex [0 1]")), 0);
-    auto *r = static_cast<VpIndexedFaceSet *>(parseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
+    auto *r = static_cast<VpIndexedFaceSet *>(moduleParseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
     EXPECT_TRUE(w.logged("colorIndex number is bad."));
-    EXPECT_EQ(ints(r->colorIndex), (Ints{0, 1}));
+    EXPECT_EQ(moduleInts(r->colorIndex), (Ints{0, 1}));
 }
 
 TEST(FaceSetIndexLists, EmptyCoordIndexBuildsNoObject) {
@@ -159,7 +127,7 @@ TEST(FaceSetIndexLists, EmptyCoordIndexBuildsNoObject) {
     EXPECT_TRUE(w.logged("Line 2: no faces?"));
     EXPECT_TRUE(w.logged("no face generated."));
     EXPECT_TRUE(faces(w).empty());
-    EXPECT_EQ(parseNode(w, qeGEvrmlIndexedFaceSet)->qeObj, nullptr);
+    EXPECT_EQ(moduleParseNode(w, qeGEvrmlIndexedFaceSet)->qeObj, nullptr);
 }
 
 // ---- VRML 2.0 leaves ----
@@ -170,7 +138,7 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
                            " coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] }"
                            " coordIndex [0 1 2 -1 0 2 3] } }"),
               0);
-    VpNodeList *node = parseNode(w, qeGEvrmlIndexedFaceSet);
+    VpNodeList *node = moduleParseNode(w, qeGEvrmlIndexedFaceSet);
     ASSERT_NE(node->qeObj, nullptr);
     std::vector<QeFace *> f = faces(node->qeObj);
     ASSERT_EQ(f.size(), 2u);
@@ -183,8 +151,8 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
     EXPECT_EQ(info->ccw, 1);
     EXPECT_EQ(info->solid, 1);
     EXPECT_EQ(info->normalsGiven, 0);
-    EXPECT_EQ(ints(f[0]->coordIndex), (Ints{0, 1, 2}));
-    EXPECT_EQ(ints(f[1]->coordIndex), (Ints{0, 2, 3}));
+    EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{0, 1, 2}));
+    EXPECT_EQ(moduleInts(f[1]->coordIndex), (Ints{0, 2, 3}));
     for (QeFace *face : f) {
         EXPECT_EQ(face->coord, &info->points);
         EXPECT_EQ(face->faceWord0, qePEbindOverall);
@@ -209,10 +177,10 @@ TEST(FaceSetVrml2, CcwFalseReversesTheVerticesButNotTheIndexLists) {
               0);
     std::vector<QeFace *> f = faces(w);
     ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(ints(f[0]->coordIndex), (Ints{3, 2, 1, 0}));
-    EXPECT_EQ(ints(f[0]->colorIndex), (Ints{3, 2, 1, 0}));
-    EXPECT_EQ(ints(f[0]->normalIndex), (Ints{0, 1, 1, 0}));
-    EXPECT_EQ(ints(f[0]->texCoordIndex), (Ints{1, 2, 3, 0}));
+    EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{3, 2, 1, 0}));
+    EXPECT_EQ(moduleInts(f[0]->colorIndex), (Ints{3, 2, 1, 0}));
+    EXPECT_EQ(moduleInts(f[0]->normalIndex), (Ints{0, 1, 1, 0}));
+    EXPECT_EQ(moduleInts(f[0]->texCoordIndex), (Ints{1, 2, 3, 0}));
     // The per-vertex normals and texture coordinates follow the reversed
     // vertices: vertex 0 is point 3.
     EXPECT_EQ(f[0]->material.numMaterials, 4);
@@ -221,8 +189,8 @@ TEST(FaceSetVrml2, CcwFalseReversesTheVerticesButNotTheIndexLists) {
     EXPECT_FLOAT_EQ(f[0]->texture.uv.values[0].y, 0.0f); // texCoordIndex of point 3: (0 0)
     EXPECT_FLOAT_EQ(f[0]->texture.uv.values[1].x, 0.0f); // of point 2: (0 1)
     EXPECT_FLOAT_EQ(f[0]->texture.uv.values[1].y, 1.0f);
-    auto *info = static_cast<QeSharedVertexInfo *>(
-        qeGetObjExtension(parseNode(w, qeGEvrmlIndexedFaceSet)->qeObj, QE_EXT_INDEXED_FACE_SET));
+    auto *info = static_cast<QeSharedVertexInfo *>(qeGetObjExtension(
+        moduleParseNode(w, qeGEvrmlIndexedFaceSet)->qeObj, QE_EXT_INDEXED_FACE_SET));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->ccw, 0);
     EXPECT_EQ(info->normalsGiven, 1);
@@ -241,7 +209,7 @@ TEST(FaceSetVrml2, ColoursMakeOneMaterialEachAndLeaveTheSharedMaterialAlone) {
                            "Shape { appearance Appearance { material USE M }"
                            " geometry IndexedFaceSet { coord USE C coordIndex [0 1 2] } }\n"),
               0);
-    auto *m = static_cast<VpMaterial *>(parseNode(w, qeGEvrmlMaterial)->vpRecord);
+    auto *m = static_cast<VpMaterial *>(moduleParseNode(w, qeGEvrmlMaterial)->vpRecord);
     ASSERT_EQ(m->diffuseColor.count, 1);
     EXPECT_FLOAT_EQ(m->diffuseColor.values[0].r, 1.0f);
     std::vector<QeFace *> f = faces(w);
@@ -273,9 +241,9 @@ TEST(FaceSetVrml2, FaceWithABadIndexLosesOnlyItsOwnLeaf) {
     ASSERT_EQ(f.size(), 2u);
     EXPECT_TRUE(w.logged("Invalid coordIndex."));
     EXPECT_FALSE(w.logged("order is bad"));
-    EXPECT_EQ(ints(f[0]->colorIndex), (Ints{0, 0, 0}));
-    EXPECT_EQ(ints(f[1]->colorIndex), (Ints{2, 2, 2}));
-    EXPECT_EQ(ints(f[1]->texCoordIndex), (Ints{0, 4, 5}));
+    EXPECT_EQ(moduleInts(f[0]->colorIndex), (Ints{0, 0, 0}));
+    EXPECT_EQ(moduleInts(f[1]->colorIndex), (Ints{2, 2, 2}));
+    EXPECT_EQ(moduleInts(f[1]->texCoordIndex), (Ints{0, 4, 5}));
     EXPECT_FLOAT_EQ(diffuse(f[1], 0).b, 1.0f);
 }
 
@@ -286,8 +254,8 @@ TEST(FaceSetVrml2, EmptyFaceIsPassedOverSilently) {
     std::vector<QeFace *> f = faces(w);
     ASSERT_EQ(f.size(), 2u);
     EXPECT_FALSE(w.logged("cannot allocate memory for uv."));
-    EXPECT_EQ(ints(f[1]->coordIndex), (Ints{3, 4, 5}));
-    EXPECT_EQ(ints(f[1]->colorIndex), (Ints{2, 2, 2}));
+    EXPECT_EQ(moduleInts(f[1]->coordIndex), (Ints{3, 4, 5}));
+    EXPECT_EQ(moduleInts(f[1]->colorIndex), (Ints{2, 2, 2}));
 }
 
 TEST(FaceSetVrml2, GivenNormalsWithoutIndicesFollowTheCoordinatesOrTheFaces) {
@@ -333,10 +301,10 @@ struct HandSet {
     VpNodeList *faceSet(const std::vector<QeSFVec3f> &points, const Ints &coordIndex) {
         VpNodeList *set = w.node(qeGEvrmlIndexedFaceSet, qePEversion20, shape);
         VpNodeList *coord = w.node(qeGEvrmlCoordinate, qePEversion20, set);
-        fill(&static_cast<VpCoordinate3 *>(coord->vpRecord)->list, points);
+        moduleFill(&static_cast<VpCoordinate3 *>(coord->vpRecord)->list, points);
         auto *r = static_cast<VpIndexedFaceSet *>(set->vpRecord);
         r->coord = VpSFNode{1, coord, 0};
-        fillInts(&r->coordIndex, coordIndex);
+        moduleFillInts(&r->coordIndex, coordIndex);
         return set;
     }
     std::vector<int> counts() const {
@@ -416,22 +384,22 @@ struct Vrml1 {
     // A property node of the type with its list, traversed (pushed).
     template <class MF, class E> void property(int type, const std::vector<E> &values) {
         VpNodeList *n = w.node(type, qePEversion10);
-        fill(static_cast<MF *>(n->vpRecord), values);
+        moduleFill(static_cast<MF *>(n->vpRecord), values);
         ASSERT_EQ(qePFtraverseNode(n), 0);
     }
     void points(const std::vector<QeSFVec3f> &p) { property<QeMFVec3f>(qeGEvrmlCoordinate, p); }
     void vectors(const std::vector<QeSFVec3f> &v) { property<QeMFVec3f>(qeGEvrmlNormal, v); }
     void colours(const std::vector<QeSFColor> &c) {
         VpNodeList *n = w.node(qeGEvrmlMaterial, qePEversion10);
-        fill(&static_cast<VpMaterial *>(n->vpRecord)->diffuseColor, c);
+        moduleFill(&static_cast<VpMaterial *>(n->vpRecord)->diffuseColor, c);
         ASSERT_EQ(qePFtraverseNode(n), 0);
     }
     // The set, traversed: its node.
     VpNodeList *faceSet(const Ints &coordIndex, const Ints &materialIndex = {-1}) {
         VpNodeList *n = w.node(qeGEvrmlIndexedFaceSet, qePEversion10);
         auto *r = static_cast<VpIndexedFaceSet *>(n->vpRecord);
-        fillInts(&r->coordIndex, coordIndex);
-        fillInts(&r->materialIndex, materialIndex);
+        moduleFillInts(&r->coordIndex, coordIndex);
+        moduleFillInts(&r->materialIndex, materialIndex);
         qePFtraverseNode(n);
         return n;
     }
@@ -451,8 +419,8 @@ TEST(FaceSetVrml1, SharedVerticesAreNumberedInOrderOfFirstUse) {
     ASSERT_NE(n->qeObj, nullptr);
     std::vector<QeFace *> f = faces(n->qeObj);
     ASSERT_EQ(f.size(), 2u);
-    EXPECT_EQ(ints(f[0]->coordIndex), (Ints{0, 1, 2}));
-    EXPECT_EQ(ints(f[1]->coordIndex), (Ints{1, 0, 3}));
+    EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{0, 1, 2}));
+    EXPECT_EQ(moduleInts(f[1]->coordIndex), (Ints{1, 0, 3}));
     auto *info =
         static_cast<QeSharedVertexInfo *>(qeGetObjExtension(n->qeObj, QE_EXT_INDEXED_FACE_SET));
     ASSERT_NE(info, nullptr);
@@ -600,7 +568,7 @@ TEST(FaceSetVrml1, ClockwiseShapeHintsStoreFacesReversed) {
     std::vector<QeFace *> f = faces(n->qeObj);
     ASSERT_EQ(f.size(), 1u);
     // Compact numbers follow first use: 2 is met first.
-    EXPECT_EQ(ints(f[0]->coordIndex), (Ints{0, 1, 2}));
+    EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{0, 1, 2}));
     auto *info =
         static_cast<QeSharedVertexInfo *>(qeGetObjExtension(n->qeObj, QE_EXT_INDEXED_FACE_SET));
     ASSERT_NE(info, nullptr);

@@ -10,6 +10,7 @@
 #include "pfread.h"
 #include "pfsfnode.h"
 #include "pmat.h"
+#include "pmovie.h"
 #include "pmwnode.h"
 #include "ptexture.h"
 #include "ptxtf.h"
@@ -54,13 +55,8 @@ int createQeMwNodeDefault(VpNodeList *node) {
     return qePFcreateQeMwNode(node);
 }
 
-int nothingAttached(QeObj *) {
-    return 0;
-}
-
-// MovieTextures attach once their module exists.
 const VpNodeServices kDefaults = {createQeMwNodeDefault,         qePFattachMaterialToShape,
-                                  qePFattachImageTextureToShape, nothingAttached,
+                                  qePFattachImageTextureToShape, qePFattachMovieTextureToShape,
                                   qePFattachPixelTextureToShape, qePFattachTextureTransformToShape};
 VpNodeServices current = kDefaults;
 

@@ -24,8 +24,7 @@ struct VpNodeServices {
     // qePFcreateQeMwNode]
     int (*createQeMwNode)(VpNodeList *node);
     // The element in force of the kind given to a shape object: 0 or a
-    // failure status. [the modules' own attach; MovieTexture: 0, nothing
-    // attached until its module exists]
+    // failure status. [the modules' own attach]
     int (*attachMaterialToShape)(QeObj *obj);
     int (*attachImageTextureToShape)(QeObj *obj);
     int (*attachMovieTextureToShape)(QeObj *obj);

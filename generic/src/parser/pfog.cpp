@@ -54,10 +54,7 @@ void *qePFnewFog() {
 }
 
 void qePFdeleteFog(void *record) {
-    auto *r = static_cast<VpFog *>(record);
-    if (!r) return;
-    clearFog(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpFog, clearFog>(record);
 }
 
 int qePFsetFieldFog(VpNodeList *node, VpFieldList *field) {

@@ -208,7 +208,12 @@ int qePFtraverseVRML(VpNodeList **head, const char *filename) {
     int status = qePFtraverseNode(n);
     if (status == 0 && n->qeObj) {
         status = qeAddTopObject(n->qeObj, filename);
-        if (status != 0) qePFprintError2("qePFtraverseVRML", "qeMakeItTopObj( ) failed.");
+        if (status != 0) {
+            qePFprintError2("qePFtraverseVRML", "qeMakeItTopObj( ) failed.");
+            // An object that is no top object would belong to nobody.
+            qeFreeQeObjTree(n->qeObj);
+            n->qeObj = nullptr;
+        }
     }
     return status;
 }

@@ -1,6 +1,7 @@
 // pfparse_fake.cpp: the world of the parse-road tests.
 #include "pfparse_fake.h"
 
+#include "camera.h"
 #include "msgtable.h"
 #include "nodename.h"
 #include "pfclass.h"
@@ -46,6 +47,7 @@ ParseWorld::ParseWorld() {
 ParseWorld::~ParseWorld() {
     for (QeTopObjList *c = world.topObjHead; c; c = world.topObjHead)
         if (qeDeleteQeObj(c->obj) != 0) break;
+    qeDeleteWorldCameraTable(&world); // made when a file's camera registered
     while (instance.nameTables)
         qeGFpopNodeNameTable();
     qePFfreeStackVpElement();

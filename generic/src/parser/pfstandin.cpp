@@ -153,14 +153,6 @@ StandIn *rec(VpNodeList *node) {
     return static_cast<StandIn *>(node->vpRecord);
 }
 
-// ---- traversals ----
-
-// An object of its own and nothing below.
-int trvLeafObject(VpNodeList *node) {
-    node->nextTraverse = node->subtreeLast ? node->subtreeLast->next : node->next;
-    return qePFnewQeObj(node);
-}
-
 // ---- field tables ----
 
 constexpr auto row = qePFfieldRow;
@@ -169,13 +161,6 @@ constexpr QePFfieldKind k10 = qePEkindField10;
 constexpr QePFfieldKind kEx = qePEkindExposedField;
 constexpr QePFfieldKind kIn = qePEkindEventIn;
 
-const VpFieldTable kCamera[] = {
-    row(k10, qeGEsfVec3f, qeGEfieldPosition, "position"),
-    row(k10, qeGEsfRotation, qeGEfieldOrientation, "orientation"),
-    row(k10, qeGEsfFloat, qeGEfieldFocalDistance, "focalDistance"),
-    row(k10, qeGEsfFloat, qeGEfieldHeightAngle, "heightAngle"),
-    qePFfieldTableEnd,
-};
 const VpFieldTable kInfo[] = {
     row(k10, qeGEsfString, qeGEfieldString, "string"),
     qePFfieldTableEnd,
@@ -189,7 +174,6 @@ struct ClassRow {
 };
 
 const ClassRow kClasses[] = {
-    {qeGEvrmlPerspectiveCamera, trvLeafObject, qePFsearchTable<kCamera>, qePFtableOf<kCamera>},
     {qeGEvrmlInfo, nullptr, qePFsearchTable<kInfo>, qePFtableOf<kInfo>},
 };
 

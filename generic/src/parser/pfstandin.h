@@ -1,11 +1,10 @@
 // pfstandin.h: a stand-in set of node classes for checking world files, until
-// the node-type parsers register the real ones: PerspectiveCamera and Info;
-// the node modules written so far (pmodules.h) are registered with them.
+// the node-type parsers register the real ones: Info; the node modules
+// written so far (pmodules.h) are registered with it.
 //
-// They read their fields and build what the traversal needs to be tried on a
-// real file: objects with their transforms, and the kinematic mark of an Info
-// DEF'd "Zodevozuzu". They draw nothing and set no field of
-// the scene beyond those.
+// It reads its string and builds what the traversal needs to be tried on a
+// real file: the kinematic mark of an Info DEF'd "Zodevozuzu". It draws
+// nothing and sets no field of the scene beyond that.
 #pragma once
 
 #include "pfclass.h"

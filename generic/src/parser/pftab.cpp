@@ -65,8 +65,8 @@ int VpFaceTable::setInfo10() {
         materialBinding10(),
         normalBinding10(),
         shapeHints10(),
-        coords10(),
-        normals10(),
+        coords10("VpFaceTable::_setCoords10"),
+        (normals10(), 0),
         materials10(),
         setTexCoordsFrom(
             [] {
@@ -98,30 +98,6 @@ int VpFaceTable::normalBinding10() {
 
 int VpFaceTable::shapeHints10() {
     setShapeHints10(elementRecord<VpShapeHints>(qePEelementShapeHints), kShapeHints10);
-    return 0;
-}
-
-int VpFaceTable::coords10() {
-    const auto *r = elementRecord<VpCoordinate3>(qePEelementCoordinate3);
-    if (!r) {
-        qePFprintError2("VpFaceTable::_setCoords10", "Coordinate3 doesn't exists.");
-        return -1;
-    }
-    if (r->list.count < 1 || !r->list.values) {
-        qePFprintError2("VpFaceTable::_setCoords10", "Coordinate3 has no coordinates.");
-        return -1;
-    }
-    coordinates = &r->list;
-    return 0;
-}
-
-int VpFaceTable::normals10() {
-    const auto *r = elementRecord<VpNormal>(qePEelementNormal);
-    normalsGiven = 0;
-    if (r && r->list.count > 0 && r->list.values) {
-        normals = &r->list;
-        normalsGiven = 1;
-    }
     return 0;
 }
 

@@ -42,8 +42,6 @@ class VpFaceTable : public VpIndexTable {
     int materialBinding10();
     int normalBinding10();
     int shapeHints10();
-    int coords10();
-    int normals10();
     int materials10();
     int materialBindingMW(const VpIndexedFaceSet *record);
     int shapeHintsMW(const VpIndexedFaceSet *record);

@@ -279,11 +279,15 @@ TEST_F(Protos, ExtensionNamesGoToTheirHooks) {
 }
 
 TEST_F(Protos, AnUndeclaredInstanceHookWorksWithoutADeclaration) {
-    VpNodeList node{};
-    node.dialect = qePEversion20;
-    node.protoName = const_cast<char *>("Dazu_NavigationInfo");
-    EXPECT_EQ(qePFtrvUnNode(&node), 0);
+    for (const char *name : {"Dazu_NavigationInfo", "Dazu_WorldInfo"}) {
+        VpNodeList node{};
+        node.dialect = qePEversion20;
+        node.protoName = const_cast<char *>(name);
+        EXPECT_EQ(qePFtrvUnNode(&node), 0) << name;
+    }
     EXPECT_EQ(naviInst, 1);
+    EXPECT_EQ(worldInfoInst, 1);
+    EXPECT_EQ(worldInfoDecl, 0);
 }
 
 TEST_F(Protos, ExternProtoPicksTheNamedOrTheLastProto) {
@@ -354,9 +358,15 @@ TEST_F(Protos, BadExternProtoUrlsEndWithAnError) {
         {"missing", "\"nothere.wrl\"", "nothere.wrl: Fail to qePFwwwLoadFile( )."},
         {"itself", "\"w.wrl\"", "is being read already"},
         {"a cycle", "\"a.wrl\"", "is being read already"},
+        // The file reader's own nesting bound stops the chain first.
+        {"a chain deeper than the bound", "\"d0.wrl\"", "is nested deeper than 16 files"},
     };
     w.write("a.wrl", kHeader + "EXTERNPROTO E [ ] \"b.wrl\"\n");
     w.write("b.wrl", kHeader + "EXTERNPROTO E [ ] \"a.wrl\"\n");
+    // d0 declares from d1, d1 from d2, ... each file a new one.
+    for (int i = 0; i <= qePFmaxExternProtoDepth + 2; ++i)
+        w.write("d" + std::to_string(i) + ".wrl",
+                kHeader + "EXTERNPROTO E [ ] \"d" + std::to_string(i + 1) + ".wrl\"\n");
     for (const Case &c : cases) {
         w.fe.log.clear();
         read("w.wrl", std::string("EXTERNPROTO E [ ] ") + c.url + "\n");

@@ -38,9 +38,7 @@ void clearGroup(VpGroup *r) {
 
 int initGroup(VpGroup *r) {
     r->bboxSize = QeSFVec3f{-1, -1, -1};
-    if (qePFsetSFEvent(&r->addChildren, qeGEmfNode, "addChildren", 0) == 0 &&
-        qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0) == 0)
-        return 0;
+    if (qePFinitChildEvents(r) == 0) return 0;
     clearGroup(r);
     return -5;
 }
@@ -50,10 +48,7 @@ void *qePFnewGroup() {
 }
 
 void qePFdeleteGroup(void *record) {
-    auto *r = static_cast<VpGroup *>(record);
-    if (!r) return;
-    clearGroup(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpGroup, clearGroup>(record);
 }
 
 int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
@@ -64,8 +59,7 @@ int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
         return qePFaddMFIS(&r->isList, field);
     case qeGEfieldChildren:
         if (!field->value) return -1;
-        qePFfreeMFNode(&r->children);
-        r->children = *static_cast<VpMFNode *>(field->value);
+        qePFtakeChildren(&r->children, field);
         return 0;
     case qeGEfieldAddChildren:
     case qeGEfieldRemoveChildren: {

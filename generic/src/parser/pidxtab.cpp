@@ -5,7 +5,9 @@
 #include "pfmessage.h"
 #include "pftrav.h"
 #include "pmat.h"
+#include "pvertex.h"
 #include "pnode.h"
+#include "pshdvtx.h"
 #include "objext.h"
 #include "qealloc.h"
 #include "qematerial.h"
@@ -481,4 +483,98 @@ void VpIndexTable::setTexCoordIndices(const QeMFInt32 &list) {
         }
         p += n + 1;
     }
+}
+
+int VpIndexTable::coords10(const char *function) {
+    const auto *r = static_cast<const VpCoordinate3 *>(qePFelementRecord(qePEelementCoordinate3));
+    if (!r) {
+        qePFprintError2(function, "Coordinate3 doesn't exists.");
+        return -1;
+    }
+    if (r->list.count < 1 || !r->list.values) {
+        qePFprintError2(function, "Coordinate3 has no coordinates.");
+        return -1;
+    }
+    coordinates = &r->list;
+    return 0;
+}
+
+void VpIndexTable::normals10() {
+    const auto *r = static_cast<const VpNormal *>(qePFelementRecord(qePEelementNormal));
+    normalsGiven = 0;
+    if (r && r->list.count > 0 && r->list.values) {
+        normals = &r->list;
+        normalsGiven = 1;
+    }
+}
+
+int VpIndexTable::partUV(int i, bool byIndex, QeMFVec2f *uv, const char *name) const {
+    const VpTablePart &part = parts[i];
+    qeGFclearMFVec2f(uv);
+    if (qeGFinitMFVec2f(uv, part.vertexCount) != 0) {
+        qePFprintError2(name, "cannot allocate memory for uv.");
+        return -5;
+    }
+    for (int v = 0; v < part.vertexCount && texCoordCount > 0; ++v) {
+        int k = byIndex ? part.vertices[v].texCoordIndex : part.vertices[v].coordIndex;
+        if (k >= texCoordCount) k = texCoordCount - 1;
+        uv->values[v] = texCoords[k < 0 ? 0 : k];
+    }
+    return 0;
+}
+
+int VpIndexTable::partNormals(int i, QeMFVec3f *normals, const char *name,
+                              int unknownStatus) const {
+    const VpTablePart &part = parts[i];
+    int n = 0;
+    switch (normalBinding) {
+    case qePEbindOverall:
+    case qePEbindPerFaceIndexed:
+        n = 1;
+        break;
+    case qePEbindPerVertexIndexed:
+        n = part.vertexCount;
+        break;
+    default:
+        qePFprintError2(name, "unsupported normal binding type.");
+        return unknownStatus;
+    }
+    qeGFclearMFVec3f(normals);
+    if (qeGFinitMFVec3f(normals, n) != 0) {
+        qePFprintError2(name, "cannot allocate memory.");
+        return -5;
+    }
+    if (normalBinding == qePEbindOverall) {
+        if (this->normals && this->normals->count > 0)
+            normals->values[0] = this->normals->values[0];
+    } else if (normalBinding == qePEbindPerFaceIndexed) {
+        normals->values[0] = part.normal;
+    } else {
+        for (int v = 0; v < n; ++v)
+            normals->values[v] = part.vertices[v].normal;
+    }
+    return 0;
+}
+
+int VpIndexTable::partVertices(int i, int dialect, QeMFInt32 *numbers, const char *name,
+                               const char *badDialect) const {
+    const VpTablePart &part = parts[i];
+    qeGFclearMFInt32(numbers);
+    if (qeGFinitMFInt32(numbers, part.vertexCount) != 0) {
+        qePFprintError2(name, "cannot allocate memory for indexedVertex.");
+        return -5;
+    }
+    for (int v = 0; v < part.vertexCount; ++v) {
+        const int32_t k = part.vertices[v].coordIndex;
+        if (dialect == qePEversion20) {
+            numbers->values[v] = k;
+        } else if (dialect == qePEversion10) {
+            const int number = qePFcheckInCoordIndex(k);
+            if (number < 0) return -1;
+            numbers->values[v] = number;
+        } else {
+            qePFprintError2(name, "%s", badDialect);
+        }
+    }
+    return 0;
 }

@@ -113,8 +113,28 @@ class VpIndexTable {
     // crease angle and the normals-given flag into a shared vertex record.
     void getShapeHints(QeSharedVertexInfo *info) const;
 
+    // The leaf lists of part i, each cleared first; messages under name.
+    // One (u, v) per vertex: by the texture coordinate index when byIndex,
+    // else by the coordinate index (the last texture coordinate past the
+    // end). 0, or -5 when memory runs out.
+    int partUV(int i, bool byIndex, QeMFVec2f *uv, const char *name) const;
+    // The normals by the normal binding: one for OVERALL and PER_FACE_INDEXED,
+    // one per vertex for PER_VERTEX_INDEXED. Another binding is reported and
+    // answers unknownStatus with the list empty; -5 when memory runs out.
+    int partNormals(int i, QeMFVec3f *normals, const char *name, int unknownStatus) const;
+    // The vertex numbers: the coordinate indices (VRML 2.0) or the compact
+    // number of each (VRML 1.0, -1 when it cannot be entered); another
+    // dialect is reported with badDialect and its numbers left 0.
+    int partVertices(int i, int dialect, QeMFInt32 *numbers, const char *name,
+                     const char *badDialect) const;
+
   protected:
     VpIndexTable() = default;
+
+    // VRML 1.0: the current Coordinate3's points (-1 under function when
+    // there is none or it is empty) and the current Normal's vectors.
+    int coords10(const char *function);
+    void normals10();
 
     // The class name the messages are written under, and the plural word of
     // its parts ("faces", "lines").

@@ -1,5 +1,6 @@
 // plineset.cpp: the IndexedLineSet node module and its line-leaf builder.
 #include "plineset.h"
+#include "pidxset.h"
 
 #include "leafnew.h"
 #include "objext.h"
@@ -49,11 +50,11 @@ const VpFieldTable kTable[] = {
 
 // One line set is traversed and built at a time, on the traversing thread.
 struct LineSetState {
-    int dialect = 0;                    // of the set being traversed
-    bool colorIndexGiven = false;       // the file gave colorIndex
-    int cursor = 0;                     // VRML 2.0: where the next polyline's colour indexes begin
-    int counter = 0;                    // VRML 2.0: polylines whose colour indexes were cut
-    QeSharedVertexInfo *info = nullptr; // made by the build, taken by the traverse
+    int dialect = 0;              // of the set being traversed
+    bool colorIndexGiven = false; // the file gave colorIndex
+    int cursor = 0;               // VRML 2.0: where the next polyline's colour indexes begin
+    int counter = 0;              // VRML 2.0: polylines whose colour indexes were cut
+    VpSetBuild build;             // the set's record on its way to the object
 };
 LineSetState st;
 
@@ -185,11 +186,7 @@ int setColorIndexDefaults(VpIndexedLineSet *r) {
         if (r->colorPerVertex == 1) {
             if (int status = copyList(&r->colorIndex, r->coordIndex); status != 0) return status;
         } else if (lines > 0) {
-            if (qeGFinitMFInt32(&r->colorIndex, 2 * lines) != 0) return -5;
-            for (int i = 0; i < lines; ++i) {
-                r->colorIndex.values[2 * i] = i;
-                r->colorIndex.values[2 * i + 1] = -1;
-            }
+            if (qePFonePerPart(&r->colorIndex, lines) != 0) return -5;
         }
     }
     return copyList(&r->materialIndex, r->colorIndex);
@@ -198,16 +195,7 @@ int setColorIndexDefaults(VpIndexedLineSet *r) {
 } // namespace
 
 int qePFgetNumLines(VpIndexedLineSet *r) {
-    if (r->coordIndex.count < 1) {
-        qePFprintError("qePFgetNumLines", "coordIndex has no data in IndexedLineSet.");
-        return 0;
-    }
-    int lines = 0;
-    for (int32_t i = 0; i < r->coordIndex.count; ++i)
-        if (r->coordIndex.values[i] == -1) ++lines;
-    if (r->coordIndex.values[r->coordIndex.count - 1] == -1) return lines;
-    if (reallocFieldIndex(&r->coordIndex, "coordIndex") != 0) return 0;
-    return lines + 1;
+    return qePFcountIndexParts(&r->coordIndex, "qePFgetNumLines", "IndexedLineSet");
 }
 
 namespace {
@@ -312,97 +300,26 @@ int setLineMaterial(const VpLineTable &t, int i, QeLine *leaf) {
     return 0;
 }
 
-// VRML 1.0: the normals into the leaf's normal list by the table's binding.
-int setLineNormals(const VpLineTable &t, int i, QeLine *leaf) {
-    constexpr const char *kName = "setQeNormalForQeLine";
-    const VpTablePart &part = t.parts[i];
-    int n = 0;
-    switch (t.normalBinding) {
-    case qePEbindOverall:
-    case qePEbindPerFaceIndexed:
-        n = 1;
-        break;
-    case qePEbindPerVertexIndexed:
-        n = part.vertexCount;
-        break;
-    default:
-        qePFprintError2(kName, "unsupported normal binding type.");
-        return -1;
-    }
-    qeGFclearMFVec3f(&leaf->points);
-    if (qeGFinitMFVec3f(&leaf->points, n) != 0) {
-        qePFprintError2(kName, "cannot allocate memory.");
-        return -5;
-    }
-    if (t.normalBinding == qePEbindOverall) {
-        if (t.normals && t.normals->count > 0) leaf->points.values[0] = t.normals->values[0];
-    } else if (t.normalBinding == qePEbindPerFaceIndexed) {
-        leaf->points.values[0] = part.normal;
-    } else {
-        for (int v = 0; v < n; ++v)
-            leaf->points.values[v] = part.vertices[v].normal;
-    }
-    return 0;
-}
-
-// VRML 1.0: one (u, v) per vertex, by textureCoordIndex when the set has one,
-// else by the vertex's coordinate number (the last coordinate past the end).
-int setLineUV(const VpIndexedLineSet *r, const VpLineTable &t, int i, QeLine *leaf) {
-    const VpTablePart &part = t.parts[i];
-    QeMFVec2f &uv = leaf->texture.uv;
-    qeGFclearMFVec2f(&uv);
-    if (qeGFinitMFVec2f(&uv, part.vertexCount) != 0) {
-        qePFprintError2("setQeTextureUVForQeLine", "cannot allocate memory for uv.");
-        return -5;
-    }
-    const bool byIndex = r->textureCoordIndex.count > 0 && r->textureCoordIndex.values[0] != -1;
-    for (int v = 0; v < part.vertexCount && t.texCoordCount > 0; ++v) {
-        int k = byIndex ? part.vertices[v].texCoordIndex : part.vertices[v].coordIndex;
-        if (k >= t.texCoordCount) k = t.texCoordCount - 1;
-        uv.values[v] = t.texCoords[k < 0 ? 0 : k];
-    }
-    return 0;
-}
-
-// The polyline's vertex numbers: its coordIndex (VRML 2.0) or the compact
-// number of each coordinate index (VRML 1.0).
-int setLineVertices(const VpLineTable &t, int i, QeLine *leaf) {
-    const VpTablePart &part = t.parts[i];
-    qeGFclearMFInt32(&leaf->coordIndex);
-    if (qeGFinitMFInt32(&leaf->coordIndex, part.vertexCount) != 0) {
-        qePFprintError2("setVerticesInQeLine", "cannot allocate memory for indexedVertex.");
-        return -5;
-    }
-    for (int v = 0; v < part.vertexCount; ++v) {
-        const int32_t k = part.vertices[v].coordIndex;
-        if (st.dialect == qePEversion20) {
-            leaf->coordIndex.values[v] = k;
-        } else if (st.dialect == qePEversion10) {
-            const int number = qePFcheckInCoordIndex(k);
-            if (number < 0) return -1;
-            leaf->coordIndex.values[v] = number;
-        } else {
-            qePFprintError2("setVerticesInQeLine", "Invalid VRML version");
-        }
-    }
-    return 0;
-}
-
 int fillLine(const VpIndexedLineSet *r, const VpLineTable &t, int i, QeLine *leaf) {
     if (st.dialect == qePEversion20) {
         if (int s = setLineMaterialMW(r, leaf); s != 0) return s;
         leaf->lineWord0 = t.materialBinding;
         leaf->lineWord1 = t.normalBinding;
-        return setLineVertices(t, i, leaf);
+        return t.partVertices(i, st.dialect, &leaf->coordIndex, "setVerticesInQeLine",
+                              "Invalid VRML version");
     }
     if (st.dialect != qePEversion10) return -1;
     if (int s = qePFsetQeTexture(&leaf->texture); s != 0) return s;
-    if (int s = setLineUV(r, t, i, leaf); s != 0) return s;
+    if (int s = t.partUV(i, r->textureCoordIndex.count > 0 && r->textureCoordIndex.values[0] != -1,
+                         &leaf->texture.uv, "setQeTextureUVForQeLine");
+        s != 0)
+        return s;
     if (int s = setLineMaterial(t, i, leaf); s != 0) return s;
     leaf->lineWord0 = t.materialBinding;
-    if (int s = setLineNormals(t, i, leaf); s != 0) return s;
+    if (int s = t.partNormals(i, &leaf->points, "setQeNormalForQeLine", -1); s != 0) return s;
     leaf->lineWord1 = t.normalBinding;
-    return setLineVertices(t, i, leaf);
+    return t.partVertices(i, st.dialect, &leaf->coordIndex, "setVerticesInQeLine",
+                          "Invalid VRML version");
 }
 
 QeLine *createQeLine(const VpIndexedLineSet *r, const VpLineTable &t, int i) {
@@ -446,7 +363,7 @@ void deleteChain(QeLeaf *chain) {
 
 int qePFnewLeafIndexedLineSet(VpNodeList *node) {
     node->leafChain = nullptr;
-    st.info = nullptr;
+    st.build.info = nullptr;
     VpIndexedLineSet *r = rec(node);
     if (!r) return 0;
     VpLineTable t;
@@ -486,61 +403,19 @@ int qePFnewLeafIndexedLineSet(VpNodeList *node) {
         qePFprintError2(kNewLeaf, "no line generated.");
         return 0;
     }
-    st.info = makeSharedInfo(r, t);
-    if (!st.info) {
+    st.build.info = makeSharedInfo(r, t);
+    if (!st.build.info) {
         qePFprintNumberedMessage(kNewLeaf, kMessageBadLines);
         deleteChain(chain);
         return -1;
     }
     for (QeLeaf *l = chain; l; l = l->next)
-        static_cast<QeLine *>(l)->coord = &st.info->points;
+        static_cast<QeLine *>(l)->coord = &st.build.info->points;
     node->leafChain = chain;
     return 0;
 }
 
 // ---- traverse ----
-
-// A record the traverse could not hand to an object.
-void dropSharedInfo() {
-    qePFdeleteSharedVertexInfo(st.info);
-    st.info = nullptr;
-}
-
-void deleteLeaves(VpNodeList *node) {
-    deleteChain(node->leafChain);
-    node->leafChain = nullptr;
-}
-
-// The shared vertex record to the object, with the crease angle lines take.
-int registerSharedInfo(VpNodeList *node, const char *name) {
-    st.info->creaseAngle = 0.5f;
-    int status = qeRegisterObjExtension(node->qeObj, QE_EXT_INDEXED_FACE_SET, st.info);
-    if (status != 0) {
-        qePFprintError(name, "qeRegisterObjExtension( ) failed.");
-        dropSharedInfo();
-        qePFdeleteQeObj(name, node);
-        return status;
-    }
-    st.info = nullptr; // the object owns it now
-    return 0;
-}
-
-// Leaves and object; 1 when there is an object to go on with, else the
-// traverse ends with *status.
-bool makeObject(VpNodeList *node, int *status) {
-    *status = 0;
-    if (!node->leafChain) {
-        dropSharedInfo();
-        qePFskipSubtree(node);
-        return false;
-    }
-    if ((*status = qePFnewQeObj(node)) != 0) {
-        deleteLeaves(node);
-        dropSharedInfo();
-        return false;
-    }
-    return true;
-}
 
 void setISValues(VpIndexedLineSet *r) {
     for (int32_t i = 0; i < r->isList.count; ++i) {
@@ -556,12 +431,12 @@ int buildMW(VpNodeList *node) {
     if (qePFnewLeaf(node) != 0)
         qePFprintError(kTrvMW, "Fail to create a new leaf for IndexedLineSet, so it ignored.");
     int status = 0;
-    if (!makeObject(node, &status)) return status;
+    if (!qePFnewSetObject(node, &st.build, &status)) return status;
     if (qePFsetQeDazuAppearance(node) != 0)
         qePFprintError("func", "%s( ) failed.", "qePFsetQeDazuAppearance");
     qePFsetQeObjMatrix(node);
     qePFaddQeLeaf(node);
-    if ((status = registerSharedInfo(node, kTrvMW)) != 0) return status;
+    if ((status = qePFgiveSetInfo(node, &st.build, kTrvMW)) != 0) return status;
     // A failing rest loses the set only; the world goes on.
     if (qePFtrvRestMW(node) != 0) qePFdeleteQeObj(kTrvMW, node);
     qePFupdateBoundingCube(node);
@@ -579,54 +454,18 @@ int trvIndexedLineSetMW(VpNodeList *node) {
     if (int s = reallocFieldIndex(&r->coordIndex, "coordIndex"); s != 0) return s;
     if (int s = reallocFieldIndex(&r->colorIndex, "colorIndex"); s != 0) return s;
     if (int s = setColorIndexDefaults(r); s != 0) return s;
-    const int colors = qePFgetVpElementCount(qePEelementColor);
-    const int coords = qePFgetVpElementCount(qePEelementCoordinate3);
-    int status = 0;
-    for (VpSFNode *child : {&r->color, &r->coord})
-        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
-    if (status == 0) status = buildMW(node);
-    // What the children pushed goes on every exit: a sibling must not see it.
-    while (qePFgetVpElementCount(qePEelementColor) > colors)
-        qePFpopVpElement(qePEelementColor);
-    while (qePFgetVpElementCount(qePEelementCoordinate3) > coords)
-        qePFpopVpElement(qePEelementCoordinate3);
-    return status;
-}
-
-int build10(VpNodeList *node) {
-    if (qePFnewLeaf(node) != 0) qePFprintError(kTrv10, "qePFnewQeLeaf( ) failed.");
-    int status = 0;
-    if (!makeObject(node, &status)) return status;
-    const int handler = qePFbehaviourSteps(node, kTrv10);
-    qePFsetQeObjMatrix(node);
-    qePFaddQeLeaf(node);
-    if ((status = registerSharedInfo(node, kTrv10)) != 0) return status;
-    status = qePFtrvRest10(node, handler);
-    if (status != 0) qePFdeleteQeObj(kTrv10, node);
-    qePFupdateBoundingCube(node);
-    if (status == 0) qePFskipSubtree(node);
-    return status;
+    return qePFtrvSetChildren(node, {&r->color, &r->coord},
+                              {qePEelementColor, qePEelementCoordinate3},
+                              [&] { return buildMW(node); });
 }
 
 int trvIndexedLineSet10(VpNodeList *node) {
-    st.info = nullptr;
-    qePFinitHashTableForSubCoord3();
-    int status = build10(node);
-    qePFfreeHashTableForSubCoord3();
-    return status;
+    return qePFtrvSet10(node, &st.build, kTrv10);
 }
 
 int qePFtrvIndexedLineSet(VpNodeList *node) {
     st.dialect = node->dialect;
-    if (node->dialect == qePEversion20) {
-        if (!qePFjudgeTravNode(node, "Shape", "geometry")) {
-            qePFskipSubtree(node);
-            return 0;
-        }
-        return trvIndexedLineSetMW(node);
-    }
-    if (node->dialect == qePEversion10) return trvIndexedLineSet10(node);
-    return -1;
+    return qePFtrvIndexedSet(node, trvIndexedLineSetMW, trvIndexedLineSet10);
 }
 
 int qePFtrvRestIndexedLineSet(VpNodeList *node) {

@@ -28,42 +28,11 @@ namespace {
 const std::string k20 = "#VRML V2.0 utf8\n";
 using Ints = std::vector<int>;
 
-template <class MF, class E> void fill(MF *mf, const std::vector<E> &values) {
-    qeFree(mf->values);
-    mf->count = static_cast<int32_t>(values.size());
-    mf->values = values.empty() ? nullptr : qeNew<E>(values.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        mf->values[i] = values[i];
-}
-void fillInts(QeMFInt32 *mf, const Ints &values) {
-    fill(mf, std::vector<int32_t>(values.begin(), values.end()));
-}
-Ints ints(const QeMFInt32 &mf) {
-    return Ints(mf.values, mf.values + mf.count);
-}
-
-void collectLines(const QeObj *obj, std::vector<QeLine *> *out) {
-    for (QeLeaf *l = obj->leaf; l; l = l->next)
-        if (l->type == QE_LEAF_LINE) out->push_back(static_cast<QeLine *>(l));
-    for (QeObjCell *c = obj->child.head; c; c = c->next)
-        if (c->obj) collectLines(c->obj, out);
-}
 std::vector<QeLine *> lines(const ModuleWorld &w) {
-    std::vector<QeLine *> out;
-    for (QeObj *top : w.tops())
-        collectLines(top, &out);
-    return out;
+    return moduleLeaves<QeLine>(w, QE_LEAF_LINE);
 }
 std::vector<QeLine *> lines(const QeObj *obj) {
-    std::vector<QeLine *> out;
-    if (obj) collectLines(obj, &out);
-    return out;
-}
-
-VpNodeList *parseNode(const ModuleWorld &w, int type) {
-    for (VpNodeList *n = w.head; n; n = n->next)
-        if (n->type == type) return n;
-    return nullptr;
+    return moduleLeaves<QeLine>(obj, QE_LEAF_LINE);
 }
 
 QeSFColor emissive(const QeLine *l, int i = 0) {
@@ -91,15 +60,15 @@ TEST(LineSetVrml2, TwoPolylinesShareOneRecordOfTheCoordinatePoints) {
                            " coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 2 0 0, 2 1 0] }"
                            " coordIndex [0 1 2 -1 3 4] } }"),
               0);
-    VpNodeList *node = parseNode(w, qeGEvrmlIndexedLineSet);
+    VpNodeList *node = moduleParseNode(w, qeGEvrmlIndexedLineSet);
     auto *r = static_cast<VpIndexedLineSet *>(node->vpRecord);
     EXPECT_EQ(qePFgetNumLines(r), 2);
-    EXPECT_EQ(ints(r->coordIndex), (Ints{0, 1, 2, -1, 3, 4, -1}));
+    EXPECT_EQ(moduleInts(r->coordIndex), (Ints{0, 1, 2, -1, 3, 4, -1}));
     ASSERT_NE(node->qeObj, nullptr);
     std::vector<QeLine *> l = lines(node->qeObj);
     ASSERT_EQ(l.size(), 2u);
-    EXPECT_EQ(ints(l[0]->coordIndex), (Ints{0, 1, 2}));
-    EXPECT_EQ(ints(l[1]->coordIndex), (Ints{3, 4}));
+    EXPECT_EQ(moduleInts(l[0]->coordIndex), (Ints{0, 1, 2}));
+    EXPECT_EQ(moduleInts(l[1]->coordIndex), (Ints{3, 4}));
     auto *info =
         static_cast<QeSharedVertexInfo *>(qeGetObjExtension(node->qeObj, QE_EXT_INDEXED_FACE_SET));
     ASSERT_NE(info, nullptr);
@@ -112,7 +81,7 @@ TEST(LineSetVrml2, TwoPolylinesShareOneRecordOfTheCoordinatePoints) {
         EXPECT_EQ(line->colorPerVertex, 1);
     }
     // Without Color the default colour indexes follow the coordinates.
-    EXPECT_EQ(ints(l[1]->colorIndex), (Ints{3, 4}));
+    EXPECT_EQ(moduleInts(l[1]->colorIndex), (Ints{3, 4}));
     auto *coord = reinterpret_cast<QeMwCoordinate *>(node->qeObj->attrNodes[QE_SLOT_COORDINATE]);
     ASSERT_NE(coord, nullptr);
     EXPECT_EQ(coord->point.count, 5);
@@ -127,7 +96,7 @@ TEST(LineSetVrml2, EmptyCoordIndexBuildsNoObject) {
     EXPECT_TRUE(w.logged("no lines?"));
     EXPECT_TRUE(w.logged("no line generated."));
     EXPECT_TRUE(lines(w).empty());
-    EXPECT_EQ(parseNode(w, qeGEvrmlIndexedLineSet)->qeObj, nullptr);
+    EXPECT_EQ(moduleParseNode(w, qeGEvrmlIndexedLineSet)->qeObj, nullptr);
 }
 
 // One colour per polyline: what each of three polylines gets as its colour
@@ -157,12 +126,12 @@ TEST(LineSetVrml2, PerPolylineColourIndexes) {
             EXPECT_TRUE(l.empty()) << c.colorIndex;
             EXPECT_TRUE(w.logged("not enough color info for all lines.")) << c.colorIndex;
             EXPECT_EQ(messages.count(150), 1) << c.colorIndex;
-            EXPECT_EQ(parseNode(w, qeGEvrmlIndexedLineSet)->qeObj, nullptr);
+            EXPECT_EQ(moduleParseNode(w, qeGEvrmlIndexedLineSet)->qeObj, nullptr);
             continue;
         }
         ASSERT_EQ(l.size(), 3u) << c.colorIndex;
         for (size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(ints(l[i]->colorIndex), c.indexes[i]) << c.colorIndex << " " << i;
+            EXPECT_EQ(moduleInts(l[i]->colorIndex), c.indexes[i]) << c.colorIndex << " " << i;
             EXPECT_EQ(l[i]->colorPerVertex, 0);
             EXPECT_EQ(l[i]->lineWord0, qePEbindPerFaceIndexed);
             // Every leaf carries all the colours, as emissive colours.
@@ -180,9 +149,9 @@ TEST(LineSetVrml2, PolylineWithABadIndexLosesOnlyItsOwnLeaf) {
     ASSERT_EQ(l.size(), 2u);
     EXPECT_TRUE(w.logged("Invalid coordIndex."));
     EXPECT_FALSE(w.logged("colorIndex order is bad."));
-    EXPECT_EQ(ints(l[0]->coordIndex), (Ints{0, 1, 2}));
-    EXPECT_EQ(ints(l[0]->colorIndex), (Ints{1, 1, 1}));
-    EXPECT_EQ(ints(l[1]->colorIndex), (Ints{2, 2}));
+    EXPECT_EQ(moduleInts(l[0]->coordIndex), (Ints{0, 1, 2}));
+    EXPECT_EQ(moduleInts(l[0]->colorIndex), (Ints{1, 1, 1}));
+    EXPECT_EQ(moduleInts(l[1]->colorIndex), (Ints{2, 2}));
 }
 
 TEST(LineSetVrml2, ShortAndEmptyPolylines) {
@@ -193,9 +162,9 @@ TEST(LineSetVrml2, ShortAndEmptyPolylines) {
     ASSERT_EQ(l.size(), 2u);
     EXPECT_TRUE(w.logged("1 found a line with less than two vertices."));
     EXPECT_FALSE(w.logged("0 found a line"));
-    EXPECT_EQ(ints(l[0]->coordIndex), Ints{0});
-    EXPECT_EQ(ints(l[1]->coordIndex), (Ints{3, 4}));
-    EXPECT_EQ(ints(l[1]->colorIndex), (Ints{3, 4}));
+    EXPECT_EQ(moduleInts(l[0]->coordIndex), Ints{0});
+    EXPECT_EQ(moduleInts(l[1]->coordIndex), (Ints{3, 4}));
+    EXPECT_EQ(moduleInts(l[1]->colorIndex), (Ints{3, 4}));
 }
 
 // The Color's colours reach the line leaves as emissive colours; the
@@ -210,7 +179,7 @@ TEST(LineSetVrml2, ColoursAreTheLeavesOwnAndTheSharedMaterialStays) {
                            " color Color { color [0 1 0] } coordIndex [0 1] } }\n"
                            "Shape { appearance Appearance { material USE M } geometry Box {} }\n"),
               0);
-    auto *m = static_cast<VpMaterial *>(parseNode(w, qeGEvrmlMaterial)->vpRecord);
+    auto *m = static_cast<VpMaterial *>(moduleParseNode(w, qeGEvrmlMaterial)->vpRecord);
     ASSERT_EQ(m->emissiveColor.count, 1);
     EXPECT_FLOAT_EQ(m->emissiveColor.values[0].b, 1.0f);
     std::vector<QeLine *> l = lines(w);
@@ -263,15 +232,15 @@ struct HandSet {
     VpNodeList *lineSet(const Ints &coordIndex) {
         VpNodeList *set = w.node(qeGEvrmlIndexedLineSet, qePEversion20, shape);
         VpNodeList *coord = w.node(qeGEvrmlCoordinate, qePEversion20, set);
-        fill(&static_cast<VpCoordinate3 *>(coord->vpRecord)->list,
-             std::vector<QeSFVec3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+        moduleFill(&static_cast<VpCoordinate3 *>(coord->vpRecord)->list,
+                   std::vector<QeSFVec3f>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
         VpNodeList *color = w.node(qeGEvrmlColor, qePEversion20, set);
-        fill(&static_cast<VpColor *>(color->vpRecord)->list,
-             std::vector<QeSFColor>{{1, 0, 0}, {0, 1, 0}});
+        moduleFill(&static_cast<VpColor *>(color->vpRecord)->list,
+                   std::vector<QeSFColor>{{1, 0, 0}, {0, 1, 0}});
         auto *r = static_cast<VpIndexedLineSet *>(set->vpRecord);
         r->coord = VpSFNode{1, coord, 0};
         r->color = VpSFNode{1, color, 0};
-        fillInts(&r->coordIndex, coordIndex);
+        moduleFillInts(&r->coordIndex, coordIndex);
         return set;
     }
     std::vector<int> counts() const {
@@ -320,12 +289,12 @@ struct Vrml1 {
     }
     void points(const std::vector<QeSFVec3f> &p) {
         VpNodeList *n = w.node(qeGEvrmlCoordinate, qePEversion10);
-        fill(&static_cast<VpCoordinate3 *>(n->vpRecord)->list, p);
+        moduleFill(&static_cast<VpCoordinate3 *>(n->vpRecord)->list, p);
         ASSERT_EQ(qePFtraverseNode(n), 0);
     }
     void vectors(const std::vector<QeSFVec3f> &v) {
         VpNodeList *n = w.node(qeGEvrmlNormal, qePEversion10);
-        fill(&static_cast<VpNormal *>(n->vpRecord)->list, v);
+        moduleFill(&static_cast<VpNormal *>(n->vpRecord)->list, v);
         ASSERT_EQ(qePFtraverseNode(n), 0);
     }
     VpMaterial *material() {
@@ -336,8 +305,8 @@ struct Vrml1 {
     VpNodeList *lineSet(const Ints &coordIndex, const Ints &materialIndex = {-1}) {
         VpNodeList *n = w.node(qeGEvrmlIndexedLineSet, qePEversion10);
         auto *r = static_cast<VpIndexedLineSet *>(n->vpRecord);
-        fillInts(&r->coordIndex, coordIndex);
-        fillInts(&r->materialIndex, materialIndex);
+        moduleFillInts(&r->coordIndex, coordIndex);
+        moduleFillInts(&r->materialIndex, materialIndex);
         qePFtraverseNode(n);
         return n;
     }
@@ -382,7 +351,7 @@ TEST(LineSetVrml1, MaterialBindingsGiveTheLeavesTheirColours) {
     for (const Case &c : cases) {
         Vrml1 s;
         s.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-        fill(&s.material()->diffuseColor, std::vector<QeSFColor>{red, green, blue});
+        moduleFill(&s.material()->diffuseColor, std::vector<QeSFColor>{red, green, blue});
         if (c.code >= 0) {
             s.materialBinding.value = uint32_t(c.code);
             s.push(qeGEvrmlMaterialBinding, qePEelementMaterialBinding, &s.materialBinding);
@@ -411,8 +380,8 @@ TEST(LineSetVrml1, MaterialsShareTheirOneAmbientColour) {
     Vrml1 s;
     s.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     VpMaterial *m = s.material();
-    fill(&m->diffuseColor, std::vector<QeSFColor>{{1, 0, 0}, {0, 1, 0}});
-    fill(&m->ambientColor, std::vector<QeSFColor>{{0.5f, 0.25f, 0}});
+    moduleFill(&m->diffuseColor, std::vector<QeSFColor>{{1, 0, 0}, {0, 1, 0}});
+    moduleFill(&m->ambientColor, std::vector<QeSFColor>{{0.5f, 0.25f, 0}});
     s.materialBinding.value = qePEbindPerFace;
     s.push(qeGEvrmlMaterialBinding, qePEelementMaterialBinding, &s.materialBinding);
     std::vector<QeLine *> l = lines(s.lineSet({0, 1, -1, 1, 2})->qeObj);
@@ -435,8 +404,8 @@ TEST(LineSetVrml1, ClockwiseShapeHintsReverseEachPolyline) {
     ASSERT_EQ(l.size(), 2u);
     // Compact numbers follow first use; the record holds the points in that
     // order, so it shows the order the vertices were taken in.
-    EXPECT_EQ(ints(l[0]->coordIndex), (Ints{0, 1, 2}));
-    EXPECT_EQ(ints(l[1]->coordIndex), (Ints{3, 4}));
+    EXPECT_EQ(moduleInts(l[0]->coordIndex), (Ints{0, 1, 2}));
+    EXPECT_EQ(moduleInts(l[1]->coordIndex), (Ints{3, 4}));
     auto *info =
         static_cast<QeSharedVertexInfo *>(qeGetObjExtension(n->qeObj, QE_EXT_INDEXED_FACE_SET));
     ASSERT_NE(info, nullptr);

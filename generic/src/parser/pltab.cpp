@@ -52,7 +52,7 @@ int VpLineTable::init10() {
     bindings10();
     setShapeHints10(elementRecord<VpShapeHints>(qePEelementShapeHints),
                     "VpLineTable::setInfoInVpShapeHints");
-    const int coords = coords10();
+    const int coords = coords10("VpLineTable::setCoords");
     normals10();
     const int mats = materials10();
     const auto *t = elementRecord<VpTextureCoordinate2>(qePEelementTextureCoordinate2);
@@ -74,29 +74,6 @@ void VpLineTable::bindings10() {
             qePFprintError2("VpLineTable::setInfoInVpNormalBinding10", "Invalid NormalBinding.");
             normalBinding = qePEbindPerVertexIndexed;
         }
-}
-
-int VpLineTable::coords10() {
-    const auto *r = elementRecord<VpCoordinate3>(qePEelementCoordinate3);
-    if (!r) {
-        qePFprintError2("VpLineTable::setCoords", "Coordinate3 doesn't exists.");
-        return -1;
-    }
-    if (r->list.count < 1 || !r->list.values) {
-        qePFprintError2("VpLineTable::setCoords", "Coordinate3 has no coordinates.");
-        return -1;
-    }
-    coordinates = &r->list;
-    return 0;
-}
-
-void VpLineTable::normals10() {
-    const auto *r = elementRecord<VpNormal>(qePEelementNormal);
-    normalsGiven = 0;
-    if (r && r->list.count > 0 && r->list.values) {
-        normals = &r->list;
-        normalsGiven = 1;
-    }
 }
 
 int VpLineTable::materials10() {

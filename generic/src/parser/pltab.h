@@ -37,8 +37,6 @@ class VpLineTable : public VpIndexTable {
 
   private:
     void bindings10();
-    int coords10();
-    void normals10();
     int materials10();
     int coordsMW(const VpIndexedLineSet *record);
     int materialsMW(const VpIndexedLineSet *record);

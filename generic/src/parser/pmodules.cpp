@@ -1,6 +1,7 @@
 // pmodules.cpp: the node modules' rows of the node-class table.
 #include "pmodules.h"
 
+#include "pambient.h"
 #include "panchor.h"
 #include "pappear.h"
 #include "pbehave.h"
@@ -8,6 +9,7 @@
 #include "pbinding.h"
 #include "pbackground.h"
 #include "pbox.h"
+#include "pcamera.h"
 #include "pcollision.h"
 #include "pcone.h"
 #include "pcube.h"
@@ -30,6 +32,7 @@
 #include "pswitch.h"
 #include "ptimesensor.h"
 #include "ptexture.h"
+#include "ptexture2.h"
 #include "ptrans10.h"
 #include "ptransform.h"
 #include "pfclass.h"
@@ -37,6 +40,7 @@
 #include "ptext.h"
 #include "pfproto.h"
 #include "pmat.h"
+#include "pmovie.h"
 #include "pmwnode.h"
 #include "ptxtf.h"
 #include "pvertex.h"
@@ -59,6 +63,7 @@ const ModuleRow kModules[] = {
     {qeGEvrmlAppearance, &qePFnodeClassAppearance},
     {qeGEvrmlImageTexture, &qePFnodeClassImageTexture},
     {qeGEvrmlPixelTexture, &qePFnodeClassPixelTexture},
+    {qeGEvrmlMovieTexture, &qePFnodeClassMovieTexture},
     {qeGEvrmlShape, &qePFnodeClassShape},
     {qeGEvrmlBox, &qePFnodeClassBox},
     {qeGEvrmlCube, &qePFnodeClassCube},
@@ -107,6 +112,12 @@ const ModuleRow kModules[] = {
     {qeGEvrmlExtrusion, &qePFnodeClassExtrusion},
     {qeGEvrmlIndexedLineSet, &qePFnodeClassIndexedLineSet},
     {qeGEvrmlPointSet, &qePFnodeClassPointSet},
+    {qeGEvrmlPerspectiveCamera, &qePFnodeClassPerspectiveCamera},
+    {qeGEvrmlOrthographicCamera, &qePFnodeClassOrthographicCamera},
+    {qeGEvrmlAmbientSound, &qePFnodeClassAmbientSound},
+    {qeGEvrmlTexture2, &qePFnodeClassTexture2},
+    {qeGEvrmlTransparentTexture2, &qePFnodeClassTransparentTexture2},
+    {qeGEvrmlMovie2, &qePFnodeClassMovie2},
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "mwappear.h"
 #include "mwfont.h"
 #include "mwmaterial.h"
+#include "mwmvtx.h"
 #include "mwtexture.h"
 #include "mwtxtf.h"
 #include "mwvertex.h"
@@ -18,6 +19,7 @@
 #include "pappear.h"
 #include "pfontstyle.h"
 #include "pmat.h"
+#include "pmovie.h"
 #include "pnode.h"
 #include "ptexture.h"
 #include "ptxtf.h"
@@ -74,6 +76,8 @@ template <class R, int (*F)(R *)> int remove(void *record) {
 int setImageTextureVp2Qe(QeMwImageTexture *record, VpNodeList *node);
 int setImageTextureQe2Vp(VpNodeList *node, QeMwImageTexture *record);
 int setPixelTextureVp2Qe(QeMwPixelTexture *record, VpNodeList *node);
+int setMovieTextureVp2Qe(QeMwMovieTexture *record, VpNodeList *node);
+int setMovieTextureQe2Vp(VpNodeList *node, QeMwMovieTexture *record);
 int setPixelTextureQe2Vp(VpNodeList *node, QeMwPixelTexture *record);
 int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node);
 int setAppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record);
@@ -97,6 +101,7 @@ const MwKind kKinds[] = {
     QE_MW_KIND(TextureCoordinate, TextureCoordinate, 22),
     QE_MW_KIND(TextureTransform, TextureTransform, 21),
     QE_MW_KIND(ImageTexture, ImageTexture, 27),
+    QE_MW_KIND(MovieTexture, MovieTexture, 28),
     QE_MW_KIND(PixelTexture, PixelTexture, 29),
     QE_MW_KIND(Appearance, Appearance, 31),
     QE_MW_KIND(FontStyle, FontStyle, kQePFfontStyleElement),
@@ -379,6 +384,33 @@ int setPixelTextureQe2Vp(VpNodeList *node, QeMwPixelTexture *record) {
     if (!vp) return 0;
     qeGFclearSFImage(&vp->image);
     if (int status = qeGFcopySFImage(&vp->image, &record->image); status != 0) return status;
+    vp->repeatS = static_cast<uint32_t>(record->repeatS);
+    vp->repeatT = static_cast<uint32_t>(record->repeatT);
+    return 0;
+}
+
+int setMovieTextureVp2Qe(QeMwMovieTexture *record, VpNodeList *node) {
+    auto *vp = static_cast<VpMovieTexture *>(qePFmwParseRecord(node, "setMovieTextureVp2Qe"));
+    if (!vp) return 0;
+    if (int status = setUrlVp2Qe(&record->url, &vp->url); status != 0) return status;
+    record->loop = static_cast<QeSFBool>(vp->loop);
+    record->speed = vp->speed;
+    record->startTime = vp->startTime;
+    record->stopTime = vp->stopTime;
+    record->repeatS = static_cast<int32_t>(vp->repeatS);
+    record->repeatT = static_cast<int32_t>(vp->repeatT);
+    record->baseEntry = qePFgetQeUrlHash();
+    return 0;
+}
+
+int setMovieTextureQe2Vp(VpNodeList *node, QeMwMovieTexture *record) {
+    auto *vp = static_cast<VpMovieTexture *>(qePFmwParseRecord(node, "setMovieTextureQe2Vp"));
+    if (!vp) return 0;
+    if (int status = setUrlQe2Vp(&vp->url, &record->url); status != 0) return status;
+    vp->loop = static_cast<uint32_t>(record->loop);
+    vp->speed = record->speed;
+    vp->startTime = record->startTime;
+    vp->stopTime = record->stopTime;
     vp->repeatS = static_cast<uint32_t>(record->repeatS);
     vp->repeatT = static_cast<uint32_t>(record->repeatT);
     return 0;

@@ -1,8 +1,9 @@
 // pmwnode.h: the property-node conversion. In a VRML 2.0 file a property node
 // (Material, Coordinate, Normal, Color, TextureCoordinate, TextureTransform,
-// ImageTexture) builds no object: its traverse turns the parse node into the
-// world's node record of its kind, and the parse node becomes the current
-// element of its kind, from which geometry takes the record for its shape.
+// ImageTexture, PixelTexture, MovieTexture, Appearance) builds no object:
+// its traverse turns the parse node into the world's node record of its
+// kind, and the parse node becomes the current element of its kind, from
+// which geometry takes the record for its shape.
 // One table says, per node type, how its record is made, filled from the
 // parse record and back, added to the world, attached to a shape and deleted.
 #pragma once

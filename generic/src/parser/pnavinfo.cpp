@@ -102,10 +102,7 @@ void *qePFnewNavigationInfo() {
 }
 
 void qePFdeleteNavigationInfo(void *record) {
-    auto *r = static_cast<VpNavigationInfo *>(record);
-    if (!r) return;
-    clearNavigationInfo(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpNavigationInfo, clearNavigationInfo>(record);
 }
 
 int qePFsetFieldNavigationInfo(VpNodeList *node, VpFieldList *field) {

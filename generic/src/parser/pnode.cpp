@@ -91,7 +91,9 @@ int trvGeometryMW(VpNodeList *node, const VpGeometryTrv &how) {
     return finish(node, how.name, qePFtrvRestMW(node));
 }
 
-int trvGeometry10(VpNodeList *node, const VpGeometryTrv &how) {
+} // namespace
+
+int qePFtrvGeometry10(VpNodeList *node, const VpGeometryTrv &how) {
     if (how.prepare)
         if (int status = how.prepare(node); status != 0) return status;
     newLeaves(node, how.name);
@@ -102,6 +104,8 @@ int trvGeometry10(VpNodeList *node, const VpGeometryTrv &how) {
     qePFaddQeLeaf(node);
     return finish(node, how.name, qePFtrvRest10(node, handler));
 }
+
+namespace {
 
 int setLeafTexture(const VpNodeList *node, QeTexture *texture) {
     if (node->dialect == qePEversion20) return qePFsetLeafTextureMW(texture);
@@ -125,7 +129,7 @@ VpNodeList *qePFresolvedElementOfType(int type) {
 
 int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how) {
     if (node->dialect == qePEversion20) return trvGeometryMW(node, how);
-    if (node->dialect == qePEversion10) return trvGeometry10(node, how);
+    if (node->dialect == qePEversion10) return qePFtrvGeometry10(node, how);
     return -1;
 }
 
@@ -218,11 +222,8 @@ int qePFsetQeDazuAppearance(VpNodeList *node) {
     return qePFsetDazu_AppearanceToQeObj(node);
 }
 
-// Until their modules come, no VRML 1.0 Script or texture element is ever
-// current, so each step has nothing to apply.
+// Until its module comes, no VRML 1.0 Script element is ever current, so
+// the step has nothing to apply.
 int qePFsetQeScript(VpNodeList *) {
-    return 0;
-}
-int qePFsetQeTexture(QeTexture *) {
     return 0;
 }

@@ -2,8 +2,8 @@
 // its parse node's IS list, the skip rule, the geometry traverse of both
 // dialects, filling the texture and material parts of new leaves, storing
 // field values and keywords, the VRML 1.0 behaviour steps of a new object,
-// and the steps that later modules fill in (VRML 1.0 scripts and textures),
-// which answer 0 here as if no element of theirs were current.
+// and the step that a later module fills in (VRML 1.0 scripts), which
+// answers 0 here as if no element of its were current.
 #pragma once
 
 // The behaviour steps and the binding lookups that the frame's callers use.
@@ -11,6 +11,7 @@
 #include "pbinding.h"
 #include "pfclass.h"
 #include "pfinterface.h"
+#include "pfmfnode.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "pfsfnode.h"
@@ -33,6 +34,27 @@ VpNodeList *qePFresolvedElementOfType(int type);
 // A new zeroed record R (which has a VpMFIS isList member) with the defaults
 // of init, tied to the current parse node's IS-list pointer. Null after
 // "cannot allocate memory for %s." under function, or when init fails.
+// The addChildren and removeChildren events of a grouping record R: 0, or
+// non-zero when one of them cannot be made.
+template <class R> int qePFinitChildEvents(R *r) {
+    if (qePFsetSFEvent(&r->addChildren, qeGEmfNode, "addChildren", 0) != 0) return -5;
+    return qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0);
+}
+
+// A parsed children list (the field's value) in place of the record's own.
+inline void qePFtakeChildren(VpMFNode *children, const VpFieldList *field) {
+    qePFfreeMFNode(children);
+    *children = *static_cast<VpMFNode *>(field->value);
+}
+
+// Frees a record made by qePFnewModuleRecord, with what Clear frees inside it.
+template <class R, void (*Clear)(R *)> void qePFdeleteModuleRecord(void *record) {
+    auto *r = static_cast<R *>(record);
+    if (!r) return;
+    Clear(r);
+    qeFree(r);
+}
+
 template <class R, int (*Init)(R *)>
 void *qePFnewModuleRecord(const char *function, const char *recordName) {
     VpNodeList *node = qePFgetCurrentVpNodeList();
@@ -69,6 +91,9 @@ struct VpGeometryTrv {
 // trvRest deletes the object again. VRML 2.0 nodes outside a Shape's
 // geometry field build nothing and are skipped, unless they stand anywhere.
 int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how);
+// The VRML 1.0 half alone, for the VRML 1.0 nodes that make an object
+// whatever the file's dialect (cameras, AsciiText, AmbientSound).
+int qePFtrvGeometry10(VpNodeList *node, const VpGeometryTrv &how);
 
 // Placement of a node with a frame of its own (lights, viewpoints): the
 // object's world and local transforms each become frame first, then what
@@ -136,9 +161,41 @@ void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value);
 // Whether the value holds a node.
 bool qePFholdsNode(const VpSFNode &value);
 
+// The fields of a record whose fields all hold nodes (Shape, Appearance):
+// Member(r, id) is the value of field id, null for another id; table names
+// the fields for the IS mappings.
+template <class R, VpSFNode *(*Member)(R *, uint32_t)>
+int qePFsetSFNodeField(VpNodeList *node, VpFieldList *field) {
+    auto *r = static_cast<R *>(node->vpRecord);
+    if (!r) return -1;
+    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
+    VpSFNode *dst = Member(r, field->fieldId);
+    if (!dst || !field->value) return -1;
+    qePFstoreSFNode(dst, *static_cast<const VpSFNode *>(field->value));
+    return 0;
+}
+template <class R, VpSFNode *(*Member)(R *, uint32_t)>
+void qePFsetSFNodeISValues(R *r, const VpFieldTable *table) {
+    for (int32_t i = 0; i < r->isList.count; ++i) {
+        const VpSFIS &is = r->isList.values[i];
+        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
+        if (!value) continue;
+        for (const VpFieldTable *row = table; row->type != 0; ++row)
+            if (qeStreq(row->name, is.fieldName))
+                if (VpSFNode *dst = Member(r, row->fieldId)) qePFstoreSFNode(dst, *value);
+    }
+}
+
 // The Dazu_Appearance in force applied to the node's new object and leaves.
 int qePFsetQeDazuAppearance(VpNodeList *node);
 
-// ---- steps that later modules fill in; each answers 0 here ----
+// ---- the step a later module fills in; it answers 0 here ----
 int qePFsetQeScript(VpNodeList *node);
+
+// The VRML 1.0 texture part of a leaf (ptexture2.cpp): the texture matrix and
+// coordinates, then the movie of the current Movie2, else the picture of the
+// current Texture2, else the picture and mask of the current
+// TransparentTexture2. A picture that cannot be had, or a Texture2 and a
+// TransparentTexture2 current together, is reported and leaves the leaf
+// untextured (0); -5 when memory runs out.
 int qePFsetQeTexture(QeTexture *texture);

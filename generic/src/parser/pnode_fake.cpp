@@ -73,3 +73,9 @@ VpNodeList *ModuleWorld::node(int type, int dialect, VpNodeList *parent, const c
     nodes.push_back(std::move(n));
     return nodes.back().get();
 }
+
+VpNodeList *moduleParseNode(const ModuleWorld &w, int type) {
+    for (VpNodeList *n = w.head; n; n = n->next)
+        if (n->type == type) return n;
+    return nullptr;
+}

@@ -4,8 +4,11 @@
 // would enclose it.
 #pragma once
 
+#include "funmf.h"
 #include "pfnodelist.h"
 #include "pfparse_fake.h"
+#include "qealloc.h"
+#include "qeobj.h"
 
 #include <memory>
 #include <string>
@@ -29,3 +32,40 @@ struct ModuleWorld : ParseWorld {
     VpNodeList *node(int type, int dialect, VpNodeList *parent = nullptr,
                      const char *def = nullptr);
 };
+
+// The first parse node of a type in a read file; null when none.
+VpNodeList *moduleParseNode(const ModuleWorld &w, int type);
+
+// The leaves of a type under an object and its descendants, in order.
+template <class L> void moduleCollectLeaves(const QeObj *obj, int type, std::vector<L *> *out) {
+    for (QeLeaf *l = obj->leaf; l; l = l->next)
+        if (l->type == type) out->push_back(static_cast<L *>(l));
+    for (QeObjCell *c = obj->child.head; c; c = c->next)
+        if (c->obj) moduleCollectLeaves(c->obj, type, out);
+}
+template <class L> std::vector<L *> moduleLeaves(const QeObj *obj, int type) {
+    std::vector<L *> out;
+    if (obj) moduleCollectLeaves(obj, type, &out);
+    return out;
+}
+template <class L> std::vector<L *> moduleLeaves(const ModuleWorld &w, int type) {
+    std::vector<L *> out;
+    for (QeObj *top : w.tops())
+        moduleCollectLeaves(top, type, &out);
+    return out;
+}
+
+// A value list set to values (the old ones freed).
+template <class MF, class E> void moduleFill(MF *mf, const std::vector<E> &values) {
+    qeFree(mf->values);
+    mf->count = static_cast<int32_t>(values.size());
+    mf->values = values.empty() ? nullptr : qeNew<E>(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        mf->values[i] = values[i];
+}
+inline void moduleFillInts(QeMFInt32 *mf, const std::vector<int> &values) {
+    moduleFill(mf, std::vector<int32_t>(values.begin(), values.end()));
+}
+inline std::vector<int> moduleInts(const QeMFInt32 &mf) {
+    return std::vector<int>(mf.values, mf.values + mf.count);
+}

@@ -1,5 +1,6 @@
 // ppointset.cpp: the PointSet node module.
 #include "ppointset.h"
+#include "pidxset.h"
 
 #include "leafnew.h"
 #include "mwvertex.h"
@@ -223,17 +224,9 @@ int qePFtrvPointSet(VpNodeList *node) {
         return 0;
     }
     setISValues(r);
-    const int coords = qePFgetVpElementCount(qePEelementCoordinate3);
-    const int colors = qePFgetVpElementCount(qePEelementColor);
-    int status = 0;
-    for (VpSFNode *child : {&r->coord, &r->color})
-        if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
-    if (status == 0) status = build(node);
-    // What the children pushed goes on every exit: a sibling must not see it.
-    while (qePFgetVpElementCount(qePEelementColor) > colors)
-        qePFpopVpElement(qePEelementColor);
-    while (qePFgetVpElementCount(qePEelementCoordinate3) > coords)
-        qePFpopVpElement(qePEelementCoordinate3);
+    int status =
+        qePFtrvSetChildren(node, {&r->coord, &r->color}, {qePEelementCoordinate3, qePEelementColor},
+                           [&] { return build(node); });
     qePFskipSubtree(node);
     return status;
 }

@@ -23,12 +23,6 @@ namespace {
 
 const std::string k20 = "#VRML V2.0 utf8\n";
 
-VpNodeList *parseNode(const ModuleWorld &w, int type) {
-    for (VpNodeList *n = w.head; n; n = n->next)
-        if (n->type == type) return n;
-    return nullptr;
-}
-
 QePointSet *pointSet(const QeObj *obj) {
     return obj && obj->leaf && obj->leaf->type == QE_LEAF_POINT_SET
                ? static_cast<QePointSet *>(obj->leaf)
@@ -75,7 +69,7 @@ TEST(PointSetModule, ColoursAreTheLeafsOwnAndTheSharedMaterialStays) {
                      "Shape { appearance Appearance { material USE M }"
                      " geometry PointSet { coord USE C } }\n"),
               0);
-    auto *m = static_cast<VpMaterial *>(parseNode(w, qeGEvrmlMaterial)->vpRecord);
+    auto *m = static_cast<VpMaterial *>(moduleParseNode(w, qeGEvrmlMaterial)->vpRecord);
     ASSERT_EQ(m->emissiveColor.count, 1);
     EXPECT_FLOAT_EQ(m->emissiveColor.values[0].r, 1.0f);
     std::vector<QeObj *> tops = w.tops();

@@ -2,8 +2,10 @@
 #include "pshape.h"
 
 #include "mwappear.h"
+#include "mwmvtx.h"
 #include "mwshap.h"
 #include "nodename.h"
+#include "objseam.h"
 #include "pfnodelist.h"
 #include "pftrav.h"
 #include "pfunnode.h"
@@ -12,6 +14,7 @@
 #include "pnode.h"
 #include "qealloc.h"
 #include "qeobj.h"
+#include "texmovie.h"
 #include "vrml.h"
 
 namespace {
@@ -49,26 +52,6 @@ void qePFdeleteShape(void *record) {
     qePFfreeSFNode(&r->geometry);
     qePFfreeSFNode(&r->appearance);
     qeFree(r);
-}
-
-int qePFsetFieldShape(VpNodeList *node, VpFieldList *field) {
-    auto *r = static_cast<VpShape *>(node->vpRecord);
-    if (!r) return -1;
-    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
-    VpSFNode *dst = member(r, field->fieldId);
-    if (!dst || !field->value) return -1;
-    qePFstoreSFNode(dst, *static_cast<const VpSFNode *>(field->value));
-    return 0;
-}
-
-void setShapeISValues(VpShape *r) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &is = r->isList.values[i];
-        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
-        if (!value) continue;
-        if (qeStreq(is.fieldName, "appearance")) qePFstoreSFNode(&r->appearance, *value);
-        if (qeStreq(is.fieldName, "geometry")) qePFstoreSFNode(&r->geometry, *value);
-    }
 }
 
 bool realParent(const VpNodeList *node) {
@@ -127,12 +110,17 @@ int trvMembers(VpNodeList *node, VpShape *r) {
     return status;
 }
 
-// The shape record names the owner's Appearance; a movie on it plays on the
-// owner once the world runs.
+// The shape record names the owner's Appearance; the first movie of its
+// MovieTexture plays on the first Shape's object once the world runs.
 void setShapeMovieTexture(QeMwShape *shape, QeObj *owner) {
     auto *appearance =
         static_cast<QeMwAppearance *>(static_cast<void *>(owner->attrNodes[QE_SLOT_APPEARANCE]));
-    if (appearance) shape->appearance = appearance;
+    if (!appearance) return;
+    shape->appearance = appearance;
+    QeTextureMovie *movie = appearance->movieTexture ? appearance->movieTexture->movie : nullptr;
+    if (!movie) return;
+    if (!movie->object) movie->object = owner;
+    qeObjSeam().setObjTextureMovie(movie->object);
 }
 
 // The steps after the frame is pushed; the caller pops it on every exit.
@@ -171,7 +159,7 @@ int qePFtrvShape(VpNodeList *node) {
         qePFprintError(kName, "Shape has no data, so it ignored.");
         return 0;
     }
-    setShapeISValues(r);
+    qePFsetSFNodeISValues<VpShape, member>(r, kTable);
     if (int status = qePFpushStackVpElement(0); status != 0) {
         if (!realParent(node)) qePFdeleteQeObj(kName, node);
         return status;
@@ -185,6 +173,13 @@ int qePFtrvShape(VpNodeList *node) {
 } // namespace
 
 const VpNodeClass qePFnodeClassShape = {
-    qePFnewShape, qePFdeleteShape, qePFsetFieldShape, qePFsearchTable<kTable>, qePFtrvShape,
-    nullptr,      nullptr,         nullptr,           qePFtableOf<kTable>,
+    qePFnewShape,
+    qePFdeleteShape,
+    qePFsetSFNodeField<VpShape, member>,
+    qePFsearchTable<kTable>,
+    qePFtrvShape,
+    nullptr,
+    nullptr,
+    nullptr,
+    qePFtableOf<kTable>,
 };

@@ -2,6 +2,7 @@
 #include "ptexture.h"
 
 #include "pfurl.h"
+#include "pmovie.h"
 #include "pmwnode.h"
 #include "pnode.h"
 #include "ptxtf.h"
@@ -133,6 +134,9 @@ int qePFattachPixelTextureToShape(QeObj *obj) {
 int qePFsetLeafTextureMW(QeTexture *texture) {
     qePFsetLeafTextureMatrix(texture);
     if (int status = qePFsetLeafTextureCoordinate(&texture->uv); status != 0) return status;
+    // A usable MovieTexture wins over an ImageTexture.
+    int movie = qePFsetQeMwMovieTexture(texture);
+    if (movie == 0 || movie == -5) return movie;
     VpNodeList *element = qePFgetCurrentElementOfType(qeGEvrmlImageTexture);
     VpNodeList *resolved = qePFresolveNode(element);
     auto *r = resolved ? static_cast<VpImageTexture *>(resolved->vpRecord) : nullptr;

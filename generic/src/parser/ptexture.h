@@ -30,6 +30,8 @@ int qePFattachPixelTextureToShape(QeObj *obj);
 
 // The VRML 2.0 texture part of a leaf: the texture matrix of the current
 // TextureTransform, the coordinates of the current TextureCoordinate, then
-// the picture of the current ImageTexture with its repeat flags. A picture
-// that cannot be entered is reported and the part stays without one (0).
+// the movie of the current MovieTexture, or else the picture of the current
+// ImageTexture with its repeat flags. A picture that cannot be entered is
+// reported and the part stays without one (0); -5 when the movie cannot be
+// made.
 int qePFsetLeafTextureMW(QeTexture *texture);

@@ -79,10 +79,7 @@ void *qePFnewTimeSensor() {
 }
 
 void qePFdeleteTimeSensor(void *record) {
-    auto *r = static_cast<VpTimeSensor *>(record);
-    if (!r) return;
-    clearTimeSensor(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpTimeSensor, clearTimeSensor>(record);
 }
 
 int qePFsetFieldTimeSensor(VpNodeList *node, VpFieldList *field) {

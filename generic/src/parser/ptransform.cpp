@@ -69,9 +69,7 @@ int initTransform(VpTransform *r) {
     r->scaleOrientation = QeSFRotation{0, 0, 1, 0};
     r->bboxSize = QeSFVec3f{-1, -1, -1};
     r->scaleFactor = QeSFVec3f{1, 1, 1};
-    if (qePFsetSFEvent(&r->addChildren, qeGEmfNode, "addChildren", 0) == 0 &&
-        qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0) == 0)
-        return 0;
+    if (qePFinitChildEvents(r) == 0) return 0;
     clearTransform(r);
     return -5;
 }
@@ -81,10 +79,7 @@ void *qePFnewTransform() {
 }
 
 void qePFdeleteTransform(void *record) {
-    auto *r = static_cast<VpTransform *>(record);
-    if (!r) return;
-    clearTransform(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpTransform, clearTransform>(record);
 }
 
 int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
@@ -94,8 +89,7 @@ int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
     if (!field->value) return -1;
     switch (field->fieldId) {
     case qeGEfieldChildren:
-        qePFfreeMFNode(&r->children);
-        r->children = *static_cast<VpMFNode *>(field->value);
+        qePFtakeChildren(&r->children, field);
         return 0;
     case qeGEfieldAddChildren:
         std::memcpy(&r->addValue, field->value, sizeof r->addValue);

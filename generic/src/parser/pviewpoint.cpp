@@ -75,10 +75,7 @@ void *qePFnewViewpoint() {
 }
 
 void qePFdeleteViewpoint(void *record) {
-    auto *r = static_cast<VpViewpoint *>(record);
-    if (!r) return;
-    clearViewpoint(r);
-    qeFree(r);
+    qePFdeleteModuleRecord<VpViewpoint, clearViewpoint>(record);
 }
 
 int qePFsetFieldViewpoint(VpNodeList *node, VpFieldList *field) {
@@ -171,9 +168,9 @@ void qePFplaceViewpoint(VpNodeList *node, const QeSFRotation &orientation,
     qePFplaceInOwnFrame(node, frame);
 }
 
-int qePFregisterViewpointCamera(VpNodeList *node, const char *function) {
+int qePFregisterViewpointCamera(VpNodeList *node, const char *function, bool resetNavigation) {
     int status = qeReginsterToCameraTable(node->qeObj, qeInactiveCamera);
     if (status != 0) qePFprintError(function, "qeRegisterCamera( ) failed.");
-    qeWorldServices().navInit(qePFgetCurrentQeWorld());
+    if (resetNavigation) qeWorldServices().navInit(qePFgetCurrentQeWorld());
     return status;
 }

@@ -35,6 +35,7 @@ int qePFnewViewpointLeaf(VpNodeList *node, float fieldOfView, QeSFBool jump,
 void qePFplaceViewpoint(VpNodeList *node, const QeSFRotation &orientation,
                         const QeSFVec3f &position);
 // The node's object entered in its world's camera table as a camera not yet
-// bound, then navigation reset; the registration's status (failure reported
-// under function).
-int qePFregisterViewpointCamera(VpNodeList *node, const char *function);
+// bound, then, unless told not to, navigation reset; the registration's
+// status (failure reported under function).
+int qePFregisterViewpointCamera(VpNodeList *node, const char *function,
+                                bool resetNavigation = true);

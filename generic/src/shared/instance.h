@@ -17,6 +17,7 @@ struct QeSemaphore;
 struct QeTaskRequest;
 struct QeThread;
 struct QeWorld;
+struct QeObj;
 struct QeNameTable;
 struct QeHistory;
 struct QeWTComponent;
@@ -87,6 +88,12 @@ struct QeInstance {
     int32_t loadProgress;                            // steps done of the current phase
     int32_t loadPhase;                               // 0 none, 1 objects, 2 textures, 3 done
     int stopLoading;                                 // 1 once Stop was chosen or the page was left
+    // Textures of the world being loaded: while it is built, shapes are
+    // queued here and their images are read once it stands.
+    int32_t textureMode = 1;     // 0 map at once, 1 queue (a world loads), 2 loading the queue
+    QeObj **pendingTextures;     // queued shapes in order, repeats kept; owned array
+    int32_t pendingTextureCount; // entries queued
+    int32_t pendingTextureRoom;  // entries the array has room for
     // The 3-D view's drawing rectangle, set after every resize and for the
     // length of a snapshot; the renderer's camera draws into it.
     int32_t viewportX;      // left edge, pixels

@@ -180,6 +180,10 @@ int replaceMF(MF *dst, const MF *src, int (*copy)(MF *, const MF *), void (*clea
 
 } // namespace
 
+int qeGFstoreAttrField(QeMwAttrNode *node, const QeAttrField &field, const void *value) {
+    return storeField(node, field, value);
+}
+
 // ---- the base ----
 
 int qeGFinitQeMwAttrNode(QeMwAttrNode *node, int vrmlType) {
@@ -278,6 +282,7 @@ int qeGFclearAttrRecord(const QeAttrKind &kind, QeMwAttrNode *node) {
     if (node->node.shared) {
         dropBorrowed(kind, node);
     } else {
+        if (kind.cleared) kind.cleared(node);
         releaseOwners(kind, node);
         clearOwnedFields(kind, node);
     }

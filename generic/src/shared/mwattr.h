@@ -119,6 +119,10 @@ struct QeAttrKind {
     int (*notify)(QeMwAttrNode *node, int hint);
     // Runs after a successful attach; its result is the attach's. Null: 0.
     int (*attached)(QeObj *obj, QeMwAttrNode *node);
+    // Runs first when a record that owns its values is cleared, while its
+    // owners are still listed: what else names the record lets go of it.
+    // Null: nothing.
+    void (*cleared)(QeMwAttrNode *node) = nullptr;
 };
 
 // A field of record R: id, data type, storage, member, value after init.
@@ -177,6 +181,11 @@ int qeGFgetAttrRecordField(const QeAttrKind &kind, QeMwAttrNode *node, int field
                            void **value);
 
 // ---- helpers of the kinds ----
+
+// Stores the value in the field by the field's storage, as the setter does
+// for a kind without a store hook (a hook may hand the plain fields back
+// here). 0, or the storage's failure status.
+int qeGFstoreAttrField(QeMwAttrNode *node, const QeAttrField &field, const void *value);
 
 // dst (an MF value of type) becomes a copy of src, reusing dst's array; an
 // empty src empties dst. 0, or -5 (dst then empty).

@@ -4,6 +4,7 @@
 #include "mwappear.h"
 #include "mwfont.h"
 #include "mwkinds.h"
+#include "mwmvtx.h"
 #include "mwshap.h"
 #include "qealloc.h"
 #include "qehash.h"
@@ -58,6 +59,7 @@ FakeAttrWorld::~FakeAttrWorld() {
     deleteAll(&world.coordinateNodes, qeGFdeleteQeMwCoordinate);
     deleteAll(&world.imageTextureNodes, qeGFdeleteQeMwImageTexture);
     deleteAll(&world.materialNodes, qeGFdeleteQeMwMaterial);
+    deleteAll(&world.movieTextureNodes, qeGFdeleteQeMwMovieTexture);
     deleteAll(&world.normalNodes, qeGFdeleteQeMwNormal);
     deleteAll(&world.pixelTextureNodes, qeGFdeleteQeMwPixelTexture);
     deleteAll(&world.textureCoordinateNodes, qeGFdeleteQeMwTextureCoordinate);

@@ -3,6 +3,7 @@
 
 #include "mwfont.h"
 #include "mwmaterial.h"
+#include "mwmvtx.h"
 #include "mwtexture.h"
 #include "mwtxtf.h"
 #include "mwvertex.h"
@@ -23,6 +24,7 @@ constexpr Access kAccess[] = {
     {qeGEvrmlFontStyle, qeGFsetFontStyleField, qeGFgetFontStyleField},
     {qeGEvrmlImageTexture, qeGFsetImageTextureField, qeGFgetImageTextureField},
     {qeGEvrmlMaterial, qeGFsetMaterialField, qeGFgetMaterialField},
+    {qeGEvrmlMovieTexture, qeGFsetMovieTextureField, qeGFgetMovieTextureField},
     {qeGEvrmlNormal, qeGFsetNormalField, qeGFgetNormalField},
     {qeGEvrmlPixelTexture, qeGFsetPixelTextureField, qeGFgetPixelTextureField},
     {qeGEvrmlText, qeGFsetTextField, qeGFgetTextField},

@@ -5,7 +5,7 @@
 #pragma once
 
 // Registers the setter and getter of Color, Coordinate, FontStyle,
-// ImageTexture, Material, Normal, PixelTexture, Text, TextureCoordinate and
-// TextureTransform. 0, or -1 when the table refuses one (the others are
+// ImageTexture, Material, MovieTexture, Normal, PixelTexture, Text,
+// TextureCoordinate and TextureTransform. 0, or -1 when the table refuses one (the others are
 // registered all the same).
 int qeGFregisterAttrNodeFieldAccess();

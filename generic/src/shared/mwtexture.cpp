@@ -17,14 +17,16 @@ const char *textOf(const char *url) {
     return url ? url : "";
 }
 
-// The picture stays the same when the count stays and so does the first URL
-// (the later URLs are only fallbacks).
-bool samePicture(const MFUrlHash &old, const QeMFString &urls) {
+} // namespace
+
+bool qeGFsamePicture(const MFUrlHash &old, const QeMFString &urls) {
     if (urls.count != old.count) return false;
     if (urls.count < 1) return true;
     const char *first = qeGetUrlOfUrlHash(old.entries ? old.entries[0] : nullptr);
     return first && std::strcmp(first, textOf(urls.values[0])) == 0;
 }
+
+namespace {
 
 // The entry of the list that holds url, the first one; null for none.
 QeUrlHash *findEntry(const MFUrlHash &list, const char *url) {
@@ -37,7 +39,7 @@ QeUrlHash *findEntry(const MFUrlHash &list, const char *url) {
 
 int storeUrl(QeMwAttrNode *base, const QeAttrField &field, const void *value, int *same) {
     auto *node = reinterpret_cast<QeMwImageTexture *>(base);
-    *same = samePicture(node->url, *static_cast<const QeMFString *>(value)) ? 1 : 0;
+    *same = qeGFsamePicture(node->url, *static_cast<const QeMFString *>(value)) ? 1 : 0;
     return qeGFsetImageTextureUrl(node, field.dataType, value);
 }
 
@@ -130,23 +132,28 @@ int qeGFsetImageTextureUrl(QeMwImageTexture *node, int dataType, const void *val
                      "qeGFsetImageTextureUrl");
         return -1;
     }
-    const auto *urls = static_cast<const QeMFString *>(value);
+    return qeGFreplaceUrlList(&node->url, node->baseEntry, static_cast<const QeMFString *>(value),
+                              "qeGFsetImageTextureUrl: qeWwwLoadFile( ) failed.");
+}
+
+int qeGFreplaceUrlList(MFUrlHash *url, QeUrlHash *base, const QeMFString *urls,
+                       const char *failed) {
     MFUrlHash list;
     if (qeGFinitMFUrlHash(&list, urls->count) != 0) return -5;
     for (int i = 0; i < list.count; ++i) {
-        const char *url = textOf(urls->values[i]);
-        QeUrlHash *entry = findEntry(node->url, url);
-        if (!entry) entry = qeWwwLoadFile(url, node->baseEntry);
+        const char *text = textOf(urls->values[i]);
+        QeUrlHash *entry = findEntry(*url, text);
+        if (!entry) entry = qeWwwLoadFile(text, base);
         if (!entry) {
             qeGFclearMFUrlHash(&list);
-            qeLogWarning("qeGFsetImageTextureUrl: qeWwwLoadFile( ) failed.");
+            qeLogWarning("%s", failed);
             return -1;
         }
         list.entries[i] = entry;
         // The text is the cache's own, which the list never frees.
         list.urls.values[i] = const_cast<char *>(qeGetUrlOfUrlHash(entry));
     }
-    qeGFclearMFUrlHash(&node->url);
-    node->url = list;
+    qeGFclearMFUrlHash(url);
+    *url = list;
     return 0;
 }

@@ -48,3 +48,11 @@ QE_ATTR_DECLARE_OPS(PixelTexture)
 // qeWwwLoadFile( ) failed." when a URL cannot be registered (the list is
 // then unchanged); -1 for a data type other than MFString.
 int qeGFsetImageTextureUrl(QeMwImageTexture *node, int dataType, const void *value);
+
+// What the URL setters of the texture records share. urls replaces the list
+// as above, each URL registered against base; failed is the whole message
+// logged when one cannot be registered.
+int qeGFreplaceUrlList(MFUrlHash *url, QeUrlHash *base, const QeMFString *urls, const char *failed);
+// Whether urls names the picture of the list: the same count and, for a
+// count of 1 or more, the same first URL (the later URLs are only fallbacks).
+bool qeGFsamePicture(const MFUrlHash &old, const QeMFString &urls);

@@ -4,9 +4,11 @@
 
 #include "idcounter.h"
 #include "mwattr.h"
+#include "mwmvtx.h"
 #include "mwshap.h"
 #include "mwvertex.h"
 #include "qeleaf.h"
+#include "texmovie.h"
 #include "timeout.h"
 #include "urlhash.h"
 #include "world.h"
@@ -37,12 +39,15 @@ int noActionPanel(void **list, const QeMFString *, QeUrlHash *, uint32_t) {
 int noMaterial(QeLeaf *) {
     return 0;
 }
-void noMovie(QeTextureMovie *) {}
+// Texture movies and MovieTexture records are part of this library.
+void deleteMovie(QeTextureMovie *movie) {
+    qeDeleteTextureMovie(movie);
+}
+int copyMovieTexture(QeMwMovieTexture *dst, const QeMwMovieTexture *src) {
+    return qeGFcopyQeMwMovieTexture(dst, src);
+}
 void deleteColor(QeMwColor *color) {
     qeGFdeleteQeMwColor(color);
-}
-int noMovieTextures(QeMwMovieTexture *, const QeMwMovieTexture *) {
-    return -1;
 }
 int noTextureMode(QeObj *, int) {
     return 0;
@@ -86,7 +91,7 @@ const QeObjSeam defaults = {
     .unregisterFromCameraTable = nothingFor,
     .pause3DMovie = nothingFor,
     .setObjTextureMovie = nothingFor,
-    .deleteTextureMovie = noMovie,
+    .deleteTextureMovie = deleteMovie,
     .kinDelete = noDrawing,
     .deleteWWWInline = noRecord,
     .deleteWWWAnchor = noRecord,
@@ -112,7 +117,7 @@ const QeObjSeam defaults = {
     .renderDestructPartInViewer = noDrawing,
     .renderConstructPartInViewer = noDrawing,
     .rwSetAsciiText = noDrawing,
-    .copyQeMwMovieTexture = noMovieTextures,
+    .copyQeMwMovieTexture = copyMovieTexture,
 };
 QeObjSeam current = defaults;
 

@@ -56,7 +56,8 @@ struct QeObjSeam {
     void (*unregisterFromCameraTable)(QeObj *obj);     // drop a camera [none]
     void (*pause3DMovie)(QeObj *obj);                  // stop a shape's movie [none]
     void (*setObjTextureMovie)(QeObj *obj);            // restart it [none]
-    void (*deleteTextureMovie)(QeTextureMovie *movie); // free a texture's movie [none]
+    void (*deleteTextureMovie)(QeTextureMovie *movie); // free a texture's movie
+                                                       // [qeDeleteTextureMovie]
     int (*kinDelete)(QeObj *obj);                      // free kinds 0 and 2 data (null: shared) [0]
     void (*deleteWWWInline)(void *record);             // free an Inline record [none]
     void (*deleteWWWAnchor)(void *record);             // free an Anchor record [none]
@@ -96,7 +97,7 @@ struct QeObjSeam {
     int (*renderConstructPartInViewer)(QeObj *obj); // build it again [0]
     int (*rwSetAsciiText)(QeObj *obj);              // build the text's part from its leaf [0]
     // Media: the MovieTexture record's fields copied into another one (an
-    // Appearance setting its texture). [-1: no MovieTexture records exist]
+    // Appearance setting its texture). [qeGFcopyQeMwMovieTexture]
     int (*copyQeMwMovieTexture)(QeMwMovieTexture *dst, const QeMwMovieTexture *src);
 };
 

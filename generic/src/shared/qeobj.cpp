@@ -257,7 +257,9 @@ int qeClearQeObjContentsOnly(QeObj *obj) {
     qeForgetQeObjId(obj);
     seam.removeTimeOutHandlersOfObj(obj);
     if (type == qeGEvrmlLOD && world) qeRemoveQeObjFromQeMFObj(&world->lodObjs, obj);
-    if (type == qeGEvrmlPerspectiveCamera || type == qeGEvrmlViewpoint)
+    // Every camera kind the table can hold, so that it never names a freed object.
+    if (type == qeGEvrmlPerspectiveCamera || type == qeGEvrmlViewpoint ||
+        type == qeGEvrmlOrthographicCamera)
         seam.unregisterFromCameraTable(obj);
     // The world's kind arrays must not name an object that is going.
     qeForgetEventHandlerObj(obj);

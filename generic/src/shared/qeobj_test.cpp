@@ -167,13 +167,14 @@ TEST_F(Objects, CutKeepsTheSubtreeForAnotherPlace) {
 
 TEST_F(Objects, DeletionDropsTheObjectFromTheWorldsLists) {
     QeObj *lod = w.add(qeGEvrmlLOD);
-    QeObj *camera = w.add(qeGEvrmlViewpoint);
     ASSERT_EQ(qeAddQeObjToQeMFObj(&w.world.lodObjs, lod), 0);
     ASSERT_EQ(qeDeleteQeObj(lod), 0);
     EXPECT_EQ(w.world.lodObjs.count, 0);
     EXPECT_EQ(w.world.lodObjs.objs, nullptr);
-    ASSERT_EQ(qeDeleteQeObj(camera), 0);
-    EXPECT_EQ(w.seam.count("unregisterFromCameraTable"), 1);
+    // Every camera type leaves the camera table.
+    for (int type : {qeGEvrmlViewpoint, qeGEvrmlPerspectiveCamera, qeGEvrmlOrthographicCamera})
+        ASSERT_EQ(qeDeleteQeObj(w.add(type)), 0);
+    EXPECT_EQ(w.seam.count("unregisterFromCameraTable"), 3);
 }
 
 TEST_F(Objects, ClearingDetachesTheAttributeNodesAndKeepsTheRecord) {

@@ -80,6 +80,11 @@ TEST_F(ScriptGlue, TheFormerLanguageAnswersWithoutRunning) {
     EXPECT_EQ(qeScriptEvalFile(world, QE_SCRIPT_TCL, "x.tcl", nullptr), 0);
     EXPECT_EQ(fe.lastLog(), kTclLine);
     fe.log.clear();
+    // "Verbose" off, and warnings off as after start-up: the same answer, no line.
+    qeSetVerboseSource([] { return 0; });
+    qeClearFlagById(QE_FLAG_WARNING);
+    EXPECT_EQ(qeScriptEvalFile(world, QE_SCRIPT_TCL, "x.tcl", nullptr), 0);
+    EXPECT_TRUE(fe.log.empty());
     EXPECT_EQ(qeScriptEvalFile(world, 2, "x.class", nullptr), -1);
     EXPECT_TRUE(fe.log.empty());
 

@@ -2,6 +2,7 @@
 // and their defaults.
 #include "soundseam.h"
 
+#include "mwmvtx.h"
 #include "pref.h"
 #include "qealloc.h"
 
@@ -37,10 +38,6 @@ int loadSoundPreference() {
     int32_t on = 0;
     return qeGetPreference(QE_PREF_LOAD_SOUND, &on) == 0 ? on : 0;
 }
-int noMovies(const QeMwMovieTexture *, QeMovieSoundView *) {
-    return -1;
-}
-void noMovieState(QeMwMovieTexture *, int32_t) {}
 
 const QeSoundSeam defaults = {
     .newSource = plainSource,
@@ -49,8 +46,8 @@ const QeSoundSeam defaults = {
     .setMediaType = noMediaType,
     .setUrl = keepText,
     .getLoadSound = loadSoundPreference,
-    .readMovie = noMovies,
-    .setMovieState = noMovieState,
+    .readMovie = qeGFreadMovieTextureSound,
+    .setMovieState = qeGFsetMovieTextureState,
 };
 QeSoundSeam current = defaults;
 

@@ -7,7 +7,7 @@
 // The sound system registers its functions here; until it does, harmless
 // defaults stand in: a source is a plain record that nothing plays, no sound
 // can be preloaded (length -1), the load switch is the "LoadSound" preference,
-// and no MovieTexture records exist.
+// and a MovieTexture is read from its own record (mwmvtx.h).
 #pragma once
 
 #include "funsf.h"
@@ -81,9 +81,10 @@ struct QeSoundSeam {
     int (*setMediaType)(Qe3dSoundSource *src);   // from the URL; 0 or -1 [type 0, -1]
     int (*setUrl)(Qe3dSoundSource *src, const char *text); // description [a copy kept; 0]
     int (*getLoadSound)();                       // nonzero when sounds load ["LoadSound"]
-    // The movie's fields: 0, or -1 when it cannot tell. [-1: no movies]
+    // The movie's fields: 0, or -1 when it cannot tell.
+    // [qeGFreadMovieTextureSound: the record's own]
     int (*readMovie)(const QeMwMovieTexture *movie, QeMovieSoundView *out);
-    // Stores the movie's play state word. [nothing]
+    // Stores the movie's play state word. [qeGFsetMovieTextureState]
     void (*setMovieState)(QeMwMovieTexture *movie, int32_t state);
 };
 

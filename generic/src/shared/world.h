@@ -88,7 +88,7 @@ struct QeWorld {
     slist *interpolatorNodes;              // interpolator records, owned
     slist *soundNodes;                     // Sound records, owned
     slist *audioClipNodes;                 // AudioClip records, owned
-    slist *movieTextureNodes;              // MovieTexture records, not owned
+    slist *movieTextureNodes;              // MovieTexture records, owned
     slist *navigationInfoNodes;            // NavigationInfo records, owned
     uint32_t peopleCount;                  // shared world: people the server announced
     QeObj *avatarObj;                      // the user's own avatar in the shared world, or null

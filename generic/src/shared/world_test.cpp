@@ -7,6 +7,7 @@
 #include "mwfont.h"
 #include "mwintp.h"
 #include "mwmaterial.h"
+#include "mwmvtx.h"
 #include "mwscript.h"
 #include "mwshap.h"
 #include "mwsund.h"
@@ -78,26 +79,19 @@ void fillNodeLists(QeWorld *world, bool protoWorld) {
                        qeGFnewQeMwColor(&colors),
                        qeGFnewQeMwFontStyle(),
                        qeGFnewQeMwAudioClip(),
+                       qeGFnewQeMwMovieTexture(),
                        qeGFnewQeMwSound(),
                        qeGFnewQeMwInterpolator(qeGEvrmlScalarInterpolator),
                        qeGFnewQeMwScript("s.js", 2, 0, 0)};
-    slist **into[] = {&world->appearanceNodes,
-                      &world->coordinateNodes,
-                      &world->imageTextureNodes,
-                      &world->normalNodes,
-                      &world->pixelTextureNodes,
-                      &world->shapeNodes,
-                      &world->textureCoordinateNodes,
-                      &world->textureTransformNodes,
-                      &world->backgroundNodes,
-                      &world->navigationInfoNodes,
-                      &world->materialNodes,
-                      &world->colorNodes,
-                      &world->fontStyleNodes,
-                      &world->audioClipNodes,
-                      &world->soundNodes,
-                      &world->interpolatorNodes,
-                      &world->scriptNodes};
+    slist **into[] = {&world->appearanceNodes,        &world->coordinateNodes,
+                      &world->imageTextureNodes,      &world->normalNodes,
+                      &world->pixelTextureNodes,      &world->shapeNodes,
+                      &world->textureCoordinateNodes, &world->textureTransformNodes,
+                      &world->backgroundNodes,        &world->navigationInfoNodes,
+                      &world->materialNodes,          &world->colorNodes,
+                      &world->fontStyleNodes,         &world->audioClipNodes,
+                      &world->movieTextureNodes,      &world->soundNodes,
+                      &world->interpolatorNodes,      &world->scriptNodes};
     for (size_t i = 0; i < std::size(records); ++i)
         qeAppendSlist(into[i], records[i]);
     const double zero = 0, one = 1;

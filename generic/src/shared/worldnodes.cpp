@@ -6,6 +6,7 @@
 #include "mwfont.h"
 #include "mwintp.h"
 #include "mwmaterial.h"
+#include "mwmvtx.h"
 #include "mwscript.h"
 #include "mwshap.h"
 #include "mwsund.h"
@@ -26,7 +27,6 @@ template <class Record, int (*Delete)(Record *)> void deleteAs(void *element) {
 using P = QeNodeListPhase;
 
 // In the order the world's teardown empties the lists of one phase.
-// MovieTexture records are not the world's.
 constexpr QeWorldNodeList kLists[QE_WORLD_NODE_LISTS] = {
     {&QeWorld::scriptNodes, deleteAs<QeMwScript, qeGFdeleteQeMwScript>, P::Behaviour},
     {&QeWorld::timeSensorNodes, deleteAs<QeTimeSensor, qeGFdeleteQeTimeSensor>, P::Behaviour},
@@ -40,7 +40,8 @@ constexpr QeWorldNodeList kLists[QE_WORLD_NODE_LISTS] = {
     {&QeWorld::fontStyleNodes, deleteAs<QeMwFontStyle, qeGFdeleteQeMwFontStyle>, P::Records},
     {&QeWorld::imageTextureNodes, deleteAs<QeMwImageTexture, qeGFdeleteQeMwImageTexture>,
      P::Records},
-    {&QeWorld::movieTextureNodes, nullptr, P::Records},
+    {&QeWorld::movieTextureNodes, deleteAs<QeMwMovieTexture, qeGFdeleteQeMwMovieTexture>,
+     P::Records},
     {&QeWorld::normalNodes, deleteAs<QeMwNormal, qeGFdeleteQeMwNormal>, P::Records},
     {&QeWorld::pixelTextureNodes, deleteAs<QeMwPixelTexture, qeGFdeleteQeMwPixelTexture>,
      P::Records},

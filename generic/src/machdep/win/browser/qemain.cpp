@@ -25,6 +25,7 @@
 #include "qewtcomp.h"
 #include "qewwwurl.h"
 #include "rfcamera.h"
+#include "rftexture.h"
 #include "timeout.h"
 #include "urlhash.h"
 #include "winsys.h"
@@ -248,6 +249,7 @@ bool load(QeInstance *inst) {
     world->ownUrlHash = entry;
     qeSetCurrentWorldUrl(inst->worldUrl);
     qeRwSetViewport(0, 0, viewWidth(inst), viewHeight(inst));
+    qeVFclearPendingTextures(); // the new world's shapes queue their textures afresh
     char text[QE_URL_SIZE + 16];
     std::snprintf(text, sizeof text, "Loading %s", inst->worldUrl);
     qeUFshowStatusMessage(text, "Center");
@@ -366,6 +368,7 @@ void qeMainTermInstance(QeInstance *inst) {
     // Its worlds would point at a record about to be freed.
     qeSelectInstance(inst);
     qeDeleteInstanceWorlds(inst);
+    qeVFfreePendingTextures(inst);
     qeUnregisterInstance(inst);
 }
 

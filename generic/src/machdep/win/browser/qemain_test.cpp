@@ -105,6 +105,31 @@ TEST(StartUp, AFailedCoreStartEndsItThereIsReportedAndOnlyItsStepsAreUndone) {
     qeSetFrameServices(nullptr);
 }
 
+TEST(StartUp, ASocketLibraryThatCannotBeLoadedFailsTheStartAndIsUndone) {
+    steps.clear();
+    qeMainRegisterFrame();
+    qeMainSetStepObserver(observe);
+    QeMainServices failing{};
+    failing.loadWinsock = [] { return -1; };
+    qeSetMainServices(&failing);
+    FakeBrowser browser;
+    NPPluginFuncs table{};
+    table.size = sizeof table;
+    ASSERT_EQ(NP_GetEntryPoints(&table), NPERR_NO_ERROR);
+    EXPECT_EQ(NP_Initialize(&browser.funcs), NPERR_GENERIC_ERROR);
+    std::vector<std::string> started(startUp.begin(), startUp.end() - 1); // all but the widget kit
+    ASSERT_LE(started.size(), steps.size());
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + started.size()), started);
+    for (size_t i = started.size(); i < steps.size(); ++i)
+        EXPECT_EQ(steps[i][0], '~') << steps[i] << ": only undoing after the failure";
+    steps.clear();
+    EXPECT_EQ(NP_Shutdown(), NPERR_NO_ERROR);
+    EXPECT_TRUE(steps.empty());
+    qeMainSetStepObserver(nullptr);
+    qeSetMainServices(nullptr);
+    qeSetFrameServices(nullptr);
+}
+
 TEST(StartUp, TheLoginNameBecomesTheNickNameWhileItHoldsItsDefault) {
     struct Case {
         const char *stored; // "NickName" before the start, null: never set

@@ -14,6 +14,9 @@
 #include "rfextrusion.h"
 #include "rffaceset.h"
 #include "rfgrid.h"
+#include "rfline.h"
+#include "rflight.h"
+#include "rfprim.h"
 #include "rfshape.h"
 #include "rftext.h"
 #include "rfframe.h"
@@ -46,34 +49,42 @@ template <int (*Build)(QeObj *)> int byOwner(QeLeaf *leaf) {
     return Build(leaf->owner);
 }
 
+// Faces: those of a Box or Cube whose first leaf has a texture get vertices
+// of their own, every other face set shares its coordinates' vertices.
+int buildFaces(QeObj *obj) {
+    const int type = obj->node.vrmlType;
+    const bool box = type == qeGEvrmlBox || type == qeGEvrmlCube;
+    if (box && static_cast<QeShapeLeaf *>(obj->leaf)->texture.picture) return qeRwSetFace(obj);
+    return qeRwSetIndexedFaceSet(obj);
+}
+
 struct BuilderRow {
     int type;
     LeafBuilder build; // null: by kind
     BuildKind kind;
 };
 
-// The builders of text, primitives, face sets, grids, extrusions, lines,
-// points, lights and fog plug in here.
+// The builder of every leaf type; text plugs in here once it is drawn.
 const BuilderRow kBuilders[] = {
     {QE_LEAF_ASCII_TEXT, byOwner<qeRwSetAsciiText>, BUILD_LATER},
-    {QE_LEAF_CONE_SIDE, nullptr, BUILD_LATER},
-    {QE_LEAF_CONE_BOTTOM, nullptr, BUILD_LATER},
-    {QE_LEAF_CYLINDER_SIDE, nullptr, BUILD_LATER},
-    {QE_LEAF_CYLINDER_BOTTOM, nullptr, BUILD_LATER},
-    {QE_LEAF_CYLINDER_TOP, nullptr, BUILD_LATER},
+    {QE_LEAF_CONE_SIDE, byOwner<qeRwSetCone>, BUILD_NOTHING},
+    {QE_LEAF_CONE_BOTTOM, byOwner<qeRwSetCone>, BUILD_NOTHING},
+    {QE_LEAF_CYLINDER_SIDE, byOwner<qeRwSetCylinder>, BUILD_NOTHING},
+    {QE_LEAF_CYLINDER_BOTTOM, byOwner<qeRwSetCylinder>, BUILD_NOTHING},
+    {QE_LEAF_CYLINDER_TOP, byOwner<qeRwSetCylinder>, BUILD_NOTHING},
     {QE_LEAF_CIRCLE, nullptr, BUILD_NOTHING},
-    {QE_LEAF_FACE, byOwner<qeRwSetIndexedFaceSet>, BUILD_LATER}, // untextured: shared vertices
-    {QE_LEAF_LINE, nullptr, BUILD_LATER},
-    {QE_LEAF_POINT_SET, nullptr, BUILD_LATER},
-    {QE_LEAF_SPHERE, nullptr, BUILD_LATER},
-    {QE_LEAF_ELEVATION_GRID, byOwner<qeRwSetElevationGrid>, BUILD_LATER},
-    {QE_LEAF_EXTRUSION, byOwner<qeRwSetExtrusion>, BUILD_LATER},
-    {QE_LEAF_POINT_LIGHT, nullptr, BUILD_LATER},
-    {QE_LEAF_SPOT_LIGHT, nullptr, BUILD_LATER},
-    {QE_LEAF_DIRECTIONAL_LIGHT, nullptr, BUILD_LATER},
-    {QE_LEAF_FOG, nullptr, BUILD_LATER},
-    {QE_LEAF_ORTHOGRAPHIC_CAMERA, nullptr, BUILD_NOTHING},
-    {QE_LEAF_PERSPECTIVE_CAMERA, nullptr, BUILD_NOTHING},
+    {QE_LEAF_FACE, byOwner<buildFaces>, BUILD_NOTHING},
+    {QE_LEAF_LINE, byOwner<qeRwSetLine>, BUILD_NOTHING},
+    {QE_LEAF_POINT_SET, byOwner<qeRwSetPointSet>, BUILD_NOTHING},
+    {QE_LEAF_SPHERE, byOwner<qeRwSetSphere>, BUILD_NOTHING},
+    {QE_LEAF_ELEVATION_GRID, byOwner<qeRwSetElevationGrid>, BUILD_NOTHING},
+    {QE_LEAF_EXTRUSION, byOwner<qeRwSetExtrusion>, BUILD_NOTHING},
+    {QE_LEAF_POINT_LIGHT, byOwner<qeRwSetPointLight>, BUILD_NOTHING},
+    {QE_LEAF_SPOT_LIGHT, byOwner<qeRwSetSpotLight>, BUILD_NOTHING},
+    {QE_LEAF_DIRECTIONAL_LIGHT, byOwner<qeRwSetDirectionalLight>, BUILD_NOTHING},
+    {QE_LEAF_FOG, byOwner<qeRwSetFog>, BUILD_NOTHING},
+    {QE_LEAF_ORTHOGRAPHIC_CAMERA, byOwner<qeRwSkipCameraLeaf>, BUILD_NOTHING},
+    {QE_LEAF_PERSPECTIVE_CAMERA, byOwner<qeRwSkipCameraLeaf>, BUILD_NOTHING},
     {QE_LEAF_VISIBILITY_SENSOR, nullptr, BUILD_NOTHING},
     {QE_LEAF_PROXIMITY_SENSOR, nullptr, BUILD_NOTHING},
     {QE_LEAF_TOUCH_SENSOR, nullptr, BUILD_NOTHING},

@@ -2,10 +2,12 @@
 #include "rfbuild.h"
 
 #include "boundcube.h"
+#include "funmf.h"
 #include "mwsund.h"
 #include "objext.h"
 #include "qealloc.h"
 #include "qeleaf.h"
+#include "rfleaf_fake.h"
 #include "rfworld_fake.h"
 #include "soundseam_fake.h"
 #include "vrml.h"
@@ -69,15 +71,24 @@ TEST(RenderBuild, LodWithAsManyRangesAsChildrenWarnsAndHidesThem) {
         EXPECT_FALSE(shown(k));
 }
 
-TEST(RenderBuild, ObjectWithChildrenBuildsOnlyItsChildrenAndUnbuiltLeavesWarnOnce) {
+TEST(RenderBuild, ObjectWithChildrenBuildsOnlyItsChildren) {
     FakeRenderWorld r;
+    auto textLeaf = [](QeObj *obj) {
+        auto *text = static_cast<QeAsciiText *>(qeNewShape(QE_LEAF_ASCII_TEXT));
+        qeInitFontStyle(&text->font, 1);
+        qeGFaddMFString(&text->strings, qeStrdup("a"));
+        fakeMaterial(&text->material, {1, 1, 1});
+        qeAddLeaf(obj, 0, text);
+        return text;
+    };
     QeObj *parent = r.w.add(qeGEvrmlTransform);
-    qeAddLeaf(parent, 0, qeNewShape(QE_LEAF_CONE_SIDE));
+    QeAsciiText *parentText = textLeaf(parent);
     QeObj *child = r.w.add(qeGEvrmlShape, parent);
-    qeAddLeaf(child, 0, qeNewShape(QE_LEAF_SPHERE));
+    child->node.versionType = 1;
+    QeAsciiText *childText = textLeaf(child);
     ASSERT_EQ(qeRenderConstructPartInViewer(parent), 0);
-    ASSERT_EQ(r.w.fe.log.size(), 1u); // the child's sphere only, not the parent's cone
-    EXPECT_NE(r.w.fe.log[0].find(" 11"), std::string::npos);
+    EXPECT_EQ(parentText->rendering, nullptr);
+    EXPECT_NE(childText->rendering, nullptr);
 }
 
 TEST(RenderBuild, FlatObjectGetsAThinBoxWire) {

@@ -19,6 +19,7 @@
 #include "rfmaterial.h"
 #include "rfrecord.h"
 #include "rftext.h"
+#include "rftexture.h"
 #include "rftransfer.h"
 #include "urlhash.h"
 #include "world.h"
@@ -174,6 +175,10 @@ int renderSnapshot(QeObj *camera, QeWorld *world, QeSFImage *image) {
     return 0;
 }
 
+void loadPendingTextures() {
+    qeVFloadAllPendingTexturesLocked(); // the loader calls it without the render lock
+}
+
 int freeRecordHook(QeWorld *world) {
     return qeRwFreeRWStruct(world);
 }
@@ -206,6 +211,8 @@ void registerWithScene() {
     world.showWorld = qeRenderShowWorld;
     world.setObjState = qeRenderSetObjState;
     world.setObjShapeState = qeRenderSetObjShapeState;
+    world.pendingTextureCount = qeVFgetPendingTextureCount;
+    world.loadAllPendingTextures = loadPendingTextures;
     qeSetWorldSeam(&world);
     const QeCameraRenderer camera = {
         qeRenderSetViewport,           qeRenderGetViewport,

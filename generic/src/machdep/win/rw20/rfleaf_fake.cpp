@@ -17,8 +17,8 @@ template <class MF, class E> void fill(MF *mf, const std::vector<E> &values) {
         mf->values[i] = values[i];
 }
 
-QeObj *shapeObject(FakeRenderWorld &r, QeObj *parent = nullptr) {
-    QeObj *obj = r.w.add(qeGEvrmlShape, parent);
+QeObj *shapeObject(FakeRenderWorld &r, QeObj *parent = nullptr, int vrmlType = qeGEvrmlShape) {
+    QeObj *obj = r.w.add(vrmlType, parent);
     obj->node.versionType = 1;
     obj->obj_flags |= QE_OBJ_VISIBLE | QE_OBJ_SOLID;
     return obj;
@@ -85,6 +85,43 @@ QeObj *fakeExtrusion(FakeRenderWorld &r, const std::vector<QeSFVec2f> &section,
 
 QeMwExtrusion *extrusionOf(QeObj *obj) {
     return static_cast<QeMwExtrusion *>(obj->leaf);
+}
+
+QeObj *fakeShape(FakeRenderWorld &r, std::initializer_list<QeLeaf *> leaves, int vrmlType,
+                 QeObj *parent) {
+    QeObj *obj = shapeObject(r, parent, vrmlType ? vrmlType : int(qeGEvrmlShape));
+    for (QeLeaf *leaf : leaves) {
+        fakeMaterial(&static_cast<QeShapeLeaf *>(leaf)->material, {1, 1, 1});
+        qeAddLeaf(obj, 0, leaf);
+    }
+    return obj;
+}
+
+QeLeaf *fakeConeSide(float radius, float height) {
+    auto *leaf = static_cast<QeConeSide *>(qeNewShape(QE_LEAF_CONE_SIDE));
+    leaf->bottom_radius = radius;
+    leaf->height = height;
+    return leaf;
+}
+
+QeLeaf *fakeDisc(int type, float radius, float height) {
+    auto *leaf = static_cast<QeCircle *>(qeNewShape(type));
+    leaf->radius = radius;
+    leaf->height = height;
+    return leaf;
+}
+
+QeLeaf *fakeCylinderSide(float radius, float height) {
+    auto *leaf = static_cast<QeCylinderSide *>(qeNewShape(QE_LEAF_CYLINDER_SIDE));
+    leaf->top_radius = leaf->bottom_radius = radius;
+    leaf->height = height;
+    return leaf;
+}
+
+QeLeaf *fakeSphere(float radius) {
+    auto *leaf = static_cast<QeSphere *>(qeNewShape(QE_LEAF_SPHERE));
+    leaf->radius = radius;
+    return leaf;
 }
 
 bool rwReported(const FakeRenderWorld &r, const char *text) {

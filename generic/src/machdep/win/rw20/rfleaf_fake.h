@@ -6,9 +6,11 @@
 #include "funsf.h"
 #include "rfworld_fake.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+struct QeLeaf;
 struct QeMaterial;
 struct QeMwElevationGrid;
 struct QeMwExtrusion;
@@ -30,5 +32,14 @@ QeMwElevationGrid *gridOf(QeObj *obj);
 QeObj *fakeExtrusion(FakeRenderWorld &r, const std::vector<QeSFVec2f> &section,
                      const std::vector<QeSFVec3f> &spine);
 QeMwExtrusion *extrusionOf(QeObj *obj);
+// A VRML 2.0 shape object (shown, solid) of the given node type holding the
+// leaves in order, each with a white material; a child of parent when given.
+QeObj *fakeShape(FakeRenderWorld &r, std::initializer_list<QeLeaf *> leaves, int vrmlType = 0,
+                 QeObj *parent = nullptr);
+// Leaves with their sizes.
+QeLeaf *fakeConeSide(float radius, float height);
+QeLeaf *fakeDisc(int type, float radius, float height);
+QeLeaf *fakeCylinderSide(float radius, float height);
+QeLeaf *fakeSphere(float radius);
 // Whether a fatal box or a log line holds the text.
 bool rwReported(const FakeRenderWorld &r, const char *text);

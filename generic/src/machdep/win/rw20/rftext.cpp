@@ -154,6 +154,8 @@ int qeRwSetAsciiText(QeObj *obj) {
         return -1;
     }
     auto *text = static_cast<QeAsciiText *>(first);
+    // A Text without strings is valid and draws nothing.
+    if (text->strings.count < 1 || !text->strings.values) return 0;
     RwClump *clump = RwCreateClump(0, 0);
     if (!clump) {
         qeFatalError("%s : %s", kName, "cannot create clump");

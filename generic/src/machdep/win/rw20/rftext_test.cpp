@@ -154,6 +154,11 @@ TEST(TextBuild, LengthsStretchLinesAndOneCharacterStaysFinite) {
     EXPECT_TRUE(std::isfinite(l.minX) && std::isfinite(l.maxX));
     EXPECT_GT(l.maxX, 4.5f) << "the first line is stretched to 5";
     EXPECT_LT(l.maxX, 5.5f);
+    // A Text without strings is valid and draws nothing.
+    QeObj *empty = nullptr;
+    addText(r, {}, &empty);
+    EXPECT_EQ(qeRwSetAsciiText(empty), 0);
+    EXPECT_EQ(empty->leaf->rendering, nullptr);
     // maxExtent squeezes a line longer than it.
     QeObj *wide = nullptr;
     addText(r, {"WWWWWWWW"}, &wide)->maxExtent = 2;

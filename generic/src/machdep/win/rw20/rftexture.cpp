@@ -1,6 +1,458 @@
-// rftexture.cpp: textures on clumps; shapes are drawn untextured for now.
+// rftexture.cpp: reading textures and masks, mapping them by leaf type, the
+// pending list of a loading world, animated texture frames, movie strips.
 #include "rftexture.h"
 
-int qeRenderSetObjTexture(QeObj *) {
+#include "instance.h"
+#include "message.h"
+#include "mwappear.h"
+#include "qealloc.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "qethread.h"
+#include "qewwwurl.h"
+#include "rftexcoord.h"
+#include "rftransfer.h"
+#include "urlhash.h"
+#include "world.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kTextureModes = RW_TEXTURE_LIT | RW_TEXTURE_FILTERED;
+constexpr int kMapAtOnce = 0, kDeferred = 1, kLoadingQueue = 2;
+constexpr int kStripSide = 128; // width of a movie strip and side of its frames
+constexpr int kStripFormat = 4; // format word of a movie strip
+constexpr int kFirstRoom = 64;  // entries of a new pending list
+
+const char *urlOf(const QeUrlHash *entry) {
+    return entry && entry->url ? entry->url : "";
+}
+
+// Without an instance textures map at once.
+int textureMode() {
+    const QeInstance *inst = qeGetCurrentInstance();
+    return inst ? inst->textureMode : kMapAtOnce;
+}
+
+bool isType(const QeLeaf *leaf, int lo, int hi) {
+    return leaf && leaf->type >= lo && leaf->type <= hi;
+}
+
+QeShapeLeaf *shapeOf(QeLeaf *leaf) {
+    return static_cast<QeShapeLeaf *>(leaf);
+}
+
+// Sets the mask read from file on the texture; false when the layer refuses
+// the pair. No file or no mask image is no error.
+bool applyMask(RwTexture *texture, const char *file) {
+    if (!file) return true;
+    RwRaster *mask = RwReadMaskRaster(file);
+    return !mask || RwSetTextureMask(texture, mask) != nullptr;
+}
+
+// Whether the shape's appearance names any texture.
+bool hasTexture(const QeObj *obj) {
+    const auto *a = reinterpret_cast<const QeMwAppearance *>(obj->attrNodes[QE_SLOT_APPEARANCE]);
+    return a && (a->imageTexture || a->movieTexture || a->pixelTexture);
+}
+
+// The clump of the leaf; for a face the clump of the first face of its chain
+// that has a polygon, since the faces of one set share it.
+RwClump *clumpOf(QeLeaf *leaf) {
+    if (leaf->type != QE_LEAF_FACE) return qeRwGetLeafClump(leaf);
+    for (QeLeaf *l = leaf; l; l = l->next)
+        if (l->type == QE_LEAF_FACE && l->rendering) return qeRwGetLeafClump(l);
+    return nullptr;
+}
+
+RwPolygon *setPolygonTexture(RwPolygon *polygon, void *texture) {
+    if (RwSetPolygonTexture(polygon, static_cast<RwTexture *>(texture)))
+        RwSetPolygonTextureModes(polygon, kTextureModes);
+    return polygon; // one refusing polygon does not stop the others
+}
+
+// qeRwSetDefaultTexture on every built leaf of a chain of types lo..hi.
+int chainTexture(QeLeaf *first, RwTexture *texture, int lo, int hi, const char *invalid) {
+    for (QeLeaf *l = first; l; l = l->next) {
+        if (!isType(l, lo, hi)) {
+            qeLogWarning("%s", invalid);
+            return -1;
+        }
+        // A part left out for its zero size has no clump to texture.
+        if (l->rendering && qeRwSetDefaultTexture(l, texture) != 0) return -1;
+    }
+    return 0;
+}
+
+// ---- coordinates and map by leaf type ----
+
+using CoordFn = int (*)(QeLeaf *);
+using MapFn = int (*)(QeLeaf *, RwTexture *);
+
+int noCoords(QeLeaf *) {
+    return 0;
+}
+
+int noMap(QeLeaf *, RwTexture *) {
+    return 0;
+}
+
+struct TextureRow {
+    int lo, hi;    // leaf types
+    CoordFn coord; // the coordinates of the chain
+    MapFn map;     // the map of the chain
+};
+
+const TextureRow kTextureRows[] = {
+    {QE_LEAF_ASCII_TEXT, QE_LEAF_ASCII_TEXT, qeRwSetAsciiTextTextureCoord, qeRwSetDefaultTexture},
+    {QE_LEAF_CONE_SIDE, QE_LEAF_CONE_BOTTOM, qeRwSetConeTextureCoord, qeRwSetConeTexture},
+    {QE_LEAF_CYLINDER_SIDE, QE_LEAF_CYLINDER_TOP, qeRwSetCylinderTextureCoord,
+     qeRwSetCylinderTexture},
+    {QE_LEAF_FACE, QE_LEAF_FACE, qeRwSetFaceSetTextureCoord, qeRwSetDefaultTexture},
+    {QE_LEAF_LINE, QE_LEAF_POINT_SET, noCoords, noMap},
+    {QE_LEAF_SPHERE, QE_LEAF_SPHERE, qeRwSetSphereTextureCoord, qeRwSetDefaultTexture},
+    {QE_LEAF_ELEVATION_GRID, QE_LEAF_ELEVATION_GRID, qeRwSetElevationGridTextureCoord,
+     qeRwSetDefaultTexture},
+    {QE_LEAF_EXTRUSION, QE_LEAF_EXTRUSION, qeRwSetExtrusionTexturizeClump, qeRwSetDefaultTexture},
+};
+
+const TextureRow *rowOf(const QeLeaf *leaf) {
+    for (const TextureRow &r : kTextureRows)
+        if (isType(leaf, r.lo, r.hi)) return &r;
+    return nullptr;
+}
+
+// ---- the pending list ----
+
+int gCursor = 0; // the one-at-a-time loader's place in the list
+
+// Maps one queued shape; a failure is told and the loading goes on.
+int loadEntry(QeObj *obj) {
+    const int status = qeRenderSetObjTexture(obj);
+    if (status != 0)
+        qeLogWarning("%s : %s", "qeVFloadAllPendingTextures()", "cannot load textures");
+    return status;
+}
+
+// Fetches the image files of the shape's leaves, so that mapping them later
+// finds them at hand.
+void fetchFiles(QeObj *obj) {
+    for (QeLeaf *l = obj ? obj->leaf : nullptr; l; l = l->next) {
+        if (!qeIsShapeLeaf(l)) continue;
+        const QeTexture &part = shapeOf(l)->texture;
+        if (part.picture) qeGetLocalFile(part.picture);
+        if (part.mask) qeGetLocalFile(part.mask);
+    }
+}
+
+// Maps every queued shape in order; locked: each under the render lock, its
+// files fetched before the lock is taken.
+int loadAll(bool locked) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return 0;
+    inst->textureMode = kLoadingQueue;
+    for (int32_t i = 0; i < inst->pendingTextureCount; ++i) {
+        QeObj *obj = inst->pendingTextures[i];
+        if (locked) {
+            fetchFiles(obj);
+            qeLockRender();
+        }
+        loadEntry(obj);
+        if (locked) qeUnlockRender();
+        ++inst->loadProgress;
+        if (inst->stopLoading == 1) break;
+    }
+    inst->textureMode = kMapAtOnce;
+    return 0;
+}
+
+// ---- animated textures ----
+
+struct VideoNames {
+    const char *badLeaf, *notMapped, *badName, *failed;
+};
+
+const VideoNames kSetFrame = {
+    "qeRenderVideoSetFrame : invalid leaf type.", "qeRenderVideoSetFrame : Texture is not mapped.",
+    "qeRenderVideoSetFrame : invalid Texture Name.", "qeRenderVideoSetFrame : fail in RenderWare."};
+const VideoNames kNextFrame = {"qeRenderVideoNextFrame : invalid leaf type.",
+                               "qeRenderVideoNextFrame : Texture is not mapped.",
+                               "qeRenderVideoNextFrame : invalid Texture Name.",
+                               "qeRenderVideoNextFrame : fail in RenderWare."};
+
+int videoFail(const char *text) {
+    qeLogWarning("%s", text);
+    return -1;
+}
+
+// The shape's texture in the dictionary, or null after the step's message.
+RwTexture *videoTexture(QeObj *obj, const VideoNames &names) {
+    QeLeaf *leaf = obj ? obj->leaf : nullptr;
+    if (!isType(leaf, QE_LEAF_ASCII_TEXT, QE_LEAF_EXTRUSION)) {
+        videoFail(names.badLeaf);
+        return nullptr;
+    }
+    const char *file = qeGetLocalFilenameOfUrlHash(shapeOf(leaf)->texture.picture);
+    if (!file) {
+        videoFail(names.notMapped);
+        return nullptr;
+    }
+    RwTexture *texture = RwFindNamedTexture(file);
+    if (!texture) videoFail(names.badName);
+    return texture;
+}
+
+// ---- movie strips ----
+
+struct FileCloser {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+int32_t littleEndian(const unsigned char *p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                   uint32_t(p[3]) << 24);
+}
+
+int32_t bigEndian(const unsigned char *p) {
+    return int32_t(uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 |
+                   uint32_t(p[0]) << 24);
+}
+
+// Width and height from the header of a BMP or Sun raster file; false for a
+// short header or another kind.
+bool stripSize(std::FILE *f, int kind, int32_t *width, int32_t *height) {
+    unsigned char header[54];
+    if (kind == QE_MIME_BMP) {
+        if (std::fread(header, 1, 54, f) != 54) return false;
+        *width = littleEndian(header + 14 + 4);
+        *height = littleEndian(header + 14 + 8);
+        return true;
+    }
+    if (kind == QE_MIME_RAS) {
+        if (std::fread(header, 1, 32, f) != 32) return false;
+        *width = bigEndian(header + 4);
+        *height = bigEndian(header + 8);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+RwTexture *qeRFreadTexture(QeUrlHash *entry) {
+    const char *file = entry ? qeGetLocalFile(entry) : nullptr;
+    RwTexture *texture = nullptr;
+    if (file) {
+        texture = RwFindNamedTexture(file);
+        if (!texture) texture = RwReadTexture(file);
+    }
+    if (!texture) {
+        qeLogWarning("qeRFreadTexture : cannot read texture '%s'.", urlOf(entry));
+        return nullptr;
+    }
+    // A mask comes with the texture when the world's cache knows the texture's
+    // file as a URL of its own and that entry has a file.
+    QeWorld *world = qeGetCurrentWorld();
+    QeUrlHash *maskEntry =
+        world && world->urlHash ? qeFindUrlHashEntry(world->urlHash, file) : nullptr;
+    const char *maskFile = maskEntry ? qeGetLocalFile(maskEntry) : nullptr;
+    if (!applyMask(texture, maskFile)) {
+        qeLogWarning("qeRFreadTexture : Mismatch texture and mask.");
+        return nullptr;
+    }
+    return texture;
+}
+
+RwTexture *ReadTexture(QeLeaf *leaf) {
+    const QeTexture &part = shapeOf(leaf)->texture;
+    RwTexture *texture = qeRFreadTexture(part.picture);
+    if (!texture) {
+        qeLogWarning("ReadTexture : cannot read texture '%s'.", urlOf(part.picture));
+        return nullptr;
+    }
+    const char *maskFile = part.mask ? qeGetLocalFile(part.mask) : nullptr;
+    if (!applyMask(texture, maskFile)) {
+        qeLogWarning("ReadTexture : Mismatch texture and mask.");
+        return nullptr;
+    }
+    return texture;
+}
+
+int qeRenderSetObjTexture(QeObj *obj) {
+    if (qeRenderSetObjTextureCoord(obj) != 0) return -1;
+    return qeRenderSetObjTextureMap(obj) == 0 ? 0 : -1;
+}
+
+int qeRenderSetObjTextureCoord(QeObj *obj) {
+    if (!obj || !obj->leaf || !hasTexture(obj)) return 0;
+    const int mode = textureMode();
+    if (mode == kDeferred && qeVFaddPendingTextures(obj) != 0) return -1;
+    if (mode == kLoadingQueue) return 0; // made when the shape was queued
+    const TextureRow *row = rowOf(obj->leaf);
+    if (!row) {
+        qeLogWarning("qeRenderSetObjTextureCoord : shape type is invalid.");
+        return -1;
+    }
+    return row->coord(obj->leaf);
+}
+
+int qeRenderSetObjTextureMap(QeObj *obj) {
+    return qeRenderSetObjTextureMapEx(obj, nullptr);
+}
+
+int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture) {
+    if (textureMode() == kDeferred) return 0;
+    if (!obj || !obj->leaf) return 0;
+    // Texture movies do not play in this renderer: there is no movie to pause
+    // or to refresh from the texture here.
+    const TextureRow *row = rowOf(obj->leaf);
+    if (!row) {
+        qeLogWarning("qeRenderSetObjTextureMap : shape type is invalid.");
+        return -1;
+    }
+    return row->map(obj->leaf, texture);
+}
+
+int qeRenderSetLeafTexture(QeLeaf *leaf) {
+    qeLogWarning("qeRenderSetLeafTexture : not supported");
+    return leaf ? qeRenderSetObjTexture(leaf->owner) : -1;
+}
+
+int qeRwSetDefaultTexture(QeLeaf *leaf, RwTexture *texture) {
+    const QeTexture &part = shapeOf(leaf)->texture;
+    if (!texture) {
+        if (!part.picture) {
+            qeRwSetAllPolygonTexture(leaf, nullptr);
+            return 0;
+        }
+        texture = ReadTexture(leaf);
+        if (!texture) {
+            qeLogWarning("qeRwSetDefaultTexture : cannot read texture '%s'.", urlOf(part.picture));
+            return -1;
+        }
+    }
+    if (qeRwSetAllPolygonTexture(leaf, texture) != 0) {
+        qeLogWarning("qeRwSetDefaultTexture : cannot set texture");
+        return -1;
+    }
+    return 0;
+}
+
+int qeRwSetAllPolygonTexture(QeLeaf *leaf, RwTexture *texture) {
+    RwClump *clump = clumpOf(leaf);
+    if (!clump) {
+        qeLogWarning("qeRwSetAllPolygonTexture : cannot find clump.");
+        return -1;
+    }
+    if (!RwForAllPolygonsInClump(clump, setPolygonTexture, texture)) {
+        qeLogWarning("qeRwSetAllPolygonTexture : cannot set texture.");
+        return -1;
+    }
+    return 0;
+}
+
+int qeRwSetConeTexture(QeLeaf *first, RwTexture *texture) {
+    return chainTexture(first, texture, QE_LEAF_CONE_SIDE, QE_LEAF_CONE_BOTTOM,
+                        "qeRwSetConeTexture : invalid leaf type.");
+}
+
+int qeRwSetCylinderTexture(QeLeaf *first, RwTexture *texture) {
+    return chainTexture(first, texture, QE_LEAF_CYLINDER_SIDE, QE_LEAF_CYLINDER_TOP,
+                        "qeRwSetCylinderTexture : invalid leaf type.");
+}
+
+void qeVFclearPendingTextures() {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return;
+    inst->pendingTextureCount = 0;
+    inst->textureMode = kDeferred;
+}
+
+int qeVFaddPendingTextures(QeObj *obj) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return -1;
+    // The list grows with the world: a large world queues every shape.
+    if (inst->pendingTextureCount == inst->pendingTextureRoom) {
+        const int32_t room = inst->pendingTextureRoom ? inst->pendingTextureRoom * 2 : kFirstRoom;
+        void *grown = qeRealloc(inst->pendingTextures, size_t(room) * sizeof(QeObj *));
+        if (!grown) {
+            qeFatalError("%s : %s", "qeVFaddPendingTextures()", "cannot add pending textures");
+            return -1;
+        }
+        inst->pendingTextures = static_cast<QeObj **>(grown);
+        inst->pendingTextureRoom = room;
+    }
+    inst->pendingTextures[inst->pendingTextureCount++] = obj;
+    return 0;
+}
+
+int qeVFgetPendingTextureCount() {
+    const QeInstance *inst = qeGetCurrentInstance();
+    return inst ? inst->pendingTextureCount : 0;
+}
+
+int qeVFloadAllPendingTextures() {
+    return loadAll(false);
+}
+
+int qeVFloadAllPendingTexturesLocked() {
+    return loadAll(true);
+}
+
+int qeVFloadNextPendingTexture(int *more) {
+    *more = 0;
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst || inst->pendingTextureCount == 0) return 0;
+    inst->textureMode = kLoadingQueue;
+    if (gCursor >= inst->pendingTextureCount) gCursor = 0; // a shorter list since
+    if (const int status = loadEntry(inst->pendingTextures[gCursor]); status != 0) return status;
+    if (gCursor == inst->pendingTextureCount - 1) {
+        gCursor = 0;
+        return 0;
+    }
+    ++gCursor;
+    *more = 1;
+    return 0;
+}
+
+void qeVFfreePendingTextures(QeInstance *inst) {
+    if (!inst) return;
+    qeFree(inst->pendingTextures);
+    inst->pendingTextures = nullptr;
+    inst->pendingTextureCount = inst->pendingTextureRoom = 0;
+}
+
+int qeRenderVideoSetFrame(QeObj *obj, int frame) {
+    RwTexture *texture = videoTexture(obj, kSetFrame);
+    if (!texture) return -1;
+    return RwSetTextureFrame(texture, frame) ? 0 : videoFail(kSetFrame.failed);
+}
+
+int qeRenderVideoNextFrame(QeObj *obj) {
+    RwTexture *texture = videoTexture(obj, kNextFrame);
+    if (!texture) return -1;
+    return RwTextureNextFrame(texture) ? 0 : videoFail(kNextFrame.failed);
+}
+
+int qeRenderMovieFormat(QeUrlHash *entry, int *width, int *height, int *frames, int *format,
+                        QeUrlHash **out) {
+    const char *file = entry ? qeGetLocalFile(entry) : nullptr;
+    std::unique_ptr<std::FILE, FileCloser> f(file ? std::fopen(file, "rb") : nullptr);
+    if (!f) {
+        qeLogWarning("qeRenderMovieFormat: Can't open '%s' file.", urlOf(entry));
+        return -1;
+    }
+    int32_t w = 0, h = 0;
+    if (!stripSize(f.get(), entry->mimeType, &w, &h)) return -1;
+    // A negative height is a top-down BMP, no strip of frames from the bottom up.
+    if (w != kStripSide || h <= kStripSide || h % kStripSide != 0) return -1;
+    if (width) *width = kStripSide;
+    if (height) *height = kStripSide;
+    if (frames) *frames = h / kStripSide;
+    if (format) *format = kStripFormat;
+    if (out) *out = entry;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "rfcamera.h"
 #include "rfframe.h"
 #include "rfrecord.h"
+#include "rftexture.h"
 #include "vrml.h"
 #include "worldseam.h"
 
@@ -19,9 +20,11 @@ FakeRenderWorld::FakeRenderWorld() {
     qeRwCreateScene(&w.world);
     qeSetCameraTableToWorld(&w.world);
     qeRwSetViewport(0, 0, 64, 64);
+    w.instance.textureMode = 0; // as after a load: textures map at once
 }
 
 FakeRenderWorld::~FakeRenderWorld() {
+    qeVFfreePendingTextures(&w.instance);
     qeRwFreeRWStruct(&w.world);
     qeDeleteWorldCameraTable(&w.world);
     qeRenderCloseViewer();

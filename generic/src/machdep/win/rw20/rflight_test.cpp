@@ -1,0 +1,216 @@
+// rflight_test.cpp: lights and fog in the scene, line sets drawn by their
+// callback with bad indices, point sets as thin triangles, camera leaves.
+#include "rflight.h"
+
+#include "mwworldrec.h"
+#include "qealloc.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "rfbuild.h"
+#include "rfcamera.h"
+#include "rfframe.h"
+#include "rfleaf_fake.h"
+#include "rfline.h"
+#include "rfrecord.h"
+#include "rftransfer.h"
+#include "vrml.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+template <class T> T *lightObject(FakeRenderWorld &r, int type) {
+    QeObj *obj = r.w.add(qeGEvrmlTransform);
+    auto *leaf = static_cast<T *>(qeNewShape(type));
+    leaf->on = 1;
+    leaf->intensity = 1;
+    leaf->color = {1, 1, 1};
+    qeAddLeaf(obj, 0, leaf);
+    return leaf;
+}
+
+QeLine *lineObject(FakeRenderWorld &r, std::vector<QeSFVec3f> points, std::vector<int> index,
+                   std::vector<int> colorIndex = {}) {
+    QeObj *obj = fakeShape(r, {qeNewShape(QE_LEAF_LINE)});
+    auto *line = static_cast<QeLine *>(obj->leaf);
+    line->coord = &line->points;
+    line->points.count = int(points.size());
+    line->points.values = qeNew<QeSFVec3f>(points.size());
+    std::copy(points.begin(), points.end(), line->points.values);
+    line->coordIndex.count = int(index.size());
+    line->coordIndex.values = qeNew<int32_t>(index.size());
+    std::copy(index.begin(), index.end(), line->coordIndex.values);
+    if (!colorIndex.empty()) {
+        line->colorIndex.count = int(colorIndex.size());
+        line->colorIndex.values = qeNew<int32_t>(colorIndex.size());
+        std::copy(colorIndex.begin(), colorIndex.end(), line->colorIndex.values);
+    }
+    return line;
+}
+
+long linesDrawnBy(FakeRenderWorld &r) {
+    const long before = RwGetImmLinesDrawn();
+    EXPECT_EQ(qeRenderShowWorld(r.world()), 0);
+    return RwGetImmLinesDrawn() - before;
+}
+
+std::vector<int> cornersOf(RwPolygon *p) {
+    int v[8];
+    const int n = RwGetPolygonVertices(p, v, 8);
+    return std::vector<int>(v, v + n);
+}
+
+RwPolygon *collect(RwPolygon *p, void *data) {
+    static_cast<std::vector<std::vector<int>> *>(data)->push_back(cornersOf(p));
+    return p;
+}
+
+} // namespace
+
+TEST(LightBuild, SpotLightTakesItsConeColourRadiusAndPlaceInTheScene) {
+    FakeRenderWorld r;
+    QeSpotLight *spot = lightObject<QeSpotLight>(r, QE_LEAF_SPOT_LIGHT);
+    spot->cutOffAngle = 0.785398f;
+    spot->intensity = 0.5f;
+    spot->color = {1, 0, 0};
+    ASSERT_EQ(qeRenderConstructPartInViewer(spot->owner), 0);
+    auto *light = static_cast<RwLight *>(spot->rendering);
+    ASSERT_NE(light, nullptr);
+    EXPECT_NEAR(RwGetLightConeAngle(light), 45, 1e-4);
+    EXPECT_FLOAT_EQ(RwGetLightRadius(light), 1000);
+    float c[3];
+    RwGetLightColor(light, c);
+    EXPECT_FLOAT_EQ(c[0], 0.5f);
+    EXPECT_FLOAT_EQ(c[1], 0);
+    EXPECT_FLOAT_EQ(c[2], 0);
+    EXPECT_EQ(RwGetLightData(light), spot);
+    EXPECT_EQ(RwGetLightState(light), RW_LIGHT_ON);
+}
+
+TEST(LightBuild, EveryKindSwitchedOffIsBuiltAndOff) {
+    const int types[] = {QE_LEAF_POINT_LIGHT, QE_LEAF_SPOT_LIGHT, QE_LEAF_DIRECTIONAL_LIGHT};
+    for (int type : types) {
+        FakeRenderWorld r;
+        QeLightLeaf *leaf = lightObject<QeLightLeaf>(r, type);
+        leaf->on = 0;
+        ASSERT_EQ(qeRenderConstructPartInViewer(leaf->owner), 0) << type;
+        auto *light = static_cast<RwLight *>(leaf->rendering);
+        ASSERT_NE(light, nullptr) << type;
+        EXPECT_EQ(RwGetLightState(light), RW_LIGHT_OFF) << type;
+        EXPECT_FLOAT_EQ(RwGetLightRadius(light), type == QE_LEAF_DIRECTIONAL_LIGHT ? 0 : 1000);
+    }
+}
+
+TEST(LightBuild, FogIsOnWithItsColourUntilTakenDown) {
+    FakeRenderWorld r;
+    QeObj *obj = r.w.add(qeGEvrmlFog);
+    QeFog *fog = qeGFnewQeFog();
+    fog->color = {0.25f, 0.5f, 1};
+    qeAddLeaf(obj, 0, fog);
+    RwScene *scene = qeRwGetScene(r.world());
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    EXPECT_EQ(RwGetSceneFog(scene), RW_FOG_ON);
+    EXPECT_EQ(RwGetSceneFogRecord(scene), fog);
+    float c[3];
+    RwGetSceneFogColor(scene, c);
+    EXPECT_FLOAT_EQ(c[0], 0.25f);
+    EXPECT_FLOAT_EQ(c[1], 0.5f);
+    EXPECT_FLOAT_EQ(c[2], 1);
+    ASSERT_EQ(qeRenderDestructPartInViewer(obj), 0);
+    EXPECT_EQ(RwGetSceneFog(scene), RW_FOG_OFF);
+    EXPECT_EQ(RwGetSceneFogRecord(scene), nullptr);
+}
+
+TEST(LightBuild, FogWithoutSceneWarns) {
+    FakeRenderWorld r;
+    QeObj *obj = r.w.add(qeGEvrmlFog);
+    qeAddLeaf(obj, 0, qeGFnewQeFog());
+    RwScene *scene = r.world()->renderingRecord->scene;
+    r.world()->renderingRecord->scene = nullptr;
+    EXPECT_EQ(qeRwSetFog(obj), -1);
+    EXPECT_TRUE(r.w.logged("qeRwSetFog() : cannot get scene"));
+    r.world()->renderingRecord->scene = scene;
+}
+
+TEST(LightBuild, CameraLeavesBuildNothing) {
+    FakeRenderWorld r;
+    for (int type : {QE_LEAF_ORTHOGRAPHIC_CAMERA, QE_LEAF_PERSPECTIVE_CAMERA}) {
+        QeObj *obj = r.w.add(qeGEvrmlTransform);
+        QeLeaf leaf{};
+        leaf.type = type;
+        obj->leaf = &leaf;
+        EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0);
+        EXPECT_EQ(leaf.rendering, nullptr);
+        obj->leaf = nullptr;
+    }
+    EXPECT_TRUE(r.w.fe.log.empty());
+}
+
+TEST(LineBuild, PolylineOfThreeIndicesDrawsTwoSegmentsAndOneIndexNone) {
+    FakeRenderWorld r;
+    QeLine *line = lineObject(r, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {0, 1, 2});
+    ASSERT_EQ(qeRenderConstructPartInViewer(line->owner), 0);
+    auto *clump = static_cast<RwClump *>(line->rendering);
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(RwGetClumpData(clump), line->owner);
+    EXPECT_EQ(RwGetClumpNumVertices(clump), 2);
+    EXPECT_EQ(linesDrawnBy(r), 2);
+    line->coordIndex.count = 1;
+    EXPECT_EQ(linesDrawnBy(r), 0);
+    EXPECT_TRUE(r.w.fe.log.empty());
+}
+
+TEST(LineBuild, BadIndicesSkipTheSegmentOrTakeColourZeroAndWarnOncePerLeaf) {
+    FakeRenderWorld r;
+    QeLine *line =
+        lineObject(r, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {0, 7, 1, 2, -4, 0}, {9, 0, 0, 0, 0});
+    line->colorPerVertex = 1;
+    line->owner->attrNodes[QE_SLOT_COLOR] = reinterpret_cast<QeNode *>(line); // any Color node
+    ASSERT_EQ(qeRenderConstructPartInViewer(line->owner), 0);
+    EXPECT_EQ(linesDrawnBy(r), 1); // only 1-2: 0-7, 7-1, 2-(-4) and (-4)-0 are skipped
+    EXPECT_EQ(linesDrawnBy(r), 1); // a second frame warns no more
+    line->owner->attrNodes[QE_SLOT_COLOR] = nullptr;
+    ASSERT_EQ(r.w.fe.log.size(), 1u);
+    EXPECT_EQ(r.w.fe.log[0], "ClumpDrawLines() : colour index outside the colours; colour 0 used");
+}
+
+TEST(PointBuild, ThreePointsGiveTwoAnchorsAndFourTriangles) {
+    FakeRenderWorld r;
+    QeObj *obj = fakeShape(r, {qeNewShape(QE_LEAF_POINT_SET)});
+    auto *points = static_cast<QePointSet *>(obj->leaf);
+    points->coord = qeNew<QeMFVec3f>();
+    points->coord->count = 3;
+    points->coord->values = qeNew<QeSFVec3f>(3);
+    points->coord->values[0] = {0, 0, 0};
+    points->coord->values[1] = {0, 1, 0};
+    points->coord->values[2] = {1, 1, 1};
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    auto *clump = static_cast<RwClump *>(points->rendering);
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(RwGetClumpNumVertices(clump), 5);
+    EXPECT_EQ(RwGetClumpData(clump), obj); // showing it again finds its scene through it
+    RwV3d anchor{};
+    RwGetClumpVertex(clump, 4, &anchor);
+    EXPECT_FLOAT_EQ(anchor.x, 2);
+    RwGetClumpVertex(clump, 5, &anchor);
+    EXPECT_FLOAT_EQ(anchor.y, 10001);
+    std::vector<std::vector<int>> polygons;
+    RwForAllPolygonsInClump(clump, collect, &polygons);
+    const std::vector<std::vector<int>> expected = {{1, 2, 4}, {2, 1, 4}, {3, 5, 4}, {4, 5, 3}};
+    EXPECT_EQ(polygons, expected);
+}
+
+TEST(PointBuild, PairInLineWithTheNearAnchorUsesTheFarOne) {
+    const QeSFVec3f a{0, 0, 0}, b{1, 0, 0}, near{2, 0, 0}, aside{2, 1, 0};
+    EXPECT_EQ(qeRwPointTriangle(&a, &b, &near), 1);
+    EXPECT_EQ(qeRwPointTriangle(&a, &b, &aside), 0);
+}
+
+TEST(PointBuild, NoCoordinatesBuildNothing) {
+    FakeRenderWorld r;
+    QeObj *obj = fakeShape(r, {qeNewShape(QE_LEAF_POINT_SET)});
+    EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    EXPECT_EQ(obj->leaf->rendering, nullptr);
+}

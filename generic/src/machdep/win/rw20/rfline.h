@@ -1,0 +1,22 @@
+// rfline.h: line sets and point sets. Lines are drawn in immediate mode by a
+// callback of their clump, whose only geometry is two vertices spanning the
+// object's box; points become a clump of thin triangles, two per pair of
+// points, reaching out to an anchor vertex beside the set.
+#pragma once
+
+#include "qevec.h"
+#include "rw.h"
+
+struct QeObj;
+
+// The line clump with its drawing callback: 0 or -1.
+int qeRwSetLine(QeObj *obj);
+// The callback: draws every line leaf of the clump's object. A segment whose
+// coordinate index is outside the coordinates is skipped and a colour index
+// outside the colours gives colour 0; a leaf warns of its first bad index only.
+void ClumpDrawLines(RwClump *clump);
+// The point clump: 0 (also when there are no points) or -1.
+int qeRwSetPointSet(QeObj *obj);
+// 1 when a, b and the anchor are nearly in line: the unit directions from a to
+// b and from b to the anchor have a dot product above 0.999.
+int qeRwPointTriangle(const QeSFVec3f *a, const QeSFVec3f *b, const QeSFVec3f *anchor);

@@ -1,0 +1,149 @@
+// rftexcoord_test.cpp: the scaling rule, side and projection coordinates, and
+// face sets with and without coordinates of their own.
+#include "rftexcoord.h"
+
+#include "mwappear.h"
+#include "qealloc.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "rfbuild.h"
+#include "rffaceset.h"
+#include "rfleaf_fake.h"
+#include "rftransfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+RwUV uvOf(RwClump *clump, int v) {
+    RwUV uv{};
+    RwGetClumpVertexUV(clump, v, &uv);
+    return uv;
+}
+
+QeFace *faceNo(QeObj *obj, int n) {
+    QeLeaf *l = obj->leaf;
+    while (n-- > 0)
+        l = l->next;
+    return static_cast<QeFace *>(l);
+}
+
+void setUV(QeFace *face, std::vector<QeSFVec2f> pairs) {
+    qeFree(face->texture.uv.values);
+    face->texture.uv.count = int(pairs.size());
+    face->texture.uv.values = qeNew<QeSFVec2f>(pairs.size());
+    std::copy(pairs.begin(), pairs.end(), face->texture.uv.values);
+}
+
+std::vector<RwUV> polygonUV(QeFace *face) {
+    std::vector<RwUV> uv(size_t(face->coordIndex.count));
+    RwGetPolygonUV(static_cast<RwPolygon *>(face->rendering), int(uv.size()), uv.data());
+    return uv;
+}
+
+const std::vector<QeSFVec3f> kSquare = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+
+} // namespace
+
+TEST(TextureCoords, ScaleToRangeSwapsItsBoundsAndGivesHalfForAFlatRange) {
+    struct Case {
+        float p, lo, hi, k, expected;
+    } cases[] = {
+        {3, 2, 2, 7, 0.5f}, {1, 0, 2, 1, 0.5f}, {0.5f, 2, 0, 1, 0.25f}, {1, 0, 4, -1, -0.25f}};
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(qeRwScaleToRange(c.p, c.lo, c.hi, c.k), c.expected) << c.p << " " << c.lo;
+}
+
+TEST(TextureCoords, ConeSideRunsFromOneToTwoAcrossAndDownWithIdentity) {
+    FakeRenderWorld r;
+    QeObj *obj = fakeShape(r, {fakeConeSide(1, 2), fakeDisc(QE_LEAF_CONE_BOTTOM, 1, 2)});
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    ASSERT_EQ(qeRwSetConeTextureCoord(obj->leaf), 0);
+    RwClump *side = qeRwGetLeafClump(obj->leaf);
+    EXPECT_FLOAT_EQ(uvOf(side, 1).u, 1);
+    EXPECT_FLOAT_EQ(uvOf(side, 33).u, 2);
+    EXPECT_FLOAT_EQ(uvOf(side, 17).u, 1.5f);
+    for (int column = 0; column <= 16; ++column) {
+        EXPECT_FLOAT_EQ(uvOf(side, 2 * column + 1).v, 1) << column;
+        EXPECT_FLOAT_EQ(uvOf(side, 2 * column + 2).v, 2) << column;
+    }
+    // The bottom disc is projected from below: every coordinate inside the image once.
+    RwClump *bottom = qeRwGetLeafClump(obj->leaf->next);
+    for (int v = 1; v <= RwGetClumpNumVertices(bottom); ++v) {
+        EXPECT_GE(uvOf(bottom, v).u, 1) << v;
+        EXPECT_LE(uvOf(bottom, v).u, 2) << v;
+    }
+}
+
+TEST(TextureCoords, ProjectionOfAClumpFlatAlongItsWidthStaysFinite) {
+    FakeRenderWorld r;
+    QeObj *obj = fakeShape(r, {fakeSphere(1)});
+    RwClump *clump = RwCreateClump(4, 1);
+    for (const QeSFVec3f &p :
+         std::vector<QeSFVec3f>{{0, -1, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}})
+        RwAddVertexToClump(clump, p.x, p.y, p.z);
+    obj->leaf->rendering = clump;
+    for (int axis : {1, -1, 2, -2, 3, -3}) {
+        ASSERT_EQ(qeRwDefaultTexturizeClump(obj->leaf, axis), 0) << axis;
+        for (int v = 1; v <= 4; ++v) {
+            EXPECT_TRUE(std::isfinite(uvOf(clump, v).u)) << axis << " " << v;
+            EXPECT_TRUE(std::isfinite(uvOf(clump, v).v)) << axis << " " << v;
+        }
+    }
+    EXPECT_EQ(qeRwDefaultTexturizeClump(obj->leaf, 0), -1);
+    obj->leaf->rendering = nullptr;
+    RwDestroyClump(clump);
+}
+
+TEST(TextureCoords, FacesWithCoordinatesKeepThemAndAllZeroOnesAreProjected) {
+    FakeRenderWorld r;
+    QeObj *obj = fakeFaceSet(r, kSquare, {{0, 1, 2}, {0, 2, 3}});
+    ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
+    setUV(faceNo(obj, 0), {{0, 0}, {1, 0}, {1, 1}});
+    setUV(faceNo(obj, 1), {{0, 0}, {0, 0}, {0, 0}});
+    ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
+    // The first face keeps its own pairs.
+    EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture.uv.values[1].x, 1);
+    EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture.uv.values[1].y, 0);
+    // The second is projected over the 2 x 1 box: s from x, t from y scaled by 1/2.
+    const QeSFVec2f *projected = faceNo(obj, 1)->texture.uv.values;
+    EXPECT_FLOAT_EQ(projected[1].x, 1); // (2, 1, 0)
+    EXPECT_FLOAT_EQ(projected[1].y, 0.5f);
+    EXPECT_FLOAT_EQ(projected[2].x, 0); // (0, 1, 0)
+    // Shifts 0 and 1 over the range [0, 1]: u = s, v = 1 - t.
+    const std::vector<RwUV> uv = polygonUV(faceNo(obj, 0));
+    EXPECT_FLOAT_EQ(uv[2].u, 1);
+    EXPECT_FLOAT_EQ(uv[2].v, 0);
+    EXPECT_FLOAT_EQ(uv[0].v, 1);
+}
+
+TEST(TextureCoords, FaceSetSpanningMoreThanThirtyTwoIsRefused) {
+    FakeRenderWorld r;
+    QeObj *obj = fakeFaceSet(r, kSquare, {{0, 1, 2}});
+    ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
+    setUV(faceNo(obj, 0), {{0, 0}, {40, 0}, {40, 1}});
+    EXPECT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), -1);
+    EXPECT_TRUE(r.w.logged("qeRwSetFaceSetTextureCoord() : cannot map texture for uv range"));
+    RwUV uv[3];
+    EXPECT_EQ(RwGetPolygonUV(static_cast<RwPolygon *>(faceNo(obj, 0)->rendering), 3, uv), nullptr);
+}
+
+TEST(TextureCoords, FaceOfManyCornersTakesThemAll) {
+    FakeRenderWorld r;
+    std::vector<QeSFVec3f> ring;
+    std::vector<int> index;
+    for (int i = 0; i < 600; ++i) {
+        const float a = float(i) * 6.2831853f / 600;
+        ring.push_back({std::cos(a), std::sin(a), 0});
+        index.push_back(i);
+    }
+    QeObj *obj = fakeFaceSet(r, ring, {index});
+    ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
+    setUV(faceNo(obj, 0), std::vector<QeSFVec2f>(600, QeSFVec2f{0, 0}));
+    ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
+    const std::vector<RwUV> uv = polygonUV(faceNo(obj, 0));
+    EXPECT_FLOAT_EQ(uv[599].u, faceNo(obj, 0)->texture.uv.values[599].x);
+}

@@ -1,0 +1,290 @@
+// rftexture_test.cpp: textures read and set on shapes, masks, the pending
+// list of a loading world, animated frames and movie strips.
+#include "rftexture.h"
+
+#include "instance.h"
+#include "mwappear.h"
+#include "qeleaf.h"
+#include "qeobj.h"
+#include "qewwwurl.h"
+#include "rfbuild.h"
+#include "rfleaf_fake.h"
+#include "rftransfer.h"
+#include "rwimagefile_fake.h"
+#include "urlhash.h"
+#include "vrml.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const RwFakePixels kChecker = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+
+// A render world with a URL cache and shapes whose appearance names a texture.
+struct TextureWorld {
+    FakeRenderWorld r;
+    QeMwAppearance appearance{}; // names a texture; the shapes share it
+    std::vector<QeObj *> shapes; // made here, the slot emptied at the end
+
+    TextureWorld() {
+        qeNewUrlHash(QE_URL_HASH_SIZE, &r.w.world.urlHash);
+        appearance.imageTexture = reinterpret_cast<QeMwImageTexture *>(&appearance);
+    }
+    ~TextureWorld() {
+        for (QeObj *s : shapes)
+            s->attrNodes[QE_SLOT_APPEARANCE] = nullptr;
+        for (QeTopObjList *c = r.w.world.topObjHead; c; c = r.w.world.topObjHead)
+            if (qeDeleteQeObj(c->obj) != 0) break;
+        qeDeleteUrlHash(r.w.world.urlHash);
+    }
+    // An entry for url whose local file holds the bytes (none: no file).
+    QeUrlHash *entry(const std::string &url, const std::vector<std::uint8_t> &bytes,
+                     int kind = QE_MIME_BMP) {
+        const std::string file = bytes.empty() ? "/nonexistent/" + url : rwFakeFile(url, bytes);
+        return qeNewUrlHashEntry(r.w.world.urlHash, ("file:///" + url).c_str(), file.c_str(), kind,
+                                 QE_URL_NO_BASE);
+    }
+    // A sphere textured with the picture (the appearance named when textured).
+    QeObj *sphere(QeUrlHash *picture, bool textured = true) {
+        QeObj *obj = fakeShape(r, {fakeSphere(1)});
+        static_cast<QeShapeLeaf *>(obj->leaf)->texture.picture = picture;
+        if (textured) obj->attrNodes[QE_SLOT_APPEARANCE] = reinterpret_cast<QeNode *>(&appearance);
+        shapes.push_back(obj);
+        return obj;
+    }
+};
+
+RwPolygon *firstPolygon(QeObj *obj) {
+    return RwFindTaggedPolygon(qeRwGetLeafClump(obj->leaf), 0);
+}
+
+// Whether the lines appear in the log in this order.
+bool loggedInOrder(const FakeRenderWorld &r, std::vector<std::string> lines) {
+    auto at = r.w.fe.log.begin();
+    for (const std::string &line : lines) {
+        at = std::find(at, r.w.fe.log.end(), line);
+        if (at == r.w.fe.log.end()) return false;
+    }
+    return true;
+}
+
+RwUV uvOf(RwClump *clump, int v) {
+    RwUV uv{};
+    RwGetClumpVertexUV(clump, v, &uv);
+    return uv;
+}
+
+} // namespace
+
+TEST(TextureMap, ShapesOfOneFileShareOneTextureOnEveryPolygon) {
+    TextureWorld t;
+    QeUrlHash *picture = t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker));
+    QeObj *a = t.sphere(picture), *b = t.sphere(picture);
+    ASSERT_EQ(qeRenderConstructPartInViewer(a), 0);
+    ASSERT_EQ(qeRenderConstructPartInViewer(b), 0);
+    RwTexture *texture = RwGetPolygonTexture(firstPolygon(a));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(RwGetPolygonTexture(firstPolygon(b)), texture);
+    EXPECT_EQ(RwGetPolygonTexture(RwFindTaggedPolygon(qeRwGetLeafClump(a->leaf), 0)), texture);
+    // The sphere's coordinates: meridian 0 runs down u = 1 from v 1 to 2.
+    RwClump *clump = qeRwGetLeafClump(a->leaf);
+    EXPECT_FLOAT_EQ(uvOf(clump, 1).u, 1);
+    EXPECT_FLOAT_EQ(uvOf(clump, 1).v, 1);
+    EXPECT_FLOAT_EQ(uvOf(clump, 9).v, 2);
+    EXPECT_FLOAT_EQ(uvOf(clump, 9 * 16 + 1).u, 2);
+}
+
+TEST(TextureMap, ShapeWithoutTextureGetsNoCoordinatesAndIsNotQueued) {
+    TextureWorld t;
+    QeObj *obj = t.sphere(nullptr, false);
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    t.r.w.instance.textureMode = 1;
+    EXPECT_EQ(qeRenderSetObjTexture(obj), 0);
+    EXPECT_EQ(qeVFgetPendingTextureCount(), 0);
+    EXPECT_FLOAT_EQ(uvOf(qeRwGetLeafClump(obj->leaf), 1).u, 0);
+    EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+}
+
+TEST(TextureMap, MissingFileLeavesTheShapeUntexturedAndTellsEachStep) {
+    TextureWorld t;
+    QeObj *obj = t.sphere(t.entry("gone.bmp", {}));
+    EXPECT_EQ(qeRenderConstructPartInViewer(obj), -1);
+    EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+    EXPECT_TRUE(
+        loggedInOrder(t.r, {"qeRFreadTexture : cannot read texture 'file:///gone.bmp'.",
+                            "ReadTexture : cannot read texture 'file:///gone.bmp'.",
+                            "qeRwSetDefaultTexture : cannot read texture 'file:///gone.bmp'."}));
+}
+
+TEST(TextureMap, MasksOfAnotherSizeAreRefusedWithTheTexture) {
+    struct Case {
+        bool
+            byCache; // the mask named by the world's cache for the texture's file, else by the leaf
+        const char *said;
+    } cases[] = {{true, "qeRFreadTexture : Mismatch texture and mask."},
+                 {false, "ReadTexture : Mismatch texture and mask."}};
+    for (const Case &c : cases) {
+        TextureWorld t;
+        QeUrlHash *picture = t.entry(c.byCache ? "a.bmp" : "b.bmp", rwFakeBmp(2, 2, kChecker));
+        const std::string maskFile = rwFakeFile("mask.bmp", rwFakeBmp(4, 4, RwFakePixels(16, 0)));
+        QeUrlHash *mask = qeNewUrlHashEntry(t.r.w.world.urlHash,
+                                            c.byCache ? qeGetLocalFile(picture) : "file:///m.bmp",
+                                            maskFile.c_str(), QE_MIME_BMP, QE_URL_NO_BASE);
+        ASSERT_NE(mask, nullptr);
+        QeObj *obj = t.sphere(picture);
+        if (!c.byCache) static_cast<QeShapeLeaf *>(obj->leaf)->texture.mask = mask;
+        EXPECT_EQ(qeRenderConstructPartInViewer(obj), -1) << c.said;
+        EXPECT_TRUE(t.r.w.logged(c.said)) << c.said;
+        EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+        static_cast<QeShapeLeaf *>(obj->leaf)->texture.mask = nullptr;
+    }
+}
+
+TEST(TexturePending, ALoadingWorldQueuesEveryCallAndMapsThemAfterwards) {
+    TextureWorld t;
+    QeObj *obj = t.sphere(t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker)));
+    qeVFclearPendingTextures();
+    EXPECT_EQ(t.r.w.instance.textureMode, 1);
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    ASSERT_EQ(qeRenderSetObjTexture(obj), 0);
+    EXPECT_EQ(qeVFgetPendingTextureCount(), 2); // queued twice, not yet mapped
+    EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+    t.r.w.instance.loadProgress = 0;
+    EXPECT_EQ(qeVFloadAllPendingTextures(), 0);
+    EXPECT_EQ(t.r.w.instance.loadProgress, 2);
+    EXPECT_EQ(t.r.w.instance.textureMode, 0);
+    EXPECT_NE(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+    EXPECT_EQ(qeVFgetPendingTextureCount(), 2); // kept until the next load clears it
+    qeVFclearPendingTextures();
+    EXPECT_EQ(qeVFgetPendingTextureCount(), 0);
+}
+
+TEST(TexturePending, StopEndsTheLoadAfterTheCurrentShape) {
+    TextureWorld t;
+    QeUrlHash *picture = t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker));
+    QeObj *first = t.sphere(picture), *second = t.sphere(picture);
+    qeVFclearPendingTextures();
+    ASSERT_EQ(qeRenderConstructPartInViewer(first), 0);
+    ASSERT_EQ(qeRenderConstructPartInViewer(second), 0);
+    t.r.w.instance.stopLoading = 1;
+    EXPECT_EQ(qeVFloadAllPendingTextures(), 0);
+    EXPECT_EQ(t.r.w.instance.textureMode, 0);
+    EXPECT_NE(RwGetPolygonTexture(firstPolygon(first)), nullptr);
+    EXPECT_EQ(RwGetPolygonTexture(firstPolygon(second)), nullptr);
+}
+
+TEST(TexturePending, TheListGrowsPastFourThousandNinetySixShapes) {
+    TextureWorld t;
+    QeObj *obj = t.sphere(nullptr, false); // untextured: loading it is cheap
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    qeVFclearPendingTextures();
+    for (int i = 0; i < 4097; ++i)
+        ASSERT_EQ(qeVFaddPendingTextures(obj), 0) << i;
+    EXPECT_EQ(qeVFgetPendingTextureCount(), 4097);
+    EXPECT_TRUE(t.r.w.fe.boxes.empty());
+    t.r.w.instance.loadProgress = 0;
+    qeVFloadAllPendingTextures();
+    EXPECT_EQ(t.r.w.instance.loadProgress, 4097);
+}
+
+TEST(TexturePending, OneAtATimeWalksTheListAndStartsOver) {
+    TextureWorld t;
+    QeObj *obj = t.sphere(nullptr, false);
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    qeVFclearPendingTextures();
+    int more = -1;
+    EXPECT_EQ(qeVFloadNextPendingTexture(&more), 0);
+    EXPECT_EQ(more, 0); // nothing queued
+    qeVFaddPendingTextures(obj);
+    qeVFaddPendingTextures(obj);
+    std::vector<int> flags;
+    for (int i = 0; i < 3; ++i) {
+        qeVFloadNextPendingTexture(&more);
+        flags.push_back(more);
+    }
+    EXPECT_EQ(flags, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(t.r.w.instance.textureMode, 2);
+}
+
+TEST(TextureFrames, StripStepsItsFramesAndFailuresSayWhichStep) {
+    TextureWorld t;
+    QeObj *obj = t.sphere(t.entry("strip.bmp", rwFakeBmp(128, 256, RwFakePixels(128 * 256, 0xff))));
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    EXPECT_EQ(qeRenderVideoSetFrame(obj, 1), 0);
+    EXPECT_EQ(qeRenderVideoNextFrame(obj), 0);
+    EXPECT_EQ(qeRenderVideoSetFrame(obj, 5), -1);
+    EXPECT_TRUE(t.r.w.logged("qeRenderVideoSetFrame : fail in RenderWare."));
+    QeObj *plain = t.sphere(nullptr, false);
+    EXPECT_EQ(qeRenderVideoNextFrame(plain), -1);
+    EXPECT_TRUE(t.r.w.logged("qeRenderVideoNextFrame : Texture is not mapped."));
+    QeObj *group = t.r.w.add(qeGEvrmlTransform);
+    EXPECT_EQ(qeRenderVideoSetFrame(group, 0), -1);
+    EXPECT_TRUE(t.r.w.logged("qeRenderVideoSetFrame : invalid leaf type."));
+}
+
+TEST(TextureFrames, MovieStripFormatTakesOnlyBottomUpStripsOfSquares) {
+    TextureWorld t;
+    std::vector<std::uint8_t> topDown = rwFakeBmp(128, 256, RwFakePixels(128 * 256, 0));
+    const int32_t negative = -256;
+    std::memcpy(&topDown[22], &negative, 4);
+    const std::vector<std::uint8_t> tall = rwFakeBmp(128, 256, RwFakePixels(128 * 256, 0));
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        int kind;
+        int frames; // 0: refused
+    } cases[] = {
+        {"s1.bmp", tall, QE_MIME_BMP, 2},
+        {"s2.ras", rwFakeSun(128, 384, RwFakePixels(128 * 384, 0)), QE_MIME_RAS, 3},
+        {"s3.bmp", rwFakeBmp(128, 128, RwFakePixels(128 * 128, 0)), QE_MIME_BMP, 0},
+        {"s4.bmp", rwFakeBmp(64, 256, RwFakePixels(64 * 256, 0)), QE_MIME_BMP, 0},
+        {"s5.bmp", rwFakeBmp(128, 200, RwFakePixels(128 * 200, 0)), QE_MIME_BMP, 0},
+        {"s6.bmp", topDown, QE_MIME_BMP, 0},
+        {"s7.bmp", std::vector<std::uint8_t>(tall.begin(), tall.begin() + 30), QE_MIME_BMP, 0},
+        {"s8.wav", tall, QE_MIME_WAV, 0},
+    };
+    for (const Case &c : cases) {
+        QeUrlHash *e = t.entry(c.name, c.bytes, c.kind), *out = nullptr;
+        int w = 0, h = 0, frames = 0, format = 0;
+        EXPECT_EQ(qeRenderMovieFormat(e, &w, &h, &frames, &format, &out), c.frames ? 0 : -1)
+            << c.name;
+        if (!c.frames) continue;
+        EXPECT_EQ(frames, c.frames) << c.name;
+        EXPECT_EQ(format, 4);
+        EXPECT_EQ(w, 128);
+        EXPECT_EQ(h, 128);
+        EXPECT_EQ(out, e);
+    }
+    EXPECT_EQ(
+        qeRenderMovieFormat(t.entry("none.bmp", {}), nullptr, nullptr, nullptr, nullptr, nullptr),
+        -1);
+    EXPECT_TRUE(t.r.w.logged("qeRenderMovieFormat: Can't open 'file:///none.bmp' file."));
+}
+
+TEST(TextureMap, TexturedConeOfHeightZeroStillBuildsAndTexturesItsBottom) {
+    TextureWorld t;
+    QeObj *obj = fakeShape(t.r, {fakeConeSide(1, 0), fakeDisc(QE_LEAF_CONE_BOTTOM, 1, 0)});
+    QeUrlHash *picture = t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker));
+    for (QeLeaf *l = obj->leaf; l; l = l->next)
+        static_cast<QeShapeLeaf *>(l)->texture.picture = picture;
+    obj->attrNodes[QE_SLOT_APPEARANCE] = reinterpret_cast<QeNode *>(&t.appearance);
+    t.shapes.push_back(obj);
+    EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    EXPECT_EQ(obj->leaf->rendering, nullptr);
+    RwClump *bottom = qeRwGetLeafClump(obj->leaf->next);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_NE(RwGetPolygonTexture(RwFindTaggedPolygon(bottom, 0)), nullptr);
+}
+
+TEST(TextureMap, LeafCallsAreToldAndDoTheOwner) {
+    TextureWorld t;
+    QeObj *obj = t.sphere(t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker)));
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    RwSetPolygonTexture(firstPolygon(obj), nullptr);
+    EXPECT_EQ(qeRenderSetLeafTexture(obj->leaf), 0);
+    EXPECT_TRUE(t.r.w.logged("qeRenderSetLeafTexture : not supported"));
+    EXPECT_NE(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+}
