@@ -158,6 +158,60 @@ TEST(RenderOffscreenPictures, YellowTextDrawsAsGlyphsOnTheSky) {
     EXPECT_GT(sky, 40) << "between and around them";
 }
 
+// The world the user sees: the sky, a lit sphere before the eye at the first
+// Viewpoint, a checkered box and a yellow text; no light of the world's own.
+TEST(RenderOffscreenPictures, SphereBoxAndTextFromTheViewpointLitByTheHeadLight) {
+    Folder f;
+    const RwFakePixels checker = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+    const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
+    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    const std::string body = "Background { skyColor 0 0 1 }\n"
+                             "Viewpoint { position 1 0 10 }\n"
+                             "Transform { translation 1 0 0 children Shape {\n"
+                             "  appearance Appearance { material Material { diffuseColor 1 1 1 } }\n"
+                             "  geometry Sphere { radius 0.8 } } }\n"
+                             "Transform { translation -1.4 0 0 children Shape {\n"
+                             "  appearance Appearance { material Material { diffuseColor 1 1 1 }\n"
+                             "    texture ImageTexture { url \"checker.bmp\" } }\n"
+                             "  geometry Box { size 1.6 1.6 1.6 } } }\n"
+                             "Transform { translation 1 -2.5 0 children Shape {\n"
+                             "  appearance Appearance { material Material {\n"
+                             "    diffuseColor 1 1 0 emissiveColor 1 1 0 } }\n"
+                             "  geometry Text { string \"HI\" } } }\n";
+    auto draw = [&](const std::string &name, const std::string &nav) {
+        std::string out;
+        const std::string world = f.write(name + ".wrl", "#VRML V2.0 utf8\n" + nav + body);
+        EXPECT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+        return Ppm(readAll(world + ".ppm"));
+    };
+    Ppm lit = draw("lit", "");
+    ASSERT_EQ(lit.width, 128);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(lit.channel(0, 0, c), c == 2 ? 255 : 0) << c;
+    // The head light shines along the view: the sphere is brightest where it
+    // faces the eye.
+    const int centre = lit.channel(64, 64, 0), rim = lit.channel(74, 64, 0);
+    EXPECT_FALSE(lit.channel(64, 64, 2) == 255 && centre == 0) << "sphere, not sky";
+    EXPECT_GT(centre, rim + 30);
+    Ppm dark = draw("dark", "NavigationInfo { headlight FALSE }\n");
+    ASSERT_EQ(dark.width, 128);
+    EXPECT_LT(dark.channel(64, 64, 0), centre - 30);
+    // The box's front face, 9.2 units away: each quadrant shows its texel.
+    EXPECT_TRUE(lit.redDominant(17, 57));
+    EXPECT_TRUE(lit.greenDominant(30, 57));
+    EXPECT_TRUE(lit.dominant(17, 71, 2));
+    EXPECT_TRUE(lit.yellow(30, 71));
+    // The text's rows hold letters and the sky between them.
+    int yellow = 0, sky = 0;
+    for (int y = 88; y < 104; ++y)
+        for (int x = 0; x < 128; ++x) {
+            if (lit.yellow(x, y)) ++yellow;
+            if (lit.channel(x, y, 2) == 255 && lit.channel(x, y, 0) == 0) ++sky;
+        }
+    EXPECT_GT(yellow, 10);
+    EXPECT_GT(sky, 100);
+}
+
 TEST(RenderOffscreenPictures, AGzipWorldGivesTheSameImageByteForByte) {
     Folder f;
     std::string out;
