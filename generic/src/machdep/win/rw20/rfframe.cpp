@@ -14,6 +14,7 @@
 #include "qeobj.h"
 #include "qethread.h"
 #include "rfascii.h"
+#include "rfbackground.h"
 #include "rfbuild.h"
 #include "rfcamera.h"
 #include "rfmaterial.h"
@@ -82,6 +83,8 @@ bool renderInto(RwCamera *camera, QeWorld *world, const float sky[3], const char
         failure = "cannot invalidate camera viewport";
     else if (!RwBeginCameraUpdate(camera, qeRwGetUpdateWindow(world)))
         failure = "cannot begin updating the current camera";
+    else if (qeRenderUpdateBackground(camera, world) != 0)
+        failure = "cannot update the background";
     else if (!RwClearCameraViewport(camera))
         failure = "cannot clear camera viewport";
     else if (!RwRenderScene(qeRwGetScene(world)))
@@ -211,6 +214,7 @@ void registerWithScene() {
     world.showWorld = qeRenderShowWorld;
     world.setObjState = qeRenderSetObjState;
     world.setObjShapeState = qeRenderSetObjShapeState;
+    world.setWorldBackground = qeRenderSetWorldBackground;
     world.pendingTextureCount = qeVFgetPendingTextureCount;
     world.loadAllPendingTextures = loadPendingTextures;
     qeSetWorldSeam(&world);
@@ -224,6 +228,7 @@ void registerWithScene() {
     qeSetCameraRenderer(&camera);
     QeFieldSeam field = qeFieldSeam();
     field.takeSnapshot = qeRFtakeSnapshot;
+    field.destroyWorldBgTexture = qeVFdestroyWorldBgTexture;
     qeSetFieldSeam(&field);
 }
 

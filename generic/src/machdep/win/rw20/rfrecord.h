@@ -23,4 +23,5 @@ struct qeRenderingStruct {
     int32_t constructionFinished;  // 0 while the world is being built, 1 after
     QeTransferCell *transferred;   // moved objects in the order moved, each once
     RwRaster *backdrop;            // the world's backdrop image, or null
+    RwClump *backgroundCube;       // the Background's textured cube, in the scene; or null
 };
