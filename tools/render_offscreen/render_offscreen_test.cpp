@@ -212,6 +212,22 @@ TEST(RenderOffscreenPictures, SphereBoxAndTextFromTheViewpointLitByTheHeadLight)
     EXPECT_GT(sky, 100);
 }
 
+TEST(RenderOffscreenPictures, ABackgroundFrontImageSurroundsTheScene) {
+    Folder f;
+    const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, RwFakePixels(4, 0xff0000));
+    f.write("red.bmp", std::string(bmp.begin(), bmp.end()));
+    std::string out;
+    Ppm ppm = picture(f.write("bg.wrl", "#VRML V2.0 utf8\n"
+                                        "Background { skyColor 0 0 1 frontUrl \"red.bmp\" }\n"
+                                        "Shape { geometry Box { size 0.5 0.5 0.5 } }\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    // The cube's front face fills the view behind the box.
+    EXPECT_TRUE(ppm.redDominant(2, 2));
+    EXPECT_TRUE(ppm.redDominant(60, 60));
+    EXPECT_FALSE(ppm.redDominant(32, 32)) << "the box stands before it";
+}
+
 TEST(RenderOffscreenPictures, AGzipWorldGivesTheSameImageByteForByte) {
     Folder f;
     std::string out;
