@@ -242,8 +242,14 @@ int qeRenderSetBgTextureState(QeBackground *background, int on) {
 int qeVFdestroyWorldBgTexture(QeWorld *world) {
     qeRenderingStruct *record = world ? world->renderingRecord : nullptr;
     if (!record || !record->backgroundCube) return 0;
-    // The faces' textures go with the clump's hold on them.
     RwDestroyClump(record->backgroundCube);
     record->backgroundCube = nullptr;
+    // The read's hold on each face's texture goes too; a texture that other
+    // shapes show lives on through their polygons.
+    for (const Face &f : kFaces) {
+        QeUrlHash *entry = firstEntry(world->background.*f.urls);
+        const char *file = entry ? qeGetLocalFile(entry) : nullptr;
+        if (RwTexture *texture = file ? RwFindNamedTexture(file) : nullptr) RwDestroyTexture(texture);
+    }
     return 0;
 }

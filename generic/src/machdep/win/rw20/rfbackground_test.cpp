@@ -61,8 +61,11 @@ TEST(Background, EachGivenSideBecomesOneFaceOfACubeBuiltOnce) {
     bg.base.node.world = r.world();
     EXPECT_EQ(qeRenderSetBgTextureState(&bg, 0), 0);
     EXPECT_EQ(qeRenderSetBgTextureState(&bg, 1), 0);
+    const char *file = qeGetLocalFile(bg.topUrl.entries[0]);
+    ASSERT_NE(RwFindNamedTexture(file), nullptr);
     EXPECT_EQ(qeVFdestroyWorldBgTexture(r.world()), 0);
     EXPECT_EQ(cubeOf(r), nullptr);
+    EXPECT_EQ(RwFindNamedTexture(file), nullptr) << "the face's texture went with it";
     qeGFclearMFUrlHash(&bg.topUrl);
 }
 
