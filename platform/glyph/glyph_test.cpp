@@ -41,7 +41,8 @@ Box boxOf(const GlyphContour &c) {
     Box b{c.start.x, c.start.y, c.start.x, c.start.y};
     for (const GlyphCurve &curve : c.curves)
         for (const GlyphPoint &p : curve.points)
-            b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+            b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x),
+                 std::max(b.y1, p.y)};
     return b;
 }
 
@@ -136,7 +137,7 @@ TEST(Glyph, HolesFollowTheirOuterContourAndOuterContoursBeginPieces) {
                 continue;
             }
             EXPECT_TRUE(b.x0 > outer.x0 && b.x1 < outer.x1 && b.y0 > outer.y0 && b.y1 < outer.y1)
-                    << char(c) << " contour " << i;
+                << char(c) << " contour " << i;
         }
     }
 }

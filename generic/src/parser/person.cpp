@@ -78,7 +78,8 @@ bool personAndEye(QeWorld *world, const char *caller, QeObj **person, QeObj **ey
 
 void copyAttribute(QeObj *from, QeObj *to, int code) {
     void *value = nullptr;
-    if (qeGetCameraAttribute(from, code, &value) == 0 && value) qeSetCameraAttribute(to, code, value);
+    if (qeGetCameraAttribute(from, code, &value) == 0 && value)
+        qeSetCameraAttribute(to, code, value);
 }
 
 // The bound camera's lens becomes the eye's when both are cameras of one
@@ -138,7 +139,8 @@ int qeSetHeadLight(QeObj *person, int on) {
 int qeGetHeadLightState(QeObj *person) {
     QeObj *head = person ? headLightOf(person) : nullptr;
     const QeLeaf *leaf = head ? head->leaf : nullptr;
-    if (!leaf || leaf->type < QE_LEAF_POINT_LIGHT || leaf->type > QE_LEAF_DIRECTIONAL_LIGHT) return 0;
+    if (!leaf || leaf->type < QE_LEAF_POINT_LIGHT || leaf->type > QE_LEAF_DIRECTIONAL_LIGHT)
+        return 0;
     return static_cast<const QeLightLeaf *>(leaf)->on;
 }
 
@@ -157,7 +159,8 @@ int qeGFattachPersonToBoundCamera(QeWorld *world) {
     QeRotateTrans eyeWRT;
     getQeObjWRT(&eyeWRT, eye);
     if (qeCutQeObj(person) != 0) return -1;
-    const int added = bound->parent ? qeAddChild(bound->parent, person) : qeAddTopObject(person, "PERSON");
+    const int added =
+        bound->parent ? qeAddChild(bound->parent, person) : qeAddTopObject(person, "PERSON");
     if (added != 0) return -1;
     gServices.placeObject(person, &eyeWRT); // the body navigation moves
     qeAddObjToViewer(person);
@@ -194,13 +197,15 @@ void setInitialPositionToSeeAllObjects(QeWorld *world) {
     QeRotateTrans cameraWRT;
     getQeObjWRT(&cameraWRT, camera);
     const QeMFString &types = world->navigationInfo.type;
-    const bool walk = types.count < 1 || (types.values[0] && std::strcmp(types.values[0], "WALK") == 0);
+    const bool walk =
+        types.count < 1 || (types.values[0] && std::strcmp(types.values[0], "WALK") == 0);
     const double base = walk ? cameraWRT.t.y : 0.0;
     const double hy = std::fmax(std::fabs(box[4] - base), std::fabs(box[1] - base));
     const double d = hy > hx ? hy * 4.0 / height : hx * 4.0 / width;
     double z = box[5] + d;
     float nearDistance = 0;
-    if (qeGetActiveCameraNearClipping(world, &nearDistance) == 0 && z < nearDistance) z = nearDistance * 1.1;
+    if (qeGetActiveCameraNearClipping(world, &nearDistance) == 0 && z < nearDistance)
+        z = nearDistance * 1.1;
     qeRTidentity(&world->eyeRT);
     world->eyeRT.t = QeSFVec3f{0.0f, float(base), float(z)};
 }
@@ -234,8 +239,7 @@ int qeSetupPerson(QeObj *person) {
     switchDefaultLight(world, person, head, headlight);
     qeGFattachPersonToBoundCamera(world);
     QeObj *camera = defaultCameraOf(world);
-    if (camera && boundCameraOf(world) == camera)
-        setInitialPositionToSeeAllObjects(world);
+    if (camera && boundCameraOf(world) == camera) setInitialPositionToSeeAllObjects(world);
     if (!world->naviContext) qeWorldServices().navInit(world);
     QeRotateTrans m;
     qeRTidentity(&m);

@@ -14,8 +14,9 @@ struct QeWorld;
 // What the person needs of the renderer and the navigation, which register
 // it; a null member keeps its default (in brackets).
 struct QePersonServices {
-    int (*setLightState)(QeObj *light, int on);               // switch a light [-1]
-    int (*placeObject)(QeObj *obj, const QeRotateTrans *pose); // move the body so the eye takes pose [-1]
+    int (*setLightState)(QeObj *light, int on); // switch a light [-1]
+    int (*placeObject)(QeObj *obj,
+                       const QeRotateTrans *pose); // move the body so the eye takes pose [-1]
 };
 // Installs the functions; null restores the defaults.
 void qeSetPersonServices(const QePersonServices *services);

@@ -28,10 +28,10 @@ const std::string k20 = "#VRML V2.0 utf8\n";
 // What the renderer and the navigation were asked, recorded.
 struct Recorder {
     static inline Recorder *active = nullptr;
-    std::vector<std::pair<QeObj *, int>> lightStates; // lights switched
-    std::vector<std::pair<QeObj *, int>> objStates;   // trees shown or hidden
+    std::vector<std::pair<QeObj *, int>> lightStates;      // lights switched
+    std::vector<std::pair<QeObj *, int>> objStates;        // trees shown or hidden
     std::vector<std::pair<QeObj *, QeRotateTrans>> places; // placements
-    float viewWindow = 0.5f;  // half extents of the default camera's window
+    float viewWindow = 0.5f; // half extents of the default camera's window
     float nearDistance = 0.1f;
     QeWorldSeam savedWorld = qeWorldSeam();
 
@@ -138,7 +138,8 @@ TEST(PersonLights, NamesDecideElseTheFirstIsDefaultAndTheSecondTheHeadLight) {
 
 TEST(PersonSetup, HeadLightFollowsTheWorldsNavigationInfo) {
     for (int on : {0, 1}) {
-        PersonWorld p(k20 + "NavigationInfo { headlight " + (on ? "TRUE" : "FALSE") + " }\n" + kPerson);
+        PersonWorld p(k20 + "NavigationInfo { headlight " + (on ? "TRUE" : "FALSE") + " }\n" +
+                      kPerson);
         qeSetupPerson(p.person);
         EXPECT_EQ(p.r.stateOf(p.named("_headLight")), on) << on;
         // A VRML 2.0 world leaves the default light alone.
@@ -149,7 +150,8 @@ TEST(PersonSetup, HeadLightFollowsTheWorldsNavigationInfo) {
 
 TEST(PersonSetup, Vrml1DefaultLightShinesOnlyWithoutWorldLightsWhileTheHeadLightIsOff) {
     // The root Separator's children are the top objects; the last is the person.
-    const std::string person = "Separator { PerspectiveCamera {} DirectionalLight {} DirectionalLight {} } }\n";
+    const std::string person =
+        "Separator { PerspectiveCamera {} DirectionalLight {} DirectionalLight {} } }\n";
     struct Case {
         const char *name;
         std::string text;
@@ -195,7 +197,8 @@ TEST(PersonAttach, ThePersonHangsBesideTheBoundCameraAndTheEyeTakesItsLens) {
         EXPECT_FLOAT_EQ(last.t.z, 3);
     }
     {
-        PersonWorld p(k20 + "DEF T Transform { translation 5 0 0 children [ Viewpoint {} ] }\n" + kPerson);
+        PersonWorld p(k20 + "DEF T Transform { translation 5 0 0 children [ Viewpoint {} ] }\n" +
+                      kPerson);
         ASSERT_EQ(qeSetupPerson(p.person), 0);
         EXPECT_EQ(p.person->parent, p.named("T"));
         EXPECT_EQ(topFileName(&p.w.world, p.person), nullptr);
@@ -221,8 +224,8 @@ TEST(PersonAttach, WithoutPersonOrEyeTheCallsRefuseWithAWarning) {
 TEST(PersonView, AWorldWithoutCamerasIsSeenWhole) {
     struct Case {
         const char *name;
-        std::string nav;   // NavigationInfo of the world
-        float cameraY;     // the default camera's height
+        std::string nav; // NavigationInfo of the world
+        float cameraY;   // the default camera's height
         float nearDistance;
         QeSFVec3f expected;
     } cases[] = {

@@ -111,9 +111,12 @@ int qePFsetFieldFontStyle(VpNodeList *node, VpFieldList *field) {
     if (!r) return -1;
     void *v = field->value;
     switch (field->fieldId) {
-    case qeGEfieldIS: return qePFaddMFIS(&r->isList, field);
-    case qeGEfieldFamily: return v ? setFamily(node, r, v) : -1;
-    case qeGEfieldStyle: return v ? setStyle(node, r, v) : -1;
+    case qeGEfieldIS:
+        return qePFaddMFIS(&r->isList, field);
+    case qeGEfieldFamily:
+        return v ? setFamily(node, r, v) : -1;
+    case qeGEfieldStyle:
+        return v ? setStyle(node, r, v) : -1;
     case qeGEfieldJustify:
         if (!v) return -1;
         qeGFclearMFString(&r->justify);
@@ -123,7 +126,8 @@ int qePFsetFieldFontStyle(VpNodeList *node, VpFieldList *field) {
         qeFree(r->language);
         r->language = static_cast<char *>(v);
         return 0;
-    default: return qePFstoreValueField(kWords, r, field);
+    default:
+        return qePFstoreValueField(kWords, r, field);
     }
 }
 
@@ -169,14 +173,21 @@ int familyCode(const char *text, int *code) {
 } // namespace
 
 const VpNodeClass qePFnodeClassFontStyle = {
-    qePFnewFontStyle, qePFdeleteFontStyle, qePFsetFieldFontStyle, qePFsrhFontStyle, qePFtrvFontStyle,
-    nullptr,          nullptr,             nullptr,               qePFgetFieldTableFontStyle,
+    qePFnewFontStyle,
+    qePFdeleteFontStyle,
+    qePFsetFieldFontStyle,
+    qePFsrhFontStyle,
+    qePFtrvFontStyle,
+    nullptr,
+    nullptr,
+    nullptr,
+    qePFgetFieldTableFontStyle,
 };
 
 int qePFtrvFontStyleMw(VpNodeList *node) {
     VpNodeList *parent = node->parent;
-    const bool inText = parent == qePFuncheckedParent() ||
-                        (parent && qeStreq(qePFnodeTypeName(parent), "Text"));
+    const bool inText =
+        parent == qePFuncheckedParent() || (parent && qeStreq(qePFnodeTypeName(parent), "Text"));
     if (!inText && !qePFjudgeTravNode(node, "Text", "fontStyle")) {
         qePFskipSubtree(node);
         return 0;
@@ -245,7 +256,8 @@ int setFontStyleQe2Vp(VpNodeList *node, QeMwFontStyle *record) {
     auto *vp = static_cast<VpFontStyle *>(qePFmwParseRecord(node, "setFontStyleQe2Vp"));
     if (!vp) return 0;
     int family = static_cast<int>(vp->family);
-    if (record->family && familyCode(record->family, &family) == 0) vp->family = static_cast<uint32_t>(family);
+    if (record->family && familyCode(record->family, &family) == 0)
+        vp->family = static_cast<uint32_t>(family);
     uint32_t mask = 0;
     if (record->style) qePFstr2StyleType(record->style, &mask);
     if (mask != 0) vp->style = mask;

@@ -57,7 +57,9 @@ int qePFsetFieldText(VpNodeList *node, VpFieldList *field) {
     if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
     if (!v) return -1;
     switch (field->fieldId) {
-    case qeGEfieldFontStyle: qePFstoreSFNode(&r->fontStyle, *static_cast<const VpSFNode *>(v)); return 0;
+    case qeGEfieldFontStyle:
+        qePFstoreSFNode(&r->fontStyle, *static_cast<const VpSFNode *>(v));
+        return 0;
     case qeGEfieldLength:
         qeGFclearMFFloat(&r->length);
         r->length = *static_cast<QeMFFloat *>(v);
@@ -66,8 +68,11 @@ int qePFsetFieldText(VpNodeList *node, VpFieldList *field) {
         qeGFclearMFString(&r->string);
         r->string = *static_cast<QeMFString *>(v);
         return 0;
-    case qeGEfieldMaxExtent: r->maxExtent = *static_cast<const float *>(v); return 0;
-    default: return -1;
+    case qeGEfieldMaxExtent:
+        r->maxExtent = *static_cast<const float *>(v);
+        return 0;
+    default:
+        return -1;
     }
 }
 
@@ -85,7 +90,8 @@ void setTextISValues(VpText *r) {
 int trvFontStyle(VpNodeList *node, VpText *r) {
     if (!qePFholdsNode(r->fontStyle)) {
         qePFfreeSFNode(&r->fontStyle);
-        if (int status = qePFsetDefaultSFNode(&r->fontStyle, qeGEvrmlFontStyle, qePEversion20); status != 0)
+        if (int status = qePFsetDefaultSFNode(&r->fontStyle, qeGEvrmlFontStyle, qePEversion20);
+            status != 0)
             return status;
         r->fontStyle.node->parent = node;
     }
@@ -97,7 +103,8 @@ int trvFontStyle(VpNodeList *node, VpText *r) {
 int buildText(VpNodeList *node, VpText *r) {
     if (int status = trvFontStyle(node, r); status != 0) return status;
     if (qePFnewLeaf(node) != 0) qePFprintError(kTrv, "qePFnewQeLeaf( ) failed.");
-    if (qePFsetQeDazuAppearance(node) != 0) qePFprintError("\"qePFtrvText\"", "%s( ) failed.", "qePFsetQeDazuAppearance");
+    if (qePFsetQeDazuAppearance(node) != 0)
+        qePFprintError("\"qePFtrvText\"", "%s( ) failed.", "qePFsetQeDazuAppearance");
     qePFsetQeObjMatrix(node);
     qePFaddQeLeaf(node);
     return qePFtrvRestMW(node);

@@ -20,8 +20,9 @@ const std::string k10 = "#VRML V1.0 ascii\n";
 const std::string k20 = "#VRML V2.0 utf8\n";
 
 const QeAsciiText *textOf(const QeObj *obj) {
-    return obj && obj->leaf && obj->leaf->type == QE_LEAF_ASCII_TEXT ? static_cast<const QeAsciiText *>(obj->leaf)
-                                                                     : nullptr;
+    return obj && obj->leaf && obj->leaf->type == QE_LEAF_ASCII_TEXT
+               ? static_cast<const QeAsciiText *>(obj->leaf)
+               : nullptr;
 }
 
 std::string shapeWith(const std::string &text) {
@@ -59,10 +60,12 @@ TEST(TextModule, ATextWithoutFontStyleGetsTheDefaultOneAndNeverCollides) {
 
 TEST(TextModule, FontStyleFieldsReachTheFontPart) {
     ModuleWorld w;
-    ASSERT_EQ(w.read(k20 + shapeWith("string \"x\" fontStyle FontStyle { size 2 spacing 1.5 family \"SANS\" "
-                                     "justify [ \"MIDDLE\" \"FIRST\" ] leftToRight FALSE topToBottom FALSE "
-                                     "horizontal FALSE language \"en\" style \"BOLD\" }")),
-              0);
+    ASSERT_EQ(
+        w.read(k20 +
+               shapeWith("string \"x\" fontStyle FontStyle { size 2 spacing 1.5 family \"SANS\" "
+                         "justify [ \"MIDDLE\" \"FIRST\" ] leftToRight FALSE topToBottom FALSE "
+                         "horizontal FALSE language \"en\" style \"BOLD\" }")),
+        0);
     const QeAsciiText *t = textOf(w.tops().at(0));
     ASSERT_NE(t, nullptr);
     EXPECT_FLOAT_EQ(t->font.size, 2);
@@ -116,7 +119,8 @@ TEST(TextModule, AFontStyleServesOnlyItsTextAndAUsedOneServesEach) {
               0);
     ASSERT_EQ(w.tops().size(), 3u);
     EXPECT_FLOAT_EQ(textOf(w.tops()[0])->font.size, 3);
-    EXPECT_FLOAT_EQ(textOf(w.tops()[1])->font.size, 1) << "the first Text's style is not current any more";
+    EXPECT_FLOAT_EQ(textOf(w.tops()[1])->font.size, 1)
+        << "the first Text's style is not current any more";
     EXPECT_FLOAT_EQ(textOf(w.tops()[2])->font.size, 3);
 }
 

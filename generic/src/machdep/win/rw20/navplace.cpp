@@ -26,7 +26,8 @@ int qeNavPlaceObject(QeObj *obj, const QeRotateTrans *pose) {
     QeRotateTrans objWRT, cameraWRT;
     getQeObjWRT(&objWRT, obj);
     getQeObjWRT(&cameraWRT, camera);
-    const QeSFVec3f at{objWRT.t.x - cameraWRT.t.x + pose->t.x, objWRT.t.y - cameraWRT.t.y + pose->t.y,
+    const QeSFVec3f at{objWRT.t.x - cameraWRT.t.x + pose->t.x,
+                       objWRT.t.y - cameraWRT.t.y + pose->t.y,
                        objWRT.t.z - cameraWRT.t.z + pose->t.z};
     qeObjectTranslate(obj, &at, QE_COORD_WORLD, 0);
     const float *r = pose->r.m;

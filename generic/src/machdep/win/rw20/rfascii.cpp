@@ -159,17 +159,20 @@ int LoadClump(GlyphFont *font, int character, GlyphEntry *entry, int32_t emSquar
     }
     entry->clump = clump;
     if (!hasOutline) {
-        qeLogWarning("%s : %s [%c]", "LoadClump()", "cannot get the glyph outline; the character is left blank", character);
+        qeLogWarning("%s : %s [%c]", "LoadClump()",
+                     "cannot get the glyph outline; the character is left blank", character);
         return 0;
     }
     entry->pieceMask = outline.pieceMask;
     std::vector<QeGlyphPiece> pieces;
-    const int status = qeGlyphFlattenContours(markedContours(outline), outline.pieceMask, emSquare, &pieces);
+    const int status =
+        qeGlyphFlattenContours(markedContours(outline), outline.pieceMask, emSquare, &pieces);
     if (status == QE_GLYPH_TOO_MANY_SPLINE_POINTS || status == QE_GLYPH_UNKNOWN_MARK) {
         // One unusable glyph is left blank rather than ending the program.
         qeLogWarning("%s : %s [%c]", "LoadClump()",
-                     status == QE_GLYPH_UNKNOWN_MARK ? "unknown outline point mark; the character is left blank"
-                                                     : "too many spline points; the character is left blank",
+                     status == QE_GLYPH_UNKNOWN_MARK
+                         ? "unknown outline point mark; the character is left blank"
+                         : "too many spline points; the character is left blank",
                      character);
         return 0;
     }
@@ -213,7 +216,8 @@ GlyphEntry *entryOf(int character, int family, int style) {
     if (character < kFirstChar || character > kLastChar) character = '?';
     FontBlock &b = gFamilies[family].blocks[style];
     GlyphEntry *entry = &b.glyphs[character - kFirstChar];
-    if (!entry->clump && (b.emSquare <= 0 || qeRFbuildFontGlyphs(family, style) != 0 || !entry->clump)) {
+    if (!entry->clump &&
+        (b.emSquare <= 0 || qeRFbuildFontGlyphs(family, style) != 0 || !entry->clump)) {
         qeFatalError("%s : %s", "qeRFGetAsciiCharClump()", "cannot create ascii text");
         return nullptr;
     }

@@ -14,7 +14,8 @@ namespace {
 struct Text {
     std::vector<char *> lines;
     QeAsciiText leaf{};
-    Text(std::initializer_list<const char *> strings, int family = 0, int style = 1, float size = 1) {
+    Text(std::initializer_list<const char *> strings, int family = 0, int style = 1,
+         float size = 1) {
         for (const char *s : strings)
             lines.push_back(const_cast<char *>(s));
         leaf.type = QE_LEAF_ASCII_TEXT;

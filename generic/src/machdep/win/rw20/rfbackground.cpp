@@ -56,7 +56,8 @@ int setBgPolygonAndTexture(RwClump *clump, const float corners[4][3], QeUrlHash 
     for (int i = 0; i < 4; ++i) {
         v[i] = RwAddVertexToClump(clump, corners[i][0], corners[i][1], corners[i][2]);
         if (v[i] <= 0) return fatal(kName, "cannot add vertex");
-        if (!RwSetClumpVertexUV(clump, v[i], kUV[i][0], kUV[i][1])) return fatal(kName, "cannot set vertex UV");
+        if (!RwSetClumpVertexUV(clump, v[i], kUV[i][0], kUV[i][1]))
+            return fatal(kName, "cannot set vertex UV");
     }
     RwPolygon *polygon = RwAddPolygonToClump(clump, 4, v);
     if (!polygon) return fatal(kName, "cannot add polygon");
@@ -72,10 +73,12 @@ int setBgPolygonAndTexture(RwClump *clump, const float corners[4][3], QeUrlHash 
 
 } // namespace
 
-QeBackdropPlace qeRwBackdropPlace(int w, int h, int imageHeight, double fovX, double fovY, RwV3d look) {
+QeBackdropPlace qeRwBackdropPlace(int w, int h, int imageHeight, double fovX, double fovY,
+                                  RwV3d look) {
     QeBackdropPlace p{};
     const double horizontal = std::sqrt(double(look.x) * look.x + double(look.z) * look.z);
-    const double vx = horizontal > 0 ? look.x / horizontal : 0, vz = horizontal > 0 ? look.z / horizontal : 1;
+    const double vx = horizontal > 0 ? look.x / horizontal : 0,
+                 vz = horizontal > 0 ? look.z / horizontal : 1;
     double yaw = std::acos(std::fmax(-1.0, std::fmin(1.0, vz)));
     if (look.x < 0) yaw = 6.2831855 - yaw;
     p.offsetX = fovX > 0 ? static_cast<int>(-(yaw / fovX * w)) : 0;
@@ -124,7 +127,8 @@ int loadWorldBgTextureForVRML2(QeWorld *world) {
     static const char *const kName = "loadWorldBgTextureForVRML2()";
     qeRenderingStruct *record = world ? world->renderingRecord : nullptr;
     if (!record || record->backgroundCube || !qeRenderHasBgUrl(world)) return 0;
-    if (!RwSetSurfaceGeometrySampling(4)) return fatal(kName, "cannot set surface geometry sampling");
+    if (!RwSetSurfaceGeometrySampling(4))
+        return fatal(kName, "cannot set surface geometry sampling");
     RwClump *clump = RwCreateClump(24, 6);
     if (!clump) return fatal(kName, "cannot create clump");
     if (!RwSetClumpHints(clump, 1)) {
@@ -150,7 +154,8 @@ int loadWorldBgTextureForVRML2(QeWorld *world) {
 
 int qeRenderSetWorldBackground(QeWorld *world) {
     QE_ASSERT(nullptr != world);
-    return usesBackdrop(world->background) ? qeRenderLoadBackdrop(world) : loadWorldBgTextureForVRML2(world);
+    return usesBackdrop(world->background) ? qeRenderLoadBackdrop(world)
+                                           : loadWorldBgTextureForVRML2(world);
 }
 
 int adjustBgPositionForVRML2(RwCamera *camera, QeWorld *world) {
@@ -200,7 +205,8 @@ int TrackBackdropToCamera(RwCamera *camera, RwRaster *backdrop, QeWorld *world) 
     if (!RwGetCameraLookAt(camera, &look)) return warn("cannot get camera lookat");
     const int imageHeight = RwGetRasterHeight(backdrop);
     if (imageHeight == -1) return warn("cannot get backdrop height");
-    const QeBackdropPlace p = qeRwBackdropPlace(w, h, imageHeight, 2 * std::atan(vx), 2 * std::atan(vy), look);
+    const QeBackdropPlace p =
+        qeRwBackdropPlace(w, h, imageHeight, 2 * std::atan(vx), 2 * std::atan(vy), look);
     if (!RwSetCameraBackdropOffset(camera, p.offsetX, p.offsetY))
         qeLogWarning("%s : %s", kName, "cannot set camera backdrop offset");
     if (!RwSetCameraBackdropViewportRect(camera, 0, p.top, w, p.visible))
@@ -249,7 +255,8 @@ int qeVFdestroyWorldBgTexture(QeWorld *world) {
     for (const Face &f : kFaces) {
         QeUrlHash *entry = firstEntry(world->background.*f.urls);
         const char *file = entry ? qeGetLocalFile(entry) : nullptr;
-        if (RwTexture *texture = file ? RwFindNamedTexture(file) : nullptr) RwDestroyTexture(texture);
+        if (RwTexture *texture = file ? RwFindNamedTexture(file) : nullptr)
+            RwDestroyTexture(texture);
     }
     return 0;
 }

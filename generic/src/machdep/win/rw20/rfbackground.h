@@ -37,4 +37,5 @@ struct QeBackdropPlace {
     int top;     // viewport row where the image starts
     int visible; // rows of the image shown
 };
-QeBackdropPlace qeRwBackdropPlace(int w, int h, int imageHeight, double fovX, double fovY, RwV3d look);
+QeBackdropPlace qeRwBackdropPlace(int w, int h, int imageHeight, double fovX, double fovY,
+                                  RwV3d look);

@@ -19,9 +19,10 @@ namespace {
 
 // Gives the background's field one picture entry.
 void addPicture(FakeRenderWorld &r, MFUrlHash *field, const char *name) {
-    QeUrlHash *entry = qeNewUrlHashEntry(r.w.world.urlHash, (std::string("file:///") + name).c_str(),
-                                         rwFakeFile(name, rwFakeBmp(2, 2, {0xff0000, 0xff00, 0xff, 0})).c_str(),
-                                         QE_MIME_BMP, QE_URL_NO_BASE);
+    QeUrlHash *entry =
+        qeNewUrlHashEntry(r.w.world.urlHash, (std::string("file:///") + name).c_str(),
+                          rwFakeFile(name, rwFakeBmp(2, 2, {0xff0000, 0xff00, 0xff, 0})).c_str(),
+                          QE_MIME_BMP, QE_URL_NO_BASE);
     ASSERT_NE(entry, nullptr);
     qeGFaddMFUrlHash(field, entry);
 }
@@ -119,8 +120,14 @@ TEST(Background, AFollowingBackdropPansWithTheView) {
         {"taller image, level", 300, 500, {0, 0, -1}, int(-(M_PI / fov * 400)), 100, 0, 400},
         {"shorter image", 300, 200, {0, 0, -1}, int(-(M_PI / fov * 400)), 0, 50, 200},
         {"along +z", 300, 200, {0, 0, 1}, 0, 0, 50, 200},
-        {"looking up pushes the image down", 300, 200, {0, std::sin(0.2f), std::cos(0.2f)}, 0, 0,
-         50 + int(0.2 / fov * 300), 200},
+        {"looking up pushes the image down",
+         300,
+         200,
+         {0, std::sin(0.2f), std::cos(0.2f)},
+         0,
+         0,
+         50 + int(0.2 / fov * 300),
+         200},
     };
     for (const Case &c : cases) {
         const QeBackdropPlace p = qeRwBackdropPlace(400, c.h, c.imageHeight, fov, fov, c.look);

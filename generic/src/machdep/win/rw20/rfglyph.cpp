@@ -23,10 +23,13 @@ void flattenSegment(Vec2 p0, Vec2 p1, Vec2 p2, double t0, double t1, double tole
     const Vec2 a{p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y};
     const Vec2 b{p1.x - p0.x, p1.y - p0.y};
     const double d = t1 - t0, d2 = d * d;
-    const double flatness = (a.x * a.x * d2 + 4 * b.x * b.x) * d2 + (a.y * a.y * d2 + 4 * b.y * b.y) * d2;
+    const double flatness =
+        (a.x * a.x * d2 + 4 * b.x * b.x) * d2 + (a.y * a.y * d2 + 4 * b.y * b.y) * d2;
     if (flatness < tolerance || depth >= kMaxHalvings) {
         out.push_back({float(p0.x + 2 * b.x * t0 + a.x * t0 * t0),
-                       float(p0.y + 2 * b.y * t0 + a.y * t0 * t0), QE_GLYPH_MARK_NONE, {}});
+                       float(p0.y + 2 * b.y * t0 + a.y * t0 * t0),
+                       QE_GLYPH_MARK_NONE,
+                       {}});
         return;
     }
     const double mid = (t0 + t1) / 2;
@@ -44,8 +47,9 @@ void flattenBuffer(const std::vector<Vec2> &buf, double tolerance, std::vector<Q
     }
     Vec2 start = buf[0];
     for (size_t i = 1; i + 1 < m; ++i) {
-        const Vec2 end = i + 2 == m ? buf[m - 1]
-                                    : Vec2{(buf[i].x + buf[i + 1].x) / 2, (buf[i].y + buf[i + 1].y) / 2};
+        const Vec2 end = i + 2 == m
+                             ? buf[m - 1]
+                             : Vec2{(buf[i].x + buf[i + 1].x) / 2, (buf[i].y + buf[i + 1].y) / 2};
         flattenSegment(start, buf[i], end, 0, 1, tolerance, 0, out);
         start = end;
     }
@@ -59,7 +63,9 @@ int flattenContour(const QeGlyphContour &in, double tolerance, QeGlyphContour *o
         buf.push_back({p.x, p.y});
         return true;
     };
-    auto copy = [out](const QeGlyphPoint &p) { out->points.push_back({p.x, p.y, QE_GLYPH_MARK_NONE, {}}); };
+    auto copy = [out](const QeGlyphPoint &p) {
+        out->points.push_back({p.x, p.y, QE_GLYPH_MARK_NONE, {}});
+    };
     for (const QeGlyphPoint &p : in.points) {
         switch (p.mark) {
         case QE_GLYPH_MARK_NONE:
@@ -84,7 +90,8 @@ int flattenContour(const QeGlyphContour &in, double tolerance, QeGlyphContour *o
             }
             append(p);
             break;
-        default: return QE_GLYPH_UNKNOWN_MARK;
+        default:
+            return QE_GLYPH_UNKNOWN_MARK;
         }
     }
     if (!buf.empty()) flattenBuffer(buf, tolerance, out->points);
@@ -101,7 +108,8 @@ int flattenContour(const QeGlyphContour &in, double tolerance, QeGlyphContour *o
 // nearest point.
 void bridgeHole(QeGlyphPiece &piece, QeGlyphContour hole) {
     std::vector<QeGlyphPoint> &outer = piece.outer.points;
-    const bool anyFree = std::any_of(outer.begin(), outer.end(), [](const QeGlyphPoint &p) { return p.bridges.empty(); });
+    const bool anyFree = std::any_of(outer.begin(), outer.end(),
+                                     [](const QeGlyphPoint &p) { return p.bridges.empty(); });
     double best = 1e8;
     size_t bestOuter = 0, bestHole = 0;
     for (size_t i = 0; i < outer.size(); ++i) {
@@ -146,7 +154,8 @@ int qeGlyphFlattenContours(const std::vector<QeGlyphContour> &contours, uint32_t
             if (status != 0) return status;
             if (flat.points.empty()) continue;
             if (i == 0) qeGlyphRotateContour(&flat);
-            const bool begins = i == 0 || pieces->empty() || (i - 1 < 32 && (pieceMask >> (i - 1) & 1));
+            const bool begins =
+                i == 0 || pieces->empty() || (i - 1 < 32 && (pieceMask >> (i - 1) & 1));
             if (begins)
                 pieces->push_back({std::move(flat), {}});
             else

@@ -26,9 +26,9 @@ constexpr int kQeGlyphSplineRoom = 1024; // points of one spline run at most
 
 // One point of a contour.
 struct QeGlyphPoint {
-    float x;                     // font units / 90
-    float y;                     // font units / 90
-    int32_t mark;                // QE_GLYPH_MARK_*
+    float x;                          // font units / 90
+    float y;                          // font units / 90
+    int32_t mark;                     // QE_GLYPH_MARK_*
     std::vector<std::size_t> bridges; // holes of the piece hung on this point, by index
 };
 

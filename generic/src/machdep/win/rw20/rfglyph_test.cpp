@@ -140,7 +140,8 @@ TEST(GlyphFlatten, HolesAreBridgedAndPiecesFollowTheMask) {
     EXPECT_NEAR(filledArea(xy), 96, 1e-3);
     EXPECT_TRUE(pieces[1].holes.empty());
     // Without the bit the third contour is a second hole of the first piece.
-    ASSERT_EQ(qeGlyphFlattenContours({outer, hole, square(1, 1, 2, 2, false)}, 0, 2048, &pieces), 0);
+    ASSERT_EQ(qeGlyphFlattenContours({outer, hole, square(1, 1, 2, 2, false)}, 0, 2048, &pieces),
+              0);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].holes.size(), 2u);
     EXPECT_NEAR(filledArea(qeGlyphPieceVertices(pieces[0])), 95, 1e-3);

@@ -37,10 +37,14 @@ float firstBaseline(const QeAsciiText *text, int minor, float top, int lines) {
     const float sp = text->font.spacing, sz = text->font.size;
     if (minor < 0 || minor > 3) minor = 1;
     switch (minor) {
-    case 0: return -top;
-    case 1: return text->font.topToBottom ? 0.0f : -top;
-    case 2: return (top + float(lines - 2) * sp * sz) / 2;
-    default: return float(lines - 1) * sp * sz;
+    case 0:
+        return -top;
+    case 1:
+        return text->font.topToBottom ? 0.0f : -top;
+    case 2:
+        return (top + float(lines - 2) * sp * sz) / 2;
+    default:
+        return float(lines - 1) * sp * sz;
     }
 }
 
@@ -48,10 +52,15 @@ float firstBaseline(const QeAsciiText *text, int minor, float top, int lines) {
 float lineStart(int major, bool leftToRight, float e) {
     switch (major) {
     case 0:
-    case 1: return leftToRight ? 0 : -e;
-    case 2: return -e / 2;
-    case 3: return leftToRight ? -e : 0;
-    default: qeLogWarning("%s : %s [%d]", kName, "illegal text justification.", major); return 0;
+    case 1:
+        return leftToRight ? 0 : -e;
+    case 2:
+        return -e / 2;
+    case 3:
+        return leftToRight ? -e : 0;
+    default:
+        qeLogWarning("%s : %s [%d]", kName, "illegal text justification.", major);
+        return 0;
     }
 }
 
@@ -74,7 +83,8 @@ int addLine(RwClump *clump, const QeAsciiText *text, const std::string &line, fl
         RwClump *glyph = nullptr;
         float advance = 0;
         int32_t em = 0;
-        if (qeRFGetAsciiCharClump(static_cast<unsigned char>(c), &text->font, &glyph, &advance, &em) != 0)
+        if (qeRFGetAsciiCharClump(static_cast<unsigned char>(c), &text->font, &glyph, &advance,
+                                  &em) != 0)
             return -1;
         // Glyph vertices are font units / 90: this scale makes one em the font size.
         const float s = sz * 90.0f / float(em);
@@ -122,7 +132,8 @@ int qeRwStringToJustificationType(const char *string) {
     if (!string || !*string) return 0;
     for (int i = 0; i < 4; ++i)
         if (std::strcmp(string, kNames[i]) == 0) return i;
-    qeLogWarning("%s : %s [%s]", "qeRwStringToJustificationType()", "illegal justification type", string);
+    qeLogWarning("%s : %s [%s]", "qeRwStringToJustificationType()", "illegal justification type",
+                 string);
     return -1;
 }
 
@@ -131,8 +142,10 @@ int GenTranslatedTextTable(const QeAsciiText *text, std::vector<float> *lengths,
     const int n = text->strings.count;
     if (n < 1 || !text->strings.values) return -1;
     const bool horizontal = text->font.horizontal != 0;
-    const bool reverseLines = horizontal ? text->font.topToBottom == 0 : text->font.leftToRight == 0;
-    const bool reverseChars = horizontal ? text->font.leftToRight == 0 : text->font.topToBottom == 0;
+    const bool reverseLines =
+        horizontal ? text->font.topToBottom == 0 : text->font.leftToRight == 0;
+    const bool reverseChars =
+        horizontal ? text->font.leftToRight == 0 : text->font.topToBottom == 0;
     lengths->assign(size_t(n), 0.0f);
     strings->assign(size_t(n), std::string());
     for (int i = 0; i < n; ++i) {
@@ -140,7 +153,8 @@ int GenTranslatedTextTable(const QeAsciiText *text, std::vector<float> *lengths,
         std::string s = text->strings.values[i] ? text->strings.values[i] : "";
         if (reverseChars) std::reverse(s.begin(), s.end());
         (*strings)[size_t(at)] = std::move(s);
-        if (i < text->widths.count && text->widths.values) (*lengths)[size_t(at)] = text->widths.values[i];
+        if (i < text->widths.count && text->widths.values)
+            (*lengths)[size_t(at)] = text->widths.values[i];
     }
     return 0;
 }
@@ -167,7 +181,8 @@ int qeRwSetAsciiText(QeObj *obj) {
     }
     first->rendering = clump;
     if (qeRwTagClump(clump, first, obj, kName) != 0) return -1;
-    if (qeRenderTransformQeShape(first) != 0 || qeRenderSetMaterial(first) != 0 || qeRenderSetObjTexture(obj) != 0)
+    if (qeRenderTransformQeShape(first) != 0 || qeRenderSetMaterial(first) != 0 ||
+        qeRenderSetObjTexture(obj) != 0)
         return -1;
     return qeRwShowClump(clump, obj, kName, "cannot add ascii to the world");
 }

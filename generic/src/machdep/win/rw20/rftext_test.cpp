@@ -22,7 +22,8 @@
 namespace {
 
 // A text object of the lines with a VRML 2.0 font part.
-QeAsciiText *addText(FakeRenderWorld &r, std::initializer_list<const char *> lines, QeObj **out = nullptr) {
+QeAsciiText *addText(FakeRenderWorld &r, std::initializer_list<const char *> lines,
+                     QeObj **out = nullptr) {
     QeObj *obj = r.w.add(qeGEvrmlText);
     obj->node.versionType = 1;
     auto *text = static_cast<QeAsciiText *>(qeNewAsciiText(1));
@@ -111,7 +112,10 @@ TEST(TextBuild, JustificationPlacesTheLine) {
         std::vector<const char *> justify;
         float minX, maxX; // bounds the line's ink must keep
     } cases[] = {
-        {{"BEGIN"}, 0, 10}, {{}, 0, 10}, {{"END"}, -10, 0}, {{"LEFT"}, 0, 10},
+        {{"BEGIN"}, 0, 10},
+        {{}, 0, 10},
+        {{"END"}, -10, 0},
+        {{"LEFT"}, 0, 10},
     };
     for (const Case &c : cases) {
         QeObj *obj = nullptr;
@@ -177,10 +181,8 @@ TEST(TextBuild, TranslatedTablesReverseLinesOrCharacters) {
         std::vector<std::string> lines;
         std::vector<float> lengths;
     } cases[] = {
-        {1, 1, 1, {"ab", "cd"}, {7, 0}},
-        {1, 0, 1, {"ba", "dc"}, {7, 0}},
-        {1, 1, 0, {"cd", "ab"}, {0, 7}},
-        {0, 0, 1, {"cd", "ab"}, {0, 7}},
+        {1, 1, 1, {"ab", "cd"}, {7, 0}}, {1, 0, 1, {"ba", "dc"}, {7, 0}},
+        {1, 1, 0, {"cd", "ab"}, {0, 7}}, {0, 0, 1, {"cd", "ab"}, {0, 7}},
         {0, 1, 0, {"ba", "dc"}, {7, 0}},
     };
     for (const Case &c : cases) {
