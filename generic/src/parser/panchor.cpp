@@ -98,15 +98,8 @@ void qePFdeleteWWWAnchor(void *record) {
     qePFdeleteModuleRecord<VpWWWAnchor, clearAnchor>(record);
 }
 
-int qePFsetFieldWWWAnchor(VpNodeList *node, VpFieldList *field) {
-    VpWWWAnchor *r = rec(node);
-    if (!r) return -1;
-    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
-    if (!field->value) return -1;
+int setAnchorField(VpWWWAnchor *r, VpFieldList *field) {
     switch (field->fieldId) {
-    case qeGEfieldChildren:
-        qePFtakeChildren(&r->children, field);
-        return 0;
     case qeGEfieldDescription:
         qeFree(r->description);
         r->description = static_cast<char *>(field->value);
@@ -130,6 +123,10 @@ int qePFsetFieldWWWAnchor(VpNodeList *node, VpFieldList *field) {
     default:
         return qePFstoreValueField(kFields, r, field);
     }
+}
+
+int qePFsetFieldWWWAnchor(VpNodeList *node, VpFieldList *field) {
+    return qePFsetGroupingField<VpWWWAnchor, setAnchorField>(node, field);
 }
 
 // The temporary record the extension is copied from.

@@ -61,14 +61,12 @@ void qePFdeleteBillboard(void *record) {
     qePFdeleteModuleRecord<VpBillboard, clearBillboard>(record);
 }
 
+int setBillboardField(VpBillboard *r, VpFieldList *field) {
+    return qePFstoreValueField(kFields, r, field);
+}
+
 int qePFsetFieldBillboard(VpNodeList *node, VpFieldList *field) {
-    auto *r = static_cast<VpBillboard *>(node->vpRecord);
-    if (!r) return -1;
-    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
-    if (field->fieldId != qeGEfieldChildren) return qePFstoreValueField(kFields, r, field);
-    if (!field->value) return -1;
-    qePFtakeChildren(&r->children, field);
-    return 0;
+    return qePFsetGroupingField<VpBillboard, setBillboardField>(node, field);
 }
 
 // Whatever the dialect, a Billboard groups its VRML 2.0 children.

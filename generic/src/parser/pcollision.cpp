@@ -82,21 +82,18 @@ void qePFdeleteCollision(void *record) {
     qePFdeleteModuleRecord<VpCollision, clearCollision>(record);
 }
 
-int qePFsetFieldCollision(VpNodeList *node, VpFieldList *field) {
-    VpCollision *r = rec(node);
-    if (!r) return -1;
-    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
-    if (!field->value) return -1;
+int setCollisionField(VpCollision *r, VpFieldList *field) {
     switch (field->fieldId) {
-    case qeGEfieldChildren:
-        qePFtakeChildren(&r->children, field);
-        return 0;
     case qeGEfieldProxy:
         qePFstoreSFNode(&r->proxy, *static_cast<VpSFNode *>(field->value));
         return 0;
     default:
         return qePFstoreValueField(kFields, r, field);
     }
+}
+
+int qePFsetFieldCollision(VpNodeList *node, VpFieldList *field) {
+    return qePFsetGroupingField<VpCollision, setCollisionField>(node, field);
 }
 
 // Collide flag and the object's own transform.

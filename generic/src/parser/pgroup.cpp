@@ -51,19 +51,10 @@ void qePFdeleteGroup(void *record) {
     qePFdeleteModuleRecord<VpGroup, clearGroup>(record);
 }
 
-int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
-    auto *r = static_cast<VpGroup *>(node->vpRecord);
-    if (!r) return -1;
+int setGroupField(VpGroup *r, VpFieldList *field) {
     switch (field->fieldId) {
-    case qeGEfieldIS:
-        return qePFaddMFIS(&r->isList, field);
-    case qeGEfieldChildren:
-        if (!field->value) return -1;
-        qePFtakeChildren(&r->children, field);
-        return 0;
     case qeGEfieldAddChildren:
     case qeGEfieldRemoveChildren: {
-        if (!field->value) return -1;
         uint32_t &word = field->fieldId == qeGEfieldAddChildren ? r->addValue : r->removeValue;
         std::memcpy(&word, field->value, sizeof word);
         return 0;
@@ -71,6 +62,10 @@ int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
     default:
         return qePFstoreValueField(kFields, r, field);
     }
+}
+
+int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
+    return qePFsetGroupingField<VpGroup, setGroupField>(node, field);
 }
 
 // Children and the box request through IS; -1 when the children cannot be

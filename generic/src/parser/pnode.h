@@ -47,6 +47,19 @@ inline void qePFtakeChildren(VpMFNode *children, const VpFieldList *field) {
     *children = *static_cast<VpMFNode *>(field->value);
 }
 
+// The setField of a grouping record R: its IS statements and children here,
+// every other field with a value through rest. -1 without record or value.
+template <class R, int (*Rest)(R *, VpFieldList *)>
+int qePFsetGroupingField(VpNodeList *node, VpFieldList *field) {
+    auto *r = static_cast<R *>(node->vpRecord);
+    if (!r) return -1;
+    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
+    if (!field->value) return -1;
+    if (field->fieldId != qeGEfieldChildren) return Rest(r, field);
+    qePFtakeChildren(&r->children, field);
+    return 0;
+}
+
 // Frees a record made by qePFnewModuleRecord, with what Clear frees inside it.
 template <class R, void (*Clear)(R *)> void qePFdeleteModuleRecord(void *record) {
     auto *r = static_cast<R *>(record);

@@ -82,15 +82,8 @@ void qePFdeleteTransform(void *record) {
     qePFdeleteModuleRecord<VpTransform, clearTransform>(record);
 }
 
-int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
-    VpTransform *r = rec(node);
-    if (!r) return -1;
-    if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
-    if (!field->value) return -1;
+int setTransformField(VpTransform *r, VpFieldList *field) {
     switch (field->fieldId) {
-    case qeGEfieldChildren:
-        qePFtakeChildren(&r->children, field);
-        return 0;
     case qeGEfieldAddChildren:
         std::memcpy(&r->addValue, field->value, sizeof r->addValue);
         return 0;
@@ -107,6 +100,10 @@ int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
         return 0;
     }
     return -1;
+}
+
+int qePFsetFieldTransform(VpNodeList *node, VpFieldList *field) {
+    return qePFsetGroupingField<VpTransform, setTransformField>(node, field);
 }
 
 // M = inverse center, inverse scale orientation, scale, scale orientation,
