@@ -160,3 +160,26 @@ TEST(AsciiTextModule, TwoTexturesThatCannotBothBeShownLeaveTheTextUntextured) {
     EXPECT_EQ(linesOf(*t), (std::vector<std::string>{"x"}));
     EXPECT_EQ(t->texture.picture, nullptr);
 }
+
+// Memory running out at any allocation of the build: no crash, nothing
+// leaked, and a leaf that is built holds every line.
+TEST(AsciiTextModule, RunningOutOfMemoryLeavesNoHalfText) {
+    for (int failAfter = 1; failAfter <= 40; ++failAfter) {
+        SCOPED_TRACE(failAfter);
+        ModuleWorld w;
+        VpNodeList *node = w.node(qeGEvrmlAsciiText, qePEversion10);
+        auto *r = static_cast<VpAsciiText *>(node->vpRecord);
+        ASSERT_NE(r, nullptr);
+        for (const char *line : {"one", "two"})
+            ASSERT_EQ(qeGFaddMFString(&r->string, qeStrdup(line)), 0);
+        moduleFill(&r->width, std::vector<float>{1, 2});
+        qeFailAllocationAfter(failAfter);
+        qePFtraverseNode(node);
+        qeFailAllocationAfter(0);
+        if (const QeAsciiText *t = node->qeObj ? textOf(node->qeObj) : nullptr) {
+            EXPECT_EQ(linesOf(*t), (std::vector<std::string>{"one", "two"}));
+            EXPECT_EQ(t->widths.count, 2);
+        }
+        EXPECT_EQ(r->string.count, 2) << "the record keeps its lines";
+    }
+}
