@@ -3,8 +3,8 @@
 
 #include "pambient.h"
 #include "panchor.h"
-#include "pascii.h"
 #include "pappear.h"
+#include "pascii.h"
 #include "pbehave.h"
 #include "pbillboard.h"
 #include "pbinding.h"
