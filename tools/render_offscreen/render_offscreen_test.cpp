@@ -396,6 +396,57 @@ TEST(RenderOffscreenPictures, CheckerTextureOnABoxFace) {
     EXPECT_TRUE(ppm.yellow(45, 45));
 }
 
+// A VRML 1.0 world: a Texture2 in a Separator checkers the Cube inside, the
+// image's top-left at the face's top-left; the yellow AsciiText below it,
+// outside that Separator, is drawn untextured. All stand in one root
+// Separator: a file's first Separator builds no scope of its own.
+TEST(RenderOffscreenPictures, Vrml1CheckeredCubeAndAsciiText) {
+    Folder f;
+    const RwFakePixels checker = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+    const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
+    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    std::string out;
+    const std::string world = f.write("v1.wrl", "#VRML V1.0 ascii\n"
+                                                "Separator {\n"
+                                                "  Separator {\n"
+                                                "    Texture2 { filename \"checker.bmp\" }\n"
+                                                "    Cube {}\n"
+                                                "  }\n"
+                                                "  Translation { translation 0 -2.5 0 }\n"
+                                                "  Material { diffuseColor 1 1 0 }\n"
+                                                "  FontStyle { size 1 }\n"
+                                                "  AsciiText { string \"HI\" }\n"
+                                                "}\n");
+    ASSERT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+    Ppm ppm(readAll(world + ".ppm"));
+    ASSERT_EQ(ppm.width, 128) << out;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(ppm.channel(0, 0, c), 0) << "black background";
+    // The cube's front face spans x and y 52 to 76; a texel's centre lies a
+    // quarter of the face in from each side.
+    EXPECT_TRUE(ppm.redDominant(58, 58)) << out;
+    EXPECT_TRUE(ppm.greenDominant(70, 58));
+    EXPECT_TRUE(ppm.dominant(58, 70, 2));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(ppm.channel(70, 70, c), 150) << "white texel, channel " << c;
+    // The text's rows, 2.5 units lower: yellow letters on black, nothing of
+    // the checker.
+    int yellow = 0, background = 0, other = 0;
+    for (int y = 78; y < 96; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const int sum = ppm.channel(x, y, 0) + ppm.channel(x, y, 1) + ppm.channel(x, y, 2);
+            if (sum == 0)
+                ++background;
+            else if (ppm.yellow(x, y) && ppm.channel(x, y, 0) > 0.3 * 255)
+                ++yellow;
+            else
+                ++other;
+        }
+    EXPECT_GT(yellow, 10);
+    EXPECT_GT(background, 1000);
+    EXPECT_EQ(other, 0);
+}
+
 // A 64 x 64 checker of four 32 x 32 squares: red, green on top, blue, white
 // below, as indexes 0 to 3 of a four-colour table.
 std::vector<uint8_t> checkerIndexes() {

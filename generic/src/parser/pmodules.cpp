@@ -4,6 +4,7 @@
 #include "pambient.h"
 #include "panchor.h"
 #include "pappear.h"
+#include "pascii.h"
 #include "pbehave.h"
 #include "pbillboard.h"
 #include "pbinding.h"
@@ -115,6 +116,7 @@ const ModuleRow kModules[] = {
     {qeGEvrmlPerspectiveCamera, &qePFnodeClassPerspectiveCamera},
     {qeGEvrmlOrthographicCamera, &qePFnodeClassOrthographicCamera},
     {qeGEvrmlAmbientSound, &qePFnodeClassAmbientSound},
+    {qeGEvrmlAsciiText, &qePFnodeClassAsciiText},
     {qeGEvrmlTexture2, &qePFnodeClassTexture2},
     {qeGEvrmlTransparentTexture2, &qePFnodeClassTransparentTexture2},
     {qeGEvrmlMovie2, &qePFnodeClassMovie2},

@@ -53,10 +53,16 @@ bool applyMask(RwTexture *texture, const char *file) {
     return !mask || RwSetTextureMask(texture, mask) != nullptr;
 }
 
-// Whether the shape's appearance names any texture.
+// Whether the shape has a texture to make coordinates for (and to queue
+// while its world loads): its appearance names one, or, for a VRML 1.0
+// shape, which has no appearance, the texture part of its first leaf holds
+// the picture that the Texture2 in force gave it.
 bool hasTexture(const QeObj *obj) {
     const auto *a = reinterpret_cast<const QeMwAppearance *>(obj->attrNodes[QE_SLOT_APPEARANCE]);
-    return a && (a->imageTexture || a->movieTexture || a->pixelTexture);
+    if (a) return a->imageTexture || a->movieTexture || a->pixelTexture;
+    constexpr int kVrml10 = 2;
+    return obj->node.versionType == kVrml10 && qeIsShapeLeaf(obj->leaf) &&
+           shapeOf(obj->leaf)->texture.picture;
 }
 
 // The clump of the leaf; for a face the clump of the first face of its chain

@@ -108,6 +108,27 @@ TEST(TextureMap, ShapeWithoutTextureGetsNoCoordinatesAndIsNotQueued) {
     EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
 }
 
+// A VRML 1.0 shape has no appearance: the picture its leaf carries is what
+// it shows, so it gets texture coordinates for it. A VRML 2.0 shape gets
+// them only for what its appearance names.
+TEST(TextureMap, AVrml1ShapeGetsCoordinatesForThePictureOfItsLeaf) {
+    const struct {
+        int dialect;  // the object's versionType
+        bool picture; // the leaf carries the picture
+        bool coords;  // texture coordinates are made
+    } cases[] = {{2, true, true}, {2, false, false}, {1, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dialect << " " << c.picture);
+        TextureWorld t;
+        QeUrlHash *picture = t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker));
+        QeObj *obj = t.sphere(c.picture ? picture : nullptr, false);
+        obj->node.versionType = c.dialect;
+        ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+        EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)) != nullptr, c.picture);
+        EXPECT_FLOAT_EQ(uvOf(qeRwGetLeafClump(obj->leaf), 1).u, c.coords ? 1 : 0);
+    }
+}
+
 TEST(TextureMap, MissingFileLeavesTheShapeUntexturedAndTellsEachStep) {
     TextureWorld t;
     QeObj *obj = t.sphere(t.entry("gone.bmp", {}));
