@@ -355,40 +355,7 @@ TEST(FaceSetElements, RunningOutOfMemoryAnywhereLeavesTheStackAsItWas) {
 // ---- VRML 1.0 ----
 
 // A face set over the VRML 1.0 state, its elements pushed by hand.
-struct Vrml1 {
-    VpMaterialBinding materialBinding{};
-    VpNormalBinding normalBinding{};
-    VpShapeHints shapeHints{0, 0, 1, 0.5f};
-    ModuleWorld w;
-    std::vector<VpNodeList *> borrowed; // nodes whose record is one of the above
-
-    ~Vrml1() {
-        for (VpNodeList *n : borrowed)
-            n->vpRecord = nullptr;
-    }
-    void push(int type, int kind, void *record) {
-        VpNodeList *n = w.node(type, qePEversion10);
-        qePFdeleteNode(n); // the record its class made gives way to the test's
-        n->vpRecord = record;
-        borrowed.push_back(n);
-        ASSERT_EQ(qePFpushVpElement(kind, n), 0);
-    }
-    void bindMaterial(uint32_t code) {
-        materialBinding.value = code;
-        push(qeGEvrmlMaterialBinding, qePEelementMaterialBinding, &materialBinding);
-    }
-    void bindNormal(uint32_t code) {
-        normalBinding.value = code;
-        push(qeGEvrmlNormalBinding, qePEelementNormalBinding, &normalBinding);
-    }
-    // A property node of the type with its list, traversed (pushed).
-    template <class MF, class E> void property(int type, const std::vector<E> &values) {
-        VpNodeList *n = w.node(type, qePEversion10);
-        moduleFill(static_cast<MF *>(n->vpRecord), values);
-        ASSERT_EQ(qePFtraverseNode(n), 0);
-    }
-    void points(const std::vector<QeSFVec3f> &p) { property<QeMFVec3f>(qeGEvrmlCoordinate, p); }
-    void vectors(const std::vector<QeSFVec3f> &v) { property<QeMFVec3f>(qeGEvrmlNormal, v); }
+struct Vrml1 : ModuleVrml1State {
     void colours(const std::vector<QeSFColor> &c) {
         VpNodeList *n = w.node(qeGEvrmlMaterial, qePEversion10);
         moduleFill(&static_cast<VpMaterial *>(n->vpRecord)->diffuseColor, c);

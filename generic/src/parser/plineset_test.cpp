@@ -269,34 +269,7 @@ TEST(LineSetElements, RunningOutOfMemoryAnywhereLeavesTheStackAsItWas) {
 // ---- VRML 1.0 ----
 
 // A line set over the VRML 1.0 state, its elements pushed by hand.
-struct Vrml1 {
-    VpMaterialBinding materialBinding{};
-    VpNormalBinding normalBinding{};
-    VpShapeHints shapeHints{0, 0, 1, 0.5f};
-    ModuleWorld w;
-    // nodes whose record is one of the above, with the record each was built with
-    std::vector<std::pair<VpNodeList *, void *>> borrowed;
-
-    ~Vrml1() {
-        for (auto [n, own] : borrowed)
-            n->vpRecord = own; // the node frees its own record again
-    }
-    void push(int type, int kind, void *record) {
-        VpNodeList *n = w.node(type, qePEversion10);
-        borrowed.emplace_back(n, n->vpRecord);
-        n->vpRecord = record;
-        ASSERT_EQ(qePFpushVpElement(kind, n), 0);
-    }
-    void points(const std::vector<QeSFVec3f> &p) {
-        VpNodeList *n = w.node(qeGEvrmlCoordinate, qePEversion10);
-        moduleFill(&static_cast<VpCoordinate3 *>(n->vpRecord)->list, p);
-        ASSERT_EQ(qePFtraverseNode(n), 0);
-    }
-    void vectors(const std::vector<QeSFVec3f> &v) {
-        VpNodeList *n = w.node(qeGEvrmlNormal, qePEversion10);
-        moduleFill(&static_cast<VpNormal *>(n->vpRecord)->list, v);
-        ASSERT_EQ(qePFtraverseNode(n), 0);
-    }
+struct Vrml1 : ModuleVrml1State {
     VpMaterial *material() {
         VpNodeList *n = w.node(qeGEvrmlMaterial, qePEversion10);
         EXPECT_EQ(qePFtraverseNode(n), 0);

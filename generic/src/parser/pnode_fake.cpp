@@ -1,6 +1,8 @@
 // pnode_fake.cpp: the node-module test world.
 #include "pnode_fake.h"
 
+#include <gtest/gtest.h>
+
 #include "camera.h"
 #include "pfclass.h"
 #include "pfparse.h"
@@ -78,4 +80,12 @@ VpNodeList *moduleParseNode(const ModuleWorld &w, int type) {
     for (VpNodeList *n = w.head; n; n = n->next)
         if (n->type == type) return n;
     return nullptr;
+}
+
+void ModuleVrml1State::push(int type, int kind, void *record) {
+    VpNodeList *n = w.node(type, qePEversion10);
+    qePFdeleteNode(n); // the record its class made gives way to the test's
+    n->vpRecord = record;
+    borrowed.push_back(n);
+    if (qePFpushVpElement(kind, n) != 0) ADD_FAILURE() << "element " << kind << " not pushed";
 }

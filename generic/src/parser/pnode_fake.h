@@ -5,10 +5,15 @@
 #pragma once
 
 #include "funmf.h"
+#include "pbinding.h"
+#include "pftrav.h"
+#include "pvertex.h"
 #include "pfnodelist.h"
 #include "pfparse_fake.h"
 #include "qealloc.h"
 #include "qeobj.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -69,3 +74,37 @@ inline void moduleFillInts(QeMFInt32 *mf, const std::vector<int> &values) {
 inline std::vector<int> moduleInts(const QeMFInt32 &mf) {
     return std::vector<int>(mf.values, mf.values + mf.count);
 }
+
+// The VRML 1.0 traversal state of a module test, its elements pushed by hand:
+// the binding and shape-hint records below stand for their nodes, and the
+// data nodes are made and traversed.
+struct ModuleVrml1State {
+    VpMaterialBinding materialBinding{};
+    VpNormalBinding normalBinding{};
+    VpShapeHints shapeHints{0, 0, 1, 0.5f};
+    ModuleWorld w;
+    std::vector<VpNodeList *> borrowed; // nodes whose record is one of the above
+
+    ~ModuleVrml1State() {
+        for (VpNodeList *n : borrowed)
+            n->vpRecord = nullptr;
+    }
+    // A node of the type whose record is the one given, pushed as an element.
+    void push(int type, int kind, void *record);
+    void bindMaterial(uint32_t code) {
+        materialBinding.value = code;
+        push(qeGEvrmlMaterialBinding, qePEelementMaterialBinding, &materialBinding);
+    }
+    void bindNormal(uint32_t code) {
+        normalBinding.value = code;
+        push(qeGEvrmlNormalBinding, qePEelementNormalBinding, &normalBinding);
+    }
+    // A property node of the type with its list, traversed (pushed).
+    template <class MF, class E> void property(int type, const std::vector<E> &values) {
+        VpNodeList *n = w.node(type, qePEversion10);
+        moduleFill(static_cast<MF *>(n->vpRecord), values);
+        EXPECT_EQ(qePFtraverseNode(n), 0) << "property node " << type;
+    }
+    void points(const std::vector<QeSFVec3f> &p) { property<QeMFVec3f>(qeGEvrmlCoordinate, p); }
+    void vectors(const std::vector<QeSFVec3f> &v) { property<QeMFVec3f>(qeGEvrmlNormal, v); }
+};
