@@ -1,5 +1,6 @@
 // pelevgrid.cpp: the ElevationGrid node module.
 #include "pelevgrid.h"
+#include "pidxset.h"
 
 #include "mwshap.h"
 #include "pappear.h"
@@ -211,14 +212,10 @@ int qePFtrvElevationGrid(VpNodeList *node) {
         return 0;
     }
     setISValues(r);
-    int before[std::size(kChildren)];
-    for (size_t i = 0; i < std::size(kChildren); ++i)
-        before[i] = qePFgetVpElementCount(kChildren[i].kind);
-    const int status = build(node, r);
-    // What the children pushed goes on every exit: a sibling must not see it.
-    for (size_t i = 0; i < std::size(kChildren); ++i)
-        while (qePFgetVpElementCount(kChildren[i].kind) > before[i])
-            qePFpopVpElement(kChildren[i].kind);
+    // The children are traversed by build, once the object stands.
+    const int status =
+        qePFtrvSetChildren(node, {}, {kChildren[0].kind, kChildren[1].kind, kChildren[2].kind},
+                           [&] { return build(node, r); });
     if (status == 0) qePFskipSubtree(node);
     return status;
 }
