@@ -121,12 +121,6 @@ int qePFsetFieldElevationGrid(VpNodeList *node, VpFieldList *field) {
 
 // ---- the leaf ----
 
-// The record of a child node value, through a USE; null for none.
-template <class R> const R *childRecord(const VpSFNode &child) {
-    if (!qePFholdsNode(child)) return nullptr;
-    return static_cast<const R *>(qePFresolveNode(child.node)->vpRecord);
-}
-
 // A copy of a child's list; nothing when there is no child or it is empty.
 template <class MF> int copyChild(MF *dst, const MF *src, int (*copy)(MF *, const MF *)) {
     if (!src || src->count < 1 || !src->values) return 0;
@@ -134,9 +128,9 @@ template <class MF> int copyChild(MF *dst, const MF *src, int (*copy)(MF *, cons
 }
 
 int fillGrid(const VpElevationGrid *r, QeMwElevationGrid *g) {
-    const auto *color = childRecord<VpColor>(r->color);
-    const auto *normal = childRecord<VpNormal>(r->normal);
-    const auto *tex = childRecord<VpTextureCoordinate2>(r->texCoord);
+    const auto *color = qePFchildRecord<VpColor>(r->color);
+    const auto *normal = qePFchildRecord<VpNormal>(r->normal);
+    const auto *tex = qePFchildRecord<VpTextureCoordinate2>(r->texCoord);
     if (int s = copyChild(&g->color, color ? &color->list : nullptr, qeGFcopyMFColor); s != 0)
         return s;
     if (int s = copyChild(&g->normal, normal ? &normal->list : nullptr, qeGFcopyMFVec3f); s != 0)

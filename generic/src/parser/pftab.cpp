@@ -19,21 +19,6 @@ constexpr const char *kMaterialBinding10 = "VpFaceTable::_setInfoInVpMaterialBin
 constexpr const char *kNormalBinding10 = "VpFaceTable::_setInfoInVpNormalBinding10";
 constexpr const char *kShapeHints10 = "VpFaceTable::_setInfoInVpShapeHints10";
 
-// The record of a child node value, through a USE; null for none.
-template <class R> const R *childRecord(const VpSFNode &child) {
-    if (!qePFholdsNode(child)) return nullptr;
-    return static_cast<const R *>(qePFresolveNode(child.node)->vpRecord);
-}
-
-// A VRML 1.0 index list left at its default, the single entry -1.
-bool isDefaultIndex(const QeMFInt32 &list) {
-    return list.count == 1 && list.values && list.values[0] == -1;
-}
-
-template <class R> const R *elementRecord(int kind) {
-    return static_cast<const R *>(qePFelementRecord(kind));
-}
-
 } // namespace
 
 void VpFaceTable::reportShortPart(unsigned long line, int n) const {
@@ -70,7 +55,8 @@ int VpFaceTable::setInfo10() {
         materials10(),
         setTexCoordsFrom(
             [] {
-                const auto *r = elementRecord<VpTextureCoordinate2>(qePEelementTextureCoordinate2);
+                const auto *r =
+                    qePFelementRecordOf<VpTextureCoordinate2>(qePEelementTextureCoordinate2);
                 return r ? &r->list : nullptr;
             }(),
             "_setTexCoords10"),
@@ -81,7 +67,7 @@ int VpFaceTable::setInfo10() {
 }
 
 int VpFaceTable::materialBinding10() {
-    const auto *r = elementRecord<VpMaterialBinding>(qePEelementMaterialBinding);
+    const auto *r = qePFelementRecordOf<VpMaterialBinding>(qePEelementMaterialBinding);
     materialBinding = qePEbindOverall;
     if (r && !qePFmaterialBindingOf(r->value, &materialBinding))
         qePFprintError2(kMaterialBinding10, "Invalid value of MaterialBinding.");
@@ -89,7 +75,7 @@ int VpFaceTable::materialBinding10() {
 }
 
 int VpFaceTable::normalBinding10() {
-    const auto *r = elementRecord<VpNormalBinding>(qePEelementNormalBinding);
+    const auto *r = qePFelementRecordOf<VpNormalBinding>(qePEelementNormalBinding);
     normalBinding = qePEbindPerVertexIndexed;
     if (r && !qePFnormalBindingOf(r->value, &normalBinding))
         qePFprintError2(kNormalBinding10, "Invalid value of NormalBinding.");
@@ -97,7 +83,7 @@ int VpFaceTable::normalBinding10() {
 }
 
 int VpFaceTable::shapeHints10() {
-    setShapeHints10(elementRecord<VpShapeHints>(qePEelementShapeHints), kShapeHints10);
+    setShapeHints10(qePFelementRecordOf<VpShapeHints>(qePEelementShapeHints), kShapeHints10);
     return 0;
 }
 
@@ -123,20 +109,20 @@ int VpFaceTable::setInfoMW(const VpIndexedFaceSet *r) {
     normalBinding = r->normalPerVertex == 1 ? qePEbindPerVertexIndexed : qePEbindPerFaceIndexed;
     shapeHintsMW(r);
     const int coords = coordsMW(r);
-    const auto *n = childRecord<VpNormal>(r->normal);
+    const auto *n = qePFchildRecord<VpNormal>(r->normal);
     normalsGiven = 0;
     if (n && n->list.count > 0 && n->list.values) {
         normals = &n->list;
         normalsGiven = 1;
     }
     const int mats = materialsMW(r);
-    const auto *t = childRecord<VpTextureCoordinate2>(r->texCoord);
+    const auto *t = qePFchildRecord<VpTextureCoordinate2>(r->texCoord);
     const int tex = setTexCoordsFrom(t ? &t->list : nullptr, "_setTexCoords");
     return coords != 0 || mats != 0 || tex != 0 ? -1 : 0;
 }
 
 int VpFaceTable::materialBindingMW(const VpIndexedFaceSet *r) {
-    const auto *c = childRecord<VpColor>(r->color);
+    const auto *c = qePFchildRecord<VpColor>(r->color);
     if (c && c->list.count > 0)
         materialBinding =
             r->colorPerVertex == 1 ? qePEbindPerVertexIndexed : qePEbindPerFaceIndexed;
@@ -159,17 +145,7 @@ int VpFaceTable::coordsMW(const VpIndexedFaceSet *r) {
         qePFprintError2(kName, "IndexedFaceSet has no 'coord' field.");
         return -1;
     }
-    const auto *c = childRecord<VpCoordinate3>(r->coord);
-    if (!c) {
-        qePFprintError2(kName, "Coordinate doesn't exists.");
-        return -1;
-    }
-    if (c->list.count < 1 || !c->list.values) {
-        qePFprintError2(kName, "Coordinate has no 'point' field.");
-        return -1;
-    }
-    coordinates = &c->list;
-    return 0;
+    return coordsOf(r->coord, kName, "Coordinate has no 'point' field.");
 }
 
 // The Color node's colours stand in for the Material's diffuse colours; the
@@ -184,7 +160,7 @@ int VpFaceTable::materialsMW(const VpIndexedFaceSet *r) {
         return setDefaultMaterial();
     }
     VpMaterialLists lists = qePFmaterialLists(m);
-    if (const auto *c = childRecord<VpColor>(r->color); c && c->list.count > 0)
+    if (const auto *c = qePFchildRecord<VpColor>(r->color); c && c->list.count > 0)
         lists.diffuse = &c->list;
     if (setMaterialsFrom(lists) == 0) return 0;
     qePFprintError2(kName, "Can not allocate memory for Material.");
@@ -206,7 +182,7 @@ int VpFaceTable::initFaces(VpIndexedFaceSet *r, const VpNodeList *node) {
 int VpFaceTable::setMaterialsOfFacesOrVertices(const VpIndexedFaceSet *r) {
     // VRML 1.0: a materialIndex left at its default indexes by coordIndex.
     const bool byCoords = !grouped_ && materialBinding == qePEbindPerVertexIndexed &&
-                          isDefaultIndex(r->materialIndex);
+                          qePFisDefaultIndex(r->materialIndex);
     return setMaterialsByBinding(byCoords ? r->coordIndex : r->materialIndex, grouped_,
                                  "setMaterialsOfFacesOrVertices");
 }
@@ -216,7 +192,7 @@ int VpFaceTable::setNormalsOfFacesOrVertices(const VpIndexedFaceSet *r) {
     // Given normals without their own indices: per vertex they follow
     // coordIndex, per face (VRML 2.0) they go to the faces in order.
     if (normalsGiven) {
-        const bool noIndex = grouped_ ? list->count == 0 : isDefaultIndex(*list);
+        const bool noIndex = grouped_ ? list->count == 0 : qePFisDefaultIndex(*list);
         if (noIndex && normalBinding == qePEbindPerVertexIndexed) list = &r->coordIndex;
         if (noIndex && grouped_ && normalBinding == qePEbindPerFaceIndexed)
             normalBinding = qePEbindPerFace;

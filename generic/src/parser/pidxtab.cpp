@@ -578,3 +578,17 @@ int VpIndexTable::partVertices(int i, int dialect, QeMFInt32 *numbers, const cha
     }
     return 0;
 }
+
+int VpIndexTable::coordsOf(const VpSFNode &coord, const char *function, const char *noPoints) {
+    const auto *c = qePFchildRecord<VpCoordinate3>(coord);
+    if (!c) {
+        qePFprintError2(function, "Coordinate doesn't exists.");
+        return -1;
+    }
+    if (c->list.count < 1 || !c->list.values) {
+        qePFprintError2(function, "%s", noPoints);
+        return -1;
+    }
+    coordinates = &c->list;
+    return 0;
+}

@@ -18,6 +18,7 @@ struct QeMaterial;
 struct QeSharedVertexInfo;
 struct VpMaterial;
 struct VpShapeHints;
+struct VpSFNode;
 
 // One vertex of a part.
 struct VpTableVertex {
@@ -65,6 +66,13 @@ VpMaterialLists qePFmaterialLists(const VpMaterial *material);
 // The parse record of the current element of a kind, through a USE; null
 // when there is no element or it has no record.
 void *qePFelementRecord(int kind);
+template <class R> const R *qePFelementRecordOf(int kind) {
+    return static_cast<const R *>(qePFelementRecord(kind));
+}
+// A VRML 1.0 index list left at its default, the single entry -1.
+inline bool qePFisDefaultIndex(const QeMFInt32 &list) {
+    return list.count == 1 && list.values && list.values[0] == -1;
+}
 
 // The binding an indexed set takes for the code of a VRML 1.0 MaterialBinding
 // or NormalBinding: false for a code outside the keywords. DEFAULT selects
@@ -134,6 +142,9 @@ class VpIndexTable {
     // VRML 1.0: the current Coordinate3's points (-1 under function when
     // there is none or it is empty) and the current Normal's vectors.
     int coords10(const char *function);
+    // VRML 2.0: the points of the set's Coordinate node (-1 under function
+    // when there is none, or noPoints when it is empty).
+    int coordsOf(const VpSFNode &coord, const char *function, const char *noPoints);
     void normals10();
 
     // The class name the messages are written under, and the plural word of

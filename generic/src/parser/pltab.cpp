@@ -10,25 +10,6 @@
 #include "pvertex.h"
 #include "qeassert.h"
 
-namespace {
-
-template <class R> const R *elementRecord(int kind) {
-    return static_cast<const R *>(qePFelementRecord(kind));
-}
-
-// The record of a child node value, through a USE; null for none.
-template <class R> const R *childRecord(const VpSFNode &child) {
-    if (!qePFholdsNode(child)) return nullptr;
-    return static_cast<const R *>(qePFresolveNode(child.node)->vpRecord);
-}
-
-// A VRML 1.0 index list left at its default, the single entry -1.
-bool isDefaultIndex(const QeMFInt32 &list) {
-    return list.count == 1 && list.values && list.values[0] == -1;
-}
-
-} // namespace
-
 void VpLineTable::reportShortPart(unsigned long, int n) const {
     // An empty polyline (two -1 in a row) is passed over without a word.
     if (n > 0)
@@ -50,26 +31,26 @@ int VpLineTable::calcPartNormal(int n, QeSFVec3f *out) {
 
 int VpLineTable::init10() {
     bindings10();
-    setShapeHints10(elementRecord<VpShapeHints>(qePEelementShapeHints),
+    setShapeHints10(qePFelementRecordOf<VpShapeHints>(qePEelementShapeHints),
                     "VpLineTable::setInfoInVpShapeHints");
     const int coords = coords10("VpLineTable::setCoords");
     normals10();
     const int mats = materials10();
-    const auto *t = elementRecord<VpTextureCoordinate2>(qePEelementTextureCoordinate2);
+    const auto *t = qePFelementRecordOf<VpTextureCoordinate2>(qePEelementTextureCoordinate2);
     const int tex = setTexCoordsFrom(t ? &t->list : nullptr, "setTexCoords10");
     return coords != 0 || mats != 0 || tex != 0 ? -1 : 0;
 }
 
 void VpLineTable::bindings10() {
     materialBinding = qePEbindOverall;
-    if (const auto *m = elementRecord<VpMaterialBinding>(qePEelementMaterialBinding))
+    if (const auto *m = qePFelementRecordOf<VpMaterialBinding>(qePEelementMaterialBinding))
         if (!qePFmaterialBindingOf(m->value, &materialBinding)) {
             qePFprintError2("VpLineTable::setInfoInVpMaterialBinding10",
                             "Invalid MaterialBinding.");
             materialBinding = qePEbindOverall;
         }
     normalBinding = qePEbindPerVertexIndexed;
-    if (const auto *n = elementRecord<VpNormalBinding>(qePEelementNormalBinding))
+    if (const auto *n = qePFelementRecordOf<VpNormalBinding>(qePEelementNormalBinding))
         if (!qePFnormalBindingOf(n->value, &normalBinding)) {
             qePFprintError2("VpLineTable::setInfoInVpNormalBinding10", "Invalid NormalBinding.");
             normalBinding = qePEbindPerVertexIndexed;
@@ -93,7 +74,7 @@ int VpLineTable::materials10() {
 
 int VpLineTable::initMW(const VpIndexedLineSet *r) {
     QE_ASSERT(r != nullptr); // pVpNode != NULL
-    const auto *c = childRecord<VpColor>(r->color);
+    const auto *c = qePFchildRecord<VpColor>(r->color);
     if (c && c->list.count > 0)
         materialBinding =
             r->colorPerVertex == 1 ? qePEbindPerVertexIndexed : qePEbindPerFaceIndexed;
@@ -106,18 +87,7 @@ int VpLineTable::initMW(const VpIndexedLineSet *r) {
 }
 
 int VpLineTable::coordsMW(const VpIndexedLineSet *r) {
-    constexpr const char *kName = "VpLineTable::setCoordsMW";
-    const auto *c = childRecord<VpCoordinate3>(r->coord);
-    if (!c) {
-        qePFprintError2(kName, "Coordinate doesn't exists.");
-        return -1;
-    }
-    if (c->list.count < 1 || !c->list.values) {
-        qePFprintError2(kName, "Coordinate has no coordinates.");
-        return -1;
-    }
-    coordinates = &c->list;
-    return 0;
+    return coordsOf(r->coord, "VpLineTable::setCoordsMW", "Coordinate has no coordinates.");
 }
 
 // The Color node's colours stand in for the Material's emissive colours; the
@@ -135,7 +105,7 @@ int VpLineTable::materialsMW(const VpIndexedLineSet *r) {
         return setDefaultMaterial();
     }
     VpMaterialLists lists = qePFmaterialLists(m);
-    if (const auto *c = childRecord<VpColor>(r->color); c && c->list.count > 0)
+    if (const auto *c = qePFchildRecord<VpColor>(r->color); c && c->list.count > 0)
         lists.emissive = &c->list;
     if (setMaterialsFrom(lists) == 0) return 0;
     qePFprintError2(kName, "Can not allocate memory for Material.");
@@ -156,15 +126,15 @@ int VpLineTable::initLines(VpIndexedLineSet *r, unsigned long line) {
 int VpLineTable::setMaterialsOfLinesOrVertices(const VpIndexedLineSet *r) {
     // VRML 1.0: a materialIndex left at its default indexes by coordIndex.
     const bool byCoords =
-        materialBinding == qePEbindPerVertexIndexed && isDefaultIndex(r->materialIndex);
+        materialBinding == qePEbindPerVertexIndexed && qePFisDefaultIndex(r->materialIndex);
     return setMaterialsByBinding(byCoords ? r->coordIndex : r->materialIndex, false,
                                  "setMaterialsOfLinesOrVertices");
 }
 
 int VpLineTable::setNormalsOfLinesOrVertices(const VpIndexedLineSet *r) {
     // Given normals without their own indices follow coordIndex.
-    const bool byCoords =
-        normalsGiven && normalBinding == qePEbindPerVertexIndexed && isDefaultIndex(r->normalIndex);
+    const bool byCoords = normalsGiven && normalBinding == qePEbindPerVertexIndexed &&
+                          qePFisDefaultIndex(r->normalIndex);
     return setNormalsByBinding(byCoords ? r->coordIndex : r->normalIndex, false,
                                "setNormalsOfLinesOrVertices");
 }

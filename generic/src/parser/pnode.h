@@ -173,6 +173,11 @@ int qePFbehaviourSteps(VpNodeList *node, const char *name, const char *handlerNa
 void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value);
 // Whether the value holds a node.
 bool qePFholdsNode(const VpSFNode &value);
+// The record of a child node value, through a USE; null for none.
+template <class R> const R *qePFchildRecord(const VpSFNode &child) {
+    if (!qePFholdsNode(child)) return nullptr;
+    return static_cast<const R *>(qePFresolveNode(child.node)->vpRecord);
+}
 
 // The fields of a record whose fields all hold nodes (Shape, Appearance):
 // Member(r, id) is the value of field id, null for another id; table names
