@@ -73,12 +73,9 @@ VpWWWAnchor *rec(VpNodeList *node) {
 }
 
 void clearAnchor(VpWWWAnchor *r) {
-    qePFfreeMFIS(&r->isList);
-    qePFfreeSFEvent(&r->addChildren);
-    qePFfreeSFEvent(&r->removeChildren);
+    qePFclearGroupingRecord(r);
     qeGFclearMFString(&r->parameter);
     qeGFclearMFString(&r->url);
-    qePFfreeMFNode(&r->children);
     qeFree(r->description);
     r->description = nullptr;
 }

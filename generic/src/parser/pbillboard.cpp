@@ -38,18 +38,11 @@ const VpISValueField kISFields[] = {
 };
 const VpGroupingIS kIS{"children", kISFields, std::size(kISFields), nullptr};
 
-void clearBillboard(VpBillboard *r) {
-    qePFfreeMFIS(&r->isList);
-    qePFfreeSFEvent(&r->addChildren);
-    qePFfreeSFEvent(&r->removeChildren);
-    qePFfreeMFNode(&r->children);
-}
-
 int initBillboard(VpBillboard *r) {
     r->axisOfRotation = QeSFVec3f{0, 1, 0};
     r->bboxSize = QeSFVec3f{-1, -1, -1};
     if (qePFinitChildEvents(r) == 0) return 0;
-    clearBillboard(r);
+    qePFclearGroupingRecord(r);
     return -5;
 }
 
@@ -58,7 +51,7 @@ void *qePFnewBillboard() {
 }
 
 void qePFdeleteBillboard(void *record) {
-    qePFdeleteModuleRecord<VpBillboard, clearBillboard>(record);
+    qePFdeleteModuleRecord<VpBillboard, qePFclearGroupingRecord<VpBillboard>>(record);
 }
 
 int setBillboardField(VpBillboard *r, VpFieldList *field) {

@@ -56,11 +56,8 @@ VpCollision *rec(VpNodeList *node) {
 }
 
 void clearCollision(VpCollision *r) {
-    qePFfreeMFIS(&r->isList);
+    qePFclearGroupingRecord(r);
     qePFfreeSFEvent(&r->collideTime);
-    qePFfreeSFEvent(&r->addChildren);
-    qePFfreeSFEvent(&r->removeChildren);
-    qePFfreeMFNode(&r->children);
     qePFfreeSFNode(&r->proxy);
 }
 

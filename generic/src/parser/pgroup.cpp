@@ -29,17 +29,10 @@ const VpValueField kFields[] = {
     {qeGEfieldBboxSize, offsetof(VpGroup, bboxSize), sizeof(QeSFVec3f)},
 };
 
-void clearGroup(VpGroup *r) {
-    qePFfreeMFIS(&r->isList);
-    qePFfreeSFEvent(&r->addChildren);
-    qePFfreeSFEvent(&r->removeChildren);
-    qePFfreeMFNode(&r->children);
-}
-
 int initGroup(VpGroup *r) {
     r->bboxSize = QeSFVec3f{-1, -1, -1};
     if (qePFinitChildEvents(r) == 0) return 0;
-    clearGroup(r);
+    qePFclearGroupingRecord(r);
     return -5;
 }
 
@@ -48,7 +41,7 @@ void *qePFnewGroup() {
 }
 
 void qePFdeleteGroup(void *record) {
-    qePFdeleteModuleRecord<VpGroup, clearGroup>(record);
+    qePFdeleteModuleRecord<VpGroup, qePFclearGroupingRecord<VpGroup>>(record);
 }
 
 int setGroupField(VpGroup *r, VpFieldList *field) {

@@ -41,6 +41,15 @@ template <class R> int qePFinitChildEvents(R *r) {
     return qePFsetSFEvent(&r->removeChildren, qeGEmfNode, "removeChildren", 0);
 }
 
+// Frees what every grouping record R holds: IS statements, the child events
+// and the children.
+template <class R> void qePFclearGroupingRecord(R *r) {
+    qePFfreeMFIS(&r->isList);
+    qePFfreeSFEvent(&r->addChildren);
+    qePFfreeSFEvent(&r->removeChildren);
+    qePFfreeMFNode(&r->children);
+}
+
 // A parsed children list (the field's value) in place of the record's own.
 inline void qePFtakeChildren(VpMFNode *children, const VpFieldList *field) {
     qePFfreeMFNode(children);

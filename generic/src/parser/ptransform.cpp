@@ -56,13 +56,6 @@ VpTransform *rec(VpNodeList *node) {
     return static_cast<VpTransform *>(node->vpRecord);
 }
 
-void clearTransform(VpTransform *r) {
-    qePFfreeMFIS(&r->isList);
-    qePFfreeSFEvent(&r->removeChildren);
-    qePFfreeSFEvent(&r->addChildren);
-    qePFfreeMFNode(&r->children);
-}
-
 int initTransform(VpTransform *r) {
     r->rotation = QeSFRotation{0, 0, 1, 0};
     r->scale = QeSFVec3f{1, 1, 1};
@@ -70,7 +63,7 @@ int initTransform(VpTransform *r) {
     r->bboxSize = QeSFVec3f{-1, -1, -1};
     r->scaleFactor = QeSFVec3f{1, 1, 1};
     if (qePFinitChildEvents(r) == 0) return 0;
-    clearTransform(r);
+    qePFclearGroupingRecord(r);
     return -5;
 }
 
@@ -79,7 +72,7 @@ void *qePFnewTransform() {
 }
 
 void qePFdeleteTransform(void *record) {
-    qePFdeleteModuleRecord<VpTransform, clearTransform>(record);
+    qePFdeleteModuleRecord<VpTransform, qePFclearGroupingRecord<VpTransform>>(record);
 }
 
 int setTransformField(VpTransform *r, VpFieldList *field) {
