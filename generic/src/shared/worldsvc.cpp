@@ -28,10 +28,14 @@ int closeSyncQueue(QeWorld *world) {
 
 // Without navigation a new camera has no context to reset.
 void noNavInit(QeWorld *) {}
+// Without navigation there is no context to tune.
+int noNavTune(QeWorld *, const QeNavTuning *) {
+    return -1;
+}
 
 // The script state and the active-object list are the core's own.
-const QeWorldServices kDefaults = {qeScriptInit,    qeScriptTerm, forgetNaviContext, noSound,
-                                   clearActiveObjs, closeSyncQueue, noNavInit};
+const QeWorldServices kDefaults = {qeScriptInit,    qeScriptTerm,   forgetNaviContext, noSound,
+                                   clearActiveObjs, closeSyncQueue, noNavInit,         noNavTune};
 QeWorldServices current = kDefaults;
 
 } // namespace
@@ -48,6 +52,7 @@ void qeSetWorldServices(const QeWorldServices *services) {
     if (services->clearActiveObjList) current.clearActiveObjList = services->clearActiveObjList;
     if (services->removeAllSyncQueue) current.removeAllSyncQueue = services->removeAllSyncQueue;
     if (services->navInit) current.navInit = services->navInit;
+    if (services->navTune) current.navTune = services->navTune;
 }
 
 const QeWorldServices &qeWorldServices() {

@@ -56,9 +56,21 @@ void qeNavSetCollisionAndWalk(int collision, int walk) {
     c->walkSwitch = walk;
 }
 
+int qeNavTuneWorld(QeWorld *world, const QeNavTuning *tuning) {
+    QeNaviContext *c = world ? world->naviContext : nullptr;
+    if (!c || !tuning) return -1;
+    const int declared = c->navInfoApplied;
+    if (declared != (tuning->declaration ? 0 : 1)) return declared;
+    if (tuning->declaration) c->navInfoApplied = 1;
+    if (tuning->hasThreshold) c->accelThresholdY = c->accelThresholdX = tuning->threshold;
+    if (tuning->hasThresholdTime) c->accelThresholdTime = tuning->thresholdTime;
+    return declared;
+}
+
 void qeNavRegister() {
     QeWorldServices services{};
     services.navInit = qeNavInitWorld;
     services.navFreeContext = qeNavFreeContext;
+    services.navTune = qeNavTuneWorld;
     qeSetWorldServices(&services);
 }

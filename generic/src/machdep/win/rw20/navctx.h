@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+struct QeNavTuning;
 struct QeWorld;
 
 struct QeNaviContext {
@@ -45,6 +46,10 @@ void qeUFsetBrowserNavigationSpeed(float speed);
 // The collision and walk switches of the current world's context; nothing
 // without a world or a context.
 void qeNavSetCollisionAndWalk(int collision, int walk);
-// Installs qeNavInitWorld and qeNavFreeContext as the world services. Safe to
-// call more than once.
+// A world file's tuning of the acceleration (worldsvc.h): -1 without a world
+// or context; else the declared switch before the call. A declaration applies
+// to an undeclared context (and declares it), an instance to a declared one.
+int qeNavTuneWorld(QeWorld *world, const QeNavTuning *tuning);
+// Installs qeNavInitWorld, qeNavFreeContext and qeNavTuneWorld as the world
+// services. Safe to call more than once.
 void qeNavRegister();

@@ -94,4 +94,33 @@ TEST_F(NavContext, RegisteredServicesMakeAndFreeTheContextOfTheWorldGiven) {
     ASSERT_EQ(fe.boxes.size(), 1u);
 }
 
+// A file's declaration tunes once; instances tune only a declared context;
+// nothing is tuned without a context, and a new context takes a declaration
+// again.
+TEST_F(NavContext, AFilesTuningDeclaresOnceAndInstancesFollowTheDeclaration) {
+    qeNavRegister();
+    const QeNavTuning declare{1, 1, 40.0f, 0, 0.0f};
+    const QeNavTuning instance{0, 0, 0.0f, 1, 500.0f};
+    EXPECT_EQ(qeWorldServices().navTune(&world, &declare), -1);
+    EXPECT_EQ(qeWorldServices().navTune(nullptr, &declare), -1);
+    qeWorldServices().navInit(&world);
+    QeNaviContext *c = world.naviContext;
+    EXPECT_EQ(qeWorldServices().navTune(&world, &instance), 0); // undeclared: refused
+    EXPECT_FLOAT_EQ(c->accelThresholdTime, 10000.0f);
+    EXPECT_EQ(qeWorldServices().navTune(&world, &declare), 0);
+    EXPECT_EQ(c->navInfoApplied, 1);
+    EXPECT_FLOAT_EQ(c->accelThresholdY, 40.0f);
+    EXPECT_FLOAT_EQ(c->accelThresholdX, 40.0f);
+    EXPECT_FLOAT_EQ(c->accelThresholdTime, 10000.0f); // not given: kept
+    const QeNavTuning again{1, 1, 7.0f, 0, 0.0f};
+    EXPECT_EQ(qeWorldServices().navTune(&world, &again), 1); // declared: refused
+    EXPECT_FLOAT_EQ(c->accelThresholdX, 40.0f);
+    EXPECT_EQ(qeWorldServices().navTune(&world, &instance), 1);
+    EXPECT_FLOAT_EQ(c->accelThresholdTime, 500.0f);
+    qeNavFreeContext(&world);
+    qeWorldServices().navInit(&world);
+    EXPECT_EQ(qeWorldServices().navTune(&world, &again), 0);
+    EXPECT_FLOAT_EQ(world.naviContext->accelThresholdY, 7.0f);
+}
+
 } // namespace
