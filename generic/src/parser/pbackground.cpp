@@ -22,7 +22,8 @@ constexpr int kImageTypeWord = 0; // background image type (Info, Dazu_WorldInfo
 constexpr int kFileWord = 1;      // the file the Background came from
 constexpr int kCountWord = 3;     // Background nodes taken into the record
 
-int imageFlag = 0; // the file set the background image type
+int imageFlag = 0;  // the file set the background image type
+int defaultSky = 0; // the world's sky is the default one no node or keyword has set yet
 
 const VpFieldTable kTable[] = {
     qePFfieldRow(qePEkindExposedField, qeGEmfFloat, qeGEfieldGroundAngle, "groundAngle"),
@@ -180,6 +181,7 @@ int takeBackground(VpNodeList *node, QeWorld *world, VpBackground *r) {
         return status;
     }
     ++b->bgWord[kCountWord];
+    defaultSky = 0;
     node->mwNode = b;
     return 0;
 }
@@ -210,6 +212,7 @@ const VpNodeClass qePFnodeClassBackground = {
 
 int qePFsetDefaultBackground(QeWorld *world) {
     imageFlag = 0;
+    defaultSky = 0;
     if (!world) return -1;
     QeBackground *b = &world->background;
     qeGFclearQeBackground(b);
@@ -220,9 +223,20 @@ int qePFsetDefaultBackground(QeWorld *world) {
         return -1;
     }
     b->base.node.versionType = qePEversion20;
+    defaultSky = 1;
     return 0;
 }
 
 void qePFsetBackgroundImageFlag(int value) {
     imageFlag = value;
+}
+
+int32_t *qePFbackgroundImageType(QeWorld *world) {
+    return &world->background.bgWord[kImageTypeWord];
+}
+
+int qePFtakeDefaultSky() {
+    const int was = defaultSky;
+    defaultSky = 0;
+    return was;
 }

@@ -8,6 +8,8 @@
 #include "pfclass.h"
 #include "pfinterface.h"
 
+#include <cstdint>
+
 struct QeWorld;
 
 struct VpBackground {
@@ -34,3 +36,9 @@ int qePFsetDefaultBackground(QeWorld *world);
 // 1 when the world's background image type was set by the file (kept when a
 // Background fills the record).
 void qePFsetBackgroundImageFlag(int value);
+// The world's background image type (0 while the file has set none).
+int32_t *qePFbackgroundImageType(QeWorld *world);
+// 1 when the world's sky is still the default one qePFsetDefaultBackground
+// gave a VRML 2.0 world, which no Background and no world keyword has set
+// since; the sky counts as set from then on. 0 otherwise.
+int qePFtakeDefaultSky();

@@ -513,6 +513,8 @@ QeTopObjList *qePFsrhQeTopObjList(QeTopObjList *list, QeObj *obj) {
 int qePFsetDefaultWorld(QeWorld *world) {
     if (!world) return -1;
     world->self = world;
+    qePFsetGravityGiven(0);
+    if (qeGFdefaultQeDazuWorldInfo(&world->dazuWorldInfo) != 0) return -1;
     return qePFsetDefaultBackground(world);
 }
 

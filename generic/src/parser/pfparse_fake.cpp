@@ -10,6 +10,7 @@
 #include "pftrav.h"
 #include "pfurl.h"
 #include "qeflags.h"
+#include "qealloc.h"
 #include "qehash.h"
 #include "qelocal.h"
 #include "urlhash.h"
@@ -54,6 +55,10 @@ ParseWorld::~ParseWorld() {
     qePFfreeQeUrlHashStack();
     qePFfreeFileNames();
     qeDeleteHash(world.idHash);
+    // The settings the world keywords gave.
+    qeGFclearQeDazuWorldInfo(&world.dazuWorldInfo);
+    qeFree(world.title);
+    world.title = nullptr;
     qeDeleteWorldUrlHash(&world);
     qePFclearNodeClasses();
     qePFsetParseSeams(nullptr);

@@ -1,10 +1,7 @@
-// pfstandin.h: a stand-in set of node classes for checking world files, until
-// the node-type parsers register the real ones: Info; the node modules
-// written so far (pmodules.h) are registered with it.
-//
-// It reads its string and builds what the traversal needs to be tried on a
-// real file: the kinematic mark of an Info DEF'd "Zodevozuzu". It draws
-// nothing and sets no field of the scene beyond that.
+// pfstandin.h: the registration of the reader's node classes for a world
+// read by the plug-in or a tool: the PROTO classes and every node module
+// (pmodules.h); and the field tables of the VRML 2.0 Group and VRML 1.0
+// Material that the reader's own test classes share.
 #pragma once
 
 #include "pfclass.h"
@@ -15,6 +12,6 @@
 extern const VpFieldTable qePFstandInGroupTable[];
 extern const VpFieldTable qePFstandInMaterialTable[];
 
-// Registers the classes and the node modules in the node-class table
+// Registers the PROTO classes and the node modules in the node-class table
 // (replacing those rows).
 void qePFregisterStandInClasses();

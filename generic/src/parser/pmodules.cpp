@@ -15,11 +15,13 @@
 #include "pcone.h"
 #include "pcube.h"
 #include "pcylinder.h"
+#include "pdazuinfo.h"
 #include "pelevgrid.h"
 #include "pextrusion.h"
 #include "pfaceset.h"
 #include "pfog.h"
 #include "pgroup.h"
+#include "pinfo.h"
 #include "pinline.h"
 #include "pinterp.h"
 #include "plineset.h"
@@ -28,6 +30,7 @@
 #include "pnavinfo.h"
 #include "ppointset.h"
 #include "psep.h"
+#include "psound.h"
 #include "pshape.h"
 #include "psphere.h"
 #include "pswitch.h"
@@ -46,6 +49,7 @@
 #include "ptxtf.h"
 #include "pvertex.h"
 #include "pviewpoint.h"
+#include "pworldinfo.h"
 #include "vrml.h"
 
 namespace {
@@ -120,6 +124,10 @@ const ModuleRow kModules[] = {
     {qeGEvrmlTexture2, &qePFnodeClassTexture2},
     {qeGEvrmlTransparentTexture2, &qePFnodeClassTransparentTexture2},
     {qeGEvrmlMovie2, &qePFnodeClassMovie2},
+    {qeGEvrmlInfo, &qePFnodeClassInfo},
+    {qeGEvrmlWorldInfo, &qePFnodeClassWorldInfo},
+    {qeGEvrmlSound, &qePFnodeClassSound},
+    {qeGEvrmlAudioClip, &qePFnodeClassAudioClip},
 };
 } // namespace
 
@@ -127,5 +135,6 @@ void qePFregisterNodeModules() {
     for (const ModuleRow &m : kModules)
         qePFregisterNodeClass(m.type, m.ops);
     qePFregisterPropertyProtoSeams();
+    qePFregisterDazuInfoHooks();
     qePFregisterFontKeywords();
 }

@@ -2,6 +2,7 @@
 #include "pmwnode.h"
 
 #include "mwappear.h"
+#include "mwaucl.h"
 #include "mwfont.h"
 #include "mwmaterial.h"
 #include "mwmvtx.h"
@@ -23,9 +24,11 @@
 #include "pnode.h"
 #include "ptexture.h"
 #include "ptxtf.h"
+#include "psound.h"
 #include "pvertex.h"
 #include "qealloc.h"
 #include "qeassert.h"
+#include "sjis.h"
 #include "vrml.h"
 
 namespace {
@@ -81,6 +84,12 @@ int setMovieTextureQe2Vp(VpNodeList *node, QeMwMovieTexture *record);
 int setPixelTextureQe2Vp(VpNodeList *node, QeMwPixelTexture *record);
 int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node);
 int setAppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record);
+int setAudioClipVp2Qe(QeMwAudioClip *record, VpNodeList *node);
+int setAudioClipQe2Vp(VpNodeList *node, QeMwAudioClip *record);
+// An AudioClip is a Sound's source and goes onto no shape.
+int attachNothing(QeObj *, void *) {
+    return 0;
+}
 
 #define QE_MW_KIND(Kind, Vp, element)                                                              \
     MwKind {                                                                                       \
@@ -105,6 +114,10 @@ const MwKind kKinds[] = {
     QE_MW_KIND(PixelTexture, PixelTexture, 29),
     QE_MW_KIND(Appearance, Appearance, 31),
     QE_MW_KIND(FontStyle, FontStyle, kQePFfontStyleElement),
+    {qeGEvrmlAudioClip, 30, make<QeMwAudioClip, qeGFnewQeMwAudioClip>,
+     in<QeMwAudioClip, setAudioClipVp2Qe>, out<QeMwAudioClip, setAudioClipQe2Vp>,
+     add<QeMwAudioClip, qeGFaddAudioClip>, "qeGFaddAudioClipToWorld", attachNothing, "",
+     remove<QeMwAudioClip, qeGFdeleteQeMwAudioClip>},
 };
 #undef QE_MW_KIND
 
@@ -120,6 +133,8 @@ bool placedRightly(VpNodeList *node, const char *field) {
     if (node->parent && node->parent != qePFuncheckedParent()) {
         const char *parent = qePFnodeTypeName(node->parent);
         if (qeStreq(parent, "Appearance") || qeStreq(parent, "Dazu_Appearance")) return true;
+        // A movie also stands as the source of a Sound.
+        if (node->type == qeGEvrmlMovieTexture && qeStreq(parent, "Sound")) return true;
     }
     return qePFjudgeTravNode(node, "Appearance", field) != 0;
 }
@@ -400,6 +415,51 @@ int setMovieTextureVp2Qe(QeMwMovieTexture *record, VpNodeList *node) {
     record->repeatS = static_cast<int32_t>(vp->repeatS);
     record->repeatT = static_cast<int32_t>(vp->repeatT);
     record->baseEntry = qePFgetQeUrlHash();
+    return 0;
+}
+
+// The description in Shift-JIS; one that does not convert as written.
+int setAudioClipVp2Qe(QeMwAudioClip *record, VpNodeList *node) {
+    constexpr const char *kName = "setAudioClipVp2Qe";
+    auto *vp = static_cast<VpAudioClip *>(qePFmwParseRecord(node, kName));
+    if (!vp) return 0;
+    if (int status = setUrlVp2Qe(&record->url, &vp->url); status != 0) return status;
+    qeFree(record->description);
+    record->description = nullptr;
+    if (const char *text = vp->description) {
+        record->description = qeUtf8ToSjis(text);
+        if (!record->description && *text)
+            qePFprintError(kName, "Line %lu: fail to convert utf8 to sjis.",
+                           static_cast<unsigned long>(node->line));
+        if (!record->description) record->description = qeStrdup(text);
+        if (!record->description) {
+            qePFprintError(kName, "cannot allocate memory for description.");
+            return -5;
+        }
+    }
+    record->loop = vp->loop;
+    record->pitch = vp->pitch;
+    record->startTime = vp->startTime;
+    record->stopTime = vp->stopTime;
+    return 0;
+}
+
+int setAudioClipQe2Vp(VpNodeList *node, QeMwAudioClip *record) {
+    constexpr const char *kName = "setAudioClipQe2Vp";
+    auto *vp = static_cast<VpAudioClip *>(qePFmwParseRecord(node, kName));
+    if (!vp) return 0;
+    if (int status = setUrlQe2Vp(&vp->url, &record->url); status != 0) return status;
+    char *text = record->description ? qeStrdup(record->description) : nullptr;
+    if (record->description && !text) {
+        qePFprintError(kName, "cannot allocate memory for description.");
+        return -5;
+    }
+    qeFree(vp->description);
+    vp->description = text;
+    vp->loop = record->loop;
+    vp->pitch = record->pitch;
+    vp->startTime = record->startTime;
+    vp->stopTime = record->stopTime;
     return 0;
 }
 

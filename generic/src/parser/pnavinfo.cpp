@@ -22,6 +22,8 @@ namespace {
 constexpr const char *kTrv = "qePFtrvNavigationInfo";
 constexpr const char *kDefaults = "qePFsetDefaultNavigationInfo";
 
+int gravityGiven = 0; // a world keyword set the walk flag of the world being read
+
 constexpr auto row = qePFfieldRow;
 const VpFieldTable kTable[] = {
     row(qePEkindExposedField, qeGEmfFloat, qeGEfieldAvatarSize, "avatarSize"),
@@ -283,6 +285,11 @@ int qePFsetDefaultNavigationInfo(QeWorld *world) {
     }
     n->speed = 1.0f;
     n->visibilityLimit = 0.0f;
-    world->walkFlag = 1;
+    // Without a NavigationInfo the file's Gravity keyword is the only word on walking.
+    if (!gravityGiven) world->walkFlag = 1;
     return 0;
+}
+
+void qePFsetGravityGiven(int given) {
+    gravityGiven = given;
 }

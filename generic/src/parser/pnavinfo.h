@@ -27,6 +27,10 @@ extern const VpNodeClass qePFnodeClassNavigationInfo;
 
 // After a world's file is traversed: with a NavigationInfo read, "WALK" is
 // added (and the walk flag set) unless "WALK", "EXAMINE" or "FLY" is there;
-// without one the record gets the defaults of the file's dialect. 0; -1
-// without world or for an unknown dialect; -5 out of memory.
+// without one the record gets the defaults of the file's dialect, and the
+// walk flag too unless a world keyword (Gravity) gave it. 0; -1 without world
+// or for an unknown dialect; -5 out of memory.
 int qePFsetDefaultNavigationInfo(QeWorld *world);
+// 1 once a world keyword has set the walk flag of the world being read; the
+// reader sets 0 before each world's traversal.
+void qePFsetGravityGiven(int given);
