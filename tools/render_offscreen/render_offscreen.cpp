@@ -6,6 +6,8 @@
 #include "idcounter.h"
 #include "imageinit.h"
 #include "instance.h"
+#include "mwaucl.h"
+#include "mwsund.h"
 #include "nodename.h"
 #include "pfclass.h"
 #include "pfstandin.h"
@@ -81,6 +83,8 @@ bool parseArgs(const std::vector<std::string> &args, Request *req) {
 void setUp(QeInstance *inst, std::string *out) {
     qeToolRunBegin(inst, out);
     qeInitImageConverters(); // JPEG and GIF textures, as the plug-in's start-up has them
+    qeGFregisterSoundFieldAccess();
+    qeGFregisterAudioClipFieldAccess();
     qePFregisterStandInClasses();
     // Inline and Anchor records go with their objects.
     qeRegisterWWWRecords();

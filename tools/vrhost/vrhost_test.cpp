@@ -211,4 +211,62 @@ TEST(Vrhost, ASnapshotThatCannotBeWrittenFailsTheRun) {
     EXPECT_TRUE(has(r.err, "vrhost: cannot write the snapshot '/no-such-folder/out.bmp'")) << r.err;
 }
 
+// The world keywords of both dialects reach the picture: the sky of a VRML
+// 1.0 Info and of a VRML 2.0 WorldInfo string is blue around a red box, and
+// what a world gives that cannot be used is only reported.
+TEST(Vrhost, WorldKeywordsColourTheSkyOfBothDialects) {
+    const struct {
+        const char *name;  // the fixture
+        const char *text;  // its file
+        const char *error; // a line standard error shows
+    } worlds[] = {
+        {"info10.wrl",
+         "#VRML V1.0 ascii\n"
+         "Separator {\n"
+         "  DEF BackgroundColor Info { string \"0 0 1\" }\n"
+         "  DEF ArmLength Info { string \"x\" }\n"
+         "  Material { diffuseColor 0 0 0 emissiveColor 1 0 0 }\n"
+         "  Cube { width 4 height 4 depth 4 }\n"
+         "}\n",
+         "Can not read a number from 'x'."},
+        {"info20.wrl",
+         "#VRML V2.0 utf8\n"
+         "WorldInfo { info [ \"BackgroundColor: 0 0 1\" ] }\n"
+         "PROTO Dazu_WorldInfo [ field SFString tzDranel \"localhost 9000\"\n"
+         "  eventIn SFBool ping ] { }\n"
+         "Shape {\n"
+         "  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+         "  geometry Box { size 4 4 4 }\n"
+         "}\n",
+         "Dazu_WorldInfo: eventIn 'ping' is not supported."},
+    };
+    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    for (const auto &w : worlds) {
+        SCOPED_TRACE(w.name);
+        const std::string base = tmp + "/vrhost-" + std::to_string(getpid()) + "-" + w.name;
+        const std::string file = base, bmp = base + ".bmp";
+        std::ofstream(file, std::ios::binary) << w.text;
+        HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "3",
+                             "--snapshot", bmp, file});
+        std::string data = readAll(bmp);
+        unlink(file.c_str());
+        unlink(bmp.c_str());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has(r.err, w.error)) << r.err;
+        EXPECT_FALSE(has(r.err, "the node is skipped")) << r.err;
+        ASSERT_EQ(data.size(), 54u + 160u * 3u * 120u);
+        auto pixel = [&](int x, int y) { // rows bottom up, blue green red
+            size_t i = 54 + size_t(119 - y) * 480 + size_t(x) * 3;
+            return std::vector<int>{uint8_t(data[i + 2]), uint8_t(data[i + 1]), uint8_t(data[i])};
+        };
+        std::vector<int> corner = pixel(2, 2), middle = pixel(80, 60);
+        EXPECT_GT(corner[2], 200) << "a blue sky";
+        EXPECT_LT(corner[0], 60);
+        EXPECT_GT(middle[0], 80) << "a red box";
+        EXPECT_GT(middle[0], 3 * middle[1]);
+        EXPECT_GT(middle[0], 3 * middle[2]);
+    }
+}
+
 } // namespace
+

@@ -8,6 +8,8 @@
 #include "instance.h"
 #include "message.h"
 #include "msgtable.h"
+#include "mwaucl.h"
+#include "mwsund.h"
 #include "mwworldrec.h"
 #include "nodename.h"
 #include "pfclass.h"
@@ -16,6 +18,7 @@
 #include "pftrav.h"
 #include "qeflags.h"
 #include "qehash.h"
+#include "qealloc.h"
 #include "qeproto.h"
 #include "qeleaf.h"
 #include "qelocal.h"
@@ -94,7 +97,11 @@ void setUp(CheckRun *r, std::string *out) {
     r->world.self = &r->world;
     r->world.instance = &r->instance;
     r->instance.currentWorld = &r->world;
+    qeGFdefaultQeDazuWorldInfo(&r->world.dazuWorldInfo); // no settings until the file gives some
     qeInitCameraModule(); // camera leaves are deleted through the camera module
+    // Sound and AudioClip records answer routes as the plug-in's start-up has them.
+    qeGFregisterSoundFieldAccess();
+    qeGFregisterAudioClipFieldAccess();
     qePFregisterStandInClasses();
     // Inline and Anchor records go with their objects.
     qeRegisterWWWRecords();
@@ -111,6 +118,8 @@ void tearDown(CheckRun *r) {
     qeGFdeleteProtoWorlds(&r->world);
     qeEmptyWorldNodeLists(&r->world, QeNodeListPhase::Records);
     qeGFclearQeBackground(&r->world.background);
+    qeGFclearQeDazuWorldInfo(&r->world.dazuWorldInfo);
+    qeFree(r->world.title);
     qeGFclearQeNavigationInfo(&r->world.navigationInfo);
     qeDeleteWorldCameraTable(&r->world);
     qeDeleteHash(r->world.idHash);

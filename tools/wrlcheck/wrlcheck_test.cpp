@@ -134,6 +134,23 @@ TEST(WrlCheck, CountsWhatInlineFilesBuild) {
         << out;
 }
 
+// The world's own settings (title, servers, archives) and its sounds are
+// the run's and go with it; what cannot be used is reported.
+TEST(WrlCheck, WorldSettingsAndSoundsGoWithTheRun) {
+    Folder f;
+    f.write("a.wav", "RIFF");
+    std::string file = f.write(
+        "settings.wrl", "#VRML V2.0 utf8\n"
+                        "WorldInfo { title \"T\" info [ \"TZDranel: host 9000\", \"ArmLength: x\" ] }\n"
+                        "PROTO Dazu_WorldInfo [ field MFString archive [ \"a.lzh\" ]\n"
+                        "  field SFString tzDranelWLS \"wls 80\" ] { }\n"
+                        "Sound { source AudioClip { url \"a.wav\" description \"d\" } }\n");
+    std::string out;
+    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_NE(out.find("Can not read a number from 'x'."), std::string::npos) << out;
+    EXPECT_NE(out.find("top=1 objects=1 leaves=1 "), std::string::npos) << out;
+}
+
 TEST(WrlCheck, MissingFileAndUsage) {
     std::string out;
     EXPECT_EQ(check("/nonexistent/x.wrl", &out), 1);
