@@ -206,32 +206,65 @@ int applyWorldInfo(Entries *e, const Where &w, QeWorld *world) {
 constexpr const char *kWorldInfo = "Dazu_WorldInfo";
 constexpr const char *kNavigationInfo = "Dazu_NavigationInfo";
 
-// The node's lists and world, or the status the hook answers at once: 0 for
-// a node without lists (reported, passed over), -1 without a world.
-bool begin(VpNodeList *node, const Where &w, Entries *e, QeWorld **world, int *status) {
-    *e = Entries{static_cast<const VpProtoInterface *>(node->vpRecord), {}, 0};
-    *status = 0;
-    if (!e->iface) {
-        qePFprintError(w.function, "Line %lu: %s has no data, so it ignored!", w.line(),
-                       w.nodeName);
-        qePFskipSubtree(node);
-        return false;
+// What a hook does with the node's lists and the current world: 0, or -5
+// out of memory.
+using Body = int (*)(const Where &w, Entries *e, QeWorld *world);
+
+// A hook: a node without lists is reported and passed over, one without a
+// world fails with -1; otherwise the body, after which (when it answers 0)
+// the traversal goes on past the node.
+int runHook(VpNodeList *node, const char *nodeName, const char *function, Body body) {
+    const Where w{node, nodeName, function};
+    Entries e{static_cast<const VpProtoInterface *>(node->vpRecord), {}, 0};
+    int status = 0;
+    if (!e.iface) {
+        qePFprintError(function, "Line %lu: %s has no data, so it ignored!", w.line(), nodeName);
+    } else if (QeWorld *world = qePFgetCurrentQeWorld()) {
+        status = body(w, &e, world);
+    } else {
+        qePFprintError(function, "QeWorld is a null pointer.");
+        return -1;
     }
-    *world = qePFgetCurrentQeWorld();
-    if (*world) return true;
-    qePFprintError(w.function, "QeWorld is a null pointer.");
-    *status = -1;
-    return false;
+    if (status == 0) qePFskipSubtree(node);
+    return status;
 }
 
-int alreadyDeclared(VpNodeList *node, const Where &w) {
+void reportDeclared(const Where &w) {
     qePFprintError(w.function, "Line %lu: PROTO %s is already exist, so it ignored.", w.line(),
                    w.nodeName);
-    qePFskipSubtree(node);
+}
+
+// ---- the bodies of the hooks ----
+
+int worldInfoDeclaration(const Where &w, Entries *e, QeWorld *world) {
+    QeDazuWorldInfo &info = world->dazuWorldInfo;
+    if (info.infoWord >= 1) {
+        reportDeclared(w);
+        return 0;
+    }
+    ++info.infoWord;
+    if (int status = applyWorldInfo(e, w, world); status != 0) return status;
+    reportUnused(*e, w);
     return 0;
 }
 
-// ---- Dazu_NavigationInfo ----
+// The first DEF name an instance gives is the record's.
+int worldInfoInstance(const Where &w, Entries *e, QeWorld *world) {
+    QeDazuWorldInfo &info = world->dazuWorldInfo;
+    if (info.infoWord == 0) {
+        qePFprintNumberedMessage(w.function, 241, w.line(), kWorldInfo);
+        return 0;
+    }
+    ++info.infoWord;
+    char *&defName = info.base.node.comment[1];
+    const char *given = w.node->defName;
+    if (!defName && given && *given)
+        if (int status = qePFstrdupDEF(&defName, given); status != 0) {
+            qePFprintError(w.function, "Cannot allocate memory for DEF name.");
+            return status;
+        }
+    return applyWorldInfo(e, w, world);
+}
 
 // A threshold of 0 or less is none: 2 to the 31st.
 float thresholdOf(int32_t value) {
@@ -253,78 +286,46 @@ QeNavTuning tuningOf(Entries *e, const Where &w, int declaration) {
     return t;
 }
 
+// The declaration makes the world's navigation context when it has none; a
+// world without navigation is only told so.
+int navigationInfoDeclaration(const Where &w, Entries *e, QeWorld *world) {
+    if (!world->naviContext) qeWorldServices().navInit(world);
+    const QeNavTuning tuning = tuningOf(e, w, 1);
+    const int declared = world->naviContext ? qeWorldServices().navTune(world, &tuning) : -1;
+    if (declared == 1)
+        reportDeclared(w);
+    else if (declared < 0)
+        qePFprintError(w.function, "qeNaviInit(): Can not create QeNaviContext.");
+    else
+        reportUnused(*e, w);
+    return 0;
+}
+
+int navigationInfoInstance(const Where &w, Entries *e, QeWorld *world) {
+    const QeNavTuning tuning = tuningOf(e, w, 0);
+    if (qeWorldServices().navTune(world, &tuning) != 1)
+        qePFprintNumberedMessage(w.function, 241, w.line(), kNavigationInfo);
+    return 0;
+}
+
 } // namespace
 
 int qePFtrvDazu_WorldInfoForProto(VpNodeList *node) {
-    const Where w{node, kWorldInfo, "qePFtrvDazu_WorldInfoForProto"};
-    Entries e;
-    QeWorld *world = nullptr;
-    int status = 0;
-    if (!begin(node, w, &e, &world, &status)) return status;
-    QeDazuWorldInfo &info = world->dazuWorldInfo;
-    if (info.infoWord >= 1) return alreadyDeclared(node, w);
-    ++info.infoWord;
-    if ((status = applyWorldInfo(&e, w, world)) != 0) return status;
-    reportUnused(e, w);
-    qePFskipSubtree(node);
-    return 0;
+    return runHook(node, kWorldInfo, "qePFtrvDazu_WorldInfoForProto", worldInfoDeclaration);
 }
 
 int qePFtrvDazu_WorldInfoForProtoInstance(VpNodeList *node) {
-    const Where w{node, kWorldInfo, "qePFtrvDazu_WorldInfoForProtoInstance"};
-    Entries e;
-    QeWorld *world = nullptr;
-    int status = 0;
-    if (!begin(node, w, &e, &world, &status)) return status;
-    QeDazuWorldInfo &info = world->dazuWorldInfo;
-    if (info.infoWord == 0) {
-        qePFprintNumberedMessage(w.function, 241, w.line(), kWorldInfo);
-        qePFskipSubtree(node);
-        return 0;
-    }
-    ++info.infoWord;
-    char *&defName = info.base.node.comment[1];
-    if (!defName && node->defName && *node->defName &&
-        (status = qePFstrdupDEF(&defName, node->defName)) != 0) {
-        qePFprintError(w.function, "Cannot allocate memory for DEF name.");
-        return status;
-    }
-    if ((status = applyWorldInfo(&e, w, world)) != 0) return status;
-    qePFskipSubtree(node);
-    return 0;
+    return runHook(node, kWorldInfo, "qePFtrvDazu_WorldInfoForProtoInstance", worldInfoInstance);
 }
 
-// The declaration makes the world's navigation context when it has none; a
-// world without navigation is only told so.
 int qePFtrvDazu_NavigationInfoForProto(VpNodeList *node) {
-    const Where w{node, kNavigationInfo, "qePFtrvDazu_NavigationInfoForProto"};
-    Entries e;
-    QeWorld *world = nullptr;
-    int status = 0;
-    if (!begin(node, w, &e, &world, &status)) return status;
-    if (!world->naviContext) qeWorldServices().navInit(world);
-    const QeNavTuning tuning = tuningOf(&e, w, 1);
-    const int declared = world->naviContext ? qeWorldServices().navTune(world, &tuning) : -1;
-    if (declared == 1) return alreadyDeclared(node, w);
-    if (declared < 0)
-        qePFprintError(w.function, "qeNaviInit(): Can not create QeNaviContext.");
-    else
-        reportUnused(e, w);
-    qePFskipSubtree(node);
-    return 0;
+    return runHook(node, kNavigationInfo, "qePFtrvDazu_NavigationInfoForProto",
+                   navigationInfoDeclaration);
 }
 
 int qePFtrvDazu_NavigationInfoForProtoInstance(VpNodeList *node) {
-    const Where w{node, kNavigationInfo, "qePFtrvDazu_NavigationInfoForProtoInstance"};
-    Entries e;
-    QeWorld *world = nullptr;
-    int status = 0;
-    if (!begin(node, w, &e, &world, &status)) return status;
-    const QeNavTuning tuning = tuningOf(&e, w, 0);
-    if (qeWorldServices().navTune(world, &tuning) != 1)
-        qePFprintNumberedMessage(w.function, 241, w.line(), kNavigationInfo);
-    qePFskipSubtree(node);
-    return 0;
+    return runHook(node, kNavigationInfo, "qePFtrvDazu_NavigationInfoForProtoInstance",
+                   navigationInfoInstance);
 }
 
 void qePFregisterDazuInfoHooks() {

@@ -418,6 +418,14 @@ int setMovieTextureVp2Qe(QeMwMovieTexture *record, VpNodeList *node) {
     return 0;
 }
 
+// The values an AudioClip's record and parse record name alike, either way.
+template <class D, class S> void copyClipValues(D *dst, const S *src) {
+    dst->loop = src->loop;
+    dst->pitch = src->pitch;
+    dst->startTime = src->startTime;
+    dst->stopTime = src->stopTime;
+}
+
 // The description in Shift-JIS; one that does not convert as written.
 int setAudioClipVp2Qe(QeMwAudioClip *record, VpNodeList *node) {
     constexpr const char *kName = "setAudioClipVp2Qe";
@@ -437,10 +445,7 @@ int setAudioClipVp2Qe(QeMwAudioClip *record, VpNodeList *node) {
             return -5;
         }
     }
-    record->loop = vp->loop;
-    record->pitch = vp->pitch;
-    record->startTime = vp->startTime;
-    record->stopTime = vp->stopTime;
+    copyClipValues(record, vp);
     return 0;
 }
 
@@ -456,10 +461,7 @@ int setAudioClipQe2Vp(VpNodeList *node, QeMwAudioClip *record) {
     }
     qeFree(vp->description);
     vp->description = text;
-    vp->loop = record->loop;
-    vp->pitch = record->pitch;
-    vp->startTime = record->startTime;
-    vp->stopTime = record->stopTime;
+    copyClipValues(vp, record);
     return 0;
 }
 
