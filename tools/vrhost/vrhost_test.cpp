@@ -246,7 +246,7 @@ TEST(Vrhost, WorldKeywordsColourTheSkyOfBothDialects) {
         const std::string base = tmp + "/vrhost-" + std::to_string(getpid()) + "-" + w.name;
         const std::string file = base, bmp = base + ".bmp";
         std::ofstream(file, std::ios::binary) << w.text;
-        HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "3",
+        HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "50",
                              "--snapshot", bmp, file});
         std::string data = readAll(bmp);
         unlink(file.c_str());
