@@ -29,6 +29,7 @@
 #include "plod.h"
 #include "pnavinfo.h"
 #include "ppointset.h"
+#include "psensor.h"
 #include "psep.h"
 #include "psound.h"
 #include "pshape.h"
@@ -50,6 +51,7 @@
 #include "pvertex.h"
 #include "pviewpoint.h"
 #include "pworldinfo.h"
+#include "sensorleaf.h"
 #include "vrml.h"
 
 namespace {
@@ -128,6 +130,12 @@ const ModuleRow kModules[] = {
     {qeGEvrmlWorldInfo, &qePFnodeClassWorldInfo},
     {qeGEvrmlSound, &qePFnodeClassSound},
     {qeGEvrmlAudioClip, &qePFnodeClassAudioClip},
+    {qeGEvrmlTouchSensor, &qePFnodeClassTouchSensor},
+    {qeGEvrmlPlaneSensor, &qePFnodeClassPlaneSensor},
+    {qeGEvrmlSphereSensor, &qePFnodeClassSphereSensor},
+    {qeGEvrmlCylinderSensor, &qePFnodeClassCylinderSensor},
+    {qeGEvrmlProximitySensor, &qePFnodeClassProximitySensor},
+    {qeGEvrmlVisibilitySensor, &qePFnodeClassVisibilitySensor},
 };
 } // namespace
 
@@ -137,4 +145,6 @@ void qePFregisterNodeModules() {
     qePFregisterPropertyProtoSeams();
     qePFregisterDazuInfoHooks();
     qePFregisterFontKeywords();
+    // The sensor modules hang leaves that the scene model frees and copies.
+    qeGFregisterSensorLeaves();
 }

@@ -83,6 +83,10 @@ int trvGeometryMW(VpNodeList *node, const VpGeometryTrv &how) {
     if (how.prepare)
         if (int status = how.prepare(node); status != 0) return status;
     newLeaves(node, how.name);
+    if (how.needsLeaf && !node->leafChain) {
+        qePFskipSubtree(node);
+        return 0;
+    }
     if (int status = newObject(node); status != 0) return status;
     if (how.made) how.made(node);
     if (qePFsetQeDazuAppearance(node) != 0) reportFailed(how.name, "qePFsetQeDazuAppearance");
@@ -128,7 +132,8 @@ VpNodeList *qePFresolvedElementOfType(int type) {
 }
 
 int qePFtrvGeometry(VpNodeList *node, const VpGeometryTrv &how) {
-    if (node->dialect == qePEversion20) return trvGeometryMW(node, how);
+    if (node->dialect == qePEversion20 || (how.steps20 && node->dialect == qePEversion10))
+        return trvGeometryMW(node, how);
     if (node->dialect == qePEversion10) return qePFtrvGeometry10(node, how);
     return -1;
 }

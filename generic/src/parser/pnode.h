@@ -99,14 +99,19 @@ void *qePFnewModuleRecord(const char *function, const char *recordName) {
 
 // The steps of a geometry traverse that differ by node: the dialect
 // conversion run first (null: none), the name its messages carry, and for
-// the other nodes that make one object with leaves (lights, cameras, fog):
-// whether they stand anywhere, and what the new object needs before the
-// steps that read its node type.
+// the other nodes that make one object with leaves (lights, cameras, fog,
+// sensors): whether they stand anywhere, what the new object needs before
+// the steps that read its node type, and for the sensors, whose object is
+// nothing without its leaf and which a VRML 1.0 file cannot give behaviour
+// nodes, whether a node without leaf is skipped and whether the VRML 2.0
+// steps serve both dialects.
 struct VpGeometryTrv {
     int (*prepare)(VpNodeList *node);         // nonzero ends the traverse with that status
     const char *name;                         // function name of the traverse's messages
     bool anywhere = false;                    // no VRML 2.0 check of the Shape's geometry field
     void (*made)(VpNodeList *node) = nullptr; // runs on the new object; null: nothing
+    bool needsLeaf = false;                   // no leaf: no object, skipped, 0
+    bool steps20 = false;                     // the VRML 2.0 steps whatever the dialect
 };
 // The geometry traverse of both dialects: leaves, object, appearance or
 // behaviour steps, placement, leaves to the object, trvRest; a failing
