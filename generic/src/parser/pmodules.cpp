@@ -29,6 +29,7 @@
 #include "plod.h"
 #include "pnavinfo.h"
 #include "ppointset.h"
+#include "pscript.h"
 #include "psensor.h"
 #include "psep.h"
 #include "psound.h"
@@ -136,6 +137,7 @@ const ModuleRow kModules[] = {
     {qeGEvrmlCylinderSensor, &qePFnodeClassCylinderSensor},
     {qeGEvrmlProximitySensor, &qePFnodeClassProximitySensor},
     {qeGEvrmlVisibilitySensor, &qePFnodeClassVisibilitySensor},
+    {qeGEvrmlScript, &qePFnodeClassScript},
 };
 } // namespace
 
@@ -144,6 +146,7 @@ void qePFregisterNodeModules() {
         qePFregisterNodeClass(m.type, m.ops);
     qePFregisterPropertyProtoSeams();
     qePFregisterDazuInfoHooks();
+    qePFregisterScriptProtoSeam();
     qePFregisterFontKeywords();
     // The sensor modules hang leaves that the scene model frees and copies.
     qeGFregisterSensorLeaves();

@@ -3,6 +3,7 @@
 
 #include "pappear.h"
 #include "pdazuapp.h"
+#include "pscript.h"
 #include "pfutil.h"
 #include "ptexture.h"
 #include "vrml.h"
@@ -225,10 +226,4 @@ const void *qePFisValue(const VpSFIS &is) {
 // The Dazu_Appearance in force marks what was just built for the node.
 int qePFsetQeDazuAppearance(VpNodeList *node) {
     return qePFsetDazu_AppearanceToQeObj(node);
-}
-
-// Until its module comes, no VRML 1.0 Script element is ever current, so
-// the step has nothing to apply.
-int qePFsetQeScript(VpNodeList *) {
-    return 0;
 }

@@ -1,9 +1,8 @@
 // pnode.h: the frame every node module repeats: making a parse record tied to
 // its parse node's IS list, the skip rule, the geometry traverse of both
 // dialects, filling the texture and material parts of new leaves, storing
-// field values and keywords, the VRML 1.0 behaviour steps of a new object,
-// and the step that a later module fills in (VRML 1.0 scripts), which
-// answers 0 here as if no element of its were current.
+// field values and keywords, and the VRML 1.0 behaviour steps of a new
+// object.
 #pragma once
 
 // The behaviour steps and the binding lookups that the frame's callers use.
@@ -220,9 +219,6 @@ void qePFsetSFNodeISValues(R *r, const VpFieldTable *table) {
 
 // The Dazu_Appearance in force applied to the node's new object and leaves.
 int qePFsetQeDazuAppearance(VpNodeList *node);
-
-// ---- the step a later module fills in; it answers 0 here ----
-int qePFsetQeScript(VpNodeList *node);
 
 // The VRML 1.0 texture part of a leaf (ptexture2.cpp): the texture matrix and
 // coordinates, then the movie of the current Movie2, else the picture of the
