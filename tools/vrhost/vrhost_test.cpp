@@ -203,6 +203,27 @@ TEST(Vrhost, ASnapshotAfterTheTicksIsTheViewAsABmp) {
     EXPECT_GT(middle[2], corner[2]) << "on a darker sky";
 }
 
+// A world of sensors and a Script: the CylinderSensor and the javascript url
+// are the only things reported as not usable, and the touchable box is drawn.
+TEST(Vrhost, AWorldOfSensorsAndAScriptRuns) {
+    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string bmp = tmp + "/vrhost-sensors-" + std::to_string(getpid()) + ".bmp";
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "3",
+                         "--snapshot", bmp, QE_SOURCE_DIR "/examples/sensors.wrl"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "Line 15: CylinderSensor is not supported")) << r.err;
+    EXPECT_TRUE(has(r.err, "Line 16: 'javascript' is not a usable script.")) << r.err;
+    EXPECT_EQ(r.err.find("is not supported"), r.err.rfind("is not supported")) << r.err;
+    std::string data = readAll(bmp);
+    unlink(bmp.c_str());
+    ASSERT_EQ(data.size(), 54u + 320u * 3u * 240u);
+    size_t middle = 54 + size_t(119) * 960 + size_t(160) * 3; // blue green red
+    int blue = uint8_t(data[middle]), green = uint8_t(data[middle + 1]),
+        red = uint8_t(data[middle + 2]);
+    EXPECT_GT(red, 2 * green) << "the box is red";
+    EXPECT_GT(red, 2 * blue) << "the box is red";
+}
+
 TEST(Vrhost, ASnapshotThatCannotBeWrittenFailsTheRun) {
     HostRun r = runHost({"--headless", "--no-java", "--ticks", "1", "--snapshot",
                          "/no-such-folder/out.bmp", helloWorld});

@@ -102,6 +102,15 @@ TEST(WrlCheck, CountsTheRoutesInstalled) {
         << out;
 }
 
+// The example of the sensors: the touch sensor's route reaches the Script;
+// each sensor but the CylinderSensor is an object with its leaf.
+TEST(WrlCheck, CountsTheSensorsAndTheRouteToAScript) {
+    std::string out;
+    EXPECT_EQ(check(QE_SOURCE_DIR "/examples/sensors.wrl", &out), 0) << out;
+    EXPECT_NE(out.find("top=4 objects=6 leaves=9 routes=1 protos=0 status=0\n"), std::string::npos)
+        << out;
+}
+
 const std::string kChoiceAndInlines =
     "#VRML V2.0 utf8\n"
     "Background { skyColor 0 0 1 }\n"
