@@ -52,40 +52,35 @@ const VpFieldTable kDirectionalTable[] = {
 };
 
 // Where each field's value goes in its record.
-#define QE_FIELD(R, id, member)                                                                    \
-    VpValueField {                                                                                 \
-        id, offsetof(R, member), sizeof(R::member)                                                 \
-    }
 const VpValueField kSpotFields[] = {
-    QE_FIELD(VpSpotLight, qeGEfieldAmbientIntensity, ambientIntensity),
-    QE_FIELD(VpSpotLight, qeGEfieldAttenuation, attenuation),
-    QE_FIELD(VpSpotLight, qeGEfieldBeamWidth, beamWidth),
-    QE_FIELD(VpSpotLight, qeGEfieldColor, color),
-    QE_FIELD(VpSpotLight, qeGEfieldCutOffAngle, cutOffAngle),
-    QE_FIELD(VpSpotLight, qeGEfieldDirection, direction),
-    QE_FIELD(VpSpotLight, qeGEfieldIntensity, intensity),
-    QE_FIELD(VpSpotLight, qeGEfieldLocation, location),
-    QE_FIELD(VpSpotLight, qeGEfieldOn, on),
-    QE_FIELD(VpSpotLight, qeGEfieldRadius, radius),
-    QE_FIELD(VpSpotLight, qeGEfieldDropOffRate, dropOffRate),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldAmbientIntensity, ambientIntensity),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldAttenuation, attenuation),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldBeamWidth, beamWidth),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldColor, color),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldCutOffAngle, cutOffAngle),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldDirection, direction),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldIntensity, intensity),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldLocation, location),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldOn, on),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldRadius, radius),
+    QE_PF_VALUE_FIELD(VpSpotLight, qeGEfieldDropOffRate, dropOffRate),
 };
 const VpValueField kPointFields[] = {
-    QE_FIELD(VpPointLight, qeGEfieldAmbientIntensity, ambientIntensity),
-    QE_FIELD(VpPointLight, qeGEfieldAttenuation, attenuation),
-    QE_FIELD(VpPointLight, qeGEfieldColor, color),
-    QE_FIELD(VpPointLight, qeGEfieldIntensity, intensity),
-    QE_FIELD(VpPointLight, qeGEfieldLocation, location),
-    QE_FIELD(VpPointLight, qeGEfieldOn, on),
-    QE_FIELD(VpPointLight, qeGEfieldRadius, radius),
+    QE_PF_VALUE_FIELD(VpPointLight, qeGEfieldAmbientIntensity, ambientIntensity),
+    QE_PF_VALUE_FIELD(VpPointLight, qeGEfieldAttenuation, attenuation),
+    QE_PF_VALUE_FIELD(VpPointLight, qeGEfieldColor, color),
+    QE_PF_VALUE_FIELD(VpPointLight, qeGEfieldIntensity, intensity),
+    QE_PF_VALUE_FIELD(VpPointLight, qeGEfieldLocation, location),
+    QE_PF_VALUE_FIELD(VpPointLight, qeGEfieldOn, on),
+    QE_PF_VALUE_FIELD(VpPointLight, qeGEfieldRadius, radius),
 };
 const VpValueField kDirectionalFields[] = {
-    QE_FIELD(VpDirectionalLight, qeGEfieldAmbientIntensity, ambientIntensity),
-    QE_FIELD(VpDirectionalLight, qeGEfieldColor, color),
-    QE_FIELD(VpDirectionalLight, qeGEfieldDirection, direction),
-    QE_FIELD(VpDirectionalLight, qeGEfieldIntensity, intensity),
-    QE_FIELD(VpDirectionalLight, qeGEfieldOn, on),
+    QE_PF_VALUE_FIELD(VpDirectionalLight, qeGEfieldAmbientIntensity, ambientIntensity),
+    QE_PF_VALUE_FIELD(VpDirectionalLight, qeGEfieldColor, color),
+    QE_PF_VALUE_FIELD(VpDirectionalLight, qeGEfieldDirection, direction),
+    QE_PF_VALUE_FIELD(VpDirectionalLight, qeGEfieldIntensity, intensity),
+    QE_PF_VALUE_FIELD(VpDirectionalLight, qeGEfieldOn, on),
 };
-#undef QE_FIELD
 
 // The record a node's light is built from: a USE reads its DEF node's.
 template <class R> const R *recordOf(VpNodeList *node) {

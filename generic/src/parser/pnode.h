@@ -145,6 +145,11 @@ struct VpValueField {
     std::size_t at;    // offset in the record
     std::size_t bytes; // bytes copied from the read value
 };
+// The row of a field kept whole in member of record R.
+#define QE_PF_VALUE_FIELD(R, id, member)                                                           \
+    VpValueField {                                                                                 \
+        id, offsetof(R, member), sizeof(R::member)                                                 \
+    }
 // Copies the read value of a listed field into the record: 0; -1 for a field
 // not listed or without value.
 int qePFstoreValueField(const VpValueField *fields, std::size_t n, void *record,

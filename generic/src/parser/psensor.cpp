@@ -94,10 +94,6 @@ struct EventOut {
     EventOut {                                                                                     \
         offsetof(R, member), type, #member                                                         \
     }
-#define QE_FIELD(R, id, member)                                                                    \
-    VpValueField {                                                                                 \
-        id, offsetof(R, member), sizeof(R::member)                                                 \
-    }
 // An eventOut keeps only the first word of what it is given.
 #define QE_WORD(R, id, i)                                                                          \
     VpValueField {                                                                                 \
@@ -113,7 +109,7 @@ const EventOut kTouchEvents[] = {
     QE_EVENT(VpTouchSensor, touchTime, qeGEsfTime),
 };
 const VpValueField kTouchFields[] = {
-    QE_FIELD(VpTouchSensor, qeGEfieldEnabled, enabled),
+    QE_PF_VALUE_FIELD(VpTouchSensor, qeGEfieldEnabled, enabled),
     QE_WORD(VpTouchSensor, qeGEfieldHitNormal_changed, 0),
     QE_WORD(VpTouchSensor, qeGEfieldHitPoint_changed, 1),
     QE_WORD(VpTouchSensor, qeGEfieldHitTexCoord_changed, 2),
@@ -128,11 +124,11 @@ const EventOut kPlaneEvents[] = {
     QE_EVENT(VpPlaneSensor, translation_changed, qeGEsfVec3f),
 };
 const VpValueField kPlaneFields[] = {
-    QE_FIELD(VpPlaneSensor, qeGEfieldAutoOffset, autoOffset),
-    QE_FIELD(VpPlaneSensor, qeGEfieldEnabled, enabled),
-    QE_FIELD(VpPlaneSensor, qeGEfieldMaxPosition, maxPosition),
-    QE_FIELD(VpPlaneSensor, qeGEfieldMinPosition, minPosition),
-    QE_FIELD(VpPlaneSensor, qeGEfieldOffset, offset),
+    QE_PF_VALUE_FIELD(VpPlaneSensor, qeGEfieldAutoOffset, autoOffset),
+    QE_PF_VALUE_FIELD(VpPlaneSensor, qeGEfieldEnabled, enabled),
+    QE_PF_VALUE_FIELD(VpPlaneSensor, qeGEfieldMaxPosition, maxPosition),
+    QE_PF_VALUE_FIELD(VpPlaneSensor, qeGEfieldMinPosition, minPosition),
+    QE_PF_VALUE_FIELD(VpPlaneSensor, qeGEfieldOffset, offset),
     QE_WORD(VpPlaneSensor, qeGEfieldIsActive, 0),
     QE_WORD(VpPlaneSensor, qeGEfieldTrackPoint_changed, 1),
     QE_WORD(VpPlaneSensor, qeGEfieldTranslation_changed, 2),
@@ -144,9 +140,9 @@ const EventOut kSphereEvents[] = {
     QE_EVENT(VpSphereSensor, trackPoint_changed, qeGEsfVec3f),
 };
 const VpValueField kSphereFields[] = {
-    QE_FIELD(VpSphereSensor, qeGEfieldAutoOffset, autoOffset),
-    QE_FIELD(VpSphereSensor, qeGEfieldEnabled, enabled),
-    QE_FIELD(VpSphereSensor, qeGEfieldOffset, offset),
+    QE_PF_VALUE_FIELD(VpSphereSensor, qeGEfieldAutoOffset, autoOffset),
+    QE_PF_VALUE_FIELD(VpSphereSensor, qeGEfieldEnabled, enabled),
+    QE_PF_VALUE_FIELD(VpSphereSensor, qeGEfieldOffset, offset),
     QE_WORD(VpSphereSensor, qeGEfieldIsActive, 0),
     QE_WORD(VpSphereSensor, qeGEfieldRotation_changed, 1),
     QE_WORD(VpSphereSensor, qeGEfieldTrackPoint_changed, 2),
@@ -158,12 +154,12 @@ const EventOut kCylinderEvents[] = {
     QE_EVENT(VpCylinderSensor, trackPoint_changed, qeGEsfVec3f),
 };
 const VpValueField kCylinderFields[] = {
-    QE_FIELD(VpCylinderSensor, qeGEfieldAutoOffset, autoOffset),
-    QE_FIELD(VpCylinderSensor, qeGEfieldDiskAngle, diskAngle),
-    QE_FIELD(VpCylinderSensor, qeGEfieldEnabled, enabled),
-    QE_FIELD(VpCylinderSensor, qeGEfieldMaxAngle, maxAngle),
-    QE_FIELD(VpCylinderSensor, qeGEfieldMinAngle, minAngle),
-    QE_FIELD(VpCylinderSensor, qeGEfieldOffset, offset),
+    QE_PF_VALUE_FIELD(VpCylinderSensor, qeGEfieldAutoOffset, autoOffset),
+    QE_PF_VALUE_FIELD(VpCylinderSensor, qeGEfieldDiskAngle, diskAngle),
+    QE_PF_VALUE_FIELD(VpCylinderSensor, qeGEfieldEnabled, enabled),
+    QE_PF_VALUE_FIELD(VpCylinderSensor, qeGEfieldMaxAngle, maxAngle),
+    QE_PF_VALUE_FIELD(VpCylinderSensor, qeGEfieldMinAngle, minAngle),
+    QE_PF_VALUE_FIELD(VpCylinderSensor, qeGEfieldOffset, offset),
     QE_WORD(VpCylinderSensor, qeGEfieldIsActive, 0),
     QE_WORD(VpCylinderSensor, qeGEfieldRotation_changed, 1),
     QE_WORD(VpCylinderSensor, qeGEfieldTrackPoint_changed, 2),
@@ -177,9 +173,9 @@ const EventOut kProximityEvents[] = {
     QE_EVENT(VpProximitySensor, exitTime, qeGEsfTime),
 };
 const VpValueField kProximityFields[] = {
-    QE_FIELD(VpProximitySensor, qeGEfieldCenter, center),
-    QE_FIELD(VpProximitySensor, qeGEfieldSize, size),
-    QE_FIELD(VpProximitySensor, qeGEfieldEnabled, enabled),
+    QE_PF_VALUE_FIELD(VpProximitySensor, qeGEfieldCenter, center),
+    QE_PF_VALUE_FIELD(VpProximitySensor, qeGEfieldSize, size),
+    QE_PF_VALUE_FIELD(VpProximitySensor, qeGEfieldEnabled, enabled),
     QE_WORD(VpProximitySensor, qeGEfieldIsActive, 0),
     QE_WORD(VpProximitySensor, qeGEfieldPosition_changed, 1),
     QE_WORD(VpProximitySensor, qeGEfieldOrientation_changed, 2),
@@ -193,16 +189,15 @@ const EventOut kVisibilityEvents[] = {
     QE_EVENT(VpVisibilitySensor, isActive, qeGEsfBool),
 };
 const VpValueField kVisibilityFields[] = {
-    QE_FIELD(VpVisibilitySensor, qeGEfieldCenter, center),
-    QE_FIELD(VpVisibilitySensor, qeGEfieldEnabled, enabled),
-    QE_FIELD(VpVisibilitySensor, qeGEfieldSize, size),
+    QE_PF_VALUE_FIELD(VpVisibilitySensor, qeGEfieldCenter, center),
+    QE_PF_VALUE_FIELD(VpVisibilitySensor, qeGEfieldEnabled, enabled),
+    QE_PF_VALUE_FIELD(VpVisibilitySensor, qeGEfieldSize, size),
     QE_WORD(VpVisibilitySensor, qeGEfieldEnterTime, 0),
     QE_WORD(VpVisibilitySensor, qeGEfieldExitTime, 1),
     QE_WORD(VpVisibilitySensor, qeGEfieldIsActive, 2),
 };
 
 #undef QE_EVENT
-#undef QE_FIELD
 #undef QE_WORD
 
 // ---- defaults ----
