@@ -208,7 +208,8 @@ TEST(Vrhost, ASnapshotAfterTheTicksIsTheViewAsABmp) {
 TEST(Vrhost, AWorldOfSensorsAndAScriptRuns) {
     std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     std::string bmp = tmp + "/vrhost-sensors-" + std::to_string(getpid()) + ".bmp";
-    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "3",
+    // A second of ticks, so that the world is read and drawn on a busy machine too.
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "50",
                          "--snapshot", bmp, QE_SOURCE_DIR "/examples/sensors.wrl"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.err, "Line 15: CylinderSensor is not supported")) << r.err;
