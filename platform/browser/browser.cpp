@@ -1,6 +1,7 @@
 // browser.cpp: the browser side of the plug-in interface.
 #include "browser.h"
 
+#include "instance.h"
 #include "jvm.h"
 #include "urlfetch.h"
 
@@ -162,11 +163,7 @@ HostInstance *hostNewInstance(HostBrowser *b, uint16_t mode, uint32_t width, uin
                               std::string *error) {
     b->instances.push_back(std::make_unique<HostInstance>());
     HostInstance *inst = b->instances.back().get();
-    if (!b->display) {
-        const char *why = nullptr;
-        b->display = qeWinOpenDisplay(b->headless ? 1 : 0, &why);
-        if (why) say(b, std::string("no screen (") + why + "); running headless");
-    }
+    if (!b->display) b->display = qeWinOpenDisplay(b->headless ? 1 : 0);
     inst->hwnd =
         b->display ? qeWinCreateTopLevel(b->display, nullptr, "Vereze Rerudez",
                                          static_cast<int>(width), static_cast<int>(height), nullptr)
@@ -251,8 +248,39 @@ void hostKeepTemporary(HostBrowser *b, const std::string &file) {
     b->tempFiles.push_back(file);
 }
 
+// The user sized an instance's window on the screen: the instance hears of
+// its new size as from NPP_SetWindow. True when one did.
+bool followResizes(HostBrowser *b) {
+    bool resized = false;
+    for (auto &i : b->instances) {
+        RECT r{};
+        if (!GetClientRect(i->hwnd, &r) ||
+            (uint32_t(r.right) == i->window.width && uint32_t(r.bottom) == i->window.height))
+            continue;
+        i->window.width = uint32_t(r.right);
+        i->window.height = uint32_t(r.bottom);
+        b->plugin.setwindow(&i->npp, &i->window);
+        resized = true;
+    }
+    return resized;
+}
+
 void hostPump(HostBrowser *b) {
-    if (b->display) qeWinPump(b->display, b->nowMs);
+    if (!b->display) return;
+    qeWinPump(b->display, b->nowMs);
+    // The new size is painted in the same round, not a tick later.
+    if (followResizes(b)) qeWinPump(b->display, b->nowMs);
+}
+
+int hostOnScreen(HostBrowser *b, HostInstance *inst, std::string *why) {
+    if (inst && qeWinOnScreen(inst->hwnd)) return 1;
+    if (why) *why = b->display ? qeWinNoScreenReason(b->display) : "";
+    return 0;
+}
+
+int hostLoadState(HostInstance *inst) {
+    const auto *record = inst ? static_cast<const QeInstance *>(inst->npp.pdata) : nullptr;
+    return record ? record->loadState.load() : 0;
 }
 
 int hostWindowClosed(HostInstance *inst) {

@@ -86,9 +86,10 @@ HostInstance *hostNewInstance(HostBrowser *b, uint16_t mode, uint32_t width, uin
 // instance's base URL); 0, or -1 with *error set when the plug-in refuses it.
 int hostStreamFile(HostBrowser *b, HostInstance *inst, const std::string &url,
                    const std::string &file, std::string *error);
-// One 20 ms tick: pumps the windows (due timers, queued messages, paints),
-// then serves the requests made so far (those made while serving wait for the
-// next tick).
+// One 20 ms tick: pumps the windows (due timers, queued messages, paints,
+// the pictures shown on the screen; an instance whose window the user sized
+// gets NPP_SetWindow with the new size and is painted at it), then serves the
+// requests made so far (those made while serving wait for the next tick).
 void hostTick(HostBrowser *b);
 // Pumps the windows once more without advancing the time.
 void hostPump(HostBrowser *b);
@@ -97,6 +98,14 @@ void hostPump(HostBrowser *b);
 int hostSnapshot(HostBrowser *b, HostInstance *inst, const std::string &path, std::string *error);
 // 1 once the user asked to close the instance's window on the screen.
 int hostWindowClosed(HostInstance *inst);
+// 1 when the instance's window is shown on a screen; else 0, with *why (when
+// not null) saying why not when a screen was asked for (empty otherwise).
+int hostOnScreen(HostBrowser *b, HostInstance *inst, std::string *why);
+// The instance's load state as its plug-in keeps it: 0 before the first
+// load, 1 no world (a load failed), 2 loaded, 3 loading, 4 inside the tick's
+// world work. The host is built with the plug-in, so it reads the record the
+// plug-in keeps behind the instance handle.
+int hostLoadState(HostInstance *inst);
 // Destroys every instance, stops the plug-in, unloads it and removes the
 // downloads. Safe to call more than once.
 void hostStop(HostBrowser *b);

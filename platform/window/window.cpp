@@ -1,6 +1,8 @@
 // window.cpp: the window layer: displays, windows, messages, timers, painting.
 #include "window.h"
 
+#include "winscreen.h"
+
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -48,10 +50,12 @@ struct QeWnd {
     bool visible;                    // shown
     bool invalid;                    // to be painted at the next pump
     bool closeRequested;             // a plain top-level window was asked to close
+    bool changed;                    // top-level only: its pixels changed since they were shown
+    bool lostTold;                   // top-level only: its loss on the screen was told (WM_CLOSE)
     std::atomic<bool> destroyed;     // DestroyWindow ran
     std::vector<uint32_t> pixels;    // top-level only: the picture of it and its children
     std::vector<WndTimer> timers;    // its timers
-    SDL_Window *screen;              // top-level with a screen: its SDL window
+    QeScreenWindow *screen;          // top-level with a screen: where it is shown
 };
 
 struct QeWinDisplay {
@@ -60,6 +64,7 @@ struct QeWinDisplay {
     std::vector<QeWnd *> windows;    // every window ever made, destroyed ones included
     std::atomic<uint64_t> nowMs{0};  // time of the last pump
     bool screen = false;             // windows are shown through SDL2
+    std::string noScreen;            // why a screen asked for is not there, empty otherwise
 };
 
 struct QeDC {
@@ -126,9 +131,12 @@ QeDC *newDC(HWND hwnd) {
     return dc;
 }
 
+// The pixels a context draws on; the picture counts as changed from here on.
 uint32_t *pixelsOf(QeDC *dc) {
     HWND top = topOf(dc->window);
-    return top->pixels.empty() ? nullptr : top->pixels.data();
+    if (top->pixels.empty()) return nullptr;
+    top->changed = true;
+    return top->pixels.data();
 }
 
 int rowOf(QeDC *dc) {
@@ -161,7 +169,7 @@ void destroyTree(HWND hwnd, bool notify = true) {
     hwnd->timers.clear();
     hwnd->pixels.clear();
     hwnd->pixels.shrink_to_fit();
-    if (hwnd->screen) SDL_DestroyWindow(hwnd->screen);
+    qeScreenDestroyWindow(hwnd->screen);
     hwnd->screen = nullptr;
     dropQueued(hwnd, 0, 0);
 }
@@ -198,23 +206,58 @@ void paintTree(HWND hwnd) {
         paintTree(c);
 }
 
+// Shows the picture of a top-level window when it changed since it was last shown.
 void present(HWND top) {
-    if (!top->screen || top->pixels.empty()) return;
-    SDL_Surface *surface = SDL_GetWindowSurface(top->screen);
-    if (!surface) return;
-    SDL_ConvertPixels(top->width, top->height, SDL_PIXELFORMAT_ABGR8888, top->pixels.data(),
-                      top->width * 4, surface->format->format, surface->pixels, surface->pitch);
-    SDL_UpdateWindowSurface(top->screen);
+    if (!top->screen || !top->changed || top->pixels.empty()) return;
+    top->changed = false;
+    qeScreenPresent(top->screen, top->pixels.data(), top->width, top->height);
+}
+
+// The user sized the window on the screen: its pixels take the new size, its
+// procedure hears WM_SIZE and it is painted anew.
+void resizedOnScreen(HWND top, int width, int height) {
+    if (width < 1 || height < 1 || (width == top->width && height == top->height)) return;
+    top->width = width;
+    top->height = height;
+    top->pixels.assign(size_t(width) * size_t(height), 0);
+    top->changed = true;
+    send(top, WM_SIZE, 0, static_cast<LPARAM>((height & 0xFFFF) << 16 | (width & 0xFFFF)));
+    InvalidateRect(top, nullptr, 1);
+}
+
+// A window event for one top-level window.
+void windowEvent(HWND top, const SDL_WindowEvent &e) {
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        PostMessageA(top, WM_CLOSE, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED: // the screen lost what it showed: show it again
+        top->changed = true;
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        resizedOnScreen(top, e.data1, e.data2);
+        break;
+    default:
+        break;
+    }
 }
 
 void pollScreen(QeWinDisplay *d) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type != SDL_WINDOWEVENT || e.window.event != SDL_WINDOWEVENT_CLOSE) continue;
-        for (QeWnd *w : d->windows)
-            if (alive(w) && w->screen && SDL_GetWindowID(w->screen) == e.window.windowID)
-                PostMessageA(w, WM_CLOSE, 0, 0);
+        qeScreenNoteEvent(e);
+        if (e.type != SDL_WINDOWEVENT) continue;
+        for (size_t i = 0; i < d->windows.size(); ++i) {
+            HWND w = d->windows[i];
+            if (alive(w) && qeScreenEventIsFor(w->screen, e)) windowEvent(w, e.window);
+        }
     }
+    // A window taken off the screen by someone else is as good as closed.
+    for (QeWnd *w : d->windows)
+        if (alive(w) && w->screen && !w->lostTold && qeScreenLost(w->screen)) {
+            w->lostTold = true;
+            PostMessageA(w, WM_CLOSE, 0, 0);
+        }
 }
 
 void dispatch(const QueuedMessage &m) {
@@ -261,6 +304,22 @@ FT_Face faceOf() {
     return font.face;
 }
 
+// A top-level window on the screen. The first window the display refuses
+// ends the screen: the display runs headless from then on and says why.
+void showOnScreen(QeWinDisplay *d, HWND top, const char *title) {
+    const char *why = "";
+    top->screen = qeScreenCreateWindow(title, top->width, top->height, &why);
+    if (top->screen) return;
+    d->noScreen = why;
+    bool shown = false;
+    for (QeWnd *w : d->windows)
+        shown = shown || (alive(w) && w->screen);
+    if (!shown) {
+        d->screen = false;
+        qeScreenClose();
+    }
+}
+
 uint32_t blend(uint32_t under, COLORREF over, unsigned coverage) {
     uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -278,13 +337,10 @@ QeWinDisplay *qeWinOpenDisplay(int headless, const char **why) {
     auto *d = new (std::nothrow) QeWinDisplay;
     if (!d) return nullptr;
     if (!headless) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            d->screen = true;
-        } else if (why) {
-            static thread_local std::string reason;
-            reason = SDL_GetError();
-            *why = reason.c_str();
-        }
+        const char *reason = "";
+        d->screen = qeScreenOpen(&reason) == 0;
+        if (!d->screen) d->noScreen = reason;
+        if (why && !d->screen) *why = d->noScreen.c_str();
     }
     return d;
 }
@@ -295,12 +351,16 @@ void qeWinCloseDisplay(QeWinDisplay *d) {
         if (alive(d->windows[i]) && !d->windows[i]->parent) destroyTree(d->windows[i], false);
     for (QeWnd *w : d->windows)
         delete w;
-    if (d->screen) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (d->screen) qeScreenClose();
     delete d;
 }
 
 int qeWinHasScreen(const QeWinDisplay *d) {
     return d && d->screen ? 1 : 0;
+}
+
+const char *qeWinNoScreenReason(const QeWinDisplay *d) {
+    return d ? d->noScreen.c_str() : "";
 }
 
 HWND qeWinCreateTopLevel(QeWinDisplay *d, const char *className, const char *title, int width,
@@ -315,9 +375,8 @@ HWND qeWinCreateTopLevel(QeWinDisplay *d, const char *className, const char *tit
     w->visible = true;
     w->invalid = true;
     w->pixels.assign(size_t(width) * size_t(height), 0);
-    if (d->screen)
-        w->screen = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED,
-                                     SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    w->changed = true;
+    if (d->screen) showOnScreen(d, w, title);
     CREATESTRUCTA cs{createParam, nullptr, 0, 0, width, height};
     if (w->proc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         destroyTree(w);
@@ -375,6 +434,10 @@ const uint32_t *qeWinPixels(HWND top, int *width, int *height) {
     if (width) *width = top->width;
     if (height) *height = top->height;
     return top->pixels.data();
+}
+
+int qeWinOnScreen(HWND top) {
+    return alive(top) && top->screen ? 1 : 0;
 }
 
 int qeWinCloseRequested(HWND hwnd) {
@@ -460,7 +523,8 @@ int MoveWindow(HWND hwnd, int x, int y, int width, int height, int repaint) {
     hwnd->height = height;
     if (!hwnd->parent && resized) {
         hwnd->pixels.assign(size_t(width) * size_t(height), 0);
-        if (hwnd->screen) SDL_SetWindowSize(hwnd->screen, width, height);
+        hwnd->changed = true;
+        qeScreenSetSize(hwnd->screen, width, height);
     }
     if (resized)
         send(hwnd, WM_SIZE, 0, static_cast<LPARAM>((height & 0xFFFF) << 16 | (width & 0xFFFF)));

@@ -6,8 +6,11 @@
 // A display holds the windows that one thread pumps: the host opens it, makes
 // its top-level windows and drives the pump with its own clock. A top-level
 // window owns the pixels of itself and its children; with a screen it shows
-// them in an SDL2 window after each pump, headless it only keeps them (for
-// snapshots and tests).
+// them in an SDL2 window (winscreen.h) after each pump that changed them and
+// whenever the screen lost them (expose), headless it only keeps them (for
+// snapshots and tests). The user's resize of a window on the screen sizes its
+// pixels and is told with WM_SIZE; the user's close is WM_CLOSE, and so is a
+// window taken away by the display.
 //
 // Host and plug-in link their own copy of this code. Everything a display
 // needs lives in its record, reached from every window, so the windows that a
@@ -82,24 +85,33 @@ struct WNDCLASSA {
 // A display with a screen (SDL2) or headless; a screen that cannot be opened
 // gives a headless display and *why (when not null) says so. Null without memory.
 QeWinDisplay *qeWinOpenDisplay(int headless, const char **why = nullptr);
+// Why a display that was asked for a screen has none (or refused a window):
+// the video system's reason; empty when nothing was refused.
+const char *qeWinNoScreenReason(const QeWinDisplay *display);
 // Destroys the windows left, then the display. Null is ignored.
 void qeWinCloseDisplay(QeWinDisplay *display);
 // 1 when the display shows its windows on a screen.
 int qeWinHasScreen(const QeWinDisplay *display);
 // A top-level window of className (null: a plain window that paints nothing
-// and closes itself on WM_CLOSE) with its own pixels, black, visible.
+// and notes WM_CLOSE for qeWinCloseRequested) with its own pixels, black,
+// visible. With a screen it is shown there, resizable by the user; a window
+// the screen refuses stays headless, and when it is the only one the display
+// gives its screen up.
 HWND qeWinCreateTopLevel(QeWinDisplay *display, const char *className, const char *title, int width,
                          int height, void *createParam);
 // One round of the pump at host time nowMs: timers that are due post their
 // WM_TIMER (one a timer, no catching up), the messages queued before the round
 // are dispatched, invalid windows are painted (parents before children), and
-// the pictures go to the screen. Returns the messages dispatched (paints included).
+// the pictures that changed go to the screen. Returns the messages dispatched
+// (paints included).
 int qeWinPump(QeWinDisplay *display, uint64_t nowMs);
 // The display's time of the last pump.
 uint64_t qeWinNow(const QeWinDisplay *display);
 // The pixels of a top-level window (0x00BBGGRR, top row first, width a row);
 // null for a child window.
 const uint32_t *qeWinPixels(HWND topLevel, int *width, int *height);
+// 1 while a top-level window is shown on a screen.
+int qeWinOnScreen(HWND topLevel);
 // 1 once a plain top-level window was asked to close (on the screen).
 int qeWinCloseRequested(HWND topLevel);
 // Messages waiting in the display's queue for the window (null: for any).

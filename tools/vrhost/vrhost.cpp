@@ -8,6 +8,12 @@
 // first, with the plug-in's jar (beside the library) on its class path; without
 // one the plug-in runs its threads natively and has no Java.
 //
+// The ticks are counted from the end of the world's load (the plug-in loads
+// on threads of its own): the host ticks meanwhile, serving the files the load
+// asks for, until the load state says loaded or failed. A window on the screen
+// then runs until the user closes it, a headless one for a fixed count. SIGINT
+// and SIGTERM end a run as a close does.
+//
 // Exit status: 0 when everything asked for was done, 1 when something failed
 // (the reason is one line on standard error), 2 for a wrong command line.
 #include "browser.h"
@@ -17,6 +23,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -26,8 +33,9 @@
 #include <thread>
 
 // Under the leak checker of a sanitized build: the software GL driver the
-// plug-in draws with keeps allocations for the life of the process; the
-// suppressions name only its libraries.
+// plug-in draws with, and the session-bus library of the screen, keep
+// allocations for the life of the process; the suppressions name only their
+// libraries.
 extern "C" const char *__lsan_default_options() {
     return "suppressions=" QE_SOURCE_DIR "/platform/rw/lsan.supp:print_suppressions=0";
 }
@@ -45,7 +53,8 @@ const char *const usage =
     "options:\n"
     "  --headless        run without a window on the screen\n"
     "  --size WxH        size of the world's window in pixels (default 640x480)\n"
-    "  --ticks N         run N ticks of 20 ms, then stop (default 50)\n"
+    "  --ticks N         run N ticks of 20 ms once the world is loaded, then stop\n"
+    "                    (default: until the window is closed; 50 when headless)\n"
     "  --snapshot FILE   save the window's picture after the last tick as a\n"
     "                    24-bit BMP file (a binary PPM when FILE ends in .ppm)\n"
     "  --no-java         run without a Java virtual machine (no Java in worlds)\n"
@@ -55,7 +64,15 @@ const char *const usage =
     "  QE_HOME           the installation folder (default: the plug-in's folder)\n"
     "  JAVA_HOME         the Java runtime to use (default: the system's)\n";
 
-enum { EXIT_FAILED = 1, EXIT_USAGE = 2, MAX_SIDE = 16384, MAX_TICKS = 10000000 };
+enum {
+    EXIT_FAILED = 1,
+    EXIT_USAGE = 2,
+    MAX_SIDE = 16384,
+    MAX_TICKS = 10000000,
+    HEADLESS_TICKS = 50,    // a headless run without --ticks: one second
+    UNTIL_CLOSED = -1,      // ticks: run until the window is closed
+    LOAD_BOUND_MS = 300000, // the longest wait for a world's load
+};
 
 struct Options {
     bool help = false;     // --help
@@ -63,7 +80,7 @@ struct Options {
     bool java = true;      // not --no-java
     uint32_t width = 640;  // --size
     uint32_t height = 480; // --size
-    long ticks = 50;       // --ticks
+    long ticks = -1;       // --ticks, -1 when not given
     std::string snapshot;  // --snapshot, empty when not asked for
     std::string world;     // the file or URL
 };
@@ -171,20 +188,123 @@ void startJava(HostBrowser *b, const Options &o) {
         std::to_string(jriStartUpMs()) + " ms");
 }
 
-// Runs the ticks in real time: the plug-in's threads work meanwhile. A
-// window closed on the screen ends them early. The number run.
-long runTicks(HostBrowser *b, HostInstance *inst, long ticks) {
-    auto next = std::chrono::steady_clock::now();
-    for (long i = 0; i < ticks; ++i) {
-        if (hostWindowClosed(inst)) return i;
+// SIGINT or SIGTERM asks the run to end as a closed window does; a second
+// one while it ends ends the process at once.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int sig) {
+    if (stopSignal) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+    stopSignal = sig;
+}
+
+// Called again once Java and the screen are up: both may have put handlers
+// of their own in place of ours.
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM})
+        sigaction(sig, &action, nullptr);
+}
+
+bool endAsked(HostInstance *inst) {
+    return stopSignal || hostWindowClosed(inst);
+}
+
+// Real-time ticks: the plug-in's threads work meanwhile.
+struct TickClock {
+    std::chrono::steady_clock::time_point next = std::chrono::steady_clock::now();
+    void tick(HostBrowser *b) {
         next += std::chrono::milliseconds(HOST_TICK_MS);
         hostTick(b);
         std::this_thread::sleep_until(next);
     }
-    return ticks;
+};
+
+enum class LoadEnd { LOADED, FAILED, STILL_LOADING, ENDED };
+
+// Ticks, uncounted, while the world loads, serving the files the load asks
+// for, until its load state says loaded or failed, the bound passes or the
+// run is asked to end.
+LoadEnd waitForLoad(HostBrowser *b, HostInstance *inst, long *waitedMs) {
+    const auto start = std::chrono::steady_clock::now();
+    TickClock clock;
+    for (;;) {
+        *waitedMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count());
+        const int state = hostLoadState(inst);
+        if (state == 2 || state == 4) return LoadEnd::LOADED;
+        if (state != 3) return LoadEnd::FAILED;
+        if (endAsked(inst)) return LoadEnd::ENDED;
+        if (*waitedMs > LOAD_BOUND_MS) return LoadEnd::STILL_LOADING;
+        clock.tick(b);
+    }
+}
+
+// Tells how the load ended; false when it failed.
+bool tellLoad(HostBrowser *b, HostInstance *inst) {
+    long waited = 0;
+    switch (waitForLoad(b, inst, &waited)) {
+    case LoadEnd::LOADED:
+        say("world loaded in " + std::to_string(waited) + " ms");
+        return true;
+    case LoadEnd::FAILED:
+        std::fflush(stdout);
+        std::fprintf(stderr, "vrhost: the world could not be loaded\n");
+        return false;
+    case LoadEnd::STILL_LOADING:
+        std::fflush(stdout);
+        std::fprintf(stderr, "vrhost: the world is still loading after %d s; the ticks start\n",
+                     LOAD_BOUND_MS / 1000);
+        return true;
+    case LoadEnd::ENDED:
+        return true;
+    }
+    return true;
+}
+
+// Runs the ticks (UNTIL_CLOSED: until the window is closed); a close or a
+// stop signal ends them early. The number run.
+long runTicks(HostBrowser *b, HostInstance *inst, long ticks) {
+    TickClock clock;
+    long i = 0;
+    for (; ticks == UNTIL_CLOSED || i < ticks; ++i) {
+        if (endAsked(inst)) break;
+        clock.tick(b);
+    }
+    return i;
+}
+
+// The instance's window: on the screen unless headless was asked for or the
+// screen refused it, which is told on standard error. The ticks to run.
+long ticksFor(HostBrowser *b, HostInstance *inst, const Options &o) {
+    std::string why;
+    const bool shown = hostOnScreen(b, inst, &why);
+    if (!o.headless && !shown) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vrhost: no window on the screen (%s); running headless\n",
+                     why.c_str());
+    }
+    say("instance created (full page), window " + std::to_string(o.width) + "x" +
+        std::to_string(o.height) + (shown ? " on the screen" : " headless"));
+    if (o.ticks >= 0) return o.ticks;
+    return shown ? UNTIL_CLOSED : HEADLESS_TICKS;
+}
+
+void tellEnd(HostInstance *inst, long ran) {
+    say("ran " + std::to_string(ran) + " ticks of 20 ms");
+    if (stopSignal)
+        say(std::string("stopped by ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+    else if (hostWindowClosed(inst))
+        say("the window was closed");
 }
 
 int run(const Options &o) {
+    catchStopSignals();
     hostFetchGlobalInit();
     HostBrowser b;
     b.report = say;
@@ -203,12 +323,12 @@ int run(const Options &o) {
     say("plug-in " + path);
     HostInstance *inst = hostNewInstance(&b, NP_FULL, o.width, o.height, &error);
     if (!inst) return fail(&b, error);
-    say("instance created (full page), window " + std::to_string(o.width) + "x" +
-        std::to_string(o.height));
+    catchStopSignals();
+    const long ticks = ticksFor(&b, inst, o);
     if (hostStreamFile(&b, inst, url, world.file, &error) != 0) return fail(&b, error);
 
-    long ran = runTicks(&b, inst, o.ticks);
-    say("ran " + std::to_string(ran) + " ticks of 20 ms");
+    const bool loaded = tellLoad(&b, inst);
+    tellEnd(inst, runTicks(&b, inst, ticks));
     if (!o.snapshot.empty()) {
         if (hostSnapshot(&b, inst, o.snapshot, &error) != 0) return fail(&b, error);
         say("snapshot written to " + o.snapshot);
@@ -216,12 +336,13 @@ int run(const Options &o) {
     hostStop(&b);
     hostFetchGlobalTerm();
     say("instance destroyed, plug-in unloaded");
-    return 0;
+    return loaded ? 0 : EXIT_FAILED;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it happens, into a file or pipe too
     Options o;
     std::string error;
     if (!parseOptions(argc, argv, &o, &error)) {

@@ -9,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -40,17 +44,68 @@ std::string readAll(const std::string &file) {
     return s.str();
 }
 
-// Runs the program with args, its environment ours with the settings of env
+// Waits at most limit seconds (0: for ever) for the process to end; false
+// when it still runs.
+bool waitFor(pid_t pid, double limit, int *status) {
+    if (limit <= 0) return waitpid(pid, status, 0) == pid;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (waitpid(pid, status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A run of the program going on: its process and where its output goes.
+struct HostProcess {
+    pid_t pid = 0;   // 0 when it could not be started
+    std::string out; // file of its standard output
+    std::string err; // file of its standard error
+
+    HostProcess() = default;
+    HostProcess(HostProcess &&o) noexcept
+        : pid(std::exchange(o.pid, 0)), out(std::move(o.out)), err(std::move(o.err)) {}
+    HostProcess(const HostProcess &) = delete;
+    // A test that gave up on the run leaves no process behind.
+    ~HostProcess() {
+        if (pid) finish(0.001);
+    }
+
+    // Waits for the end; with a limit (seconds) a run still going then is
+    // killed and counts as not exited (status -1).
+    HostRun finish(double limit = 0) {
+        HostRun r;
+        if (pid) {
+            int status = 0;
+            if (waitFor(pid, limit, &status))
+                r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            else
+                kill(pid, SIGKILL), waitpid(pid, &status, 0);
+            pid = 0;
+        }
+        r.out = readAll(out);
+        r.err = readAll(err);
+        unlink(out.c_str());
+        unlink(err.c_str());
+        return r;
+    }
+    // What the program printed so far.
+    std::string outSoFar() const { return readAll(out); }
+};
+
+// Starts the program with args, its environment ours with the settings of env
 // ("NAME=value") in place of ours.
-HostRun runHost(std::vector<std::string> args, const std::vector<std::string> &env = {}) {
+HostProcess startHost(std::vector<std::string> args, const std::vector<std::string> &env = {}) {
     std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    std::string out = tmp + "/vrhost-test-out-XXXXXX", err = tmp + "/vrhost-test-err-XXXXXX";
-    close(mkstemp(out.data()));
-    close(mkstemp(err.data()));
+    HostProcess p;
+    p.out = tmp + "/vrhost-test-out-XXXXXX";
+    p.err = tmp + "/vrhost-test-err-XXXXXX";
+    close(mkstemp(p.out.data()));
+    close(mkstemp(p.err.data()));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, p.out.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, p.err.c_str(), O_WRONLY | O_TRUNC, 0);
     args.insert(args.begin(), VRHOST_PROGRAM);
     std::vector<char *> argv;
     for (std::string &a : args)
@@ -68,19 +123,14 @@ HostRun runHost(std::vector<std::string> args, const std::vector<std::string> &e
     for (std::string &v : vars)
         envp.push_back(v.data());
     envp.push_back(nullptr);
-    HostRun r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, VRHOST_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    if (posix_spawn(&p.pid, VRHOST_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
+        p.pid = 0;
     posix_spawn_file_actions_destroy(&actions);
-    r.out = readAll(out);
-    r.err = readAll(err);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return r;
+    return p;
+}
+
+HostRun runHost(std::vector<std::string> args, const std::vector<std::string> &env = {}) {
+    return startHost(std::move(args), env).finish();
 }
 
 bool has(const std::string &text, const std::string &part) {
@@ -182,13 +232,15 @@ TEST(Vrhost, AnUnreachableUrlIsOneLineAndFailure) {
     EXPECT_TRUE(has(r.err, "vrhost: cannot fetch '" + url + "'")) << r.err;
 }
 
-// The picture of hello.wrl: its blue box in the middle of a black view.
-TEST(Vrhost, ASnapshotAfterTheTicksIsTheViewAsABmp) {
+// The picture of hello.wrl: its blue box in the middle of a black view. The
+// ticks count from the end of the load: even none show the whole world.
+TEST(Vrhost, ASnapshotAfterTheLoadIsTheWholeViewAsABmp) {
     std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     std::string bmp = tmp + "/vrhost-snapshot-" + std::to_string(getpid()) + ".bmp";
-    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "5",
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "0",
                          "--snapshot", bmp, helloWorld});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: world loaded in ")) << r.out;
     EXPECT_TRUE(has(r.out, "vrhost: snapshot written to " + bmp)) << r.out;
     std::string data = readAll(bmp);
     unlink(bmp.c_str());
@@ -288,6 +340,279 @@ TEST(Vrhost, WorldKeywordsColourTheSkyOfBothDialects) {
         EXPECT_GT(middle[0], 3 * middle[1]);
         EXPECT_GT(middle[0], 3 * middle[2]);
     }
+}
+
+TEST(Vrhost, AScreenThatIsNotThereFallsBackToHeadlessInOneLine) {
+    HostRun r =
+        runHost({"--no-java", "--ticks", "2", helloWorld}, {"DISPLAY=", "SDL_VIDEODRIVER=x11"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> ours; // the plug-in's own log lines go to standard error too
+    for (const std::string &line : r.errLines())
+        if (line.rfind("vrhost:", 0) == 0) ours.push_back(line);
+    ASSERT_EQ(ours.size(), 1u) << r.err;
+    EXPECT_TRUE(has(ours[0], "vrhost: no window on the screen (")) << r.err;
+    EXPECT_TRUE(has(ours[0], "); running headless")) << r.err;
+    EXPECT_TRUE(has(r.out, "window 640x480 headless")) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: ran 2 ticks")) << r.out;
+}
+
+// Polls until cond holds or limit seconds pass; whether it held.
+template <class Cond> bool eventually(double limit, Cond cond) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What the sanitizers print when they find something.
+bool sanitizerReport(const std::string &err) {
+    return has(err, "Sanitizer") || has(err, "runtime error:");
+}
+
+// How long a run may take to end once asked. Under the sanitizers on a busy
+// machine the leak check at the exit alone can take a good part of a second.
+const double endLimit = 5.0;
+
+TEST(Vrhost, SigintEndsAHeadlessRunCleanly) {
+    HostProcess p = startHost({"--headless", "--no-java", "--ticks", "100000", helloWorld});
+    ASSERT_TRUE(eventually(30, [&] { return has(p.outSoFar(), "world loaded"); }));
+    kill(p.pid, SIGINT);
+    HostRun r = p.finish(endLimit);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: stopped by SIGINT")) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: instance destroyed, plug-in unloaded")) << r.out;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+} // namespace
+
+// ---- on a screen: a virtual X server of our own ----
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+namespace {
+
+bool onPath(const std::string &program) {
+    const char *path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// Runs a program to its end, its output dropped; its exit status.
+int runQuietly(std::vector<std::string> args, const std::string &display) {
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string var = "DISPLAY=" + display;
+    std::vector<char *> envp{var.data(), nullptr};
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A picture of a window as the X screen shows it.
+struct Capture {
+    int width = 0, height = 0;    // the window's size
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+    // Blue clearly above red and green, as the box of hello.wrl is lit.
+    bool blueAt(int x, int y) const {
+        uint32_t p = at(x, y);
+        int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        return b > 80 && b > r + 40 && b > g + 40;
+    }
+};
+
+// An X server of our own (Xvfb) and a connection to it, for each test.
+struct OnScreen : ::testing::Test {
+    pid_t server = 0;
+    std::string display; // ":N"
+    Display *x = nullptr;
+
+    void SetUp() override {
+        if (!onPath("Xvfb") || !onPath("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is missing (tools/deps.sh installs them): "
+                            "the tests on a screen are skipped";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                      "-screen",   "0",          "1024x768x24",
+                                      "-nolisten", "tcp"};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&pfd, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display = ":" + number;
+        x = XOpenDisplay(display.c_str());
+        ASSERT_NE(x, nullptr) << display;
+    }
+    void TearDown() override {
+        if (x) XCloseDisplay(x);
+        if (server) kill(server, SIGTERM), waitpid(server, nullptr, 0);
+    }
+
+    HostProcess startOnScreen(std::vector<std::string> args) {
+        return startHost(std::move(args), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
+    }
+    // The host's window, once it is mapped; 0 when none came.
+    Window hostWindow(double limit) {
+        Window found = 0;
+        eventually(limit, [&] {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+                return false;
+            for (unsigned i = 0; i < count && !found; ++i) {
+                char *name = nullptr;
+                XWindowAttributes a;
+                if (XFetchName(x, children[i], &name) && name &&
+                    std::string(name) == "Vereze Rerudez" &&
+                    XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+                    found = children[i];
+                if (name) XFree(name);
+            }
+            if (children) XFree(children);
+            return found != 0;
+        });
+        return found;
+    }
+    // The window as the screen shows it, read from the root window.
+    Capture capture(Window w) {
+        Capture c;
+        XWindowAttributes a;
+        Window child = 0;
+        int rx = 0, ry = 0;
+        if (!XGetWindowAttributes(x, w, &a) ||
+            !XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &rx, &ry, &child))
+            return c;
+        XImage *image =
+            XGetImage(x, DefaultRootWindow(x), rx, ry, a.width, a.height, AllPlanes, ZPixmap);
+        if (!image) return c;
+        c.width = a.width;
+        c.height = a.height;
+        for (int py = 0; py < a.height; ++py)
+            for (int px = 0; px < a.width; ++px)
+                c.pixels.push_back(uint32_t(XGetPixel(image, px, py)) & 0xFFFFFF);
+        XDestroyImage(image);
+        return c;
+    }
+    // Waits until the window is width x height with the blue box at its centre.
+    bool boxShown(Window w, int width, int height, double limit) {
+        return eventually(limit, [&] {
+            Capture c = capture(w);
+            return c.width == width && c.height == height && c.blueAt(width / 2, height / 2) &&
+                   !c.blueAt(2, 2);
+        });
+    }
+    // Closes the window as a window manager's close button does.
+    void askToClose(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, w, False, NoEventMask, &e);
+        XFlush(x);
+    }
+};
+
+// The window comes up with the world and stays past the 50 ticks of a
+// headless run until it is closed; xdotool's close destroys the X window
+// under the host, which ends the run as a close does.
+TEST_F(OnScreen, ShowsTheWorldUntilTheWindowIsClosed) {
+    HostProcess p = startOnScreen({"--no-java", helloWorld});
+    Window w = hostWindow(30);
+    ASSERT_NE(w, 0u) << p.finish(1).err;
+    ASSERT_TRUE(boxShown(w, 640, 480, 30)) << "the blue box in the middle of the window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int status = 0;
+    ASSERT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the host ended on its own";
+    EXPECT_TRUE(boxShown(w, 640, 480, 5)) << "still drawn";
+
+    auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(runQuietly({"xdotool", "windowclose", std::to_string(w)}, display), 0);
+    HostRun r = p.finish(endLimit);
+    const double took = secondsSince(asked);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "window 640x480 on the screen")) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: the window was closed")) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: instance destroyed, plug-in unloaded")) << r.out;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    RecordProperty("secondsToEnd", std::to_string(took));
+}
+
+// The user's resize reaches the plug-in as a new window size: the picture on
+// the screen and the snapshot are 800x600 with the box in the middle. The
+// window manager's close then ends the run.
+TEST_F(OnScreen, AResizedWindowShowsTheWorldAtItsNewSize) {
+    std::string bmp = "/tmp/vrhost-resized-" + std::to_string(getpid()) + ".bmp";
+    HostProcess p = startOnScreen({"--no-java", "--snapshot", bmp, helloWorld});
+    Window w = hostWindow(30);
+    ASSERT_NE(w, 0u) << p.finish(1).err;
+    ASSERT_TRUE(boxShown(w, 640, 480, 30));
+    ASSERT_EQ(runQuietly({"xdotool", "windowsize", std::to_string(w), "800", "600"}, display), 0);
+    EXPECT_TRUE(boxShown(w, 800, 600, 10));
+    Capture c = capture(w);
+    EXPECT_FALSE(c.blueAt(790, 590)) << "no stretched or stale picture in the new part";
+
+    askToClose(w);
+    HostRun r = p.finish(endLimit);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: the window was closed")) << r.out;
+    std::string data = readAll(bmp);
+    unlink(bmp.c_str());
+    ASSERT_EQ(data.size(), 54u + 800u * 3u * 600u) << "an 800x600 picture";
+    size_t middle = 54 + size_t(599 - 300) * 2400 + 400 * 3; // rows bottom up, blue first
+    EXPECT_GT(uint8_t(data[middle]), uint8_t(data[middle + 2]) + 40) << "the box, blue";
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
+    HostProcess p = startOnScreen({"--no-java", helloWorld});
+    Window w = hostWindow(30);
+    ASSERT_NE(w, 0u) << p.finish(1).err;
+    ASSERT_TRUE(boxShown(w, 640, 480, 30));
+    kill(p.pid, SIGTERM);
+    HostRun r = p.finish(endLimit);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: stopped by SIGTERM")) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: instance destroyed, plug-in unloaded")) << r.out;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
 }
 
 } // namespace

@@ -1,0 +1,170 @@
+// winscreen.cpp: the screen under the window layer, over SDL2 (and Xlib for
+// the errors of windows taken away).
+#include "winscreen.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+struct QeScreenWindow {
+    SDL_Window *sdl;   // the SDL window
+    unsigned long xid; // its X window, 0 on other drivers
+    Display *xdisplay; // the X display it is on, null on other drivers
+    bool lost;         // the display took it away: nothing is drawn to it any more
+};
+
+namespace {
+
+// What the X error handler shares with the program's thread.
+struct XState {
+    std::mutex lock;                     // the handler may be entered from any Xlib call
+    std::vector<QeScreenWindow *> shown; // windows made and not yet destroyed
+    std::vector<unsigned long> madeIds;  // every X window made: errors about them are ours
+    XErrorHandler previous = nullptr;    // the handler before ours (SDL's)
+};
+XState xstate;
+
+std::string reason; // the last refusal, for *why
+
+const char *refused(const char *what) {
+    reason = std::string(what) + SDL_GetError();
+    return reason.c_str();
+}
+
+// Marks the window with that X id lost; false when it is none of ours. (A
+// window already destroyed on our side may still cause errors: its id
+// stays known.)
+bool markLost(unsigned long id) {
+    std::lock_guard<std::mutex> hold(xstate.lock);
+    for (QeScreenWindow *w : xstate.shown)
+        if (w->xid == id) w->lost = true;
+    return std::find(xstate.madeIds.begin(), xstate.madeIds.end(), id) != xstate.madeIds.end();
+}
+
+// Xlib's default handler ends the process on any error. An error about one
+// of our windows that another client destroyed only loses that window.
+// The handler before ours may hand errors back to us when SDL, started
+// again, put its own in front of ours: the second entry ends the round.
+int onXError(Display *display, XErrorEvent *error) {
+    static thread_local bool inside = false;
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        markLost(error->resourceid))
+        return 0;
+    if (inside || !xstate.previous) return 0;
+    inside = true;
+    const int result = xstate.previous(display, error);
+    inside = false;
+    return result;
+}
+
+bool onX11() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
+// Notes the X window and display of an SDL window on X11.
+void noteX11(QeScreenWindow *w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!onX11() || !SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    w->xid = info.info.x11.window;
+    w->xdisplay = info.info.x11.display;
+}
+
+} // namespace
+
+int qeScreenOpen(const char **why) {
+    // The window's plain framebuffer, never a GL texture (see the header).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11"); // SDL_VIDEODRIVER still chooses another
+    // The program decides what SIGINT and SIGTERM do.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = refused("");
+        return -1;
+    }
+    if (onX11()) {
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); // to hear of windows destroyed
+        // Ours stays for the life of the process: errors about a lost window
+        // may come as late as the display's closing.
+        std::lock_guard<std::mutex> hold(xstate.lock);
+        XErrorHandler before = XSetErrorHandler(onXError);
+        if (before != onXError) xstate.previous = before;
+    }
+    return 0;
+}
+
+void qeScreenClose() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+QeScreenWindow *qeScreenCreateWindow(const char *title, int width, int height, const char **why) {
+    auto *w = new (std::nothrow) QeScreenWindow{};
+    if (!w) return nullptr;
+    w->sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              width, height, SDL_WINDOW_RESIZABLE);
+    if (!w->sdl || !SDL_GetWindowSurface(w->sdl)) {
+        if (why) *why = refused("cannot show a window: ");
+        if (w->sdl) SDL_DestroyWindow(w->sdl);
+        delete w;
+        return nullptr;
+    }
+    noteX11(w);
+    std::lock_guard<std::mutex> hold(xstate.lock);
+    xstate.shown.push_back(w);
+    if (w->xid) xstate.madeIds.push_back(w->xid);
+    return w;
+}
+
+void qeScreenDestroyWindow(QeScreenWindow *w) {
+    if (!w) return;
+    {
+        std::lock_guard<std::mutex> hold(xstate.lock);
+        std::erase(xstate.shown, w);
+    }
+    SDL_DestroyWindow(w->sdl);
+    // The errors of destroying a window someone else destroyed come now,
+    // while our handler is in place, not when SDL closes the display.
+    if (w->xdisplay) XSync(w->xdisplay, False);
+    delete w;
+}
+
+void qeScreenSetSize(QeScreenWindow *w, int width, int height) {
+    if (w && !w->lost) SDL_SetWindowSize(w->sdl, width, height);
+}
+
+int qeScreenPresent(QeScreenWindow *w, const uint32_t *pixels, int width, int height) {
+    if (!w || w->lost || !pixels) return -1;
+    SDL_Surface *surface = SDL_GetWindowSurface(w->sdl);
+    if (!surface) return -1;
+    const int cw = std::min(width, surface->w), ch = std::min(height, surface->h);
+    if (cw > 0 && ch > 0)
+        SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_ABGR8888, pixels, width * 4,
+                          surface->format->format, surface->pixels, surface->pitch);
+    if (SDL_UpdateWindowSurface(w->sdl) != 0) return -1;
+    return w->lost ? -1 : 0;
+}
+
+int qeScreenLost(QeScreenWindow *w) {
+    return w && w->lost ? 1 : 0;
+}
+
+int qeScreenEventIsFor(const QeScreenWindow *w, const SDL_Event &event) {
+    return w && event.type == SDL_WINDOWEVENT && SDL_GetWindowID(w->sdl) == event.window.windowID
+               ? 1
+               : 0;
+}
+
+void qeScreenNoteEvent(const SDL_Event &event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent &x = event.syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify) markLost(x.xdestroywindow.window);
+}

@@ -1,0 +1,42 @@
+// winscreen.h: the screen under the window layer: SDL2's video, one SDL
+// window for each top-level window that is shown, and the copying of a
+// window's pixels to it.
+//
+// The renderer draws with OSMesa in this process. A second GL stack beside it
+// (GLX, which SDL takes by default to put a window's pixels on the screen)
+// crashes the process, so the screen never touches GL: SDL's window surface
+// is its plain framebuffer (shared-memory images on X11), and the video
+// driver is X11 unless SDL_VIDEODRIVER names another (dummy: in memory only).
+//
+// A window that the display takes away from under the program (another
+// client destroys it) is noted, not fatal: the X errors it causes are caught,
+// the window counts as lost and is no longer drawn to.
+#pragma once
+
+#include <cstdint>
+
+union SDL_Event;
+struct QeScreenWindow;
+
+// Starts the video; 0, or -1 with *why set to SDL's reason.
+int qeScreenOpen(const char **why);
+// Stops the video (after the last window went).
+void qeScreenClose();
+
+// A shown window of that size; null, with *why set, when the display refuses it.
+QeScreenWindow *qeScreenCreateWindow(const char *title, int width, int height, const char **why);
+// Null is ignored.
+void qeScreenDestroyWindow(QeScreenWindow *window);
+// The program sizes the window itself.
+void qeScreenSetSize(QeScreenWindow *window, int width, int height);
+// Copies pixels (0x00BBGGRR, width a row, top row first) to the window and
+// shows them. A window whose size differs meanwhile (the user is resizing it)
+// gets the part that fits. 0, or -1 when the window is lost or SDL fails.
+int qeScreenPresent(QeScreenWindow *window, const uint32_t *pixels, int width, int height);
+// 1 once the display has taken the window away.
+int qeScreenLost(QeScreenWindow *window);
+// 1 when the event is about this window (window events carry its id).
+int qeScreenEventIsFor(const QeScreenWindow *window, const SDL_Event &event);
+// Looks at an event for what only the screen needs to know (a window
+// destroyed by another client).
+void qeScreenNoteEvent(const SDL_Event &event);

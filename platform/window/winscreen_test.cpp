@@ -1,0 +1,180 @@
+// Tests of the window layer on a screen: SDL's dummy video driver, which
+// writes every picture it is shown to a BMP file when asked to. They see what
+// goes to the screen and when, the user's resize, close and expose, and the
+// fallback to headless when the screen refuses.
+#include "window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+COLORREF paintColour = 0x0000FF; // what the painting class fills itself with (red)
+std::vector<LPARAM> sizes;       // WM_SIZE words the top-level window heard
+
+LRESULT paintingProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SIZE) sizes.push_back(lparam);
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        QeDC *dc = BeginPaint(hwnd, &ps);
+        FillRect(dc, &ps.rcPaint, paintColour);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// One picture the screen was shown.
+struct Frame {
+    int width = 0, height = 0; // its size
+    uint32_t centre = 0;       // 0x00RRGGBB of its middle pixel
+};
+
+// A display on the dummy screen, in a folder of its own where the frames land.
+struct Screen : ::testing::Test {
+    fs::path folder, home;
+    QeWinDisplay *display = nullptr;
+    HWND top = nullptr;
+    size_t framesSeen = 0; // frames taken by the last call of newFrames
+
+    void SetUp() override {
+        char name[] = "/tmp/winscreenXXXXXX";
+        folder = mkdtemp(name);
+        home = fs::current_path();
+        fs::current_path(folder);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1);
+        sizes.clear();
+        paintColour = 0x0000FF;
+        WNDCLASSA cls{"Painting", paintingProc};
+        ASSERT_EQ(RegisterClassA(&cls), 0);
+        const char *why = nullptr;
+        display = qeWinOpenDisplay(0, &why);
+        ASSERT_EQ(qeWinHasScreen(display), 1) << (why ? why : "");
+        top = qeWinCreateTopLevel(display, "Painting", "test", 64, 48, nullptr);
+        ASSERT_EQ(qeWinOnScreen(top), 1);
+    }
+    void TearDown() override {
+        qeWinCloseDisplay(display);
+        UnregisterClassA("Painting");
+        fs::current_path(home);
+        fs::remove_all(folder);
+    }
+    // The frames shown since the last call, oldest first.
+    std::vector<Frame> newFrames() {
+        std::vector<std::string> files;
+        for (const auto &e : fs::directory_iterator(folder))
+            files.push_back(e.path().string());
+        std::sort(files.begin(), files.end());
+        std::vector<Frame> out;
+        for (size_t i = framesSeen; i < files.size(); ++i) {
+            SDL_Surface *s = SDL_LoadBMP(files[i].c_str());
+            if (!s) continue;
+            SDL_Surface *rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
+            SDL_FreeSurface(s);
+            if (!rgb) continue;
+            const auto *row =
+                static_cast<const uint8_t *>(rgb->pixels) + size_t(rgb->h / 2) * rgb->pitch;
+            out.push_back(
+                {rgb->w, rgb->h, reinterpret_cast<const uint32_t *>(row)[rgb->w / 2] & 0xFFFFFF});
+            SDL_FreeSurface(rgb);
+        }
+        framesSeen = files.size();
+        return out;
+    }
+    // The SDL window of the top-level window: the dummy driver numbers its
+    // windows from 1.
+    SDL_Window *sdlWindow() { return SDL_GetWindowFromID(1); }
+    void pushWindowEvent(uint8_t event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        e.window.windowID = SDL_GetWindowID(sdlWindow());
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(Screen, AChangedPictureIsShownOnceAndAgainWhenExposed) {
+    qeWinPump(display, 0);
+    std::vector<Frame> frames = newFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].width, 64);
+    EXPECT_EQ(frames[0].height, 48);
+    EXPECT_EQ(frames[0].centre, 0xFF0000u) << "the window's own colours, red stays red";
+
+    qeWinPump(display, 20);
+    EXPECT_TRUE(newFrames().empty()) << "an unchanged picture is not shown again";
+
+    paintColour = 0xFF0000; // blue
+    InvalidateRect(top, nullptr, 1);
+    qeWinPump(display, 40);
+    frames = newFrames();
+    ASSERT_EQ(frames.size(), 1u) << "every paint is shown";
+    EXPECT_EQ(frames[0].centre, 0x0000FFu);
+
+    pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    qeWinPump(display, 60);
+    frames = newFrames();
+    ASSERT_EQ(frames.size(), 1u) << "an exposed window is shown again without a paint";
+    EXPECT_EQ(frames[0].centre, 0x0000FFu);
+}
+
+TEST_F(Screen, TheUsersResizeSizesThePixelsTellsWmSizeAndRepaints) {
+    qeWinPump(display, 0);
+    newFrames();
+    SDL_SetWindowSize(sdlWindow(), 800, 600); // as the display reports a user's resize
+    qeWinPump(display, 20);
+    EXPECT_EQ(sizes, std::vector<LPARAM>{(600 << 16) | 800});
+    int w = 0, h = 0;
+    ASSERT_NE(qeWinPixels(top, &w, &h), nullptr);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    std::vector<Frame> frames = newFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].width, 800);
+    EXPECT_EQ(frames[0].height, 600);
+    EXPECT_EQ(frames[0].centre, 0xFF0000u) << "painted anew at the new size";
+}
+
+TEST_F(Screen, TheUsersCloseIsNotedForTheHost) {
+    HWND plain = qeWinCreateTopLevel(display, nullptr, "plain", 32, 32, nullptr);
+    ASSERT_EQ(qeWinOnScreen(plain), 1);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = SDL_GetWindowID(SDL_GetWindowFromID(2));
+    SDL_PushEvent(&e);
+    qeWinPump(display, 0);
+    EXPECT_EQ(qeWinCloseRequested(plain), 1);
+    EXPECT_EQ(IsWindow(plain), 1) << "the host decides when its window goes";
+    EXPECT_EQ(qeWinCloseRequested(top), 0);
+}
+
+TEST(ScreenRefused, AScreenThatCannotStartLeavesAHeadlessDisplayThatSaysWhy) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    const char *why = nullptr;
+    QeWinDisplay *display = qeWinOpenDisplay(0, &why);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(qeWinHasScreen(display), 0);
+    ASSERT_NE(why, nullptr);
+    EXPECT_STRNE(why, "");
+    EXPECT_STREQ(qeWinNoScreenReason(display), why);
+    HWND top = qeWinCreateTopLevel(display, nullptr, "t", 16, 16, nullptr);
+    ASSERT_NE(top, nullptr) << "the window is made all the same, headless";
+    EXPECT_EQ(qeWinOnScreen(top), 0);
+    EXPECT_NE(qeWinPixels(top, nullptr, nullptr), nullptr);
+    qeWinPump(display, 0);
+    qeWinCloseDisplay(display);
+}
+
+} // namespace
