@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,12 @@ LRESULT paintingProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) 
 struct Frame {
     int width = 0, height = 0; // its size
     uint32_t centre = 0;       // 0x00RRGGBB of its middle pixel
+    bool operator==(const Frame &) const = default;
 };
+
+std::ostream &operator<<(std::ostream &out, const Frame &f) {
+    return out << f.width << "x" << f.height << " centre " << std::hex << f.centre << std::dec;
+}
 
 // A display on the dummy screen, in a folder of its own where the frames land.
 struct Screen : ::testing::Test {
@@ -92,6 +98,12 @@ struct Screen : ::testing::Test {
         framesSeen = files.size();
         return out;
     }
+    // The one frame shown since the last look (a failure when not one).
+    Frame oneNewFrame() {
+        std::vector<Frame> frames = newFrames();
+        EXPECT_EQ(frames.size(), 1u);
+        return frames.empty() ? Frame{} : frames.back();
+    }
     // The SDL window of the top-level window: the dummy driver numbers its
     // windows from 1.
     SDL_Window *sdlWindow() { return SDL_GetWindowFromID(1); }
@@ -106,11 +118,7 @@ struct Screen : ::testing::Test {
 
 TEST_F(Screen, AChangedPictureIsShownOnceAndAgainWhenExposed) {
     qeWinPump(display, 0);
-    std::vector<Frame> frames = newFrames();
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].width, 64);
-    EXPECT_EQ(frames[0].height, 48);
-    EXPECT_EQ(frames[0].centre, 0xFF0000u) << "the window's own colours, red stays red";
+    EXPECT_EQ(oneNewFrame(), (Frame{64, 48, 0xFF0000})) << "its own colours: red stays red";
 
     qeWinPump(display, 20);
     EXPECT_TRUE(newFrames().empty()) << "an unchanged picture is not shown again";
@@ -118,15 +126,11 @@ TEST_F(Screen, AChangedPictureIsShownOnceAndAgainWhenExposed) {
     paintColour = 0xFF0000; // blue
     InvalidateRect(top, nullptr, 1);
     qeWinPump(display, 40);
-    frames = newFrames();
-    ASSERT_EQ(frames.size(), 1u) << "every paint is shown";
-    EXPECT_EQ(frames[0].centre, 0x0000FFu);
+    EXPECT_EQ(oneNewFrame(), (Frame{64, 48, 0x0000FF})) << "every paint is shown";
 
     pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
     qeWinPump(display, 60);
-    frames = newFrames();
-    ASSERT_EQ(frames.size(), 1u) << "an exposed window is shown again without a paint";
-    EXPECT_EQ(frames[0].centre, 0x0000FFu);
+    EXPECT_EQ(oneNewFrame(), (Frame{64, 48, 0x0000FF})) << "exposed: shown again, unpainted";
 }
 
 TEST_F(Screen, TheUsersResizeSizesThePixelsTellsWmSizeAndRepaints) {
@@ -139,11 +143,7 @@ TEST_F(Screen, TheUsersResizeSizesThePixelsTellsWmSizeAndRepaints) {
     ASSERT_NE(qeWinPixels(top, &w, &h), nullptr);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
-    std::vector<Frame> frames = newFrames();
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].width, 800);
-    EXPECT_EQ(frames[0].height, 600);
-    EXPECT_EQ(frames[0].centre, 0xFF0000u) << "painted anew at the new size";
+    EXPECT_EQ(oneNewFrame(), (Frame{800, 600, 0xFF0000})) << "painted anew at the new size";
 }
 
 TEST_F(Screen, TheUsersCloseIsNotedForTheHost) {

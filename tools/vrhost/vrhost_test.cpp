@@ -379,15 +379,19 @@ bool sanitizerReport(const std::string &err) {
 // machine the leak check at the exit alone can take a good part of a second.
 const double endLimit = 5.0;
 
+// A run asked to end (why: the line that says by what) that ended cleanly.
+void expectCleanEnd(const HostRun &r, const std::string &why) {
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: " + why)) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: instance destroyed, plug-in unloaded")) << r.out;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
 TEST(Vrhost, SigintEndsAHeadlessRunCleanly) {
     HostProcess p = startHost({"--headless", "--no-java", "--ticks", "100000", helloWorld});
     ASSERT_TRUE(eventually(30, [&] { return has(p.outSoFar(), "world loaded"); }));
     kill(p.pid, SIGINT);
-    HostRun r = p.finish(endLimit);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.out, "vrhost: stopped by SIGINT")) << r.out;
-    EXPECT_TRUE(has(r.out, "vrhost: instance destroyed, plug-in unloaded")) << r.out;
-    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    expectCleanEnd(p.finish(endLimit), "stopped by SIGINT");
 }
 
 } // namespace
@@ -408,23 +412,30 @@ bool onPath(const std::string &program) {
     return false;
 }
 
-// Runs a program to its end, its output dropped; its exit status.
-int runQuietly(std::vector<std::string> args, const std::string &display) {
+// Starts a program found on the PATH, its output dropped and the file
+// descriptor unused (when not -1) closed in it; its process, 0 when none.
+pid_t spawnQuietly(std::vector<std::string> args, char **envp, int unused = -1) {
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (unused >= 0) posix_spawn_file_actions_addclose(&actions, unused);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs a program on the display to its end; its exit status.
+int runQuietly(std::vector<std::string> args, const std::string &display) {
     std::string var = "DISPLAY=" + display;
     std::vector<char *> envp{var.data(), nullptr};
-    pid_t pid = 0;
     int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
-        waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
+    if (pid_t pid = spawnQuietly(std::move(args), envp.data())) waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -453,21 +464,11 @@ struct OnScreen : ::testing::Test {
                             "the tests on a screen are skipped";
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                      "-screen",   "0",          "1024x768x24",
-                                      "-nolisten", "tcp"};
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        server = spawnQuietly({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                               "1024x768x24", "-nolisten", "tcp"},
+                              environ, fds[0]);
         close(fds[1]);
+        ASSERT_NE(server, 0);
         std::string number;
         pollfd pfd{fds[0], POLLIN, 0};
         char c = 0;
@@ -568,11 +569,8 @@ TEST_F(OnScreen, ShowsTheWorldUntilTheWindowIsClosed) {
     ASSERT_EQ(runQuietly({"xdotool", "windowclose", std::to_string(w)}, display), 0);
     HostRun r = p.finish(endLimit);
     const double took = secondsSince(asked);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expectCleanEnd(r, "the window was closed");
     EXPECT_TRUE(has(r.out, "window 640x480 on the screen")) << r.out;
-    EXPECT_TRUE(has(r.out, "vrhost: the window was closed")) << r.out;
-    EXPECT_TRUE(has(r.out, "vrhost: instance destroyed, plug-in unloaded")) << r.out;
-    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
     RecordProperty("secondsToEnd", std::to_string(took));
 }
 
@@ -591,15 +589,12 @@ TEST_F(OnScreen, AResizedWindowShowsTheWorldAtItsNewSize) {
     EXPECT_FALSE(c.blueAt(790, 590)) << "no stretched or stale picture in the new part";
 
     askToClose(w);
-    HostRun r = p.finish(endLimit);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.out, "vrhost: the window was closed")) << r.out;
+    expectCleanEnd(p.finish(endLimit), "the window was closed");
     std::string data = readAll(bmp);
     unlink(bmp.c_str());
     ASSERT_EQ(data.size(), 54u + 800u * 3u * 600u) << "an 800x600 picture";
     size_t middle = 54 + size_t(599 - 300) * 2400 + 400 * 3; // rows bottom up, blue first
     EXPECT_GT(uint8_t(data[middle]), uint8_t(data[middle + 2]) + 40) << "the box, blue";
-    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
 }
 
 TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
@@ -608,11 +603,7 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
     ASSERT_NE(w, 0u) << p.finish(1).err;
     ASSERT_TRUE(boxShown(w, 640, 480, 30));
     kill(p.pid, SIGTERM);
-    HostRun r = p.finish(endLimit);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.out, "vrhost: stopped by SIGTERM")) << r.out;
-    EXPECT_TRUE(has(r.out, "vrhost: instance destroyed, plug-in unloaded")) << r.out;
-    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
 }
 
 } // namespace
