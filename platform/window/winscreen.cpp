@@ -77,6 +77,27 @@ void noteX11(QeScreenWindow *w) {
     w->xdisplay = info.info.x11.display;
 }
 
+// Our 0x00BBGGRR pixels into rows of the screen's format. X11's usual
+// 0x00RRGGBB only swaps two bytes, which a plain loop does faster than SDL's
+// general conversion; other formats go through SDL.
+void convertRows(const uint32_t *from, int width, int height, int fromStride, SDL_Surface *to) {
+    const uint32_t format = to->format->format;
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ABGR8888, from, fromStride * 4, format,
+                          to->pixels, to->pitch);
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint32_t *src = from + size_t(y) * fromStride;
+        auto *dst = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(to->pixels) +
+                                                 size_t(y) * to->pitch);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = src[x];
+            dst[x] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+        }
+    }
+}
+
 } // namespace
 
 int qeScreenOpen(const char **why) {
@@ -144,9 +165,7 @@ int qeScreenPresent(QeScreenWindow *w, const uint32_t *pixels, int width, int he
     SDL_Surface *surface = SDL_GetWindowSurface(w->sdl);
     if (!surface) return -1;
     const int cw = std::min(width, surface->w), ch = std::min(height, surface->h);
-    if (cw > 0 && ch > 0)
-        SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_ABGR8888, pixels, width * 4,
-                          surface->format->format, surface->pixels, surface->pitch);
+    if (cw > 0 && ch > 0) convertRows(pixels, cw, ch, width, surface);
     if (SDL_UpdateWindowSurface(w->sdl) != 0) return -1;
     return w->lost ? -1 : 0;
 }
