@@ -6,6 +6,7 @@
 #pragma once
 
 #include "frontend.h"
+#include "funsf.h"
 #include "qepath.h"
 
 #include <atomic>
@@ -125,4 +126,9 @@ struct QeInstance {
     int32_t chatPartnerId;       // object id of that chat partner
     int stopping;                // 1 while a stop of loading is carried out: URL events and
                                  // menu items are refused meanwhile
+    // The ray tests leave here the plane normal of the face they last hit when
+    // asked for a hit point; navigation clears it before its ground ray and
+    // reads it after. A copy: the face may go with an unloaded world.
+    QeSFVec3f lastHitFaceNormal; // in the face's object frame, unnormalised
+    int lastHitFaceNormalSet;    // 1 while lastHitFaceNormal holds one
 };

@@ -68,6 +68,10 @@ struct QeLeaf {
 
 // The flags word bits of a geometry leaf that belong to the renderer.
 enum : uint32_t { QE_LEAF_RENDERER_FLAGS = 0x20 | 0x40 | 0x80 };
+// Set once the ray tests have reported a flaw of a geometry leaf's chain (an
+// index outside its coordinates, a grid they cannot walk), so that the report
+// comes once per chain, not once per ray.
+enum : uint32_t { QE_LEAF_RAY_REPORTED = 0x100 };
 
 // What every geometry leaf (types 1-13) has after the header.
 struct QeShapeLeaf : QeLeaf {

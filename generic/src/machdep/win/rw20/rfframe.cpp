@@ -5,6 +5,7 @@
 #include "boundcube.h"
 #include "camera.h"
 #include "fieldseam.h"
+#include "intersectshape.h"
 #include "message.h"
 #include "navctx.h"
 #include "objseam.h"
@@ -17,6 +18,7 @@
 #include "rfbackground.h"
 #include "rfbuild.h"
 #include "rfcamera.h"
+#include "rfextrusion.h"
 #include "rfmaterial.h"
 #include "rfrecord.h"
 #include "rftext.h"
@@ -190,6 +192,9 @@ void registerWithScene() {
     qeInitCameraModule();
     qeNavRegister();
     qeRegisterBoundingCube();
+    // An Extrusion's triangles live only in its clump; the ray tests walk them there.
+    static const QeShapeTriangles triangles = {qeRwLeafPolygonCount, qeRwGetTaggedTriangleCorners};
+    qeSetExtrusionTriangles(&triangles);
     QeObjSeam obj = qeObjSeam();
     obj.removeObjFromViewer = qeRenderDestructPartInViewer;
     obj.addObjToTransferedObjList = qeRenderAddObjToTransferedObjList;
