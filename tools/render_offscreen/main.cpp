@@ -1,4 +1,4 @@
-// main.cpp: the render_offscreen program: render_offscreen [--size WxH] world out.ppm.
+// main.cpp: the render_offscreen program: render_offscreen [--size WxH] [--ray R] world out.ppm.
 #include "render_offscreen.h"
 
 #include <cstdio>

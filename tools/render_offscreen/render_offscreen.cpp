@@ -6,12 +6,15 @@
 #include "idcounter.h"
 #include "imageinit.h"
 #include "instance.h"
+#include "intersect.h"
+#include "intersectshape.h"
 #include "mwaucl.h"
 #include "mwsund.h"
 #include "nodename.h"
 #include "pfclass.h"
 #include "pfstandin.h"
 #include "pftrav.h"
+#include "qeobj.h"
 #include "qelocal.h"
 #include "qepath.h"
 #include "qewwwurl.h"
@@ -31,6 +34,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -38,11 +42,14 @@
 namespace {
 
 const char *const kUsage =
-    "usage: render_offscreen [--size WxH] WORLD OUT.ppm\n"
+    "usage: render_offscreen [--size WxH] [--ray X0,Y0,Z0,X1,Y1,Z1] WORLD OUT.ppm\n"
     "Loads the VRML world WORLD (plain or gzip-compressed) as the browser does,\n"
     "draws one frame from the user's eye and writes it to OUT.ppm as a\n"
-    "binary PPM image (default size 320x240). Exit status: 0 written, 1 not\n"
-    "loaded or not written, 2 usage error.\n";
+    "binary PPM image (default size 320x240). With --ray it then prints the\n"
+    "nearest shape the ray from (X0,Y0,Z0) through (X1,Y1,Z1) hits:\n"
+    "\"ray: NAME leaf TYPE t=T at (X, Y, Z)\", NAME the nearest DEF name above\n"
+    "it, or \"ray: nothing\". Exit status: 0 written, 1 not loaded or not\n"
+    "written, 2 usage error.\n";
 
 // Largest image side accepted: a bigger one is a typing error, not a picture.
 constexpr int kMaxSide = 4096;
@@ -53,6 +60,9 @@ struct Request {
     int height = 240;  // image height, pixels
     std::string world; // the world file
     std::string image; // the PPM file to write
+    bool ray = false;  // a ray to cast after the frame
+    QeSFVec3f rayFrom; // its start
+    QeSFVec3f rayTo;   // a second point on it
 };
 
 // "WxH" with both sides in 1..kMaxSide.
@@ -66,17 +76,38 @@ bool parseSize(const std::string &text, int *width, int *height) {
     return true;
 }
 
+// "X0,Y0,Z0,X1,Y1,Z1": six finite numbers.
+bool parseRay(const std::string &text, QeSFVec3f *from, QeSFVec3f *to) {
+    float v[6];
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%f,%f,%f,%f,%f,%f%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                    &end) != 6)
+        return false;
+    for (float f : v)
+        if (!std::isfinite(f)) return false;
+    *from = {v[0], v[1], v[2]};
+    *to = {v[3], v[4], v[5]};
+    return true;
+}
+
 bool parseArgs(const std::vector<std::string> &args, Request *req) {
-    size_t i = 0;
-    if (args.size() == 4 && args[0] == "--size") {
-        if (!parseSize(args[1], &req->width, &req->height)) return false;
-        i = 2;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--size" && hasValue) {
+            if (!parseSize(args[++i], &req->width, &req->height)) return false;
+        } else if (args[i] == "--ray" && hasValue) {
+            if (!parseRay(args[++i], &req->rayFrom, &req->rayTo)) return false;
+            req->ray = true;
+        } else if (args[i].empty() || args[i][0] == '-') {
+            return false;
+        } else {
+            files.push_back(args[i]);
+        }
     }
-    if (args.size() - i != 2) return false;
-    for (size_t k = i; k < args.size(); ++k)
-        if (args[k].empty() || args[k][0] == '-') return false;
-    req->world = args[i];
-    req->image = args[i + 1];
+    if (files.size() != 2) return false;
+    req->world = files[0];
+    req->image = files[1];
     return true;
 }
 
@@ -184,6 +215,55 @@ bool writePpm(const std::string &path, int width, int height, const std::string 
     return false;
 }
 
+// The nearest shape a ray hits, as picking looks for it: each leaf-carrying
+// object without children whose box the ray reaches nearer than the best so
+// far (the user's person left out).
+struct RayHit {
+    QeObj *obj = nullptr;   // the object hit, null for none
+    QeLeaf *leaf = nullptr; // its leaf hit
+    float best = -1.0f;     // the hit's ray parameter
+    QeSFVec3f point{};      // the hit point, world coordinates
+};
+
+void castRay(const QeWorld *world, QeObj *obj, const Request &req, RayHit *near) {
+    if (obj == world->personRoot) return;
+    float boxBest = near->best;
+    if (!qeIntersectLineAndQeObjBox(&req.rayFrom, &req.rayTo, &boxBest, obj, nullptr)) return;
+    if (obj->child.head) {
+        for (QeObjCell *c = obj->child.head; QeObj *child = qeNextQeObjInList(&c);)
+            castRay(world, child, req, near);
+        return;
+    }
+    if (obj->leaf && qeIntersectLineAndLeafObj(&req.rayFrom, &req.rayTo, &near->best, obj,
+                                               &near->leaf, nullptr, &near->point))
+        near->obj = obj;
+}
+
+// The DEF name of the object (or of the Shape node that made it) or of its
+// nearest named ancestor; "-" for none.
+const char *defNameAbove(const QeObj *obj) {
+    for (; obj; obj = obj->parent) {
+        const QeNode *shape = obj->attrNodes[QE_SLOT_SHAPE];
+        for (const QeNode *node : {&obj->node, shape})
+            if (const char *name = node ? node->comment[1] : nullptr; name && *name) return name;
+    }
+    return "-";
+}
+
+void reportRay(QeWorld *world, const Request &req) {
+    RayHit near;
+    for (QeTopObjList *c = world->topObjHead; c; c = c->next)
+        castRay(world, c->obj, req, &near);
+    if (!near.obj) {
+        qeToolRunWrite("ray: nothing");
+        return;
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, "ray: %s leaf %d t=%g at (%g, %g, %g)", defNameAbove(near.obj),
+                  near.leaf->type, near.best, near.point.x, near.point.y, near.point.z);
+    qeToolRunWrite(line);
+}
+
 // Load, draw, write; the renderer is open around it.
 int render(const Request &req, QeInstance *inst) {
     std::string url, local;
@@ -196,7 +276,10 @@ int render(const Request &req, QeInstance *inst) {
     std::string rgb;
     if (load(world, req, url, local)) {
         if (qeShowWorld(world) == 0) rgb = framePixels(world, req);
-        if (rgb.empty()) qeToolRunWrite("render_offscreen: cannot draw '" + req.world + "'");
+        if (rgb.empty())
+            qeToolRunWrite("render_offscreen: cannot draw '" + req.world + "'");
+        else if (req.ray)
+            reportRay(world, req);
     }
     qeSetCurrentWorld(nullptr);
     qeDeleteWorld(world);

@@ -552,6 +552,61 @@ TEST(RenderOffscreenPictures, FogWhitensTheBox) {
     EXPECT_GT(fogged.channel(32, 32, 2), clear.channel(32, 32, 2) + 30);
 }
 
+// A row of DEF'd shapes along x, each 2 wide with its top at a height of
+// its own: Box (top 1), Sphere (1.5), Cylinder (2.5), ElevationGrid (0.5),
+// Extrusion (3).
+const std::string kShapeRow =
+    "#VRML V2.0 utf8\n"
+    "Transform { translation -8 0 0 children DEF BOX Shape { geometry Box {} } }\n"
+    "Transform { translation -4 0.5 0 children DEF BALL Shape { geometry Sphere {} } }\n"
+    "DEF TUBE Transform { translation 0 0.5 0\n"
+    "  children Shape { geometry Cylinder { height 4 } } }\n"
+    "DEF FIELD Transform { translation 3 0 -1 children Shape {\n"
+    "  geometry ElevationGrid { xDimension 3 zDimension 3 xSpacing 1 zSpacing 1\n"
+    "    height [ 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 ] } } }\n"
+    "DEF PIPE Transform { translation 8 0 0 children Shape {\n"
+    "  geometry Extrusion { spine [ 0 0 0, 0 3 0 ] } } }\n";
+
+TEST(RenderOffscreenRay, NamesTheShapeBelowADownwardRay) {
+    Folder f;
+    std::string world = f.write("row.wrl", kShapeRow);
+    const struct {
+        float x;          // where the ray comes down
+        const char *name; // the shape it hits, null for none
+        int leaf;         // its leaf type
+        float top;        // the height it hits at
+    } cases[] = {
+        {-8.2f, "BOX", 8, 1},      {-4, "BALL", 11, 1.5f}, {0.1f, "TUBE", 6, 2.5f},
+        {4.3f, "FIELD", 12, 0.5f}, {8.2f, "PIPE", 13, 3},  {-6, nullptr, 0, 0},
+        {6.5f, nullptr, 0, 0},
+    };
+    for (const auto &c : cases) {
+        char ray[96];
+        std::snprintf(ray, sizeof ray, "%g,10,0,%g,9,0", c.x, c.x);
+        std::string out;
+        ASSERT_EQ(render({"--size", "16x16", "--ray", ray, world, f.file("row.ppm")}, &out), 0)
+            << out;
+        const size_t at = out.find("ray: ");
+        ASSERT_NE(at, std::string::npos) << out;
+        if (!c.name) {
+            EXPECT_EQ(out.substr(at), "ray: nothing\n") << c.x;
+            continue;
+        }
+        char name[32] = "";
+        int leaf = 0;
+        float t = 0, x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "ray: %31s leaf %d t=%f at (%f, %f, %f)", name,
+                              &leaf, &t, &x, &y, &z),
+                  6)
+            << out;
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(leaf, c.leaf) << c.name;
+        EXPECT_NEAR(y, c.top, 1e-4) << c.name;
+        EXPECT_NEAR(t, 10 - c.top, 1e-4) << c.name;
+        EXPECT_NEAR(x, c.x, 1e-4) << c.name;
+    }
+}
+
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
     Folder f;
     std::string world = f.write("w.wrl", "#VRML V2.0 utf8\n");
@@ -567,6 +622,10 @@ TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
         {"--size", "99999x2", world, image},
         {"--size", "-4x4", world, image},
         {"-x", image},
+        {"--ray", "0,1,0,0,0", world, image},
+        {"--ray", "0,1,0,0,0,0,0", world, image},
+        {"--ray", "0,nan,0,0,0,0", world, image},
+        {world, image, "--ray"},
     };
     for (const auto &args : cases) {
         std::string out;
