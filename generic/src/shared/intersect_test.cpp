@@ -6,10 +6,13 @@
 #include "objworld_fake.h"
 #include "qealloc.h"
 #include "qeleaf.h"
+#include "objtrans.h"
 #include "qert.h"
+#include "vrml.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -166,6 +169,24 @@ TEST(RaySphere, LeafFromItsCentreAndATangent) {
     expectPoint(hit, 0, 3, 0);
     const QeSFVec3f m0{-5, 3.1f, 0}, m1{-4, 3.1f, 0};
     EXPECT_EQ(qeIntersectLineAndSphereLeaf(&m0, &m1, &best, sphere, &at, &hit), 0);
+    qeDeleteLeaf(sphere);
+}
+
+TEST(RaySphere, BoundingSphereScaledInTheObjectsFrame) {
+    FakeObjWorld w;
+    QeObj *obj = w.add(qeGEvrmlShape);
+    auto *sphere = static_cast<QeSphere *>(qeNewShape(QE_LEAF_SPHERE));
+    sphere->radius = 2; // box -2..2: the sphere around it has radius 2 sqrt 3
+    qeAddLeaf(obj, 0, sphere);
+    const QeSFVec3f at{0, 0, -10};
+    setQeObjTranslation(obj, &at);
+    const QeSFVec3f p0{0, 0, 5}, p1{0, 0, 4};
+    QeSFVec3f hit;
+    float best = -1.0f;
+    ASSERT_EQ(qeIntersectLineAndBoundingSphere(&p0, &p1, &best, obj, 0.5f, &hit), 1);
+    EXPECT_NEAR(hit.z, -10 + std::sqrt(3.0f), 1e-4);
+    EXPECT_NEAR(best, 15 - std::sqrt(3.0f), 1e-4);
+    obj->leaf = obj->lastLeaf = nullptr;
     qeDeleteLeaf(sphere);
 }
 
