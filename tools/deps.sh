@@ -8,7 +8,7 @@ pkgs=(
   libsdl2-dev libx11-dev libosmesa6-dev libgl-dev libglu1-mesa-dev
   libcurl4-openssl-dev default-jdk-headless
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  liblhasa-dev zlib1g-dev libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core fonts-dejavu-extra
+  liblhasa-dev zlib1g-dev libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core fonts-dejavu-extra fonts-ipafont-gothic
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool
 )

@@ -4,6 +4,7 @@
 #include "instance.h"
 #include "jvm.h"
 #include "urlfetch.h"
+#include "windriver.h"
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -226,6 +227,7 @@ void hostTick(HostBrowser *b) {
 }
 
 void hostStop(HostBrowser *b) {
+    qeWinStopPump(b->display); // a plug-in thread waiting on the pump gives up
     while (!b->instances.empty()) {
         b->plugin.destroy(&b->instances.back()->npp, nullptr);
         b->instances.pop_back();
@@ -287,86 +289,19 @@ int hostWindowClosed(HostInstance *inst) {
     return inst && inst->hwnd && qeWinCloseRequested(inst->hwnd) ? 1 : 0;
 }
 
-namespace {
-
-void put16(std::string *out, uint32_t v) {
-    out->push_back(char(v & 0xFF));
-    out->push_back(char(v >> 8 & 0xFF));
-}
-void put32(std::string *out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-// 24-bit BMP, rows bottom up, each padded to 4 bytes.
-std::string bmpOf(const uint32_t *pixels, int width, int height) {
-    const uint32_t row = (uint32_t(width) * 3 + 3) & ~3u;
-    const uint32_t size = row * uint32_t(height);
-    std::string out = "BM";
-    put32(&out, 54 + size);
-    put32(&out, 0);
-    put32(&out, 54);
-    put32(&out, 40);
-    put32(&out, uint32_t(width));
-    put32(&out, uint32_t(height));
-    put16(&out, 1);
-    put16(&out, 24);
-    put32(&out, 0);
-    put32(&out, size);
-    put32(&out, 2835);
-    put32(&out, 2835);
-    put32(&out, 0);
-    put32(&out, 0);
-    for (int y = height - 1; y >= 0; --y) {
-        const uint32_t *p = pixels + size_t(y) * width;
-        size_t start = out.size();
-        for (int x = 0; x < width; ++x) {
-            out.push_back(char(p[x] >> 16 & 0xFF)); // blue
-            out.push_back(char(p[x] >> 8 & 0xFF));  // green
-            out.push_back(char(p[x] & 0xFF));       // red
-        }
-        out.resize(start + row, '\0');
-    }
-    return out;
-}
-
-std::string ppmOf(const uint32_t *pixels, int width, int height) {
-    std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-        out.push_back(char(pixels[i] & 0xFF));
-        out.push_back(char(pixels[i] >> 8 & 0xFF));
-        out.push_back(char(pixels[i] >> 16 & 0xFF));
-    }
-    return out;
-}
-
-bool endsWith(const std::string &s, const char *tail) {
-    size_t n = std::strlen(tail);
-    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
-}
-
-} // namespace
-
 int hostSnapshot(HostBrowser *b, HostInstance *inst, const std::string &path, std::string *error) {
-    int width = 0, height = 0;
     if (!inst || !IsWindow(inst->hwnd)) {
         *error = "the instance has no window to take a snapshot of";
         return -1;
     }
     InvalidateRect(inst->hwnd, nullptr, 1);
     hostPump(b);
-    const uint32_t *pixels = qeWinPixels(inst->hwnd, &width, &height);
-    if (!pixels) {
+    if (!qeWinPixels(inst->hwnd, nullptr, nullptr)) {
         *error = "the instance's window has no picture";
         return -1;
     }
-    std::string data =
-        endsWith(path, ".ppm") ? ppmOf(pixels, width, height) : bmpOf(pixels, width, height);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(data.data(), std::streamsize(data.size()));
-    file.close();
-    if (!file) {
-        std::remove(path.c_str());
+    std::string why;
+    if (qeWinDriverWritePicture(inst->hwnd, path, &why) != 0) {
         *error = "cannot write the snapshot '" + path + "'";
         return -1;
     }

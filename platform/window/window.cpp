@@ -1,120 +1,58 @@
-// window.cpp: the window layer: displays, windows, messages, timers, painting.
-#include "window.h"
-
-#include "winscreen.h"
-
-#include <SDL.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+// window.cpp: the window layer: displays, windows, the z-order, messages,
+// timers, painting, contexts and regions; the screen's window events.
+#include "wininternal.h"
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <new>
-#include <string>
-#include <vector>
-
-namespace {
-
-enum { CLASS_NAME_SIZE = 32 };
-
-struct WndTimer {
-    uintptr_t id;    // the timer's id on its window
-    unsigned period; // milliseconds between two WM_TIMER
-    uint64_t due;    // display time of the next one
-    TIMERPROC proc;  // called instead of the window procedure, or null
-};
-
-struct QueuedMessage {
-    HWND hwnd;        // the window it goes to
-    unsigned message; // its number
-    WPARAM wparam;    // first word
-    LPARAM lparam;    // second word
-};
-
-} // namespace
-
-// A window. The record stays with its display until the display closes, so
-// that a handle of a destroyed window can still be asked about safely.
-struct QeWnd {
-    QeWinDisplay *display;           // the display whose pump serves it
-    QeWnd *parent;                   // null for a top-level window
-    std::vector<QeWnd *> children;   // in creation order
-    WNDPROC proc;                    // its class procedure
-    char className[CLASS_NAME_SIZE]; // its class
-    intptr_t userData;               // GWLP_USERDATA
-    int x, y;                        // place in the parent
-    int width, height;               // size
-    bool visible;                    // shown
-    bool invalid;                    // to be painted at the next pump
-    bool closeRequested;             // a plain top-level window was asked to close
-    bool changed;                    // top-level only: its pixels changed since they were shown
-    bool lostTold;                   // top-level only: its loss on the screen was told (WM_CLOSE)
-    std::atomic<bool> destroyed;     // DestroyWindow ran
-    std::vector<uint32_t> pixels;    // top-level only: the picture of it and its children
-    std::vector<WndTimer> timers;    // its timers
-    QeScreenWindow *screen;          // top-level with a screen: where it is shown
-};
-
-struct QeWinDisplay {
-    std::mutex queueLock;            // guards the queue (posts come from any thread)
-    std::deque<QueuedMessage> queue; // posted messages, oldest first
-    std::vector<QeWnd *> windows;    // every window ever made, destroyed ones included
-    std::atomic<uint64_t> nowMs{0};  // time of the last pump
-    bool screen = false;             // windows are shown through SDL2
-    std::string noScreen;            // why a screen asked for is not there, empty otherwise
-};
-
-struct QeDC {
-    HWND window;   // the window drawn on
-    int originX;   // the window's left edge in its top-level's pixels
-    int originY;   // its top edge
-    RECT clip;     // what may be drawn, in the top-level's pixels
-    COLORREF text; // text colour
-    int bkMode;    // TRANSPARENT or OPAQUE
-};
 
 namespace {
 
 // ---- classes of this copy ----
 struct ClassEntry {
-    std::string name; // its name
-    WNDPROC proc;     // its procedure
+    std::string name;  // its name
+    WNDPROC proc;      // its procedure
+    HBRUSH background; // its background brush, or null
 };
 std::mutex classLock;
 std::vector<ClassEntry> classes;
 
-WNDPROC classProc(const char *name) {
+bool findClass(const char *name, ClassEntry *out) {
     std::lock_guard<std::mutex> hold(classLock);
     for (const ClassEntry &c : classes)
-        if (c.name == name) return c.proc;
-    return nullptr;
+        if (c.name == name) {
+            *out = c;
+            return true;
+        }
+    return false;
 }
 
-bool alive(HWND hwnd) {
-    return hwnd && !hwnd->destroyed.load();
-}
+// The display this copy of the code last saw.
+std::atomic<QeWinDisplay *> knownDisplay{nullptr};
 
-HWND topOf(HWND hwnd) {
-    while (hwnd->parent)
-        hwnd = hwnd->parent;
-    return hwnd;
+uint64_t steadyMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+std::atomic<uint64_t (*)()> clockSource{steadyMs};
 
-RECT intersect(const RECT &a, const RECT &b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
+// A context with the defaults of a fresh one: white text, opaque on white.
+QeDC *blankDC() {
+    auto *dc = new (std::nothrow) QeDC{};
+    if (!dc) return nullptr;
+    dc->text = 0xFFFFFF;
+    dc->bk = 0xFFFFFF;
+    dc->bkMode = OPAQUE;
+    return dc;
 }
 
 // A context over the window: its origin and what of it its ancestors let show.
 QeDC *newDC(HWND hwnd) {
-    auto *dc = new (std::nothrow) QeDC{hwnd, 0, 0, {}, 0xFFFFFF, OPAQUE};
+    QeDC *dc = blankDC();
     if (!dc) return nullptr;
+    dc->window = hwnd;
     int ox = 0, oy = 0;
     for (HWND w = hwnd; w->parent; w = w->parent)
         ox += w->x, oy += w->y;
@@ -123,28 +61,16 @@ QeDC *newDC(HWND hwnd) {
     dc->clip = {ox, oy, ox + hwnd->width, oy + hwnd->height};
     int ax = ox - hwnd->x, ay = oy - hwnd->y; // the parent's origin
     for (HWND w = hwnd->parent; w; w = w->parent) {
-        dc->clip = intersect(dc->clip, {ax, ay, ax + w->width, ay + w->height});
+        dc->clip = qeWinIntersect(dc->clip, {ax, ay, ax + w->width, ay + w->height});
         if (w->parent) ax -= w->x, ay -= w->y;
     }
-    HWND top = topOf(hwnd);
-    dc->clip = intersect(dc->clip, {0, 0, top->width, top->height});
+    HWND top = qeWinTopOf(hwnd);
+    dc->clip = qeWinIntersect(dc->clip, {0, 0, top->width, top->height});
     return dc;
 }
 
-// The pixels a context draws on; the picture counts as changed from here on.
-uint32_t *pixelsOf(QeDC *dc) {
-    HWND top = topOf(dc->window);
-    if (top->pixels.empty()) return nullptr;
-    top->changed = true;
-    return top->pixels.data();
-}
-
-int rowOf(QeDC *dc) {
-    return topOf(dc->window)->width;
-}
-
 void send(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
-    if (alive(hwnd) && hwnd->proc) hwnd->proc(hwnd, message, wparam, lparam);
+    if (qeWinAlive(hwnd) && hwnd->proc) hwnd->proc(hwnd, message, wparam, lparam);
 }
 
 // Drops the queued messages of the window (of one message and timer id when
@@ -152,9 +78,48 @@ void send(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
 void dropQueued(HWND hwnd, unsigned message, WPARAM wparam) {
     QeWinDisplay *d = hwnd->display;
     std::lock_guard<std::mutex> hold(d->queueLock);
-    std::erase_if(d->queue, [&](const QueuedMessage &m) {
+    std::erase_if(d->queue, [&](const QeWinQueued &m) {
         return m.hwnd == hwnd && (!message || (m.message == message && m.wparam == wparam));
     });
+}
+
+// A top-level window on the screen. The first window the display refuses
+// ends the screen: the display runs headless from then on and says why.
+void makeScreenWindow(HWND top, const char *title) {
+    QeWinDisplay *d = top->display;
+    if (!d->screen) return;
+    const char *why = "";
+    top->screen = qeScreenCreateWindow(title ? title : "", top->width, top->height, &why);
+    if (top->screen) return;
+    d->noScreen = why;
+    bool shown = false;
+    for (QeWnd *w : d->tops)
+        shown = shown || (qeWinAlive(w) && w->screen);
+    if (!shown) {
+        d->screen = false;
+        qeScreenClose();
+    }
+}
+
+void dropScreenWindow(HWND w) {
+    qeScreenDestroyWindow(w->screen);
+    w->screen = nullptr;
+}
+
+// A top-level window gets its pixels and its place at the top of the z-order.
+void becomeTop(HWND w, const char *title) {
+    w->parent = nullptr;
+    w->pixels.assign(size_t(w->width) * size_t(w->height), 0);
+    w->changed = true;
+    w->display->tops.push_back(w);
+    makeScreenWindow(w, title);
+}
+
+void leaveTops(HWND w) {
+    std::erase(w->display->tops, w);
+    w->pixels.clear();
+    w->pixels.shrink_to_fit();
+    dropScreenWindow(w);
 }
 
 // notify false: the display closes and no procedure is called any more (the
@@ -163,23 +128,29 @@ void destroyTree(HWND hwnd, bool notify = true) {
     if (notify) send(hwnd, WM_DESTROY, 0, 0);
     std::vector<QeWnd *> children = hwnd->children;
     for (QeWnd *c : children)
-        if (alive(c)) destroyTree(c, notify);
+        if (qeWinAlive(c)) destroyTree(c, notify);
+    std::vector<QeWnd *> owned;
+    for (QeWnd *w : hwnd->display->tops)
+        if (w->owner == hwnd) owned.push_back(w);
+    for (QeWnd *w : owned)
+        if (qeWinAlive(w)) destroyTree(w, notify);
     hwnd->destroyed = true;
     hwnd->children.clear();
     hwnd->timers.clear();
-    hwnd->pixels.clear();
-    hwnd->pixels.shrink_to_fit();
-    qeScreenDestroyWindow(hwnd->screen);
-    hwnd->screen = nullptr;
+    if (!hwnd->parent) leaveTops(hwnd);
+    qeWinForgetInput(hwnd);
     dropQueued(hwnd, 0, 0);
 }
 
-HWND newWindow(QeWinDisplay *d, HWND parent, WNDPROC proc, const char *className) {
+HWND newWindow(QeWinDisplay *d, HWND parent, WNDPROC proc, const char *className, HBRUSH background,
+               const char *title) {
     auto *w = new (std::nothrow) QeWnd{};
     if (!w) return nullptr;
     w->display = d;
     w->parent = parent;
     w->proc = proc;
+    w->background = background;
+    w->text = title ? title : "";
     std::snprintf(w->className, sizeof w->className, "%s", className ? className : "");
     d->windows.push_back(w);
     if (parent) parent->children.push_back(w);
@@ -196,7 +167,7 @@ LRESULT plainProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
 }
 
 void paintTree(HWND hwnd) {
-    if (!alive(hwnd) || !hwnd->visible) return;
+    if (!qeWinAlive(hwnd) || !hwnd->visible) return;
     if (hwnd->invalid) {
         hwnd->invalid = false;
         send(hwnd, WM_PAINT, 0, 0);
@@ -213,55 +184,10 @@ void present(HWND top) {
     qeScreenPresent(top->screen, top->pixels.data(), top->width, top->height);
 }
 
-// The user sized the window on the screen: its pixels take the new size, its
-// procedure hears WM_SIZE and it is painted anew.
-void resizedOnScreen(HWND top, int width, int height) {
-    if (width < 1 || height < 1 || (width == top->width && height == top->height)) return;
-    top->width = width;
-    top->height = height;
-    top->pixels.assign(size_t(width) * size_t(height), 0);
-    top->changed = true;
-    send(top, WM_SIZE, 0, static_cast<LPARAM>((height & 0xFFFF) << 16 | (width & 0xFFFF)));
-    InvalidateRect(top, nullptr, 1);
-}
-
-// A window event for one top-level window.
-void windowEvent(HWND top, const SDL_WindowEvent &e) {
-    switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        PostMessageA(top, WM_CLOSE, 0, 0);
-        break;
-    case SDL_WINDOWEVENT_EXPOSED: // the screen lost what it showed: show it again
-        top->changed = true;
-        break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        resizedOnScreen(top, e.data1, e.data2);
-        break;
-    default:
-        break;
-    }
-}
-
-void pollScreen(QeWinDisplay *d) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        qeScreenNoteEvent(e);
-        if (e.type != SDL_WINDOWEVENT) continue;
-        for (size_t i = 0; i < d->windows.size(); ++i) {
-            HWND w = d->windows[i];
-            if (alive(w) && qeScreenEventIsFor(w->screen, e)) windowEvent(w, e.window);
-        }
-    }
-    // A window taken off the screen by someone else is as good as closed.
-    for (QeWnd *w : d->windows)
-        if (alive(w) && w->screen && !w->lostTold && qeScreenLost(w->screen)) {
-            w->lostTold = true;
-            PostMessageA(w, WM_CLOSE, 0, 0);
-        }
-}
-
-void dispatch(const QueuedMessage &m) {
-    if (!alive(m.hwnd)) return;
+void dispatch(QeWinDisplay *d, const QeWinQueued &m) {
+    if (!qeWinAlive(m.hwnd)) return;
+    d->messageTime = m.time;
+    d->messagePos = m.pos;
     if (m.message == WM_TIMER && m.lparam) {
         auto proc = reinterpret_cast<TIMERPROC>(m.lparam);
         proc(m.hwnd, WM_TIMER, m.wparam, static_cast<uint32_t>(m.hwnd->display->nowMs.load()));
@@ -272,86 +198,219 @@ void dispatch(const QueuedMessage &m) {
 
 bool queued(QeWinDisplay *d, HWND hwnd, unsigned message, WPARAM wparam) {
     std::lock_guard<std::mutex> hold(d->queueLock);
-    for (const QueuedMessage &m : d->queue)
+    for (const QeWinQueued &m : d->queue)
         if (m.hwnd == hwnd && m.message == message && m.wparam == wparam) return true;
     return false;
 }
 
-// ---- text ----
-const char *const fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-enum { FONT_PIXELS = 14 };
-
-// FreeType and the one face, made on first use.
-struct Font {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    bool tried = false;
-    std::mutex lock;
-    ~Font() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
+// Messages sent from other threads since the last round.
+void runSent(QeWinDisplay *d) {
+    std::deque<QeWinSent *> due;
+    {
+        std::lock_guard<std::mutex> hold(d->queueLock);
+        due.swap(d->sent);
     }
+    for (QeWinSent *s : due) {
+        LRESULT r = qeWinAlive(s->hwnd) && s->hwnd->proc
+                        ? s->hwnd->proc(s->hwnd, s->message, s->wparam, s->lparam)
+                        : 0;
+        std::lock_guard<std::mutex> hold(d->queueLock);
+        s->result = r;
+        s->done = true;
+    }
+    if (!due.empty()) d->sentDone.notify_all();
+}
+
+// The sibling list the window sits in: its parent's children or the tops.
+std::vector<QeWnd *> &siblingsOf(HWND hwnd) {
+    return hwnd->parent ? hwnd->parent->children : hwnd->display->tops;
+}
+
+void placeInZOrder(HWND hwnd, HWND insertAfter) {
+    std::vector<QeWnd *> &list = siblingsOf(hwnd);
+    std::erase(list, hwnd);
+    if (insertAfter == HWND_BOTTOM) {
+        list.insert(list.begin(), hwnd);
+    } else if (insertAfter != HWND_TOP && qeWinAlive(insertAfter) &&
+               std::find(list.begin(), list.end(), insertAfter) != list.end()) {
+        // Directly behind it: just below it in our bottom-first order.
+        list.insert(std::find(list.begin(), list.end(), insertAfter), hwnd);
+    } else {
+        list.push_back(hwnd);
+    }
+}
+
+LRESULT textMessage(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SETTEXT) {
+        const char *text = reinterpret_cast<const char *>(lparam);
+        hwnd->text = text ? text : "";
+        return 1;
+    }
+    if (message == WM_GETTEXTLENGTH) return LRESULT(hwnd->text.size());
+    char *buffer = reinterpret_cast<char *>(lparam);
+    if (!buffer || wparam == 0) return 0;
+    size_t n = std::min(hwnd->text.size(), size_t(wparam) - 1);
+    std::memcpy(buffer, hwnd->text.data(), n);
+    buffer[n] = '\0';
+    return LRESULT(n);
+}
+
+// Fills the window with its background where no visible child lies: a child
+// keeps its last picture until it paints again (and when it skips a paint).
+void eraseAroundChildren(QeDC *dc, HWND hwnd, COLORREF colour) {
+    std::vector<RECT> covered;
+    for (QeWnd *c : hwnd->children)
+        if (qeWinAlive(c) && c->visible)
+            covered.push_back({c->x, c->y, c->x + c->width, c->y + c->height});
+    std::vector<std::pair<int, int>> spans;
+    for (int y = 0; y < hwnd->height; ++y) {
+        spans.clear();
+        for (const RECT &r : covered)
+            if (y >= r.top && y < r.bottom) spans.push_back({r.left, r.right});
+        std::sort(spans.begin(), spans.end());
+        int x = 0;
+        for (auto [left, right] : spans) {
+            if (left > x) {
+                RECT gap{x, y, left, y + 1};
+                FillRect(dc, &gap, colour);
+            }
+            x = std::max(x, right);
+        }
+        if (x < hwnd->width) {
+            RECT rest{x, y, hwnd->width, y + 1};
+            FillRect(dc, &rest, colour);
+        }
+    }
+}
+
+QeGdiObj stockBrushes[] = {
+    {QE_GDI_BRUSH, true, {}, 0xFFFFFF, false, nullptr}, // WHITE_BRUSH
+    {QE_GDI_BRUSH, true, {}, 0x000000, false, nullptr}, // BLACK_BRUSH
+    {QE_GDI_BRUSH, true, {}, 0, true, nullptr},         // NULL_BRUSH
 };
-Font font;
-
-FT_Face faceOf() {
-    if (!font.tried) {
-        font.tried = true;
-        if (FT_Init_FreeType(&font.library) == 0 &&
-            FT_New_Face(font.library, fontFile, 0, &font.face) == 0)
-            FT_Set_Pixel_Sizes(font.face, 0, FONT_PIXELS);
-    }
-    return font.face;
-}
-
-// A top-level window on the screen. The first window the display refuses
-// ends the screen: the display runs headless from then on and says why.
-void showOnScreen(QeWinDisplay *d, HWND top, const char *title) {
-    const char *why = "";
-    top->screen = qeScreenCreateWindow(title, top->width, top->height, &why);
-    if (top->screen) return;
-    d->noScreen = why;
-    bool shown = false;
-    for (QeWnd *w : d->windows)
-        shown = shown || (alive(w) && w->screen);
-    if (!shown) {
-        d->screen = false;
-        qeScreenClose();
-    }
-}
-
-uint32_t blend(uint32_t under, COLORREF over, unsigned coverage) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        unsigned a = under >> shift & 0xFF, b = over >> shift & 0xFF;
-        out |= ((a * (255 - coverage) + b * coverage) / 255) << shift;
-    }
-    return out | (under & 0xFF000000u);
-}
 
 } // namespace
+
+// ---- shared helpers ----
+
+bool qeWinAlive(HWND hwnd) {
+    return hwnd && !hwnd->destroyed.load();
+}
+
+HWND qeWinTopOf(HWND hwnd) {
+    while (hwnd->parent)
+        hwnd = hwnd->parent;
+    return hwnd;
+}
+
+RECT qeWinIntersect(const RECT &a, const RECT &b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    return r;
+}
+
+uint32_t *qeWinTarget(QeDC *dc, int *row) {
+    if (!dc->window) {
+        *row = dc->stride;
+        return dc->pixels;
+    }
+    if (!qeWinAlive(dc->window)) return nullptr;
+    HWND top = qeWinTopOf(dc->window);
+    *row = top->width;
+    if (top->pixels.empty()) return nullptr;
+    top->changed = true; // the picture counts as changed from here on
+    return top->pixels.data();
+}
+
+RECT qeWinClipOf(const QeDC *dc) {
+    RECT clip = dc->clip;
+    if (dc->regionSet)
+        clip =
+            qeWinIntersect(clip, {dc->region.left + dc->originX, dc->region.top + dc->originY,
+                                  dc->region.right + dc->originX, dc->region.bottom + dc->originY});
+    return clip;
+}
+
+QeWinDisplay *qeWinKnownDisplay() {
+    return knownDisplay.load();
+}
+
+void qeWinRemember(QeWinDisplay *display) {
+    if (display) knownDisplay = display;
+}
+
+POINT qeWinScreenOrigin(HWND hwnd) {
+    POINT p{0, 0};
+    for (HWND w = hwnd; w; w = w->parent)
+        p.x += w->x, p.y += w->y;
+    return p;
+}
+
+int qeWinPost(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (!qeWinAlive(hwnd)) return 0;
+    QeWinDisplay *d = hwnd->display;
+    const uint32_t time = static_cast<uint32_t>(qeWinClockMs());
+    std::lock_guard<std::mutex> hold(d->queueLock);
+    const uint32_t pos = uint32_t(d->cursor.y & 0xFFFF) << 16 | uint32_t(d->cursor.x & 0xFFFF);
+    d->queue.push_back({hwnd, message, wparam, lparam, time, pos});
+    return 1;
+}
+
+// ---- the clock ----
+
+void qeWinSetClock(uint64_t (*nowMs)()) {
+    clockSource = nowMs ? nowMs : steadyMs;
+}
+
+uint64_t qeWinClockMs() {
+    return clockSource.load()();
+}
 
 // ---- displays ----
 
 QeWinDisplay *qeWinOpenDisplay(int headless, const char **why) {
     auto *d = new (std::nothrow) QeWinDisplay;
     if (!d) return nullptr;
+    d->pumpThread = std::this_thread::get_id();
     if (!headless) {
         const char *reason = "";
         d->screen = qeScreenOpen(&reason) == 0;
         if (!d->screen) d->noScreen = reason;
         if (why && !d->screen) *why = d->noScreen.c_str();
+        SDL_DisplayMode mode;
+        if (d->screen && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+            d->screenWidth = mode.w;
+            d->screenHeight = mode.h;
+        }
     }
+    qeWinRemember(d);
     return d;
+}
+
+void qeWinStopPump(QeWinDisplay *d) {
+    if (!d) return;
+    std::lock_guard<std::mutex> hold(d->queueLock);
+    d->pumpStopped = true;
+    for (QeWinSent *s : d->sent)
+        s->done = true; // result stays 0
+    d->sent.clear();
+    d->sentDone.notify_all();
 }
 
 void qeWinCloseDisplay(QeWinDisplay *d) {
     if (!d) return;
-    for (size_t i = 0; i < d->windows.size(); ++i)
-        if (alive(d->windows[i]) && !d->windows[i]->parent) destroyTree(d->windows[i], false);
+    qeWinStopPump(d);
+    std::vector<QeWnd *> tops = d->tops;
+    for (QeWnd *w : tops)
+        if (qeWinAlive(w)) destroyTree(w, false);
+    qeWinFreeDrops(d);
     for (QeWnd *w : d->windows)
         delete w;
     if (d->screen) qeScreenClose();
+    QeWinDisplay *expected = d;
+    knownDisplay.compare_exchange_strong(expected, nullptr);
     delete d;
 }
 
@@ -366,17 +425,15 @@ const char *qeWinNoScreenReason(const QeWinDisplay *d) {
 HWND qeWinCreateTopLevel(QeWinDisplay *d, const char *className, const char *title, int width,
                          int height, void *createParam) {
     if (!d || width < 1 || height < 1) return nullptr;
-    WNDPROC proc = className ? classProc(className) : plainProc;
-    if (!proc) return nullptr;
-    HWND w = newWindow(d, nullptr, proc, className);
+    ClassEntry cls{"", plainProc, nullptr};
+    if (className && !findClass(className, &cls)) return nullptr;
+    HWND w = newWindow(d, nullptr, cls.proc, className, cls.background, title);
     if (!w) return nullptr;
     w->width = width;
     w->height = height;
     w->visible = true;
     w->invalid = true;
-    w->pixels.assign(size_t(width) * size_t(height), 0);
-    w->changed = true;
-    if (d->screen) showOnScreen(d, w, title);
+    becomeTop(w, title);
     CREATESTRUCTA cs{createParam, nullptr, 0, 0, width, height};
     if (w->proc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         destroyTree(w);
@@ -387,18 +444,20 @@ HWND qeWinCreateTopLevel(QeWinDisplay *d, const char *className, const char *tit
 
 int qeWinPump(QeWinDisplay *d, uint64_t nowMs) {
     if (!d) return 0;
+    d->pumpThread = std::this_thread::get_id();
     d->nowMs = nowMs;
-    if (d->screen) pollScreen(d);
+    runSent(d);
     for (size_t i = 0; i < d->windows.size(); ++i) {
         HWND w = d->windows[i];
-        if (!alive(w)) continue;
-        for (WndTimer &t : w->timers) {
+        if (!qeWinAlive(w)) continue;
+        for (QeWinTimer &t : w->timers) {
             if (nowMs < t.due) continue;
             t.due = nowMs + t.period;
             if (!queued(d, w, WM_TIMER, t.id))
-                PostMessageA(w, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc));
+                qeWinPost(w, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc));
         }
     }
+    if (d->screen) qeWinPollScreen(d);
     size_t count;
     {
         std::lock_guard<std::mutex> hold(d->queueLock);
@@ -406,21 +465,20 @@ int qeWinPump(QeWinDisplay *d, uint64_t nowMs) {
     }
     int dispatched = 0;
     for (size_t i = 0; i < count; ++i) {
-        QueuedMessage m;
+        QeWinQueued m;
         {
             std::lock_guard<std::mutex> hold(d->queueLock);
             if (d->queue.empty()) break;
             m = d->queue.front();
             d->queue.pop_front();
         }
-        dispatch(m);
+        dispatch(d, m);
         ++dispatched;
     }
-    for (size_t i = 0; i < d->windows.size(); ++i) {
-        HWND w = d->windows[i];
-        if (!alive(w) || w->parent) continue;
+    std::vector<QeWnd *> tops = d->tops;
+    for (HWND w : tops) {
         paintTree(w);
-        present(w);
+        if (qeWinAlive(w)) present(w);
     }
     return dispatched;
 }
@@ -430,18 +488,18 @@ uint64_t qeWinNow(const QeWinDisplay *d) {
 }
 
 const uint32_t *qeWinPixels(HWND top, int *width, int *height) {
-    if (!alive(top) || top->parent || top->pixels.empty()) return nullptr;
+    if (!qeWinAlive(top) || top->parent || top->pixels.empty()) return nullptr;
     if (width) *width = top->width;
     if (height) *height = top->height;
     return top->pixels.data();
 }
 
 int qeWinOnScreen(HWND top) {
-    return alive(top) && top->screen ? 1 : 0;
+    return qeWinAlive(top) && top->screen ? 1 : 0;
 }
 
 int qeWinCloseRequested(HWND hwnd) {
-    return alive(hwnd) && hwnd->closeRequested ? 1 : 0;
+    return qeWinAlive(hwnd) && hwnd->closeRequested ? 1 : 0;
 }
 
 int qeWinQueuedCount(QeWinDisplay *d, HWND hwnd, unsigned message) {
@@ -452,16 +510,20 @@ int qeWinQueuedCount(QeWinDisplay *d, HWND hwnd, unsigned message) {
     }));
 }
 
+QeWinDisplay *qeWinDisplayOf(HWND hwnd) {
+    return qeWinAlive(hwnd) ? hwnd->display : nullptr;
+}
+
 // ---- classes ----
 
 int RegisterClassA(const WNDCLASSA *cls) {
     if (!cls || !cls->lpszClassName || !cls->lpfnWndProc ||
-        std::strlen(cls->lpszClassName) >= CLASS_NAME_SIZE)
+        std::strlen(cls->lpszClassName) >= QE_WIN_CLASS_NAME_SIZE)
         return -1;
     std::lock_guard<std::mutex> hold(classLock);
     for (const ClassEntry &c : classes)
         if (c.name == cls->lpszClassName) return -1;
-    classes.push_back({cls->lpszClassName, cls->lpfnWndProc});
+    classes.push_back({cls->lpszClassName, cls->lpfnWndProc, cls->hbrBackground});
     return 0;
 }
 
@@ -477,11 +539,22 @@ int UnregisterClassA(const char *name) {
 
 // ---- windows ----
 
-HWND CreateWindowExA(uint32_t, const char *className, const char *, uint32_t style, int x, int y,
-                     int width, int height, HWND parent, void *createParam) {
-    WNDPROC proc = className ? classProc(className) : nullptr;
-    if (!proc || !alive(parent)) return nullptr;
-    HWND w = newWindow(parent->display, parent, proc, className);
+HWND CreateWindowExA(uint32_t exStyle, const char *className, const char *title, uint32_t style,
+                     int x, int y, int width, int height, HWND parent, void *createParam) {
+    ClassEntry cls;
+    if (!className || !findClass(className, &cls)) return nullptr;
+    const bool child = (style & WS_CHILD) != 0;
+    if (child && !qeWinAlive(parent)) return nullptr;
+    if (!child && parent && !qeWinAlive(parent)) return nullptr;
+    QeWinDisplay *d = parent ? parent->display : qeWinKnownDisplay();
+    if (!d) return nullptr;
+    qeWinRemember(d);
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (width == CW_USEDEFAULT) {
+        width = child ? 0 : 320;
+        height = child ? 0 : 240;
+    }
+    HWND w = newWindow(d, child ? parent : nullptr, cls.proc, className, cls.background, title);
     if (!w) return nullptr;
     w->x = x;
     w->y = y;
@@ -489,6 +562,11 @@ HWND CreateWindowExA(uint32_t, const char *className, const char *, uint32_t sty
     w->height = std::max(height, 0);
     w->visible = (style & WS_VISIBLE) != 0;
     w->invalid = true;
+    w->acceptsFiles = (exStyle & WS_EX_ACCEPTFILES) != 0;
+    if (!child) {
+        w->owner = parent;
+        becomeTop(w, title);
+    }
     CREATESTRUCTA cs{createParam, parent, x, y, width, height};
     if (w->proc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(w);
@@ -498,25 +576,47 @@ HWND CreateWindowExA(uint32_t, const char *className, const char *, uint32_t sty
 }
 
 int DestroyWindow(HWND hwnd) {
-    if (!alive(hwnd)) return 0;
+    if (!qeWinAlive(hwnd)) return 0;
     if (hwnd->parent) std::erase(hwnd->parent->children, hwnd);
     destroyTree(hwnd);
     return 1;
 }
 
 int IsWindow(HWND hwnd) {
-    return alive(hwnd) ? 1 : 0;
+    return qeWinAlive(hwnd) ? 1 : 0;
 }
 
 HWND GetParent(HWND hwnd) {
-    return alive(hwnd) ? hwnd->parent : nullptr;
+    return qeWinAlive(hwnd) ? hwnd->parent : nullptr;
+}
+
+HWND SetParent(HWND hwnd, HWND parent) {
+    if (!qeWinAlive(hwnd) || (parent && !qeWinAlive(parent))) return nullptr;
+    for (HWND p = parent; p; p = p->parent)
+        if (p == hwnd) return nullptr; // a window can't go inside itself
+    HWND old = hwnd->parent;
+    if (old) {
+        std::erase(old->children, hwnd);
+    } else {
+        leaveTops(hwnd);
+    }
+    if (parent) {
+        hwnd->parent = parent;
+        parent->children.push_back(hwnd);
+        hwnd->display = parent->display;
+    } else {
+        becomeTop(hwnd, hwnd->text.c_str());
+    }
+    InvalidateRect(hwnd, nullptr, 1);
+    return old;
 }
 
 int MoveWindow(HWND hwnd, int x, int y, int width, int height, int repaint) {
-    if (!alive(hwnd)) return 0;
+    if (!qeWinAlive(hwnd)) return 0;
     width = std::max(width, 0);
     height = std::max(height, 0);
     bool resized = width != hwnd->width || height != hwnd->height;
+    if (repaint && hwnd->parent) InvalidateRect(hwnd->parent, nullptr, 1); // what it uncovers
     hwnd->x = x;
     hwnd->y = y;
     hwnd->width = width;
@@ -532,15 +632,41 @@ int MoveWindow(HWND hwnd, int x, int y, int width, int height, int repaint) {
     return 1;
 }
 
+int SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, unsigned flags) {
+    if (!qeWinAlive(hwnd)) return 0;
+    if (!(flags & SWP_NOZORDER)) placeInZOrder(hwnd, insertAfter);
+    if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
+        const bool move = !(flags & SWP_NOMOVE), size = !(flags & SWP_NOSIZE);
+        MoveWindow(hwnd, move ? x : hwnd->x, move ? y : hwnd->y, size ? width : hwnd->width,
+                   size ? height : hwnd->height, !(flags & SWP_NOREDRAW));
+    }
+    if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
+    if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+    if (!(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, 1);
+    return 1;
+}
+
+int BringWindowToTop(HWND hwnd) {
+    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
 int GetClientRect(HWND hwnd, RECT *rect) {
-    if (!alive(hwnd) || !rect) return 0;
+    if (!qeWinAlive(hwnd) || !rect) return 0;
     *rect = {0, 0, hwnd->width, hwnd->height};
     return 1;
 }
 
+int GetWindowRect(HWND hwnd, RECT *rect) {
+    if (!qeWinAlive(hwnd) || !rect) return 0;
+    POINT o = qeWinScreenOrigin(hwnd);
+    *rect = {o.x, o.y, o.x + hwnd->width, o.y + hwnd->height};
+    return 1;
+}
+
 int ShowWindow(HWND hwnd, int show) {
-    if (!alive(hwnd)) return 0;
+    if (!qeWinAlive(hwnd)) return 0;
     int was = hwnd->visible ? 1 : 0;
+    if (hwnd->visible && !show && hwnd->parent) InvalidateRect(hwnd->parent, nullptr, 1);
     hwnd->visible = show != 0;
     if (show) InvalidateRect(hwnd, nullptr, 1);
     return was;
@@ -548,52 +674,127 @@ int ShowWindow(HWND hwnd, int show) {
 
 int IsWindowVisible(HWND hwnd) {
     for (HWND w = hwnd; w; w = w->parent)
-        if (!alive(w) || !w->visible) return 0;
+        if (!qeWinAlive(w) || !w->visible) return 0;
     return hwnd ? 1 : 0;
 }
 
 intptr_t GetWindowLongPtrA(HWND hwnd, int index) {
-    return alive(hwnd) && index == GWLP_USERDATA ? hwnd->userData : 0;
+    if (!qeWinAlive(hwnd)) return 0;
+    if (index == GWLP_USERDATA) return hwnd->userData;
+    if (index == GWLP_WNDPROC) return reinterpret_cast<intptr_t>(hwnd->proc);
+    return 0;
 }
 
 intptr_t SetWindowLongPtrA(HWND hwnd, int index, intptr_t value) {
-    if (!alive(hwnd) || index != GWLP_USERDATA) return 0;
-    intptr_t old = hwnd->userData;
-    hwnd->userData = value;
+    if (!qeWinAlive(hwnd)) return 0;
+    intptr_t old = GetWindowLongPtrA(hwnd, index);
+    if (index == GWLP_USERDATA) hwnd->userData = value;
+    if (index == GWLP_WNDPROC && value) hwnd->proc = reinterpret_cast<WNDPROC>(value);
     return old;
 }
 
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    return proc ? proc(hwnd, message, wparam, lparam) : 0;
+}
+
 const char *qeWinClassName(HWND hwnd) {
-    return alive(hwnd) ? hwnd->className : "";
+    return qeWinAlive(hwnd) ? hwnd->className : "";
+}
+
+int SetWindowTextA(HWND hwnd, const char *text) {
+    return qeWinAlive(hwnd) && SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text))
+               ? 1
+               : 0;
+}
+
+int GetWindowTextA(HWND hwnd, char *text, int size) {
+    if (!text || size < 1) return 0;
+    text[0] = '\0';
+    return static_cast<int>(
+        SendMessageA(hwnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(text)));
+}
+
+int GetWindowTextLengthA(HWND hwnd) {
+    return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+int GetSystemMetrics(int index) {
+    QeWinDisplay *d = qeWinKnownDisplay();
+    if (index == SM_CXSCREEN) return d ? d->screenWidth : QE_WIN_SCREEN_WIDTH;
+    if (index == SM_CYSCREEN) return d ? d->screenHeight : QE_WIN_SCREEN_HEIGHT;
+    return 0;
+}
+
+int ScreenToClient(HWND hwnd, POINT *point) {
+    if (!qeWinAlive(hwnd) || !point) return 0;
+    POINT o = qeWinScreenOrigin(hwnd);
+    point->x -= o.x;
+    point->y -= o.y;
+    return 1;
+}
+
+int ClientToScreen(HWND hwnd, POINT *point) {
+    if (!qeWinAlive(hwnd) || !point) return 0;
+    POINT o = qeWinScreenOrigin(hwnd);
+    point->x += o.x;
+    point->y += o.y;
+    return 1;
+}
+
+void DragAcceptFiles(HWND hwnd, int accept) {
+    if (qeWinAlive(hwnd)) hwnd->acceptsFiles = accept != 0;
 }
 
 // ---- messages ----
 
 int PostMessageA(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
-    if (!alive(hwnd)) return 0;
-    QeWinDisplay *d = hwnd->display;
-    std::lock_guard<std::mutex> hold(d->queueLock);
-    d->queue.push_back({hwnd, message, wparam, lparam});
-    return 1;
+    return qeWinPost(hwnd, message, wparam, lparam);
 }
 
 LRESULT SendMessageA(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
-    if (!alive(hwnd) || !hwnd->proc) return 0;
+    if (!qeWinAlive(hwnd) || !hwnd->proc) return 0;
+    QeWinDisplay *d = hwnd->display;
+    {
+        std::unique_lock<std::mutex> hold(d->queueLock);
+        if (std::this_thread::get_id() != d->pumpThread) {
+            // Window procedures run on the pump's thread: wait for it.
+            if (d->pumpStopped) return 0;
+            QeWinSent s{hwnd, message, wparam, lparam, 0};
+            d->sent.push_back(&s);
+            d->sentDone.wait(hold, [&] { return s.done; });
+            return s.result;
+        }
+    }
     return hwnd->proc(hwnd, message, wparam, lparam);
 }
 
-LRESULT DefWindowProcA(HWND hwnd, unsigned message, WPARAM, LPARAM) {
-    if (message == WM_CLOSE) DestroyWindow(hwnd);
-    if (message == WM_PAINT && alive(hwnd)) hwnd->invalid = false;
-    return 0;
+LRESULT DefWindowProcA(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (!qeWinAlive(hwnd)) return 0;
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_PAINT: { // a window that draws nothing of its own shows its background
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        return textMessage(hwnd, message, wparam, lparam);
+    default:
+        return 0;
+    }
 }
 
 // ---- timers ----
 
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, unsigned periodMs, TIMERPROC proc) {
-    if (!alive(hwnd) || id == 0 || periodMs == 0) return 0;
+    if (!qeWinAlive(hwnd) || id == 0 || periodMs == 0) return 0;
     uint64_t due = hwnd->display->nowMs.load() + periodMs;
-    for (WndTimer &t : hwnd->timers)
+    for (QeWinTimer &t : hwnd->timers)
         if (t.id == id) {
             t = {id, periodMs, due, proc};
             return id;
@@ -603,9 +804,9 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t id, unsigned periodMs, TIMERPROC proc) {
 }
 
 int KillTimer(HWND hwnd, uintptr_t id) {
-    if (!alive(hwnd)) return 0;
+    if (!qeWinAlive(hwnd)) return 0;
     auto it = std::find_if(hwnd->timers.begin(), hwnd->timers.end(),
-                           [&](const WndTimer &t) { return t.id == id; });
+                           [&](const QeWinTimer &t) { return t.id == id; });
     if (it == hwnd->timers.end()) return 0;
     hwnd->timers.erase(it);
     dropQueued(hwnd, WM_TIMER, id); // a killed timer says nothing more
@@ -615,7 +816,7 @@ int KillTimer(HWND hwnd, uintptr_t id) {
 // ---- painting ----
 
 int InvalidateRect(HWND hwnd, const RECT *, int) {
-    if (!alive(hwnd)) return 0;
+    if (!qeWinAlive(hwnd)) return 0;
     hwnd->invalid = true;
     for (QeWnd *c : hwnd->children)
         InvalidateRect(c, nullptr, 1);
@@ -623,7 +824,7 @@ int InvalidateRect(HWND hwnd, const RECT *, int) {
 }
 
 int UpdateWindow(HWND hwnd) {
-    if (!alive(hwnd)) return 0;
+    if (!qeWinAlive(hwnd)) return 0;
     if (hwnd->invalid && IsWindowVisible(hwnd)) {
         hwnd->invalid = false;
         send(hwnd, WM_PAINT, 0, 0);
@@ -632,10 +833,12 @@ int UpdateWindow(HWND hwnd) {
 }
 
 QeDC *BeginPaint(HWND hwnd, PAINTSTRUCT *paint) {
-    if (!alive(hwnd)) return nullptr;
+    if (!qeWinAlive(hwnd)) return nullptr;
     hwnd->invalid = false;
     QeDC *dc = newDC(hwnd);
     if (paint) *paint = {dc, {0, 0, hwnd->width, hwnd->height}};
+    if (dc && hwnd->background && !hwnd->background->hollow)
+        eraseAroundChildren(dc, hwnd, hwnd->background->colour);
     return dc;
 }
 
@@ -645,7 +848,7 @@ int EndPaint(HWND, const PAINTSTRUCT *paint) {
 }
 
 QeDC *GetDC(HWND hwnd) {
-    return alive(hwnd) ? newDC(hwnd) : nullptr;
+    return qeWinAlive(hwnd) ? newDC(hwnd) : nullptr;
 }
 
 int ReleaseDC(HWND, QeDC *dc) {
@@ -653,14 +856,30 @@ int ReleaseDC(HWND, QeDC *dc) {
     return 1;
 }
 
+QeDC *qeWinCreatePixelDC(uint32_t *pixels, int width, int height, int stride) {
+    if (!pixels || width < 0 || height < 0 || stride < width) return nullptr;
+    QeDC *dc = blankDC();
+    if (!dc) return nullptr;
+    dc->pixels = pixels;
+    dc->width = width;
+    dc->height = height;
+    dc->stride = stride;
+    dc->clip = {0, 0, width, height};
+    return dc;
+}
+
+void qeWinDeletePixelDC(QeDC *dc) {
+    delete dc;
+}
+
 int FillRect(QeDC *dc, const RECT *rect, COLORREF colour) {
-    if (!dc || !rect || !alive(dc->window)) return 0;
-    uint32_t *pixels = pixelsOf(dc);
+    if (!dc || !rect) return 0;
+    int row = 0;
+    uint32_t *pixels = qeWinTarget(dc, &row);
     if (!pixels) return 0;
-    RECT r = intersect({rect->left + dc->originX, rect->top + dc->originY,
-                        rect->right + dc->originX, rect->bottom + dc->originY},
-                       dc->clip);
-    int row = rowOf(dc);
+    const int dx = dc->originX + dc->viewport.x, dy = dc->originY + dc->viewport.y;
+    RECT r = qeWinIntersect({rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy},
+                            qeWinClipOf(dc));
     for (int y = r.top; y < r.bottom; ++y)
         std::fill(pixels + size_t(y) * row + r.left, pixels + size_t(y) * row + r.right,
                   colour | 0xFF000000u);
@@ -674,6 +893,13 @@ COLORREF SetTextColor(QeDC *dc, COLORREF colour) {
     return old;
 }
 
+COLORREF SetBkColor(QeDC *dc, COLORREF colour) {
+    if (!dc) return 0;
+    COLORREF old = dc->bk;
+    dc->bk = colour;
+    return old;
+}
+
 int SetBkMode(QeDC *dc, int mode) {
     if (!dc) return 0;
     int old = dc->bkMode;
@@ -681,56 +907,132 @@ int SetBkMode(QeDC *dc, int mode) {
     return old;
 }
 
-int DrawTextA(QeDC *dc, const char *text, int count, RECT *rect, unsigned flags) {
-    if (!dc || !text || !rect || !alive(dc->window)) return 0;
-    uint32_t *pixels = pixelsOf(dc);
-    std::lock_guard<std::mutex> hold(font.lock);
-    FT_Face face = faceOf();
-    if (!face || !pixels) return 0;
-    std::string s(text, count < 0 ? std::strlen(text) : size_t(count));
-    int textWidth = 0;
-    for (unsigned char c : s)
-        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) textWidth += face->glyph->advance.x >> 6;
-    const int ascender = face->size->metrics.ascender >> 6;
-    const int textHeight = (face->size->metrics.ascender - face->size->metrics.descender) >> 6;
-    int penX = rect->left, top = rect->top;
-    if (flags & DT_CENTER) penX += (rect->right - rect->left - textWidth) / 2;
-    if (flags & DT_VCENTER) top += (rect->bottom - rect->top - textHeight) / 2;
-    const int row = rowOf(dc);
-    for (unsigned char c : s) {
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
-        const FT_GlyphSlot g = face->glyph;
-        for (unsigned by = 0; by < g->bitmap.rows; ++by)
-            for (unsigned bx = 0; bx < g->bitmap.width; ++bx) {
-                unsigned coverage = g->bitmap.buffer[by * g->bitmap.pitch + bx];
-                int px = dc->originX + penX + g->bitmap_left + int(bx);
-                int py = dc->originY + top + ascender - g->bitmap_top + int(by);
-                if (!coverage || px < dc->clip.left || px >= dc->clip.right || py < dc->clip.top ||
-                    py >= dc->clip.bottom)
-                    continue;
-                uint32_t &p = pixels[size_t(py) * row + px];
-                p = blend(p, dc->text, coverage);
-            }
-        penX += g->advance.x >> 6;
-    }
-    return textHeight;
-}
-
 void qeWinBlit(QeDC *dc, int x, int y, int width, int height, const uint32_t *from, int stride) {
-    if (!dc || !from || !alive(dc->window)) return;
-    uint32_t *pixels = pixelsOf(dc);
+    if (!dc || !from) return;
+    int row = 0;
+    uint32_t *pixels = qeWinTarget(dc, &row);
     if (!pixels) return;
-    RECT r = intersect(
-        {dc->originX + x, dc->originY + y, dc->originX + x + width, dc->originY + y + height},
-        dc->clip);
-    const int row = rowOf(dc);
+    const int dx = dc->originX + dc->viewport.x + x, dy = dc->originY + dc->viewport.y + y;
+    RECT r = qeWinIntersect({dx, dy, dx + width, dy + height}, qeWinClipOf(dc));
     for (int py = r.top; py < r.bottom; ++py) {
-        const uint32_t *src =
-            from + size_t(py - dc->originY - y) * stride + (r.left - dc->originX - x);
+        const uint32_t *src = from + size_t(py - dy) * stride + (r.left - dx);
         std::copy(src, src + (r.right - r.left), pixels + size_t(py) * row + r.left);
     }
 }
 
 HWND qeWinOfDC(const QeDC *dc) {
     return dc ? dc->window : nullptr;
+}
+
+COLORREF GetPixel(QeDC *dc, int x, int y) {
+    if (!dc) return 0xFFFFFFFFu;
+    int row = 0;
+    uint32_t *pixels = qeWinTarget(dc, &row);
+    const int px = dc->originX + dc->viewport.x + x, py = dc->originY + dc->viewport.y + y;
+    const RECT c = qeWinClipOf(dc);
+    if (!pixels || px < c.left || px >= c.right || py < c.top || py >= c.bottom) return 0xFFFFFFFFu;
+    return pixels[size_t(py) * row + px] & 0xFFFFFF;
+}
+
+int GetDeviceCaps(QeDC *dc, int index) {
+    QeWinDisplay *d = dc && dc->window ? dc->window->display : qeWinKnownDisplay();
+    switch (index) {
+    case HORZRES:
+        return d ? d->screenWidth : QE_WIN_SCREEN_WIDTH;
+    case VERTRES:
+        return d ? d->screenHeight : QE_WIN_SCREEN_HEIGHT;
+    case LOGPIXELSY:
+        return 96;
+    default:
+        return 0;
+    }
+}
+
+int SetViewportOrgEx(QeDC *dc, int x, int y, POINT *old) {
+    if (!dc) return 0;
+    if (old) *old = dc->viewport;
+    dc->viewport = {x, y};
+    return 1;
+}
+
+int GetViewportOrgEx(QeDC *dc, POINT *origin) {
+    if (!dc || !origin) return 0;
+    *origin = dc->viewport;
+    return 1;
+}
+
+// ---- regions and brushes ----
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    auto *r = new (std::nothrow) QeGdiObj{};
+    if (!r) return nullptr;
+    r->kind = QE_GDI_REGION;
+    r->rect = {left, top, std::max(left, right), std::max(top, bottom)};
+    return r;
+}
+
+HRGN CreateRectRgnIndirect(const RECT *rect) {
+    return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
+}
+
+int SelectClipRgn(QeDC *dc, HRGN region) {
+    if (!dc || (region && region->kind != QE_GDI_REGION)) return RGN_ERROR;
+    dc->regionSet = region != nullptr;
+    if (region) dc->region = region->rect;
+    return GetClipBox(dc, nullptr);
+}
+
+int GetClipBox(QeDC *dc, RECT *rect) {
+    if (!dc) return RGN_ERROR;
+    RECT c = qeWinClipOf(dc);
+    const int dx = dc->originX + dc->viewport.x, dy = dc->originY + dc->viewport.y;
+    if (rect) *rect = {c.left - dx, c.top - dy, c.right - dx, c.bottom - dy};
+    return c.right > c.left && c.bottom > c.top ? SIMPLEREGION : NULLREGION;
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+    auto *b = new (std::nothrow) QeGdiObj{};
+    if (!b) return nullptr;
+    b->kind = QE_GDI_BRUSH;
+    b->colour = colour & 0xFFFFFF;
+    return b;
+}
+
+HGDIOBJ GetStockObject(int index) {
+    switch (index) {
+    case WHITE_BRUSH:
+        return &stockBrushes[0];
+    case BLACK_BRUSH:
+        return &stockBrushes[1];
+    case NULL_BRUSH:
+        return &stockBrushes[2];
+    case SYSTEM_FONT:
+        return qeWinSystemFont();
+    default:
+        return nullptr;
+    }
+}
+
+HGDIOBJ SelectObject(QeDC *dc, HGDIOBJ object) {
+    if (!dc || !object) return nullptr;
+    if (object->kind == QE_GDI_REGION) {
+        SelectClipRgn(dc, object);
+        return nullptr;
+    }
+    if (object->kind != QE_GDI_FONT) return nullptr; // brushes are only answered, not drawn with
+    HFONT old = dc->font;
+    dc->font = object;
+    return old;
+}
+
+int DeleteObject(HGDIOBJ object) {
+    if (!object) return 0;
+    if (object->stock) return 1;
+    if (object->kind == QE_GDI_FONT) qeWinFreeFont(object->font);
+    delete object;
+    return 1;
+}
+
+COLORREF qeWinBrushColour(HBRUSH brush) {
+    return brush ? brush->colour : 0;
 }

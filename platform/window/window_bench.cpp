@@ -2,11 +2,14 @@
 // (a blit of a rendered picture, as the 3-D view's paint does) with and
 // without a screen, and, for comparison, the same picture put on the screen
 // through a software SDL renderer and a streaming texture instead of the
-// window's surface.
+// window's surface. And the hot paths of input and text: a mouse message
+// found, posted and dispatched to a window five levels deep, and a line of
+// text drawn.
 //
 // The screen is the one SDL_VIDEODRIVER names; without it SDL's dummy driver
 // (the conversion into the window's surface, no display). For the figures on
 // X11: SDL_VIDEODRIVER=x11 xvfb-run -a build/bin/... (or any X display).
+#include "windriver.h"
 #include "window.h"
 
 #include <SDL.h>
@@ -90,5 +93,45 @@ void BM_PresentThroughASoftwareRenderer(benchmark::State &state) {
     qeWinCloseDisplay(display);
 }
 BENCHMARK(BM_PresentThroughASoftwareRenderer)->Unit(benchmark::kMillisecond);
+
+LRESULT quietProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    return message == WM_PAINT ? 0 : DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// A move at a point of the deepest of five nested windows: hit test, post,
+// and the pump's dispatch.
+void BM_MouseToAWindowFiveLevelsDeep(benchmark::State &state) {
+    WNDCLASSA cls{"BenchNested", quietProc};
+    RegisterClassA(&cls);
+    QeWinDisplay *display = qeWinOpenDisplay(1);
+    HWND top = qeWinCreateTopLevel(display, nullptr, "", width, height, nullptr);
+    HWND w = top;
+    for (int level = 0; level < 5; ++level)
+        w = CreateWindowExA(0, "BenchNested", "", WS_CHILD | WS_VISIBLE, 10, 10, 500 - level * 50,
+                            400 - level * 50, w, nullptr);
+    qeWinPump(display, 0);
+    for (auto _ : state) {
+        qeWinDriverMouse(top, WM_MOUSEMOVE, 100, 100);
+        benchmark::DoNotOptimize(qeWinPump(display, 0));
+    }
+    qeWinCloseDisplay(display);
+    UnregisterClassA("BenchNested");
+}
+BENCHMARK(BM_MouseToAWindowFiveLevelsDeep);
+
+// Nine characters of 14-pixel text into a picture.
+void BM_TextOutNineCharacters(benchmark::State &state) {
+    std::vector<uint32_t> pixels(320 * 40);
+    QeDC *dc = qeWinCreatePixelDC(pixels.data(), 320, 40, 320);
+    HFONT font = CreateFontA(14, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextOutA(dc, 4, 4, "Loading..", 9));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+    qeWinDeletePixelDC(dc);
+}
+BENCHMARK(BM_TextOutNineCharacters);
 
 } // namespace

@@ -263,6 +263,30 @@ TEST_F(Windows, BlitsAndTextLandInsideTheWindow) {
     EXPECT_EQ(litAtEdges, 0) << "centred text stays in the middle";
 }
 
+TEST_F(Windows, AClassBackgroundIsPaintedAroundVisibleChildrenOnly) {
+    HBRUSH green = CreateSolidBrush(0x00FF00);
+    WNDCLASSA cls{"Brushed", DefWindowProcA};
+    cls.hbrBackground = green;
+    ASSERT_EQ(RegisterClassA(&cls), 0);
+    HWND parent =
+        CreateWindowExA(0, "Brushed", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 30, top, nullptr);
+    HWND kid = child(parent, 10, 10, 10, 10); // paints nothing of its own
+    QeDC *dc = GetDC(top);
+    RECT all{0, 0, 40, 30};
+    FillRect(dc, &all, 0x0000FF); // a picture from before
+    ReleaseDC(top, dc);
+    qeWinPump(display, 0);
+    EXPECT_EQ(pixel(0, 0), 0x00FF00u);
+    EXPECT_EQ(pixel(9, 15), 0x00FF00u);
+    EXPECT_EQ(pixel(15, 15), 0x0000FFu) << "the child's last picture stays";
+    ShowWindow(kid, 0);
+    qeWinPump(display, 1);
+    EXPECT_EQ(pixel(15, 15), 0x00FF00u) << "a hidden child is painted over";
+    DestroyWindow(parent);
+    UnregisterClassA("Brushed");
+    DeleteObject(green);
+}
+
 TEST(WindowSystem, TheLoginNameAsksForRoomWhenTheBufferIsShort) {
     setenv("USER", "someone", 1);
     char name[33];

@@ -174,6 +174,10 @@ int qeScreenLost(QeScreenWindow *w) {
     return w && w->lost ? 1 : 0;
 }
 
+uint32_t qeScreenWindowId(const QeScreenWindow *w) {
+    return w ? SDL_GetWindowID(w->sdl) : 0;
+}
+
 int qeScreenEventIsFor(const QeScreenWindow *w, const SDL_Event &event) {
     return w && event.type == SDL_WINDOWEVENT && SDL_GetWindowID(w->sdl) == event.window.windowID
                ? 1

@@ -35,6 +35,8 @@ void qeScreenSetSize(QeScreenWindow *window, int width, int height);
 int qeScreenPresent(QeScreenWindow *window, const uint32_t *pixels, int width, int height);
 // 1 once the display has taken the window away.
 int qeScreenLost(QeScreenWindow *window);
+// The id that SDL's mouse, key and drop events name the window by; 0 for null.
+uint32_t qeScreenWindowId(const QeScreenWindow *window);
 // 1 when the event is about this window (window events carry its id).
 int qeScreenEventIsFor(const QeScreenWindow *window, const SDL_Event &event);
 // Looks at an event for what only the screen needs to know (a window

@@ -4,16 +4,17 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 uint32_t GetTickCount() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<uint32_t>(qeWinClockMs());
+}
+
+uint32_t timeGetTime() {
+    return static_cast<uint32_t>(qeWinClockMs());
 }
 
 namespace {

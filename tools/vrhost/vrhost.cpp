@@ -19,9 +19,11 @@
 #include "browser.h"
 #include "jvm.h"
 #include "urlfetch.h"
+#include "windriver.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -29,8 +31,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Under the leak checker of a sanitized build: the software GL driver the
 // plug-in draws with, and the session-bus library of the screen, keep
@@ -58,6 +63,14 @@ const char *const usage =
     "  --snapshot FILE   save the window's picture after the last tick as a\n"
     "                    24-bit BMP file (a binary PPM when FILE ends in .ppm)\n"
     "  --no-java         run without a Java virtual machine (no Java in worlds)\n"
+    "  --input FILE      play the input of FILE, one line an event at its tick:\n"
+    "                      TICK down|move|up|rdown|rup X Y [shift] [control]\n"
+    "                      TICK keydown|keyup VK\n"
+    "                      TICK type TEXT      (\\n types Enter)\n"
+    "                      TICK drop X Y FILE\n"
+    "                      TICK snapshot FILE  (after the tick)\n"
+    "                    X Y in the window's pixels; blank lines and # comments\n"
+    "                    are skipped\n"
     "  --help            show this help and exit\n"
     "\n"
     "environment:\n"
@@ -82,6 +95,7 @@ struct Options {
     uint32_t height = 480; // --size
     long ticks = -1;       // --ticks, -1 when not given
     std::string snapshot;  // --snapshot, empty when not asked for
+    std::string input;     // --input, empty when not asked for
     std::string world;     // the file or URL
 };
 
@@ -109,7 +123,7 @@ bool parseSize(const std::string &s, Options *o) {
 bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        bool takesValue = a == "--size" || a == "--ticks" || a == "--snapshot";
+        bool takesValue = a == "--size" || a == "--ticks" || a == "--snapshot" || a == "--input";
         if (takesValue && i + 1 >= argc) {
             *error = a + " needs a value (see --help)";
             return false;
@@ -135,6 +149,8 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
             }
         } else if (a == "--snapshot") {
             o->snapshot = argv[++i];
+        } else if (a == "--input") {
+            o->input = argv[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             *error = "unknown option '" + a + "' (see --help)";
             return false;
@@ -149,6 +165,150 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
         *error = "no world given (see --help)";
         return false;
     }
+    return true;
+}
+
+// ---- scripted input ----
+
+enum InputKind { IN_MOUSE, IN_KEY, IN_TYPE, IN_DROP, IN_SNAPSHOT };
+
+// One line of the input file.
+struct InputLine {
+    long tick;         // the tick it acts at
+    int line;          // its number in the file
+    InputKind kind;    // what it does
+    unsigned message;  // IN_MOUSE: the mouse message; IN_KEY: WM_KEYDOWN or WM_KEYUP
+    int x = 0, y = 0;  // IN_MOUSE, IN_DROP: the point in the window
+    unsigned keys = 0; // IN_MOUSE: MK_SHIFT, MK_CONTROL held
+    int vk = 0;        // IN_KEY: the virtual key
+    std::string text;  // IN_TYPE: the text; IN_DROP, IN_SNAPSHOT: the file
+};
+
+struct NamedMessage {
+    const char *word; // as the file says it
+    InputKind kind;   // what it does
+    unsigned message; // the message it posts
+};
+const NamedMessage inputWords[] = {
+    {"down", IN_MOUSE, WM_LBUTTONDOWN},
+    {"move", IN_MOUSE, WM_MOUSEMOVE},
+    {"up", IN_MOUSE, WM_LBUTTONUP},
+    {"rdown", IN_MOUSE, WM_RBUTTONDOWN},
+    {"rup", IN_MOUSE, WM_RBUTTONUP},
+    {"keydown", IN_KEY, WM_KEYDOWN},
+    {"keyup", IN_KEY, WM_KEYUP},
+    {"type", IN_TYPE, 0},
+    {"drop", IN_DROP, 0},
+    {"snapshot", IN_SNAPSHOT, 0},
+};
+
+// The rest of the line after the word's separating space; with escapes "\n"
+// is read as a new line and "\\" as one backslash.
+std::string restOf(std::istringstream &words, bool escapes) {
+    std::string rest;
+    std::getline(words, rest);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    if (!escapes) return rest;
+    std::string out;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\\' && i + 1 < rest.size() && (rest[i + 1] == 'n' || rest[i + 1] == '\\')) {
+            out.push_back(rest[++i] == 'n' ? '\n' : '\\');
+            continue;
+        }
+        out.push_back(rest[i]);
+    }
+    return out;
+}
+
+// Reads one line (not blank, not a comment) into *in; false with *error.
+bool parseInputLine(const std::string &line, InputLine *in, std::string *error) {
+    std::istringstream words(line);
+    std::string tick, word;
+    words >> tick >> word;
+    if (!parseNumber(tick.c_str(), 0, MAX_TICKS, &in->tick)) {
+        *error = "'" + tick + "' is not a tick";
+        return false;
+    }
+    const NamedMessage *named = nullptr;
+    for (const NamedMessage &n : inputWords)
+        if (word == n.word) named = &n;
+    if (!named) {
+        *error = "unknown event '" + word + "'";
+        return false;
+    }
+    in->kind = named->kind;
+    in->message = named->message;
+    long x = 0, y = 0, vk = 0;
+    std::string a, b;
+    switch (in->kind) {
+    case IN_MOUSE:
+    case IN_DROP:
+        words >> a >> b;
+        if (!parseNumber(a.c_str(), -32768, 32767, &x) ||
+            !parseNumber(b.c_str(), -32768, 32767, &y)) {
+            *error = word + " needs X and Y";
+            return false;
+        }
+        in->x = int(x);
+        in->y = int(y);
+        if (in->kind == IN_DROP) {
+            in->text = restOf(words, false);
+            if (in->text.empty()) *error = "drop needs a file";
+            return !in->text.empty();
+        }
+        for (std::string k; words >> k;) {
+            if (k == "shift") {
+                in->keys |= MK_SHIFT;
+            } else if (k == "control") {
+                in->keys |= MK_CONTROL;
+            } else {
+                *error = "unknown key '" + k + "' (shift or control)";
+                return false;
+            }
+        }
+        return true;
+    case IN_KEY:
+        words >> a;
+        if (!parseNumber(a.c_str(), 1, 255, &vk) || (words >> b)) {
+            *error = word + " needs one virtual key from 1 to 255";
+            return false;
+        }
+        in->vk = int(vk);
+        return true;
+    case IN_TYPE:
+    case IN_SNAPSHOT:
+        in->text = restOf(words, in->kind == IN_TYPE);
+        if (in->text.empty()) *error = word + " needs " + (in->kind == IN_TYPE ? "text" : "a file");
+        return !in->text.empty();
+    }
+    return false;
+}
+
+// The input file's lines in the order of their ticks; false with *error
+// naming the file and the line.
+bool readInput(const std::string &file, std::vector<InputLine> *lines, std::string *error) {
+    std::ifstream in(file);
+    if (!in) {
+        *error = "cannot read the input file '" + file + "'";
+        return false;
+    }
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        InputLine l;
+        l.line = number;
+        std::string why;
+        if (!parseInputLine(line.substr(first), &l, &why)) {
+            *error = file + ":" + std::to_string(number) + ": " + why;
+            return false;
+        }
+        lines->push_back(l);
+    }
+    std::stable_sort(lines->begin(), lines->end(),
+                     [](const InputLine &a, const InputLine &b) { return a.tick < b.tick; });
     return true;
 }
 
@@ -267,14 +427,52 @@ bool tellLoad(HostBrowser *b, HostInstance *inst) {
     return true;
 }
 
-// Runs the ticks (UNTIL_CLOSED: until the window is closed); a close or a
-// stop signal ends them early. The number run.
-long runTicks(HostBrowser *b, HostInstance *inst, long ticks) {
+// Hands the input of one tick to the window: before the tick's pump, which
+// dispatches it, or (snapshots) after it. false with *error when a snapshot fails.
+bool playInput(HostBrowser *b, HostInstance *inst, const std::vector<InputLine> &input,
+               size_t *next, long tick, bool afterPump, std::string *error) {
+    for (size_t i = *next; i < input.size() && input[i].tick == tick; ++i) {
+        const InputLine &l = input[i];
+        if ((l.kind == IN_SNAPSHOT) != afterPump) continue;
+        switch (l.kind) {
+        case IN_MOUSE:
+            qeWinDriverMouse(inst->hwnd, l.message, l.x, l.y, l.keys);
+            break;
+        case IN_KEY:
+            qeWinDriverKey(b->display, l.message, l.vk);
+            break;
+        case IN_TYPE:
+            qeWinDriverType(b->display, l.text.c_str());
+            break;
+        case IN_DROP:
+            if (!qeWinDriverDrop(inst->hwnd, l.x, l.y, {l.text}))
+                say("input line " + std::to_string(l.line) + ": no window there takes files");
+            break;
+        case IN_SNAPSHOT:
+            if (hostSnapshot(b, inst, l.text, error) != 0) return false;
+            say("snapshot written to " + l.text + " at tick " + std::to_string(tick));
+            break;
+        }
+    }
+    if (afterPump)
+        while (*next < input.size() && input[*next].tick <= tick)
+            ++*next;
+    return true;
+}
+
+// Runs the ticks (UNTIL_CLOSED: until the window is closed), with the input
+// of each; a close or a stop signal ends them early. The number run, -1 with
+// *error when the input's snapshot failed.
+long runTicks(HostBrowser *b, HostInstance *inst, long ticks, const std::vector<InputLine> &input,
+              std::string *error) {
     TickClock clock;
+    size_t line = 0;
     long i = 0;
     for (; ticks == UNTIL_CLOSED || i < ticks; ++i) {
         if (endAsked(inst)) break;
+        if (!playInput(b, inst, input, &line, i + 1, false, error)) return -1;
         clock.tick(b);
+        if (!playInput(b, inst, input, &line, i + 1, true, error)) return -1;
     }
     return i;
 }
@@ -303,7 +501,7 @@ void tellEnd(HostInstance *inst, long ran) {
         say("the window was closed");
 }
 
-int run(const Options &o) {
+int run(const Options &o, const std::vector<InputLine> &input) {
     catchStopSignals();
     hostFetchGlobalInit();
     HostBrowser b;
@@ -328,7 +526,9 @@ int run(const Options &o) {
     if (hostStreamFile(&b, inst, url, world.file, &error) != 0) return fail(&b, error);
 
     const bool loaded = tellLoad(&b, inst);
-    tellEnd(inst, runTicks(&b, inst, ticks));
+    const long ran = runTicks(&b, inst, ticks, input, &error);
+    if (ran < 0) return fail(&b, error);
+    tellEnd(inst, ran);
     if (!o.snapshot.empty()) {
         if (hostSnapshot(&b, inst, o.snapshot, &error) != 0) return fail(&b, error);
         say("snapshot written to " + o.snapshot);
@@ -353,5 +553,10 @@ int main(int argc, char **argv) {
         std::fputs(usage, stdout);
         return 0;
     }
-    return run(o);
+    std::vector<InputLine> input;
+    if (!o.input.empty() && !readInput(o.input, &input, &error)) {
+        std::fprintf(stderr, "vrhost: %s\n", error.c_str());
+        return EXIT_USAGE;
+    }
+    return run(o, input);
 }

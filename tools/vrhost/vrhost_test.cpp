@@ -142,8 +142,9 @@ const std::string helloWorld = QE_SOURCE_DIR "/examples/hello.wrl";
 TEST(Vrhost, HelpListsTheOptions) {
     HostRun r = runHost({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char *option : {"usage: vrhost [options] FILE-or-URL", "--headless", "--size WxH",
-                               "--ticks N", "--snapshot FILE", "--no-java", "--help"})
+    for (const char *option :
+         {"usage: vrhost [options] FILE-or-URL", "--headless", "--size WxH", "--ticks N",
+          "--snapshot FILE", "--no-java", "--input FILE", "--help"})
         EXPECT_TRUE(has(r.out, option)) << option;
     EXPECT_EQ(r.err, "");
 }
@@ -309,7 +310,8 @@ TEST(Vrhost, WorldKeywordsColourTheSkyOfBothDialects) {
          "PROTO Dazu_WorldInfo [ field SFString tzDranel \"localhost 9000\"\n"
          "  eventIn SFBool ping ] { }\n"
          "Shape {\n"
-         "  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } }\n"
+         "  appearance Appearance { material Material { diffuseColor 0 0 0 emissiveColor 1 0 0 } "
+         "}\n"
          "  geometry Box { size 4 4 4 }\n"
          "}\n",
          "Dazu_WorldInfo: eventIn 'ping' is not supported."},
@@ -392,6 +394,94 @@ TEST(Vrhost, SigintEndsAHeadlessRunCleanly) {
     ASSERT_TRUE(eventually(30, [&] { return has(p.outSoFar(), "world loaded"); }));
     kill(p.pid, SIGINT);
     expectCleanEnd(p.finish(endLimit), "stopped by SIGINT");
+}
+
+// ---- scripted input ----
+
+std::string tempName(const std::string &what) {
+    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    return tmp + "/vrhost-" + what + "-" + std::to_string(getpid());
+}
+
+// Writes an input script; its name.
+std::string script(const std::string &what, const std::string &lines) {
+    std::string name = tempName(what) + ".in";
+    std::ofstream(name) << lines;
+    return name;
+}
+
+// The share of a 160 x 120 BMP's pixels whose green stands out over red and blue.
+double greenShare(const std::string &bmp) {
+    std::string data = readAll(bmp);
+    if (data.size() != 54u + 160u * 3u * 120u) return -1;
+    int green = 0;
+    for (size_t i = 54; i + 2 < data.size(); i += 3) {
+        const int b = uint8_t(data[i]), g = uint8_t(data[i + 1]), r = uint8_t(data[i + 2]);
+        green += g > 2 * r + 20 && g > 2 * b + 20;
+    }
+    return green / (160.0 * 120.0);
+}
+
+const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
+
+// A file dropped on the view is opened: the picture changes from hello's
+// blue box to b's green one. A name too long to take whole is refused and
+// the world shown stays.
+TEST(VrhostInput, AFileDroppedOnTheViewIsOpenedAndALongNameIsRefused) {
+    struct Case {
+        std::string dropped; // the name dropped
+        bool opens;          // b's box shows
+    };
+    const Case cases[] = {{fixtureB, true}, {"/" + std::string(295, 'x') + ".wrl", false}};
+    for (const Case &c : cases) {
+        const std::string before = tempName("before") + ".bmp", after = tempName("after") + ".bmp";
+        const std::string in = script("drop", "# a drop and two pictures\n"
+                                              "60 snapshot " +
+                                                  after +
+                                                  "\n"
+                                                  "10 drop 80 60 " +
+                                                  c.dropped +
+                                                  "\n"
+                                                  "9 snapshot " +
+                                                  before + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "60",
+                             "--input", in, helloWorld});
+        unlink(in.c_str());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "snapshot written to " + before + " at tick 9")) << r.out;
+        EXPECT_LT(greenShare(before), 0.01);
+        EXPECT_EQ(greenShare(after) > 0.3, c.opens) << greenShare(after);
+        EXPECT_EQ(has(r.err, "Loading file://" + fixtureB), c.opens) << r.err << r.out;
+        if (!c.opens) EXPECT_TRUE(has(r.err, "300 characters")) << r.err;
+        unlink(before.c_str());
+        unlink(after.c_str());
+    }
+}
+
+TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
+    struct Case {
+        const char *line;   // the second line of the script
+        const char *reason; // a part of the message
+    } cases[] = {
+        {"x down 1 2", "'x' is not a tick"},
+        {"5 jump 1 2", "unknown event 'jump'"},
+        {"5 down 1", "down needs X and Y"},
+        {"5 down 1 2 alt", "unknown key 'alt'"},
+        {"5 keydown 300", "keydown needs one virtual key"},
+        {"5 type", "type needs text"},
+        {"5 drop 1 2", "drop needs a file"},
+    };
+    for (const Case &c : cases) {
+        const std::string in = script("bad", std::string("1 move 3 4\n") + c.line + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--input", in, helloWorld});
+        EXPECT_EQ(r.status, 2) << c.line;
+        EXPECT_TRUE(has(r.err, in + ":2: " + c.reason)) << r.err;
+        EXPECT_FALSE(has(r.out, "plug-in")) << "nothing ran";
+        unlink(in.c_str());
+    }
+    HostRun r = runHost({"--headless", "--input", "/no/such/input", helloWorld});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(has(r.err, "cannot read the input file '/no/such/input'")) << r.err;
 }
 
 } // namespace
@@ -607,4 +697,3 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
 }
 
 } // namespace
-

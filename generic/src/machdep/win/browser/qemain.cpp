@@ -140,7 +140,7 @@ const Step steps[STEPS] = {
     {"qeWinSoundInit", soundInit},
     {"srand", [] { return std::srand(GetTickCount()), 0; }},
     {"qeLoadWinsock", [] { return qeMainSvc().loadWinsock() == 0 ? 0 : -1; }},
-    {"qeUFinitWT", [] { return qeUFinitWT(); }},
+    {"qeUFinitWT", [] { return qeUFinitWT() == 0 ? (qeUFregisterMainSlotsWT(), 0) : -1; }},
 };
 
 // A shutdown step and the start-up step it undoes.

@@ -8,6 +8,7 @@
 #include "qemain.h"
 #include "qemainev.h"
 #include "qemainsvc.h"
+#include "qealloc.h"
 #include "qethread.h"
 #include "world.h"
 
@@ -88,9 +89,16 @@ QeWTFrame *qeUFcreateMainFrame(QeInstance *inst) {
 }
 
 QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst) {
-    auto *panel = reinterpret_cast<QeMainPanel *>(qeUFnewPanelWT(
-        &frame->head, frame->head.width, frame->head.height, inst, sizeof(QeMainPanel)));
+    auto *panel = qeNew<QeMainPanel>();
     if (!panel) return nullptr;
+    QeWTLayout *layout = qeUFnewBorderLayoutWT();
+    if (!layout || !qeUFinitPanelWT(&panel->panel, &frame->head, frame->head.width,
+                                    frame->head.height, 0, inst)) {
+        qeFree(layout);
+        qeFree(panel);
+        return nullptr;
+    }
+    qeUFsetLayoutWT(&panel->panel.head, layout);
     panel->instance = inst;
     panel->turnPart = -1;
     qeUFaddComponentWT(&frame->head, &panel->panel.head, "Center");
@@ -101,11 +109,22 @@ QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst) {
         return nullptr;
     }
     qeUFaddComponentWT(&panel->panel.head, &panel->view->head, "Center");
+    // Files dropped on the view are opened as worlds.
+    DragAcceptFiles(panel->view->head.window, 1);
     qeUFsetEventHandlerWT(&panel->panel.head, qeMainFrameEvent);
     qeUFsetDestroyHookWT(&panel->panel.head, panelDestroyed);
     if (inst->frameWindow) inst->frameWindow->hwnd = frame->head.window;
     if (inst->viewWindow) inst->viewWindow->hwnd = panel->view->head.window;
     return panel;
+}
+
+void qeUFregisterMainSlotsWT() {
+    QeWTMessageSlots slots{};
+    slots.key = [](QeInstance *inst, unsigned message, WPARAM vk, LPARAM) {
+        if (vk > 255) return; // codes past the key bytes are not keys of the keyboard state
+        message == WM_KEYDOWN ? qeInputKeyDown(inst, int(vk)) : qeInputKeyUp(inst, int(vk));
+    };
+    qeUFsetMessageSlotsWT(&slots);
 }
 
 void qeUFlayoutPanels(QeInstance *inst) {

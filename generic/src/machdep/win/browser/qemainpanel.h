@@ -46,9 +46,13 @@ struct QeMainPanel {
 // its main panel and 3-D view; stored in the instance. Null (nothing left)
 // when it cannot be made.
 QeWTFrame *qeUFcreateMainFrame(QeInstance *inst);
-// The main panel inside the frame: event callback qeMainFrameEvent, the
+// The main panel inside the frame (a border layout with the 3-D view at its
+// Center, which takes dropped files): event callback qeMainFrameEvent, the
 // window records filled, the frame's timer 1 at 20 ms. Null on failure.
 QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst);
+// Registers what the kit's shared message handling hands the browser frame:
+// keys on a kit window reach the keyboard navigation.
+void qeUFregisterMainSlotsWT();
 // Brings the menu items and buttons in line with the instance's state.
 void qeUFlayoutPanels(QeInstance *inst);
 // Shows text in the message line (null position: where it is); the repeat

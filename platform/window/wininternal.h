@@ -1,0 +1,167 @@
+// wininternal.h: the records of the window layer that its files share:
+// windows, displays, contexts and drawing objects, and the helpers between
+// them. Host and plug-in each link their own copy of the code over the same
+// display records, so these records must read the same to both.
+#pragma once
+
+#include "window.h"
+#include "winscreen.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+enum { QE_WIN_CLASS_NAME_SIZE = 32, QE_WIN_SCREEN_WIDTH = 1024, QE_WIN_SCREEN_HEIGHT = 768 };
+
+struct QeWinTimer {
+    uintptr_t id;    // the timer's id on its window
+    unsigned period; // milliseconds between two WM_TIMER
+    uint64_t due;    // display time of the next one
+    TIMERPROC proc;  // called instead of the window procedure, or null
+};
+
+struct QeWinQueued {
+    HWND hwnd;        // the window it goes to
+    unsigned message; // its number
+    WPARAM wparam;    // first word
+    LPARAM lparam;    // second word
+    uint32_t time;    // clock when posted
+    uint32_t pos;     // cursor when posted: x low, y high 16 bits
+};
+
+// A message sent from another thread, waiting for the pump.
+struct QeWinSent {
+    HWND hwnd;         // the window
+    unsigned message;  // its number
+    WPARAM wparam;     // first word
+    LPARAM lparam;     // second word
+    LRESULT result;    // the procedure's answer
+    bool done = false; // answered (or given up: result 0)
+};
+
+// A window. The record stays with its display until the display closes, so
+// that a handle of a destroyed window can still be asked about safely.
+struct QeWnd {
+    QeWinDisplay *display;                  // the display whose pump serves it
+    QeWnd *parent;                          // null for a top-level window
+    QeWnd *owner;                           // a top-level window's owner, or null
+    std::vector<QeWnd *> children;          // bottom of the z-order first
+    WNDPROC proc;                           // its procedure (the class's, or a subclass)
+    char className[QE_WIN_CLASS_NAME_SIZE]; // its class
+    HBRUSH background;                      // its class's background brush, or null
+    intptr_t userData;                      // GWLP_USERDATA
+    std::string text;                       // its window text
+    int x, y;                               // place in the parent (top-level: on the screen)
+    int width, height;                      // size
+    bool visible;                           // shown
+    bool invalid;                           // to be painted at the next pump
+    bool acceptsFiles;                      // drops reach it
+    bool closeRequested;                    // a plain top-level window was asked to close
+    bool changed;                           // top-level only: its pixels changed since shown
+    bool lostTold;                          // top-level only: its loss on the screen was told
+    std::atomic<bool> destroyed;            // DestroyWindow ran
+    std::vector<uint32_t> pixels;           // top-level only: the picture of it and its children
+    std::vector<QeWinTimer> timers;         // its timers
+    QeScreenWindow *screen;                 // top-level with a screen: where it is shown
+};
+
+// Files dropped together, kept by the display until DragFinish.
+struct QeDrop {
+    QeWinDisplay *display;          // the display that keeps it
+    std::vector<std::string> files; // the names, in the code page of the "A" calls
+    POINT point;                    // in the receiving window's client coordinates
+};
+
+struct QeWinDisplay {
+    std::mutex queueLock;                    // guards the queue and the sent list
+    std::deque<QeWinQueued> queue;           // posted messages, oldest first
+    std::deque<QeWinSent *> sent;            // sent from other threads, oldest first
+    std::condition_variable sentDone;        // a sent message was answered
+    bool pumpStopped = false;                // sends from other threads give 0
+    std::thread::id pumpThread;              // the thread that pumps
+    std::vector<QeWnd *> windows;            // every window ever made, destroyed ones included
+    std::vector<QeWnd *> tops;               // live top-level windows, bottom of the z-order first
+    std::atomic<uint64_t> nowMs{0};          // time of the last pump
+    bool screen = false;                     // windows are shown through SDL2
+    int screenWidth = QE_WIN_SCREEN_WIDTH;   // pixels
+    int screenHeight = QE_WIN_SCREEN_HEIGHT; // pixels
+    // Input state, shared by every copy of the code.
+    HWND capture = nullptr;              // receives the mouse, or null
+    HWND focus = nullptr;                // receives keys, or null
+    POINT cursor{0, 0};                  // the cursor on the screen
+    uint8_t keys[256] = {};              // per virtual key: bit 7 held, bit 0 toggled
+    uint32_t messageTime = 0;            // time of the message being dispatched
+    uint32_t messagePos = 0;             // cursor of the message being dispatched
+    std::vector<QeDrop *> drops;         // drops not yet finished
+    std::vector<std::string> screenDrop; // files of a drop on the screen under way
+};
+
+enum QeGdiKind { QE_GDI_FONT = 1, QE_GDI_REGION, QE_GDI_BRUSH };
+
+struct QeWinFont; // wintext.cpp
+
+// A font, region or brush.
+struct QeGdiObj {
+    int kind;        // QeGdiKind
+    bool stock;      // a stock object: never freed
+    RECT rect;       // a region's rectangle
+    COLORREF colour; // a brush's colour
+    bool hollow;     // a brush that paints nothing
+    QeWinFont *font; // a font's face and measures
+};
+
+struct QeDC {
+    HWND window;       // the window drawn on, null over bare pixels
+    uint32_t *pixels;  // over bare pixels: the first row
+    int width, height; // over bare pixels: their size
+    int stride;        // over bare pixels: pixels from one row to the next
+    int originX;       // the window's left edge in its pixels
+    int originY;       // its top edge
+    RECT clip;         // what the window tree lets show, in its pixels
+    bool regionSet;    // a clip region is selected
+    RECT region;       // that region, in the window's coordinates
+    POINT viewport;    // where (0, 0) of the context lies in the window
+    COLORREF text;     // text colour
+    COLORREF bk;       // background colour of OPAQUE text
+    int bkMode;        // TRANSPARENT or OPAQUE
+    HFONT font;        // the font selected, null for the system font
+};
+
+// ---- shared helpers (window.cpp) ----
+bool qeWinAlive(HWND hwnd);
+HWND qeWinTopOf(HWND hwnd);
+RECT qeWinIntersect(const RECT &a, const RECT &b);
+// The pixels and row length the context draws into; null when there are none.
+uint32_t *qeWinTarget(QeDC *dc, int *row);
+// The device rectangle the context may draw in (tree clip and region).
+RECT qeWinClipOf(const QeDC *dc);
+// The display this copy of the code last saw (for calls without a window).
+QeWinDisplay *qeWinKnownDisplay();
+void qeWinRemember(QeWinDisplay *display);
+// The window's client origin on the screen.
+POINT qeWinScreenOrigin(HWND hwnd);
+// Posts with the cursor and time of now.
+int qeWinPost(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+
+// ---- wininput.cpp ----
+// Turns the screen's pending SDL events into messages.
+void qeWinPollScreen(QeWinDisplay *display);
+// Frees the drops nobody finished.
+void qeWinFreeDrops(QeWinDisplay *display);
+// Holds or releases a key (bit 7), toggling it (bit 0) at each press.
+void qeWinSetKey(QeWinDisplay *display, int vk, bool down);
+// Forgets a window that goes away as capture or focus.
+void qeWinForgetInput(HWND hwnd);
+
+// ---- wintext.cpp ----
+// Frees a font's own parts.
+void qeWinFreeFont(QeWinFont *font);
+// The stock "System" font, a context's font before one is selected.
+HFONT qeWinSystemFont();
