@@ -90,6 +90,7 @@ struct QeWinDisplay {
     std::vector<QeWnd *> tops;               // live top-level windows, bottom of the z-order first
     std::atomic<uint64_t> nowMs{0};          // time of the last pump
     bool screen = false;                     // windows are shown through SDL2
+    std::string noScreen;                    // why a screen asked for is not there, else empty
     int screenWidth = QE_WIN_SCREEN_WIDTH;   // pixels
     int screenHeight = QE_WIN_SCREEN_HEIGHT; // pixels
     // Input state, shared by every copy of the code.
