@@ -377,9 +377,11 @@ bool sanitizerReport(const std::string &err) {
     return has(err, "Sanitizer") || has(err, "runtime error:");
 }
 
-// How long a run may take to end once asked. Under the sanitizers on a busy
-// machine the leak check at the exit alone can take a good part of a second.
-const double endLimit = 5.0;
+// How long a run may take to end once asked: long enough that only a hang
+// fails. Under the sanitizers on a machine busy with other builds the leak
+// check at the exit alone has taken more than five seconds; the time a run
+// took to end is recorded with the test (secondsToEnd).
+const double endLimit = 30.0;
 
 // A run asked to end (why: the line that says by what) that ended cleanly.
 void expectCleanEnd(const HostRun &r, const std::string &why) {
