@@ -72,6 +72,13 @@ int mapFirst(QeObj *obj, const QeMFInt32 &colorIndex, QeMaterial *block, int vrm
                                                  colorIndex.values[0], block, 0, vrmlType);
 }
 
+// Whether the renderer has made a polygon of any face of the object.
+bool anyFaceRendered(const QeObj *obj) {
+    for (const QeLeaf *l = obj->leaf; l; l = l->next)
+        if (l->type == QE_LEAF_FACE && l->rendering) return true;
+    return false;
+}
+
 void applyBlock(QeLeaf *leaf, const char *driver) {
     if (qeObjSeam().renderSetMaterial(leaf) != 0)
         qeLogWarning("%s : fail to update RW color.", driver);
@@ -173,12 +180,19 @@ int notifySimpleShapeChangeMaterial(QeObj *obj) {
 
 int qeGFnotifyIndexedFaceSetChangeColorMaterial(QeObj *obj) {
     QE_ASSERT(obj != nullptr);
+    // While the set is read no face has its polygon yet: the blocks change,
+    // and the renderer hears of it once (it reports the set without faces)
+    // instead of once per face, each time searching the chain for a polygon.
+    const bool built = anyFaceRendered(obj);
+    bool told = false;
     for (QeLeaf *leaf = obj->leaf; leaf; leaf = leaf->next) {
         if (leaf->type != QE_LEAF_FACE) continue;
         auto *face = static_cast<QeFace *>(leaf);
         const int status = face->colorPerVertex == 1 ? mapColorPerVertexForIndexedFaceSet(obj, face)
                                                      : mapColorPerFaceForIndexedFaceSet(obj, face);
-        if (status == 0) applyBlock(leaf, "qeGFnotifyIndexedFaceSetChangeColorMaterial");
+        if (status != 0 || (!built && told)) continue;
+        applyBlock(leaf, "qeGFnotifyIndexedFaceSetChangeColorMaterial");
+        told = true;
     }
     return 0;
 }

@@ -1,0 +1,117 @@
+// render_offscreen_bench.cpp: reading and first picture of a large world, an
+// N x N grid of points made into one IndexedFaceSet of (N-1)^2 quads with a
+// colour per face (N = 700: about 40 MB, 489k faces). The world is generated
+// here, once per size. Every run is a child process, so that its peak memory
+// (the child's maximum resident set) belongs to that run alone; the time is
+// the child's wall time from start to exit.
+#include "render_offscreen.h"
+#include "wrlcheck.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+// The grid world of n x n points, written once per size.
+const std::string &gridWorld(int n) {
+    static std::map<int, std::string> files;
+    std::string &path = files[n];
+    if (!path.empty()) return path;
+    path = "/tmp/render-offscreen-bench-" + std::to_string(getpid()) + "-" + std::to_string(n) +
+           ".wrl";
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) return path;
+    std::fputs("#VRML V2.0 utf8\nShape {\n appearance Appearance { material Material { } }\n"
+               " geometry IndexedFaceSet {\n  coord Coordinate { point [\n",
+               f);
+    const float step = 10.0f / float(n - 1);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            std::fprintf(f, "%g %g %g,\n", i * step - 5, ((i * 7 + j * 13) % 17) / 17.0f * 0.3f,
+                         j * step - 5);
+    std::fputs("  ] }\n  colorPerVertex FALSE\n  color Color { color [\n", f);
+    for (int j = 0; j < n - 1; ++j)
+        for (int i = 0; i < n - 1; ++i)
+            std::fprintf(f, "%g %g 0.5,\n", float(i) / float(n - 1), float(j) / float(n - 1));
+    std::fputs("  ] }\n  coordIndex [\n", f);
+    for (int j = 0; j < n - 1; ++j)
+        for (int i = 0; i < n - 1; ++i)
+            std::fprintf(f, "%d %d %d %d -1,\n", j * n + i, (j + 1) * n + i, (j + 1) * n + i + 1,
+                         j * n + i + 1);
+    std::fputs("  ]\n }\n}\n", f);
+    std::fclose(f);
+    return path;
+}
+
+void removeWorlds() {
+    for (int n : {200, 400, 700})
+        std::remove(("/tmp/render-offscreen-bench-" + std::to_string(getpid()) + "-" +
+                     std::to_string(n) + ".wrl")
+                        .c_str());
+}
+
+// Runs job in a child; its wall seconds and peak resident MiB. False when it failed.
+bool inChild(const std::function<int()> &job, double *seconds, double *peakMiB) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) _exit(job() == 0 ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    *peakMiB = double(usage.ru_maxrss) / 1024.0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void run(benchmark::State &state, const std::function<int(const std::string &)> &job) {
+    const int n = int(state.range(0));
+    const std::string &world = gridWorld(n);
+    double peak = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        if (!inChild([&] { return job(world); }, &seconds, &peak)) {
+            state.SkipWithError("the world was not read or drawn");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    const double faces = double(n - 1) * double(n - 1);
+    state.counters["faces"] = faces;
+    state.counters["peakMiB"] = peak;
+    state.counters["us/face"] = benchmark::Counter(
+        faces * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Reading: the world checker's read of the file into a world.
+void BM_ReadGrid(benchmark::State &state) {
+    run(state, [](const std::string &world) {
+        std::string out;
+        return wrlCheckRun({world}, &out);
+    });
+}
+BENCHMARK(BM_ReadGrid)->Arg(200)->Arg(400)->Arg(700)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// First picture: read, build the renderer's scene and draw one frame.
+void BM_FirstPicture(benchmark::State &state) {
+    run(state, [](const std::string &world) {
+        std::string out;
+        const std::string image = "/tmp/render-offscreen-bench-" + std::to_string(getpid()) + ".ppm";
+        const int status = renderOffscreenRun({world, image}, &out);
+        std::remove(image.c_str());
+        return status;
+    });
+}
+BENCHMARK(BM_FirstPicture)->Arg(200)->Arg(400)->Arg(700)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const int cleanUp = std::atexit(removeWorlds);
+
+} // namespace
