@@ -6,8 +6,8 @@
 #include "idcounter.h"
 #include "imageinit.h"
 #include "instance.h"
-#include "intersect.h"
-#include "intersectshape.h"
+#include "raypick.h"
+#include "screenpt.h"
 #include "mwaucl.h"
 #include "mwsund.h"
 #include "nodename.h"
@@ -42,14 +42,16 @@
 namespace {
 
 const char *const kUsage =
-    "usage: render_offscreen [--size WxH] [--ray X0,Y0,Z0,X1,Y1,Z1] WORLD OUT.ppm\n"
+    "usage: render_offscreen [--size WxH] [--ray X0,Y0,Z0,X1,Y1,Z1] [--pick X,Y] WORLD OUT.ppm\n"
     "Loads the VRML world WORLD (plain or gzip-compressed) as the browser does,\n"
     "draws one frame from the user's eye and writes it to OUT.ppm as a\n"
     "binary PPM image (default size 320x240). With --ray it then prints the\n"
-    "nearest shape the ray from (X0,Y0,Z0) through (X1,Y1,Z1) hits:\n"
+    "nearest object the ray from (X0,Y0,Z0) through (X1,Y1,Z1) hits:\n"
     "\"ray: NAME leaf TYPE t=T at (X, Y, Z)\", NAME the nearest DEF name above\n"
-    "it, or \"ray: nothing\". Exit status: 0 written, 1 not loaded or not\n"
-    "written, 2 usage error.\n";
+    "it, TYPE its leaf type (- when its box was hit), or \"ray: nothing\".\n"
+    "With --pick it prints what the eye sees through the pixel (X,Y), counted\n"
+    "from the top left: \"pick: NAME leaf TYPE at (X, Y, Z)\" or \"pick: nothing\".\n"
+    "Exit status: 0 written, 1 not loaded or not written, 2 usage error.\n";
 
 // Largest image side accepted: a bigger one is a typing error, not a picture.
 constexpr int kMaxSide = 4096;
@@ -63,6 +65,9 @@ struct Request {
     bool ray = false;  // a ray to cast after the frame
     QeSFVec3f rayFrom; // its start
     QeSFVec3f rayTo;   // a second point on it
+    bool pick = false; // a pixel to pick through after the frame
+    int pickX = 0;     // its column, from the left
+    int pickY = 0;     // its row, from the top
 };
 
 // "WxH" with both sides in 1..kMaxSide.
@@ -90,8 +95,20 @@ bool parseRay(const std::string &text, QeSFVec3f *from, QeSFVec3f *to) {
     return true;
 }
 
+// "X,Y": a pixel of the image.
+bool parsePixel(const std::string &text, const Request &req, int *x, int *y) {
+    int px = -1, py = -1;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d,%d%c", &px, &py, &end) != 2) return false;
+    if (px < 0 || py < 0 || px >= req.width || py >= req.height) return false;
+    *x = px;
+    *y = py;
+    return true;
+}
+
 bool parseArgs(const std::vector<std::string> &args, Request *req) {
     std::vector<std::string> files;
+    std::string pickText; // read once the size is known
     for (size_t i = 0; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == "--size" && hasValue) {
@@ -99,6 +116,9 @@ bool parseArgs(const std::vector<std::string> &args, Request *req) {
         } else if (args[i] == "--ray" && hasValue) {
             if (!parseRay(args[++i], &req->rayFrom, &req->rayTo)) return false;
             req->ray = true;
+        } else if (args[i] == "--pick" && hasValue) {
+            pickText = args[++i];
+            req->pick = true;
         } else if (args[i].empty() || args[i][0] == '-') {
             return false;
         } else {
@@ -106,6 +126,7 @@ bool parseArgs(const std::vector<std::string> &args, Request *req) {
         }
     }
     if (files.size() != 2) return false;
+    if (req->pick && !parsePixel(pickText, *req, &req->pickX, &req->pickY)) return false;
     req->world = files[0];
     req->image = files[1];
     return true;
@@ -215,30 +236,6 @@ bool writePpm(const std::string &path, int width, int height, const std::string 
     return false;
 }
 
-// The nearest shape a ray hits, as picking looks for it: each leaf-carrying
-// object without children whose box the ray reaches nearer than the best so
-// far (the user's person left out).
-struct RayHit {
-    QeObj *obj = nullptr;   // the object hit, null for none
-    QeLeaf *leaf = nullptr; // its leaf hit
-    float best = -1.0f;     // the hit's ray parameter
-    QeSFVec3f point{};      // the hit point, world coordinates
-};
-
-void castRay(const QeWorld *world, QeObj *obj, const Request &req, RayHit *near) {
-    if (obj == world->personRoot) return;
-    float boxBest = near->best;
-    if (!qeIntersectLineAndQeObjBox(&req.rayFrom, &req.rayTo, &boxBest, obj, nullptr)) return;
-    if (obj->child.head) {
-        for (QeObjCell *c = obj->child.head; QeObj *child = qeNextQeObjInList(&c);)
-            castRay(world, child, req, near);
-        return;
-    }
-    if (obj->leaf && qeIntersectLineAndLeafObj(&req.rayFrom, &req.rayTo, &near->best, obj,
-                                               &near->leaf, nullptr, &near->point))
-        near->obj = obj;
-}
-
 // The DEF name of the object (or of the Shape node that made it) or of its
 // nearest named ancestor; "-" for none.
 const char *defNameAbove(const QeObj *obj) {
@@ -250,18 +247,37 @@ const char *defNameAbove(const QeObj *obj) {
     return "-";
 }
 
-void reportRay(QeWorld *world, const Request &req) {
-    RayHit near;
-    for (QeTopObjList *c = world->topObjHead; c; c = c->next)
-        castRay(world, c->obj, req, &near);
-    if (!near.obj) {
-        qeToolRunWrite("ray: nothing");
+// The nearest object along the ray from p0 through p1, as navigation finds
+// it; one line "WHAT: NAME leaf TYPE[ t=T] at (X, Y, Z)" or "WHAT: nothing".
+void reportHit(QeWorld *world, const char *what, const QeSFVec3f &p0, const QeSFVec3f &p1,
+               bool withParameter) {
+    float best = -1.0f;
+    QeLeaf *leaf = nullptr;
+    int index = 0;
+    QeSFVec3f point{};
+    QeObj *obj = qeIntersectLineAndTopObjs(world, &p0, &p1, &best, &leaf, &index, &point);
+    if (!obj) {
+        qeToolRunWrite(std::string(what) + ": nothing");
         return;
     }
+    char type[16] = "-";
+    if (leaf) std::snprintf(type, sizeof type, "%d", leaf->type);
+    char parameter[32] = "";
+    if (withParameter) std::snprintf(parameter, sizeof parameter, " t=%g", best);
     char line[512];
-    std::snprintf(line, sizeof line, "ray: %s leaf %d t=%g at (%g, %g, %g)", defNameAbove(near.obj),
-                  near.leaf->type, near.best, near.point.x, near.point.y, near.point.z);
+    std::snprintf(line, sizeof line, "%s: %s leaf %s%s at (%g, %g, %g)", what, defNameAbove(obj),
+                  type, parameter, point.x, point.y, point.z);
     qeToolRunWrite(line);
+}
+
+// The eye's ray through the asked pixel.
+void reportPick(QeWorld *world, const Request &req) {
+    QeSFVec3f eye, point;
+    if (qeScreenPointToWorld(req.pickX, req.pickY, &eye, &point) != 0) {
+        qeToolRunWrite("render_offscreen: cannot make a ray through the pixel");
+        return;
+    }
+    reportHit(world, "pick", eye, point, false);
 }
 
 // Load, draw, write; the renderer is open around it.
@@ -278,8 +294,10 @@ int render(const Request &req, QeInstance *inst) {
         if (qeShowWorld(world) == 0) rgb = framePixels(world, req);
         if (rgb.empty())
             qeToolRunWrite("render_offscreen: cannot draw '" + req.world + "'");
-        else if (req.ray)
-            reportRay(world, req);
+        else {
+            if (req.ray) reportHit(world, "ray", req.rayFrom, req.rayTo, true);
+            if (req.pick) reportPick(world, req);
+        }
     }
     qeSetCurrentWorld(nullptr);
     qeDeleteWorld(world);

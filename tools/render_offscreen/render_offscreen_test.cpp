@@ -607,6 +607,41 @@ TEST(RenderOffscreenRay, NamesTheShapeBelowADownwardRay) {
     }
 }
 
+// What the eye sees through one pixel of the pick fixture (a floor with its
+// top at y 0 and a wall whose front is at z -4.9, seen from (0, 1.6, 10)),
+// the wall plain or inside a Collision that takes it out of the tests.
+std::string pickLine(const std::string &world, const char *pixel) {
+    std::string out;
+    EXPECT_EQ(render({"--pick", pixel, world, world + ".ppm"}, &out), 0) << out;
+    const size_t at = out.find("pick: ");
+    return at == std::string::npos ? out : out.substr(at);
+}
+
+TEST(RenderOffscreenPick, TheEyesRayThroughAPixelFindsTheWallTheFloorOrNothing) {
+    Folder f;
+    const std::string fixture = readAll(QE_SOURCE_DIR "/examples/pick.wrl");
+    ASSERT_NE(fixture.find("DEF Wall Transform {"), std::string::npos);
+    const std::string world = f.write("pick.wrl", fixture);
+    float x = 0, y = 0, z = 0;
+    std::string line = pickLine(world, "160,120");
+    ASSERT_EQ(std::sscanf(line.c_str(), "pick: Wall leaf 8 at (%f, %f, %f)", &x, &y, &z), 3)
+        << line;
+    EXPECT_NEAR(z, -4.9f, 1e-3);
+    EXPECT_NEAR(y, 1.6f, 1e-3);
+    line = pickLine(world, "160,230");
+    ASSERT_EQ(std::sscanf(line.c_str(), "pick: Floor leaf 8 at (%f, %f, %f)", &x, &y, &z), 3)
+        << line;
+    EXPECT_NEAR(y, 0, 1e-3);
+    EXPECT_GT(z, -4.9f);
+    EXPECT_EQ(pickLine(world, "2,2"), "pick: nothing\n");
+
+    std::string hidden = fixture;
+    hidden.replace(hidden.find("DEF Wall Transform {"), 20,
+                   "Collision { collide FALSE children DEF Wall Transform {");
+    hidden += "}\n";
+    EXPECT_EQ(pickLine(f.write("hidden.wrl", hidden), "160,120"), "pick: nothing\n");
+}
+
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
     Folder f;
     std::string world = f.write("w.wrl", "#VRML V2.0 utf8\n");
@@ -626,6 +661,10 @@ TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
         {"--ray", "0,1,0,0,0,0,0", world, image},
         {"--ray", "0,nan,0,0,0,0", world, image},
         {world, image, "--ray"},
+        {"--pick", "3", world, image},
+        {"--pick", "320,0", world, image},
+        {"--size", "8x8", "--pick", "4,8", world, image},
+        {"--pick", "-1,4", world, image},
     };
     for (const auto &args : cases) {
         std::string out;
