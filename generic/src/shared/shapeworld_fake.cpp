@@ -2,6 +2,7 @@
 #include "shapeworld_fake.h"
 
 #include "boundcube.h"
+#include "camera.h"
 #include "objext.h"
 #include "objtrans.h"
 #include "qealloc.h"
@@ -104,4 +105,43 @@ void FakeShapeWorld::collision(QeObj *obj, QeSFVec3f center, QeSFVec3f size, QeO
     *ext = QeExtCollision{center, size, proxy};
     if (proxy) proxy->parent = obj;
     qeRegisterObjExtension(obj, QE_EXT_COLLISION, ext);
+}
+
+namespace {
+
+FakeCameraView *gView = nullptr;
+
+} // namespace
+
+FakeCameraView::FakeCameraView(QeWorld *w) : world(w) {
+    gView = this;
+    qeInitCameraModule();
+    qeSetCameraTableToWorld(world);
+    QeCameraRenderer r{};
+    r.getViewport = [](void *, int *x, int *y, int *width, int *height) {
+        *x = *y = 0;
+        *width = gView->width;
+        *height = gView->height;
+        return 0;
+    };
+    r.getCameraViewWindow = [](QeObj *, float *width, float *height) {
+        *width = gView->viewWidth;
+        *height = gView->viewHeight;
+        return 0;
+    };
+    r.getCameraNearClipping = [](QeObj *, float *d) {
+        *d = gView->nearDistance;
+        return 0;
+    };
+    r.getCameraFarClipping = [](QeObj *, float *d) {
+        *d = gView->farDistance;
+        return 0;
+    };
+    qeSetCameraRenderer(&r);
+}
+
+FakeCameraView::~FakeCameraView() {
+    qeSetCameraRenderer(nullptr);
+    qeDeleteWorldCameraTable(world);
+    gView = nullptr;
 }

@@ -38,3 +38,21 @@ struct FakeShapeWorld {
     // Gives obj a Collision record: given box (size -1 for none) and proxy.
     static void collision(QeObj *obj, QeSFVec3f center, QeSFVec3f size, QeObj *proxy);
 };
+
+// The world's camera table with its default camera at (0, 0, 10) looking
+// along -z as the active camera, and a renderer answering the camera queries
+// with the fields below. One at a time.
+struct FakeCameraView {
+    QeWorld *world;          // whose table it made
+    int width = 320;         // viewport, pixels
+    int height = 240;        // its height
+    float viewWidth = 0.5f;  // view window half-extents at distance 1
+    float viewHeight = 0.5f; // its height
+    float nearDistance = 1;  // clipping distances
+    float farDistance = 100; // the far one
+
+    explicit FakeCameraView(QeWorld *world);
+    ~FakeCameraView();
+    FakeCameraView(const FakeCameraView &) = delete;
+    FakeCameraView &operator=(const FakeCameraView &) = delete;
+};
