@@ -44,13 +44,6 @@ struct Collisions : ::testing::Test {
     }
 };
 
-QeRotateTrans at(float x, float y, float z) {
-    const QeSFVec3f t{x, y, z};
-    QeRotateTrans rt;
-    qeRTfromTranslation(&t, &rt);
-    return rt;
-}
-
 } // namespace
 
 TEST(BoxOverlap, OuterBoxesTouchWithinTheMarginAndAMissingBoxNeverOverlaps) {
@@ -77,23 +70,23 @@ TEST(BoxOverlap, OrientedBoxesMeetByCornersOrByEdgesCrossingFaces) {
     // A long thin bar through the middle of the cube has no corner in it and
     // the cube none in the bar: only the bar's edges cross the cube's faces.
     const QeSFVec3f barMin{-5, -0.1f, -0.1f}, barMax{5, 0.1f, 0.1f};
-    const QeRotateTrans id = at(0, 0, 0);
+    const QeRotateTrans id = fakeTranslation(0, 0, 0);
     EXPECT_EQ(qeIntersectBoxAndBox(&id, &barMin, &barMax, &id, &min, &max), 1);
     // Two bars crossing like a plus sign: edges of each cross the other.
     const QeSFVec3f upMin{-0.1f, -5, -0.1f}, upMax{0.1f, 5, 0.1f};
     EXPECT_EQ(qeIntersectBoxAndBox(&id, &barMin, &barMax, &id, &upMin, &upMax), 1);
     // A corner in the other box, from either side.
-    const QeRotateTrans near = at(1.5f, 1.5f, 1.5f);
+    const QeRotateTrans near = fakeTranslation(1.5f, 1.5f, 1.5f);
     EXPECT_EQ(qeIntersectBoxAndBox(&near, &min, &max, &id, &min, &max), 1);
     // Rotated 45 degrees about z and set off so that only its corner region
     // would reach within the axis-aligned boxes: apart.
-    QeRotateTrans turned = at(2.5f, 0, 0);
+    QeRotateTrans turned = fakeTranslation(2.5f, 0, 0);
     const QeSFVec3f axis{0, 0, 1};
     qeMat3fromAxisAngle(&axis, 0.78539816, &turned.r);
     EXPECT_EQ(qeIntersectBoxAndBox(&turned, &min, &max, &id, &min, &max), 0);
     turned.t.x = 2.3f; // its corner at x 2.3 - 1.414 < 1
     EXPECT_EQ(qeIntersectBoxAndBox(&turned, &min, &max, &id, &min, &max), 1);
-    const QeRotateTrans far = at(3, 0, 0);
+    const QeRotateTrans far = fakeTranslation(3, 0, 0);
     EXPECT_EQ(qeIntersectBoxAndBox(&far, &min, &max, &id, &min, &max), 0);
 }
 

@@ -24,13 +24,6 @@ QeRotateTrans identity() {
     return rt;
 }
 
-QeRotateTrans translation(float x, float y, float z) {
-    const QeSFVec3f t{x, y, z};
-    QeRotateTrans rt;
-    qeRTfromTranslation(&t, &rt);
-    return rt;
-}
-
 void expectPoint(const QeSFVec3f &p, float x, float y, float z) {
     EXPECT_NEAR(p.x, x, 1e-5);
     EXPECT_NEAR(p.y, y, 1e-5);
@@ -122,7 +115,7 @@ TEST(RayBox, HitsFromOutsideInsideAndInItsPlane) {
 
     // A box in a moved frame: the hit comes back in world coordinates; a
     // nearer best refuses it and is left alone.
-    const QeRotateTrans moved = translation(10, 0, 0);
+    const QeRotateTrans moved = fakeTranslation(10, 0, 0);
     const QeSFVec3f m0{10, 0, 5}, m1{10, 0, 4};
     best = -1.0f;
     ASSERT_EQ(qeIntersectLineAndBox(&m0, &m1, &best, &moved, &min, &max, &hit), 1);
@@ -134,11 +127,11 @@ TEST(RayBox, HitsFromOutsideInsideAndInItsPlane) {
 
 TEST(RayBox, PointAndTransformOriginInABox) {
     const QeSFVec3f min{-1, -1, -1}, max{1, 1, 1};
-    const QeRotateTrans frame = translation(5, 0, 0);
+    const QeRotateTrans frame = fakeTranslation(5, 0, 0);
     const QeSFVec3f inside{5.5f, 0, 0}, outside{3.5f, 0, 0};
     EXPECT_EQ(qeIntersectPointAndBox(&inside, &frame, &min, &max), 1);
     EXPECT_EQ(qeIntersectPointAndBox(&outside, &frame, &min, &max), 0);
-    const QeRotateTrans a = translation(5.5f, 0.5f, 0);
+    const QeRotateTrans a = fakeTranslation(5.5f, 0.5f, 0);
     QeRotateTrans rel;
     ASSERT_EQ(qeIntersectRTAndBox(&a, &frame, &min, &max, &rel), 1);
     expectPoint(rel.t, 0.5f, 0.5f, 0);
@@ -153,7 +146,7 @@ TEST(RaySphere, LeafFromItsCentreAndATangent) {
     FakeObjWorld w;
     auto *sphere = static_cast<QeSphere *>(qeNewShape(QE_LEAF_SPHERE));
     sphere->radius = 2;
-    const QeRotateTrans at = translation(0, 1, 0);
+    const QeRotateTrans at = fakeTranslation(0, 1, 0);
     QeSFVec3f hit;
     float best = -1.0f;
     const QeSFVec3f c0{0, 1, 0}, c1{1, 1, 0};

@@ -41,3 +41,10 @@ QeObj *FakeObjWorld::add(int vrmlType, QeObj *parent, const char *defName) {
 bool FakeObjWorld::logged(const std::string &text) const {
     return std::find(fe.log.begin(), fe.log.end(), text) != fe.log.end();
 }
+
+QeRotateTrans fakeTranslation(float x, float y, float z) {
+    const QeSFVec3f t{x, y, z};
+    QeRotateTrans rt;
+    qeRTfromTranslation(&t, &rt);
+    return rt;
+}

@@ -8,6 +8,7 @@
 #include "instance.h"
 #include "objseam_fake.h"
 #include "qeobj.h"
+#include "qert.h"
 #include "world.h"
 
 struct FakeObjWorld {
@@ -27,3 +28,6 @@ struct FakeObjWorld {
     // Whether a log line equal to text was written.
     bool logged(const std::string &text) const;
 };
+
+// A frame that only moves by (x, y, z): where the tests place objects and eyes.
+QeRotateTrans fakeTranslation(float x, float y, float z);

@@ -10,17 +10,6 @@
 
 #include <cmath>
 
-namespace {
-
-QeRotateTrans frameAt(float x, float y, float z) {
-    const QeSFVec3f t{x, y, z};
-    QeRotateTrans rt;
-    qeRTfromTranslation(&t, &rt);
-    return rt;
-}
-
-} // namespace
-
 TEST(ScreenPoint, APixelIsAPointHalfAUnitBeforeTheEye) {
     FakeShapeWorld s;
     QeSFVec3f eye, point;
@@ -42,7 +31,7 @@ TEST(ScreenPoint, DragOnAPlaneClampsByItsRange) {
     FakeCameraView view(&s.w.world);
     // The drag plane z = 0 through the origin: the centre pixel meets it at
     // the origin, the pixel (240, 120) at x = 0.125 / 0.5 * 10 = 2.5.
-    const QeRotateTrans frame = frameAt(0, 0, 0);
+    const QeRotateTrans frame = fakeTranslation(0, 0, 0);
     const QeSFVec3f offset{1, 0, 7};
     struct Case {
         QeSFVec2f min, max;
@@ -65,7 +54,7 @@ TEST(ScreenPoint, DragOnAPlaneClampsByItsRange) {
         EXPECT_FLOAT_EQ(distance, 10);
     }
     // A plane seen edge on: the ray runs parallel to it.
-    QeRotateTrans edgeOn = frameAt(0, 0, 0);
+    QeRotateTrans edgeOn = fakeTranslation(0, 0, 0);
     const QeSFVec3f axis{0, 1, 0};
     qeMat3fromAxisAngle(&axis, 1.5707963267948966, &edgeOn.r);
     const QeSFVec2f lo{-1, -1}, hi{1, 1};
@@ -79,7 +68,7 @@ TEST(ScreenPoint, DragOnAPlaneClampsByItsRange) {
 TEST(ScreenPoint, DragOnASphereTurnsTheGrabOntoTheHit) {
     FakeShapeWorld s;
     FakeCameraView view(&s.w.world);
-    const QeRotateTrans frame = frameAt(0, 0, 0);
+    const QeRotateTrans frame = fakeTranslation(0, 0, 0);
     QeMat3 base, rotation;
     qeMat3identity(&base);
     QeSFVec3f hit;
@@ -104,7 +93,7 @@ TEST(ScreenPoint, DragOnASphereTurnsTheGrabOntoTheHit) {
     EXPECT_NEAR(turned.z, 1, 1e-4) << turned.x << " " << turned.z;
     // A sphere the ray misses.
     const QeSFVec3f small{0.1f, 0, 0};
-    const QeRotateTrans aside = frameAt(5, 0, 0);
+    const QeRotateTrans aside = fakeTranslation(5, 0, 0);
     ASSERT_EQ(qeDragOnSphere(&aside, &base, &small, 160, 120, &hit, &rotation, &distance), 0);
     EXPECT_EQ(distance, -1.0f);
     EXPECT_EQ(qeGetScreenPointDistance(&aside, 160, 120, &distance), 0);
