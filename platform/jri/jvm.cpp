@@ -22,8 +22,11 @@ const char *const defaultJavaHome = "/usr/lib/jvm/default-java";
 
 // The options every start uses: no signal handlers of the VM's own for the
 // host's signals, one small collector, the quick compiler only (a browser's VM
-// runs small scripts and must start fast).
-const char *const vmOptions[] = {"-Xrs", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1"};
+// runs small scripts and must start fast), and threads with the stack a
+// native thread has: the world loader runs in one and reads and builds deeply
+// nested worlds recursively.
+const char *const vmOptions[] = {"-Xrs", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1",
+                                 "-Xss8m"};
 
 std::mutex startLock;              // one start at a time
 bool tried = false;                // a start was attempted: the VM can't be made twice

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -422,6 +423,91 @@ double greenShare(const std::string &bmp) {
         green += g > 2 * r + 20 && g > 2 * b + 20;
     }
     return green / (160.0 * 120.0);
+}
+
+// ---- worlds as public sites write them ----
+
+const std::string readerFixtures = QE_SOURCE_DIR "/generic/src/parser/fixtures/";
+
+// The picture of a 160x120 view of a world after some ticks; empty when the
+// run failed.
+struct Picture {
+    std::string data; // the BMP file
+    std::string err;  // what the run printed on standard error
+    int status = -1;  // its exit status
+    // Red, green, blue at x, y (y down).
+    std::vector<int> at(int x, int y) const {
+        size_t i = 54 + size_t(119 - y) * 480 + size_t(x) * 3;
+        if (i + 2 >= data.size()) return {0, 0, 0};
+        return {uint8_t(data[i + 2]), uint8_t(data[i + 1]), uint8_t(data[i])};
+    }
+};
+
+Picture snapshot(const std::string &world, int ticks) {
+    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string bmp = tmp + "/vrhost-world-" + std::to_string(getpid()) + ".bmp";
+    HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                         std::to_string(ticks), "--snapshot", bmp, world});
+    Picture p{readAll(bmp), r.err, r.status};
+    unlink(bmp.c_str());
+    return p;
+}
+
+// The colour a pixel shows, by its strongest parts.
+enum class Hue { dark, red, green, blue, yellow };
+Hue hueOf(const std::vector<int> &c) {
+    const int r = c[0], g = c[1], b = c[2];
+    if (r < 40 && g < 40 && b < 40) return Hue::dark;
+    if (r > 2 * b && g > 2 * b && r > g / 2 && g > r / 2) return Hue::yellow;
+    if (r > 2 * g && r > 2 * b) return Hue::red;
+    if (g > 2 * r && g > 2 * b) return Hue::green;
+    if (b > 2 * r && b > g) return Hue::blue;
+    return Hue::dark;
+}
+
+// Each fixture is drawn with its shapes where the world puts them.
+TEST(VrhostWorlds, FixturesShowTheirShapes) {
+    const struct {
+        const char *file; // the fixture
+        int x, y;         // a pixel of a shape
+        Hue hue;          // its colour
+    } cases[] = {
+        // Two nested instances of one PROTO: a green box left, a yellow right.
+        {"proto-nested-children.wrl", 57, 60, Hue::green},
+        {"proto-nested-children.wrl", 103, 60, Hue::yellow},
+        // A sphere of radius 2 (radius 1 would end 15 pixels out).
+        {"proto-is-geometry.wrl", 80 + 24, 60, Hue::blue},
+        {"proto-is-geometry.wrl", 80, 60 - 24, Hue::blue},
+        // The instance of a PROTO declared inside a Group: a red box.
+        {"proto-in-node-body.wrl", 80, 60, Hue::red},
+    };
+    std::map<std::string, Picture> pictures; // one run per fixture
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        if (!pictures.count(c.file)) pictures[c.file] = snapshot(readerFixtures + c.file, 2);
+        const Picture &p = pictures[c.file];
+        ASSERT_EQ(p.status, 0) << p.err;
+        ASSERT_EQ(p.data.size(), 54u + 160u * 3u * 120u);
+        EXPECT_EQ(hueOf(p.at(c.x, c.y)), c.hue);
+        EXPECT_EQ(hueOf(p.at(2, 2)), Hue::dark) << "the sky";
+    }
+}
+
+// The clock, interpolator and routes after a PROTO body's first node run:
+// the box has turned between two pictures.
+TEST(VrhostWorlds, APrototypeBodyAnimatesItsFirstNode) {
+    Picture before = snapshot(readerFixtures + "proto-body-runs.wrl", 0);
+    Picture after = snapshot(readerFixtures + "proto-body-runs.wrl", 25);
+    ASSERT_EQ(before.status, 0) << before.err;
+    ASSERT_EQ(after.status, 0) << after.err;
+    ASSERT_EQ(before.data.size(), after.data.size());
+    EXPECT_EQ(hueOf(before.at(80, 60)), Hue::red);
+    EXPECT_EQ(hueOf(after.at(80, 60)), Hue::red);
+    int changed = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            changed += hueOf(before.at(x, y)) != hueOf(after.at(x, y));
+    EXPECT_GT(changed, 100) << "the box turned";
 }
 
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";

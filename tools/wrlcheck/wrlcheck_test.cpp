@@ -223,6 +223,52 @@ std::vector<Hostile> hostileFiles() {
     };
 }
 
+// Worlds written as public sites write them (fixtures beside the reader):
+// each builds what it holds, and a PROTO is read as those worlds use it.
+const std::string fixtures = QE_SOURCE_DIR "/generic/src/parser/fixtures/";
+
+bool endsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(WrlCheckWorlds, PrototypesBuildAsWorldsUseThem) {
+    const struct {
+        const char *file;    // the fixture
+        const char *summary; // the summary line it gives
+    } cases[] = {
+        // Bodies without a drawable node: the box after them (and the
+        // sensor's object) are built.
+        {"proto-no-drawable.wrl", "top=2 objects=2 leaves=7 routes=0 protos=3 status=0\n"},
+        // An instance nested in its own type's MFNode field: both boxes.
+        {"proto-nested-children.wrl", "top=2 objects=6 leaves=13 routes=0 protos=1 status=0\n"},
+        // A value given to a geometry field mapped with IS.
+        {"proto-is-geometry.wrl", "top=2 objects=3 leaves=2 routes=0 protos=1 status=0\n"},
+        // A PROTO declared inside a Group's body and used in its children.
+        {"proto-in-node-body.wrl", "top=1 objects=2 leaves=6 routes=0 protos=1 status=0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string out;
+        EXPECT_EQ(check(fixtures + c.file, &out), 0) << out;
+        EXPECT_TRUE(endsWith(out, c.summary)) << out;
+        EXPECT_EQ(out.find("Can not"), std::string::npos) << out;
+    }
+}
+
+// A jointed figure 256 joints deep builds every joint.
+TEST(WrlCheckWorlds, NestedInstancesBuild256LevelsDeep) {
+    Folder f;
+    const int levels = 256;
+    std::string text = "#VRML V2.0 utf8\n"
+                       "PROTO J [ exposedField MFNode children [ ] ] "
+                       "{ Transform { children IS children } }\n" +
+                       repeat("J { children [ ", levels) + "Shape { geometry Box { } }" +
+                       repeat(" ] }", levels) + "\n";
+    std::string out;
+    EXPECT_EQ(check(f.write("deep.wrl", text), &out), 0) << out;
+    EXPECT_TRUE(endsWith(out, "top=1 objects=257 leaves=6 routes=0 protos=1 status=0\n")) << out;
+}
+
 TEST(WrlCheck, HostileFilesNeverCrash) {
     Folder f;
     for (const Hostile &h : hostileFiles()) {

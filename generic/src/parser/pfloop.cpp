@@ -276,6 +276,28 @@ int readDeclaration(int type, int kind, const char *word, const char *function) 
     return qePFnewVpNodeList(type, kind, nullptr, &name, line);
 }
 
+// The node whose body holds node (the nearest one before it of a lower
+// depth), null at the top level.
+VpNodeList *enclosingNode(VpNodeList *node) {
+    VpNodeList *e = node->prev;
+    while (e && e->depth >= node->depth)
+        e = e->prev;
+    return e;
+}
+
+// A PROTO declared inside a node's body (the grammar allows it there) is
+// moved, whole, to just before the statement that holds that node: at the
+// top level or at the top of a PROTO body, where every traversal meets
+// declarations before the instances that follow them.
+void hoistDeclaration(VpNodeList *node) {
+    VpNodeList *statement = node;
+    for (VpNodeList *e = enclosingNode(statement); e && e->kind != qePEnodePROTO;
+         e = enclosingNode(statement))
+        statement = e;
+    if (statement == node || !node->subtreeLast) return;
+    qePFmoveRunBefore(node, node->subtreeLast, statement, node->depth - statement->depth);
+}
+
 // A '{' that no node statement took: the body of the PROTO just declared.
 int readNodesBody(uint32_t line) {
     VpNodeList *node = qePFgetCurrentVpNodeList();
@@ -291,7 +313,10 @@ int readNodesBody(uint32_t line) {
     int status = qePFreadLoop(qePEloopProtoBody);
     loop.nodeFlag = flag;
     if (loop.braceCount > 0) --loop.braceCount;
-    if (status == 0) node->subtreeLast = qePFgetTailVpNodeList();
+    if (status == 0) {
+        node->subtreeLast = qePFgetTailVpNodeList();
+        if (node->kind == qePEnodePROTO) hoistDeclaration(node);
+    }
     return status;
 }
 

@@ -30,8 +30,9 @@ enum QePFloopMode : int {
     qePEloopProtoBody = 3, // a PROTO body, to its closing '}'
 };
 
-// Reader loops that may be active inside one another.
-inline constexpr int qePFmaxNesting = 256;
+// Reader loops that may be active inside one another: room for a figure of
+// 256 joints, each an MFNode value of the one before, and what holds it.
+inline constexpr int qePFmaxNesting = 300;
 
 // Field and event names have at most this many characters; a longer one is
 // refused as an unknown field (numbered message 113).

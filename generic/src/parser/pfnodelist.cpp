@@ -283,6 +283,25 @@ void qePFresetVRMLVersionType() {
     list.versionType = qePEversionNone;
 }
 
+void qePFmoveRunBefore(VpNodeList *first, VpNodeList *last, VpNodeList *before, int32_t lift) {
+    if (!first || !last || !before || before == first) return;
+    for (VpNodeList *n = first;; n = n->next) {
+        n->depth -= lift;
+        if (n == last) break;
+    }
+    // Out of its place.
+    if (first->prev) first->prev->next = last->next;
+    if (last->next) last->next->prev = first->prev;
+    if (list.tail == last) list.tail = first->prev;
+    if (list.head == first) list.head = last->next;
+    // Into its new one.
+    first->prev = before->prev;
+    last->next = before;
+    if (before->prev) before->prev->next = first;
+    else list.head = first;
+    before->prev = last;
+}
+
 int qePFgetDepth() {
     return list.depth;
 }

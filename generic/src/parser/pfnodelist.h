@@ -86,6 +86,10 @@ int qePFnewVpNodeList(int type, int kind, char **defName, char **protoName, uint
 // A USE of the latest DEF of name; takes the name. 0; -1 (message 108); -5.
 int qePFuseVpNodeList(char *name, uint32_t line);
 
+// Moves the run of nodes first..last (in list order) to just before the node
+// before, their depths lowered by lift; the list's head and tail follow.
+void qePFmoveRunBefore(VpNodeList *first, VpNodeList *last, VpNodeList *before, int32_t lift);
+
 // Depth 1, empty list, no cursor; version type 0.
 void qePFresetVpNodeList();
 void qePFresetVRMLVersionType();

@@ -156,7 +156,9 @@ int trvProtoMW(VpNodeList *node) {
 // nodes (which have a parent), one level below the PROTO node.
 VpNodeList *firstBodyNode(VpNodeList *node, int mark) {
     VpNodeList *after = node->next;
-    if (!after || after->depth <= 0) return nullptr;
+    // An empty body leaves the next node of the PROTO's own level (or an outer
+    // one) right after it: that node is no part of the body.
+    if (!after || after->depth <= node->depth) return nullptr;
     if (mark != kSFNodeDefault && mark != kMFNodeDefault) return after;
     for (VpNodeList *n = after; n && n->depth > node->depth; n = n->next)
         if (n->depth == node->depth + 1 && !n->parent) return n;

@@ -80,7 +80,11 @@ VpNodeList *afterSubtree(VpNodeList *node) {
 
 // Traverses one node value of a VRML 2.0 field and hands its object on.
 int trvValue(VpNodeList *node, VpNodeList *child) {
+    // The child may be an instance of the PROTO whose body holds node: its
+    // build traverses node again and takes the object that build made.
+    QeObj *own = node->qeObj;
     int status = qePFtraverseNode(child);
+    node->qeObj = own;
     if (!child->qeObj) return status;
     // What a failed child built still goes to the node, as with success.
     int attached = 0;

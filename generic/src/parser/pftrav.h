@@ -21,7 +21,7 @@ struct VpSFNode;
 struct VpMFNode;
 
 // Grouping levels a traversal may nest (as many as the reader's node values).
-inline constexpr int qePFmaxTraverseDepth = 256;
+inline constexpr int qePFmaxTraverseDepth = 300;
 
 // Element kinds the reader itself uses; the others are the node parsers'.
 enum QePFelementKind : int {

@@ -180,9 +180,13 @@ int pushValues(QeProtoInstance *instance, const VpMFField &list, const char *fun
             qePFprintNumberedMessage(function, 141, f.name ? f.name : "");
             return -1;
         }
+        // The body's nodes took their IS values as they were built; the push
+        // reaches the nodes that read none. A node type without a field
+        // setter (a geometry node, say) has already been built with the value,
+        // so a refused push says so through the setter and loses nothing.
         int s = qeGFsetProtoInstanceFieldOrEventInOut(instance, word, static_cast<int>(f.type),
                                                       value);
-        if (s != 0) {
+        if (s == -5) {
             qePFprintNumberedMessage(function, 142, f.name ? f.name : "");
             return s;
         }
@@ -263,7 +267,20 @@ void unmap(slist *entries, const NodeSet &gone) {
 
 // Takes the dropped nodes out of the world's lists, the routes that reach
 // them and the instance's mappings, then deletes them.
+// A record the world holds in one of its lists (a TimeSensor, an
+// interpolator, a Script ...) runs with the world and goes with it: it stays,
+// and so do the routes between such records.
+void keepWorldRecords(QeWorld *world, Dropped &d) {
+    if (!world || d.records.empty()) return;
+    NodeSet held;
+    for (const WorldList &wl : kWorldLists)
+        for (slist *c = nullptr; (c = qeNextSlist(world->*wl.list, c));)
+            held.insert(c->data);
+    std::erase_if(d.records, [&](const auto &r) { return held.count(r.first) != 0; });
+}
+
 void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d) {
+    keepWorldRecords(world, d);
     if (d.objects.empty() && d.records.empty()) return;
     NodeSet gone;
     for (QeObj *o : d.objects)
@@ -478,8 +495,32 @@ int buildInstance(VpNodeList *node, VpUnNode *un) {
     return registerName(instance);
 }
 
+// The per-instance values of a declaration's fields, kept while an instance
+// of that type is built inside the body of another: the outer build reads its
+// own values again once the inner one is done.
+struct SavedValues {
+    VpProtoInterface *decl = nullptr; // whose values; null when nothing is kept
+    std::vector<void *> values;       // fields, then exposedFields
+
+    void keep(VpProtoInterface *d) {
+        decl = d;
+        for (VpMFField *list : {&d->fields, &d->exposedFields})
+            for (int32_t i = 0; i < list->count; ++i)
+                values.push_back(list->values[i].instanceValue);
+    }
+    ~SavedValues() {
+        if (!decl) return;
+        size_t at = 0;
+        for (VpMFField *list : {&decl->fields, &decl->exposedFields})
+            for (int32_t i = 0; i < list->count && at < values.size(); ++i)
+                list->values[i].instanceValue = values[at++];
+    }
+};
+
 int trvUnNodeMW(VpNodeList *node) {
     VpProtoInterface *decl = declarationOf(node);
+    SavedValues saved;
+    if (decl && currentInstance) saved.keep(decl);
     if (decl) qePFclearInstanceValues(decl);
     int ext = qePFfindExtensionNode(node->protoName);
     if (ext >= 0 && qePFhasExtensionInstanceHook(ext))

@@ -204,10 +204,9 @@ TEST_F(Protos, TheBodyStartsAfterTheInterfaceDefaults) {
 }
 
 // A body of records only: the first record stands for the instance and takes
-// its IS-mapped values. The others leave the world's lists, and the routes
-// that reach them go, before they are deleted: an event from the record that
-// stays reaches nothing freed (the sanitizer would see it).
-TEST_F(Protos, ARecordStandsForTheInstanceAndTheOthersLeaveTheWorldFirst) {
+// its IS-mapped values. The others stay in the world's lists with the routes
+// between them: every node of a body runs, only the first stands for it.
+TEST_F(Protos, ARecordStandsForTheInstanceAndTheOthersRunWithIt) {
     ASSERT_EQ(read("w.wrl", "PROTO M [ exposedField SFFloat shine 0.5 ] {\n"
                             "  DEF A Material { shininess IS shine }\n"
                             "  DEF B Material { }\n"
@@ -218,16 +217,17 @@ TEST_F(Protos, ARecordStandsForTheInstanceAndTheOthersLeaveTheWorldFirst) {
     std::vector<QeMwMaterial *> kept;
     for (slist *c = w.world.materialNodes; c; c = c->next)
         kept.push_back(static_cast<QeMwMaterial *>(c->data));
-    ASSERT_EQ(kept.size(), 2u);
-    for (QeMwMaterial *m : kept) {
+    ASSERT_EQ(kept.size(), 4u); // A and B of each instance, in file order
+    for (QeMwMaterial *m : {kept[0], kept[2]}) {
         EXPECT_NE(m->base.node.protoInstance, nullptr);
         EXPECT_EQ(m->base.node.useMark, 3);
-        EXPECT_EQ(m->base.node.routes.count, 0);
+        EXPECT_EQ(m->base.node.routes.count, 1);
     }
+    EXPECT_EQ(kept[1]->base.node.protoInstance, nullptr);
     ASSERT_FALSE(setsOn(&kept[0]->base.node).empty());
     EXPECT_FLOAT_EQ(setsOn(&kept[0]->base.node).back(), 0.25f);
-    ASSERT_FALSE(setsOn(&kept[1]->base.node).empty());
-    EXPECT_FLOAT_EQ(setsOn(&kept[1]->base.node).back(), 0.5f);
+    ASSERT_FALSE(setsOn(&kept[2]->base.node).empty());
+    EXPECT_FLOAT_EQ(setsOn(&kept[2]->base.node).back(), 0.5f);
     const size_t sets = access.sets.size();
     QeMwEvent event{};
     qeGFinitQeMwEvent(&event);
@@ -236,7 +236,7 @@ TEST_F(Protos, ARecordStandsForTheInstanceAndTheOthersLeaveTheWorldFirst) {
     event.fieldId = qeGEfieldDiffuseColor;
     EXPECT_EQ(qeGFsendEvent(&kept[0]->base.node, &event), 0);
     qeGFclearQeMwEvent(&event);
-    EXPECT_EQ(access.sets.size(), sets);
+    EXPECT_EQ(access.sets.size(), sets + 1) << "the route reaches the instance's B";
 }
 
 // Names DEF'd in a body live in the instance's own scope: a ROUTE there does

@@ -179,6 +179,17 @@ int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
     }
     if (how.afterObject) how.afterObject(node);
     if (how.withObject) status = how.withObject(node);
+    // A child may be an instance of the PROTO whose body holds this node: its
+    // build traverses this very node again. Children taken through IS are
+    // moved off the record for the walk, so that the inner build does not
+    // free the list walked here.
+    VpMFNode taken{};
+    if (is && is->source && is->children == children) {
+        taken = *children;
+        *children = VpMFNode{};
+        is->children = &taken;
+        children = &taken;
+    }
     if (status == 0) status = qePFtrvStackingMFNodeMW(node, children);
     if (status == 0 && how.afterChildren) status = how.afterChildren(node);
     if (pushed) {

@@ -76,11 +76,56 @@ int finish(VpNodeList *node, const char *name, int status) {
     return 0;
 }
 
+// The bytes of a value of fixed size, 0 for other types.
+std::size_t fixedSize(uint32_t type) {
+    switch (type) {
+    case qeGEsfBool:
+        return sizeof(QeSFBool);
+    case qeGEsfInt32:
+        return sizeof(QeSFInt32);
+    case qeGEsfFloat:
+        return sizeof(QeSFFloat);
+    case qeGEsfVec2f:
+        return sizeof(QeSFVec2f);
+    case qeGEsfVec3f:
+        return sizeof(QeSFVec3f);
+    case qeGEsfColor:
+        return sizeof(QeSFColor);
+    case qeGEsfRotation:
+        return sizeof(QeSFRotation);
+    default:
+        return 0;
+    }
+}
+
+// A geometry node in a PROTO body takes the instance's values of its fields
+// mapped with IS (a Sphere's radius, a Box's size) before its leaves are
+// made from its record: the node types of geometry have no field setters to
+// take them afterwards. Values of fixed size only; the class copies them.
+void takeISValues(VpNodeList *node) {
+    // The list lies in the record: none without one.
+    const auto *list = node->vpRecord ? static_cast<const VpMFIS *>(node->isList) : nullptr;
+    for (int32_t i = 0; list && i < list->count; ++i) {
+        const VpSFIS &is = list->values[i];
+        const std::size_t size = fixedSize(is.type);
+        const void *value = size ? qePFisValue(is) : nullptr;
+        if (!value || !is.fieldName) continue;
+        VpFieldList field;
+        qePFinitFieldList(&field);
+        field.name = is.fieldName;
+        if (qePFsrhNode(node, &field) != 0 || field.type != is.type) continue;
+        alignas(16) unsigned char copy[sizeof(QeSFRotation)];
+        std::memcpy(copy, value, size);
+        qePFsetFieldNode(node, &field, copy);
+    }
+}
+
 int trvGeometryMW(VpNodeList *node, const VpGeometryTrv &how) {
     if (!how.anywhere && !qePFjudgeTravNode(node, "Shape", "geometry")) {
         qePFskipSubtree(node);
         return 0;
     }
+    if (node->dialect == qePEversion20) takeISValues(node);
     if (how.prepare)
         if (int status = how.prepare(node); status != 0) return status;
     newLeaves(node, how.name);

@@ -191,7 +191,7 @@ TEST(ScriptModule, InsideAProtoTheInterfaceGivesFieldsAndEvents) {
               0);
     EXPECT_TRUE(w.logged("Script node's url field is empty, ignored!"));
     auto list = scripts(w.world);
-    ASSERT_EQ(list.size(), 1u) << "Q's Script stands for nothing and goes";
+    ASSERT_EQ(list.size(), 2u) << "Q's Script stands for nothing but runs";
     QeMwScript *s = list[0];
     EXPECT_EQ(s->url, nullptr);
     QeMwScriptField *url = qeGFlookupScriptField(s, "url");
