@@ -392,6 +392,26 @@ void expectCleanEnd(const HostRun &r, const std::string &why) {
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
 }
 
+// A world with a Sound runs with the sound engine started and stopped; with
+// no output device at all the plug-in says so in one line and runs on silent.
+TEST(Vrhost, ASoundWorldRunsWithAndWithoutASoundDevice) {
+    const std::string world = QE_SOURCE_DIR "/examples/sound.wrl";
+    const std::vector<std::string> args = {"--headless", "--no-java", "--ticks", "25", world};
+    HostRun r = runHost(args, {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: ran 25 ticks")) << r.out;
+    EXPECT_FALSE(has(r.err, "No sound can be played")) << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    HostRun silent = runHost(args, {"SDL_AUDIODRIVER=nosuch"});
+    ASSERT_EQ(silent.status, 0) << silent.out << silent.err;
+    int lines = 0;
+    for (const std::string &line : silent.errLines())
+        lines += line.rfind("No sound can be played: ", 0) == 0;
+    EXPECT_EQ(lines, 1) << silent.err;
+    EXPECT_TRUE(has(silent.out, "vrhost: ran 25 ticks")) << silent.out;
+    EXPECT_FALSE(sanitizerReport(silent.err)) << silent.err;
+}
+
 TEST(Vrhost, SigintEndsAHeadlessRunCleanly) {
     HostProcess p = startHost({"--headless", "--no-java", "--ticks", "100000", helloWorld});
     ASSERT_TRUE(eventually(30, [&] { return has(p.outSoFar(), "world loaded"); }));

@@ -8,8 +8,11 @@
 
 namespace {
 
+// Channel 0 would name another sound's channel.
 Qe3dSoundSource *plainSource() {
-    return qeNew<Qe3dSoundSource>();
+    Qe3dSoundSource *src = qeNew<Qe3dSoundSource>();
+    if (src) src->channel = -1;
+    return src;
 }
 int freeSource(Qe3dSoundSource *src) {
     qeFree(src->description);

@@ -61,6 +61,9 @@ struct Qe3dSoundSource {
     int32_t playState;     // QeSoundPlayState
     int32_t playing;       // 1 while the sound is audible
     int32_t soundLength;   // seconds, -1 when unknown
+    float gain;            // loudness the sound plays at, 0-1, computed each tick
+    float pan;             // -1 left .. 1 right, computed each tick
+    int32_t channel;       // the sound's index in the sound engine's table; -1 none
 };
 
 // What a Sound reads of a MovieTexture that is its source.
@@ -75,7 +78,7 @@ struct QeMovieSoundView {
 
 // The registered functions; a null member keeps its default (in brackets).
 struct QeSoundSeam {
-    Qe3dSoundSource *(*newSource)();             // [a zeroed record; null out of memory]
+    Qe3dSoundSource *(*newSource)();             // [a zeroed record without a channel (-1)]
     int (*deleteSource)(Qe3dSoundSource *src);   // [frees the text and the record; 0]
     int (*preloadSound)(QeUrlHash *entry);       // whole seconds of the sound [-1]
     int (*setMediaType)(Qe3dSoundSource *src);   // from the URL; 0 or -1 [type 0, -1]

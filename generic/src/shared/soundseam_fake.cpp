@@ -16,7 +16,9 @@ void note(const char *what) {
 Qe3dSoundSource *newSource() {
     note("newSource");
     auto *src = qeNew<Qe3dSoundSource>();
-    if (src) active->sources.push_back(src);
+    if (!src) return nullptr;
+    src->channel = -1;
+    active->sources.push_back(src);
     return src;
 }
 int deleteSource(Qe3dSoundSource *src) {

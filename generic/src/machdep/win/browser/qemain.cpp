@@ -28,6 +28,7 @@
 #include "rftexture.h"
 #include "timeout.h"
 #include "urlhash.h"
+#include "winsound.h"
 #include "winsys.h"
 #include "world.h"
 #include "worldload.h"
@@ -550,7 +551,20 @@ bool qeMainTakeLoadRequest(QeInstance *inst, intptr_t argument, QeLoadRequest *o
     return false;
 }
 
+// The sound engine starts and stops with the plug-in and serves the scene
+// model's sound calls.
+static void registerSound() {
+    QeMainServices sound{};
+    sound.soundInit = qeWinSoundInit;
+    sound.soundTerm = [] { qeWinSoundTerm(); };
+    sound.soundSetOn = [](int on) { qeWinSoundSetSoundOn(on); };
+    sound.soundSetLoad = [](int load) { qeWinSoundSetLoadSound(load); };
+    qeSetMainServices(&sound);
+    qeWinSoundRegister();
+}
+
 void qeMainRegisterFrame() {
+    registerSound();
     const QeFrameServices frame = {qeMainGlobalInit,   qeMainGlobalTerm,  qeMainInitInstance,
                                    qeMainTermInstance, qeMainBuildFrame,  moveFrame,
                                    closeFrame,         qeMainStartLoader, qeMainTick};

@@ -10,6 +10,7 @@
 #include "qemainsvc.h"
 #include "qealloc.h"
 #include "qethread.h"
+#include "winsound.h"
 #include "world.h"
 
 #include <cstdio>
@@ -123,6 +124,9 @@ void qeUFregisterMainSlotsWT() {
     slots.key = [](QeInstance *inst, unsigned message, WPARAM vk, LPARAM) {
         if (vk > 255) return; // codes past the key bytes are not keys of the keyboard state
         message == WM_KEYDOWN ? qeInputKeyDown(inst, int(vk)) : qeInputKeyUp(inst, int(vk));
+    };
+    slots.waveOut = [](HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+        qeWinSoundWaveOutProc(hwnd, message, wparam, lparam);
     };
     qeUFsetMessageSlotsWT(&slots);
 }

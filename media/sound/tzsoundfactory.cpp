@@ -1,0 +1,27 @@
+// tzsoundfactory.cpp: the reader is chosen by the file's first bytes.
+#include "tzsoundfactory.h"
+
+#include "tzsoundreaderavi.h"
+#include "tzsoundreaderriff.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool looksLikeWave(const char *fileName) {
+    FILE *f = fileName ? std::fopen(fileName, "rb") : nullptr;
+    if (!f) return false;
+    unsigned char head[12];
+    const bool wave = std::fread(head, 1, 12, f) == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
+                      std::memcmp(head + 8, "WAVE", 4) == 0;
+    std::fclose(f);
+    return wave;
+}
+
+} // namespace
+
+TzSoundReader *TzSoundFactory::createReader(const char *fileName) {
+    if (looksLikeWave(fileName)) return new TzSoundReaderRiff(fileName);
+    return new TzSoundReaderAvi(fileName);
+}

@@ -1,0 +1,164 @@
+// Tests of the wave readers: RIFF WAVE files good and broken, the sound of
+// AVI files, and the choice between them.
+#include "soundfixture_fake.h"
+#include "tzsoundfactory.h"
+#include "tzsoundreaderavi.h"
+#include "tzsoundreaderriff.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::string bytesOf(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>(i * 7);
+    return s;
+}
+
+TEST(RiffReader, OpensPcmAndTellsItsFormatAndLength) {
+    WaveSpec w;
+    w.channels = 2;
+    w.rate = 44100;
+    w.data = std::string(22050 * 4, '\0');
+    w.listChunk = true; // a chunk before "fmt " is passed over, padding and all
+    TzSoundReaderRiff r(writeTempFile("good.wav", waveBytes(w)).c_str());
+    ASSERT_EQ(r.open(), 1);
+    EXPECT_EQ(r.format(), (TzWaveFormat{2, 44100, 176400, 4, 16}));
+    EXPECT_EQ(r.dataBytes(), 22050 * 4);
+    EXPECT_EQ(r.dataFrames(), 22050);
+    EXPECT_EQ(r.length(), 500);
+    EXPECT_EQ(r.seekByTime(10), 1764);
+    EXPECT_EQ(r.framePosition(), 441);
+}
+
+TEST(RiffReader, ReadsInBlocksToTheEnd) {
+    WaveSpec w;
+    w.data = bytesOf(5096);
+    TzSoundReaderRiff r(writeTempFile("blocks.wav", waveBytes(w)).c_str());
+    char buf[4096];
+    EXPECT_EQ(r.read(buf, 4096), -1); // not open
+    ASSERT_EQ(r.open(), 1);
+    EXPECT_EQ(r.read(buf, 4096), 4096);
+    EXPECT_EQ(std::string(buf, 4096), w.data.substr(0, 4096));
+    EXPECT_EQ(r.read(buf, 4096), 1000);
+    EXPECT_EQ(std::string(buf, 1000), w.data.substr(4096));
+    EXPECT_EQ(r.read(buf, 4096), 0);
+    EXPECT_EQ(r.seek(100), 100);
+    EXPECT_EQ(r.read(buf, 4), 4);
+    EXPECT_EQ(std::string(buf, 4), w.data.substr(100, 4));
+    EXPECT_EQ(r.seek(-5), 0); // held to the data
+    EXPECT_EQ(r.seek(1 << 30), 5096);
+    EXPECT_EQ(r.read(buf, 4096), 0);
+}
+
+TEST(RiffReader, DataLongerThanTheFileIsCutToTheFile) {
+    WaveSpec w;
+    w.data = bytesOf(1000);
+    w.dataSize = 1 << 30;
+    TzSoundReaderRiff r(writeTempFile("long.wav", waveBytes(w)).c_str());
+    ASSERT_EQ(r.open(), 1);
+    EXPECT_EQ(r.dataBytes(), 1000);
+    char buf[4096];
+    EXPECT_EQ(r.read(buf, 4096), 1000);
+    EXPECT_EQ(r.read(buf, 4096), 0);
+}
+
+TEST(RiffReader, RefusesWhatItCannotPlay) {
+    struct Bad {
+        const char *what;
+        WaveSpec spec;
+    };
+    auto with = [](auto change) {
+        WaveSpec w;
+        w.data = bytesOf(64);
+        change(w);
+        return w;
+    };
+    const Bad bad[] = {
+        {"40-byte extensible fmt", with([](WaveSpec &w) { w.fmtSize = 40; })},
+        {"compressed", with([](WaveSpec &w) { w.tag = 2; })},
+        {"0 channels", with([](WaveSpec &w) { w.channels = 0; })},
+        {"3 channels", with([](WaveSpec &w) { w.channels = 3; })},
+        {"rate 0", with([](WaveSpec &w) { w.rate = 0; })},
+        {"12 bits", with([](WaveSpec &w) { w.bits = 12; })},
+        {"block of 3 for 16-bit mono", with([](WaveSpec &w) { w.align = 3; })},
+    };
+    for (const Bad &b : bad) {
+        TzSoundReaderRiff r(writeTempFile("bad.wav", waveBytes(b.spec)).c_str());
+        EXPECT_EQ(r.open(), 0) << b.what;
+        char buf[16];
+        EXPECT_EQ(r.read(buf, 16), -1) << b.what;
+    }
+    // Broken files: every cut of a good one, and other bytes.
+    WaveSpec w;
+    w.data = bytesOf(8);
+    const std::string good = waveBytes(w);
+    const size_t dataStart = good.size() - 8;
+    for (size_t n = 0; n < dataStart; ++n) {
+        TzSoundReaderRiff r(writeTempFile("cut.wav", good.substr(0, n)).c_str());
+        EXPECT_EQ(r.open(), 0) << "cut at " << n;
+    }
+    TzSoundReaderRiff text(writeTempFile("text.wav", "hello, this is not a sound").c_str());
+    EXPECT_EQ(text.open(), 0);
+    TzSoundReaderRiff missing("/nonexistent/x.wav");
+    EXPECT_EQ(missing.open(), 0);
+    TzSoundReaderRiff nameless(nullptr);
+    EXPECT_EQ(nameless.fileName(), nullptr);
+    EXPECT_EQ(nameless.open(), 0);
+}
+
+TEST(AviReader, OpensTheFirstAudioStreamOfAMuxedFile) {
+    const std::string pcm = toneS16(11025 * 2, 440, 11025).substr(0, 11025 * 4); // 1 s stereo
+    const std::string path = tempPath("muxed.avi");
+    ASSERT_TRUE(writeAvi(path, 2, 1, 2, 11025, 16, pcm));
+    std::unique_ptr<TzSoundReader> r(TzSoundFactory::createReader(path.c_str()));
+    ASSERT_NE(dynamic_cast<TzSoundReaderAvi *>(r.get()), nullptr);
+    ASSERT_EQ(r->open(), 1);
+    EXPECT_EQ(static_cast<TzSoundReaderAvi *>(r.get())->streamIndex(), 1);
+    EXPECT_EQ(r->format(), (TzWaveFormat{2, 11025, 44100, 4, 16}));
+    EXPECT_EQ(r->dataFrames(), 11025);
+    EXPECT_EQ(r->length(), 1000);
+    std::string all;
+    char buf[3000];
+    for (int n; (n = r->read(buf, sizeof buf)) > 0;)
+        all.append(buf, n);
+    EXPECT_EQ(all, pcm);
+    // Seeking by time lands on a whole frame and reads from there.
+    EXPECT_EQ(r->seekByTime(250), 11024); // 11,025 bytes, down to a frame
+    ASSERT_EQ(r->read(buf, 400), 400);
+    EXPECT_EQ(std::string(buf, 400), pcm.substr(11024, 400));
+    EXPECT_EQ(r->seek(4), 4);
+    ASSERT_EQ(r->read(buf, 8), 8);
+    EXPECT_EQ(std::string(buf, 8), pcm.substr(4, 8));
+}
+
+TEST(AviReader, AudioAsTheFifthStreamIsNotFound) {
+    const std::string path = tempPath("fifth.avi");
+    ASSERT_TRUE(writeAvi(path, 4, 4, 1, 8000, 8, std::string(800, '\x80')));
+    TzSoundReaderAvi r(path.c_str());
+    EXPECT_EQ(r.open(), 0);
+    const std::string fourth = tempPath("fourth.avi");
+    ASSERT_TRUE(writeAvi(fourth, 4, 3, 1, 8000, 8, std::string(800, '\x80')));
+    TzSoundReaderAvi ok(fourth.c_str());
+    ASSERT_EQ(ok.open(), 1);
+    EXPECT_EQ(ok.format(), (TzWaveFormat{1, 8000, 8000, 1, 8}));
+    EXPECT_EQ(ok.dataBytes(), 800);
+}
+
+TEST(SoundFactory, ChoosesTheReaderByContent) {
+    WaveSpec w;
+    w.data = bytesOf(16);
+    const std::string wav = writeTempFile("named.avi", waveBytes(w)); // the name does not count
+    std::unique_ptr<TzSoundReader> r(TzSoundFactory::createReader(wav.c_str()));
+    EXPECT_NE(dynamic_cast<TzSoundReaderRiff *>(r.get()), nullptr);
+    EXPECT_EQ(r->open(), 1);
+    std::unique_ptr<TzSoundReader> junk(
+        TzSoundFactory::createReader(writeTempFile("junk.wav", "junk").c_str()));
+    EXPECT_NE(dynamic_cast<TzSoundReaderAvi *>(junk.get()), nullptr);
+    EXPECT_EQ(junk->open(), 0);
+}
+
+} // namespace
