@@ -14,6 +14,54 @@ namespace {
 
 constexpr int rwMaxCameraSide = 16384; // pixels on either side of a camera image
 
+// The settings of a camera that a frame shows; a setter that gives one of them
+// a new value counts as a change, one that repeats the value (the renderer
+// poses the camera before every frame) does not.
+struct CameraWatch {
+    RwCamera *camera;
+    int projection = 0, viewport[4] = {}, backdropOffset[2] = {}, backdropRect[4] = {};
+    float viewWindow[2] = {}, nearClip = 0, farClip = 0, backColor[3] = {};
+    RwMatrix matrix{};
+    RwRaster *backdrop = nullptr;
+
+    explicit CameraWatch(RwCamera *c) : camera(c) {
+        if (camera) take(*camera);
+    }
+    ~CameraWatch() {
+        if (!camera) return;
+        CameraWatch now(camera);
+        now.camera = nullptr;
+        if (!now.same(*this)) rwNoteChange();
+    }
+    CameraWatch(const CameraWatch &) = delete;
+    CameraWatch &operator=(const CameraWatch &) = delete;
+
+  private:
+    template <class T, size_t N> static bool eq(const T (&a)[N], const T (&b)[N]) {
+        return std::equal(a, a + N, b);
+    }
+    bool same(const CameraWatch &o) const {
+        return projection == o.projection && eq(viewport, o.viewport) &&
+               eq(backdropOffset, o.backdropOffset) && eq(backdropRect, o.backdropRect) &&
+               eq(viewWindow, o.viewWindow) && nearClip == o.nearClip && farClip == o.farClip &&
+               eq(backColor, o.backColor) && eq(matrix.m[0], o.matrix.m[0]) &&
+               eq(matrix.m[1], o.matrix.m[1]) && eq(matrix.m[2], o.matrix.m[2]) &&
+               eq(matrix.m[3], o.matrix.m[3]) && backdrop == o.backdrop;
+    }
+    void take(const RwCamera &c) {
+        projection = c.projection;
+        std::copy(c.viewport, c.viewport + 4, viewport);
+        std::copy(c.backdropOffset, c.backdropOffset + 2, backdropOffset);
+        std::copy(c.backdropRect, c.backdropRect + 4, backdropRect);
+        std::copy(c.viewWindow, c.viewWindow + 2, viewWindow);
+        nearClip = c.nearClip;
+        farClip = c.farClip;
+        std::copy(c.backColor, c.backColor + 3, backColor);
+        matrix = c.matrix;
+        backdrop = c.backdrop;
+    }
+};
+
 // Applies a change to a camera after checking it.
 template <class Apply> RwCamera *setCamera(RwCamera *camera, bool valid, Apply apply) {
     if (!rwOpenLibrary()) return nullptr;
@@ -88,6 +136,7 @@ int RwDestroyCamera(RwCamera *camera) {
 }
 
 RwCamera *RwSetCameraProjection(RwCamera *camera, int projection) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     return setCamera(camera, projection == RW_PERSPECTIVE || projection == RW_PARALLEL,
                      [&](RwCamera &c) { c.projection = projection; });
 }
@@ -98,6 +147,7 @@ int RwGetCameraProjection(RwCamera *camera) {
 }
 
 RwCamera *RwSetCameraViewwindow(RwCamera *camera, float width, float height) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     return setCamera(camera, positive(width) && positive(height), [&](RwCamera &c) {
         c.viewWindow[0] = width;
         c.viewWindow[1] = height;
@@ -112,6 +162,7 @@ RwCamera *RwGetCameraViewwindow(RwCamera *camera, float *width, float *height) {
 }
 
 RwCamera *RwSetCameraNearClipping(RwCamera *camera, float distance) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     bool valid = positive(distance); // checked against far when drawing
     return setCamera(camera, valid, [&](RwCamera &c) { c.nearClip = distance; });
 }
@@ -122,6 +173,7 @@ float RwGetCameraNearClipping(RwCamera *camera) {
 }
 
 RwCamera *RwSetCameraFarClipping(RwCamera *camera, float distance) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     bool valid = positive(distance);
     return setCamera(camera, valid, [&](RwCamera &c) { c.farClip = distance; });
 }
@@ -132,6 +184,7 @@ float RwGetCameraFarClipping(RwCamera *camera) {
 }
 
 RwCamera *RwSetCameraViewport(RwCamera *camera, int x, int y, int width, int height) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return nullptr;
     bool valid = camera && width > 0 && height > 0 && x >= 0 && y >= 0 &&
@@ -160,6 +213,7 @@ RwCamera *RwGetCameraViewport(RwCamera *camera, int *x, int *y, int *width, int 
 }
 
 RwCamera *RwTransformCamera(RwCamera *camera, const RwMatrix *matrix, int combine) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     if (!rwOpenLibrary()) return nullptr;
     if (!camera || !RwTransformMatrix(&camera->matrix, matrix, combine))
         return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -177,6 +231,7 @@ RwCamera *RwGetCameraLookUp(RwCamera *camera, RwV3d *up) {
 }
 
 RwCamera *RwSetCameraBackColor(RwCamera *camera, float red, float green, float blue) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     bool valid = std::isfinite(red) && std::isfinite(green) && std::isfinite(blue);
     return setCamera(camera, valid, [&](RwCamera &c) {
         c.backColor[0] = std::clamp(red, 0.0f, 1.0f);
@@ -186,12 +241,14 @@ RwCamera *RwSetCameraBackColor(RwCamera *camera, float red, float green, float b
 }
 
 RwCamera *RwSetCameraBackdrop(RwCamera *camera, RwRaster *raster) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     RwLibrary *lib = rwOpenLibrary();
     bool valid = lib && (!raster || lib->rasters.has(raster));
     return setCamera(camera, valid, [&](RwCamera &c) { c.backdrop = raster; });
 }
 
 RwCamera *RwSetCameraBackdropOffset(RwCamera *camera, int x, int y) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     return setCamera(camera, true, [&](RwCamera &c) {
         c.backdropOffset[0] = x;
         c.backdropOffset[1] = y;
@@ -199,6 +256,7 @@ RwCamera *RwSetCameraBackdropOffset(RwCamera *camera, int x, int y) {
 }
 
 RwCamera *RwSetCameraBackdropViewportRect(RwCamera *camera, int x, int y, int width, int height) {
+    CameraWatch watch(rwLibrary() ? camera : nullptr);
     return setCamera(camera, width >= 0 && height >= 0, [&](RwCamera &c) {
         int r[4] = {x, y, width, height};
         std::copy(r, r + 4, c.backdropRect);

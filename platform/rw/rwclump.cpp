@@ -203,6 +203,7 @@ RwClump *RwCreateClump(int vertexRoom, int polygonRoom) {
 }
 
 int RwDestroyClump(RwClump *clump) {
+    rwNoteChange();
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return 0;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -213,6 +214,7 @@ int RwDestroyClump(RwClump *clump) {
 }
 
 RwClump *RwDuplicateClump(RwClump *clump) {
+    rwNoteChange();
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -251,6 +253,7 @@ int RwClumpBegin() {
 }
 
 RwClump *RwClumpEnd(RwClump **clump) {
+    rwNoteChange();
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return nullptr;
     if (!lib->defining) return rwFail(RW_ERR_NO_DEFINITION);
@@ -281,6 +284,7 @@ int RwCreateDisc(float offset, float radius, int segments) {
 }
 
 int RwAddVertexToClump(RwClump *clump, float x, float y, float z) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return 0;
     if (!clump || !finite(x) || !finite(y) || !finite(z)) return rwFail(RW_ERR_BAD_ARGUMENT);
     try {
@@ -293,6 +297,7 @@ int RwAddVertexToClump(RwClump *clump, float x, float y, float z) {
 }
 
 RwClump *RwSetClumpVertex(RwClump *clump, int vertex, float x, float y, float z) {
+    rwNoteChange();
     RwVertex *v = vertexOf(clump, vertex);
     if (!v) return nullptr;
     if (!finite(x) || !finite(y) || !finite(z)) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -310,6 +315,7 @@ RwClump *RwGetClumpVertex(RwClump *clump, int vertex, RwV3d *position) {
 }
 
 RwClump *RwSetClumpVertexNormal(RwClump *clump, int vertex, float x, float y, float z) {
+    rwNoteChange();
     RwVertex *v = vertexOf(clump, vertex);
     if (!v) return nullptr;
     if (!finite(x) || !finite(y) || !finite(z)) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -328,6 +334,7 @@ RwClump *RwGetClumpVertexNormal(RwClump *clump, int vertex, RwV3d *normal) {
 }
 
 RwClump *RwSetClumpVertexUV(RwClump *clump, int vertex, float u, float v) {
+    rwNoteChange();
     RwVertex *vx = vertexOf(clump, vertex);
     if (!vx) return nullptr;
     if (!finite(u) || !finite(v)) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -366,6 +373,7 @@ RwClump *RwGetClumpBBox(RwClump *clump, RwV3d *min, RwV3d *max) {
 }
 
 RwPolygon *RwAddPolygonToClump(RwClump *clump, int count, const int *vertices) {
+    rwNoteChange();
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return nullptr;
     if (!clump || !vertices || count < 3) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -387,6 +395,7 @@ RwPolygon *RwAddPolygonToClump(RwClump *clump, int count, const int *vertices) {
 }
 
 RwPolygon *RwReversePolygonFace(RwPolygon *polygon) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!polygon) return rwFail(RW_ERR_BAD_ARGUMENT);
     RwClump *clump = polygon->clump;
@@ -401,6 +410,7 @@ RwPolygon *RwReversePolygonFace(RwPolygon *polygon) {
 }
 
 RwClump *RwReverseClumpFaces(RwClump *clump) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     for (RwPolygon &polygon : clump->polygons)
@@ -435,6 +445,7 @@ RwPolygon *RwGetPolygonUV(RwPolygon *polygon, int count, RwUV *uvs) {
 }
 
 RwPolygon *RwSetPolygonUV(RwPolygon *polygon, int count, const RwUV *uvs) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!polygon || !uvs || count != polygon->count) return rwFail(RW_ERR_BAD_ARGUMENT);
     RwClump *clump = polygon->clump;
@@ -503,6 +514,7 @@ RwClump *RwForAllPolygonsInClump(RwClump *clump, RwPolygonFn fn, void *data) {
 }
 
 RwPolygon *RwSetPolygonSurface(RwPolygon *polygon, float ambient, float diffuse, float specular) {
+    rwNoteChange();
     return setPolygon(polygon, validCoefficients(ambient, diffuse, specular), [&](RwSurface &s) {
         s.ambient = ambient;
         s.diffuse = diffuse;
@@ -511,6 +523,7 @@ RwPolygon *RwSetPolygonSurface(RwPolygon *polygon, float ambient, float diffuse,
 }
 
 RwPolygon *RwSetPolygonColor(RwPolygon *polygon, float red, float green, float blue) {
+    rwNoteChange();
     return setPolygon(polygon, validColor(red, green, blue), [&](RwSurface &s) {
         s.red = unit(red);
         s.green = unit(green);
@@ -519,20 +532,24 @@ RwPolygon *RwSetPolygonColor(RwPolygon *polygon, float red, float green, float b
 }
 
 RwPolygon *RwSetPolygonOpacity(RwPolygon *polygon, float opacity) {
+    rwNoteChange();
     return setPolygon(polygon, finite(opacity), [&](RwSurface &s) { s.opacity = unit(opacity); });
 }
 
 RwPolygon *RwSetPolygonLightSampling(RwPolygon *polygon, int sampling) {
+    rwNoteChange();
     return setPolygon(polygon, validLightSampling(sampling),
                       [&](RwSurface &s) { s.lightSampling = sampling; });
 }
 
 RwPolygon *RwSetPolygonGeometrySampling(RwPolygon *polygon, int sampling) {
+    rwNoteChange();
     return setPolygon(polygon, validGeometrySampling(sampling),
                       [&](RwSurface &s) { s.geometrySampling = sampling; });
 }
 
 RwPolygon *RwSetPolygonMaterialModes(RwPolygon *polygon, int modes) {
+    rwNoteChange();
     return setPolygon(polygon, true, [&](RwSurface &s) { s.materialModes = modes; });
 }
 
@@ -542,6 +559,7 @@ int RwGetPolygonMaterialModes(RwPolygon *polygon) {
 }
 
 RwPolygon *RwSetPolygonTexture(RwPolygon *polygon, RwTexture *texture) {
+    rwNoteChange();
     return setPolygon(polygon, true, [&](RwSurface &s) {
         rwUseTexture(s.texture, texture);
         s.texture = texture;
@@ -554,6 +572,7 @@ RwTexture *RwGetPolygonTexture(RwPolygon *polygon) {
 }
 
 RwPolygon *RwSetPolygonTextureModes(RwPolygon *polygon, int modes) {
+    rwNoteChange();
     return setPolygon(polygon, true, [&](RwSurface &s) { s.textureModes = modes; });
 }
 
@@ -616,6 +635,7 @@ void *RwGetClumpData(RwClump *clump) {
 }
 
 RwClump *RwSetClumpHints(RwClump *clump, int hints) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     clump->hints = hints;
@@ -623,6 +643,7 @@ RwClump *RwSetClumpHints(RwClump *clump, int hints) {
 }
 
 RwClump *RwRemoveHintFromClump(RwClump *clump, int hints) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     clump->hints &= ~hints;
@@ -635,6 +656,7 @@ int RwGetClumpHints(RwClump *clump) {
 }
 
 RwClump *RwAddChildToClump(RwClump *parent, RwClump *child) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!parent || !child) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (child->parent || child->scene || isAncestor(child, parent)) return rwFail(RW_ERR_IN_USE);
@@ -648,6 +670,7 @@ RwClump *RwAddChildToClump(RwClump *parent, RwClump *child) {
 }
 
 RwClump *RwRemoveChildFromClump(RwClump *child) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!child) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (RwClump *parent = child->parent) {
@@ -664,6 +687,7 @@ RwClump *RwGetClumpParent(RwClump *clump) {
 }
 
 RwClump *RwTransformClump(RwClump *clump, const RwMatrix *matrix, int combine) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!clump || !RwTransformMatrix(&clump->matrix, matrix, combine))
         return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -678,6 +702,7 @@ RwClump *RwGetClumpLTM(RwClump *clump, RwMatrix *matrix) {
 }
 
 RwClump *RwSetClumpRenderCallback(RwClump *clump, void (*callback)(RwClump *clump)) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     clump->callback = callback;

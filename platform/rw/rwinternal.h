@@ -215,6 +215,9 @@ RwFailed rwFail(int code);
 // The open library; records RW_ERR_NOT_OPEN and returns null when closed.
 RwLibrary *rwOpenLibrary();
 
+// Counts a change of what a frame would show (RwGetChangeCount).
+void rwNoteChange();
+
 // Helpers shared by the modules.
 RwMatrix rwIdentity();
 RwMatrix rwMultiply(const RwMatrix &a, const RwMatrix &b); // a then b

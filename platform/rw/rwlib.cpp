@@ -2,6 +2,8 @@
 // error texts and the two settings the renderer asks for.
 #include "rwlib.h"
 
+#include <atomic>
+
 #include "rwdraw.h"
 #include "rwinternal.h"
 
@@ -106,6 +108,21 @@ const char *RwGetErrorText(int code) {
     for (const ErrorText &entry : errorTexts)
         if (entry.code == code) return entry.text;
     return "Unknown error.";
+}
+
+namespace {
+std::atomic<unsigned> changes{0}; // RwGetChangeCount; bumped by the changing calls of any thread
+} // namespace
+
+void rwNoteChange() {
+    // Not a locked increment: two threads that meet here may count one
+    // change between them, and the count still moved, which is all a reader
+    // asks of it.
+    changes.store(changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+unsigned RwGetChangeCount() {
+    return changes.load(std::memory_order_relaxed);
 }
 
 int RwGetDeviceSetting(int id, void *value, int size) {

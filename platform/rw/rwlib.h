@@ -19,4 +19,9 @@ int RwGetError();
 const char *RwGetErrorText(int code);
 // Reads a device or library setting into value (size bytes, at least 4).
 int RwGetDeviceSetting(int id, void *value, int size);
+// Changes made since the library was loaded to anything a frame shows (scenes,
+// clumps, polygons, lights, textures, rasters and camera settings that took a
+// new value); a caller that saw the same count before compares it to know
+// whether a new frame would differ from the last one.
+unsigned RwGetChangeCount();
 int RwGetLibrarySetting(int id, void *value, int size);

@@ -46,6 +46,7 @@ RwLight *RwCreateLight(int kind, float x, float y, float z, float brightness) {
 }
 
 int RwDestroyLight(RwLight *light) {
+    rwNoteChange();
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return 0;
     if (!lib->lights.has(light)) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -55,6 +56,7 @@ int RwDestroyLight(RwLight *light) {
 }
 
 RwLight *RwSetLightColor(RwLight *light, float red, float green, float blue) {
+    rwNoteChange();
     return setLight(light, finite3(red, green, blue), [&](RwLight &l) {
         l.color[0] = std::max(red, 0.0f);
         l.color[1] = std::max(green, 0.0f);
@@ -63,25 +65,30 @@ RwLight *RwSetLightColor(RwLight *light, float red, float green, float blue) {
 }
 
 RwLight *RwSetLightRadius(RwLight *light, float radius) {
+    rwNoteChange();
     return setLight(light, std::isfinite(radius) && radius >= 0,
                     [&](RwLight &l) { l.radius = radius; });
 }
 
 RwLight *RwSetLightConeAngle(RwLight *light, float degrees) {
+    rwNoteChange();
     return setLight(light, std::isfinite(degrees) && degrees >= 0 && degrees <= 180,
                     [&](RwLight &l) { l.coneAngle = degrees; });
 }
 
 RwLight *RwSetLightPosition(RwLight *light, float x, float y, float z) {
+    rwNoteChange();
     return setLight(light, finite3(x, y, z), [&](RwLight &l) { l.position = {x, y, z}; });
 }
 
 RwLight *RwSetLightDirection(RwLight *light, float x, float y, float z) {
+    rwNoteChange();
     bool valid = finite3(x, y, z) && (x != 0 || y != 0 || z != 0);
     return setLight(light, valid, [&](RwLight &l) { l.direction = {x, y, z}; });
 }
 
 RwLight *RwSetLightState(RwLight *light, int state) {
+    rwNoteChange();
     return setLight(light, state == RW_LIGHT_ON || state == RW_LIGHT_OFF,
                     [&](RwLight &l) { l.state = state; });
 }

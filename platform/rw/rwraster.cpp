@@ -75,6 +75,7 @@ RwRaster *RwReadRaster(const char *filename, int flags) {
 }
 
 int RwDestroyRaster(RwRaster *raster) {
+    rwNoteChange();
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return 0;
     if (!lib->rasters.has(raster)) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -99,6 +100,7 @@ std::uint32_t *RwGetRasterPixels(RwRaster *raster) {
 }
 
 RwRaster *RwRasterChanged(RwRaster *raster) {
+    rwNoteChange();
     if (!raster) return rwFail(RW_ERR_BAD_ARGUMENT);
     raster->glDirty = true;
     if (raster->owner) raster->owner->glDirty = true;

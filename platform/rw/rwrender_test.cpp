@@ -363,3 +363,45 @@ TEST_F(RwRenderTest, ParallelProjectionKeepsSizeWithDistance) {
     expectColor(at(32 + 14, 32), red);
     expectColor(at(32 + 18, 32), blue);
 }
+
+// The change count tells a caller whether a frame would differ from the last:
+// drawing and re-posing the camera as it stands leave it; any change moves it.
+TEST_F(RwRenderTest, TheChangeCountMovesWithWhatAFrameShowsOnly) {
+    RwClump *quad = rwFakeQuad(stage, 1, 0, 0);
+    ASSERT_TRUE(rwFakeFrame(stage));
+    RwMatrix pose{};
+    RwIdentityMatrix(&pose);
+    RwTransformCamera(stage.camera, &pose, RW_COMBINE_REPLACE);
+    RwSetCameraBackColor(stage.camera, 0, 0, 1);
+    unsigned seen = RwGetChangeCount();
+    ASSERT_TRUE(rwFakeFrame(stage));
+    RwTransformCamera(stage.camera, &pose, RW_COMBINE_REPLACE);
+    RwSetCameraBackColor(stage.camera, 0, 0, 1);
+    EXPECT_EQ(RwGetChangeCount(), seen) << "a frame and the same pose again change nothing";
+
+    const struct {
+        const char *what;
+        void (*change)(RwFakeStage &, RwClump *);
+    } changes[] = {
+        {"polygon colour",
+         [](RwFakeStage &, RwClump *q) { RwSetPolygonColor(RwFindTaggedPolygon(q, 0), 0, 1, 0); }},
+        {"clump matrix",
+         [](RwFakeStage &, RwClump *q) {
+             RwTranslateMatrix(RwScratchMatrix(), 0.5f, 0, 0, RW_COMBINE_REPLACE);
+             RwTransformClump(q, RwScratchMatrix(), RW_COMBINE_REPLACE);
+         }},
+        {"camera pose",
+         [](RwFakeStage &s, RwClump *) {
+             RwTranslateMatrix(RwScratchMatrix(), 0, 0, -1, RW_COMBINE_REPLACE);
+             RwTransformCamera(s.camera, RwScratchMatrix(), RW_COMBINE_AFTER);
+         }},
+        {"background colour",
+         [](RwFakeStage &s, RwClump *) { RwSetCameraBackColor(s.camera, 1, 0, 0); }},
+        {"clump left the scene", [](RwFakeStage &, RwClump *q) { RwRemoveClumpFromScene(q); }},
+    };
+    for (const auto &c : changes) {
+        seen = RwGetChangeCount();
+        c.change(stage, quad);
+        EXPECT_NE(RwGetChangeCount(), seen) << c.what;
+    }
+}

@@ -33,6 +33,7 @@ RwScene *RwCreateScene() {
 }
 
 int RwDestroyScene(RwScene *scene) {
+    rwNoteChange();
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return 0;
     if (!lib->scenes.has(scene)) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -47,6 +48,7 @@ int RwDestroyScene(RwScene *scene) {
 }
 
 RwScene *RwAddClumpToScene(RwScene *scene, RwClump *clump) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!scene || !clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (clump->parent) return rwFail(RW_ERR_IN_USE);
@@ -63,6 +65,7 @@ RwScene *RwAddClumpToScene(RwScene *scene, RwClump *clump) {
 }
 
 RwClump *RwRemoveClumpFromScene(RwClump *clump) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (clump->scene) eraseFrom(clump->scene->clumps, clump);
@@ -71,6 +74,7 @@ RwClump *RwRemoveClumpFromScene(RwClump *clump) {
 }
 
 RwScene *RwAddLightToScene(RwScene *scene, RwLight *light) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!scene || !light) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (light->scene == scene) return scene;
@@ -86,6 +90,7 @@ RwScene *RwAddLightToScene(RwScene *scene, RwLight *light) {
 }
 
 RwLight *RwRemoveLightFromScene(RwLight *light) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!light) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (light->scene) eraseFrom(light->scene->lights, light);
@@ -109,6 +114,7 @@ RwScene *RwForAllClumpsInScene(RwScene *scene, RwClumpFn fn, void *data) {
 }
 
 int RwSetSceneFog(RwScene *scene, int state) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return 0;
     if (!scene || !validFogState(state)) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (state == RW_FOG_RESET) {
@@ -132,6 +138,7 @@ RwScene *RwGetSceneFogColor(RwScene *scene, float color[3]) {
 }
 
 int RwSetSceneFogColor(RwScene *scene, float red, float green, float blue) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return 0;
     if (!scene) return rwFail(RW_ERR_BAD_ARGUMENT);
     scene->fogColor[0] = std::clamp(red, 0.0f, 1.0f);

@@ -86,6 +86,7 @@ RwTexture *RwCreateTexture(RwRaster *raster) {
 }
 
 int RwDestroyTexture(RwTexture *texture) {
+    rwNoteChange();
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return 0;
     if (!lib->textures.has(texture)) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -111,6 +112,7 @@ RwRaster *RwReadMaskRaster(const char *filename) {
 }
 
 RwTexture *RwSetTextureMask(RwTexture *texture, RwRaster *mask) {
+    rwNoteChange();
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return nullptr;
     if (!lib->rasters.has(mask) || mask->owner) return rwFail(RW_ERR_BAD_ARGUMENT);
@@ -136,6 +138,7 @@ int RwGetTextureNumFrames(RwTexture *texture) {
 }
 
 RwTexture *RwSetTextureFrame(RwTexture *texture, int frame) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!texture) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (frame < 0 || frame >= frameCount(texture)) return rwFail(RW_ERR_BAD_FRAME);
@@ -145,6 +148,7 @@ RwTexture *RwSetTextureFrame(RwTexture *texture, int frame) {
 }
 
 RwTexture *RwTextureNextFrame(RwTexture *texture) {
+    rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!texture) return rwFail(RW_ERR_BAD_ARGUMENT);
     int frames = frameCount(texture);

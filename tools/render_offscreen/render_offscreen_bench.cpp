@@ -3,7 +3,8 @@
 // colour per face (N = 700: about 40 MB, 489k faces). The world is generated
 // here, once per size. Every run is a child process, so that its peak memory
 // (the child's maximum resident set) belongs to that run alone; the time is
-// the child's wall time from start to exit.
+// the child's wall time from start to exit, and cpuSec its processor time
+// (user and system), the figure to compare on a busy machine.
 #include "render_offscreen.h"
 #include "wrlcheck.h"
 
@@ -58,8 +59,18 @@ void removeWorlds() {
                         .c_str());
 }
 
-// Runs job in a child; its wall seconds and peak resident MiB. False when it failed.
-bool inChild(const std::function<int()> &job, double *seconds, double *peakMiB) {
+struct ChildCost {
+    double seconds = 0; // wall time
+    double cpu = 0;     // user and system seconds
+    double peakMiB = 0; // maximum resident set
+};
+
+double secondsOf(const timeval &t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+// Runs job in a child and measures it. False when it failed.
+bool inChild(const std::function<int()> &job, ChildCost *cost) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0) return false;
@@ -67,26 +78,30 @@ bool inChild(const std::function<int()> &job, double *seconds, double *peakMiB) 
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return false;
-    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    *peakMiB = double(usage.ru_maxrss) / 1024.0;
+    cost->seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost->cpu = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    cost->peakMiB = double(usage.ru_maxrss) / 1024.0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void run(benchmark::State &state, const std::function<int(const std::string &)> &job) {
     const int n = int(state.range(0));
     const std::string &world = gridWorld(n);
-    double peak = 0;
+    ChildCost cost;
+    double cpu = 0;
     for (auto _ : state) {
-        double seconds = 0;
-        if (!inChild([&] { return job(world); }, &seconds, &peak)) {
+        if (!inChild([&] { return job(world); }, &cost)) {
             state.SkipWithError("the world was not read or drawn");
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(cost.seconds);
+        cpu += cost.cpu;
     }
     const double faces = double(n - 1) * double(n - 1);
     state.counters["faces"] = faces;
-    state.counters["peakMiB"] = peak;
+    state.counters["peakMiB"] = cost.peakMiB;
+    state.counters["cpuSec"] = cpu / double(state.iterations());
     state.counters["us/face"] = benchmark::Counter(
         faces * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

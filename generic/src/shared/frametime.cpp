@@ -8,6 +8,7 @@ namespace {
 std::atomic<uint32_t> drawTime{0};     // last drawing's duration
 std::atomic<uint32_t> sincePrevious{0}; // previous end to this start
 std::atomic<uint32_t> period{0};       // previous end to this end
+std::atomic<uint32_t> worldChanges{0}; // qeWorldChangeCount
 
 } // namespace
 
@@ -21,4 +22,15 @@ void qeGetTimerValues(uint32_t *drawMs, uint32_t *sincePreviousMs, uint32_t *per
     if (drawMs) *drawMs = drawTime.load();
     if (sincePreviousMs) *sincePreviousMs = sincePrevious.load();
     if (periodMs) *periodMs = period.load();
+}
+
+void qeNoteWorldChange() {
+    // Not a locked increment: two threads that meet here may count one
+    // change between them, and the count still moved, which is all a reader
+    // asks of it.
+    worldChanges.store(worldChanges.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+uint32_t qeWorldChangeCount() {
+    return worldChanges.load(std::memory_order_relaxed);
 }

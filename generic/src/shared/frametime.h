@@ -1,6 +1,8 @@
 // frametime.h: the timing of the 3-D view's frames, stored by the view after
 // each drawing and read by the wake-up task (which skips the TimeSensor
-// update while frames come slower than once a second) and by navigation.
+// update while frames come slower than once a second) and by navigation;
+// and the count of world changes by which the view tells whether a new
+// frame would differ from the last.
 //
 // Program-wide: the view writes on the user-interface thread, the task thread
 // reads.
@@ -14,3 +16,9 @@
 void qeSetTimerValues(uint32_t drawMs, uint32_t sincePreviousMs, uint32_t periodMs);
 // Reads them; all 0 until the first drawing. Null addresses are skipped.
 void qeGetTimerValues(uint32_t *drawMs, uint32_t *sincePreviousMs, uint32_t *periodMs);
+
+// Counts a change of a field value of the world (what events, scripts and
+// the user interface set); the 3-D view draws a frame when the count moved
+// since its last one.
+void qeNoteWorldChange();
+uint32_t qeWorldChangeCount();

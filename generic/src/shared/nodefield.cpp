@@ -2,6 +2,7 @@
 // dispatch through it.
 #include "nodefield.h"
 
+#include "frametime.h"
 #include "message.h"
 #include "node.h"
 #include "qeassert.h"
@@ -151,6 +152,7 @@ int qeGFregisterUserFieldAccess(int vrmlType, QeUserFieldSetter setter, QeUserFi
 int qeGFsetNodeField(QeNode *node, const QeDictionaryEntry *name, int fieldId, int dataType,
                      void *value) {
     QE_ASSERT(node != nullptr);
+    qeNoteWorldChange(); // the next frame shows it
     const Row &row = rowOf(node->vrmlType);
     if (row.access == Access::byId && row.set) return row.set(node, fieldId, dataType, value);
     if (row.access == Access::byName && row.setUser)

@@ -161,6 +161,10 @@ const char *qeUFget3DMessage() {
 }
 
 void qeUFredraw3DView(QeMainPanel *panel) {
-    if (panel && panel->view && panel->view->head.window)
+    if (!panel || !panel->view || !panel->view->head.window) return;
+    // A frame that would show what the window already shows is not drawn.
+    if (qeUF3DWindowWantsFrameWT(panel->view))
         InvalidateRect(panel->view->head.window, nullptr, 0);
+    else
+        qeUFskip3DFrameWT(panel->view);
 }

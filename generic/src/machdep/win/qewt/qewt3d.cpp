@@ -7,9 +7,13 @@
 #include "instance.h"
 #include "qealloc.h"
 #include "qeclock.h"
+#include "qeobj.h"
 #include "qetask.h"
 #include "qethread.h"
+#include "rfcamera.h"
 #include "rfframe.h"
+#include "rwlib.h"
+#include "world.h"
 #include "worldload.h"
 
 #include <algorithm>
@@ -23,6 +27,7 @@ enum {
     RATE_WINDOW_MS = 1000,   // frames are counted over windows longer than this
     BLINK_PERIOD_MS = 250,   // a blink step
     MAX_COUNTED_INSTANCES = 4,
+    LOADING_FRAME_MS = 1000, // a loading world is shown once a second
     TICK_STEP_MS = 100, // the tick grows by this for each further instance
 };
 
@@ -38,6 +43,38 @@ uint32_t nowMs() {
     return static_cast<uint32_t>(qeClockMs());
 }
 
+// Remembers what the frame about to be drawn shows. Levels of detail are
+// examined a few per frame, so a change owes the frames of a full round.
+void noteShown(QeWT3DWindow *view, QeInstance *inst, QeWorld *world) {
+    const unsigned changes = RwGetChangeCount();
+    const uint32_t worldChanges = qeWorldChangeCount();
+    if (changes != view->shownChanges || worldChanges != view->shownWorldChanges ||
+        world != view->shownWorld)
+        view->settleFrames = (world->lodObjs.count + QE_LOD_PER_FRAME - 1) / QE_LOD_PER_FRAME;
+    else if (view->settleFrames > 0)
+        --view->settleFrames;
+    view->shownChanges = changes;
+    view->shownWorldChanges = worldChanges;
+    view->shownWorld = world;
+    view->shownLoadState = inst->loadState.load();
+    view->loadFrameDue = nowMs() + LOADING_FRAME_MS;
+}
+
+// The layer's camera posed from the world's active camera, as a frame would
+// pose it, so that a move of the user's eye counts as a change. False when
+// the world is busy.
+bool poseCamera(QeInstance *inst, QeWorld *world) {
+    if (!qeTryLockInstanceObjects(inst)) return false;
+    const QeObj *active = qeGetActiveCamera(world);
+    if (active && active->leaf) {
+        qeLockRender();
+        qeRwGetCamera(world);
+        qeUnlockRender();
+    }
+    qeUnlockInstanceObjects(inst);
+    return true;
+}
+
 // One frame of the current world into the context, timed.
 int drawFrame(QeWT3DWindow *view, QeDC *dc) {
     QeInstance *inst = instanceOf(view);
@@ -49,6 +86,7 @@ int drawFrame(QeWT3DWindow *view, QeDC *dc) {
     if (!world) return -1;
     if (int status = qeRenderSetWorldWindow(world, view->head.window, dc); status != 0)
         return status;
+    noteShown(view, inst, world);
     const uint32_t t0 = nowMs();
     const int status = qeShowWorld(world);
     const uint32_t t1 = nowMs();
@@ -123,6 +161,8 @@ int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
     switch (inst->loadState.load()) {
     case 1:
         drawNoWorld(view, dc);
+        view->shownLoadState = 1;
+        view->shownWorld = nullptr;
         return 0;
     case 2:
         if (qeGetCriticalSection()) return 0;
@@ -135,6 +175,36 @@ int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
         return drawUnderSemaphore(view, dc, false);
     default:
         return 0;
+    }
+}
+
+int qeUF3DWindowWantsFrameWT(QeWT3DWindow *view) {
+    QeInstance *inst = view ? instanceOf(view) : nullptr;
+    if (!inst) return 1;
+    const int state = inst->loadState.load();
+    QeWorld *world = inst->currentWorld;
+    if (state != view->shownLoadState || world != view->shownWorld) return 1;
+    if (state == 3) return int32_t(nowMs() - view->loadFrameDue) >= 0 ? 1 : 0;
+    if (state != 2 || !world) return 0;
+    if (view->settleFrames > 0 || !poseCamera(inst, world)) return 1;
+    return RwGetChangeCount() != view->shownChanges ||
+                   qeWorldChangeCount() != view->shownWorldChanges
+               ? 1
+               : 0;
+}
+
+void qeUFskip3DFrameWT(QeWT3DWindow *view) {
+    QeInstance *inst = view ? instanceOf(view) : nullptr;
+    if (!inst) return;
+    view->lastFrameEnd = nowMs();
+    qeSelectInstance(inst);
+    const int state = inst->loadState.load();
+    if (qeGetCriticalSection()) return;
+    if (state == 2) {
+        qePostNavStep(inst, 0);
+    } else if (state == 3 && inst->currentWorld) {
+        if (services.navWhileLoading) services.navWhileLoading();
+        qePostNavStep(inst, 0);
     }
 }
 

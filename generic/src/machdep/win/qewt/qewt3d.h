@@ -29,6 +29,14 @@ struct QeWT3DWindow {
     int blinkCount;          // blink steps left
     uint32_t blinkDue;       // milliseconds of the next blink step
     uint32_t blinkPeriod;    // milliseconds a blink step; 250 at start
+    // What the last frame showed, so that a tick draws only what changed:
+    unsigned shownChanges;      // the 3-D layer's change count when it began
+    uint32_t shownWorldChanges; // the world change count when it began
+    const void *shownWorld;     // the world it showed
+    int shownLoadState;         // the load state it was drawn in; 0 before the first
+    uint32_t loadFrameDue;      // milliseconds of the next frame while a world loads
+    int settleFrames;           // frames still owed after a change (levels of detail
+                                // are examined a few per frame)
 };
 
 // What the view asks of parts not built yet; a null member does nothing.
@@ -49,6 +57,14 @@ QeWT3DWindow *qeUFnew3DWindowWT(QeWTComponent *parent, int width, int height, vo
 // of the current world under the instance's object semaphore (waited for at
 // most 10 ms), 0 and 4 nothing. The frame's status, 0 when none was drawn.
 int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc);
+// Whether the tick should have the view painted: the world, its camera, its
+// load state or the view's world changed since the last frame (a loading
+// world at most once a second). 1 also when that cannot be told.
+int qeUF3DWindowWantsFrameWT(QeWT3DWindow *view);
+// The tick without a frame: what a paint would do besides drawing (the
+// navigation step), and the frame clock kept at the tick so that the next
+// frame's period does not count the idle time.
+void qeUFskip3DFrameWT(QeWT3DWindow *view);
 // The timing of one frame drawn from t0 to t1 (milliseconds): the frame
 // interval follows the drawing time plus 10 ms (at most 1000), and the frame
 // rate is counted over windows of more than a second.

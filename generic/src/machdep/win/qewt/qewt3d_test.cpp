@@ -1,9 +1,15 @@
-// Tests of the 3-D view: what it paints by load state, and the frame
-// interval and frame rate it derives from its drawing times.
+// Tests of the 3-D view: what it paints by load state, when the tick has it
+// paint, and the frame interval and frame rate it derives from its drawing
+// times.
+#include "frametime.h"
 #include "frontend_fake.h"
 #include "instance.h"
+#include "qeclock.h"
+#include "qethread.h"
 #include "qewt3d.h"
 #include "qewtframe.h"
+#include "rwlib.h"
+#include "world.h"
 
 #include <gtest/gtest.h>
 
@@ -101,3 +107,54 @@ TEST(ViewTiming, FramesAreCountedOverWindowsOfMoreThanASecond) {
 }
 
 } // namespace
+
+namespace {
+uint64_t testClockMs = 0;
+uint64_t testClock() {
+    return testClockMs;
+}
+} // namespace
+
+// The tick has the view painted only when a frame would differ from the last
+// one: a new load state or world, a change of the world or of the 3-D layer,
+// levels of detail still owed frames; a loading world once a second.
+TEST_F(View, TheTickAsksForAFrameOnlyWhenItWouldDiffer) {
+    inst.loadState = 1;
+    EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 1) << "never painted";
+    InvalidateRect(view->head.window, nullptr, 1);
+    qeWinPump(display, 0);
+    EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 0) << "\"Please load VRML file\" stands";
+
+    QeWorld world{};
+    inst.currentWorld = &world;
+    inst.loadState = 2;
+    EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 1) << "a world came";
+    ASSERT_EQ(qeRegisterInstance(&inst), 0); // the object semaphore the check takes
+    auto shown = [&](int state) { // as if the last frame was drawn now
+        view->shownWorld = &world;
+        view->shownLoadState = state;
+        view->shownChanges = RwGetChangeCount();
+        view->shownWorldChanges = qeWorldChangeCount();
+        view->settleFrames = 0;
+        view->loadFrameDue = uint32_t(testClockMs) + 1000;
+    };
+    shown(2);
+    EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 0) << "nothing changed";
+    qeNoteWorldChange();
+    EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 1) << "a field was set";
+    shown(2);
+    view->settleFrames = 1;
+    EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 1) << "levels of detail owe a frame";
+
+    qeSetClockSource(testClock);
+    inst.loadState = 3;
+    shown(3);
+    qeNoteWorldChange();
+    EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 0) << "loading: not before a second";
+    testClockMs += 1000;
+    EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 1) << "loading: once a second";
+    qeSetClockSource(nullptr);
+    qeUnregisterInstance(&inst);
+    inst.currentWorld = nullptr;
+    inst.loadState = 1;
+}
