@@ -1,5 +1,5 @@
-// fuzzstubs.cpp: the core services the converters use, for the standalone
-// fuzz program, which links the converter modules alone. Log lines are
+// fuzzstubs.cpp: the core services the converters and the RIFF reader use,
+// for the standalone fuzz programs, which link those modules alone. Log lines are
 // formatted (so their arguments are checked like in the program) and thrown
 // away; the system's folder of made files is "tmp/" below QE_HOME, as in the
 // program, or below /tmp when QE_HOME is not set.
