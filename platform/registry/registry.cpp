@@ -29,6 +29,14 @@ struct Store {
 std::mutex storeLock;     // one reader-modifier-writer at a time within the process
 std::string overridePath; // set by qeRegSetStorePath, "" for the default
 
+// The store kept in memory (qeRegKeepInMemory).
+struct MemoryStore {
+    bool on = false;     // the file is read once and never written
+    bool loaded = false; // the file was read into store
+    Store store;         // the store with the changes made since
+};
+MemoryStore memory;
+
 const char *const hexDigits = "0123456789ABCDEF";
 
 bool mustEscape(char c) {
@@ -163,7 +171,7 @@ std::string defaultStorePath() {
 
 // Reads the store; a missing file is an empty store. False when the file
 // exists but cannot be read, or no store path is known.
-bool load(const std::string &path, Store *store) {
+bool loadFile(const std::string &path, Store *store) {
     if (path.empty()) return false;
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return errno == ENOENT;
@@ -180,6 +188,19 @@ bool load(const std::string &path, Store *store) {
         if (end == std::string::npos) end = text.size();
         parseLine(text.substr(start, end - start), store);
         start = end + 1;
+    }
+    return ok;
+}
+
+bool load(const std::string &path, Store *store) {
+    if (memory.on && memory.loaded) {
+        *store = memory.store;
+        return true;
+    }
+    const bool ok = loadFile(path, store);
+    if (memory.on && ok) {
+        memory.store = *store;
+        memory.loaded = true;
     }
     return ok;
 }
@@ -218,7 +239,13 @@ bool writeAll(int fd, const std::string &text) {
 // Replaces the store file by a temporary file holding the new contents, so
 // that readers see either the old or the new store, never a part.
 bool save(const std::string &path, const Store &store) {
-    if (store.damaged || !makeParentFolders(path)) return false;
+    if (store.damaged) return false;
+    if (memory.on) {
+        memory.store = store;
+        memory.loaded = true;
+        return true;
+    }
+    if (!makeParentFolders(path)) return false;
     std::string temp = path + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
@@ -245,6 +272,12 @@ std::string qeRegStorePath() {
 void qeRegSetStorePath(const char *path) {
     std::lock_guard<std::mutex> hold(storeLock);
     overridePath = path ? path : "";
+}
+
+void qeRegKeepInMemory(int on) {
+    std::lock_guard<std::mutex> hold(storeLock);
+    memory = MemoryStore{};
+    memory.on = on != 0;
 }
 
 int qeRegKeyExists(const char *key) {

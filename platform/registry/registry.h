@@ -39,6 +39,11 @@ std::string qeRegStorePath();
 // goes back to the default.
 void qeRegSetStorePath(const char *path);
 
+// on 1: the store file is read once and never written; the changes made
+// since last in memory until on 0 (which drops them and goes back to the
+// file). A tool that only checks a world writes nothing of the user's.
+void qeRegKeepInMemory(int on);
+
 // 1 when the key exists, else 0.
 int qeRegKeyExists(const char *key);
 // Creates the key (and the store's folder) unless it exists: 0, or -1 when the

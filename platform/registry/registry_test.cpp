@@ -113,6 +113,36 @@ TEST_F(KeyStore, DamagedStoreIsReadButNeverOverwritten) {
     EXPECT_EQ(readFile(store), text);
 }
 
+// A checking tool reads the user's store and changes it in memory only.
+TEST_F(KeyStore, AStoreKeptInMemoryIsReadAndNeverWritten) {
+    fs::create_directories(store.parent_path());
+    const std::string text = "[A]\nkept\t1\t6F6B00\n";
+    std::ofstream(store, std::ios::binary) << text;
+    qeRegKeepInMemory(1);
+    QeRegValue v;
+    ASSERT_EQ(qeRegQueryValue("A", "kept", &v), 0);
+    EXPECT_EQ(v.data, bytes("ok\0", 3));
+    ASSERT_EQ(qeRegCreateKey(kKey), 0);
+    ASSERT_EQ(qeRegSetValue(kKey, "Verbose", REG_SZ, "yes\0", 4), 0);
+    ASSERT_EQ(qeRegSetValue("A", "kept", REG_SZ, "no\0", 3), 0);
+    ASSERT_EQ(qeRegQueryValue(kKey, "Verbose", &v), 0);
+    EXPECT_EQ(v.data, bytes("yes\0", 4));
+    ASSERT_EQ(qeRegQueryValue("A", "kept", &v), 0);
+    EXPECT_EQ(v.data, bytes("no\0", 3));
+    EXPECT_EQ(readFile(store), text);
+    // Back to the file: the changes are gone, and a store that was never
+    // there is not made either.
+    qeRegKeepInMemory(0);
+    ASSERT_EQ(qeRegQueryValue("A", "kept", &v), 0);
+    EXPECT_EQ(v.data, bytes("ok\0", 3));
+    EXPECT_EQ(qeRegKeyExists(kKey), 0);
+    fs::remove_all(store.parent_path());
+    qeRegKeepInMemory(1);
+    EXPECT_EQ(qeRegCreateKey(kKey), 0);
+    qeRegKeepInMemory(0);
+    EXPECT_FALSE(fs::exists(store.parent_path()));
+}
+
 TEST_F(KeyStore, UnusableFolderFailsInsteadOfWritingElsewhere) {
     std::ofstream(dir / "file") << "x";
     qeRegSetStorePath((dir / "file" / "registry").c_str()); // a file where the folder should be

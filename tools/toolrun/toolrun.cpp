@@ -5,6 +5,7 @@
 #include "instance.h"
 #include "msgtable.h"
 #include "qeflags.h"
+#include "registry.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ void viewSize(int *width, int *height) {
 
 void qeToolRunBegin(QeInstance *inst, std::string *out) {
     run = {inst, out};
+    // The user's preferences are read as they are; a default written on first
+    // use stays in memory: a tool writes nothing of the user's.
+    qeRegKeepInMemory(1);
     QeFrontEnd fe{};
     fe.currentInstance = currentInstance;
     fe.logWinAppendText = logLine;
@@ -56,6 +60,7 @@ void qeToolRunEnd() {
     qeGFfreeMessageTable();
     qeSetFrontEnd(nullptr);
     qeResetFlags();
+    qeRegKeepInMemory(0);
     run = {};
 }
 

@@ -1,7 +1,8 @@
 // toolrun.h: the front end a development tool runs under: an instance of the
 // tool's own answered as the current instance, every log line and box written
 // to the tool's output text, the "warning" category on and the numbered
-// messages loaded. One run at a time.
+// messages loaded, and the key store kept in memory (the user's preferences
+// are read, never written). One run at a time.
 #pragma once
 
 #include <string>

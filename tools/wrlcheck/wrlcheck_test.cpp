@@ -299,3 +299,25 @@ TEST(WrlCheck, TheProgramOnAHostileFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The user's configuration folder stays as it was: the preferences read on
+// the way (whose defaults the plug-in writes on first use) are not written.
+TEST(WrlCheck, TheProgramWritesNothingOfTheUsers) {
+    Folder f;
+    std::string file = f.write("w.wrl", "#VRML V2.0 utf8\nShape { geometry Box { } }\n");
+    std::filesystem::create_directories(f.path / "home" / "config");
+    std::string cmd = "HOME='" + (f.path / "home").string() + "' XDG_CONFIG_HOME='" +
+                      (f.path / "home" / "config").string() + "' '" + WRLCHECK_PROGRAM + "' '" +
+                      file + "' > /dev/null";
+    int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    std::vector<std::string> made;
+    for (auto &e : std::filesystem::recursive_directory_iterator(f.path / "home"))
+        made.push_back(e.path().string());
+    EXPECT_EQ(made, std::vector<std::string>{(f.path / "home" / "config").string()});
+}
+
+} // namespace

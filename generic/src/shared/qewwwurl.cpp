@@ -108,8 +108,7 @@ size_t rootLength(const std::string &url) {
     return p;
 }
 
-void normalize(std::string &s) {
-    const size_t start = rootLength(s);
+void normalizePath(std::string &s, size_t start) {
     for (size_t i = start; (i = s.find('/', i)) != std::string::npos;) {
         if (s.compare(i, 3, "/./") == 0) {
             s.erase(i, 2);
@@ -129,6 +128,17 @@ void normalize(std::string &s) {
     }
 }
 
+// Removes the "./" and "../" steps of the URL's path; its query and fragment
+// are data, not steps, and stay as they are.
+void normalize(std::string &s) {
+    const size_t start = rootLength(s);
+    const size_t tailAt = s.find_first_of("?#", start);
+    std::string tail = tailAt == std::string::npos ? "" : s.substr(tailAt);
+    if (tailAt != std::string::npos) s.erase(tailAt);
+    normalizePath(s, start);
+    s += tail;
+}
+
 const char *anchorResult(std::string text) {
     return qeSetInstanceText(qeGetCurrentInstance(), QE_TEXT_ANCHOR, std::move(text));
 }
@@ -137,6 +147,14 @@ const char *resolutionFails(const char *base, const char *url) {
     qeLogWarning("qeDdeParseAnchor: %s",
                  qeFormat("absolute : %s, relative : %s\n", base, url).c_str());
     return nullptr;
+}
+
+// The URL without its query and fragment: a '/' in them is no step of its path.
+std::string pathOf(const char *url) {
+    std::string s = url;
+    const size_t cut = s.find_first_of("?#", rootLength(s));
+    if (cut != std::string::npos) s.erase(cut);
+    return s;
 }
 
 // A relative url without leading '/' against base: its "../" steps climb from
@@ -336,7 +354,7 @@ const char *qeDdeParseAnchor(const char *base, const char *url) {
         size_t root = rootLength(base);
         if (root == 0) return resolutionFails(base, url);
         result = std::string(base, root) + url;
-    } else if (!resolveRelative(base, url, &result)) {
+    } else if (!resolveRelative(pathOf(base), url, &result)) {
         return resolutionFails(base, url);
     }
     normalize(result);

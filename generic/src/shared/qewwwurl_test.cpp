@@ -112,6 +112,12 @@ TEST_F(Urls, ResolutionAgainstABase) {
         {"dir/w.wrl", "x.wrl", "dir/x.wrl"},
         {"w.wrl", "x.wrl", nullptr},
         {"dir/w.wrl", "/x.wrl", nullptr}, // no root to keep
+        // A query or fragment is data: its "../" and '/' are no path steps.
+        {"http://h/a/b/w.wrl", "x.wrl?p=../../q/../r", "http://h/a/b/x.wrl?p=../../q/../r"},
+        {"http://h/a/b/w.wrl", "../x.wrl#s/./t/../u", "http://h/a/x.wrl#s/./t/../u"},
+        {"http://h/a/w.wrl?from=c/d/e", "x.wrl", "http://h/a/x.wrl"},
+        {"http://h/a/w.wrl#c/d", "../x.wrl", "http://h/x.wrl"},
+        {drive, "http://h/a/../b?c=/../d", "http://h/b?c=/../d"},
     };
     for (const Case &c : cases) {
         fe.log.clear();
