@@ -100,12 +100,21 @@ void serve(HostBrowser *b, const HostRequest &r) {
     HostInstance *inst = findInstance(b, r.npp);
     if (!inst) return; // the instance went away meanwhile
     std::string url = hostResolveUrl(inst->baseUrl, r.url);
+    // A page from the network never reads the user's files, as in any browser;
+    // a world opened from a local file may.
+    if (hostUrlScheme(url) == "file" && hostUrlScheme(inst->baseUrl) != "file")
+        return reportFailure(b, inst, url,
+                             "refused '" + url + "' for " + inst->baseUrl +
+                                 ": a world from the network may not read local files");
     HostFetch f = hostFetchUrl(url);
     if (f.temporary) hostKeepTemporary(b, f.file);
     if (!f.ok) return reportFailure(b, inst, url, f.error);
-    // One window per instance: a request for a frame shows its URL in this one.
+    // One window per instance: a request for a frame shows its URL in this one
+    // and becomes its document; a file fetched for a part of the world does not.
+    const std::string document = inst->baseUrl;
     std::string error;
     if (hostStreamFile(b, inst, url, f.file, &error) != 0) say(b, error);
+    if (!r.hasTarget) inst->baseUrl = document;
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 // browser does (as a file, after the data), pumps their windows every 20 ms
 // tick, takes snapshots of them and serves the
 // URL requests they make: local files and "file:" URLs where they lie, http
-// through libcurl into temporary files. A request that can't be served is
-// reported to its instance by ending the stream with a network error, so no
-// instance waits for it. What happens is told through the report function.
+// through libcurl into temporary files. As a browser does, it refuses a
+// "file:" URL asked for by an instance whose document came from the network.
+// A request that can't be served is reported to its instance by ending the
+// stream with a network error, so no instance waits for it. What happens is
+// told through the report function.
 //
 // Its Java runtime is a Java virtual machine started once per process; while
 // the browser has Java on, every thread that asks gets its environment of the
@@ -31,7 +33,8 @@ struct HostInstance {
     NPP_t npp{};         // the handle the plug-in knows it by
     HWND hwnd = nullptr; // its window, a top-level window of the browser's display
     NPWindow window{};   // the window record handed to the plug-in
-    std::string baseUrl; // URL of the world it shows, for relative requests
+    std::string baseUrl; // URL of the document it shows (the world, or the last URL opened
+                         // in its frame), for relative requests and the file policy
 };
 
 // One NPN_GetURL call waiting to be served.

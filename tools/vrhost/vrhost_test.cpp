@@ -6,12 +6,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -417,6 +419,142 @@ TEST(Vrhost, SigintEndsAHeadlessRunCleanly) {
     ASSERT_TRUE(eventually(30, [&] { return has(p.outSoFar(), "world loaded"); }));
     kill(p.pid, SIGINT);
     expectCleanEnd(p.finish(endLimit), "stopped by SIGINT");
+}
+
+// ---- worlds from the network, stops during the load ----
+
+// A fresh folder, removed with everything in it afterwards.
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+        path = tmp + "/vrhost-folder-XXXXXX";
+        if (!mkdtemp(path.data())) path.clear();
+    }
+    ~TempFolder() {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (auto &e : std::filesystem::directory_iterator(path))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+int count(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A texture that the server does not have: the plug-in's loader waits for it
+// while the host, which paints the view, must deliver the failure. The
+// texture is left out, every shape that names it asks once in all, and the
+// run ends on time, leaving nothing in its temporary folder.
+TEST(VrhostHttp, AMissingTextureIsLeftOutAndTheRunEndsOnTime) {
+    const std::string shape = "Shape { appearance Appearance { texture ImageTexture { url "
+                              "\"missing.jpg\" } } geometry Box { } }\n";
+    LoopbackHttpServer server(HttpPages{{"/w.wrl", "#VRML V2.0 utf8\n" + shape + shape}});
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    const int ticks = 10;
+    HostProcess p = startHost(
+        {"--headless", "--no-java", "--ticks", std::to_string(ticks), server.url("/w.wrl")},
+        {"TMPDIR=" + tmp.path});
+    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "vrhost: world loaded"); }))
+        << p.outSoFar();
+    // The run is over once the instance is gone; the leak check at the exit
+    // that follows takes its own time on a busy machine.
+    const auto loaded = std::chrono::steady_clock::now();
+    eventually(30, [&] { return has(p.outSoFar(), "instance destroyed"); });
+    const double afterLoad = secondsSince(loaded);
+    HostRun r = p.finish(endLimit);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_LT(afterLoad, ticks * 0.02 + 2) << r.out;
+    EXPECT_TRUE(has(r.out, "vrhost: ran 10 ticks")) << r.out;
+    EXPECT_EQ(count(r.out, "cannot fetch '" + server.url("/missing.jpg") + "'"), 1) << r.out;
+    EXPECT_EQ(server.served.load(), 2);
+    EXPECT_EQ(tmp.entries(), std::vector<std::string>{}) << "left in TMPDIR";
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+// Watches files for being opened or read.
+struct OpenWatch {
+    int fd = inotify_init1(IN_NONBLOCK);
+    ~OpenWatch() { close(fd); }
+    bool add(const std::string &file) {
+        return inotify_add_watch(fd, file.c_str(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    // True when a watched file was opened or read since.
+    bool touched() const {
+        alignas(inotify_event) char events[4096];
+        return read(fd, events, sizeof events) > 0;
+    }
+};
+
+// A world from the network that names the user's files gets none of them; the
+// same world opened from a local file reads them as before.
+TEST(VrhostHttp, AWorldFromTheNetworkReadsNoLocalFile) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string inlined = folder.path + "/marker.wrl", image = folder.path + "/marker.jpg";
+    std::ofstream(inlined) << "#VRML V2.0 utf8\nShape { geometry Sphere { } }\n";
+    std::ofstream(image) << "not a picture\n";
+    const std::string world =
+        "#VRML V2.0 utf8\nInline { url \"file://" + inlined +
+        "\" }\nShape { appearance Appearance { texture ImageTexture { url \"file://" + image +
+        "\" } } geometry Box { } }\n";
+    const std::string local = folder.path + "/w.wrl";
+    std::ofstream(local) << world;
+    LoopbackHttpServer server(HttpPages{{"/w.wrl", world}});
+    struct Case {
+        std::string url; // where the world comes from
+        bool reads;      // its local files are read
+    } cases[] = {{server.url("/w.wrl"), false}, {local, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        OpenWatch watch;
+        ASSERT_TRUE(watch.add(inlined) && watch.add(image));
+        HostRun r = runHost({"--headless", "--no-java", "--ticks", "5", c.url});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(watch.touched(), c.reads);
+        EXPECT_EQ(has(r.err, "may not read local files"), !c.reads) << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    }
+}
+
+// A world that takes long to build: many shapes in one group.
+std::string slowWorld(int shapes) {
+    std::string w = "#VRML V2.0 utf8\nGroup { children [\n";
+    for (int i = 0; i < shapes; ++i)
+        w += "Transform { translation " + std::to_string(i) +
+             " 0 0 children Shape { geometry Box { } } }\n";
+    return w + "] }\n";
+}
+
+// Stopped while the plug-in still builds the world: the loader hears the
+// stop between two nodes, the instance goes with its thread joined, and the
+// run ends cleanly and at once.
+TEST(VrhostStop, ASigintDuringTheLoadEndsTheLoaderAndTheRun) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string world = folder.path + "/slow.wrl";
+    std::ofstream(world) << slowWorld(40000);
+    HostProcess p = startHost({"--headless", "--no-java", "--ticks", "10", world});
+    ASSERT_TRUE(eventually(60, [&] { return has(readAll(p.err), "Loading file://"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(has(p.outSoFar(), "world loaded")) << "the world loaded before the stop";
+    const auto asked = std::chrono::steady_clock::now();
+    kill(p.pid, SIGINT);
+    eventually(30, [&] { return has(p.outSoFar(), "instance destroyed"); });
+    const double toEnd = secondsSince(asked);
+    HostRun r = p.finish(endLimit);
+    expectCleanEnd(r, "stopped by SIGINT");
+    EXPECT_LT(toEnd, 5.0) << r.out; // without the stop: the 10 s join bound, then a crash
+    EXPECT_FALSE(has(r.err, "did not end")) << r.err;
+    EXPECT_FALSE(has(r.err, "still runs")) << r.err;
 }
 
 // ---- scripted input ----

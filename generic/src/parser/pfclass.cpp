@@ -2,6 +2,7 @@
 #include "pfclass.h"
 
 #include "objtrans.h"
+#include "pfloop.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "qeassert.h"
@@ -133,6 +134,7 @@ int qePFsrhNode(VpNodeList *node, VpFieldList *field) {
 }
 
 int qePFtraverseNode(VpNodeList *node) {
+    if (qePFstopRequested()) return -1;
     VpNodeList *save = nullptr;
     bool swapped = qePFisUseObjectNode(node) && seams.swapUse && seams.restoreUse;
     if (swapped) seams.swapUse(&save, &node);

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -537,7 +538,13 @@ int qePFreadDQC(char **out) {
         int c = qePFgetc();
         if (c < 0) return -1;
         if (c == '"' && prev != '\\') break;
-        s.quoted.push_back(static_cast<char>(c));
+        try {
+            s.quoted.push_back(static_cast<char>(c));
+        } catch (const std::bad_alloc &) { // a string longer than the memory left
+            s.quoted = std::string();
+            qePFprintError("allocSTR", "Can not allocate memory for string.");
+            return -5;
+        }
         prev = c;
     }
     char *value = static_cast<char *>(qeMalloc(s.quoted.size() + 1));

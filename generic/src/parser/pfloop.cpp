@@ -18,6 +18,8 @@
 #include "pfsfnode.h"
 #include "pftext.h"
 #include "pfutil.h"
+#include "frontend.h"
+#include "instance.h"
 #include "qealloc.h"
 #include "vrml.h"
 
@@ -587,6 +589,7 @@ int readLoop(int mode) {
     if (mode == qePEloopFile) loop.braceCount = 0;
     if (mode == qePEloopProtoBody) qePFincDepth();
     for (;;) {
+        if (qePFstopRequested()) return -1;
         VpToken t = qePFnextToken();
         if (t.code == qePElexNone) return -1;
         // The end of the file inside a node, a PROTO body or an EXTERNPROTO
@@ -634,6 +637,11 @@ void freeMFNodeValue(void *holder) {
 }
 
 } // namespace
+
+int qePFstopRequested() {
+    const QeInstance *inst = qeGetCurrentInstance();
+    return inst && inst->stopLoading.load(std::memory_order_relaxed) ? 1 : 0;
+}
 
 int qePFreadLoop(int mode) {
     if (loop.nesting >= qePFmaxNesting) return nestedTooDeep();

@@ -38,7 +38,13 @@ inline constexpr int qePFmaxNesting = 300;
 // refused as an unknown field (numbered message 113).
 inline constexpr int qePFmaxFieldName = 255;
 
-// Reads in the given mode: 0; -1 (error, with its message); -5 out of memory;
+// 1 when the load that this thread reads for was asked to stop (Stop, or its
+// instance goes away): the read and the traversal then end at the next node
+// statement or node with -1, so that a stop ends even a long load at once.
+// 0 for a read outside an instance (the checking tool).
+int qePFstopRequested();
+
+// Reads in the given mode: 0; -1 (error, with its message, or a stop); -5 out of memory;
 // -11 a field read found a kinematic world (passed up unreported); -12 an
 // instance field its PROTO lacks; -13 a field its node lacks. A file read
 // (mode 0) that made nodes ends its list with a node of depth -1.

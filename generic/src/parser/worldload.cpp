@@ -19,6 +19,7 @@
 #include "qelocal.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "qewwwurl.h"
 #include "urlhash.h"
 #include "vrml.h"
 #include "world.h"
@@ -132,6 +133,7 @@ WalkResult walkTopNodes(VpNodeList *head, const char *localFile, QeWorld *world,
     QeTopObjList *lastTail = world->topObjTail;
     for (; cursor && cursor->depth >= 1; cursor = nextTopNode(cursor, level)) {
         int status = qePFtraverseVRML(&cursor, localFile);
+        if (status != 0 && stopRequested(inst)) break; // the part built so far stays
         if (status != 0) return {status, false};
         QeTopObjList *firstNew = lastTail ? lastTail->next : world->topObjHead;
         lastTail = world->topObjTail;
@@ -145,13 +147,12 @@ WalkResult walkTopNodes(VpNodeList *head, const char *localFile, QeWorld *world,
         status = constructFrom(cell, world);
         if (status != 0) return {finishParse(world, tail, status), true};
         if (inst) ++inst->loadProgress;
-        if (stopRequested(inst)) {
-            status = setDefaultNavi(world);
-            qePFfinishVRML(tail);
-            return {status, true};
-        }
+        if (stopRequested(inst)) break;
     }
-    return {0, false};
+    if (!stopRequested(inst)) return {0, false};
+    int status = setDefaultNavi(world);
+    qePFfinishVRML(tail);
+    return {status, true};
 }
 
 // Steps 17 to 20: the navigation defaults, the textures, the end of the
@@ -275,8 +276,12 @@ int qeAddPersonToWorld(QeWorld *world) {
         qeFatalError("qeAddPersonToWorld: can not read file %s", path.c_str());
         return -1;
     }
+    // The installation's own file, named with its local file: it is no request
+    // of the world, which may come from the network and read no local file.
     const char *url = qePathToFileUrl(path.c_str());
-    QeUrlHash *entry = url ? qeWwwLoadFile(url, nullptr) : nullptr;
+    QeUrlHash *entry = url && world->urlHash ? qeNewUrlHashEntry(world->urlHash, url, path.c_str(),
+                                                                 QE_MIME_WRL, QE_URL_NO_BASE)
+                                             : nullptr;
     if (!entry) return -1;
     QeObj *camera = nullptr;
     QeTopObjList *cell = qePFinCameraVRML(world, entry, &camera);

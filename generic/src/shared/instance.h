@@ -88,7 +88,8 @@ struct QeInstance {
     int32_t loadPendingTextures;                     // textures still to load
     int32_t loadProgress;                            // steps done of the current phase
     int32_t loadPhase;                               // 0 none, 1 objects, 2 textures, 3 done
-    int stopLoading;                                 // 1 once Stop was chosen or the page was left
+    std::atomic<int> stopLoading; // 1 once Stop was chosen or the page was left; read by the
+                                  // loader's reader between nodes, raised by the browser thread
     // Textures of the world being loaded: while it is built, shapes are
     // queued here and their images are read once it stands.
     int32_t textureMode = 1;     // 0 map at once, 1 queue (a world loads), 2 loading the queue

@@ -8,6 +8,7 @@
 #include "qelocal.h"
 #include "qewwwurl.h"
 #include "urlhash.h"
+#include "world.h"
 
 #include <atomic>
 #include <climits>
@@ -15,6 +16,22 @@
 namespace {
 
 std::atomic<QeUrlFetcher> fetcher{nullptr}; // registered by the plug-in host
+
+bool isFileUrl(const char *url) {
+    return url && qeGetUrlProtocol(url) == QE_PROTO_FILE;
+}
+
+// True when the world and every document on the way to the entry (the files
+// that named it, one through the other) are local files: only such a world
+// may read the user's files, as a browser lets only a local page do.
+bool namedByLocalFiles(const QeUrlHash *entry) {
+    const QeWorld *world = qeGetCurrentWorld();
+    const QeUrlHash *own = world ? world->ownUrlHash : nullptr;
+    if (own && own->absUrl && !isFileUrl(own->absUrl)) return false;
+    for (const QeUrlHash *p = entry->parent; p; p = p->parent)
+        if (p->absUrl && !isFileUrl(p->absUrl)) return false;
+    return true;
+}
 
 // The local file of url before preparation into *file, and whether the caller
 // may delete it (a download): false when there is none.
@@ -47,6 +64,12 @@ const char *qePluginGetLocalFile(QeUrlHash *entry) {
     entry->mimeType = qeGetMimeTypeFromExtension(entry->absUrl);
     std::string work;
     int deleteFlag = 0;
+    if (isFileUrl(entry->absUrl) && !namedByLocalFiles(entry)) {
+        qeLogMessage("qePluginGetLocalFile : '%s' is refused: a world from the network may not "
+                     "read local files.",
+                     entry->absUrl);
+        return nullptr;
+    }
     if (!localFileOf(entry->absUrl, &work, &deleteFlag)) return nullptr;
     char prepared[PATH_MAX];
     if (qePreProcessFile(deleteFlag, work.c_str(), prepared, sizeof prepared) != 0) {

@@ -1,6 +1,9 @@
 // localfile.h: bringing a cache entry's URL to a prepared local file.
 //
-// A "file:" URL names its local file directly. Any other URL is fetched by the
+// A "file:" URL names its local file directly, for a world that came from a
+// local file; one named by a world (or a document on the way to it) that came
+// from the network is refused with a log line, as a browser refuses a page
+// from the network the user's files. Any other URL is fetched by the
 // fetcher the plug-in host registers (it downloads the URL and names the
 // downloaded file, blocking the calling worker thread); without one such URLs
 // cannot be had. Downloads are the system's own files: they are marked as

@@ -189,8 +189,9 @@ const char *qeGetLocalFile(QeUrlHash *e) {
     if (!e) return nullptr;
     bool fetched = false;
     if (!e->localFilename) {
-        const char *name = qePluginGetLocalFile(e);
+        const char *name = e->failed ? nullptr : qePluginGetLocalFile(e);
         if (!name) {
+            e->failed = 1;
             qeLogWarning("qeGetLocalFile(): NULL");
             return nullptr;
         }

@@ -31,6 +31,7 @@ struct QeUrlHash {
     int mimeType;        // media kind (qewwwurl.h), 14 while unknown
     char *absUrl;        // the absolute URL, owned; the cache's key
     QeUrlHash *parent;   // the entry this one was resolved against, null for none
+    int failed;          // 1 once its file could not be had: it is not asked for again
 };
 
 // The parent that says "the url is absolute already; no base".
@@ -71,7 +72,9 @@ int qeHasLocalFile(const QeUrlHash *entry);
 
 // The local file, fetched first (qePluginGetLocalFile) when not yet known;
 // null when it cannot be had or does not open (a file just fetched that does
-// not open is reported with numbered message 10).
+// not open is reported with numbered message 10). A URL whose fetch failed is
+// not fetched again for the life of the cache: every shape that names a
+// missing texture asks once, not once each.
 const char *qeGetLocalFile(QeUrlHash *entry);
 // The entry's kind, fetching the file first when needed; 14 for a null entry
 // or a failed fetch.

@@ -234,6 +234,56 @@ TEST_F(Cache, FailedPreparationOfADownloadLeavesNothingBehind) {
     EXPECT_TRUE(fs::is_empty(dir.file("downloads")));
 }
 
+// Every shape naming a missing texture asks for it: it is fetched once, and
+// the later askers hear at once that it is not there.
+TEST_F(Cache, AFailedFetchIsNotRepeated) {
+    FakeFetcher fetcher(dir.file("downloads"));
+    QeUrlHash *e = qeWwwLoadFile("http://example.org/missing.jpg", nullptr);
+    for (int shape = 0; shape < 6; ++shape)
+        EXPECT_EQ(qeGetLocalFile(e), nullptr);
+    EXPECT_EQ(qeGetMimeType(e), 14);
+    EXPECT_EQ(fetcher.asked, std::vector<std::string>{"http://example.org/missing.jpg"});
+}
+
+// A browser lets only a page from a local file read local files: a file: URL
+// named by a world from the network, or by a file on the way to it that came
+// from the network, is refused without being opened.
+TEST(CachePolicy, OnlyWorldsFromLocalFilesReadLocalFiles) {
+    TempDir dir;
+    const std::string mine = writeFile(dir.file("mine/secret.wrl"), "#VRML V2.0 utf8\n");
+    const std::string url = "file://" + mine;
+    struct Case {
+        const char *world;  // where the world came from
+        const char *parent; // the file that names the URL, null: the world itself
+        bool read;          // the user's file is read
+    } cases[] = {
+        {"file:///home/u/w.wrl", nullptr, true},
+        {"file:///home/u/w.wrl", "file:///home/u/inline.wrl", true},
+        {"http://example.org/w.wrl", nullptr, false},
+        {"https://example.org/w.wrl", nullptr, false},
+        {"file:///home/u/w.wrl", "http://example.org/inline.wrl", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.world) + " " + (c.parent ? c.parent : ""));
+        FakeFrontEnd fe;
+        FakeWorld fw{fe, c.world};
+        FakeFetcher fetcher(dir.file("downloads"));
+        QeUrlHash *parent =
+            c.parent ? qeNewUrlHashEntry(fw.world.urlHash, c.parent, nullptr, 14, nullptr)
+                     : nullptr;
+        QeUrlHash *e = qeNewUrlHashEntry(fw.world.urlHash, url.c_str(), nullptr, 14, parent);
+        ASSERT_NE(e, nullptr);
+        const char *file = qeGetLocalFile(e);
+        EXPECT_EQ(file != nullptr, c.read);
+        if (c.read) EXPECT_STREQ(file, mine.c_str());
+        bool told = false;
+        for (const std::string &line : fe.log)
+            told = told || line.find("may not read local files") != std::string::npos;
+        EXPECT_EQ(told, !c.read);
+        EXPECT_TRUE(fetcher.asked.empty());
+    }
+}
+
 TEST_F(Cache, DeletingOneEntry) {
     std::string made = writeFile(dir.file("made.bmp"), "BMP");
     qeMarkMadeFile(made.c_str());

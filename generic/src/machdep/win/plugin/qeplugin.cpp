@@ -208,6 +208,8 @@ int qePluginDestroyInstance(QeInstance *inst) {
     if (!inst) return -1;
     qeSelectInstance(inst);
     // Its threads end and are joined first: none may touch the record once it goes.
+    // A load in progress hears the stop between two nodes and ends at once.
+    inst->stopLoading = 1;
     int ended = qeKillInstanceThreads(inst);
     qePluginDropUrlRequests(inst);
     closeFrame(inst);
@@ -332,6 +334,14 @@ int qePluginFetchUrl(const char *absUrl, std::string *localFile) {
     localFile->clear();
     if (!qeGetCurrentInstance() || !absUrl) return -1;
     std::string url = withSlashes(absUrl);
+    // The browser thread delivers the file and paints under the render lock:
+    // waiting here with that lock held would stop both for ever.
+    if (qeHoldsRenderLock()) {
+        qeLogMessage("qePluginFetchUrl() : '%s' is not fetched while the view is being built; "
+                     "it is left out.",
+                     url.c_str());
+        return -1;
+    }
     // Expect before queueing: the answer may come before this thread waits.
     if (qeThreadExpectUrlFile(url.c_str()) != 0) return -1;
     if (qePluginAddUrlRequest(QE_URL_FETCH, url.c_str()) != 0) {

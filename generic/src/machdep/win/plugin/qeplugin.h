@@ -61,7 +61,9 @@ int qePluginOpenLocalFile(const char *path);
 // behalf of the current instance and makes the calling worker thread wait for
 // the delivered file, whose local path goes to *localFile as delivered: the
 // cache prepares it. 0, or -1 (localFile empty) without an instance, when the
-// request can't be queued or when the browser delivers no file.
+// request can't be queued, when the browser delivers no file, or (told in the
+// log, nothing asked) when the calling thread holds the render lock, which the
+// browser thread needs to deliver.
 int qePluginFetchUrl(const char *absUrl, std::string *localFile);
 
 // Decodes a browser file name into out (size bytes): each "%" followed by two

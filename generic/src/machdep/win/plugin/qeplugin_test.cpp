@@ -253,6 +253,28 @@ TEST_F(Instance, TheUrlCacheFetchesWorldPartsThroughTheBrowser) {
     qeDeleteMadeFile(got.c_str());
 }
 
+// The browser thread delivers files and paints under the render lock: a
+// worker holding that lock while it waited for a file would stop both for
+// ever. Its fetch fails at once, and the browser is asked nothing.
+TEST_F(Instance, AWorkerHoldingTheRenderLockFetchesNothing) {
+    worker.fetch = [] {
+        qeLockRender();
+        std::string file;
+        const int status = qePluginFetchUrl("http://h/tex.jpg", &file);
+        qeUnlockRender();
+        return std::to_string(status) + file;
+    };
+    workerFetch = &worker;
+    ASSERT_NE(qeCreateThread(runWorkerFetch, inst, QE_THREAD_PLAIN), nullptr);
+    for (int i = 0; i < 5000 && !worker.done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(worker.result, "-1");
+    qeSelectInstance(inst);
+    qePluginSendUrlRequest();
+    EXPECT_EQ(run.browser.getUrlCount(), 0u);
+    EXPECT_TRUE(fakeLogHas(run.browser, {"http://h/tex.jpg", "is left out"}));
+}
+
 // A worker that keeps writing into its instance's record between its turns.
 void scribble(QeInstance *inst) {
     for (int i = 0;; ++i) {

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -38,6 +39,7 @@ std::atomic<QeInstance *> selected{nullptr}; // the browser thread's current ins
 
 // The four program-wide locks: binary semaphores, released by any thread.
 QeSemaphore *renderLock = nullptr;
+std::atomic<int> renderHolder{0}; // the thread that took the render lock, 0 when free
 QeSemaphore *criticalCountLock = nullptr;
 QeSemaphore *logWindowLock = nullptr;
 
@@ -103,7 +105,13 @@ void threadMain(QeInstance *inst) {
     QeThread *record = self;
     if (record->kind == QE_THREAD_PLAIN && qeThreadWait(record, QE_THREAD_RUNNABLE, 0) != 0)
         return qeThreadExit();
-    record->function(inst);
+    // A standard container that finds no memory throws: the worker's work is
+    // over, as with any out-of-memory failure, and the program goes on.
+    try {
+        record->function(inst);
+    } catch (const std::bad_alloc &) {
+        qeLogMessage("%s : out of memory (-5); the worker thread ends.", "qeCreateThread()");
+    }
     if (self) qeThreadExit();
 }
 
@@ -154,9 +162,14 @@ void qeThreadGlobalTerm() {
 
 void qeLockRender() {
     lockOf(renderLock);
+    renderHolder = qeCurrentThreadId();
 }
 void qeUnlockRender() {
+    renderHolder = 0;
     unlockOf(renderLock);
+}
+int qeHoldsRenderLock() {
+    return renderLock && renderHolder == qeCurrentThreadId() ? 1 : 0;
 }
 void qeLockThreadList() {
     listLock.lock();
@@ -258,7 +271,8 @@ int qeThreadIsInstanceThread(QeInstance *inst, int threadId) {
 }
 
 int qeCurrentThreadId() {
-    return static_cast<int>(syscall(SYS_gettid));
+    thread_local const int id = static_cast<int>(syscall(SYS_gettid));
+    return id;
 }
 
 QeThread *qeCreateThread(void (*function)(QeInstance *), QeInstance *inst, int kind) {

@@ -62,6 +62,9 @@ void qeThreadGlobalTerm();
 // The program-wide locks (binary, unowned: any thread may release them).
 void qeLockRender();
 void qeUnlockRender();
+// 1 when the calling thread took the render lock and holds it: such a thread
+// must not wait for the browser thread, which paints under that lock.
+int qeHoldsRenderLock();
 void qeLockThreadList();
 void qeUnlockThreadList();
 void qeLockCriticalSectionCount();

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -234,6 +236,37 @@ TEST_F(Scheduler, InstancesAreRegisteredOnceAndKnowTheirThreads) {
     qeThreadSelectInstance(a);
     EXPECT_EQ(qeThreadCurrentInstance(), a);
     EXPECT_EQ(qeThreadKind(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A worker whose standard container found no memory.
+void outOfMemory(QeInstance *) {
+    throw std::bad_alloc();
+}
+
+// The worker's work ends as with any out-of-memory failure; the program, the
+// turn and the other workers go on.
+TEST_F(Scheduler, AWorkerThatRunsOutOfMemoryEndsAndTheOthersGoOn) {
+    ended = 0;
+    QeInstance *inst = run.newInstance();
+    ASSERT_NE(qeCreateThread(outOfMemory, inst, QE_THREAD_PLAIN), nullptr);
+    ASSERT_NE(qeCreateThread([](QeInstance *) { ++ended; }, inst, QE_THREAD_PLAIN), nullptr);
+    ASSERT_TRUE(within5s([] { return ended == 1 && qeThreadCount() == 0; }));
+}
+
+// Only the thread that took the render lock holds it, and only until it lets go.
+TEST_F(Scheduler, TheRenderLockKnowsItsHolder) {
+    EXPECT_EQ(qeHoldsRenderLock(), 0);
+    qeLockRender();
+    EXPECT_EQ(qeHoldsRenderLock(), 1);
+    int elsewhere = -1;
+    std::thread([&] { elsewhere = qeHoldsRenderLock(); }).join();
+    EXPECT_EQ(elsewhere, 0);
+    qeUnlockRender();
+    EXPECT_EQ(qeHoldsRenderLock(), 0);
 }
 
 } // namespace
