@@ -239,6 +239,9 @@ int wsStartup(uint16_t version, QeWsaData *data) {
     if (!data) return QE_WSAEFAULT;
     std::lock_guard<std::mutex> hold(lock);
     ++started;
+    // The poller's wake-up is made once, so that descriptors counted after
+    // the start-up stay as they are.
+    if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     *data = QeWsaData{};
     data->version = version;
     data->highVersion = 0x0202;

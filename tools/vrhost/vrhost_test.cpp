@@ -1,10 +1,12 @@
 // Tests of the vrhost program as a user runs it: its help, its errors, and a
 // whole run of the plug-in on a world file and on an http URL.
+#include "diriserver_fake.h"
 #include "httpserver_fake.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -943,3 +945,113 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
 }
 
 } // namespace
+
+// ---- shared worlds ----
+
+// The shared example world naming the test server's port.
+std::string sharedWorld(uint16_t port) {
+    std::string text = readAll(QE_SOURCE_DIR "/examples/shared.wrl");
+    const size_t at = text.find("127.0.0.1:7100");
+    if (at != std::string::npos) text.replace(at, 14, "127.0.0.1:" + std::to_string(port));
+    const std::string name = tempName("shared-" + std::to_string(port)) + ".wrl";
+    std::ofstream(name) << text;
+    return name;
+}
+
+// Shares of a 160 x 120 BMP's left and right halves whose red stands out.
+std::pair<double, double> redHalves(const std::string &bmp) {
+    std::string data = readAll(bmp);
+    if (data.size() != 54u + 160u * 3u * 120u) return {-1, -1};
+    int left = 0, right = 0;
+    for (size_t i = 54; i + 2 < data.size(); i += 3) {
+        const int b = uint8_t(data[i]), g = uint8_t(data[i + 1]), r = uint8_t(data[i + 2]);
+        if (r > 2 * g + 20 && r > 2 * b + 20) ++(((i - 54) / 3 % 160) < 80 ? left : right);
+    }
+    return {left / (80.0 * 120.0), right / (80.0 * 120.0)};
+}
+
+// The whats of the server's captures for client 1, in order.
+std::vector<std::string> whats(DiriTestServer &server) {
+    std::vector<std::string> w;
+    for (const DiriCapture &c : server.captures())
+        if (c.client == 1) w.push_back(c.what);
+    return w;
+}
+
+// Runs the shared world against the server, with the preference "Verbose"
+// on so that the connection's log lines show; its run and snapshot.
+HostRun runShared(DiriTestServer &server, uint16_t port, const std::string &bmp,
+                  const char *ticks = "50") {
+    const std::string world = sharedWorld(port);
+    const std::string config = tempName("shared-config");
+    mkdir(config.c_str(), 0700);
+    mkdir((config + "/vereze-rerudez").c_str(), 0700);
+    const std::string store = config + "/vereze-rerudez/registry";
+    std::ofstream(store) << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n";
+    HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", ticks,
+                         "--snapshot", bmp, world},
+                        {"XDG_CONFIG_HOME=" + config});
+    unlink(world.c_str());
+    unlink(store.c_str());
+    rmdir((config + "/vereze-rerudez").c_str());
+    rmdir(config.c_str());
+    return r;
+}
+
+TEST(VrhostShared, EntersTheSharedWorldLogsInAndLeavesWithAGoodbye) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    const std::string bmp = tempName("shared") + ".bmp";
+    const HostRun r = runShared(server, server.port(), bmp);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty() && c.back().what == "close"; }));
+    const auto c = server.captures();
+    const std::vector<std::string> want = {"connect", "hello", "packet", "packet", "close"};
+    EXPECT_EQ(whats(server), want) << r.err;
+    ASSERT_EQ(c.size(), 5u);
+    const std::string login(c[2].bytes.begin(), c[2].bytes.end());
+    EXPECT_TRUE(has(login, "person.wrl"));
+    EXPECT_EQ(c[3].bytes.size(), 18u); // control code 3
+    EXPECT_EQ(c[3].bytes.back(), 3);
+    const auto [left, right] = redHalves(bmp);
+    EXPECT_GT(right, 0.01);
+    EXPECT_LT(left, right / 4);
+    unlink(bmp.c_str());
+}
+
+TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
+    struct Case {
+        const char *name;
+        bool listening;         // a server is there
+        DiriAnswer answer;      // its answer to the hello
+        std::vector<uint8_t> raw; // bytes after the login
+        const char *told;       // what stands in the output
+    } cases[] = {
+        {"nothing listening", false, DiriAnswer::Hello, {}, "Can not connect to the shared-world"},
+        {"garbage for a hello", true, DiriAnswer::Garbage, {}, "did not answer the greeting"},
+        {"a class-3 byte", true, DiriAnswer::Hello, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+         "packets out of sync, the connection is closed"},
+        {"a header announcing 100,000", true, DiriAnswer::Hello,
+         {0, 0, 0, 0, 1, 0, 0, 0, 77, 0, 0, 0, 7, 0, 1, 0x86, 0xA0}, "packets out of sync, the connection is closed"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        DiriTestServer server(DiriRole::World);
+        server.answer = k.answer;
+        server.rawAfterLogin = k.raw;
+        ASSERT_EQ(server.start(), 0);
+        const uint16_t port = server.port();
+        if (!k.listening) server.stop();
+        const std::string bmp = tempName("shared-fault") + ".bmp";
+        // Two seconds: the task thread meets the fault on a busy machine too.
+        const HostRun r = runShared(server, port, bmp, "100");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        EXPECT_TRUE(has(r.err, k.told)) << r.err;
+        const auto [left, right] = redHalves(bmp);
+        EXPECT_GT(right, 0.01);
+        EXPECT_LT(left, right / 4);
+        unlink(bmp.c_str());
+    }
+}

@@ -8,9 +8,11 @@
 #include "frontend.h"
 #include "funsf.h"
 #include "qepath.h"
+#include "ring.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 struct NPP_t;
 struct NPWindow;
@@ -132,4 +134,16 @@ struct QeInstance {
     // reads it after. A copy: the face may go with an unloaded world.
     QeSFVec3f lastHitFaceNormal; // in the face's object frame, unnormalised
     int lastHitFaceNormalSet;    // 1 while lastHitFaceNormal holds one
+    // The shared-world connection. diriLock guards the socket and the state
+    // where the task thread (reading) and the connecting or leaving thread meet.
+    std::mutex diriLock;                // held around reads and the socket's closing
+    int diriSocket = -1;                // the connection's socket; only valid in states 2 and 3
+    std::atomic<int> diriState;         // 0 idle, 1 connecting, 2 connected, 3 closing
+    std::atomic<int> diriBlockingConnect; // 1 while a connect waits
+    std::atomic<int> diriReading;       // 1 while the socket procedure runs (no re-entry)
+    uint32_t diriClientId;              // from the server hello: the sender id of our packets
+    uint32_t diriHandshakeId;           // from the server hello: the login's channel id
+    uint32_t diriChannelId;             // the channel of our class-0 packets: the handshake id
+                                        // until the server's type 1 delivers another
+    DiriBuffer diriBuffer;              // bytes read and not yet dispatched
 };

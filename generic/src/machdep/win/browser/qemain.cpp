@@ -13,6 +13,7 @@
 #include "objtrans.h"
 #include "pref.h"
 #include "qealloc.h"
+#include "qediri.h"
 #include "qeflags.h"
 #include "qeinit.h"
 #include "qemainev.h"
@@ -102,8 +103,25 @@ void runWakeUp(QeInstance *inst);
 int registerTaskWork() {
     QeTaskWork work{};
     work.wakeUp = runWakeUp;
+    work.sockProc = qeSockProc;
     qeSetTaskWork(&work);
     return 0;
+}
+
+// The shared-world client: the socket library, connecting on entering a
+// world that names a server, leaving, and a world a location server names.
+void registerSharedWorld() {
+    QeMainServices svc{};
+    svc.loadWinsock = qeLoadWinsock;
+    svc.closeWinsock = [] { qeCloseWinsock(); };
+    svc.connect = [](QeInstance *) { qeDIRIConnect(); };
+    svc.exitSharedWorld = [](QeInstance *) { qeDIRIExit(); };
+    qeSetMainServices(&svc);
+    QeDiriHost host{};
+    host.requestLoadURL = [](QeInstance *inst, const char *url) {
+        return qeWFrequestLoadURL(inst, url, nullptr);
+    };
+    qeDIRIsetHost(&host);
 }
 
 struct Step {
@@ -368,6 +386,9 @@ void qeMainTermInstance(QeInstance *inst) {
     dropPostedRequests(inst);
     // Its worlds would point at a record about to be freed.
     qeSelectInstance(inst);
+    // A shared world is left with a goodbye, its socket closed.
+    qeMainSvc().stopPersonUpdate(inst);
+    qeMainSvc().exitSharedWorld(inst);
     qeDeleteInstanceWorlds(inst);
     qeVFfreePendingTextures(inst);
     qeUnregisterInstance(inst);
@@ -569,4 +590,5 @@ void qeMainRegisterFrame() {
                                    qeMainTermInstance, qeMainBuildFrame,  moveFrame,
                                    closeFrame,         qeMainStartLoader, qeMainTick};
     qeSetFrameServices(&frame);
+    registerSharedWorld();
 }

@@ -173,10 +173,9 @@ void dropFiles(QeWTComponent *c, HDROP drop) {
     DragFinish(drop);
 }
 
-// The socket's message: a closed connection is closed on the task thread,
-// which reads the socket, never here.
+// The socket's message, read or close: the task thread reads and closes the
+// socket, never the window's thread.
 void socketEvent(QeWTComponent *c, HWND hwnd, WPARAM wparam, LPARAM lparam) {
-    if ((lparam & 0xFFFF) != QE_FD_CLOSE) return;
     if (QeInstance *inst = instanceOf(c))
         qePostSocketMessage(inst, hwnd, QE_WM_SOCKET_EVENT, wparam, lparam);
 }

@@ -74,7 +74,6 @@ enum {
     QE_WT_DROP_NAME_MAX = 260,        // characters of a dropped file's name the kit takes
     QE_WM_SOCKET_EVENT = WM_USER + 4, // the shared-world socket's message
     QE_WM_BLINK = WM_USER + 5,        // blink the 3-D view's border
-    QE_FD_CLOSE = 0x20,               // the socket event of a closed connection
 };
 
 typedef int (*QeWTEventHandler)(QeWTComponent *component, QeWTEvent *event); // 1 consumed

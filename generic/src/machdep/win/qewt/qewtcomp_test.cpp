@@ -12,6 +12,7 @@
 #include "qewtframe.h"
 #include "qewtidmgr.h"
 #include "qewtplace.h"
+#include "winsock.h"
 #include "scheduler_fake.h"
 #include "windriver.h"
 
@@ -177,13 +178,13 @@ TEST_F(Kit, OneDroppedFileIsNamedAndOthersRaiseNothing) {
     qeUFdeleteComponentWT(&f->head);
 }
 
-TEST_F(Kit, AClosedSocketIsQueuedOnceForTheTaskThread) {
+TEST_F(Kit, SocketMessagesAreQueuedOnceForTheTaskThread) {
     SchedulerRun run{qeTestJavaWorkers};
     QeInstance *inst = run.newInstance();
     QeWTFrame *f = frame(inst);
     for (int i = 0; i < 2; ++i)
         SendMessageA(f->head.window, QE_WM_SOCKET_EVENT, 7, QE_FD_CLOSE);
-    SendMessageA(f->head.window, QE_WM_SOCKET_EVENT, 7, 1); // a read: the task thread's own
+    SendMessageA(f->head.window, QE_WM_SOCKET_EVENT, 7, QE_FD_READ); // joins the same request
     EXPECT_EQ(qeTaskQueueCount(inst, QE_TASK_SOCKET), 1);
     EXPECT_EQ(qeTaskQueueCount(inst, -1), 1);
     qeUFdeleteComponentWT(&f->head);

@@ -1,0 +1,122 @@
+// qesockproc.cpp: the socket procedure: on the task thread, reads what the
+// server sent into the instance's receive ring and hands whole packets to
+// their handlers, while the 3-D view is kept from drawing the objects they
+// change. A closed peer or a stream that lost its packet boundaries ends the
+// connection here.
+#include "qediri.h"
+
+#include "codec.h"
+#include "dispatch.h"
+#include "instance.h"
+#include "message.h"
+#include "qetask.h"
+#include "qethread.h"
+#include "world.h"
+
+#include <algorithm>
+
+namespace {
+
+// Packets handed on in one pass at most; a server that never pauses cannot
+// keep the task thread from its other work.
+constexpr int PASS_PACKETS = 512;
+
+enum Pass { DONE, LEAVE, AGAIN };
+
+// Whether the packet at the read index is an add-object message (class 0,
+// type 2); its head may wrap round the end of the ring.
+bool isAddObject(const DiriBuffer *b) {
+    uint8_t head[13];
+    for (int i = 0; i < 13; ++i) head[i] = b->data[(b->read + i) % DIRI_BUFFER_SIZE];
+    const uint32_t type = uint32_t(head[9]) << 24 | uint32_t(head[10]) << 16 |
+                          uint32_t(head[11]) << 8 | head[12];
+    return head[0] == 0 && type == DIRI_T_ADD_OBJECT;
+}
+
+// Reads what is there now into the ring (never more than its free room).
+// DONE when nothing is there, AGAIN after a read, LEAVE when the peer closed
+// or the read failed.
+Pass readSome(QeInstance *inst) {
+    QeWinsockTable &ws = qeWinsock();
+    static thread_local uint8_t chunk[DIRI_BUFFER_SIZE];
+    int got;
+    {
+        std::lock_guard<std::mutex> hold(inst->diriLock);
+        if (inst->diriState != QE_DIRI_CONNECTED) return DONE;
+        unsigned long avail = 0;
+        if (ws.ioctlSocket(inst->diriSocket, QE_FIONREAD, &avail) != 0 || avail == 0) return DONE;
+        const int room = diriBufferFree(&inst->diriBuffer);
+        const int want = int(std::min<unsigned long>(avail, unsigned(room)));
+        if (want <= 0) return DONE;
+        got = ws.recv(inst->diriSocket, reinterpret_cast<char *>(chunk), want, 0);
+        if (got < 0) {
+            qeLogVerbose("qeSockProc: recv failed (%d).", ws.getLastError());
+            return LEAVE;
+        }
+    }
+    if (got == 0) {
+        qeLogVerbose("qeSockProc: socket close detected.");
+        return LEAVE;
+    }
+    const int status = diriPutData(&inst->diriBuffer, chunk, got);
+    if (status != 0) qeLogVerbose("diriPutData: failed %d", status);
+    return AGAIN;
+}
+
+// One pass of the read loop.
+Pass pass(QeInstance *inst) {
+    DiriBuffer *b = &inst->diriBuffer;
+    for (int handed = 0;;) {
+        const int n = diriPacketLength(b);
+        if (n <= 0 && n != DIRI_UNKNOWN && n != DIRI_TOO_LONG) {
+            const Pass r = readSome(inst);
+            if (r != AGAIN) return r;
+            continue;
+        }
+        const bool add = n > 0 && isAddObject(b);
+        qeLockInstanceObjects(inst);
+        const int status = diriDispatch(b);
+        qeUnlockInstanceObjects(inst);
+        if (status < 0) qeLogVerbose("diriDispatch failed (%d)", status);
+        if (b->outOfSync) {
+            qeLogVerbose("qeSockProc: packets out of sync, the connection is closed.");
+            return LEAVE;
+        }
+        if (add || ++handed >= PASS_PACKETS) return AGAIN;
+    }
+}
+
+bool namesServer(const QeWorld *world) {
+    return world->dazuWorldInfo.tzDranel || world->dazuWorldInfo.tzDranelWLS;
+}
+
+} // namespace
+
+int qeSockProc(void *window, unsigned message, uintptr_t wparam, intptr_t lparam) {
+    QeInstance *inst = qeGetCurrentInstance();
+    QeWorld *world = inst ? inst->currentWorld : nullptr;
+    if (!world || !namesServer(world) || !world->personRoot ||
+        inst->diriState != QE_DIRI_CONNECTED)
+        return -1;
+    if (message != QE_WM_DIRI_SOCKET) return 0;
+    if (inst->diriReading.exchange(1)) return 0;
+    if (!qeWinsockLoaded()) {
+        inst->diriReading = 0;
+        return -1;
+    }
+    Pass r = pass(inst);
+    // The close is acted on once everything before it was handed on.
+    if (r == DONE && (lparam & 0xFFFF) == QE_FD_CLOSE) r = LEAVE;
+    inst->diriReading = 0;
+    if (r == AGAIN) {
+        // Packets wait in the ring with no socket event to come for them:
+        // the same message runs the next pass.
+        qePostSocketMessage(inst, window, message, wparam, lparam);
+        return 0;
+    }
+    if (r == LEAVE) {
+        qeDIRILeave(inst, world);
+        return -1;
+    }
+    return 0;
+}
