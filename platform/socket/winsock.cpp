@@ -93,9 +93,18 @@ QeSockPoster poster = nullptr;
 bool blocking = false;
 bool cancelAsked = false;
 
+// A thread still running at the program's end (no clean-up was called) is
+// let go rather than ending the process.
+struct PollerThread : std::thread {
+    using std::thread::operator=;
+    ~PollerThread() {
+        if (joinable()) detach();
+    }
+};
+
 // The poller: it rebuilds its poll set whenever woken, and tells what it has
 // seen, so that a socket leaving it is never polled after it was closed.
-std::thread poller;
+PollerThread poller;
 int wakeFd = -1;
 bool pollerStop = false;
 uint64_t generation = 0;     // changes of the watched set
