@@ -944,6 +944,55 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
     expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
 }
 
+// ---- routes into geometry ----
+
+// The rows of a 128 x 128 BMP that hold a red pixel.
+int redRows(const std::string &bmp) {
+    std::string data = readAll(bmp);
+    if (data.size() != 54u + 128u * 3u * 128u) return -1;
+    int rows = 0;
+    for (size_t y = 0; y < 128; ++y) {
+        bool red = false;
+        for (size_t x = 0; x < 128 && !red; ++x) {
+            const size_t i = 54 + y * 384 + x * 3; // blue green red
+            red = uint8_t(data[i + 2]) > 60 && uint8_t(data[i + 1]) < 40 && uint8_t(data[i]) < 40;
+        }
+        rows += red;
+    }
+    return rows;
+}
+
+// A TimeSensor drives a CoordinateInterpolator into an Extrusion's spine: the
+// red column is drawn three units high instead of the one it was read with.
+TEST(Vrhost, ARouteIntoAnExtrusionsSpineReshapesWhatIsDrawn) {
+    const std::string world = "#VRML V2.0 utf8\n"
+                              "Viewpoint { position 0 1.5 8 }\n"
+                              "Shape {\n"
+                              "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                              "  geometry DEF E Extrusion { spine [0 0 0, 0 1 0] }\n"
+                              "}\n";
+    const std::string routes =
+        "DEF T TimeSensor { loop TRUE }\n"
+        "DEF C CoordinateInterpolator { key [0 1] keyValue [0 0 0, 0 3 0, 0 0 0, 0 3 0] }\n"
+        "ROUTE T.fraction_changed TO C.set_fraction\n"
+        "ROUTE C.value_changed TO E.set_spine\n";
+    int rows[2] = {0, 0};
+    for (int routed = 0; routed < 2; ++routed) {
+        const std::string base = tempName(routed ? "spine-routed" : "spine-still");
+        const std::string file = base + ".wrl", bmp = base + ".bmp";
+        std::ofstream(file, std::ios::binary) << world + (routed ? routes : "");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "60",
+                             "--snapshot", bmp, file});
+        rows[routed] = redRows(bmp);
+        unlink(file.c_str());
+        unlink(bmp.c_str());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(has(r.err, "non supported VRML type")) << r.err;
+    }
+    EXPECT_GT(rows[0], 10) << "the still column is drawn";
+    EXPECT_GE(rows[1] * 2, rows[0] * 5) << rows[1] << " rows against " << rows[0];
+}
+
 } // namespace
 
 // ---- shared worlds ----

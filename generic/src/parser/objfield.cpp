@@ -1,10 +1,6 @@
 // objfield.cpp: the field setters and getters of grouping, camera, light, fog,
-// background and navigation-info nodes.
-//
-// Each handler is a table of its fields (id, data type, what the setter and
-// the getter do with it) and two small functions that apply a value and hand
-// out a stored one; the frame below answers every row that does not reach
-// those functions, so the messages and the refusals are the same everywhere.
+// background and navigation-info nodes, each a table of its fields run
+// through the frame of objframe.h.
 #include "objfield.h"
 
 #include "boundcube.h"
@@ -14,12 +10,14 @@
 #include "fieldseam.h"
 #include "frontend.h"
 #include "funmf.h"
+#include "geomfield.h"
 #include "message.h"
 #include "msgtable.h"
 #include "mwworldrec.h"
 #include "nodefield.h"
 #include "objattr.h"
 #include "objext.h"
+#include "objframe.h"
 #include "objseam.h"
 #include "objtrans.h"
 #include "pmath.h"
@@ -39,164 +37,7 @@
 
 namespace {
 
-// ---- the frame ----
-
-// What a setter does with a field.
-enum class Set : unsigned char {
-    invalid,        // "invalid field kind"
-    apply,          // the handler's apply function
-    model,          // kept by the object model: message 211, 0
-    notImplemented, // "changing ... is not implemented yet", -1
-    notImplTight,   // the same, written without the blank after the colon
-};
-// What a getter does with a field.
-enum class Get : unsigned char {
-    invalid,        // "invalid field kind"
-    give,           // the handler's give function
-    model,          // kept by the object model: message 211, -1
-    notImplemented, // "getting ... is not implemented yet", -1
-};
-
-struct FieldRow {
-    int fieldId;       // field id
-    int type;          // the field's data type
-    Set set;           // what the setter does
-    Get get;           // what the getter does
-    unsigned only = 0; // the light kinds that have the field (kLight*); 0: every kind
-};
-
-// One handler's names and fields.
-struct Handler {
-    const char *setName;            // the setter's name in messages
-    const char *getName;            // the getter's name in messages
-    const char *typeName;           // node type name of message 211
-    std::span<const FieldRow> rows; // its fields
-    unsigned kind = 0;              // the light kind (rows with `only` are filtered by it)
-};
-
-const char *fieldName(int fieldId) {
-    const char *name = qeGFgetFieldName(fieldId);
-    return name ? name : "";
-}
-
-const FieldRow *rowOf(const Handler &h, int fieldId) {
-    for (const FieldRow &r : h.rows)
-        if (r.fieldId == fieldId && (r.only == 0 || (r.only & h.kind))) return &r;
-    return nullptr;
-}
-
-int refuse(const char *format, const char *name, int fieldId) {
-    qeLogWarning(format, name, fieldName(fieldId));
-    return -1;
-}
-
-// The answer of a setting whose row does not reach the apply function: true
-// with *result; false when the value is to be applied.
-bool settleSet(const Handler &h, const FieldRow *row, int fieldId, int dataType, int *result) {
-    const Set set = row ? row->set : Set::invalid;
-    switch (set) {
-    case Set::invalid:
-        *result = refuse("%s : invalid field kind. '%s'", h.setName, fieldId);
-        return true;
-    case Set::model:
-        qeGFverboseMessageLog(211, h.typeName, fieldName(fieldId));
-        *result = 0;
-        return true;
-    case Set::notImplemented:
-        *result = refuse("%s : changing '%s' is not implemented yet.", h.setName, fieldId);
-        return true;
-    case Set::notImplTight:
-        *result = refuse("%s :changing '%s' is not implemented yet.", h.setName, fieldId);
-        return true;
-    case Set::apply:
-        break;
-    }
-    // A value of another type would be read as the wrong record.
-    if (dataType != row->type) {
-        qeLogWarning("%s : data type %d does not fit '%s'.", h.setName, dataType,
-                     fieldName(fieldId));
-        *result = -1;
-        return true;
-    }
-    return false;
-}
-
-// The same for a getter; on false *dataType holds the field's type.
-bool settleGet(const Handler &h, const FieldRow *row, int fieldId, int *dataType, int *result) {
-    const Get get = row ? row->get : Get::invalid;
-    *result = -1;
-    switch (get) {
-    case Get::invalid:
-        refuse("%s : invalid field kind '%s'", h.getName, fieldId);
-        return true;
-    case Get::model:
-        qeGFverboseMessageLog(211, h.typeName, fieldName(fieldId));
-        return true;
-    case Get::notImplemented:
-        refuse("%s : getting '%s' is not implemented yet.", h.getName, fieldId);
-        return true;
-    case Get::give:
-        break;
-    }
-    *dataType = row->type;
-    return false;
-}
-
-// Runs a setting through the frame and, when it is to be applied, apply.
-template <class Apply>
-int dispatchSet(const Handler &h, int fieldId, int dataType, void *value, Apply apply) {
-    int result;
-    if (settleSet(h, rowOf(h, fieldId), fieldId, dataType, &result)) return result;
-    return apply(fieldId, value);
-}
-
-// Runs a getting through the frame and, when a value is to be handed out, give.
-template <class Give>
-int dispatchGet(const Handler &h, int fieldId, int *dataType, void **value, Give give) {
-    int result;
-    if (settleGet(h, rowOf(h, fieldId), fieldId, dataType, &result)) return result;
-    return give(fieldId, value);
-}
-
-QeObj *objOf(QeNode *node) {
-    return reinterpret_cast<QeObj *>(node); // every object begins with its head
-}
-
-// Hands out a stored value: 0.
-int handOut(void **value, void *at) {
-    *value = at;
-    return 0;
-}
-
-// The extension record of the kind, or null after "%s : fail to get extension node.".
-template <class T> T *extensionOf(QeObj *obj, uint32_t kind, const char *name) {
-    auto *data = static_cast<T *>(qeGetObjExtension(obj, kind));
-    if (!data) qeLogWarning("%s : fail to get extension node.", name);
-    return data;
-}
-
-// A change to what the renderer built for the object: its part is destroyed
-// before and built again after, and the building's status is the answer.
-template <class Change> int rebuilding(QeObj *obj, Change change) {
-    const bool built = obj->rendering != nullptr;
-    const QeObjSeam &seam = qeObjSeam();
-    if (built) seam.renderDestructPartInViewer(obj);
-    const int result = change();
-    return built ? seam.renderConstructPartInViewer(obj) : result;
-}
-
-// Replaces an owned text by a copy of text; the copy is made before the old
-// text goes, so a text handed out by a getter can be set back. 0 or -1.
-int replaceText(char **slot, const char *text, const char *setName, const char *what) {
-    char *copy = qeStrdup(text ? text : "");
-    if (!copy) {
-        qeLogWarning("%s : fail to copy a %s.", setName, what);
-        return -1;
-    }
-    qeFree(*slot);
-    *slot = copy;
-    return 0;
-}
+using namespace qeframe;
 
 constexpr int kSF3 = qeGEsfVec3f;
 
@@ -997,6 +838,15 @@ int qeGFregisterObjectFieldAccess() {
         {qeGEvrmlSpotLight, qeGFsetSpotLightField, qeGFgetSpotLightField},
         {qeGEvrmlSwitch, qeGFsetSwitchField, qeGFgetSwitchField},
         {qeGEvrmlTransform, qeGFsetTransformField, qeGFgetTransformField},
+        {qeGEvrmlBox, qeGFsetBoxField, qeGFgetBoxField},
+        {qeGEvrmlCone, qeGFsetConeField, qeGFgetConeField},
+        {qeGEvrmlCylinder, qeGFsetCylinderField, qeGFgetCylinderField},
+        {qeGEvrmlElevationGrid, qeGFsetElevationGridField, qeGFgetElevationGridField},
+        {qeGEvrmlExtrusion, qeGFsetExtrusionField, qeGFgetExtrusionField},
+        {qeGEvrmlIndexedFaceSet, qeGFsetIndexedFaceSetField, qeGFgetIndexedFaceSetField},
+        {qeGEvrmlIndexedLineSet, qeGFsetIndexedLineSetField, qeGFgetIndexedLineSetField},
+        {qeGEvrmlPointSet, qeGFsetPointSetField, qeGFgetPointSetField},
+        {qeGEvrmlSphere, qeGFsetSphereField, qeGFgetSphereField},
     };
     int result = 0;
     for (const Access &a : kAccess)

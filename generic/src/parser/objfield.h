@@ -67,6 +67,7 @@ int qeGFgetNavigationInfoField(QeNode *node, int fieldId, int *dataType, void **
 int qeGFsetBackgroundTexture(QeWorld *world, MFUrlHash *side, const QeMFString *urls,
                              QeUrlHash *base);
 
-// Registers every pair above in the per-type field table. 0, or -1 when the
-// table refuses one (the others are registered all the same).
+// Registers every pair above and those of geomfield.h in the per-type field
+// table. 0, or -1 when the table refuses one (the others are registered all the
+// same).
 int qeGFregisterObjectFieldAccess();
