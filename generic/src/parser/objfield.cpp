@@ -13,6 +13,7 @@
 #include "geomfield.h"
 #include "message.h"
 #include "msgtable.h"
+#include "mwshap.h"
 #include "mwworldrec.h"
 #include "nodefield.h"
 #include "objattr.h"
@@ -49,22 +50,106 @@ bool isAncestorOrSelf(const QeObj *candidate, const QeObj *obj) {
     return false;
 }
 
+// The node types whose records the world keeps in its lists, never as scene
+// objects: a value of one of them cannot be a child.
+constexpr int kRecordTypes[] = {
+    qeGEvrmlNone,
+    qeGEvrmlAppearance,
+    qeGEvrmlAudioClip,
+    qeGEvrmlBackground,
+    qeGEvrmlColor,
+    qeGEvrmlColorInterpolator,
+    qeGEvrmlCoordinate,
+    qeGEvrmlCoordinateInterpolator,
+    qeGEvrmlFontStyle,
+    qeGEvrmlImageTexture,
+    qeGEvrmlMaterial,
+    qeGEvrmlMovieTexture,
+    qeGEvrmlNavigationInfo,
+    qeGEvrmlNormal,
+    qeGEvrmlNormalInterpolator,
+    qeGEvrmlOrientationInterpolator,
+    qeGEvrmlPixelTexture,
+    qeGEvrmlPositionInterpolator,
+    qeGEvrmlScalarInterpolator,
+    qeGEvrmlScript,
+    qeGEvrmlTextureTransform,
+    qeGEvrmlTextureCoordinate,
+    qeGEvrmlTimeSensor,
+    qeGEvrmlWorldInfo,
+    qeGEvrmlPROTO,
+    qeGEvrmlEXTERNPROTO,
+    qeGEvrmlROUTE,
+    qeGEvrmlDazu_Appearance,
+    qeGEvrmlDazu_WorldInfo,
+    qeGEvrmlDazu_NavigationInfo,
+};
+
+bool isRecordType(int type) {
+    if (type <= 0 || type > qeGEvrmlMax) return true;
+    for (int t : kRecordTypes)
+        if (t == type) return true;
+    return false;
+}
+
+// The scene object a node of an MFNode value stands for: the object itself,
+// or for a Shape record the object built for its geometry. Null for a null
+// node; null after a warning for a record of another kind, a Shape without
+// its object, or an object of another world.
+QeObj *childOf(QeNode *node, const QeObj *parent, const char *setName) {
+    if (!node) return nullptr;
+    QeObj *child = nullptr;
+    if (node->vrmlType == qeGEvrmlShape)
+        child = reinterpret_cast<QeMwShape *>(node)->owner;
+    else if (!isRecordType(node->vrmlType))
+        child = objOf(node);
+    if (!child) {
+        const char *type = qeGFgetVrmlTypeName(node->vrmlType);
+        qeLogWarning("%s : a %s node is no object; it is skipped.", setName, type ? type : "?");
+        return nullptr;
+    }
+    if (child->node.world != parent->node.world) {
+        qeLogWarning("%s : an object of another world is skipped.", setName);
+        return nullptr;
+    }
+    return child;
+}
+
+// Whether the object lies in a subtree that removeChildren took out.
+bool isDetached(const QeObj *obj) {
+    const QeObj *root = obj;
+    while (root->parent)
+        root = root->parent;
+    QeWorld *world = root->node.world;
+    return world && qeIsQeObjInQeMFObj(&world->detachedObjs, root);
+}
+
+// Takes a child from where it stands: from the world's detached objects, or
+// out of the viewer and out of its parent or the top list. 0 or -1.
+int takeFromItsPlace(QeObj *child) {
+    QeWorld *world = child->node.world;
+    if (!child->parent && world && qeIsQeObjInQeMFObj(&world->detachedObjs, child))
+        return qeRemoveQeObjFromQeMFObj(&world->detachedObjs, child);
+    if (qeRemoveObjFromViewer(child) != 0) return -1;
+    return qeRemoveQeObj(child);
+}
+
 // The object's tree leaves the viewer, each node joins its children, and the
 // tree is built again. A node already among the children stays where it is;
-// one that stands elsewhere in the scene is moved here, so that no object
-// ever has two owners; the object itself or one of its ancestors would close
-// a loop and is refused.
+// one that stands elsewhere in the scene, or that removeChildren took out, is
+// moved here, so that no object ever has two owners; the object itself or one
+// of its ancestors would close a loop and is refused.
 int addChildren(QeObj *obj, const QeMFNode *nodes, const char *setName) {
     int status = qeRemoveObjFromViewer(obj);
     if (status != 0) return status;
     for (int32_t i = 0; i < nodes->count && status == 0; ++i) {
-        QeObj *child = objOf(static_cast<QeNode *>(nodes->values[i]));
+        QeObj *child = childOf(static_cast<QeNode *>(nodes->values[i]), obj, setName);
         if (!child || child->parent == obj) continue;
         if (isAncestorOrSelf(child, obj)) {
             qeLogWarning("%s : an object cannot become a child of itself.", setName);
             continue;
         }
-        if (qeRemoveObjFromViewer(child) != 0 || qeRemoveQeObj(child) != 0) {
+        if (takeFromItsPlace(child) != 0) {
             qeLogWarning("%s : fail to take a child from its place.", setName);
             continue;
         }
@@ -75,19 +160,34 @@ int addChildren(QeObj *obj, const QeMFNode *nodes, const char *setName) {
     QeRotateTrans identity;
     qeRTidentity(&identity);
     qeObjectRotateTrans(obj, &identity, QE_COORD_OWN, 1);
-    const int built = qeAddObjToViewer(obj);
+    // A group that is itself out of the tree is not drawn.
+    const int built = isDetached(obj) ? 0 : qeAddObjToViewer(obj);
     return status != 0 ? status : built;
 }
 
-// Only the renderer's part of each child goes; the children stay in the list
-// (and in the object's box). A node that is not a child of the object is left
-// alone.
-int removeChildren(QeObj *obj, const QeMFNode *nodes) {
+// Each child named leaves the viewer and the tree: it no longer picks,
+// collides or counts in the object's box, and a later rebuild of the tree
+// does not bring it back. The world keeps it (and frees it with itself)
+// until addChildren takes it back. A node that is not a child of the object
+// is left alone.
+int removeChildren(QeObj *obj, const QeMFNode *nodes, const char *setName) {
+    QeWorld *world = obj->node.world;
+    int status = 0;
     for (int32_t i = 0; i < nodes->count; ++i) {
-        QeObj *child = objOf(static_cast<QeNode *>(nodes->values[i]));
-        if (child && child->parent == obj) qeRemoveObjFromViewer(child);
+        QeObj *child = childOf(static_cast<QeNode *>(nodes->values[i]), obj, setName);
+        if (!child || child->parent != obj || !world) continue;
+        // Kept first, so that a child is never out of the tree and unowned.
+        if (qeAddQeObjToQeMFObj(&world->detachedObjs, child) != 0) {
+            status = -5;
+            continue;
+        }
+        if (qeRemoveObjFromViewer(child) != 0 || qeRemoveQeObj(child) != 0) {
+            qeRemoveQeObjFromQeMFObj(&world->detachedObjs, child);
+            qeLogWarning("%s : fail to take a child out.", setName);
+            status = -1;
+        }
     }
-    return 0;
+    return status;
 }
 
 // ---- Transform ----
@@ -186,18 +286,17 @@ bool isBoundCamera(QeObj *obj) {
            qeGetBoundCamera(world) == obj;
 }
 
-// Binding moves the person beside the bound camera, and onto it for a jump.
+// Binding moves the person beside the bound camera, and onto it for a jump;
+// the person follows whatever is bound now even when the binding failed,
+// and the failure is the answer.
 int bindViewpoint(QeObj *obj, const QePerspectiveCamera *leaf, int32_t on) {
-    if (on == 1)
-        qeGFbindCamera(obj);
-    else
-        qeGFunbindCamera(obj);
+    const int result = on == 1 ? qeGFbindCamera(obj) : qeGFunbindCamera(obj);
     if (QeWorld *world = obj->node.world) {
         const QeFieldSeam &seam = qeFieldSeam();
         seam.attachPersonToBoundCamera(world);
         if (leaf->jump == 1) seam.adjustPersonToBoundCamera(world);
     }
-    return 0;
+    return result;
 }
 
 // A viewpoint of the system's own kind (its head carries a type name) renders
@@ -477,7 +576,7 @@ int qeGFsetTransformField(QeNode *node, int fieldId, int dataType, void *value) 
         case qeGEfieldAddChildren:
             return addChildren(obj, static_cast<const QeMFNode *>(v), kTransform.setName);
         case qeGEfieldRemoveChildren:
-            return removeChildren(obj, static_cast<const QeMFNode *>(v));
+            return removeChildren(obj, static_cast<const QeMFNode *>(v), kTransform.setName);
         case qeGEfieldCenter:
             return setQeObjCenter(obj, static_cast<const QeSFVec3f *>(v));
         case qeGEfieldRotation:
@@ -516,7 +615,7 @@ int qeGFsetGroupField(QeNode *node, int fieldId, int dataType, void *value) {
     return dispatchSet(kGroup, fieldId, dataType, value, [&](int id, void *v) {
         const auto *nodes = static_cast<const QeMFNode *>(v);
         return id == qeGEfieldAddChildren ? addChildren(obj, nodes, kGroup.setName)
-                                          : removeChildren(obj, nodes);
+                                          : removeChildren(obj, nodes, kGroup.setName);
     });
 }
 

@@ -3,8 +3,12 @@
 #include "objfield.h"
 
 #include "camera.h"
+#include "boundcube.h"
 #include "fieldseam.h"
+#include "intersect.h"
+#include "intersectshape.h"
 #include "leafnew.h"
+#include "mwshap.h"
 #include "mwworldrec.h"
 #include "nodefield.h"
 #include "objattr.h"
@@ -255,19 +259,95 @@ TEST_F(Fields, AddChildrenMovesObjectsUnderTheTransformWithoutLoopsOrTwoOwners) 
     getQeObjWRT(&wrt, loose);
     EXPECT_TRUE(near3(wrt.t, 0, 5, 0));
 
-    // Removing only takes the drawing away: the child stays.
+    // Removing takes the child out of the tree; the world keeps it.
     QeSFNode one[] = {&loose->node};
     value.count = 1;
     value.values = one;
     EXPECT_EQ(set(t, qeGEfieldRemoveChildren, qeGEmfNode, &value), 0);
-    EXPECT_EQ(loose->parent, t);
+    EXPECT_EQ(loose->parent, nullptr);
+    EXPECT_TRUE(qeIsQeObjInQeMFObj(&world->detachedObjs, loose));
+    kids.clear();
+    for (QeObjCell *c = t->child.head; QeObj *o = qeNextQeObjInList(&c);)
+        kids.push_back(o);
+    EXPECT_EQ(kids, (std::vector<QeObj *>{inner, elsewhere}));
 
-    // Group applies them the same way.
+    // Group applies them the same way, and takes a removed child back.
     QeObj *g = object(qeGEvrmlGroup);
     QeSFNode moved[] = {&loose->node};
     value.values = moved;
     EXPECT_EQ(set(g, qeGEfieldAddChildren, qeGEmfNode, &value), 0);
     EXPECT_EQ(loose->parent, g);
+    EXPECT_FALSE(qeIsQeObjInQeMFObj(&world->detachedObjs, loose));
+}
+
+// The object a ray along -z through (x, 0) hits first, null for none: a walk
+// of the world's tree, as picking and collision walk it.
+QeObj *hitAlongZ(QeWorld *world, float x) {
+    const QeSFVec3f from{x, 0, 10}, to{x, 0, 0};
+    QeObj *hit = nullptr;
+    float best = -1.0f;
+    auto walk = [&](auto &&self, QeObj *obj) -> void {
+        float boxBest = best;
+        if (!qeIntersectLineAndQeObjBox(&from, &to, &boxBest, obj, nullptr)) return;
+        for (QeObjCell *c = obj->child.head; QeObj *child = qeNextQeObjInList(&c);)
+            self(self, child);
+        if (obj->leaf && qeIntersectLineAndLeafObj(&from, &to, &best, obj, nullptr, nullptr, nullptr))
+            hit = obj;
+    };
+    for (QeTopObjList *c = world->topObjHead; QeObj *top = qeGetNextTopObject(&c);)
+        walk(walk, top);
+    return hit;
+}
+
+TEST_F(Fields, RemovedChildrenLeaveTheTreeUntilTheyAreAddedBack) {
+    QeObj *g = object(qeGEvrmlGroup);
+    // Two balls under g, at x = -3 and x = 3, and a third one of the world.
+    QeObj *balls[3] = {};
+    QeObj *spots[3] = {child(g), child(g), object(qeGEvrmlTransform)};
+    for (int i = 0; i < 3; ++i) {
+        const QeSFVec3f at{i == 0 ? -3.0f : 3.0f, 0, i == 2 ? -20.0f : 0};
+        ASSERT_EQ(set(spots[i], qeGEfieldTranslation, qeGEsfVec3f, &at), 0);
+        balls[i] = child(spots[i], qeGEvrmlSphere);
+        qeAddLeaf(balls[i], 0, qeNewSphere());
+    }
+    QeObj *right = spots[1];
+    ASSERT_EQ(hitAlongZ(world, 3), balls[1]);
+    ASSERT_FLOAT_EQ(qeGetBoundingCube(g)->local_max.x, 4.0f);
+
+    QeSFNode nodes[1] = {&right->node};
+    QeMFNode value{};
+    value.count = 1;
+    value.values = nodes;
+    ASSERT_EQ(set(g, qeGEfieldRemoveChildren, qeGEmfNode, &value), 0);
+    EXPECT_EQ(hitAlongZ(world, 3), balls[2]) << "the ball behind is hit now";
+    EXPECT_FLOAT_EQ(qeGetBoundingCube(g)->local_max.x, -2.0f);
+
+    // Adding another child does not bring the removed one back. A Shape
+    // record stands for the object of its geometry; a TimeSensor is no object.
+    QeMwShape *shape = qeGFnewQeMwShape();
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(qeGFaddShapeToWorld(world, shape), 0);
+    ASSERT_EQ(qeGFattachShapeToOwner(balls[2], shape), 0);
+    QeNode timer{};
+    timer.vrmlType = qeGEvrmlTimeSensor;
+    timer.world = world;
+    QeSFNode added[] = {&timer, &shape->base.node};
+    QeMFNode more{};
+    more.count = 2;
+    more.values = added;
+    ASSERT_EQ(set(g, qeGEfieldAddChildren, qeGEmfNode, &more), 0);
+    EXPECT_TRUE(logged("qeGFsetGroupField : a TimeSensor node is no object; it is skipped."));
+    EXPECT_EQ(balls[2]->parent, g);
+    EXPECT_EQ(right->parent, nullptr);
+    EXPECT_EQ(hitAlongZ(world, 3), nullptr) << "the removed ball stays out";
+    EXPECT_EQ(hitAlongZ(world, 0), balls[2]) << "at the group's origin now";
+
+    // Added back, it is hit again; removed once more, the world frees it.
+    ASSERT_EQ(set(g, qeGEfieldAddChildren, qeGEmfNode, &value), 0);
+    EXPECT_EQ(right->parent, g);
+    EXPECT_EQ(hitAlongZ(world, 3), balls[1]);
+    ASSERT_EQ(set(g, qeGEfieldRemoveChildren, qeGEmfNode, &value), 0);
+    EXPECT_EQ(world->detachedObjs.count, 1);
 }
 
 // ---- Switch, LOD, Billboard ----
@@ -358,6 +438,14 @@ TEST_F(Fields, BindingAViewpointMovesThePersonOnlyForAJump) {
     EXPECT_FLOAT_EQ(leaf->heightAngle, 1.2f);
     ASSERT_EQ(set(vp, qeGEfieldBind, qeGEsfBool, &no), 0);
     EXPECT_NE(qeGetBoundCamera(world), vp);
+
+    // A viewpoint the camera table does not know cannot be bound: the failure
+    // is the answer, and the person still follows the bound camera.
+    QeObj *stray = object(qeGEvrmlViewpoint, QeNewPerspectiveCamera());
+    const int attaches = seen.attaches;
+    EXPECT_EQ(set(stray, qeGEfieldSet_bind, qeGEsfBool, &yes), -1);
+    EXPECT_EQ(set(stray, qeGEfieldSet_bind, qeGEsfBool, &no), -1);
+    EXPECT_EQ(seen.attaches, attaches + 2);
 }
 
 TEST_F(Fields, ViewpointDescriptionAndSnapshot) {

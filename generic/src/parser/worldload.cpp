@@ -442,22 +442,24 @@ int qeSetSwitchObjNo(QeObj *obj, int choice) {
     if (!obj || !obj->child.head) return -1;
     if (obj->node.vrmlType != qeGEvrmlSwitch) return qeSetSwitchObjNo(firstChild(obj), choice);
     RenderLock lock;
-    if (!(obj->obj_flags & QE_OBJ_VISIBLE)) return -1;
-    if (auto *old = static_cast<int32_t *>(qeGetObjExtension(obj, QE_EXT_WHICH_CHILD))) {
-        if (*old == choice) return 0;
-        qeUnregisterObjExtension(obj, QE_EXT_WHICH_CHILD);
+    auto *word = static_cast<int32_t *>(qeGetObjExtension(obj, QE_EXT_WHICH_CHILD));
+    if (word && *word == choice) return 0;
+    if (!word) {
+        word = static_cast<int32_t *>(qeMalloc(sizeof(int32_t)));
+        if (!word) return -5;
+        *word = choice;
+        if (qeRegisterObjExtension(obj, QE_EXT_WHICH_CHILD, word) != 0) {
+            qeFree(word);
+            return -1;
+        }
     }
+    *word = choice;
+    // A hidden Switch keeps the choice; showing it shows the chosen child.
+    if (!(obj->obj_flags & QE_OBJ_VISIBLE)) return 0;
     // -3 on a VRML 1.0 Switch shows every child.
     const bool all = obj->node.versionType == 2 && choice == -3;
     int i = 0;
     for (QeObjCell *c = obj->child.head; c; c = c->next, ++i)
         qeWorldSeam().setObjState(c->obj, all || i == choice ? 1 : 0);
-    auto *kept = static_cast<int32_t *>(qeMalloc(sizeof(int32_t)));
-    if (!kept) return -5;
-    *kept = choice;
-    if (qeRegisterObjExtension(obj, QE_EXT_WHICH_CHILD, kept) != 0) {
-        qeFree(kept);
-        return -1;
-    }
     return 0;
 }

@@ -49,5 +49,7 @@ int qeGetSwitchObjNum(QeObj *obj);
 int qeGetSwitchObjNo(QeObj *obj);
 QeObj *qeGetSwitchObjByNo(QeObj *obj, int number);
 // Shows the chosen child of a Switch (found through first children) and
-// hides the others. -1 for an object without children or a hidden Switch.
+// hides the others; a hidden Switch keeps the choice, shown when the Switch
+// is. 0; -1 for an object without children, -5 out of memory (the old choice
+// then stays).
 int qeSetSwitchObjNo(QeObj *obj, int choice);

@@ -6,6 +6,7 @@
 
 #include "objext.h"
 #include "objseam.h"
+#include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "vrml.h"
@@ -251,11 +252,31 @@ TEST(ViewerQueries, SwitchChoiceShowsOneChildAndIsKept) {
         ASSERT_EQ(qeNewQeObj(&w.world, &k, 0), 0);
         ASSERT_EQ(qeAddChild(sw, k), 0);
     }
+    // A hidden Switch keeps the choice for when it is shown, and shows nothing now.
     sw->obj_flags &= ~QE_OBJ_VISIBLE;
-    EXPECT_EQ(qeSetSwitchObjNo(sw, 1), -1); // a hidden Switch is left alone
+    EXPECT_EQ(qeSetSwitchObjNo(sw, 2), 0);
+    EXPECT_EQ(qeGetSwitchObjNo(sw), 2);
+    EXPECT_TRUE(r.shown.empty());
     sw->obj_flags |= QE_OBJ_VISIBLE;
     EXPECT_EQ(qeSetSwitchObjNo(sw, 1), 0);
     EXPECT_EQ(r.shown, std::vector<QeObj *>{kids[1]});
+    // A choice is made without giving up the old word first: out of memory a
+    // Switch keeps what it had.
+    QeObj *fresh = nullptr;
+    ASSERT_EQ(qeNewQeObj(&w.world, &fresh, 0), 0);
+    fresh->node.vrmlType = qeGEvrmlSwitch;
+    QeObj *only = nullptr;
+    ASSERT_EQ(qeNewQeObj(&w.world, &only, 0), 0);
+    ASSERT_EQ(qeAddChild(fresh, only), 0);
+    qeFailAllocationAfter(1);
+    EXPECT_EQ(qeSetSwitchObjNo(fresh, 0), -5);
+    EXPECT_EQ(qeGetObjExtension(fresh, QE_EXT_WHICH_CHILD), nullptr);
+    qeFailAllocationAfter(1);
+    EXPECT_EQ(qeSetSwitchObjNo(sw, 0), 0); // the word is there: nothing to allocate
+    qeFailAllocationAfter(0);
+    EXPECT_EQ(qeGetSwitchObjNo(sw), 0);
+    qeDeleteQeObj(fresh);
+    EXPECT_EQ(qeSetSwitchObjNo(sw, 1), 0);
     EXPECT_EQ(qeGetSwitchObjNo(sw), 1);
     EXPECT_EQ(qeGetSwitchObjNum(sw), 3);
     EXPECT_EQ(qeGetSwitchObjByNo(sw, 2), kids[2]);

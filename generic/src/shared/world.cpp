@@ -41,6 +41,16 @@ bool deleteTopObjects(QeWorld *world) {
     return ok;
 }
 
+// The children that removeChildren took out of the tree go with their
+// subtrees; their renderer parts went when they were taken out.
+bool deleteDetachedObjects(QeWorld *world) {
+    bool ok = true;
+    for (int32_t i = 0; i < world->detachedObjs.count; ++i)
+        if (qeFreeQeObjTree(world->detachedObjs.objs[i]) != 0) ok = false;
+    qeClearQeMFObj(&world->detachedObjs);
+    return ok;
+}
+
 // Title, navigation, URL and sound go.
 void releaseViewState(QeWorld *world) {
     qeFree(world->title);
@@ -155,6 +165,7 @@ int qeDeleteWorldContents(QeWorld *world) {
     qeGFclearQeDazuWorldInfo(&world->dazuWorldInfo);
     world->personRoot = nullptr;
     ok = deleteTopObjects(world) && ok;
+    ok = deleteDetachedObjects(world) && ok;
     releaseViewState(world);
     ok = qeWorldSeam().deleteCameraTable(world) == 0 && ok;
     qeFreeTimeOutHandlerList(world->timeOutHandlers);

@@ -36,6 +36,8 @@ struct QeWorld {
     QeHash *idHash;           // objects by id: QE_ID_HASH_SIZE buckets, qeHashQeId, 4-byte keys
     uint32_t objCount;        // objects created in the world and not yet freed
     QeMFObj lodObjs;          // LOD objects, whose level the renderer picks every frame
+    QeMFObj detachedObjs;     // children taken out by removeChildren, with their subtrees:
+                              // owned, out of the tree, taken back by addChildren
     QeMFObj handlerObjs[5];   // objects with handlers of each of qeWorldEventKinds (evhandler.h)
     QeWorldHookFn hooks[QE_MAX_HOOKS]; // clean-up functions run when the contents go
     uint16_t hookCount;                // hooks registered

@@ -55,6 +55,23 @@ TEST(RenderBuild, SwitchWithoutChoiceWordShowsNothing) {
     EXPECT_FALSE(shown(a));
 }
 
+// A choice made while the Switch was hidden is the one shown with it.
+TEST(RenderBuild, ShowingASwitchShowsTheChoiceMadeWhileItWasHidden) {
+    FakeRenderWorld r;
+    QeObj *sw = r.w.add(qeGEvrmlSwitch);
+    setChoice(sw, 0);
+    QeObj *a = r.quad(1, 0, 0, 1, 0, sw), *b = r.quad(0, 1, 0, 1, 0, sw);
+    ASSERT_EQ(qeRenderConstructPartInViewer(sw), 0);
+    qeRenderSetObjState(sw, 1);
+    ASSERT_TRUE(shown(a));
+    qeRenderSetObjState(sw, 0);
+    EXPECT_FALSE(shown(a));
+    *static_cast<int32_t *>(qeGetObjExtension(sw, QE_EXT_WHICH_CHILD)) = 1;
+    qeRenderSetObjState(sw, 1);
+    EXPECT_FALSE(shown(a));
+    EXPECT_TRUE(shown(b));
+}
+
 TEST(RenderBuild, LodWithAsManyRangesAsChildrenWarnsAndHidesThem) {
     FakeRenderWorld r;
     QeObj *lod = r.w.add(qeGEvrmlLOD);
