@@ -13,6 +13,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -301,18 +302,6 @@ jref newStringUTF(JRIEnv *env, int32_t, const char *chars, int32_t length) {
     return jniOf(env)->NewStringUTF(s.c_str());
 }
 
-const char *getStringUTFChars(JRIEnv *env, int32_t, jref string) {
-    if (!string) return nullptr;
-    JNIEnv *e = jniOf(env);
-    auto *s = static_cast<jstring>(string);
-    const char *chars = e->GetStringUTFChars(s, nullptr);
-    if (!chars) return nullptr;
-    auto *thread = reinterpret_cast<JriThreadEnv *>(env);
-    thread->text = chars;
-    e->ReleaseStringUTFChars(s, chars);
-    return thread->text.c_str();
-}
-
 // The scalar element kinds: signature letter, width in bytes, array class.
 struct ScalarKind {
     char letter;           // "I", "C", ...
@@ -328,15 +317,68 @@ const ScalarKind *kindOfLetter(const char *sig) {
     return nullptr;
 }
 
+// The classes the checks of array and string operations compare with, as
+// global references made on first use: a lookup per call would cost more than
+// the call itself.
+struct KnownClasses {
+    jclass scalar[std::size(scalarKinds)]; // the array class of each scalar kind
+    jclass objectArray;                    // "[Ljava/lang/Object;", every object array
+    jclass string;                         // "java/lang/String"
+};
+
+jclass globalClass(JNIEnv *e, const char *name) {
+    jclass local = e->FindClass(name);
+    if (!local) {
+        e->ExceptionClear();
+        return nullptr;
+    }
+    auto global = static_cast<jclass>(e->NewGlobalRef(local));
+    e->DeleteLocalRef(local);
+    return global;
+}
+
+const KnownClasses &knownClasses(JNIEnv *e) {
+    static const KnownClasses known = [e] {
+        PendingKept keep(e);
+        KnownClasses k{};
+        for (size_t i = 0; i < std::size(scalarKinds); ++i)
+            k.scalar[i] = globalClass(e, scalarKinds[i].className);
+        k.objectArray = globalClass(e, "[Ljava/lang/Object;");
+        k.string = globalClass(e, "java/lang/String");
+        return k;
+    }();
+    return known;
+}
+
+bool isA(JNIEnv *e, jobject object, jclass clazz) {
+    return object && clazz && e->IsInstanceOf(object, clazz);
+}
+
 // The kind of a scalar array object, null for anything else.
 const ScalarKind *kindOfArray(JNIEnv *e, jobject array) {
-    for (const ScalarKind &k : scalarKinds) {
-        jclass c = e->FindClass(k.className);
-        bool is = c && e->IsInstanceOf(array, c);
-        e->DeleteLocalRef(c);
-        if (is) return &k;
-    }
+    const KnownClasses &known = knownClasses(e);
+    for (size_t i = 0; i < std::size(scalarKinds); ++i)
+        if (isA(e, array, known.scalar[i])) return &scalarKinds[i];
     return nullptr;
+}
+
+// Object-array operations on anything else would break the virtual machine:
+// what Java code passes is checked first.
+bool isObjectArray(JNIEnv *e, jref array) {
+    return isA(e, static_cast<jobject>(array), knownClasses(e).objectArray);
+}
+
+const char *getStringUTFChars(JRIEnv *env, int32_t, jref string) {
+    if (!string) return nullptr;
+    JNIEnv *e = jniOf(env);
+    if (!isA(e, static_cast<jobject>(string), knownClasses(e).string)) return nullptr;
+    auto *s = static_cast<jstring>(string);
+    const char *chars = e->GetStringUTFChars(s, nullptr);
+    if (!chars) return nullptr;
+    auto *thread = reinterpret_cast<JriThreadEnv *>(env);
+    thread->text = chars;
+    e->ReleaseStringUTFChars(s, chars);
+    return thread->text.c_str();
 }
 
 jref newScalarArray(JRIEnv *env, int32_t, int32_t byteLength, const char *sig, const void *init) {
@@ -465,18 +507,23 @@ jref newObjectArray(JRIEnv *env, int32_t, int32_t count, jref elementClass, jref
 }
 
 int32_t getObjectArrayLength(JRIEnv *env, int32_t, jref array) {
-    return array ? jniOf(env)->GetArrayLength(static_cast<jarray>(array)) : 0;
+    JNIEnv *e = jniOf(env);
+    return isObjectArray(e, array) ? e->GetArrayLength(static_cast<jarray>(array)) : 0;
 }
 
+// An index outside the array raises the virtual machine's exception, as JNI does.
 jref getObjectArrayElement(JRIEnv *env, int32_t, jref array, int32_t index) {
-    if (!array) return nullptr;
-    return jniOf(env)->GetObjectArrayElement(static_cast<jobjectArray>(array), index);
+    JNIEnv *e = jniOf(env);
+    if (!isObjectArray(e, array)) return nullptr;
+    return e->GetObjectArrayElement(static_cast<jobjectArray>(array), index);
 }
 
+// An element of the wrong class raises ArrayStoreException, as JNI does.
 void setObjectArrayElement(JRIEnv *env, int32_t, jref array, int32_t index, jref value) {
-    if (array)
-        jniOf(env)->SetObjectArrayElement(static_cast<jobjectArray>(array), index,
-                                          static_cast<jobject>(value));
+    JNIEnv *e = jniOf(env);
+    if (isObjectArray(e, array))
+        e->SetObjectArrayElement(static_cast<jobjectArray>(array), index,
+                                 static_cast<jobject>(value));
 }
 
 int32_t registerNatives(JRIEnv *env, int32_t, jref clazz, const JRINativeMethod *list,

@@ -193,6 +193,7 @@ int qeGFinitQeMwScriptField(QeMwScriptField *entry, const char *name, int type) 
 
 int qeGFclearQeMwScriptField(QeMwScriptField *entry) {
     QE_ASSERT(entry != nullptr);
+    qeGFrecordDropped(entry);
     qeUnregisterWord(entry->name);
     qeGFfreeScriptValue(entry->type, entry->value);
     *entry = QeMwScriptField{};

@@ -5,6 +5,8 @@
 #include "qealloc.h"
 #include "qeassert.h"
 
+#include <atomic>
+
 namespace {
 
 int removeNothing(QeProtoInstance *) {
@@ -15,6 +17,8 @@ QeProtoInstance *copyNothing(const QeProtoInstance *) {
 }
 
 QeProtoInstanceOps protoOps = {removeNothing, copyNothing};
+
+std::atomic<QeRecordDropHook> dropHook{nullptr}; // read by every thread that clears nodes
 
 // Forgets the pointers a shallow copy borrowed, so that what follows treats
 // the head as owning nothing.
@@ -72,6 +76,14 @@ int copyProtoInstance(QeNode *dst, const QeNode *src) {
 
 } // namespace
 
+void qeGFsetRecordDropHook(QeRecordDropHook hook) {
+    dropHook.store(hook);
+}
+
+void qeGFrecordDropped(const void *record) {
+    if (QeRecordDropHook hook = dropHook.load(std::memory_order_relaxed)) hook(record);
+}
+
 void qeGFsetProtoInstanceOps(const QeProtoInstanceOps *ops) {
     protoOps.remove = ops && ops->remove ? ops->remove : removeNothing;
     protoOps.newCopy = ops && ops->newCopy ? ops->newCopy : copyNothing;
@@ -100,6 +112,7 @@ int qeGFinitQeNode(QeNode *node, int vrmlType, const char *typeName) {
 
 int qeGFclearQeNode(QeNode *node) {
     QE_ASSERT(node != nullptr);
+    qeGFrecordDropped(node);
     if (!node->shared) {
         qeFree(node->typeName);
         qeGFclearQeMFRoute(&node->routes);

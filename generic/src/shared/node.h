@@ -38,6 +38,15 @@ struct QeProtoInstanceOps {
 // nothing: without PROTO records no head holds an instance).
 void qeGFsetProtoInstanceOps(const QeProtoInstanceOps *ops);
 
+// Whoever keeps numbers that stand for records (the Java binding hands nodes
+// and Script fields to Java as handles) hears when a node head or a Script
+// field entry is cleared, so that no number outlives its record. Null removes
+// the hook; the hook must be quick and may be called from any thread.
+typedef void (*QeRecordDropHook)(const void *record);
+void qeGFsetRecordDropHook(QeRecordDropHook hook);
+// Tells the hook (when one is set) that record goes.
+void qeGFrecordDropped(const void *record);
+
 // Resets the head and stores the type and a copy of the type name (none when
 // null); 0, or -5 with "qeGFinitQeNode : fail to copy string.".
 int qeGFinitQeNode(QeNode *node, int vrmlType, const char *typeName);

@@ -13,8 +13,12 @@
 
 namespace {
 
+// Under the object semaphore, like the wake-up: Java threads read the same
+// records holding it.
 void defaultFieldSettings(QeInstance *inst) {
+    qeLockInstanceObjects(inst);
     if (inst->currentWorld) qeGFprocessSettingNodeFieldNamedWithString(inst->currentWorld);
+    qeUnlockInstanceObjects(inst);
 }
 
 void defaultSyncQueue(QeInstance *inst) {

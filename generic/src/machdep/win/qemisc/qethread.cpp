@@ -6,11 +6,13 @@
 #include "qethread.h"
 
 #include "instance.h"
+#include "jfnative.h"
 #include "jfthread.h"
 #include "message.h"
 #include "qealloc.h"
 #include "qeclock.h"
 #include "qesync.h"
+#include "qesyncqueue.h"
 #include "qetask.h"
 
 #include <sys/resource.h>
@@ -149,9 +151,15 @@ void qeThreadGlobalInit() {
     if (!criticalCountLock) criticalCountLock = qeNewSemaphore(1, 1);
     if (!logWindowLock) logWindowLock = qeNewSemaphore(1, 1);
     qeInitBrowserThread();
+    // Java's field natives tell the world's own threads from foreign ones,
+    // and hold the objects while a foreign one reads.
+    const QeJFThreadServices java = {qeWFisMainThread, qeLockInstanceObjects,
+                                     qeUnlockInstanceObjects};
+    qeJFsetThreadServices(&java);
 }
 
 void qeThreadGlobalTerm() {
+    qeJFsetThreadServices(nullptr);
     qeJFreapThreads();
     qeTermBrowserThread();
     qeDeleteSemaphore(renderLock);

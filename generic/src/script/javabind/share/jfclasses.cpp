@@ -2,6 +2,7 @@
 // members and natives.
 #include "jfclasses.h"
 
+#include "jfnative.h"
 #include "jfthread.h"
 #include "message.h"
 #include "qejf.h"
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,9 @@ struct ClassGlue {
     const char *name; // "dazu/diri/Npqetz"
     jref clazz;       // global reference once found, else null
 };
+
+// A family of natives of one class: its table and the table's length.
+typedef const JRINativeMethod *(*NativeFamily)(int *count);
 
 std::mutex glueLock; // the browser thread and creators of threads use the glue at once
 
@@ -149,8 +154,16 @@ int register_dazu_diri_NpqetzThread(JRIEnv *env) {
 }
 
 int register_dazu_diri_QeApi(JRIEnv *env) {
-    // The interface's natives come with the field, browser and scene bindings.
-    return registerNatives(env, use_dazu_diri_QeApi(env), nullptr, 0);
+    // The interface's natives, family by family.
+    static const NativeFamily families[] = {qeJFfieldNatives};
+    std::vector<JRINativeMethod> natives;
+    for (NativeFamily family : families) {
+        int count = 0;
+        const JRINativeMethod *rows = family(&count);
+        natives.insert(natives.end(), rows, rows + count);
+    }
+    return registerNatives(env, use_dazu_diri_QeApi(env), natives.data(),
+                           static_cast<int>(natives.size()));
 }
 
 void *qeJFregisterClasses(JRIEnv *env) {

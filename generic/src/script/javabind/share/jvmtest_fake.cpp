@@ -39,9 +39,9 @@ void qeTestUseJava(bool on) {
     qeJFsetEnvSource(on ? jriCurrentEnv : nullptr);
 }
 
-TestLog::TestLog() {
+TestLog::TestLog(const QeFrontEnd *base) {
     activeLog = this;
-    QeFrontEnd fe{};
+    QeFrontEnd fe = base ? *base : QeFrontEnd{};
     fe.logWinAppendText = record;
     qeSetFrontEnd(&fe);
 }

@@ -15,8 +15,11 @@ bool qeTestStartJava();
 void qeTestUseJava(bool on);
 
 // Log lines of the plug-in, recorded under a lock while it lives.
+struct QeFrontEnd;
 struct TestLog {
-    TestLog();                               // installs itself as the front end's log window
+    // Installs itself as the front end's log window, over base's other
+    // functions when given.
+    explicit TestLog(const QeFrontEnd *base = nullptr);
     ~TestLog();                              // restores the default front end
     bool has(const std::string &part) const; // some line contains part
     std::vector<std::string> lines() const;  // every line so far

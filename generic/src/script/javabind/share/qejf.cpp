@@ -282,6 +282,39 @@ jref qeJFnewArray(JRIEnv *env, int code, const char *className, int count) {
     return jriCall<JRI_NewScalarArray>(env, count * k->width, k->letter, nullptr);
 }
 
+int qeJFreadArray(JRIEnv *env, jref array, int code, void *out, int count) {
+    const ElementKind *k = scalarKindOf(code);
+    if (!env || !array || !out || !k || count <= 0) return 0;
+    int32_t room = jriCall<JRI_GetScalarArrayLength>(env, array) / k->width;
+    int n = count < room ? count : room;
+    if (n <= 0) return 0;
+    auto *bytes = static_cast<char *>(jriCall<JRI_GetScalarArrayElements>(env, array));
+    if (!bytes) return 0;
+    std::memcpy(out, bytes, static_cast<size_t>(n) * static_cast<size_t>(k->width));
+    jriCall<JRI_ReleaseScalarArrayElements>(env, array, static_cast<void *>(bytes), 0);
+    return n;
+}
+
+int qeJFwriteArray(JRIEnv *env, jref array, int code, const void *source, int count) {
+    const ElementKind *k = scalarKindOf(code);
+    if (!env || !array || !source || !k || count <= 0) return 0;
+    int32_t room = jriCall<JRI_GetScalarArrayLength>(env, array) / k->width;
+    int n = count < room ? count : room;
+    if (n <= 0) return 0;
+    auto *bytes = static_cast<char *>(jriCall<JRI_GetScalarArrayElements>(env, array));
+    if (!bytes) return 0;
+    std::memcpy(bytes, source, static_cast<size_t>(n) * static_cast<size_t>(k->width));
+    jriCall<JRI_ReleaseScalarArrayElements>(env, array, static_cast<void *>(bytes), 1);
+    return n;
+}
+
+jref qeJFnewArrayOf(JRIEnv *env, int code, const void *source, int count) {
+    const ElementKind *k = scalarKindOf(code);
+    if (!env || !k || count < 0 || (count > 0 && !source)) return nullptr;
+    if (static_cast<int64_t>(count) * k->width > INT32_MAX) return nullptr;
+    return jriCall<JRI_NewScalarArray>(env, count * k->width, k->letter, source);
+}
+
 void qeJFcopyToByteArray(JRIEnv *env, jref array, const void *source, int byteCount) {
     if (!env || !array || !source || byteCount <= 0) return;
     int32_t room = jriCall<JRI_GetScalarArrayLength>(env, array);

@@ -70,6 +70,13 @@ void qeJFgetArrayElement(JRIEnv *env, jref array, int code, int index, void *out
 int qeJFgetArrayLength(JRIEnv *env, jref array, int code);
 // A new array of count elements (code 0: of the class named by className).
 jref qeJFnewArray(JRIEnv *env, int code, const char *className, int count);
+// Whole runs of a scalar array (codes 1, 2, 3, 5, 7) with one access to its
+// elements: at most count elements, never past the array's end. The number
+// of elements copied; 0 for a null or non-scalar array or another code.
+int qeJFreadArray(JRIEnv *env, jref array, int code, void *out, int count);
+int qeJFwriteArray(JRIEnv *env, jref array, int code, const void *source, int count);
+// A new scalar array of count elements holding those of source; null as qeJFnewArray.
+jref qeJFnewArrayOf(JRIEnv *env, int code, const void *source, int count);
 // Copies byteCount bytes into a scalar array, never past its end.
 void qeJFcopyToByteArray(JRIEnv *env, jref array, const void *source, int byteCount);
 

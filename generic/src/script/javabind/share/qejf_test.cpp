@@ -17,7 +17,7 @@ namespace {
 struct Wrappers : ::testing::Test {
     JRIEnv *env = nullptr;
     void SetUp() override {
-        ASSERT_TRUE(qeTestStartJava());
+        if (!qeTestStartJava()) GTEST_SKIP() << "no Java virtual machine";
         qeTestUseJava(true);
         env = qeJFgetEnv();
         ASSERT_NE(env, nullptr);
