@@ -42,15 +42,38 @@ bool isScriptType(int type) {
     return type == 0 || type == 1;
 }
 
-// Unlinks the handler from the list; false when it is not there.
-bool unlink(QeTimeOutHandlerList **head, QeTimeOutHandlerList *handler) {
-    for (QeTimeOutHandlerList **at = head; *at; at = &(*at)->next) {
+// Unlinks the handler from the world's list; false when it is not there.
+bool unlink(QeWorld *world, QeTimeOutHandlerList *handler) {
+    for (QeTimeOutHandlerList **at = &world->timeOutHandlers; *at; at = &(*at)->next) {
         if (*at != handler) continue;
         *at = handler->next;
         handler->next = nullptr;
+        ++world->timeOutRemovals;
         return true;
     }
     return false;
+}
+
+// Puts the handler in the list after the first place the rule allows,
+// starting the walk at `from` when given: a handler of the list due strictly
+// earlier than this one, so that every handler before it is passed by the
+// walk from the head too. Answers the handler it was put after, null for the
+// head.
+QeTimeOutHandlerList *insertFrom(QeWorld *world, QeTimeOutHandlerList *handler,
+                                 QeTimeOutHandlerList *from) {
+    QeTimeOutHandlerList *head = world->timeOutHandlers;
+    const uint64_t due = dueKey(handler);
+    if (!head || due < dueKey(head)) {
+        handler->next = head;
+        world->timeOutHandlers = handler;
+        return nullptr;
+    }
+    QeTimeOutHandlerList *prev = (from && dueKey(from) < due) ? from : head;
+    while (prev->next && dueKey(prev->next) < due)
+        prev = prev->next;
+    handler->next = prev->next;
+    prev->next = handler;
+    return prev;
 }
 
 // Gives up a handler whose registration failed half-way.
@@ -119,12 +142,24 @@ bool run(QeWorld *world, QeTimeOutHandlerList *h, const QeFtime &now, int *resul
     return false;
 }
 
+// Where a wake-up pass put its last re-armed handler: re-arming the handlers
+// of one pass, which mostly share their intervals, walks on from there rather
+// than from the head, so a pass costs the same per handler however many there
+// are. Valid while no call unlinked a handler and the place is not the one
+// the pass took off.
+struct PassPlace {
+    QeTimeOutHandlerList *after = nullptr; // the handler the last one was put after
+    uint32_t removals = 0;                 // the world's removal count it was taken at
+};
+
 // After its call: deleted, or re-armed from its own due time.
-void dispose(QeTimeOutHandlerList *h, int result) {
+void dispose(QeWorld *passWorld, PassPlace *place, QeTimeOutHandlerList *h, int result) {
     if (h->mode == QE_TIMEOUT_PERIODIC && result == 0) {
         setDue(h, h->dueSeconds, h->dueMillis);
-        if (QeWorld *world = worldOf(h->object)) {
-            qeInsertTimeOutHandler(world, h);
+        QeWorld *world = worldOf(h->object);
+        if (world) {
+            place->after = insertFrom(world, h, world == passWorld ? place->after : nullptr);
+            if (world != passWorld) place->after = nullptr;
             return;
         }
     } else if (h->mode != QE_TIMEOUT_ONCE && h->mode != QE_TIMEOUT_PERIODIC) {
@@ -193,7 +228,7 @@ void qeDeleteTimeOutHandler(QeTimeOutHandlerList *handler) {
 
 void qeRemoveTimeOutHandler(QeNode *object, QeTimeOutHandlerList *handler) {
     QeWorld *world = worldOf(object);
-    if (world && handler && unlink(&world->timeOutHandlers, handler))
+    if (world && handler && unlink(world, handler))
         qeDeleteTimeOutHandler(handler);
 }
 
@@ -207,6 +242,7 @@ void qeRemoveTimeOutHandlersOfObj(QeNode *object) {
             continue;
         }
         *at = h->next;
+        ++world->timeOutRemovals;
         qeDeleteTimeOutHandler(h);
     }
 }
@@ -243,6 +279,7 @@ int qeResetTimeOutHandlers(QeWorld *world) {
     qeGetCurrentFtime(&now);
     QeTimeOutHandlerList *old = world->timeOutHandlers;
     world->timeOutHandlers = nullptr;
+    ++world->timeOutRemovals;
     while (old) {
         QeTimeOutHandlerList *h = old;
         old = h->next;
@@ -254,18 +291,7 @@ int qeResetTimeOutHandlers(QeWorld *world) {
 }
 
 void qeInsertTimeOutHandler(QeWorld *world, QeTimeOutHandlerList *handler) {
-    QeTimeOutHandlerList *head = world->timeOutHandlers;
-    const uint64_t due = dueKey(handler);
-    if (!head || due < dueKey(head)) {
-        handler->next = head;
-        world->timeOutHandlers = handler;
-        return;
-    }
-    QeTimeOutHandlerList *prev = head;
-    while (prev->next && dueKey(prev->next) < due)
-        prev = prev->next;
-    handler->next = prev->next;
-    prev->next = handler;
+    insertFrom(world, handler, nullptr);
 }
 
 int qeWakeUpTask(QeWorld *world) {
@@ -273,10 +299,12 @@ int qeWakeUpTask(QeWorld *world) {
     QeFtime now{};
     qeGetCurrentFtime(&now);
     const uint64_t nowMs = nowKey(now);
+    PassPlace place{nullptr, world->timeOutRemovals};
     while (QeTimeOutHandlerList *h = world->timeOutHandlers) {
         if (dueKey(h) > nowMs) break;
         world->timeOutHandlers = h->next;
         h->next = nullptr;
+        if (h == place.after) place.after = nullptr;
         int result = 0;
         bool scriptFailed = false;
         if (!run(world, h, now, &result, &scriptFailed)) {
@@ -285,7 +313,9 @@ int qeWakeUpTask(QeWorld *world) {
             qeDeleteTimeOutHandler(h);
             return -1;
         }
-        dispose(h, result);
+        if (world->timeOutRemovals != place.removals)
+            place = PassPlace{nullptr, world->timeOutRemovals};
+        dispose(world, &place, h, result);
     }
     updateTimeSensors(world);
     return 0;

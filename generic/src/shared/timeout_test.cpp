@@ -29,6 +29,15 @@ int record(QeNode *, QeObjEvent *event, const char *userData) {
     return stopAtCall != 0 && int(calls->size()) == stopAtCall ? 1 : 0;
 }
 
+// A handler that, at its first call, removes another one.
+QeNode *victimOwner = nullptr;
+QeTimeOutHandlerList *victim = nullptr;
+int removeVictim(QeNode *node, QeObjEvent *event, const char *userData) {
+    if (victim) qeRemoveTimeOutHandler(victimOwner, victim);
+    victim = nullptr;
+    return record(node, event, userData);
+}
+
 struct Timers : ::testing::Test {
     RunWorld w;
     QeNode owner{}, other{};
@@ -71,6 +80,32 @@ TEST_F(Timers, PeriodicHandlersRunInDueOrderAndTheLaterInsertedGoesBehindAnEqual
         who.push_back(c.who + "@" + std::to_string(c.atMs - t0));
     EXPECT_EQ(who, (std::vector<std::string>{"1000@1000", "1000@2000", "1000@3000", "1000@4000",
                                              "5000@5000", "1000@5000"}));
+}
+
+// The handlers of one pass are re-armed from where the last one went; a
+// handler removed by another's call in the middle of the pass must not be
+// that place (the sanitizers see it used after it was freed).
+TEST_F(Timers, APassRearmsInOrderWhenAHandlerRemovesAnotherMidway) {
+    add(&owner, 20, QE_TIMEOUT_PERIODIC, "a");
+    QeTimeOutHandlerList *b = add(&owner, 20, QE_TIMEOUT_PERIODIC, "b");
+    add(&owner, 20, QE_TIMEOUT_PERIODIC, "c");
+    ASSERT_NE(qeAddTimeOutHandler(&owner, nullptr, 20, QE_TIMEOUT_NATIVE,
+                                  reinterpret_cast<const void *>(removeVictim), "k",
+                                  QE_TIMEOUT_PERIODIC),
+              nullptr);
+    EXPECT_EQ(order(), (std::vector<std::string>{"a", "k", "c", "b"}));
+    victimOwner = &owner;
+    victim = b; // the last of the pass, after which "a" is re-armed
+    for (uint64_t ms : {20, 40, 60})
+        wakeAt(ms);
+    std::vector<std::string> who;
+    for (const Call &c : log)
+        who.push_back(c.who + "@" + std::to_string(c.atMs - t0));
+    // Equal dues: a re-armed handler goes before those already waiting, bar
+    // the head, so the three take turns.
+    EXPECT_EQ(who, (std::vector<std::string>{"a@20", "k@20", "c@20", "k@40", "c@40", "a@40",
+                                             "c@60", "a@60", "k@60"}));
+    EXPECT_EQ(order().size(), 3u);
 }
 
 TEST_F(Timers, RearmingCarriesTheMillisecondsIntoTheSeconds) {

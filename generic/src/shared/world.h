@@ -72,6 +72,8 @@ struct QeWorld {
     QeCameraTable *cameraTable;            // cameras, bind stack and default camera; owned
     qeRenderingStruct *renderingRecord;    // scene and drawing state of the renderer; owned
     QeTimeOutHandlerList *timeOutHandlers; // timers, earliest due first (timeout.h)
+    uint32_t timeOutRemovals;              // counts handlers unlinked from the list by a call,
+                                           // so a wake-up pass knows its place may be gone
     QeObj *personRoot;                     // root object of the user's person; null without one
     QeRotateTrans eyeRT;                   // the person's eye; (0, 0, 10) at init
     float boundingBox[6];                  // min x, y, z, max x, y, z of the top objects
