@@ -4,22 +4,11 @@ package vrml;
 
 import dazu.diri.QeApi;
 
-public class Node {
-    protected int qeNode;      // the plug-in's handle of the node
-    protected Browser browser; // the world's browser, may be null
+public class Node extends BaseNode {
     protected String typeName; // the node's type name once asked for
 
     public Node(int qeNode) {
-        this.qeNode = qeNode;
-    }
-
-    // The handle of the node.
-    public int qeObj() {
-        return qeNode;
-    }
-
-    public Browser getBrowser() {
-        return browser;
+        super(qeNode);
     }
 
     public void setBrowser(Browser browser) {

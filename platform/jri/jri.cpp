@@ -182,10 +182,10 @@ jvalue valueOf(char type, JRIWord w) {
         v.j = static_cast<jlong>(w);
         break;
     case 'F':
-        v.f = static_cast<jfloat>(w);
+        v.f = static_cast<jfloat>(jriDoubleOfWord(w));
         break;
     case 'D':
-        v.d = static_cast<jdouble>(w);
+        v.d = jriDoubleOfWord(w);
         break;
     default:
         v.l = reinterpret_cast<jobject>(w);
@@ -227,11 +227,11 @@ JRIWord invoke(JNIEnv *e, const MethodEntry &m, jobject object, jclass clazz, co
         return static_cast<JRIWord>(object ? e->CallLongMethodA(object, m.id, a)
                                            : e->CallStaticLongMethodA(clazz, m.id, a));
     case 'F':
-        return static_cast<JRIWord>(object ? e->CallFloatMethodA(object, m.id, a)
-                                           : e->CallStaticFloatMethodA(clazz, m.id, a));
+        return jriWordOfDouble(object ? e->CallFloatMethodA(object, m.id, a)
+                                      : e->CallStaticFloatMethodA(clazz, m.id, a));
     case 'D':
-        return static_cast<JRIWord>(object ? e->CallDoubleMethodA(object, m.id, a)
-                                           : e->CallStaticDoubleMethodA(clazz, m.id, a));
+        return jriWordOfDouble(object ? e->CallDoubleMethodA(object, m.id, a)
+                                      : e->CallStaticDoubleMethodA(clazz, m.id, a));
     default:
         return reinterpret_cast<JRIWord>(object ? e->CallObjectMethodA(object, m.id, a)
                                                 : e->CallStaticObjectMethodA(clazz, m.id, a));

@@ -9,18 +9,30 @@
 // was made global with NewGlobalRef. Method and field identifiers are small
 // 32-bit numbers, -1 when not found. Arguments of the calling operations are
 // words (intptr_t), one per parameter of the method's signature: references as
-// they are, numbers converted to the parameter's type; a result comes back as a
-// word the same way (0 for void).
+// they are, whole numbers converted to the parameter's type, and float and
+// double values as the bits of a double (jriWordOfDouble), so that a time
+// stamp arrives exactly; a result comes back as a word the same way (0 for
+// void).
 #pragma once
 
 #include "npapi.h"
 
+#include <bit>
 #include <cstdint>
 
 typedef void *jref;          // a Java object, class, string or array
 typedef int32_t JRIMethodID; // a method of a class, from 1; -1 when not found
 typedef int32_t JRIFieldID;  // a field of a class, from 1; -1 when not found
 typedef intptr_t JRIWord;    // one argument or result of a call
+
+static_assert(sizeof(JRIWord) == sizeof(double), "a word carries a double's bits");
+// The word of a float or double argument or result, and back.
+inline JRIWord jriWordOfDouble(double d) {
+    return std::bit_cast<JRIWord>(d);
+}
+inline double jriDoubleOfWord(JRIWord w) {
+    return std::bit_cast<double>(w);
+}
 
 // The operations and their numbers. Those below 128 are the interface's own;
 // 128 and up are additions of this implementation, needed because JNI wants

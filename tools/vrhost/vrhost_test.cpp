@@ -603,11 +603,18 @@ struct Picture {
     }
 };
 
-Picture snapshot(const std::string &world, int ticks) {
+// The options a Java virtual machine needs under the sanitizers: it handles
+// SIGSEGV itself, and the leak checker cannot walk its memory.
+const std::vector<std::string> javaEnv = {
+    "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0"};
+
+Picture snapshot(const std::string &world, int ticks, bool java = false) {
     std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     std::string bmp = tmp + "/vrhost-world-" + std::to_string(getpid()) + ".bmp";
-    HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
-                         std::to_string(ticks), "--snapshot", bmp, world});
+    std::vector<std::string> args = {"--headless", "--size", "160x120", "--ticks",
+                                     std::to_string(ticks), "--snapshot", bmp, world};
+    if (!java) args.insert(args.begin(), "--no-java");
+    HostRun r = runHost(args, java ? javaEnv : std::vector<std::string>{});
     Picture p{readAll(bmp), r.err, r.status};
     unlink(bmp.c_str());
     return p;
@@ -668,6 +675,30 @@ TEST(VrhostWorlds, APrototypeBodyAnimatesItsFirstNode) {
         for (int x = 0; x < 160; ++x)
             changed += hueOf(before.at(x, y)) != hueOf(after.at(x, y));
     EXPECT_GT(changed, 100) << "the box turned";
+}
+
+// A Java Script node, its class fetched through the host from beside the
+// world, hears the clock and carries its box from left to right, turning it
+// from red to green. Without Java the world still runs and the box stays.
+TEST(VrhostWorlds, AJavaScriptMovesAndColoursItsBox) {
+    const struct {
+        int ticks;
+        bool java;
+        int x;   // where the box is
+        Hue hue; // its colour
+    } cases[] = {
+        {0, true, 47, Hue::red},
+        {40, true, 112, Hue::green},
+        {40, false, 47, Hue::red},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.ticks) + (c.java ? " ticks with Java" : " ticks without"));
+        Picture p = snapshot(QE_EXAMPLE_SCRIPT, c.ticks, c.java);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(hueOf(p.at(c.x, 60)), c.hue);
+        EXPECT_EQ(hueOf(p.at(159 - c.x, 60)), Hue::dark) << "the other half is empty";
+        EXPECT_FALSE(has(p.err, "Error in qeJFinstantiateClass")) << p.err;
+    }
 }
 
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";

@@ -176,6 +176,7 @@ bool opens(const char *file) {
 struct UrlChoice {
     const char *url = nullptr;       // the entry's text; null when none was chosen
     const char *localFile = nullptr; // its local file, the URL cache's
+    QeUrlHash *entry = nullptr;      // its URL-cache entry
 };
 
 UrlChoice chooseUrl(const VpScript &r, uint32_t line) {
@@ -197,7 +198,7 @@ UrlChoice chooseUrl(const VpScript &r, uint32_t line) {
         QeUrlHash *cached = qePFwwwLoadFile(entry);
         if (!cached) continue;
         const char *local = qeGetLocalFile(cached);
-        if (local && opens(local)) return UrlChoice{entry, local};
+        if (local && opens(local)) return UrlChoice{entry, local, cached};
         qePFprintNumberedMessage(kTrvName, 216, at, entry);
     }
     qePFprintNumberedMessage(kTrvName, 124, at);
@@ -427,6 +428,7 @@ int trvScriptMW(VpNodeList *node) {
                                            static_cast<int>(r->directOutput));
     if (!script) return -5;
     script->localFile = const_cast<char *>(url.localFile); // the URL cache's
+    script->urlEntry = url.entry;
     const int status = declareAll(script, *r, node->line);
     if (status != 0) {
         qeGFdeleteQeMwScript(script);

@@ -61,6 +61,11 @@ void deleteEntry(void *entry) {
     qeGFdeleteQeMwScriptField(static_cast<QeMwScriptField *>(entry));
 }
 
+void deleteMadeNodes(void *value) {
+    qeGFrecordDropped(value);
+    qeGFfreeScriptValue(qeGEmfNode, value);
+}
+
 // A new entry named and typed, or null after the caller's message (-5: out of
 // memory, also for a name that cannot be registered).
 QeMwScriptField *makeEntry(const char *caller, const char *name, int type) {
@@ -267,6 +272,7 @@ int qeGFclearQeMwScript(QeMwScript *script) {
     qeFree(script->url);
     script->url = nullptr;
     script->localFile = nullptr;
+    script->urlEntry = nullptr;
     script->mustEvaluate = 0;
     script->directOutput = 0;
     script->scriptType = 2;
@@ -274,6 +280,7 @@ int qeGFclearQeMwScript(QeMwScript *script) {
     qeFreeSlist(&script->eventIns, deleteEntry);
     qeFreeSlist(&script->eventOuts, deleteEntry);
     qeJFshutdownScript(script);
+    qeFreeSlist(&script->madeNodes, deleteMadeNodes);
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "qelist.h"
 
 struct QeDictionaryEntry;
+struct QeUrlHash;
 struct QeWorld;
 
 // One declared field, eventIn or eventOut.
@@ -31,6 +32,8 @@ struct QeMwScript {
     QeNode node;        // head: type 62, dialect 1
     char *url;          // URL text the code was loaded from, owned; null when none
     char *localFile;    // local file of the loaded code, set by the traversal; not owned
+    QeUrlHash *urlEntry; // URL-cache entry of the code, whose parent is the entry of the
+                         // file holding the node; set by the traversal; not owned
     int scriptType;     // script-language code (2 Java byte code)
     int mustEvaluate;   // the SFBool field
     int directOutput;   // the SFBool field
@@ -38,6 +41,8 @@ struct QeMwScript {
     slist *eventIns;    // QeMwScriptField entries, owned
     slist *eventOuts;   // QeMwScriptField entries, owned
     void *scriptObject; // the Java runtime's object, null until the script started
+    slist *madeNodes;   // MFNode values made for the Java code, owned (not their nodes,
+                        // which are the world's)
 };
 
 // ---- entries ----

@@ -63,6 +63,35 @@ public class QeApi {
                                                       int unused);
     public static native boolean doubleEquals(double a, double b);
 
+    // ---- the browser and the Script node ----
+    // The handle of the Script node's field, eventIn or eventOut (purposes 2,
+    // 1, 0) of that name; throws the interface's exception when there is none.
+    public static native int qeGetField(String name, int purpose, int node);
+    public static native int qeGetFieldType(int field);
+    public static native Object getBaseNodeInstFromQeNode(int node);
+    public static native String browserGetName();
+    public static native String getVersion();
+    public static native float getCurrentSpeed();
+    public static native float getCurrentFrameRate();
+    public static native String getWorldURL();
+    public static native void replaceWorld(Object[] nodes);
+    // The handle of an MFNode value of the new top nodes, kept by the world.
+    public static native int createVrmlFromString(String vrml, int node)
+        throws vrml.InvalidVRMLSyntaxException;
+    public static native int createVrmlFromURL(String[] url, int unused, String unused2, int node)
+        throws vrml.InvalidVRMLSyntaxException;
+    public static native void addRoute(int fromNode, String fromEventOut, int toNode,
+                                       String toEventIn);
+    public static native void deleteRoute(int fromNode, String fromEventOut, int toNode,
+                                          String toEventIn);
+    public static native void loadURL(String[] url, String[] parameter, int node);
+    public static native void setDescription(String description);
+    public static native void backwardMenu();
+    public static native void setBrowserJavaConsoleMenu(boolean on);
+    // The bytes of the file at url, relative to the Script node's own URL.
+    public static native byte[] qeWwwGetFile(String url, QeClassLoader loader, int node)
+        throws java.io.IOException;
+
     // The node object the plug-in hands out for node handle node of type id
     // type: qe.Transform for PROTO instances (0), Separators (17) and
     // Transforms (74), qe.Shape for the others.

@@ -7,6 +7,7 @@
 #include "frameseam.h"
 #include "frontend.h"
 #include "history.h"
+#include "jfbrowser.h"
 #include "idcounter.h"
 #include "message.h"
 #include "msgtable.h"
@@ -340,9 +341,16 @@ void closeFrame(QeInstance *inst) {
     if (inst->frame) qeUFdeleteComponentWT(inst->frame);
 }
 
+// A script's menu commands act on the current instance.
+void scriptMenuCommand(int command) {
+    if (QeInstance *inst = qeGetCurrentInstance()) qeMainSvc().menuCommand(inst, command);
+}
+
 } // namespace
 
 int qeMainGlobalInit() {
+    const QeJFBrowserServices java = {nullptr, scriptMenuCommand, nullptr, nullptr};
+    qeJFsetBrowserServices(&java);
     for (stepsEntered = 0; stepsEntered < STEPS;) {
         const Step &step = steps[stepsEntered++];
         tell(step.name);

@@ -14,7 +14,12 @@
 #include "qeinit.h"
 #include "qeurlreq.h"
 #include "qewwwurl.h"
+#include "jfbrowser.h"
+#include "jfscript.h"
 #include "jfthread.h"
+#include "pfparse.h"
+#include "urlhash.h"
+#include "wwwanchor.h"
 #include "qesyncqueue.h"
 #include "qethread.h"
 #include "window.h"
@@ -160,8 +165,40 @@ std::optional<std::string> targetOf(const char *params) {
 
 } // namespace
 
+namespace {
+
+// What the sync queue does for a Java thread that is none of a world's own.
+void *loadForSync(const char *url, void *base, QeWorld *world) {
+    return qeWwwLoadFileWithWorld(url, static_cast<QeUrlHash *>(base), world);
+}
+const char *localFileForSync(void *entry) {
+    return entry ? qeGetLocalFile(static_cast<QeUrlHash *>(entry)) : nullptr;
+}
+void *nodesForSync(QeWorld *world, const char *file, void *base) {
+    return qePFcreateVrmlFromUrl(world, file, static_cast<QeUrlHash *>(base));
+}
+char *requestLocalFile(const char *url, QeUrlHash *base, QeWorld *world) {
+    return qeMFrequestQeSyncQueueGetLocalFile(url, base, world);
+}
+QeMFNode *requestNodes(const char *file, QeUrlHash *base, QeWorld *world) {
+    return static_cast<QeMFNode *>(qeMFrequestQeSyncQueueCreateMfNodeFromFile(file, base, world));
+}
+
+// Java Script nodes run, and their browser calls reach the plug-in.
+void registerJava() {
+    const QeSyncQueueServices sync = {loadForSync, localFileForSync, nodesForSync};
+    qeSetSyncQueueServices(&sync);
+    const QeJFBrowserServices browser = {qePluginLoadURL, nullptr, requestLocalFile,
+                                         requestNodes};
+    qeJFsetBrowserServices(&browser);
+    qeJFregisterScriptBinding();
+}
+
+} // namespace
+
 int qePluginGlobalInit() {
     installFrontEnd();
+    registerJava();
     qeSelectInstance(nullptr);
     qePluginClearUrlRequests();
     qeSetUrlFetcher(qePluginFetchUrl);
@@ -181,6 +218,8 @@ void qePluginGlobalTerm() {
     qeSelectInstance(nullptr);
     // Releases only what its start-up started; a second call does nothing.
     qeFrame().globalTerm();
+    qeJFunregisterScriptBinding();
+    qeJFsetBrowserServices(nullptr);
     qeSetFrontEnd(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // members and natives.
 #include "jfclasses.h"
 
+#include "jfbrowser.h"
 #include "jfnative.h"
 #include "jfthread.h"
 #include "message.h"
@@ -155,7 +156,7 @@ int register_dazu_diri_NpqetzThread(JRIEnv *env) {
 
 int register_dazu_diri_QeApi(JRIEnv *env) {
     // The interface's natives, family by family.
-    static const NativeFamily families[] = {qeJFfieldNatives};
+    static const NativeFamily families[] = {qeJFfieldNatives, qeJFbrowserNatives};
     std::vector<JRINativeMethod> natives;
     for (NativeFamily family : families) {
         int count = 0;

@@ -379,6 +379,10 @@ void qeJFsetThreadServices(const QeJFThreadServices *s) {
     services.unlockObjects = s && s->unlockObjects ? s->unlockObjects : lockNothing;
 }
 
+int qeJFisWorldThread(QeWorld *world) {
+    return services.isMainThread(world);
+}
+
 int32_t qeJFnodeHandle(QeNode *node) {
     return qeJFrecordHandle(node, QE_JF_HANDLE_NODE, nullptr);
 }

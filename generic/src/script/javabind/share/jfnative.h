@@ -43,6 +43,8 @@ struct QeJFThreadServices {
 };
 // Installs the services (null members keep the defaults; null restores them).
 void qeJFsetThreadServices(const QeJFThreadServices *services);
+// 1 when the calling thread is one of the world's own (the registered test).
+int qeJFisWorldThread(QeWorld *world);
 
 // The handles of a node and of a Script's field entry, for the natives that
 // hand them to Java (0 for null).

@@ -5,6 +5,7 @@
 #include "fieldqueue.h"
 #include "frontend.h"
 #include "instance.h"
+#include "jfbrowser.h"
 #include "jfhandle.h"
 #include "jfnative.h"
 #include "jvmtest_fake.h"
@@ -158,7 +159,10 @@ TEST_F(Natives, AllOfQeApisNativesAreRegistered) {
     int count = 0;
     qeJFfieldNatives(&count);
     EXPECT_EQ(count, 33);
-    EXPECT_EQ(probe("nativeCount", "(Ljava/lang/String;)I", word(str("dazu.diri.QeApi"))), count);
+    int browserCount = 0;
+    qeJFbrowserNatives(&browserCount);
+    EXPECT_EQ(probe("nativeCount", "(Ljava/lang/String;)I", word(str("dazu.diri.QeApi"))),
+              count + browserCount);
 }
 
 TEST_F(Natives, FieldPurposesComeFromTheNodeTypesTable) {
@@ -260,7 +264,8 @@ TEST_F(Natives, NodesAndValuesTravelAsHandles) {
 // Through the scripting interface's own classes: a Transform's translation
 // read and written by name, at once on the world's own thread.
 TEST_F(Natives, TheFieldClassesReadAndWriteThroughTheNatives) {
-    probe("setTranslation", "(IFFF)V", transformH, 1, 2, 3);
+    probe("setTranslation", "(IFFF)V", transformH, jriWordOfDouble(1), jriWordOfDouble(2),
+          jriWordOfDouble(3));
     EXPECT_TRUE(at(1, 2, 3));
     auto read = reinterpret_cast<jref>(probe("translationOf", "(I)Ljava/lang/Object;", transformH));
     float got[3] = {};
@@ -269,7 +274,7 @@ TEST_F(Natives, TheFieldClassesReadAndWriteThroughTheNatives) {
 }
 
 TEST_F(Natives, AnEventOutSetOnTheWorldsThreadRunsItsRouteAtOnce) {
-    probe("sendVec3f", "(IIF)V", scriptH, moveToH, 1);
+    probe("sendVec3f", "(IIF)V", scriptH, moveToH, jriWordOfDouble(1));
     EXPECT_TRUE(at(1, 2, 3)) << transform->translation.x;
     EXPECT_EQ(queued(), 0);
 }

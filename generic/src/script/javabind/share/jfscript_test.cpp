@@ -1,0 +1,308 @@
+// Tests of Java Script nodes and the browser natives on a real Java virtual
+// machine: the probe classes ScriptProbe and ThrowingProbe (in no package, as
+// a world's class) stand for a world's scripts, found by the class loader's
+// parent. The test thread is the browser's.
+#include "frontend.h"
+#include "instance.h"
+#include "jfbrowser.h"
+#include "jfhandle.h"
+#include "jfscript.h"
+#include "jvmtest_fake.h"
+#include "mwscript.h"
+#include "nodefield.h"
+#include "objfield.h"
+#include "pfclass.h"
+#include "pfroute.h"
+#include "pfstandin.h"
+#include "qealloc.h"
+#include "qeflags.h"
+#include "qehash.h"
+#include "qejf.h"
+#include "qeobj.h"
+#include "qethread.h"
+#include "route.h"
+#include "scheduler_fake.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+TEST(ScriptClassName, IsTheLastPathElementCutAtItsFirstDot) {
+    const struct {
+        const char *url, *name;
+    } cases[] = {
+        {"/dir/MyScript.class", "MyScript"},
+        {"a.b/Cls.x.y", "Cls"},
+        {"Plain", "Plain"},
+        {"Plain.class", "Plain"},
+        {"http://host/dir/", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        char name[64];
+        EXPECT_STREQ(qeJFclassNameOfUrl(c.url, name, sizeof name), c.name) << c.url;
+    }
+    char small[4];
+    EXPECT_STREQ(qeJFclassNameOfUrl("/LongName.class", small, sizeof small), "Lon");
+    EXPECT_STREQ(qeJFclassNameOfUrl(".hidden", small, sizeof small), ".hi");
+}
+
+struct Scripts : ::testing::Test {
+    std::unique_ptr<SchedulerRun> run;
+    std::unique_ptr<TestLog> log;
+    std::unique_ptr<QeJFLocalFrame> frame; // the test thread never returns to Java
+    JRIEnv *env = nullptr;
+    QeInstance *inst = nullptr;
+    QeWorld world{};
+    QeObj *transform = nullptr;
+    QeMwScript *script = nullptr;
+    int32_t scriptH = 0;
+
+    void SetUp() override {
+        run = std::make_unique<SchedulerRun>(true);
+        if (!run->java) GTEST_SKIP() << "no Java virtual machine";
+        QeFrontEnd fe{};
+        fe.currentInstance = qeThreadCurrentInstance;
+        fe.selectInstance = qeThreadSelectInstance;
+        fe.threadKind = qeThreadKind;
+        log = std::make_unique<TestLog>(&fe);
+        qeSetFlagById(QE_FLAG_WARNING);
+        env = qeJFgetEnv();
+        frame = std::make_unique<QeJFLocalFrame>(env);
+        inst = run->newInstance();
+        world.self = &world;
+        world.instance = inst;
+        inst->currentWorld = &world;
+        qeNewHash(QE_ID_HASH_SIZE, &world.idHash, qeHashQeId);
+        qePFregisterStandInClasses();
+        qePFregisterRoutes();
+        ASSERT_EQ(qeGFregisterObjectFieldAccess(), 0);
+        ASSERT_EQ(qeNewQeObj(&world, &transform, 1), 0);
+        transform->node.vrmlType = qeGEvrmlTransform;
+        ASSERT_EQ(qeAddTopObject(transform, "test.wrl"), 0);
+        script = newScript("ScriptProbe.class");
+        scriptH = qeJFnodeHandle(&script->node);
+        ScriptProbe("take"); // nothing of an earlier test
+    }
+    QeMwScript *newScript(const char *url) {
+        QeMwScript *s = qeGFnewQeMwScript(url, 2, 0, 0);
+        s->node.world = &world;
+        const float zero = 0;
+        EXPECT_EQ(qeGFaddScriptEventIn(s, "set_value", qeGEsfFloat), 0);
+        EXPECT_EQ(qeGFaddScriptEventIn(s, "copy", qeGEsfFloat), 0);
+        EXPECT_EQ(qeGFaddScriptField(s, "seen", qeGEsfFloat, &zero), 0);
+        EXPECT_EQ(qeGFaddScriptEventOut(s, "moveTo", qeGEsfVec3f), 0);
+        return s;
+    }
+    void TearDown() override {
+        if (!script) return;
+        qeGFdeleteQeMwScript(script);
+        for (QeTopObjList *c = world.topObjHead; c; c = world.topObjHead)
+            if (qeDeleteQeObj(c->obj) != 0) break;
+        qeDeleteHash(world.idHash);
+        inst->currentWorld = nullptr;
+        qeGFregisterNodeFieldAccess(qeGEvrmlTransform, nullptr, nullptr);
+        qePFclearNodeClasses();
+        EXPECT_EQ(jriCall<JRI_ExceptionOccurred>(env), nullptr) << "left pending";
+        frame.reset();
+        log.reset();
+        run.reset();
+        qeResetFlags();
+    }
+    jref str(const char *s) { return qeJFnewString(env, s, static_cast<int>(std::strlen(s))); }
+    std::string text(JRIWord s) {
+        char *copy = s ? qeJFgetStringCopy(env, reinterpret_cast<jref>(s)) : nullptr;
+        std::string t = copy ? copy : "(null)";
+        qeFree(copy);
+        return t;
+    }
+    // What the probe logged since the last take.
+    std::string ScriptProbe(const char *) {
+        return text(qeJFcallStaticMethod4(env, "ScriptProbe", "take", "()Ljava/lang/String;", 0,
+                                          0, 0, 0));
+    }
+    // The class of the pending exception, cleared; "" when none.
+    std::string takeException() {
+        jref e = jriCall<JRI_ExceptionOccurred>(env);
+        if (!e) return "";
+        jriCall<JRI_ExceptionClear>(env);
+        auto cls = reinterpret_cast<jref>(
+            qeJFcallMethod0(env, e, "getClass", "()Ljava/lang/Class;"));
+        return text(qeJFcallMethod0(env, cls, "getName", "()Ljava/lang/String;"));
+    }
+    QeMwScriptField *entry(const char *name) {
+        return qeGFlookupScriptFieldOrEventInOut(script, name);
+    }
+    int deliver(const char *name, float value, double stamp) {
+        EXPECT_EQ(qeGFsetScriptEventInValue(entry(name), &value), 0);
+        return qeJFinvokeScriptMethod(script, name, entry(name), &stamp);
+    }
+};
+
+TEST_F(Scripts, StartWithTheirNodeThenInitialize) {
+    QeScriptInstance *record = qeJFinstantiateScriptClass("http://site/w/ScriptProbe.class", script);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(script->scriptObject, record);
+    EXPECT_EQ(record->timeStamp, 0.0);
+    EXPECT_NE(qeJFgetScriptObject(script), nullptr);
+    // The node's handle, no browser given (getBrowser answers all the same).
+    EXPECT_EQ(ScriptProbe("take"),
+              "initialize(" + std::to_string(scriptH) + ",Script,true,Vereze Rerudez);");
+}
+
+TEST_F(Scripts, AnExceptionInInitializeIsClearedAndTheScriptStarts) {
+    QeMwScript *thrower = newScript("ThrowingProbe.class");
+    EXPECT_NE(qeJFinstantiateScriptClass(thrower->url, thrower), nullptr);
+    EXPECT_EQ(jriCall<JRI_ExceptionOccurred>(env), nullptr);
+    qeGFdeleteQeMwScript(thrower);
+}
+
+TEST_F(Scripts, ThatCannotBeMadeAreReportedAndLeaveTheNodeWithout) {
+    for (const char *url : {"http://site/dir/", "NoSuchClass.class", ""}) {
+        SCOPED_TRACE(url);
+        script->scriptObject = reinterpret_cast<void *>(1); // cleared first
+        EXPECT_EQ(qeJFinstantiateScriptClass(url, script), nullptr);
+        EXPECT_EQ(script->scriptObject, nullptr);
+        EXPECT_EQ(jriCall<JRI_ExceptionOccurred>(env), nullptr);
+    }
+    EXPECT_TRUE(log->has("Error in qeJFinstantiateClass:"));
+    EXPECT_TRUE(log->has("Can't instantiate vrml.node.Script object from http://site/dir/"));
+}
+
+TEST_F(Scripts, GetEachEventInItsOwnCallWithItsExactStamp) {
+    ASSERT_NE(qeJFinstantiateScriptClass("ScriptProbe.class", script), nullptr);
+    ScriptProbe("take");
+    EXPECT_EQ(deliver("set_value", 1.5f, 1234.5678), 0);
+    EXPECT_EQ(deliver("set_value", 2.5f, 1235.25), 0);
+    EXPECT_EQ(ScriptProbe("take"),
+              "events(1);set_value@1234.5678=1.5;events(1);set_value@1235.25=2.5;");
+    EXPECT_EQ(static_cast<QeScriptInstance *>(script->scriptObject)->timeStamp, 0.0);
+    // The script writes its own field while it handles the event.
+    EXPECT_EQ(deliver("copy", 7.25f, 1.0), 0);
+    int type = 0;
+    void *value = nullptr;
+    qeGFgetScriptFieldValue(entry("seen"), &type, &value);
+    EXPECT_EQ(*static_cast<float *>(value), 7.25f);
+    // The two halves: queued events wait for the processing call, which keeps its stamp.
+    EXPECT_EQ(qeJFqueueEvent(script, "set_value", entry("set_value"), 3.0), 0);
+    EXPECT_EQ(qeJFqueueEvent(script, "set_value", entry("set_value"), 4.0), 0);
+    ScriptProbe("take");
+    EXPECT_EQ(qeJFprocessEvents(script, 4.0), 0);
+    EXPECT_EQ(ScriptProbe("take"), "events(2);set_value@3.0=2.5;set_value@4.0=2.5;");
+    EXPECT_EQ(static_cast<QeScriptInstance *>(script->scriptObject)->timeStamp, 4.0);
+}
+
+TEST_F(Scripts, WithoutRecordOrObjectRefuseEvents) {
+    double stamp = 1;
+    EXPECT_EQ(qeJFinvokeScriptMethod(script, "set_value", entry("set_value"), &stamp), -1);
+    EXPECT_EQ(qeJFqueueEvent(script, "set_value", entry("set_value"), 1), -1);
+    EXPECT_EQ(qeJFprocessEvents(script, 1), -1);
+    auto *empty = qeNew<QeScriptInstance>();
+    script->scriptObject = empty;
+    EXPECT_EQ(qeJFinvokeScriptMethod(script, "set_value", entry("set_value"), &stamp), -1);
+    EXPECT_TRUE(log->has("qeJFinvokeMethod: no script instans"));
+    EXPECT_EQ(qeJFprocessEvents(script, 1), -1);
+    EXPECT_TRUE(log->has("qeJFinvokeMethod: no script instance"));
+    EXPECT_EQ(qeJFshutdownScriptObject(script), 0); // a record without object stays
+    EXPECT_EQ(script->scriptObject, empty);
+    script->scriptObject = nullptr;
+    qeFree(empty);
+}
+
+TEST_F(Scripts, ShutDownOnceWhenTheirNodeGoes) {
+    ASSERT_NE(qeJFinstantiateScriptClass("ScriptProbe.class", script), nullptr);
+    ScriptProbe("take");
+    EXPECT_EQ(qeJFshutdownScriptObject(script), 0);
+    EXPECT_EQ(script->scriptObject, nullptr);
+    EXPECT_EQ(qeJFshutdownScriptObject(script), 0);
+    EXPECT_EQ(ScriptProbe("take"), "shutdown;");
+}
+
+TEST_F(Scripts, AskForTheirOwnFieldsByNameAndPurpose) {
+    const struct {
+        const char *name;
+        int purpose;
+        const char *exception; // "" when found
+    } cases[] = {
+        {"seen", QE_JF_FIELD, ""},
+        {"set_value", QE_JF_EVENT_IN, ""},
+        {"moveTo", QE_JF_EVENT_OUT, ""},
+        {"nothing", QE_JF_EVENT_OUT, "vrml.InvalidEventOutException"},
+        {"nothing", QE_JF_EVENT_IN, "vrml.InvalidEventInException"},
+        {"nothing", QE_JF_FIELD, "vrml.InvalidFieldException"},
+        {"seen", QE_JF_EXPOSED_FIELD, "vrml.InvalidEventInException"},
+        {"seen", QE_JF_EVENT_OUT, "vrml.InvalidEventOutException"}, // of another purpose
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.purpose));
+        int32_t field =
+            native_dazu_diri_QeApi_qeGetField(nullptr, nullptr, str(c.name), c.purpose, scriptH);
+        EXPECT_EQ(takeException(), c.exception);
+        EXPECT_EQ(field == 0, *c.exception != '\0');
+        if (field)
+            EXPECT_EQ(native_dazu_diri_QeApi_qeGetFieldType(nullptr, nullptr, field),
+                      qeGFlookupScriptFieldOrEventInOut(script, c.name)->type);
+    }
+    EXPECT_TRUE(log->has("vrml_Script_qeGetField: can't get reference to nothing"));
+}
+
+TEST_F(Scripts, SeeTheBrowsersNameVersionAndFrameRate) {
+    EXPECT_EQ(text(reinterpret_cast<JRIWord>(
+                  native_dazu_diri_QeApi_browserGetName(nullptr, nullptr))),
+              "Vereze Rerudez");
+    EXPECT_EQ(text(reinterpret_cast<JRIWord>(native_dazu_diri_QeApi_getVersion(nullptr, nullptr))),
+              "0.100000");
+    EXPECT_EQ(native_dazu_diri_QeApi_getCurrentFrameRate(nullptr, nullptr), 0.0f);
+}
+
+TEST_F(Scripts, AddAnExistingRouteQuietlyAndCannotDeleteAMissingOne) {
+    const int32_t to = qeJFnodeHandle(&transform->node);
+    auto routes = [&] { return script->node.routes.count; };
+    native_dazu_diri_QeApi_addRoute(nullptr, nullptr, scriptH, str("moveTo"), to,
+                                    str("set_translation"));
+    EXPECT_EQ(takeException(), "");
+    EXPECT_EQ(routes(), 1);
+    native_dazu_diri_QeApi_addRoute(nullptr, nullptr, scriptH, str("moveTo"), to,
+                                    str("set_translation"));
+    EXPECT_EQ(takeException(), "");
+    EXPECT_EQ(routes(), 1);
+    // Of other types, or to nothing: refused.
+    native_dazu_diri_QeApi_addRoute(nullptr, nullptr, scriptH, str("moveTo"), to,
+                                    str("set_nothing"));
+    EXPECT_EQ(takeException(), "vrml.InvalidRouteException");
+    native_dazu_diri_QeApi_deleteRoute(nullptr, nullptr, scriptH, str("moveTo"), to,
+                                       str("set_translation"));
+    EXPECT_EQ(takeException(), "");
+    EXPECT_EQ(routes(), 0);
+    native_dazu_diri_QeApi_deleteRoute(nullptr, nullptr, scriptH, str("moveTo"), to,
+                                       str("set_translation"));
+    EXPECT_EQ(takeException(), "vrml.InvalidRouteException");
+}
+
+TEST_F(Scripts, GetNoFileForAClassOutsideTheirSite) {
+    jref bytes = native_dazu_diri_QeApi_qeWwwGetFile(nullptr, nullptr, str("Missing.class"),
+                                                     nullptr, scriptH);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(takeException(), "java.io.FileNotFoundException");
+    EXPECT_TRUE(log->has("Can't get access to url [Missing.class]."));
+    // The loader refuses the packages of the plug-in and of Java without asking for a file.
+    jref loader = qeJFnewObject3(env, "dazu/diri/QeClassLoader", nullptr, "(Ljava/lang/String;ZI)",
+                                 reinterpret_cast<JRIWord>(str("")), 0, scriptH);
+    ASSERT_NE(loader, nullptr);
+    for (const char *name : {"vrml.Evil", "dazu.diri.Evil", "qe.Evil", "java.lang.Evil"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(qeJFcallMethod1(env, loader, "instantiate",
+                                  "(Ljava/lang/String;)Ljava/lang/Object;",
+                                  reinterpret_cast<JRIWord>(str(name))),
+                  0);
+    }
+    EXPECT_FALSE(log->has("Evil"));
+}
+
+} // namespace

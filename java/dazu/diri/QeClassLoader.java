@@ -1,0 +1,75 @@
+// QeClassLoader: loads the class of a Java Script node from the world's site,
+// one loader per Script node. The plug-in's and the Java library's own
+// classes come from the parent first; a class the parent does not have is
+// fetched through the plug-in (relative to the script's URL), unless it
+// claims one of the packages of the plug-in or of Java: a world cannot put a
+// class of its own among them, and such a class is as missing.
+package dazu.diri;
+
+import java.io.IOException;
+
+public class QeClassLoader extends ClassLoader {
+    private static final String[] RESERVED = {"dazu.", "vrml.", "qe.", "java.", "javax.", "jdk.",
+                                              "sun."};
+
+    private final String base;      // prefix of every class file's URL
+    private final boolean verbose;  // report failures on the console
+    private final int node;         // the handle of the Script node
+
+    public QeClassLoader(String base, boolean verbose, int node) {
+        super(QeClassLoader.class.getClassLoader());
+        this.base = base == null ? "" : base;
+        this.verbose = verbose;
+        this.node = node;
+    }
+
+    // A new object of the class of that name, which must be a Script's; null
+    // when it cannot be loaded, is no vrml.node.Script or cannot be made.
+    public Object instantiate(String name) {
+        try {
+            Class<?> c = loadClass(name);
+            if (!vrml.node.Script.class.isAssignableFrom(c)) {
+                if (verbose) System.err.println(name + " is no vrml.node.Script");
+                return null;
+            }
+            return c.getDeclaredConstructor().newInstance();
+        } catch (Throwable t) {
+            if (verbose) t.printStackTrace();
+            return null;
+        }
+    }
+
+    static boolean reserved(String name) {
+        for (String p : RESERVED)
+            if (name.startsWith(p)) return true;
+        return false;
+    }
+
+    protected Class<?> loadClass(String name, boolean resolve) throws ClassNotFoundException {
+        synchronized (getClassLoadingLock(name)) {
+            Class<?> c = findLoadedClass(name);
+            if (c == null) {
+                try {
+                    c = getParent().loadClass(name);
+                } catch (ClassNotFoundException e) {
+                    if (reserved(name)) throw e;
+                    c = findClass(name);
+                }
+            }
+            if (resolve) resolveClass(c);
+            return c;
+        }
+    }
+
+    protected Class<?> findClass(String name) throws ClassNotFoundException {
+        if (reserved(name)) throw new ClassNotFoundException(name);
+        byte[] bytes;
+        try {
+            bytes = QeApi.qeWwwGetFile(base + name.replace('.', '/') + ".class", this, node);
+        } catch (IOException e) {
+            throw new ClassNotFoundException(name, e);
+        }
+        if (bytes == null) throw new ClassNotFoundException(name);
+        return defineClass(name, bytes, 0, bytes.length);
+    }
+}
