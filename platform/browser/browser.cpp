@@ -112,6 +112,7 @@ void serve(HostBrowser *b, const HostRequest &r) {
     // One window per instance: a request for a frame shows its URL in this one
     // and becomes its document; a file fetched for a part of the world does not.
     const std::string document = inst->baseUrl;
+    if (r.hasTarget) say(b, "opening " + url + " in the frame '" + r.target + "'");
     std::string error;
     if (hostStreamFile(b, inst, url, f.file, &error) != 0) say(b, error);
     if (!r.hasTarget) inst->baseUrl = document;

@@ -701,6 +701,45 @@ TEST(VrhostWorlds, AJavaScriptMovesAndColoursItsBox) {
     }
 }
 
+// A script asks the browser for nodes from text (a green box), from the
+// second of two URLs (a blue box), and from a thread of its own; for the
+// files of its site; and to open another world in a frame.
+TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
+    const std::string dir = QE_SCRIPT_FIXTURES;
+    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string bmp = tmp + "/vrhost-maker-" + std::to_string(getpid()) + ".bmp";
+    HostRun r = runHost({"--headless", "--size", "160x120", "--ticks", "10", "--snapshot", bmp,
+                         dir + "/maker.wrl"},
+                        javaEnv);
+    Picture p{readAll(bmp), r.err, r.status};
+    unlink(bmp.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const std::string line : {
+             "Maker: world file://" + dir + "/maker.wrl",
+             std::string("Maker: frame rate 0.0"),
+             std::string("Maker: made 1 node of type Transform\nMaker: bad text: "
+                         "vrml.InvalidVRMLSyntaxException\nMaker: bad text: "
+                         "vrml.InvalidVRMLSyntaxException\nMaker: made 1 node of type Transform"),
+             std::string("Maker: empty.dat: java.io.IOException"),
+             std::string("Maker: missing.dat: java.io.FileNotFoundException"),
+             std::string("Maker: part.wrl: 164 bytes"),
+             std::string("Maker: own thread got 1 node"),
+         })
+        EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    EXPECT_EQ(hueOf(p.at(47, 60)), Hue::green);
+    EXPECT_EQ(hueOf(p.at(112, 60)), Hue::blue);
+    // The broken VRML text went through a temporary file, which is gone.
+    const size_t at = r.err.find("VrmlFile: ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string file = r.err.substr(at + 10, r.err.find('\n', at) - at - 10);
+    EXPECT_NE(access(file.c_str(), F_OK), 0) << file;
+
+    r = runHost({"--headless", "--ticks", "5", dir + "/leave.wrl"}, javaEnv);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: opening file://" + dir + "/next.wrl in the frame 'frame2'"))
+        << r.out;
+}
+
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
 
 // A file dropped on the view is opened: the picture changes from hello's

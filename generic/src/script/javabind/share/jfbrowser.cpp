@@ -97,6 +97,7 @@ char *localFileOf(const char *url, QeUrlHash *base, QeWorld *world) {
 int32_t handOut(QeMwScript *script, QeMFNode *nodes) {
     if (!nodes) return 0;
     QeWorld *world = script->node.world;
+    QeJFObjectsHeld held(world);
     for (int32_t i = 0; world && i < nodes->count; ++i) {
         auto *obj = static_cast<QeObj *>(nodes->values[i]);
         if (obj && !obj->parent && !qeIsQeObjInQeMFObj(&world->detachedObjs, obj))
@@ -256,9 +257,9 @@ int32_t native_dazu_diri_QeApi_createVrmlFromURL(QeJNIEnv, jref, jref urls, int3
         if (!url) continue;
         std::unique_ptr<char, void (*)(void *)> file(
             localFileOf(url.get(), contextOf(script), script->node.world), qeFree);
-        if (!file) {
+        if (!file) { // the next URL may still give the nodes
             qeLogWarning("createVrmlFromURL:getLocalFile: %s failed", url.get());
-            return 0;
+            continue;
         }
         if (int32_t handle = handOut(script, qeJFcreateVrmlFromFile(file.get(), script)))
             return handle;

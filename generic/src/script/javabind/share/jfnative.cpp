@@ -383,6 +383,16 @@ int qeJFisWorldThread(QeWorld *world) {
     return services.isMainThread(world);
 }
 
+QeJFObjectsHeld::QeJFObjectsHeld(QeWorld *world)
+    : held(world && world->instance && !services.isMainThread(world) ? world->instance
+                                                                     : nullptr) {
+    if (held) services.lockObjects(held);
+}
+
+QeJFObjectsHeld::~QeJFObjectsHeld() {
+    if (held) services.unlockObjects(held);
+}
+
 int32_t qeJFnodeHandle(QeNode *node) {
     return qeJFrecordHandle(node, QE_JF_HANDLE_NODE, nullptr);
 }

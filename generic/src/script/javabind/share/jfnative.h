@@ -45,6 +45,15 @@ struct QeJFThreadServices {
 void qeJFsetThreadServices(const QeJFThreadServices *services);
 // 1 when the calling thread is one of the world's own (the registered test).
 int qeJFisWorldThread(QeWorld *world);
+// Holds the objects of the world's instance while it lives, when the calling
+// thread is none of the world's own (on those the tick holds them).
+struct QeJFObjectsHeld {
+    QeInstance *held; // the instance whose objects are held; null when none
+    explicit QeJFObjectsHeld(QeWorld *world);
+    ~QeJFObjectsHeld();
+    QeJFObjectsHeld(const QeJFObjectsHeld &) = delete;
+    QeJFObjectsHeld &operator=(const QeJFObjectsHeld &) = delete;
+};
 
 // The handles of a node and of a Script's field entry, for the natives that
 // hand them to Java (0 for null).

@@ -101,11 +101,13 @@ QeScriptInstance *qeJFinstantiateScriptClass(const char *url, QeMwScript *script
     record->object = jriCall<JRI_NewGlobalRef>(env, object);
     record->addEvQueue = qeJFgetMethodID(env, object, "__add_evqueue", "(Ljava/lang/String;ID)V");
     record->doEvProc = qeJFgetMethodID(env, object, "__do_ev_proc", "()V");
+    // Set before the script runs: nodes it makes from VRML end with a pass
+    // that starts every Script still without one, this one included.
+    script->scriptObject = record;
     qeJFcallMethod3(env, object, "initBaseNode", "(ILvrml/Browser;Ljava/lang/String;)V", node, 0,
                     reinterpret_cast<JRIWord>(newString(env, "Script")));
     qeJFcallMethod0(env, object, "initialize", "()V");
     clearPending(env);
-    script->scriptObject = record;
     return record;
 }
 
