@@ -8,6 +8,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -190,4 +191,21 @@ double StereoCapture::crossingsPerFrame(const std::vector<int16_t> &v) {
     for (size_t i = 1; i < v.size(); ++i)
         n += (v[i - 1] < 0) != (v[i] < 0);
     return v.size() > 1 ? double(n) / (v.size() - 1) : 0;
+}
+
+ScopedEnv::ScopedEnv(const char *n, const char *value) : name(n) {
+    const char *o = std::getenv(n);
+    had = o != nullptr;
+    if (o) old = o;
+    if (value)
+        setenv(n, value, 1);
+    else
+        unsetenv(n);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had)
+        setenv(name.c_str(), old.c_str(), 1);
+    else
+        unsetenv(name.c_str());
 }

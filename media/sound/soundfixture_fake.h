@@ -35,6 +35,16 @@ std::string toneS16(int n, double hz, int rate, int amplitude = 12000);
 bool writeAvi(const std::string &path, int videoStreams, int audioAfter, int channels, int rate,
               int bits, const std::string &pcm);
 
+// Sets an environment variable (null: unsets it) for a scope.
+struct ScopedEnv {
+    ScopedEnv(const char *name, const char *value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+    std::string name, old; // the variable and its value before
+    bool had;              // whether it was set before
+};
+
 // 16-bit stereo frames read from a raw file (what the disk driver wrote).
 struct StereoCapture {
     std::vector<int16_t> left, right;

@@ -1,6 +1,11 @@
 // tzsoundfactory.cpp: the reader is chosen by the file's first bytes.
 #include "tzsoundfactory.h"
 
+#include "qedsound.h"
+#include "tzsoundbufdirectsound.h"
+#include "tzsoundbufwavedevice.h"
+#include "tzsounddevicelist.h"
+
 #include "tzsoundreaderavi.h"
 #include "tzsoundreaderriff.h"
 
@@ -24,4 +29,14 @@ bool looksLikeWave(const char *fileName) {
 TzSoundReader *TzSoundFactory::createReader(const char *fileName) {
     if (looksLikeWave(fileName)) return new TzSoundReaderRiff(fileName);
     return new TzSoundReaderAvi(fileName);
+}
+
+TzSoundBufDevice *TzSoundFactory::createDevice(TzSoundBuf *source) {
+    if (qeDSoundIsAvailable()) return new TzSoundBufDirectSound(source);
+    return new TzSoundBufWaveDevice(source);
+}
+
+TzSoundDeviceList *TzSoundFactory::deviceList() {
+    if (qeDSoundIsAvailable()) return TzSoundDeviceListDirectSound::instance();
+    return TzSoundDeviceListWaveDevice::instance();
 }

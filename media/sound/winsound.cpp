@@ -2,6 +2,7 @@
 #include "winsound.h"
 
 #include "message.h"
+#include "mmtimer.h"
 #include "qedsound.h"
 #include "qeftime.h"
 #include "qewwwurl.h"
@@ -12,7 +13,10 @@
 #include "tzsoundfactory.h"
 #include "tzsoundkinds.h"
 #include "tzsoundreader.h"
+#include "tzsoundsources.h"
 #include "urlhash.h"
+#include "winsoundworld.h"
+#include "worldsvc.h"
 
 #include <atomic>
 
@@ -107,7 +111,10 @@ int qeWinSoundInit() {
 }
 
 int qeWinSoundTerm() {
+    qeWinSoundSetWorld(nullptr);
     table().deleteAll();
+    // Every list is empty now and its timer stopped; no timer thread outlives the engine.
+    qeTimeKillAll();
     qeSoundSourceKinds().modTerm();
     qeDSoundTerm();
     return 0;
@@ -118,6 +125,10 @@ void qeWinSoundRegister() {
     seam.getLoadSound = qeWinSoundLoadSoundSwitch;
     seam.preloadSound = registeredPreload;
     qeSetSoundSeam(&seam);
+    qeRegisterSoundSources();
+    QeWorldServices world{};
+    world.soundSetWorld = qeWinSoundSetWorld;
+    qeSetWorldServices(&world);
 }
 
 // ---- switches and the output format ----

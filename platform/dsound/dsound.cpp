@@ -27,6 +27,7 @@ WAVEFORMATEX mixFormat{1, 2, DEFAULT_RATE, DEFAULT_RATE * 2, 2, 8, 0}; // the de
 SDL_AudioDeviceID sdlDevice = 0; // the opened SDL device, 0 none
 std::string audioError;          // why no device could be had
 int32_t mixAcc[MIX_FRAMES * 2];  // the callback's stereo accumulators
+QeDsOutputMixer outputMixer = nullptr; // another output's mixer (wave-out), null none
 
 bool validPcm(const WAVEFORMATEX *f) {
     return f && f->wFormatTag == 1 && (f->nChannels == 1 || f->nChannels == 2) &&
@@ -111,6 +112,20 @@ void writeOut(uint8_t *out, uint32_t n) {
     }
 }
 
+// SDL keeps a thread's error text in storage of that thread, which it frees
+// only for threads of its own; the engine calls in from threads that end
+// (loaders, timer threads), so every call that reaches SDL's device functions
+// lets that storage go on its way out (the text was copied into audioError).
+// A thread with a current GL context keeps it: SDL holds that context there.
+struct SdlCallScope {
+    SdlCallScope() = default;
+    SdlCallScope(const SdlCallScope &) = delete;
+    SdlCallScope &operator=(const SdlCallScope &) = delete;
+    ~SdlCallScope() {
+        if (!SDL_GL_GetCurrentContext()) SDL_TLSCleanup();
+    }
+};
+
 void SDLCALL audioCallback(void *, Uint8 *stream, int len) {
     qeDsMix(stream, len);
 }
@@ -152,6 +167,7 @@ IDirectSoundBuffer *newBuffer(bool primary) {
 // ---- buffers ----
 
 HRESULT IDirectSoundBuffer::SetFormat(const WAVEFORMATEX *format) {
+    SdlCallScope sdl;
     if (!primary) return DSERR_INVALIDCALL;
     if (!validPcm(format)) return DSERR_INVALIDPARAM;
     {
@@ -280,6 +296,7 @@ HRESULT IDirectSound::SetCooperativeLevel(void *, uint32_t) {
 
 HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC *desc, IDirectSoundBuffer **out,
                                         void *) {
+    SdlCallScope sdl;
     if (!desc || !out) return DSERR_INVALIDPARAM;
     *out = nullptr;
     if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
@@ -346,8 +363,14 @@ uint32_t IDirectSound::AddRef() {
 }
 
 uint32_t IDirectSound::Release() {
+    SdlCallScope sdl;
     if (--refs > 0) return refs;
-    closeSdlDevice();
+    bool shared;
+    {
+        std::lock_guard<std::mutex> hold(deviceLock);
+        shared = outputMixer != nullptr;
+    }
+    if (!shared) closeSdlDevice(); // else the other output still plays through it
     {
         std::lock_guard<std::mutex> hold(deviceLock);
         for (IDirectSoundBuffer *b : buffers)
@@ -360,6 +383,7 @@ uint32_t IDirectSound::Release() {
 }
 
 HRESULT DirectSoundCreate(const void *, IDirectSound **out, void *) {
+    SdlCallScope sdl;
     if (!out) return DSERR_INVALIDPARAM;
     *out = nullptr;
     if (device) {
@@ -381,6 +405,7 @@ HRESULT DirectSoundCreate(const void *, IDirectSound **out, void *) {
 }
 
 HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, void *context) {
+    SdlCallScope sdl;
     if (!callback) return DSERR_INVALIDPARAM;
     // The primary sound driver is listed whether or not a device stands behind it.
     if (!callback(nullptr, "Primary Sound Driver", "", context)) return DS_OK;
@@ -412,6 +437,7 @@ void qeDsMix(uint8_t *stream, int bytes) {
         std::memset(mixAcc, 0, sizeof(int32_t) * 2 * n);
         for (IDirectSoundBuffer *b : buffers)
             if (b->playing) mixBuffer(b, n);
+        if (outputMixer) outputMixer(mixAcc, n, mixFormat.nSamplesPerSec);
         writeOut(stream, n);
         stream += n * align;
         frames -= n;
@@ -425,4 +451,41 @@ bool qeDsSetMixFormat(const WAVEFORMATEX *format) {
     for (IDirectSoundBuffer *b : buffers)
         updateStep(b);
     return true;
+}
+
+HRESULT qeDsAttachOutput(const WAVEFORMATEX *format, QeDsOutputMixer mixer) {
+    SdlCallScope sdl;
+    if (!validPcm(format) || !mixer) return DSERR_INVALIDPARAM;
+    if (outputMixer) return DSERR_INVALIDCALL;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        audioError = SDL_GetError();
+        return DSERR_NODRIVER;
+    }
+    if (!sdlDevice) {
+        {
+            std::lock_guard<std::mutex> hold(deviceLock);
+            mixFormat = *format;
+            mixFormat.cbSize = 0;
+            for (IDirectSoundBuffer *b : buffers)
+                updateStep(b);
+        }
+        if (openSdlDevice() != DS_OK) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return DSERR_NODRIVER;
+        }
+    }
+    std::lock_guard<std::mutex> hold(deviceLock);
+    outputMixer = mixer;
+    return DS_OK;
+}
+
+void qeDsDetachOutput() {
+    SdlCallScope sdl;
+    {
+        std::lock_guard<std::mutex> hold(deviceLock);
+        if (!outputMixer) return;
+        outputMixer = nullptr;
+    }
+    if (!device) closeSdlDevice(); // no device object plays through it either
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -128,6 +128,16 @@ const char *qeDsAudioError();
 // The callback's work: mixes every playing buffer into bytes of the device's
 // format (whatever is in stream is replaced).
 void qeDsMix(uint8_t *stream, int bytes);
+// Another output sharing the SDL device (the wave-out stand-in): the mixer
+// adds frames stereo frames at rate Hz into acc (16-bit scale, left then
+// right), called by the callback after the buffers, under the device's lock.
+typedef void (*QeDsOutputMixer)(int32_t *acc, uint32_t frames, uint32_t rate);
+// Opens the SDL device in format when it is not open yet (else it keeps its
+// format) and mixes the output in from now on; DSERR_NODRIVER when no device
+// can be had, DSERR_INVALIDCALL while another output is attached.
+HRESULT qeDsAttachOutput(const WAVEFORMATEX *format, QeDsOutputMixer mixer);
+// Stops mixing it; closes the SDL device unless the device object uses it.
+void qeDsDetachOutput();
 // Makes the device's format the mixing format without opening an SDL device
 // (for measuring the mix alone); false when the format is not PCM 8/16 bits,
 // 1/2 channels.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -1061,6 +1062,97 @@ TEST(Vrhost, ARouteIntoAnExtrusionsSpineReshapesWhatIsDrawn) {
     }
     EXPECT_GT(rows[0], 10) << "the still column is drawn";
     EXPECT_GE(rows[1] * 2, rows[0] * 5) << rows[1] << " rows against " << rows[0];
+}
+
+
+// ---- sounds heard: SDL's disk driver writes what the device plays ----
+
+// A RIFF WAVE file of a 440 Hz sine: ms long, at rate, 8-bit mono or 16-bit stereo.
+std::string toneWave(int rate, bool wide, int ms) {
+    const int channels = wide ? 2 : 1, bytes = wide ? 2 : 1, align = channels * bytes;
+    std::string data;
+    for (int i = 0; i < rate * ms / 1000; ++i) {
+        const double s = std::sin(2 * M_PI * 440.0 * i / rate);
+        for (int c = 0; c < channels; ++c)
+            if (wide) {
+                const auto v = static_cast<int16_t>(9000 * s);
+                data += static_cast<char>(v & 0xff);
+                data += static_cast<char>((v >> 8) & 0xff);
+            } else {
+                data += static_cast<char>(128 + static_cast<int>(100 * s));
+            }
+    }
+    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char *>(&v), 2); };
+    const std::string fmt = u16(1) + u16(channels) + u32(rate) + u32(rate * align) + u16(align) +
+                            u16(bytes * 8);
+    return "RIFF" + u32(static_cast<uint32_t>(4 + 8 + 16 + 8 + data.size())) + "WAVE" + "fmt " +
+           u32(16) + fmt + "data" + u32(static_cast<uint32_t>(data.size())) + data;
+}
+
+// The left channel of what the disk driver wrote in the plug-in's output
+// format (22,050 Hz 8-bit stereo), centred on 0.
+std::vector<int> heardLeft(const std::string &file) {
+    const std::string raw = readAll(file);
+    std::vector<int> left;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2)
+        left.push_back(static_cast<uint8_t>(raw[i]) - 128);
+    return left;
+}
+
+// An AmbientSound of a VRML 1.0 world plays when the world is entered, on
+// either output path: a sound heard once for its length and then silence, a
+// looping one to the end of the run (which ends while it plays, cleanly), and
+// a 44,100 Hz 16-bit stereo file at its own pitch.
+TEST(Vrhost, AWorldsAmbientSoundIsHeardOnEitherPath) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::ofstream(dir.path + "/tone.wav", std::ios::binary) << toneWave(22050, false, 1000);
+    std::ofstream(dir.path + "/wide.wav", std::ios::binary) << toneWave(44100, true, 500);
+    const struct {
+        const char *path; // QE_DSOUND: on, the device buffers; off, wave-out
+        const char *file; // the sound
+        const char *loop; // its loop field
+        double seconds;   // how long it is heard; 0: to the end of the run
+    } cases[] = {
+        {"on", "tone.wav", "FALSE", 1.0},
+        {"off", "tone.wav", "FALSE", 1.0},
+        {"on", "tone.wav", "TRUE", 0},
+        {"off", "wide.wav", "TRUE", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.file + " loop " + c.loop);
+        const std::string world = dir.path + "/ambient.wrl", heard = dir.path + "/heard.raw";
+        std::ofstream(world) << "#VRML V1.0 ascii\nSeparator {\n"
+                             << "  PerspectiveCamera { position 0 0 5 }\n"
+                             << "  AmbientSound { filename \"" << c.file
+                             << "\" bboxSize 40 40 40 loop " << c.loop << " }\n"
+                             << "  Cube {}\n}\n";
+        HostRun r = runHost({"--headless", "--no-java", "--ticks", "80", world},
+                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard,
+                             std::string("QE_DSOUND=") + c.path});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        const std::vector<int> left = heardLeft(heard);
+        size_t first = left.size(), last = 0;
+        for (size_t i = 0; i < left.size(); ++i)
+            if (std::abs(left[i]) > 2) {
+                first = std::min(first, i);
+                last = i;
+            }
+        ASSERT_LT(first, last) << "nothing heard in " << left.size() << " frames";
+        int crossings = 0;
+        for (size_t i = first + 1; i <= last; ++i)
+            crossings += (left[i - 1] < 0) != (left[i] < 0);
+        const double seconds = double(last - first) / 22050;
+        EXPECT_NEAR(crossings / 2.0 / seconds, 440.0, 22.0);
+        if (c.seconds > 0) {
+            EXPECT_NEAR(seconds, c.seconds, 0.05);
+            EXPECT_GT(left.size() - last, 22050u / 4); // then silence
+        } else {
+            EXPECT_LT(left.size() - last, 22050u / 20); // to the end
+        }
+    }
 }
 
 } // namespace

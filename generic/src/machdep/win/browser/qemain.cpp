@@ -31,6 +31,7 @@
 #include "timeout.h"
 #include "urlhash.h"
 #include "winsound.h"
+#include "winsoundworld.h"
 #include "winsys.h"
 #include "world.h"
 #include "worldload.h"
@@ -588,6 +589,7 @@ static void registerSound() {
     sound.soundTerm = [] { qeWinSoundTerm(); };
     sound.soundSetOn = [](int on) { qeWinSoundSetSoundOn(on); };
     sound.soundSetLoad = [](int load) { qeWinSoundSetLoadSound(load); };
+    sound.soundSetWorld = [](QeWorld *world) { qeWinSoundSetWorld(world); };
     qeSetMainServices(&sound);
     qeWinSoundRegister();
 }
