@@ -312,10 +312,14 @@ TEST_F(Played, ASoundPlaysOutThenStopsOnEitherPath) {
 TEST(SoundLock, TryLockGivesUpAtOnceWhileTheLockIsHeld) {
     TzSoundMutex::lock();
     std::atomic<int> result{-1};
-    const auto start = std::chrono::steady_clock::now();
-    std::thread([&] { result = TzSoundMutex::tryLock(); }).join();
+    std::chrono::steady_clock::duration took{};
+    std::thread([&] {
+        const auto start = std::chrono::steady_clock::now();
+        result = TzSoundMutex::tryLock();
+        took = std::chrono::steady_clock::now() - start;
+    }).join();
     EXPECT_EQ(result, 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+    EXPECT_LT(took, 50ms); // not the 100 ms it may wait for a lock that is free
     TzSoundMutex::unlock();
     EXPECT_EQ(TzSoundMutex::tryLock(), 0);
     TzSoundMutex::unlock();

@@ -65,10 +65,11 @@ TEST_F(WaveOut, ChunksPlayInOrderAndAreMarkedDone) {
     }
     EXPECT_EQ(waveOutWrite(h, &a.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
     EXPECT_EQ(waveOutUnprepareHeader(h, &c.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
-    for (int i = 0; i < 300 && !(c.header.dwFlags & WHDR_DONE); ++i)
+    // The counts are read under the device's lock; the flags once all have played.
+    for (int i = 0; i < 300 && qeWaveOutCounts().played < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(c.header.dwFlags & WHDR_DONE);
-    EXPECT_EQ(qeWaveOutCounts().played, 3);
+    ASSERT_EQ(qeWaveOutCounts().played, 3);
+    EXPECT_EQ(c.header.dwFlags, WHDR_PREPARED | WHDR_DONE);
     for (Chunk *k : {&a, &b, &c})
         EXPECT_EQ(waveOutUnprepareHeader(h, &k->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
