@@ -57,6 +57,7 @@ enum : unsigned {
     WM_PAINT = 0x000F,
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
+    WM_CANCELMODE = 0x001F,
     WM_DRAWITEM = 0x002B,
     WM_MEASUREITEM = 0x002C,
     WM_SETFONT = 0x0030,

@@ -777,6 +777,60 @@ TEST(VrhostInput, AFileDroppedOnTheViewIsOpenedAndALongNameIsRefused) {
     }
 }
 
+const std::string walkWorld = QE_SOURCE_DIR "/examples/walk.wrl";
+
+// The share of a 128 x 128 BMP's pixels that are red (red over three times
+// green and blue), and whether its centre pixel is.
+struct RedCount {
+    double share = -1;
+    bool centre = false;
+};
+RedCount redOf(const std::string &bmp) {
+    const std::string data = readAll(bmp);
+    RedCount c;
+    if (data.size() != 54u + 128u * 3u * 128u) return c;
+    int red = 0;
+    for (size_t i = 54; i + 2 < data.size(); i += 3) {
+        const int b = uint8_t(data[i]), g = uint8_t(data[i + 1]), r = uint8_t(data[i + 2]);
+        const bool isRed = r > 3 * g && r > 3 * b;
+        red += isRed;
+        if (i == 54 + 64u * 384u + 64u * 3u) c.centre = isRed;
+    }
+    c.share = red / (128.0 * 128.0);
+    return c;
+}
+
+// The walk world's red box stands 20 m ahead. Dragging up on the view walks
+// towards it, so it grows; dragging sideways turns away from it; a
+// Control-click on it glides up to it, facing it; a plain click does nothing.
+TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
+    auto run = [](const std::string &what, const std::string &lines) {
+        const std::string bmp = tempName("walk-" + what) + ".bmp";
+        const std::string in = script(what, lines + "100 snapshot " + bmp + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "100",
+                             "--input", in, walkWorld});
+        unlink(in.c_str());
+        EXPECT_EQ(r.status, 0) << what << r.out << r.err;
+        const RedCount red = redOf(bmp);
+        unlink(bmp.c_str());
+        return red;
+    };
+    const RedCount still = run("none", "");
+    EXPECT_GT(still.share, 0.005);
+    EXPECT_LT(still.share, 0.05);
+    EXPECT_TRUE(still.centre);
+    const RedCount click = run("click", "50 down 64 70 control\n50 up 64 70 control\n");
+    EXPECT_GT(click.share, 0.5);
+    EXPECT_TRUE(click.centre);
+    const RedCount walk = run("walk", "10 down 64 120\n11 move 64 -180\n99 up 64 -180\n");
+    EXPECT_GT(walk.share, 1.5 * still.share) << still.share;
+    EXPECT_TRUE(walk.centre);
+    const RedCount turn = run("turn", "10 down 64 64\n11 move 14 64\n30 up 14 64\n");
+    EXPECT_FALSE(turn.centre);
+    const RedCount plain = run("plain", "50 down 64 70\n50 up 64 70\n");
+    EXPECT_NEAR(plain.share, still.share, 0.002);
+}
+
 TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
     struct Case {
         const char *line;   // the second line of the script

@@ -13,6 +13,7 @@
 #include "vrml.h"
 #include "world.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -147,6 +148,8 @@ template <class MF, void (*Clear)(MF *)> void takeOver(MF *to, MF *from) {
 int takeFirst(VpNodeList *node, QeWorld *world, VpNavigationInfo *r, int32_t *from) {
     QeNavigationInfo *n = &world->navigationInfo;
     n->speed = r->speed;
+    // The file's speed is the speed the user moves at, as a set_speed would make it.
+    world->navigationSpeed = std::fabs(r->speed);
     n->headlight = static_cast<int32_t>(r->headlight);
     n->visibilityLimit = r->visibilityLimit;
     takeOver<QeMFFloat, qeGFclearMFFloat>(&n->avatarSize, &r->avatarSize);

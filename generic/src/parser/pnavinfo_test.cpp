@@ -115,14 +115,15 @@ TEST(NavigationInfoModule, UnknownTypeIsReportedOnceAndKept) {
 
 TEST(NavigationInfoModule, LaterOneAddsItsTypesAndTheTraversalGoesOn) {
     ModuleWorld w;
-    ASSERT_EQ(w.read(k20 + "NavigationInfo { type \"WALK\" speed 3 }\n"
+    ASSERT_EQ(w.read(k20 + "NavigationInfo { type \"WALK\" speed -3 }\n"
                            "NavigationInfo { type [\"BAD\" \"FLY\"] speed 9 }\n"
                            "Transform { children NavigationInfo { type \"WALK\" } }\n"
                            "Transform {}"),
               0);
     EXPECT_EQ(types(w.world), (std::vector<std::string>{"WALK", "BAD", "FLY", "WALK"}));
     EXPECT_EQ(w.world.navigationInfo.navCount, 3);
-    EXPECT_FLOAT_EQ(w.world.navigationInfo.speed, 3.0f); // only the first sets values
+    EXPECT_FLOAT_EQ(w.world.navigationInfo.speed, -3.0f); // only the first sets values
+    EXPECT_FLOAT_EQ(w.world.navigationSpeed, 3.0f);       // and the user moves at its size
     EXPECT_EQ(countLogged(w, "Invalid 'BAD'"), 1);
     EXPECT_EQ(w.world.walkFlag, 1u); // the last node's WALK
     EXPECT_EQ(w.tops().size(), 2u);  // both Transforms built

@@ -7,6 +7,7 @@
 
 #include "frontend.h"
 #include "funsf.h"
+#include "qeftime.h"
 #include "qepath.h"
 #include "ring.h"
 
@@ -134,6 +135,13 @@ struct QeInstance {
     // reads it after. A copy: the face may go with an unloaded world.
     QeSFVec3f lastHitFaceNormal; // in the face's object frame, unnormalised
     int lastHitFaceNormalSet;    // 1 while lastHitFaceNormal holds one
+    // Navigation: whom it moves and the walk drag under way (navctx.h). The
+    // mouse writes the drag on the user-interface thread and the step reads it
+    // on the task thread, both under the world's navigation context lock.
+    int freeNavigation = 1; // 1: navigation moves the active camera; 0: the person
+    QeFtime dragClock;      // when the walk drag began, moved on while it slows
+    int dragStarted;        // 1 once the walk drag has moved
+    float lastDragDy;       // the drag's vertical distance at its last move, pixels
     // The shared-world connection. diriLock guards the socket and the state
     // where the task thread (reading) and the connecting or leaving thread meet.
     std::mutex diriLock;                // held around reads and the socket's closing

@@ -51,6 +51,8 @@ const QeSoundSeam defaults = {
     .getLoadSound = loadSoundPreference,
     .readMovie = qeGFreadMovieTextureSound,
     .setMovieState = qeGFsetMovieTextureState,
+    .ambientSoundPlay = [](const char *, int) { return -1; },
+    .ambientSoundStop = [](const char *) { return -1; },
 };
 QeSoundSeam current = defaults;
 
@@ -62,7 +64,9 @@ QeSoundSeam current = defaults;
     X(setUrl)                                                                                      \
     X(getLoadSound)                                                                                \
     X(readMovie)                                                                                   \
-    X(setMovieState)
+    X(setMovieState)                                                                               \
+    X(ambientSoundPlay)                                                                            \
+    X(ambientSoundStop)
 
 } // namespace
 
@@ -105,4 +109,12 @@ int qeSFreadMovieTextureSound(const QeMwMovieTexture *movie, QeMovieSoundView *o
 
 void qeSFsetMovieTexturePlayState(QeMwMovieTexture *movie, int32_t state) {
     current.setMovieState(movie, state);
+}
+
+int qeAmbientSoundPlay(const char *name, int repeat) {
+    return current.ambientSoundPlay(name, repeat);
+}
+
+int qeAmbientSoundStop(const char *name) {
+    return current.ambientSoundStop(name);
 }

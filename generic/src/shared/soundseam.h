@@ -89,6 +89,11 @@ struct QeSoundSeam {
     int (*readMovie)(const QeMwMovieTexture *movie, QeMovieSoundView *out);
     // Stores the movie's play state word. [qeGFsetMovieTextureState]
     void (*setMovieState)(QeMwMovieTexture *movie, int32_t state);
+    // Plays the current world's sound object of that DEF name (repeat 1:
+    // looping); 0, or -1 when there is none. [-1]
+    int (*ambientSoundPlay)(const char *name, int repeat);
+    // Stops it; 0, or -1 when there is none. [-1]
+    int (*ambientSoundStop)(const char *name);
 };
 
 // Installs the functions (null members keep the defaults); null restores every
@@ -104,3 +109,5 @@ int qeSF3dSoundSourceSetUrl(Qe3dSoundSource *source, const char *text);
 int qeWinSoundGetLoadSound();
 int qeSFreadMovieTextureSound(const QeMwMovieTexture *movie, QeMovieSoundView *out);
 void qeSFsetMovieTexturePlayState(QeMwMovieTexture *movie, int32_t state);
+int qeAmbientSoundPlay(const char *name, int repeat);
+int qeAmbientSoundStop(const char *name);

@@ -59,6 +59,15 @@ void setMovieState(QeMwMovieTexture *movie, int32_t state) {
     active->movies[movie].playState = state;
 }
 
+int ambientSoundPlay(const char *name, int) {
+    active->ambient.push_back(std::string("play ") + name);
+    return 0;
+}
+int ambientSoundStop(const char *name) {
+    active->ambient.push_back(std::string("stop ") + name);
+    return 0;
+}
+
 } // namespace
 
 FakeSoundSeam::FakeSoundSeam() {
@@ -72,6 +81,8 @@ FakeSoundSeam::FakeSoundSeam() {
         .getLoadSound = getLoadSound,
         .readMovie = readMovie,
         .setMovieState = setMovieState,
+        .ambientSoundPlay = ambientSoundPlay,
+        .ambientSoundStop = ambientSoundStop,
     };
     qeSetSoundSeam(&seam);
 }

@@ -18,6 +18,7 @@ struct FakeSoundSeam {
     int loadSound = 1;                       // answer of getLoadSound
     int mediaType = 1;                       // type setMediaType stores for a source with a URL
     std::map<const QeMwMovieTexture *, QeMovieSoundView> movies; // movies it knows
+    std::vector<std::string> ambient; // "play NAME" and "stop NAME" of the sound objects, in order
 
     FakeSoundSeam();  // installs itself (one at a time)
     ~FakeSoundSeam(); // restores the defaults; frees the sources still kept

@@ -11,7 +11,10 @@
 #include "idcounter.h"
 #include "message.h"
 #include "msgtable.h"
+#include "navctx.h"
+#include "navstep.h"
 #include "objtrans.h"
+#include "person.h"
 #include "pref.h"
 #include "qealloc.h"
 #include "qediri.h"
@@ -24,6 +27,7 @@
 #include "qesyncqueue.h"
 #include "qetask.h"
 #include "qethread.h"
+#include "qewt3d.h"
 #include "qewtcomp.h"
 #include "qewwwurl.h"
 #include "rfcamera.h"
@@ -106,6 +110,7 @@ int registerTaskWork() {
     QeTaskWork work{};
     work.wakeUp = runWakeUp;
     work.sockProc = qeSockProc;
+    work.navStep = qeNavStepOf;
     qeSetTaskWork(&work);
     return 0;
 }
@@ -380,6 +385,7 @@ int qeMainInitInstance(QeInstance *inst) {
     if (!inst) return -1;
     if (qeRegisterInstance(inst) != 0) return -1;
     inst->avatarChooserOn = 1;
+    inst->freeNavigation = 1;
     int32_t on = 0;
     inst->northPanel = qeGetPreference(QE_PREF_SHOW_URL_BAR, &on) == 0 ? on : 0;
     inst->southPanel = qeGetPreference(QE_PREF_SHOW_NAVI_BAR, &on) == 0 ? on : 0;
@@ -594,8 +600,28 @@ static void registerSound() {
     qeWinSoundRegister();
 }
 
+// Navigation: the frame switches it on entering and loading worlds, the
+// navigation panel levels the eye and turns walking on.
+static void registerNavigation() {
+    QeMainServices nav{};
+    nav.navSetPersonMode = qeNavSetPersonMode;
+    nav.navSetCollisionAndWalk = qeNavSetCollisionAndWalk;
+    nav.navInit = qeNavInit;
+    nav.navSetWalk = qeNavSetWalk;
+    nav.resetEyeTilt = qeGFresetPersonEyeTilt;
+    qeSetMainServices(&nav);
+    QeWT3DServices view{};
+    // While a world loads the camera moves freely, through walls.
+    view.navWhileLoading = [] {
+        qeNavSetCollisionAndWalk(0, 0);
+        qeNavSetPersonMode(0);
+    };
+    qeUFset3DServicesWT(&view);
+}
+
 void qeMainRegisterFrame() {
     registerSound();
+    registerNavigation();
     const QeFrameServices frame = {qeMainGlobalInit,   qeMainGlobalTerm,  qeMainInitInstance,
                                    qeMainTermInstance, qeMainBuildFrame,  moveFrame,
                                    closeFrame,         qeMainStartLoader, qeMainTick};

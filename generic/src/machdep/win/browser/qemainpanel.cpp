@@ -162,6 +162,8 @@ const char *qeUFget3DMessage() {
 
 void qeUFredraw3DView(QeMainPanel *panel) {
     if (!panel || !panel->view || !panel->view->head.window) return;
+    // The mouse moved since the last tick: navigation takes the last place.
+    qeUFflushMouse3DWindowWT(panel->view);
     // A frame that would show what the window already shows is not drawn.
     if (qeUF3DWindowWantsFrameWT(panel->view))
         InvalidateRect(panel->view->head.window, nullptr, 0);

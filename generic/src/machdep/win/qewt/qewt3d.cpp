@@ -5,6 +5,7 @@
 #include "frametime.h"
 #include "frontend.h"
 #include "instance.h"
+#include "navmouse.h"
 #include "qealloc.h"
 #include "qeclock.h"
 #include "qeobj.h"
@@ -116,6 +117,58 @@ void drawNoWorld(QeWT3DWindow *view, QeDC *dc) {
     SetBkMode(dc, oldMode);
 }
 
+// A mouse message through the gestures, navigation and the trackball, while
+// a world is shown loaded or loading; the tick's world work is kept out
+// meanwhile by load state 4.
+void mousePath(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    QeInstance *inst = instanceOf(view);
+    if (!inst->currentWorld) return;
+    int state = inst->loadState.load();
+    if (state != 2 && state != 3) return;
+    if (!inst->loadState.compare_exchange_strong(state, 4)) return;
+    if (services.mouseGesture) services.mouseGesture(hwnd, message, wparam, lparam);
+    qeNavMouseProc(hwnd, message, wparam, lparam);
+    if (services.trackballMouse) services.trackballMouse(hwnd, message, wparam, lparam);
+    inst->loadState = state;
+}
+
+void record(QeWTMouseRecord *r, WPARAM wparam, LPARAM lparam) {
+    *r = {1, wparam, lparam};
+}
+
+// The mouse messages of the view; false for any other message.
+bool mouseMessage(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        SetFocus(hwnd);
+        record(&view->press, wparam, lparam);
+        mousePath(view, hwnd, message, wparam, lparam);
+        return true;
+    case WM_LBUTTONUP:
+        SetFocus(hwnd);
+        if (instanceOf(view)->loadState.load() != 4)
+            mousePath(view, hwnd, message, wparam, lparam);
+        else
+            record(&view->release, wparam, lparam);
+        view->press.pending = 0;
+        return true;
+    case WM_RBUTTONUP:
+        if (instanceOf(view)->loadState.load() == 2 && services.trackballMouse)
+            services.trackballMouse(hwnd, message, wparam, lparam);
+        return true;
+    case WM_MOUSEMOVE:
+        record(&view->move, wparam, lparam);
+        // A release the view missed (outside its window) ends the press.
+        if (!(wparam & MK_LBUTTON) && view->press.pending) {
+            record(&view->release, wparam, lparam);
+            view->press.pending = 0;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT defaultHandling(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     LRESULT result = 0;
     if (qeUFdefaultMessageWT(hwnd, message, wparam, lparam, &result)) return result;
@@ -132,6 +185,8 @@ void qeUFset3DServicesWT(const QeWT3DServices *s) {
     if (s->retimeTick) services.retimeTick = s->retimeTick;
     if (s->updateLabels) services.updateLabels = s->updateLabels;
     if (s->navWhileLoading) services.navWhileLoading = s->navWhileLoading;
+    if (s->mouseGesture) services.mouseGesture = s->mouseGesture;
+    if (s->trackballMouse) services.trackballMouse = s->trackballMouse;
 }
 
 QeWT3DWindow *qeUFnew3DWindowWT(QeWTComponent *parent, int width, int height, void *userData) {
@@ -229,6 +284,19 @@ void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
     ++view->frameCount;
 }
 
+void qeUFflushMouse3DWindowWT(QeWT3DWindow *view) {
+    if (!view || !view->head.window) return;
+    if (view->move.pending) {
+        view->move.pending = 0;
+        mousePath(view, view->head.window, WM_MOUSEMOVE, view->move.wparam, view->move.lparam);
+    }
+    if (view->release.pending) {
+        view->release.pending = 0;
+        mousePath(view, view->head.window, WM_LBUTTONUP, view->release.wparam,
+                  view->release.lparam);
+    }
+}
+
 double qeUFget3DWindowFpsWT(const QeWT3DWindow *view) {
     return view ? 1000.0 / view->msPerFrame : 0.0;
 }
@@ -254,11 +322,15 @@ LRESULT qeUF3DWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lp
             qeSetViewportRect(instanceOf(view)->currentWorld, 0, 0, view->head.width,
                               view->head.height);
         break;
+    case WM_CANCELMODE:
+        if (view) mousePath(view, hwnd, WM_LBUTTONUP, wparam, lparam);
+        break;
     case WM_DESTROY:
         if (view && view->head.window == hwnd) view->head.window = nullptr;
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         return 0;
     default:
+        if (view && mouseMessage(view, hwnd, message, wparam, lparam)) return 0;
         break;
     }
     return defaultHandling(hwnd, message, wparam, lparam);

@@ -45,6 +45,10 @@ struct QeWT3DServices {
     void (*retimeTick)(QeWT3DWindow *view, unsigned timerId, unsigned periodMs);
     void (*updateLabels)();    // bring the object labels up to date before a frame
     void (*navWhileLoading)(); // navigation while a world loads: no collision, free mode
+    // The view's mouse messages for the input handling's gestures, before
+    // navigation sees them, and for the object trackball, after it.
+    void (*mouseGesture)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+    void (*trackballMouse)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 };
 // Takes over the non-null members; null restores every default.
 void qeUFset3DServicesWT(const QeWT3DServices *services);
@@ -69,6 +73,9 @@ void qeUFskip3DFrameWT(QeWT3DWindow *view);
 // interval follows the drawing time plus 10 ms (at most 1000), and the frame
 // rate is counted over windows of more than a second.
 void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1);
+// The tick's mouse work: the pending move, then the pending release, each
+// through the mouse path (gestures, navigation, trackball) and cleared.
+void qeUFflushMouse3DWindowWT(QeWT3DWindow *view);
 // 1000.0 / milliseconds a frame.
 double qeUFget3DWindowFpsWT(const QeWT3DWindow *view);
 LRESULT qeUF3DWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);

@@ -2,22 +2,14 @@
 #include "navplace.h"
 
 #include "camera.h"
+#include "navctx.h"
+#include "navstep.h"
 #include "objtrans.h"
 #include "qeobj.h"
 #include "qevec.h"
+#include "world.h"
 
 #include <cmath>
-
-namespace {
-
-// Turns the object about the vertical so that it looks along the horizontal
-// unit direction h (its -z axis onto h, its y axis up).
-void setHeading(QeObj *obj, QeSFVec3f h) {
-    const QeMat3 yaw{{-h.z, 0, h.x, 0, 1, 0, -h.x, 0, -h.z}};
-    qeObjectRotate(obj, &yaw, QE_COORD_WORLD, 0);
-}
-
-} // namespace
 
 int qeNavPlaceObject(QeObj *obj, const QeRotateTrans *pose) {
     QeWorld *world = obj && pose ? obj->node.world : nullptr;
@@ -30,11 +22,18 @@ int qeNavPlaceObject(QeObj *obj, const QeRotateTrans *pose) {
                        objWRT.t.y - cameraWRT.t.y + pose->t.y,
                        objWRT.t.z - cameraWRT.t.z + pose->t.z};
     qeObjectTranslate(obj, &at, QE_COORD_WORLD, 0);
+    // The body turns to where the pose looks, kept upright.
     const float *r = pose->r.m;
     QeSFVec3f heading{0, 0, -1};
     if (std::fabs(r[6]) > 1e-5f || std::fabs(r[8]) > 1e-5f) heading = {-r[6], 0, -r[8]};
     qeVec3normalize(&heading);
-    setHeading(obj, heading);
+    qeNavSetHeading(obj, &heading);
     qeObjectRotate(camera, &pose->r, QE_COORD_WORLD, 0);
+    // The eye's tilt is navigation's to keep from now on.
+    const float pitch = qeNavGetPitch(camera);
+    if (QeNaviContext *c = qeNavNewContext(world)) {
+        std::lock_guard<std::mutex> hold(c->lock);
+        c->pitch = pitch;
+    }
     return 0;
 }

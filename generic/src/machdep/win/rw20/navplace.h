@@ -1,6 +1,8 @@
 // navplace.h: putting the object navigation moves (the user's person) at a
 // pose: the eye lands on the pose's place, the body turns to the pose's
-// heading kept level, and the eye takes the pose's rotation.
+// heading kept level, and the eye takes the pose's rotation, whose tilt
+// navigation keeps from then on (in the world's navigation context, made
+// when missing).
 #pragma once
 
 struct QeObj;

@@ -1,6 +1,8 @@
 // navplace_test.cpp: the person put at a pose through its eye.
 #include "navplace.h"
 
+#include "navctx.h"
+
 #include "camera.h"
 #include "objtrans.h"
 #include "qealloc.h"
@@ -43,11 +45,16 @@ TEST(NavPlace, TheEyeTakesThePoseAndTheBodyOnlyItsLevelHeading) {
     EXPECT_NEAR(eyeWRT.t.z, 6, 1e-4);
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(eyeWRT.r.m[i], pose.r.m[i], 1e-5) << i;
-    // The body stays upright and faces -x, where the pose looks.
+    // The body stays upright with its z row on -x, where the pose looks, so
+    // that its forward moves go there; navigation keeps the eye's tilt.
     EXPECT_NEAR(bodyWRT.r.m[4], 1, 1e-5);
-    EXPECT_NEAR(bodyWRT.r.m[6], 1, 1e-5);
+    EXPECT_NEAR(bodyWRT.r.m[6], -1, 1e-5);
+    EXPECT_NEAR(bodyWRT.r.m[7], 0, 1e-5);
     EXPECT_NEAR(bodyWRT.r.m[8], 0, 1e-5);
     EXPECT_NEAR(bodyWRT.t.y, 3.5, 1e-4);
+    ASSERT_NE(r.world()->naviContext, nullptr); // made for the tilt
+    EXPECT_NEAR(r.world()->naviContext->pitch, 17.19, 0.01);
+    qeNavFreeContext(r.world());
 
     EXPECT_EQ(qeNavPlaceObject(nullptr, &pose), -1);
     EXPECT_EQ(qeNavPlaceObject(person, nullptr), -1);

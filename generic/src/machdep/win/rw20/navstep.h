@@ -1,0 +1,64 @@
+// navstep.h: one navigation step: what the navigation context asks for (a
+// walk, slide or pan drag, the view tilt, an automatic glide, the overview or
+// the shake) turned into moves of the body and the camera; and the helpers
+// the step and the context share: moving the body, one glide step, facing a
+// heading, the view tilt and the rays cast from the eye.
+//
+// The body is the person in person mode and the active camera in free
+// navigation; the camera is always the world's active camera. A person's
+// heading is its z row; a camera looks along minus its z row. The step runs
+// on the instance's task thread under the instance's object semaphore, once
+// per painted frame (at most one is queued).
+#pragma once
+
+#include "funsf.h"
+
+#include <cstdint>
+
+struct QeInstance;
+struct QeObj;
+
+// One step of the current world.
+void qeNavStep();
+// The task thread's work for a queued step of the instance (its argument is
+// not used).
+void qeNavStepOf(QeInstance *inst, intptr_t argument);
+
+// Moves the world's navigation body (the person, else the default camera) by
+// v: in world coordinates when inWorld is nonzero, else along the body's own
+// axes (a camera's x and z mirrored). Outside a glide and automatic motion v
+// is taken per second and scaled by the frame period. 0.
+int qeNavTranslate(QeObj *obj, const QeSFVec3f *v, int inWorld, int collide, int gravity,
+                   int stepCheck);
+// One glide step of the object towards target: the horizontal distance left
+// shrinks to keep times itself, the height by (1 - keep), and the view turns
+// towards direction; keep 0 lands on the target facing direction. ground
+// turns gravity and step checks on for the move.
+void qeNavAutoMoveStep(QeObj *obj, const QeSFVec3f *target, const QeSFVec3f *direction, float keep,
+                       int ground);
+// One step of the shake with n steps left: out at 7-10, back at 1-4.
+void qeNavShakeStep(QeObj *obj, int n);
+// Sets the object's world rotation to the rows (up x d, up, d), up = +y,
+// keeping its place. d must be horizontal and of unit length.
+void qeNavSetHeading(QeObj *obj, const QeSFVec3f *d);
+// Levels the object: the heading of its z row projected on the horizontal
+// ((0, 0, -1) when that is vertical).
+void qeNavLevelObject(QeObj *obj);
+// The object's view tilt in degrees, positive looking down.
+float qeNavGetPitch(QeObj *obj);
+// The nearest geometry of the object's world on the ray from the active
+// camera to camera + v, within limit times its length (-1.0: any distance).
+// 1 on a hit with the object hit (may be null), the point and its height
+// over the camera; else 0.
+int qeNavCastRay(QeObj *obj, const QeSFVec3f *v, float limit, QeObj **hitObj, QeSFVec3f *hit,
+                 float *dy);
+// The same for the vertical ray from camera + move up by length (down when
+// negative); dy is measured from its start.
+int qeNavCastRayFrom(QeObj *obj, const QeSFVec3f *move, float length, float limit, QeObj **hitObj,
+                     QeSFVec3f *hit, float *dy);
+// 1 when geometry lies between 0.9 and 1.1 eye heights below the camera.
+int qeNavIsOnGround(QeObj *obj);
+// Of a drag a across and b along: 1 when |a| / 3 < |b| (it moves), and
+// when |b| < 3 |a| (it turns).
+int qeNavRatioOverThird(float a, float b);
+int qeNavRatioUnderTriple(float a, float b);
