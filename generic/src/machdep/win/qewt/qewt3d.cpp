@@ -251,7 +251,12 @@ int qeUF3DWindowWantsFrameWT(QeWT3DWindow *view) {
 void qeUFskip3DFrameWT(QeWT3DWindow *view) {
     QeInstance *inst = view ? instanceOf(view) : nullptr;
     if (!inst) return;
-    view->lastFrameEnd = nowMs();
+    // An idle tick counts as a frame that cost nothing. The TimeSensors read
+    // the period of the last frame: left at a slow frame's, it would stop every
+    // animation for good, as nothing would change to draw the next one.
+    const uint32_t now = nowMs();
+    qeSetTimerValues(0, now - view->lastFrameEnd, now - view->lastFrameEnd);
+    view->lastFrameEnd = now;
     qeSelectInstance(inst);
     const int state = inst->loadState.load();
     if (qeGetCriticalSection()) return;

@@ -62,6 +62,28 @@ TEST_F(View, WithoutAWorldItAsksForOneAndOtherwiseWaits) {
     EXPECT_GT(litPixels(), 20) << "\"Please load VRML file\" in white";
 }
 
+uint64_t fixedNow = 0;
+uint64_t readFixedNow() {
+    return fixedNow;
+}
+
+// One frame slower than a second has the TimeSensors skip their update; the
+// idle ticks after it must not keep that period, or an animation stopped by
+// it would never draw again.
+TEST_F(View, AnIdleTickAfterASlowFrameLetsTheTimeSensorsRunAgain) {
+    inst.loadState = 4;
+    qeUFtimeFrame3DWindowWT(view, 1000, 2500);
+    uint32_t period = 0;
+    qeGetTimerValues(nullptr, nullptr, &period);
+    EXPECT_GE(period, 1000u);
+    qeSetClockSource(readFixedNow);
+    fixedNow = 2520;
+    qeUFskip3DFrameWT(view);
+    qeSetClockSource(nullptr);
+    qeGetTimerValues(nullptr, nullptr, &period);
+    EXPECT_EQ(period, 20u);
+}
+
 TEST(ViewTiming, TheIntervalFollowsTheDrawingTimePlusTen) {
     QeWT3DWindow view{};
     view.frameInterval = 20;
