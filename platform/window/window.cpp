@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 namespace {
 
@@ -18,11 +19,30 @@ struct ClassEntry {
 std::mutex classLock;
 std::vector<ClassEntry> classes;
 
+// The system's own classes, there without registering (names without regard to case).
+struct SystemClass {
+    const char *name; // its name
+    WNDPROC proc;     // its procedure
+};
+const SystemClass systemClasses[] = {
+    {"Static", qeWinStaticProc},
+    {"button", qeWinButtonProc},
+    {"edit", qeWinEditProc},
+    {"#32768", qeWinMenuProc}, // a menu's popup window
+};
+
 bool findClass(const char *name, ClassEntry *out) {
-    std::lock_guard<std::mutex> hold(classLock);
-    for (const ClassEntry &c : classes)
-        if (c.name == name) {
-            *out = c;
+    {
+        std::lock_guard<std::mutex> hold(classLock);
+        for (const ClassEntry &c : classes)
+            if (c.name == name) {
+                *out = c;
+                return true;
+            }
+    }
+    for (const SystemClass &c : systemClasses)
+        if (strcasecmp(c.name, name) == 0) {
+            *out = {c.name, c.proc, nullptr};
             return true;
         }
     return false;
@@ -283,10 +303,22 @@ void eraseAroundChildren(QeDC *dc, HWND hwnd, COLORREF colour) {
     }
 }
 
+QeGdiObj stockObject(int kind, COLORREF colour, bool hollow) {
+    QeGdiObj o{};
+    o.kind = kind;
+    o.stock = true;
+    o.colour = colour;
+    o.hollow = hollow;
+    o.width = 1;
+    return o;
+}
 QeGdiObj stockBrushes[] = {
-    {QE_GDI_BRUSH, true, {}, 0xFFFFFF, false, nullptr}, // WHITE_BRUSH
-    {QE_GDI_BRUSH, true, {}, 0x000000, false, nullptr}, // BLACK_BRUSH
-    {QE_GDI_BRUSH, true, {}, 0, true, nullptr},         // NULL_BRUSH
+    stockObject(QE_GDI_BRUSH, 0xFFFFFF, false), // WHITE_BRUSH
+    stockObject(QE_GDI_BRUSH, 0x000000, false), // BLACK_BRUSH
+    stockObject(QE_GDI_BRUSH, 0, true),         // NULL_BRUSH
+    stockObject(QE_GDI_PEN, 0xFFFFFF, false),   // WHITE_PEN
+    stockObject(QE_GDI_PEN, 0x000000, false),   // BLACK_PEN
+    stockObject(QE_GDI_PEN, 0, true),           // NULL_PEN
 };
 
 } // namespace
@@ -563,6 +595,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char *className, const char *title,
     w->visible = (style & WS_VISIBLE) != 0;
     w->invalid = true;
     w->acceptsFiles = (exStyle & WS_EX_ACCEPTFILES) != 0;
+    w->style = style;
     if (!child) {
         w->owner = parent;
         becomeTop(w, title);
@@ -682,6 +715,8 @@ intptr_t GetWindowLongPtrA(HWND hwnd, int index) {
     if (!qeWinAlive(hwnd)) return 0;
     if (index == GWLP_USERDATA) return hwnd->userData;
     if (index == GWLP_WNDPROC) return reinterpret_cast<intptr_t>(hwnd->proc);
+    if (index == GWLP_ID) return hwnd->id;
+    if (index == GWL_STYLE) return intptr_t(hwnd->style);
     return 0;
 }
 
@@ -690,6 +725,8 @@ intptr_t SetWindowLongPtrA(HWND hwnd, int index, intptr_t value) {
     intptr_t old = GetWindowLongPtrA(hwnd, index);
     if (index == GWLP_USERDATA) hwnd->userData = value;
     if (index == GWLP_WNDPROC && value) hwnd->proc = reinterpret_cast<WNDPROC>(value);
+    if (index == GWLP_ID) hwnd->id = value;
+    if (index == GWL_STYLE) hwnd->style = uint32_t(value);
     return old;
 }
 
@@ -722,6 +759,7 @@ int GetSystemMetrics(int index) {
     QeWinDisplay *d = qeWinKnownDisplay();
     if (index == SM_CXSCREEN) return d ? d->screenWidth : QE_WIN_SCREEN_WIDTH;
     if (index == SM_CYSCREEN) return d ? d->screenHeight : QE_WIN_SCREEN_HEIGHT;
+    if (index == SM_CYMENU) return QE_WIN_MENU_ROW;
     return 0;
 }
 
@@ -1006,6 +1044,12 @@ HGDIOBJ GetStockObject(int index) {
         return &stockBrushes[1];
     case NULL_BRUSH:
         return &stockBrushes[2];
+    case WHITE_PEN:
+        return &stockBrushes[3];
+    case BLACK_PEN:
+        return &stockBrushes[4];
+    case NULL_PEN:
+        return &stockBrushes[5];
     case SYSTEM_FONT:
         return qeWinSystemFont();
     default:
@@ -1019,9 +1063,20 @@ HGDIOBJ SelectObject(QeDC *dc, HGDIOBJ object) {
         SelectClipRgn(dc, object);
         return nullptr;
     }
-    if (object->kind != QE_GDI_FONT) return nullptr; // brushes are only answered, not drawn with
-    HFONT old = dc->font;
-    dc->font = object;
+    HGDIOBJ *slot = object->kind == QE_GDI_FONT    ? &dc->font
+                    : object->kind == QE_GDI_PEN   ? &dc->pen
+                    : object->kind == QE_GDI_BRUSH ? &dc->brush
+                    : object->kind == QE_GDI_BITMAP && !dc->window ? &dc->bitmap
+                                                                    : nullptr;
+    if (!slot) return nullptr;
+    HGDIOBJ old = *slot;
+    *slot = object;
+    if (object->kind == QE_GDI_BITMAP) { // the context draws on the bitmap's pixels now
+        dc->pixels = object->bits.data();
+        dc->width = dc->stride = object->width;
+        dc->height = object->height;
+        dc->clip = {0, 0, object->width, object->height};
+    }
     return old;
 }
 

@@ -35,6 +35,8 @@ typedef QeGdiObj *HGDIOBJ; // a font, region or brush
 typedef QeGdiObj *HFONT;
 typedef QeGdiObj *HRGN;
 typedef QeGdiObj *HBRUSH;
+typedef QeGdiObj *HPEN;
+typedef QeGdiObj *HBITMAP;
 typedef struct QeDrop *HDROP;
 typedef QeDC *HDC;
 typedef uintptr_t WPARAM;
@@ -82,6 +84,13 @@ enum : unsigned {
     MM_WOM_OPEN = 0x03BB,
     MM_WOM_CLOSE = 0x03BC,
     MM_WOM_DONE = 0x03BD,
+    WM_CUT = 0x0300,
+    WM_COPY = 0x0301,
+    WM_PASTE = 0x0302,
+    WM_CLEAR = 0x0303,
+    EM_LIMITTEXT = 0x00C5,
+    BM_GETCHECK = 0x00F0,
+    BM_SETCHECK = 0x00F1,
     WM_USER = 0x0400,
 };
 
@@ -92,12 +101,29 @@ enum : uint32_t {
     WS_CLIPSIBLINGS = 0x04000000u,
     WS_EX_ACCEPTFILES = 0x00000010u,
 };
+// Styles of the system's controls ("Static", "button", "edit"), in the low word.
+enum : uint32_t {
+    SS_LEFT = 0x0,
+    SS_CENTER = 0x1,
+    SS_RIGHT = 0x2,
+    SS_BLACKRECT = 0x4,
+    SS_WHITERECT = 0x6,
+    SS_TYPEMASK = 0x1F,
+    BS_PUSHBUTTON = 0x0,
+    BS_AUTOCHECKBOX = 0x3,
+    BS_TYPEMASK = 0xF,
+    ES_CENTER = 0x1,
+    ES_AUTOHSCROLL = 0x80,
+    WS_EX_TRANSPARENT = 0x20,
+};
+enum : unsigned { BN_CLICKED = 0, BST_UNCHECKED = 0, BST_CHECKED = 1 };
 enum : int { CW_USEDEFAULT = int(0x80000000u) };
-enum { GWLP_WNDPROC = -4, GWLP_USERDATA = -21 };
+// GWLP_ID: a child's control id, which its notifications to the parent carry.
+enum { GWLP_WNDPROC = -4, GWLP_ID = -12, GWL_STYLE = -16, GWLP_USERDATA = -21 };
 enum { SW_HIDE = 0, SW_SHOW = 5 };
 enum { TRANSPARENT = 1, OPAQUE = 2 };
-enum : unsigned { DT_CENTER = 0x1, DT_VCENTER = 0x4, DT_SINGLELINE = 0x20 };
-enum { SM_CXSCREEN = 0, SM_CYSCREEN = 1 };
+enum : unsigned { DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_SINGLELINE = 0x20 };
+enum { SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CYMENU = 15 };
 enum { HORZRES = 8, VERTRES = 10, LOGPIXELSY = 90 };
 // SetWindowPos: what it leaves alone.
 enum : unsigned {
@@ -117,7 +143,31 @@ enum : unsigned { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL
 // Virtual keys that the layer itself knows.
 enum : int { VK_LBUTTON = 1, VK_RBUTTON = 2, VK_SHIFT = 16, VK_CONTROL = 17 };
 // Stock objects.
-enum { WHITE_BRUSH = 0, BLACK_BRUSH = 4, NULL_BRUSH = 5, SYSTEM_FONT = 13 };
+enum {
+    WHITE_BRUSH = 0,
+    BLACK_BRUSH = 4,
+    NULL_BRUSH = 5,
+    WHITE_PEN = 6,
+    BLACK_PEN = 7,
+    NULL_PEN = 8,
+    SYSTEM_FONT = 13
+};
+// Pen styles.
+enum { PS_SOLID = 0, PS_NULL = 5 };
+// System colours (GetSysColor).
+enum {
+    COLOR_MENU = 4,
+    COLOR_MENUTEXT = 7,
+    COLOR_HIGHLIGHT = 13,
+    COLOR_HIGHLIGHTTEXT = 14,
+    COLOR_BTNFACE = 15,
+    COLOR_BTNSHADOW = 16,
+    COLOR_GRAYTEXT = 17,
+    COLOR_BTNHIGHLIGHT = 20,
+};
+// Stretch modes and raster operations of StretchBlt.
+enum { COLORONCOLOR = 3 };
+enum : uint32_t { SRCCOPY = 0x00CC0020u };
 // Character sets of fonts.
 enum : uint8_t { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SHIFTJIS_CHARSET = 128 };
 enum { LF_FACESIZE = 32 };
@@ -441,13 +491,41 @@ int GetClipBox(QeDC *dc, RECT *rect);
 HBRUSH CreateSolidBrush(COLORREF colour);
 // The layer's own stock objects; never deleted.
 HGDIOBJ GetStockObject(int index);
-// A font or brush into the context (a region: SelectClipRgn); the one it
-// replaces.
+// A font, pen, brush or (into a compatible context) bitmap into the context
+// (a region: SelectClipRgn); the one it replaces.
 HGDIOBJ SelectObject(QeDC *dc, HGDIOBJ object);
-// Frees a font, region or brush; stock objects stay. 1, or 0 for null.
+// Frees a font, region, brush, pen or bitmap; stock objects stay. 1, or 0 for null.
 int DeleteObject(HGDIOBJ object);
 // The colour of a solid brush.
 COLORREF qeWinBrushColour(HBRUSH brush);
+
+// ---- lines, rectangles and bitmaps (wingdi.cpp) ----
+// A pen of the style (PS_SOLID; PS_NULL draws nothing), width and colour.
+HPEN CreatePen(int style, int width, COLORREF colour);
+// Moves the context's current point; the old one to *old when not null.
+int MoveToEx(QeDC *dc, int x, int y, POINT *old);
+// A line in the selected pen from the current point to (x, y), that point
+// itself left out; (x, y) becomes the current point.
+int LineTo(QeDC *dc, int x, int y);
+// The rectangle filled with the selected brush and framed with the selected pen.
+int Rectangle(QeDC *dc, int left, int top, int right, int bottom);
+COLORREF GetSysColor(int index);
+// A bitmap of RGBA pixels (stride pixels a row; null: black); null without memory.
+HBITMAP qeWinCreateBitmap(int width, int height, const uint32_t *pixels, int stride);
+// The bitmap's size: 1, or 0 for no bitmap.
+int qeWinBitmapSize(HBITMAP bitmap, int *width, int *height);
+// A context over nothing until a bitmap is selected into it; DeleteDC frees it.
+QeDC *CreateCompatibleDC(QeDC *dc);
+int DeleteDC(QeDC *dc);
+int SetStretchBltMode(QeDC *dc, int mode);
+// Copies the source rectangle of src into the destination rectangle of dc,
+// scaled to it (nearest pixel).
+int StretchBlt(QeDC *dc, int x, int y, int width, int height, QeDC *src, int sx, int sy,
+               int swidth, int sheight, uint32_t rop);
+
+// ---- the clipboard's text (per display) ----
+void qeWinSetClipboardText(const char *text);
+const char *qeWinGetClipboardText();
 
 // ---- fonts and text (FreeType) ----
 // Faces: "Arial" DejaVu Sans, "FixedSys" DejaVu Sans Mono, "System" DejaVu

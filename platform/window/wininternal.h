@@ -18,7 +18,12 @@
 #include <thread>
 #include <vector>
 
-enum { QE_WIN_CLASS_NAME_SIZE = 32, QE_WIN_SCREEN_WIDTH = 1024, QE_WIN_SCREEN_HEIGHT = 768 };
+enum {
+    QE_WIN_CLASS_NAME_SIZE = 32,
+    QE_WIN_SCREEN_WIDTH = 1024,
+    QE_WIN_SCREEN_HEIGHT = 768,
+    QE_WIN_MENU_ROW = 18, // pixels of a menu's text row (SM_CYMENU)
+};
 
 struct QeWinTimer {
     uintptr_t id;    // the timer's id on its window
@@ -70,6 +75,16 @@ struct QeWnd {
     std::vector<uint32_t> pixels;           // top-level only: the picture of it and its children
     std::vector<QeWinTimer> timers;         // its timers
     QeScreenWindow *screen;                 // top-level with a screen: where it is shown
+    uint32_t style;                         // the style it was made with (GWL_STYLE)
+    intptr_t id;                            // a child's control id (GWLP_ID)
+    // State of the system's controls ("Static", "button", "edit").
+    HFONT font;      // WM_SETFONT's font, null for the system font
+    int caret;       // edit: the caret's byte offset in the text
+    int scroll;      // edit: pixels the text is scrolled left
+    int limit;       // edit: most bytes of text (EM_LIMITTEXT)
+    bool pressed;    // button: held down with the pointer inside
+    bool tracking;   // button: the left button went down on it
+    bool checked;    // button: a check box's state
 };
 
 // Files dropped together, kept by the display until DragFinish.
@@ -102,9 +117,10 @@ struct QeWinDisplay {
     uint32_t messagePos = 0;             // cursor of the message being dispatched
     std::vector<QeDrop *> drops;         // drops not yet finished
     std::vector<std::string> screenDrop; // files of a drop on the screen under way
+    std::string clipboard;               // the clipboard's text
 };
 
-enum QeGdiKind { QE_GDI_FONT = 1, QE_GDI_REGION, QE_GDI_BRUSH };
+enum QeGdiKind { QE_GDI_FONT = 1, QE_GDI_REGION, QE_GDI_BRUSH, QE_GDI_PEN, QE_GDI_BITMAP };
 
 struct QeWinFont; // wintext.cpp
 
@@ -116,6 +132,9 @@ struct QeGdiObj {
     COLORREF colour; // a brush's colour
     bool hollow;     // a brush that paints nothing
     QeWinFont *font; // a font's face and measures
+    int width;       // a pen's width; a bitmap's width
+    int height;      // a bitmap's height
+    std::vector<uint32_t> bits; // a bitmap's pixels, top row first
 };
 
 struct QeDC {
@@ -133,6 +152,10 @@ struct QeDC {
     COLORREF bk;       // background colour of OPAQUE text
     int bkMode;        // TRANSPARENT or OPAQUE
     HFONT font;        // the font selected, null for the system font
+    HPEN pen;          // the pen selected, null for the black pen
+    HBRUSH brush;      // the brush selected, null for the white brush
+    POINT pos;         // the current point of MoveToEx and LineTo
+    HBITMAP bitmap;    // a compatible context's bitmap, or null
 };
 
 // ---- shared helpers (window.cpp) ----
@@ -160,6 +183,17 @@ void qeWinFreeDrops(QeWinDisplay *display);
 void qeWinSetKey(QeWinDisplay *display, int vk, bool down);
 // Forgets a window that goes away as capture or focus.
 void qeWinForgetInput(HWND hwnd);
+
+// ---- the system's window classes (winstatic, winbutton, winedit, winmenu) ----
+LRESULT qeWinStaticProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+LRESULT qeWinButtonProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+LRESULT qeWinMenuProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+// The colours a control's parent answers WM_CTLCOLOR* with (text colour and
+// background into the context); the brush's colour, or fallback without one.
+COLORREF qeWinControlColours(HWND hwnd, unsigned message, QeDC *dc, COLORREF fallback);
+// Draws a control's text (its WM_SETFONT font) in rect with DrawTextA's flags.
+void qeWinControlText(HWND hwnd, QeDC *dc, const char *text, RECT *rect, unsigned flags);
 
 // ---- wintext.cpp ----
 // Frees a font's own parts.

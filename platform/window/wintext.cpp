@@ -462,6 +462,7 @@ int DrawTextA(QeDC *dc, const char *text, int count, RECT *rect, unsigned flags)
     const std::u32string wide = decode(text, lengthOf(text, count));
     int x = rect->left, y = rect->top;
     if (flags & DT_CENTER) x += (rect->right - rect->left - extentOf(f, wide)) / 2;
+    if (flags & DT_RIGHT) x = rect->right - extentOf(f, wide);
     if (flags & DT_VCENTER) y += (rect->bottom - rect->top - f->metrics.tmHeight) / 2;
     drawText(dc, f, x, y, wide);
     return f->metrics.tmHeight;

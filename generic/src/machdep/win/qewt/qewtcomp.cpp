@@ -13,6 +13,7 @@
 #include "qewtframe.h"
 #include "qewtidmgr.h"
 #include "qewtlayout.h"
+#include "qewtline.h"
 
 #include <cstring>
 #include <iterator>
@@ -108,7 +109,7 @@ const KitClass kitClasses[] = {
      false}, // draws every pixel; a skipped frame keeps the last
     {&qeWTMessageClass, qeUFsharedWindowProcWT, false},
     {&qeWTRadarClass, qeUFsharedWindowProcWT, false},
-    {&qeWTLineClass, qeUFsharedWindowProcWT, true},
+    {&qeWTLineClass, qeUFlineWindowProcWT, true},
 };
 
 // Window messages that become an event with nothing more to do.
@@ -371,7 +372,8 @@ int qeUFdefaultMessageWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lpar
         if (slots.key) slots.key(instanceOf(c), message, wparam, lparam);
         return 1;
     case WM_COMMAND:
-        if ((wparam >> 16 & 0xFFFF) == 0)
+        // A menu's pick; a control's notification names the control and is no command.
+        if ((wparam >> 16 & 0xFFFF) == 0 && lparam == 0)
             *result = qeUFpostEventWT(c, intptr_t(wparam & 0xFFFF), QE_WT_EV_COMMAND, 0);
         return 1;
     case WM_INITMENUPOPUP:

@@ -91,6 +91,7 @@ TEST_F(Kit, WindowMessagesBecomeKitEvents) {
         WPARAM wparam;
         int code;          // 0: no event
         intptr_t argument; // the event's argument (lparam is 99)
+        LPARAM lparam = 99; // the second word sent
     };
     const Case cases[] = {
         {WM_TIMER, 1, QE_WT_EV_TICK, 0},
@@ -99,15 +100,16 @@ TEST_F(Kit, WindowMessagesBecomeKitEvents) {
         {WM_USER + 1, 0, QE_WT_EV_USER1, 0},
         {WM_USER + 6, 0, QE_WT_EV_USER6, 0},
         {WM_USER + 7, 0, QE_WT_EV_USER7, 0},
-        {WM_COMMAND, 7, QE_WT_EV_COMMAND, 0},
-        {WM_COMMAND, 0x10007, 0, 0}, // a control's notification
+        {WM_COMMAND, 7, QE_WT_EV_COMMAND, 0, 0},
+        {WM_COMMAND, 0x10007, 0, 0, 0}, // a control's notification
+        {WM_COMMAND, 7, 0, 0},          // a button's click names the button: no menu's
         {WM_INITMENUPOPUP, 55, QE_WT_EV_MENU_POPUP, 55},
         {WM_EXITMENULOOP, 0, QE_WT_EV_MENU_END, 0},
         {WM_USER + 2, 0, 0, 0},
     };
     for (const Case &c : cases) {
         events.clear();
-        SendMessageA(w, c.message, c.wparam, 99);
+        SendMessageA(w, c.message, c.wparam, c.lparam);
         if (c.code) {
             ASSERT_EQ(events.size(), 1u) << c.message;
             EXPECT_EQ(events[0].code, c.code);

@@ -1,0 +1,491 @@
+// winmenu.cpp: menus, and the popups shown for them.
+#include "winmenu.h"
+
+#include "wininternal.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+
+struct QeMenuItem {
+    unsigned flags;     // MF_* of the item
+    unsigned id;        // command id; 0 for a popup or a separator
+    HMENU popup;        // the popup it opens, or null
+    std::string text;   // its label
+    uintptr_t data;     // an owner-drawn item's data
+    int top, height;    // place in the shown popup, pixels
+};
+
+struct QeMenu {
+    bool bar;                       // a menu bar
+    std::vector<QeMenuItem> items;  // in order
+};
+
+namespace {
+
+enum { EDGE = 3, CHECK_COLUMN = 18, ARROW_COLUMN = 16, SEPARATOR_HEIGHT = 8 };
+
+std::mutex menuLock;                   // guards the set of menus and the bars
+std::unordered_set<QeMenu *> liveMenus; // menus not destroyed
+std::unordered_map<HWND, HMENU> bars;   // menu bars set on windows
+
+bool live(HMENU menu) {
+    std::lock_guard<std::mutex> hold(menuLock);
+    return menu && liveMenus.count(menu);
+}
+
+// One open popup of the menu being tracked.
+struct Level {
+    HMENU menu;  // its menu
+    HWND window; // its window
+    int hot;     // the item under the pointer, -1 none
+};
+
+// The menu being tracked (one at a time, on the pump's thread).
+struct Tracking {
+    HWND owner = nullptr;      // gets the messages
+    std::vector<Level> levels; // the tracked popup first
+    bool pressed = false;      // a button went down inside since it opened
+} track;
+
+// The item named by id (through the popups below) or position; its menu to *in.
+QeMenuItem *findItem(HMENU menu, uintptr_t which, unsigned flags, HMENU *in, int depth = 0) {
+    if (!live(menu) || depth > 32) return nullptr;
+    if (flags & MF_BYPOSITION) {
+        if (which >= menu->items.size()) return nullptr;
+        if (in) *in = menu;
+        return &menu->items[which];
+    }
+    for (QeMenuItem &item : menu->items)
+        if ((item.popup ? reinterpret_cast<uintptr_t>(item.popup) : uintptr_t(item.id)) == which &&
+            !(item.flags & MF_SEPARATOR)) {
+            if (in) *in = menu;
+            return &item;
+        }
+    for (QeMenuItem &item : menu->items)
+        if (item.popup)
+            if (QeMenuItem *found = findItem(item.popup, which, flags, in, depth + 1)) return found;
+    return nullptr;
+}
+
+QeMenuItem makeItem(unsigned flags, uintptr_t idOrMenu, const char *item) {
+    QeMenuItem m{};
+    m.flags = flags & ~MF_BYPOSITION;
+    if (flags & MF_POPUP) {
+        m.popup = reinterpret_cast<HMENU>(idOrMenu);
+    } else if (!(flags & MF_SEPARATOR)) {
+        m.id = unsigned(idOrMenu);
+    }
+    if (flags & MF_OWNERDRAW) {
+        m.data = reinterpret_cast<uintptr_t>(item);
+    } else if (item && !(flags & MF_SEPARATOR)) {
+        m.text = item;
+    }
+    return m;
+}
+
+// The label as shown: "&" marks the next letter and goes; "&&" is one "&".
+std::string shown(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+HFONT menuFont() {
+    static HFONT font = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    return font;
+}
+
+void closeFrom(size_t level) {
+    while (track.levels.size() > level) {
+        HWND w = track.levels.back().window;
+        track.levels.pop_back();
+        if (IsWindow(w)) DestroyWindow(w);
+    }
+}
+
+void endTracking() {
+    HWND first = track.levels.empty() ? nullptr : track.levels.front().window;
+    if (first && GetCapture() == first) ReleaseCapture();
+    closeFrom(0);
+    track.pressed = false;
+    HWND owner = track.owner;
+    track.owner = nullptr;
+    if (IsWindow(owner)) PostMessageA(owner, WM_EXITMENULOOP, 1, 0);
+}
+
+// Sizes the items of the menu (owner-drawn ones ask the owner); the popup's size.
+SIZE measure(HMENU menu, HWND owner) {
+    QeDC *dc = GetDC(owner);
+    if (dc) SelectObject(dc, menuFont());
+    int width = 60, y = EDGE;
+    for (QeMenuItem &item : menu->items) {
+        int w = 0, h = QE_WIN_MENU_ROW;
+        if (item.flags & MF_SEPARATOR) {
+            h = SEPARATOR_HEIGHT;
+        } else if (item.flags & MF_OWNERDRAW) {
+            MEASUREITEMSTRUCT mi{ODT_MENU, 0, item.id, 0, 0, item.data};
+            SendMessageA(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mi));
+            w = int(mi.itemWidth);
+            h = std::max(1, int(mi.itemHeight));
+        } else if (dc) {
+            const std::string label = shown(item.text);
+            SIZE s{};
+            GetTextExtentPoint32A(dc, label.c_str(), int(label.size()), &s);
+            w = s.cx + CHECK_COLUMN + ARROW_COLUMN;
+        }
+        item.top = y;
+        item.height = h;
+        y += h;
+        width = std::max(width, w);
+    }
+    if (dc) ReleaseDC(owner, dc);
+    return {width + 2 * EDGE, y + EDGE};
+}
+
+// Opens the menu's popup with its top left at the screen point, kept inside
+// the owner's top-level window.
+HWND openLevel(HMENU menu, int x, int y) {
+    HWND top = qeWinTopOf(track.owner);
+    if (!top) return nullptr;
+    const SIZE size = measure(menu, track.owner);
+    POINT p{x, y};
+    ScreenToClient(top, &p);
+    p.x = std::max(0, std::min(p.x, top->width - int(size.cx)));
+    p.y = std::max(0, std::min(p.y, top->height - int(size.cy)));
+    HWND w = CreateWindowExA(0, "#32768", "", WS_CHILD | WS_VISIBLE, p.x, p.y, size.cx, size.cy,
+                             top, nullptr);
+    if (w) track.levels.push_back({menu, w, -1});
+    return w;
+}
+
+// The level and item under the screen point; false when outside every popup.
+bool hit(POINT screen, size_t *level, int *item) {
+    for (size_t l = track.levels.size(); l-- > 0;) {
+        HWND w = track.levels[l].window;
+        POINT p = screen;
+        if (!IsWindow(w) || !ScreenToClient(w, &p)) continue;
+        if (p.x < 0 || p.y < 0 || p.x >= w->width || p.y >= w->height) continue;
+        *level = l;
+        *item = -1;
+        const HMENU menu = track.levels[l].menu;
+        for (size_t i = 0; i < menu->items.size(); ++i)
+            if (p.y >= menu->items[i].top && p.y < menu->items[i].top + menu->items[i].height)
+                *item = int(i);
+        return true;
+    }
+    return false;
+}
+
+POINT screenPoint(HWND hwnd, LPARAM lparam) {
+    POINT p{int(int16_t(lparam & 0xFFFF)), int(int16_t(lparam >> 16 & 0xFFFF))};
+    ClientToScreen(hwnd, &p);
+    return p;
+}
+
+bool usable(const QeMenuItem &item) {
+    return !(item.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR));
+}
+
+void setHot(size_t level, int item) {
+    Level &l = track.levels[level];
+    if (l.hot == item) return;
+    l.hot = item;
+    InvalidateRect(l.window, nullptr, 1);
+}
+
+void press(HWND hwnd, LPARAM lparam) {
+    size_t level = 0;
+    int index = -1;
+    if (!hit(screenPoint(hwnd, lparam), &level, &index)) {
+        endTracking();
+        return;
+    }
+    track.pressed = true;
+    closeFrom(level + 1);
+    if (index < 0) return;
+    setHot(level, index);
+    QeMenuItem &item = track.levels[level].menu->items[size_t(index)];
+    if (!item.popup || !usable(item) || !live(item.popup)) return;
+    SendMessageA(track.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(item.popup),
+                 LPARAM(index));
+    if (track.levels.empty()) return; // the owner ended it
+    HWND parent = track.levels[level].window;
+    POINT at{parent->width - EDGE, item.top - EDGE};
+    ClientToScreen(parent, &at);
+    openLevel(item.popup, at.x, at.y);
+}
+
+void release(HWND hwnd, LPARAM lparam) {
+    if (!track.pressed) return; // the release of the press that opened the menu
+    size_t level = 0;
+    int index = -1;
+    if (!hit(screenPoint(hwnd, lparam), &level, &index) || index < 0) return;
+    const QeMenuItem item = track.levels[level].menu->items[size_t(index)];
+    if (item.popup || !usable(item)) return;
+    HWND owner = track.owner;
+    if (IsWindow(owner)) PostMessageA(owner, WM_COMMAND, WPARAM(item.id & 0xFFFF), 0);
+    endTracking();
+}
+
+void drawArrow(QeDC *dc, int right, int top, int height, COLORREF colour) {
+    const int cx = right - 8, cy = top + height / 2;
+    for (int i = 0; i < 4; ++i) {
+        RECT r{cx + i, cy - 3 + i, cx + i + 1, cy + 4 - i};
+        FillRect(dc, &r, colour);
+    }
+}
+
+void paintItem(HWND hwnd, QeDC *dc, HMENU menu, const QeMenuItem &item, bool hot) {
+    RECT r{EDGE, item.top, hwnd->width - EDGE, item.top + item.height};
+    if (item.flags & MF_SEPARATOR) {
+        RECT line{r.left + 2, r.top + item.height / 2 - 1, r.right - 2, r.top + item.height / 2};
+        FillRect(dc, &line, GetSysColor(COLOR_BTNSHADOW));
+        line.top += 1, line.bottom += 1;
+        FillRect(dc, &line, GetSysColor(COLOR_BTNHIGHLIGHT));
+        return;
+    }
+    if (item.flags & MF_OWNERDRAW) {
+        const unsigned state = (hot ? unsigned(ODS_SELECTED) : 0u) |
+                               (item.flags & MF_GRAYED ? unsigned(ODS_GRAYED) : 0u) |
+                               (item.flags & MF_DISABLED ? unsigned(ODS_DISABLED) : 0u) |
+                               (item.flags & MF_CHECKED ? unsigned(ODS_CHECKED) : 0u);
+        DRAWITEMSTRUCT di{ODT_MENU, 0,  item.id, ODA_DRAWENTIRE, state,
+                          nullptr,  dc, r,       item.data};
+        di.hwndItem = reinterpret_cast<HWND>(menu);
+        SendMessageA(track.owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&di));
+        return;
+    }
+    const bool lit = hot && usable(item);
+    FillRect(dc, &r, GetSysColor(lit ? COLOR_HIGHLIGHT : COLOR_MENU));
+    const COLORREF ink = !usable(item) ? GetSysColor(COLOR_GRAYTEXT)
+                         : lit         ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                       : GetSysColor(COLOR_MENUTEXT);
+    SetTextColor(dc, ink);
+    SetBkMode(dc, TRANSPARENT);
+    SelectObject(dc, menuFont());
+    if (item.flags & MF_CHECKED) {
+        RECT mark{r.left + 6, r.top + item.height / 2 - 3, r.left + 12, r.top + item.height / 2 + 3};
+        FillRect(dc, &mark, ink);
+    }
+    RECT text{r.left + CHECK_COLUMN, r.top, r.right, r.bottom};
+    const std::string label = shown(item.text);
+    DrawTextA(dc, label.c_str(), int(label.size()), &text, DT_VCENTER | DT_SINGLELINE);
+    if (item.popup) drawArrow(dc, r.right, r.top, item.height, ink);
+}
+
+void paint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    QeDC *dc = BeginPaint(hwnd, &ps);
+    if (!dc) return;
+    FillRect(dc, &ps.rcPaint, GetSysColor(COLOR_MENU));
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    Rectangle(dc, 0, 0, hwnd->width, hwnd->height);
+    for (const Level &l : track.levels)
+        if (l.window == hwnd && live(l.menu))
+            for (size_t i = 0; i < l.menu->items.size(); ++i)
+                paintItem(hwnd, dc, l.menu, l.menu->items[i], int(i) == l.hot);
+    EndPaint(hwnd, &ps);
+}
+
+HMENU newMenu(bool bar) {
+    auto *m = new (std::nothrow) QeMenu{};
+    if (!m) return nullptr;
+    m->bar = bar;
+    std::lock_guard<std::mutex> hold(menuLock);
+    liveMenus.insert(m);
+    return m;
+}
+
+bool tracked(HMENU menu) {
+    for (const Level &l : track.levels)
+        if (l.menu == menu) return true;
+    return false;
+}
+
+} // namespace
+
+LRESULT qeWinMenuProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_PAINT:
+        paint(hwnd);
+        return 0;
+    case WM_MOUSEMOVE: {
+        size_t level = 0;
+        int index = -1;
+        if (hit(screenPoint(hwnd, lparam), &level, &index)) setHot(level, index);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        press(hwnd, lparam);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        release(hwnd, lparam);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+}
+
+HMENU CreateMenu() {
+    return newMenu(true);
+}
+
+HMENU CreatePopupMenu() {
+    return newMenu(false);
+}
+
+int DestroyMenu(HMENU menu) {
+    if (!live(menu)) return 0;
+    if (tracked(menu)) endTracking();
+    {
+        std::lock_guard<std::mutex> hold(menuLock);
+        liveMenus.erase(menu);
+        std::erase_if(bars, [&](const auto &b) { return b.second == menu; });
+    }
+    for (QeMenuItem &item : menu->items)
+        if (item.popup) DestroyMenu(item.popup);
+    delete menu;
+    return 1;
+}
+
+int AppendMenuA(HMENU menu, unsigned flags, uintptr_t idOrMenu, const char *item) {
+    if (!live(menu)) return 0;
+    menu->items.push_back(makeItem(flags, idOrMenu, item));
+    return 1;
+}
+
+int InsertMenuA(HMENU menu, uintptr_t position, unsigned flags, uintptr_t idOrMenu,
+                const char *item) {
+    if (!live(menu)) return 0;
+    HMENU in = nullptr;
+    QeMenuItem *before = findItem(menu, position, flags, &in);
+    if (!before) {
+        menu->items.push_back(makeItem(flags, idOrMenu, item));
+        return 1;
+    }
+    const size_t at = size_t(before - in->items.data());
+    in->items.insert(in->items.begin() + ptrdiff_t(at), makeItem(flags, idOrMenu, item));
+    return 1;
+}
+
+int RemoveMenu(HMENU menu, uintptr_t position, unsigned flags) {
+    HMENU in = nullptr;
+    QeMenuItem *item = findItem(menu, position, flags, &in);
+    if (!item) return 0;
+    if (tracked(in)) endTracking();
+    in->items.erase(in->items.begin() + (item - in->items.data()));
+    return 1;
+}
+
+int DeleteMenu(HMENU menu, uintptr_t position, unsigned flags) {
+    HMENU in = nullptr;
+    QeMenuItem *item = findItem(menu, position, flags, &in);
+    if (!item) return 0;
+    HMENU popup = item->popup;
+    RemoveMenu(in, size_t(item - in->items.data()), MF_BYPOSITION);
+    if (popup) DestroyMenu(popup);
+    return 1;
+}
+
+int EnableMenuItem(HMENU menu, uintptr_t which, unsigned flags) {
+    QeMenuItem *item = findItem(menu, which, flags, nullptr);
+    if (!item) return -1;
+    const int before = int(item->flags & (MF_GRAYED | MF_DISABLED));
+    item->flags = (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    return before;
+}
+
+int CheckMenuItem(HMENU menu, uintptr_t which, unsigned flags) {
+    QeMenuItem *item = findItem(menu, which, flags, nullptr);
+    if (!item) return -1;
+    const int before = int(item->flags & MF_CHECKED);
+    item->flags = (item->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+    return before;
+}
+
+unsigned GetMenuState(HMENU menu, uintptr_t which, unsigned flags) {
+    QeMenuItem *item = findItem(menu, which, flags, nullptr);
+    return item ? item->flags : 0xFFFFFFFFu;
+}
+
+int GetMenuItemCount(HMENU menu) {
+    return live(menu) ? int(menu->items.size()) : -1;
+}
+
+unsigned GetMenuItemID(HMENU menu, int position) {
+    if (!live(menu) || position < 0 || size_t(position) >= menu->items.size()) return 0xFFFFFFFFu;
+    const QeMenuItem &item = menu->items[size_t(position)];
+    return item.popup ? 0xFFFFFFFFu : item.id;
+}
+
+HMENU GetSubMenu(HMENU menu, int position) {
+    if (!live(menu) || position < 0 || size_t(position) >= menu->items.size()) return nullptr;
+    return menu->items[size_t(position)].popup;
+}
+
+int GetMenuStringA(HMENU menu, uintptr_t which, char *text, int size, unsigned flags) {
+    QeMenuItem *item = findItem(menu, which, flags, nullptr);
+    if (!item) return 0;
+    if (text && size > 0) std::snprintf(text, size_t(size), "%s", item->text.c_str());
+    return int(item->text.size());
+}
+
+int SetMenu(HWND hwnd, HMENU menu) {
+    if (!IsWindow(hwnd) || (menu && !live(menu))) return 0;
+    std::lock_guard<std::mutex> hold(menuLock);
+    if (menu) {
+        bars[hwnd] = menu;
+    } else {
+        bars.erase(hwnd);
+    }
+    return 1;
+}
+
+HMENU GetMenu(HWND hwnd) {
+    std::lock_guard<std::mutex> hold(menuLock);
+    auto it = bars.find(hwnd);
+    return it == bars.end() ? nullptr : it->second;
+}
+
+int DrawMenuBar(HWND hwnd) {
+    return IsWindow(hwnd) ? 1 : 0;
+}
+
+int TrackPopupMenu(HMENU menu, unsigned, int x, int y, int, HWND owner, const RECT *) {
+    if (!live(menu) || !IsWindow(owner)) return 0;
+    if (track.owner) endTracking();
+    track.owner = owner;
+    SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    HWND w = track.owner == owner ? openLevel(menu, x, y) : nullptr;
+    if (!w) {
+        track.owner = nullptr;
+        return 0;
+    }
+    SetCapture(w);
+    return 1;
+}
+
+HWND qeWinMenuWindow(int level) {
+    if (level < 0 || size_t(level) >= track.levels.size()) return nullptr;
+    HWND w = track.levels[size_t(level)].window;
+    return IsWindow(w) ? w : nullptr;
+}
+
+int qeWinMenuItemRect(HWND popup, int position, RECT *rect) {
+    for (const Level &l : track.levels)
+        if (l.window == popup && position >= 0 && size_t(position) < l.menu->items.size()) {
+            const QeMenuItem &item = l.menu->items[size_t(position)];
+            if (rect) *rect = {EDGE, item.top, popup->width - EDGE, item.top + item.height};
+            return 1;
+        }
+    return 0;
+}

@@ -1,0 +1,167 @@
+// Tests of menus: items found by id through popups and by position, their
+// states, insertion and deletion; a tracked popup driven by the pointer (the
+// popup opened beside, the pick posted later, a press outside ending it);
+// owner-drawn items measured and drawn by the owner.
+#include "windriver.h"
+#include "winmenu.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Got {
+    unsigned message; // what the owner got
+    WPARAM wparam;    // first word
+};
+std::vector<Got> got;
+
+LRESULT ownerProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_INITMENUPOPUP:
+    case WM_COMMAND:
+    case WM_EXITMENULOOP:
+        got.push_back({message, wparam});
+        return 0;
+    case WM_MEASUREITEM: {
+        auto *mi = reinterpret_cast<MEASUREITEMSTRUCT *>(lparam);
+        mi->itemWidth = 90;
+        mi->itemHeight = 30;
+        return 1;
+    }
+    case WM_DRAWITEM: {
+        auto *di = reinterpret_cast<DRAWITEMSTRUCT *>(lparam);
+        FillRect(di->hDC, &di->rcItem, di->itemState & ODS_SELECTED ? 0x0000FF : 0x00FF00);
+        got.push_back({message, di->itemData});
+        return 1;
+    }
+    default:
+        return DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+}
+
+struct Menus : ::testing::Test {
+    QeWinDisplay *display = nullptr;
+    HWND top = nullptr, owner = nullptr;
+    HMENU main = nullptr, file = nullptr;
+    void SetUp() override {
+        got.clear();
+        WNDCLASSA cls{"MenuOwner", ownerProc};
+        ASSERT_EQ(RegisterClassA(&cls), 0);
+        display = qeWinOpenDisplay(1);
+        top = qeWinCreateTopLevel(display, nullptr, "t", 400, 300, nullptr);
+        owner = CreateWindowExA(0, "MenuOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, top,
+                                nullptr);
+        main = CreatePopupMenu();
+        file = CreatePopupMenu();
+        AppendMenuA(file, MF_STRING, 501, "&Open");
+        AppendMenuA(file, MF_STRING | MF_GRAYED, 502, "&Save");
+        AppendMenuA(main, MF_POPUP, reinterpret_cast<uintptr_t>(file), "&File");
+        AppendMenuA(main, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(main, MF_STRING, 601, "&Home");
+    }
+    void TearDown() override {
+        DestroyMenu(main);
+        qeWinCloseDisplay(display);
+        UnregisterClassA("MenuOwner");
+    }
+    void pump() { qeWinDriverPumpIdle(display, 0); }
+    // Clicks the item at position of the open popup at level.
+    void clickItem(int level, int position) {
+        HWND w = qeWinMenuWindow(level);
+        ASSERT_NE(w, nullptr);
+        RECT r{};
+        ASSERT_TRUE(qeWinMenuItemRect(w, position, &r));
+        qeWinDriverClick(w, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        pump();
+    }
+    void open() {
+        POINT p{50, 40};
+        ClientToScreen(owner, &p);
+        ASSERT_EQ(TrackPopupMenu(main, TPM_RIGHTBUTTON, p.x, p.y, 0, owner, nullptr), 1);
+        pump();
+    }
+};
+
+TEST_F(Menus, ItemsAreFoundByIdThroughPopupsAndKeepTheirStates) {
+    EXPECT_EQ(EnableMenuItem(main, 502, MF_ENABLED), int(MF_GRAYED)) << "found in the popup";
+    EXPECT_EQ(EnableMenuItem(main, 502, MF_GRAYED), int(MF_ENABLED));
+    EXPECT_EQ(EnableMenuItem(main, 999, MF_GRAYED), -1);
+    EXPECT_EQ(CheckMenuItem(main, 601, MF_CHECKED), int(MF_UNCHECKED));
+    EXPECT_EQ(GetMenuState(main, 601, MF_BYCOMMAND) & MF_CHECKED, unsigned(MF_CHECKED));
+    EXPECT_EQ(EnableMenuItem(main, reinterpret_cast<uintptr_t>(file), MF_GRAYED), 0)
+        << "a popup by its handle";
+    EXPECT_EQ(InsertMenuA(main, 601, MF_BYCOMMAND | MF_STRING, 600, "&Back"), 1);
+    EXPECT_EQ(GetMenuItemID(main, 2), 600u);
+    EXPECT_EQ(GetMenuItemID(main, 3), 601u);
+    EXPECT_EQ(InsertMenuA(main, 999, MF_BYCOMMAND | MF_STRING, 700, "End"), 1);
+    EXPECT_EQ(GetMenuItemID(main, 4), 700u) << "no such item: appended";
+    EXPECT_EQ(DeleteMenu(main, 600, MF_BYCOMMAND), 1);
+    EXPECT_EQ(DeleteMenu(main, 600, MF_BYCOMMAND), 0);
+    EXPECT_EQ(GetMenuItemCount(main), 4);
+    EXPECT_EQ(GetSubMenu(main, 0), file);
+    char text[32];
+    EXPECT_EQ(GetMenuStringA(main, 0, text, sizeof text, MF_BYPOSITION), 5);
+    EXPECT_STREQ(text, "&File");
+    // A destroyed popup is gone once: its parent's destroy skips it.
+    EXPECT_EQ(DestroyMenu(file), 1);
+    EXPECT_EQ(DestroyMenu(file), 0);
+}
+
+TEST_F(Menus, APopupIsPickedLaterWithItsCommandThenTheLoopsEnd) {
+    open();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, unsigned(WM_INITMENUPOPUP));
+    EXPECT_EQ(got[0].wparam, reinterpret_cast<WPARAM>(main));
+    // The right button's release that opened it picks nothing.
+    POINT p{50, 40};
+    qeWinDriverMouse(owner, WM_RBUTTONUP, p.x + 5, p.y + 5);
+    pump();
+    EXPECT_EQ(got.size(), 1u);
+    clickItem(0, 0); // "&File" opens beside
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].message, unsigned(WM_INITMENUPOPUP));
+    EXPECT_EQ(got[1].wparam, reinterpret_cast<WPARAM>(file));
+    ASSERT_NE(qeWinMenuWindow(1), nullptr);
+    clickItem(1, 1); // greyed: nothing, the menus stay
+    EXPECT_EQ(got.size(), 2u);
+    EXPECT_NE(qeWinMenuWindow(1), nullptr);
+    clickItem(1, 0);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[2].message, unsigned(WM_COMMAND));
+    EXPECT_EQ(got[2].wparam, WPARAM(501));
+    EXPECT_EQ(got[3].message, unsigned(WM_EXITMENULOOP));
+    EXPECT_EQ(qeWinMenuWindow(0), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(Menus, APressOutsideEndsTheMenuWithoutACommand) {
+    open();
+    qeWinDriverClick(owner, 390, 290);
+    pump();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].message, unsigned(WM_EXITMENULOOP));
+    EXPECT_EQ(qeWinMenuWindow(0), nullptr);
+}
+
+TEST_F(Menus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
+    int data = 0;
+    AppendMenuA(main, MF_OWNERDRAW, 700, reinterpret_cast<const char *>(&data));
+    open();
+    HWND w = qeWinMenuWindow(0);
+    RECT r{};
+    ASSERT_TRUE(qeWinMenuItemRect(w, 3, &r));
+    EXPECT_EQ(r.bottom - r.top, 30);
+    EXPECT_GE(r.right - r.left, 90);
+    EXPECT_EQ(qeWinDriverPixel(w, r.left + 5, r.top + 5), 0x00FF00u);
+    bool drawn = false;
+    for (const Got &g : got)
+        drawn = drawn || (g.message == WM_DRAWITEM && g.wparam == reinterpret_cast<WPARAM>(&data));
+    EXPECT_TRUE(drawn);
+    qeWinDriverMouse(w, WM_MOUSEMOVE, r.left + 5, r.top + 5); // hot: drawn selected
+    pump();
+    EXPECT_EQ(qeWinDriverPixel(w, r.left + 5, r.top + 5), 0x0000FFu);
+}
+
+} // namespace
