@@ -37,7 +37,7 @@ void paintPushButton(HWND hwnd, QeDC *dc, RECT r) {
     } else {
         edge(dc, r.left, r.top, r.right, r.bottom, lit, 0x000000);
     }
-    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+    SetTextColor(dc, GetSysColor(hwnd->disabled ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
     qeWinControlText(hwnd, dc, hwnd->text.c_str(), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 

@@ -705,6 +705,20 @@ int ShowWindow(HWND hwnd, int show) {
     return was;
 }
 
+int EnableWindow(HWND hwnd, int enable) {
+    if (!qeWinAlive(hwnd)) return 0;
+    const bool was = hwnd->disabled;
+    if (was == !enable) return was;
+    hwnd->disabled = !enable;
+    if (hwnd->disabled) hwnd->pressed = hwnd->tracking = false;
+    InvalidateRect(hwnd, nullptr, 1);
+    return was;
+}
+
+int IsWindowEnabled(HWND hwnd) {
+    return qeWinAlive(hwnd) && !hwnd->disabled ? 1 : 0;
+}
+
 int IsWindowVisible(HWND hwnd) {
     for (HWND w = hwnd; w; w = w->parent)
         if (!qeWinAlive(w) || !w->visible) return 0;

@@ -373,6 +373,10 @@ int GetClientRect(HWND hwnd, RECT *rect);
 // The window's rectangle on the screen.
 int GetWindowRect(HWND hwnd, RECT *rect);
 int ShowWindow(HWND hwnd, int show);
+// A disabled window gets no mouse input and draws itself greyed; repainted
+// only when the state changes. 1 when it was disabled before.
+int EnableWindow(HWND hwnd, int enable);
+int IsWindowEnabled(HWND hwnd);
 int IsWindowVisible(HWND hwnd);
 intptr_t GetWindowLongPtrA(HWND hwnd, int index);
 // GWLP_USERDATA, or GWLP_WNDPROC to subclass the window; the old value.

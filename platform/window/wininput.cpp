@@ -228,7 +228,7 @@ HWND qeWinInputMouse(QeWinDisplay *d, unsigned message, int x, int y) {
     }
     d->cursor = {x, y};
     HWND target = qeWinAlive(d->capture) ? d->capture : hitTest(d, x, y);
-    if (!target) return nullptr;
+    if (!target || target->disabled) return nullptr; // a disabled window takes no clicks
     POINT p{x, y};
     ScreenToClient(target, &p);
     const unsigned none = 0;

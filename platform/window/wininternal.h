@@ -85,6 +85,7 @@ struct QeWnd {
     bool pressed;    // button: held down with the pointer inside
     bool tracking;   // button: the left button went down on it
     bool checked;    // button: a check box's state
+    bool disabled;   // EnableWindow(false): no mouse input, drawn greyed
 };
 
 // Files dropped together, kept by the display until DragFinish.

@@ -135,7 +135,38 @@ HostProcess startHost(std::vector<std::string> args, const std::vector<std::stri
     return p;
 }
 
-HostRun runHost(std::vector<std::string> args, const std::vector<std::string> &env = {}) {
+// A folder of the host's own for the user's configuration: its key store
+// switches the bars beside the view off (so pictures hold the 3-D view
+// alone), or is empty (the defaults: the bars shown). Removed at the end.
+struct ConfigFolder {
+    std::string path; // the folder, for XDG_CONFIG_HOME
+    explicit ConfigFolder(bool barsOff) {
+        const char *tmp = std::getenv("TMPDIR");
+        path = std::string(tmp ? tmp : "/tmp") + "/vrhost-test-config-XXXXXX";
+        if (!mkdtemp(path.data())) return;
+        if (!barsOff) return;
+        std::filesystem::create_directories(path + "/vereze-rerudez");
+        std::ofstream(path + "/vereze-rerudez/registry")
+            << "[Software\\Dazu\\Vereze Rerudez\\Options]\n"
+               "ShowUrlBar\t1\t6E6F0000\n"
+               "ShowToolBar\t1\t6E6F0000\n"
+               "ShowNaviBar\t1\t6E6F0000\n";
+    }
+    ~ConfigFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string setting() const { return "XDG_CONFIG_HOME=" + path; }
+};
+
+// Runs the program to its end; unless env names a configuration folder, with
+// the bars beside the view switched off.
+HostRun runHost(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    static const ConfigFolder barsOff(true);
+    bool ownConfig = false;
+    for (const std::string &e : env)
+        ownConfig = ownConfig || e.rfind("XDG_CONFIG_HOME=", 0) == 0;
+    if (!ownConfig) env.push_back(barsOff.setting());
     return startHost(std::move(args), env).finish();
 }
 
@@ -857,6 +888,86 @@ TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
     EXPECT_TRUE(has(r.err, "cannot read the input file '/no/such/input'")) << r.err;
 }
 
+// A 400 x 300 BMP as rows of 0x00RRGGBB, top row first; empty when it is not one.
+std::vector<uint32_t> readPicture400(const std::string &bmp) {
+    std::string data = readAll(bmp);
+    std::vector<uint32_t> out;
+    if (data.size() != 54u + 400u * 300u * 3u) return out;
+    out.resize(400u * 300u);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            size_t i = 54 + size_t(299 - y) * 1200 + size_t(x) * 3;
+            out[size_t(y) * 400 + size_t(x)] =
+                uint32_t(uint8_t(data[i + 2])) << 16 | uint32_t(uint8_t(data[i + 1])) << 8 |
+                uint8_t(data[i]);
+        }
+    return out;
+}
+
+// Pixels of the colour inside [x0, x1) x [y0, y1).
+int countColour(const std::vector<uint32_t> &p, uint32_t colour, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += p[size_t(y) * 400 + size_t(x)] == colour;
+    return n;
+}
+
+// The frame's bars around the view, driven as a person would: the main menu
+// opened by the right button shows "&Stop Loading" greyed in "&Go", and a URL
+// typed into the URL bar with Enter loads that world.
+TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
+    const std::string shown = tempName("bars") + ".bmp", menu = tempName("menu") + ".bmp",
+                      after = tempName("url") + ".bmp";
+    const std::string in =
+        script("bars", "10 snapshot " + shown +
+                           "\n"
+                           "12 rdown 150 150\n"
+                           "13 rup 150 150\n"
+                           "15 down 160 180\n"
+                           "15 up 160 180\n"
+                           "18 snapshot " + menu +
+                           "\n"
+                           "20 down 5 262\n"
+                           "20 up 5 262\n"
+                           "22 down 100 12\n"
+                           "22 up 100 12\n"
+                           "24 type file://" + fixtureB + "\\n\n"
+                           "90 snapshot " + after + "\n");
+    const ConfigFolder defaults(false); // the bars shown, as a new user sees them
+    HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "90", "--input",
+                         in, helloWorld},
+                        {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<uint32_t> bars = readPicture400(shown), open = readPicture400(menu),
+                                url = readPicture400(after);
+    ASSERT_FALSE(bars.empty());
+    ASSERT_FALSE(open.empty());
+    ASSERT_FALSE(url.empty());
+    const uint32_t face = 0xC0C0C0, greyText = 0x808080;
+    EXPECT_GT(countColour(bars, face, 336, 0, 400, 144), 64 * 144 / 2) << "the tool bar (East)";
+    EXPECT_GT(countColour(bars, face, 0, 276, 336, 300), 336 * 24 / 2) << "the navigation bar";
+    EXPECT_GT(countColour(bars, face, 296, 0, 336, 24), 40 * 24 / 2) << "the URL bar's button";
+    int label = 0; // the URL bar's label: white letters on black
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 30; ++x)
+            label += (bars[size_t(y) * 400 + size_t(x)] & 0xFF) > 0x80;
+    EXPECT_GT(label, 10) << "the URL bar's label";
+    // The "&Go" menu lies right of the main menu; only its "&Stop Loading" is grey.
+    EXPECT_EQ(countColour(bars, greyText, 200, 150, 336, 270), 0);
+    EXPECT_GT(countColour(open, greyText, 200, 150, 336, 270), 10);
+    EXPECT_TRUE(has(r.err, "Loading file://" + fixtureB)) << r.err;
+    int green = 0;
+    for (uint32_t c : url) {
+        const int red = int(c >> 16), g = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+        green += g > 2 * red + 20 && g > 2 * blue + 20;
+    }
+    EXPECT_GT(green, 400 * 300 / 10) << "b's green box";
+    for (const std::string &f : {shown, menu, after})
+        unlink(f.c_str());
+}
+
 } // namespace
 
 // ---- on a screen: a virtual X server of our own ----
@@ -1252,7 +1363,10 @@ HostRun runShared(DiriTestServer &server, uint16_t port, const std::string &bmp,
     mkdir(config.c_str(), 0700);
     mkdir((config + "/vereze-rerudez").c_str(), 0700);
     const std::string store = config + "/vereze-rerudez/registry";
-    std::ofstream(store) << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n";
+    std::ofstream(store) << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n"
+                            "[Software\\Dazu\\Vereze Rerudez\\Options]\n" // the view alone
+                            "ShowUrlBar\t1\t6E6F0000\nShowToolBar\t1\t6E6F0000\n"
+                            "ShowNaviBar\t1\t6E6F0000\n";
     HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", ticks,
                          "--snapshot", bmp, world},
                         {"XDG_CONFIG_HOME=" + config});

@@ -123,6 +123,7 @@ void registerSharedWorld() {
     svc.closeWinsock = [] { qeCloseWinsock(); };
     svc.connect = [](QeInstance *) { qeDIRIConnect(); };
     svc.exitSharedWorld = [](QeInstance *) { qeDIRIExit(); };
+    svc.isMultiUserWorld = [](QeWorld *world) { return diriIsMultiUserWorld(world); };
     qeSetMainServices(&svc);
     QeDiriHost host{};
     host.requestLoadURL = [](QeInstance *inst, const char *url) {

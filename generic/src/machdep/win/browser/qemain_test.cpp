@@ -157,14 +157,17 @@ TEST(StartUp, TheLoginNameBecomesTheNickNameWhileItHoldsItsDefault) {
 
 // The share of lit (red) pixels of the picture lying in its left half; -1
 // when nothing red is drawn.
-double redOnTheLeft(const std::vector<uint32_t> &pixels, int width, int height) {
+// Only the 3-D view's columns count (from x0, viewWidth wide): the bars lie beside it.
+double redOnTheLeft(const std::vector<uint32_t> &pixels, int width, int height, int x0 = 0,
+                    int viewWidth = 0) {
+    if (viewWidth <= 0) viewWidth = width - x0;
     long left = 0, all = 0;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+        for (int x = x0; x < x0 + viewWidth && x < width; ++x) {
             uint32_t p = pixels[size_t(y) * width + x];
             if ((p & 0xFF) > 0x80 && (p >> 8 & 0xFF) < 0x40) {
                 ++all;
-                left += x < width / 2;
+                left += x < x0 + viewWidth / 2;
             }
         }
     return all ? double(left) / double(all) : -1.0;
@@ -178,6 +181,10 @@ struct Loaded : ::testing::Test {
     bool load(const std::string &name, const std::string &text) {
         f.deliver(npp, f.write(name, text));
         return f.waitLoaded(inst);
+    }
+    double redOnTheLeft(const std::vector<uint32_t> &pixels, int width, int height) {
+        const QeWTComponent &view = inst->mainPanel->view->head;
+        return ::redOnTheLeft(pixels, width, height, view.x, view.width);
     }
     int historyLength() {
         int n = 0;

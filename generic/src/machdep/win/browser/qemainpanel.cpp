@@ -9,6 +9,14 @@
 #include "qemainev.h"
 #include "qemainsvc.h"
 #include "qealloc.h"
+#include "qelocal.h"
+#include "qemainmenu.h"
+#include "qewtbutton.h"
+#include "qewtedit.h"
+#include "qewtlabel.h"
+#include "fieldseam.h"
+#include "mfdir.h"
+#include "winatom.h"
 #include "qethread.h"
 #include "winsound.h"
 #include "world.h"
@@ -16,10 +24,157 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
 enum { TICK_TIMER_ID = 1, TICK_MS = 20 };
+enum {
+    BAR_HEIGHT = 24,      // the URL and navigation bars
+    TOOL_WIDTH = 64,      // the tool bar
+    TOOL_HEIGHT = 24,     // a tool-bar button
+    NAVI_WIDTH = 50,      // a navigation-bar button
+    URL_BUTTON_WIDTH = 40 // the URL bar's button
+};
+
+// The tool bar's buttons, top to bottom, by the name of their first image.
+const struct {
+    int which;         // QeToolButton
+    const char *label; // its first image
+} toolLayout[] = {
+    {QE_TOOL_NAV_MODE, "WALK1"}, {QE_TOOL_TURN, "TURN1"}, {QE_TOOL_TWO_PART, "JMP1"},
+    {QE_TOOL_HOME, "HOM1"},      {QE_TOOL_STOP, "STOP1"}, {QE_TOOL_CONNECT, "SINGLE1"},
+};
+
+// The navigation bar's buttons, left to right: group, button, first image.
+const struct {
+    int group, button; // their place in naviButtons
+    const char *label; // first image
+} naviLayout[] = {
+    {0, 2, "RETURN1"},  {0, 0, "TILT_UP1"},  {0, 1, "TILT_DOWN1"}, {1, 2, "LT1"},
+    {1, 0, "FW1"},      {1, 1, "BK1"},       {1, 3, "RT1"},         {2, 2, "SLIDE_L1"},
+    {2, 0, "ELV_UP1"},  {2, 1, "ELV_DOWN1"}, {2, 3, "SLIDE_R1"},
+};
+
+QeWTComponent *labelledButton(QeWTComponent *parent, int width, int height, const char *label,
+                              QeInstance *inst) {
+    QeWTButton *b = qeUFnewButtonWT(parent, width, height, inst);
+    if (!b) return nullptr;
+    qeUFsetButtonTextWT(b, label);
+    qeUFsetFontWT(&b->head, 10, 0, "Arial", "Arial");
+    return &b->head;
+}
+
+// A bar is a panel with a window of its own, so that hiding it hides its buttons.
+QeWTComponent *newBar(QeWTComponent *parent, int width, int height, QeWTLayout *layout,
+                      QeInstance *inst) {
+    QeWTPanel *bar = qeUFnewWindowPanelWT(parent, width, height, inst);
+    if (!bar || !layout) {
+        qeFree(layout);
+        if (bar) qeUFdeleteComponentWT(&bar->head);
+        return nullptr;
+    }
+    qeUFsetLayoutWT(&bar->head, layout);
+    return &bar->head;
+}
+
+// Enter in the URL line or its button asks the frame to load what it holds.
+int urlBarEvent(QeWTComponent *bar, QeWTEvent *event) {
+    auto *inst = static_cast<QeInstance *>(bar->userData);
+    QeMainPanel *panel = inst ? inst->mainPanel : nullptr;
+    if (!panel || !panel->urlEdit) return 0;
+    char url[QE_URL_SIZE] = "";
+    if (event->code == QE_WT_EV_ENTER &&
+        event->source == reinterpret_cast<intptr_t>(panel->urlEdit)) {
+        if (const char *text = qeUFgetEditTextWT(panel->urlEdit))
+            std::snprintf(url, sizeof url, "%s", text);
+    } else if (event->source == reinterpret_cast<intptr_t>(panel->urlButton)) {
+        if (event->code != QE_WT_EV_RELEASE) return 1;
+        GetWindowTextA(panel->urlEdit->edit, url, sizeof url);
+    } else {
+        return 0;
+    }
+    if (url[0]) qeWFrequestLoadURL(inst, url, nullptr);
+    return 1;
+}
+
+bool buildUrlBar(QeMainPanel *panel, QeInstance *inst) {
+    QeWTComponent *bar =
+        newBar(&panel->panel.head, panel->panel.head.width, BAR_HEIGHT, qeUFnewBorderLayoutWT(), inst);
+    if (!bar) return false;
+    panel->urlBar = bar;
+    qeUFsetEventHandlerWT(bar, urlBarEvent);
+    QeWTLabel *label = qeUFnewLabelWT(bar, 40, BAR_HEIGHT, 1, inst);
+    panel->urlEdit = qeUFnewEditWT(bar, 100, BAR_HEIGHT, 1, inst);
+    panel->urlButton = labelledButton(bar, URL_BUTTON_WIDTH, BAR_HEIGHT, "Go", inst);
+    if (!label || !panel->urlEdit || !panel->urlButton) {
+        qeUFdeleteComponentWT(label ? &label->head : nullptr);
+        qeUFdeleteComponentWT(panel->urlEdit ? &panel->urlEdit->head : nullptr);
+        qeUFdeleteComponentWT(panel->urlButton);
+        panel->urlEdit = nullptr;
+        panel->urlButton = nullptr;
+        return false;
+    }
+    qeUFsetFontWT(&label->head, 12, 0, "Arial", "Arial");
+    qeUFsetLabelTextWT(label, "URL");
+    qeUFsetFontWT(&panel->urlEdit->head, 14, 0, "Arial", "Arial");
+    qeUFaddComponentWT(bar, &label->head, "West");
+    qeUFaddComponentWT(bar, &panel->urlEdit->head, "Center");
+    qeUFaddComponentWT(bar, panel->urlButton, "East");
+    return true;
+}
+
+bool buildToolBar(QeWTFrame *frame, QeMainPanel *panel, QeInstance *inst) {
+    QeWTLayout *flow = qeUFnewFlowLayoutWT();
+    if (flow) {
+        qeUFsetFlowOrientationWT(flow, "Vertical");
+        qeUFsetFlowAlignWT(flow, "Top");
+    }
+    QeWTComponent *bar = newBar(&frame->head, TOOL_WIDTH, frame->head.height, flow, inst);
+    if (!bar) return false;
+    panel->toolBar = bar;
+    for (const auto &t : toolLayout) {
+        QeWTComponent *b = labelledButton(bar, TOOL_WIDTH, TOOL_HEIGHT, t.label, inst);
+        if (!b) return false;
+        qeUFsetEventHandlerWT(b, qeMainToolButton);
+        qeUFaddComponentWT(bar, b, nullptr);
+        panel->toolButtons[t.which] = b;
+    }
+    return true;
+}
+
+bool buildNaviBar(QeMainPanel *panel, QeInstance *inst) {
+    QeWTComponent *bar = newBar(&panel->panel.head, panel->panel.head.width, BAR_HEIGHT,
+                                qeUFnewFlowLayoutWT(), inst);
+    if (!bar) return false;
+    panel->naviBar = bar;
+    for (const auto &n : naviLayout) {
+        QeWTComponent *b = labelledButton(bar, NAVI_WIDTH, BAR_HEIGHT, n.label, inst);
+        if (!b) return false;
+        qeUFaddComponentWT(bar, b, nullptr);
+        panel->naviButtons[n.group][n.button] = b;
+    }
+    return true;
+}
+
+// A bar whose switch is on joins its container's layout; one that is off stays hidden.
+void placeBar(QeWTComponent *container, QeWTComponent *bar, int on, const char *side) {
+    if (on)
+        qeUFaddComponentWT(container, bar, side);
+    else
+        qeUFhideComponentWT(bar);
+}
+
+// The lock file beside the installation's folders, and its temporary folder.
+int holdInstallTempFolder() {
+    char tmp[QE_MAX_PATH];
+    const int n = qeMFgetTzDirName(7, tmp, sizeof tmp);
+    if (n <= 0) return -1; // no installation folder: nothing is emptied
+    std::string lock(tmp, size_t(n));
+    lock.erase(lock.size() - 4); // "tmp/"
+    lock += "TZ_ATOM.lock";
+    return qeUFholdTempFolder(lock.c_str(), tmp);
+}
 
 // The message line is written by the loader thread and read by the browser thread.
 std::mutex messageLock;
@@ -38,7 +193,18 @@ int frameEvent(QeWTComponent *frame, QeWTEvent *event) {
 
 void frameDestroyed(QeWTComponent *frame) {
     auto *inst = static_cast<QeInstance *>(frame->userData);
-    if (inst && inst->frame == frame) inst->frame = nullptr;
+    if (!inst) return;
+    if (QeMainPanel *panel = inst->mainPanel) {
+        qeUFdeleteMainMenu(panel->menu);
+        panel->menu = nullptr;
+        if (!inst->eastPanel) qeUFdeleteComponentWT(panel->toolBar); // not in the layout
+        panel->toolBar = nullptr;
+        for (QeWTComponent *&b : panel->toolButtons)
+            b = nullptr;
+        qeUFreleaseTempFolder(panel->atomLock);
+        panel->atomLock = -1;
+    }
+    if (inst->frame == frame) inst->frame = nullptr;
 }
 
 void panelDestroyed(QeWTComponent *component) {
@@ -48,6 +214,10 @@ void panelDestroyed(QeWTComponent *component) {
     qeSelectInstance(inst);
     qeMainExitWorld(inst);
     qeSetCurrentWorld(nullptr);
+    // Bars whose switch is off are in no layout.
+    if (!inst->northPanel) qeUFdeleteComponentWT(panel->urlBar);
+    if (!inst->southPanel) qeUFdeleteComponentWT(panel->naviBar);
+    panel->urlBar = panel->naviBar = nullptr;
     if (inst->mainPanel == panel) inst->mainPanel = nullptr;
 }
 
@@ -86,6 +256,16 @@ QeWTFrame *qeUFcreateMainFrame(QeInstance *inst) {
         return nullptr;
     }
     inst->mainPanel = panel;
+    panel->atomLock = holdInstallTempFolder();
+    panel->menu = qeUFnewMainMenu();
+    if (!panel->menu || !buildUrlBar(panel, inst) || !buildToolBar(frame, panel, inst) ||
+        !buildNaviBar(panel, inst)) {
+        qeUFdeleteComponentWT(&frame->head);
+        return nullptr;
+    }
+    placeBar(&frame->head, panel->toolBar, inst->eastPanel, "East");
+    placeBar(&panel->panel.head, panel->urlBar, inst->northPanel, "North");
+    placeBar(&panel->panel.head, panel->naviBar, inst->southPanel, "South");
     return frame;
 }
 
@@ -102,6 +282,8 @@ QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst) {
     qeUFsetLayoutWT(&panel->panel.head, layout);
     panel->instance = inst;
     panel->turnPart = -1;
+    panel->connectState = QE_CONNECT_NO_WORLD;
+    panel->atomLock = -1;
     qeUFaddComponentWT(&frame->head, &panel->panel.head, "Center");
     panel->view =
         qeUFnew3DWindowWT(&panel->panel.head, frame->head.width, frame->head.height, inst);
@@ -128,7 +310,18 @@ void qeUFregisterMainSlotsWT() {
     slots.waveOut = [](HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
         qeWinSoundWaveOutProc(hwnd, message, wparam, lparam);
     };
+    slots.menuItem = qeUFmenuItemMessageWT;
     qeUFsetMessageSlotsWT(&slots);
+    QeMainServices svc{};
+    svc.layoutPanels = qeUFlayoutPanelsNow;
+    svc.refreshPanels = qeUFrefreshPanelsNow;
+    svc.popupMainMenu = qeUFpopupMainMenu;
+    svc.showNavigationType = qeUFshowNavigationType;
+    svc.toolCommand = qeUFtoolCommand;
+    qeSetMainServices(&svc);
+    QeFieldSeam field{};
+    field.updateHeadlightMenu = qeUFupdateHeadlightMenu;
+    qeSetFieldSeam(&field);
 }
 
 void qeUFlayoutPanels(QeInstance *inst) {
@@ -169,4 +362,18 @@ void qeUFredraw3DView(QeMainPanel *panel) {
         InvalidateRect(panel->view->head.window, nullptr, 0);
     else
         qeUFskip3DFrameWT(panel->view);
+}
+
+int qeUFholdTempFolder(const char *lockPath, const char *tmpDir) {
+    int alone = 0;
+    const int lock = qeWinHoldAtom(lockPath, &alone);
+    if (lock < 0) return -1;
+    // Only below an absolute folder: a relative one would empty wherever we stand.
+    if (alone && tmpDir && tmpDir[0] == '/') qeMFremoveDirTree(tmpDir);
+    qeWinShareAtom(lock);
+    return lock;
+}
+
+void qeUFreleaseTempFolder(int lock) {
+    qeWinReleaseAtom(lock);
 }

@@ -1,13 +1,21 @@
 // qemainpanel.h: an instance's user interface assembled from the widget kit:
-// the frame widget inside the browser's window, the main panel in it with the
-// 3-D view, the message line of the 3-D panel, and the slots where the
-// navigation and tool bars put their buttons.
+// the frame widget inside the browser's window with the tool bar at its East,
+// the main panel in it with the URL bar (North), the navigation bar (South)
+// and the 3-D view, the main menu, the message line of the 3-D panel, and the
+// guard of the program's temporary folder.
+//
+// Until image buttons come, the bars' buttons are push buttons labelled with
+// the name of their first image ("WALK1").
 #pragma once
 
 #include "qewt3d.h"
 #include "qewtframe.h"
 
+#include <atomic>
+
 struct QeInstance;
+struct QeMainMenu;
+struct QeWTEdit;
 
 enum { QE_NAVI_GROUPS = 3, QE_NAVI_BUTTONS = 5 }; // the navigation panel's button groups
 
@@ -40,6 +48,18 @@ struct QeMainPanel {
     QeWTComponent *toolButtons[QE_TOOL_BUTTONS]; // the tool bar's buttons, null until built
     int turnPart;                                // turn preset shown by the turn button, -1 none
     int twoPartState; // the two-part switch: 1 when pressed in its right half
+    QeMainMenu *menu;          // the main menu, null until built
+    QeWTComponent *urlBar;     // the URL bar (the panel's North), null until built
+    QeWTEdit *urlEdit;         // its edit line
+    QeWTComponent *urlButton;  // its button
+    QeWTComponent *toolBar;    // the tool bar (the frame's East), null until built
+    QeWTComponent *naviBar;    // the navigation bar (the panel's South), null until built
+    char urlShown[256];        // the world URL the URL bar was last given
+    int connectState;          // what the connect button shows (QeConnectState); 1 at first
+    int atomLock;              // the lock that counts this frame among the live ones, -1 none
+    // Set by a worker thread that asked for the items and buttons to be
+    // brought up to date (windows are the browser thread's); the next tick does it.
+    std::atomic<int> layoutPending;
 };
 
 // The frame widget as a child of the browser's window with the window's size,
@@ -53,6 +73,12 @@ QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst);
 // Registers what the kit's shared message handling hands the browser frame:
 // keys on a kit window reach the keyboard navigation.
 void qeUFregisterMainSlotsWT();
+// The program's temporary folder (tmpDir, with its closing '/') is emptied
+// when no other frame of any process holds lockPath; then this frame holds it
+// (shared) until qeUFreleaseTempFolder. A folder that is null or not absolute
+// is never emptied. The lock, or -1 when the lock file cannot be had.
+int qeUFholdTempFolder(const char *lockPath, const char *tmpDir);
+void qeUFreleaseTempFolder(int lock);
 // Brings the menu items and buttons in line with the instance's state.
 void qeUFlayoutPanels(QeInstance *inst);
 // Shows text in the message line (null position: where it is); the repeat

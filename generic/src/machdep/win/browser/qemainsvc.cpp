@@ -84,6 +84,7 @@ const QeMainServices defaults = {
     zeroWorld,
     noneInt,
     [](QeInstance *, int, int) { return 0; },
+    zero,
 };
 
 QeMainServices current = defaults;
@@ -145,6 +146,7 @@ void qeSetMainServices(const QeMainServices *s) {
     take(current.resetEyeTilt, s->resetEyeTilt);
     take(current.navSetWalk, s->navSetWalk);
     take(current.toolCommand, s->toolCommand);
+    take(current.navGetMoveStatus, s->navGetMoveStatus);
 }
 
 const QeMainServices &qeMainSvc() {

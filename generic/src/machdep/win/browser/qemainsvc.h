@@ -66,6 +66,8 @@ struct QeMainServices {
     // A tool-bar button of its own part (home, fit, two-part switch,
     // navigation mode, connect): the button's number and the event code; 1 handled.
     int (*toolCommand)(QeInstance *, int button, int code);
+    // The navigation's automatic move (Float) is on: 1 [navigation]
+    int (*navGetMoveStatus)();
 };
 
 // Takes over the non-null members; null restores every default.

@@ -209,7 +209,7 @@ int viaLocation(QeInstance *inst, QeWorld *world, const char *wlsHost, const cha
 }
 
 bool namesServer(const QeWorld *world) {
-    return world && (world->dazuWorldInfo.tzDranel || world->dazuWorldInfo.tzDranelWLS);
+    return diriIsMultiUserWorld(world) == 1;
 }
 
 // The shared objects go out of the view and out of the list, and the person
@@ -433,4 +433,8 @@ int qeDIRIExit() {
         return 0;
     }
     return qeDIRILeave(inst, world);
+}
+
+int diriIsMultiUserWorld(const QeWorld *world) {
+    return world && (world->dazuWorldInfo.tzDranel || world->dazuWorldInfo.tzDranelWLS) ? 1 : 0;
 }

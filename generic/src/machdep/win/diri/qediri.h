@@ -53,6 +53,8 @@ enum {
     QE_WM_DIRI_SOCKET = 0x404, // the socket's window message
 };
 
+// 1 when the world names a shared-world server (directly or through a location server).
+int diriIsMultiUserWorld(const QeWorld *world);
 // The current instance's socket state (0 without an instance).
 int diriGetSockState();
 // The current instance's socket, -1 when not connected.

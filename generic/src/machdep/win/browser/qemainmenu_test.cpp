@@ -1,0 +1,247 @@
+// Tests of the frame's menu and bars: the connect button's transitions and
+// their menu changes, the updaters that follow the load state, history and
+// navigation, the main menu opened by the right button, the URL bar, and the
+// guard that empties the temporary folder for the first frame only.
+#include "framerun_fake.h"
+#include "history.h"
+#include "instance.h"
+#include "qemainmenu.h"
+#include "qemainpanel.h"
+#include "qemainsvc.h"
+#include "qewtbutton.h"
+#include "qewtedit.h"
+#include "tempdir_fake.h"
+#include "windriver.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> logged; // log lines while a test runs
+int sharedWorld = 0;             // what the shared-world check answers
+int moveStatus = 0;              // what the navigation's move status answers
+
+struct Bars : ::testing::Test {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    QeMainPanel *panel = inst->mainPanel;
+    QeWorld *world = nullptr;
+
+    void SetUp() override {
+        logged.clear();
+        sharedWorld = moveStatus = 0;
+        QeFrontEnd fe{};
+        fe.logWinAppendText = [](const char *text) {
+            logged.push_back(text);
+            return 0;
+        };
+        qeSetFrontEnd(&fe);
+        QeMainServices s{};
+        s.isMultiUserWorld = [](QeWorld *) { return sharedWorld; };
+        s.navGetMoveStatus = [] { return moveStatus; };
+        qeSetMainServices(&s);
+        qeSelectInstance(inst);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->menu, nullptr);
+        world = qeNewWorld("test.wrl");
+    }
+    void TearDown() override {
+        inst->currentWorld = nullptr;
+        inst->diriState = 0;
+        inst->loadState = 1;
+        qeDeleteWorld(world);
+    }
+    QeWTMenuNode *slot(int s) { return panel->menu->slots[s]; }
+    bool listed(int s) {
+        return qeUFfindListEntryByIdWT(slot(QE_MENU_MULTIUSER), slot(s)->id, nullptr) >= 0;
+    }
+    // The world and socket state that make the connect button aim at state.
+    void aimAt(int state) {
+        inst->currentWorld = state == 1 ? nullptr : world;
+        inst->loadState = state == 1 ? 1 : 2;
+        sharedWorld = state == 2 || state == 3;
+        inst->diriState = state == 2 ? 2 : 0;
+    }
+    // The button shown in state, its menu entries as that state offers them.
+    void startAt(int state) {
+        panel->connectState = state;
+        QeWTMenuNode *list = slot(QE_MENU_MULTIUSER);
+        for (int s : {QE_MENU_CONNECT, QE_MENU_DISCONNECT}) {
+            const bool want = (s == QE_MENU_CONNECT && state == 3) ||
+                              (s == QE_MENU_DISCONNECT && state == 2);
+            if (listed(s) && !want) qeUFdetachListEntryWT(list, slot(s));
+            if (!listed(s) && want) qeUFaddListEntryWT(list, slot(s));
+        }
+    }
+};
+
+TEST_F(Bars, EachConnectTransitionMakesItsMenuChange) {
+    struct Case {
+        int from, to;             // button states
+        bool connect, disconnect; // the entries in "&MultiUser" after
+    } cases[] = {
+        {1, 0, false, false}, {0, 3, true, false},  {1, 3, true, false},  {3, 0, false, false},
+        {3, 2, false, true},  {2, 3, true, false},  {2, 0, false, false}, {0, 2, false, true},
+        {2, 1, false, false}, {0, 1, false, false}, {3, 1, false, false}, {1, 2, false, true},
+    };
+    auto *button = reinterpret_cast<QeWTButton *>(panel->toolButtons[QE_TOOL_CONNECT]);
+    ASSERT_NE(button, nullptr);
+    for (const Case &c : cases) {
+        startAt(c.from);
+        aimAt(c.to);
+        qeUFupdateConnect(inst);
+        EXPECT_EQ(panel->connectState, c.to) << c.from << " -> " << c.to;
+        EXPECT_EQ(listed(QE_MENU_CONNECT), c.connect) << c.from << " -> " << c.to;
+        EXPECT_EQ(listed(QE_MENU_DISCONNECT), c.disconnect) << c.from << " -> " << c.to;
+        EXPECT_EQ(IsWindowEnabled(button->head.window), c.to == 2 || c.to == 3);
+    }
+    EXPECT_STREQ(button->text, "MULTI21");
+    EXPECT_TRUE(logged.empty());
+
+    startAt(7);
+    aimAt(3);
+    qeUFupdateConnect(inst);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), "qeUFupdateConnect: Abnormal state transition 7 to 3.");
+    EXPECT_EQ(panel->connectState, 3);
+
+    aimAt(3);
+    inst->diriState = 9;
+    qeUFupdateConnect(inst);
+    EXPECT_EQ(logged.back(), "qeUFupdateConnect : invalid DIRI sock state.");
+    EXPECT_EQ(panel->connectState, 1);
+}
+
+TEST_F(Bars, ItemsAndButtonsFollowTheState) {
+    QeWTButton *back = qeUFnewButtonWT(&panel->panel.head, 20, 20, inst);
+    panel->toolButtons[QE_TOOL_BACK] = &back->head;
+    QeHistory *older = qeAddHistory("a.wrl");
+    qeSetCurrentHistory(older);
+    QeHistory *newer = qeAddHistory("b.wrl");
+    inst->currentWorld = world;
+    world->boundingBox[3] = 1.0f;
+    struct Case {
+        const char *name;     // what differs
+        int loadState;        // the instance's
+        QeHistory *entry;     // its history entry
+        int navType;          // the world's navigation type
+        int move;             // the navigation's automatic move
+        bool stop, backOn;    // "&Stop Loading", the back button
+        bool floatOn, floatChecked; // "F&loat"
+    } cases[] = {
+        {"loaded at the newest", 2, newer, 0, 0, false, true, true, false},
+        {"loading", 3, newer, 0, 0, true, true, false, false},
+        {"at the oldest", 2, older, 0, 0, false, false, true, false},
+        {"no world's state", 1, newer, 0, 0, false, false, true, false},
+        {"examining", 2, newer, 1, 0, false, true, false, false},
+        {"no navigation", 2, newer, 3, 0, false, true, false, false},
+        {"floating", 2, newer, 2, 1, false, true, true, true},
+    };
+    for (const Case &c : cases) {
+        inst->loadState = c.loadState;
+        inst->historyEntry = c.entry;
+        world->navigationType = c.navType;
+        moveStatus = c.move;
+        qeUFlayoutPanels(inst);
+        EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(QE_MENU_STOP)), c.stop) << c.name;
+        EXPECT_EQ(IsWindowEnabled(back->head.window), c.backOn) << c.name;
+        EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(QE_MENU_FLOAT)), c.floatOn) << c.name;
+        EXPECT_EQ(qeUFisMenuNodeCheckedWT(slot(QE_MENU_FLOAT)), c.floatChecked) << c.name;
+    }
+    inst->historyEntry = nullptr;
+    qeClearHistory();
+    panel->toolButtons[QE_TOOL_BACK] = nullptr;
+    qeUFdeleteComponentWT(&back->head);
+
+    // The tick's upkeep with nothing changed draws nothing again.
+    inst->loadState = 2;
+    qeUFlayoutPanels(inst);
+    qeWinDriverPumpIdle(f.run->display, f.run->nowMs);
+    qeUFrefreshPanelsNow(inst);
+    EXPECT_EQ(qeWinPump(f.run->display, f.run->nowMs), 0) << "no window was invalidated";
+
+    sharedWorld = 1;
+    inst->loadState = 2;
+    inst->diriState = 9;
+    qeUFupdateRader(inst);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), "qeUFupdateRader : invalid DIRI sock state.");
+}
+
+TEST_F(Bars, TheRightButtonOpensTheMainMenu) {
+    HWND view = panel->view->head.window;
+    qeWinDriverMouse(view, WM_RBUTTONDOWN, 20, 20);
+    qeWinDriverMouse(view, WM_RBUTTONUP, 20, 20);
+    f.tick(inst, 1);
+    HWND popup = qeWinMenuWindow(0);
+    ASSERT_NE(popup, nullptr);
+    RECT go{};
+    ASSERT_TRUE(qeWinMenuItemRect(popup, 1, &go)); // "&Go"
+    qeWinDriverClick(popup, go.left + 5, go.top + 5);
+    f.tick(inst, 1);
+    EXPECT_NE(qeWinMenuWindow(1), nullptr);
+    EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(QE_MENU_STOP)), 0);
+    qeWinDriverClick(view, 1, 1); // outside: it closes
+    f.tick(inst, 1);
+    EXPECT_EQ(qeWinMenuWindow(0), nullptr);
+}
+
+TEST_F(Bars, EnterInTheUrlBarAsksTheFrameToLoad) {
+    ASSERT_NE(panel->urlEdit, nullptr);
+    HWND frame = inst->frame->window;
+    qeWinDriverClick(panel->urlEdit->edit, 5, 5);
+    f.tick(inst, 1);
+    qeWinDriverType(f.run->display, "b.wrl\n");
+    qeWinPump(f.run->display, f.run->nowMs); // the characters
+    qeWinPump(f.run->display, f.run->nowMs); // the Enter the control handed on
+    EXPECT_STREQ(qeUFgetEditTextWT(panel->urlEdit), "b.wrl");
+    EXPECT_EQ(qeWinQueuedCount(f.run->display, frame, WM_USER + 3), 1);
+}
+
+// The held lock of a process that ends without letting go goes with it; a
+// second process's frame never empties the folder of a live one.
+TEST(TempFolder, OnlyTheFirstFrameEmptiesItAndOnlyBelowAnAbsoluteFolder) {
+    TempDir dir;
+    const std::string tmp = dir.file("tmp") + "/", lock = dir.file("TZ_ATOM.lock");
+    mkdir(tmp.c_str(), 0755);
+    auto plant = [&] { std::ofstream(tmp + "left.bmp") << "x"; };
+    auto there = [&] { return std::ifstream(tmp + "left.bmp").good(); };
+    // Runs fn in a child process that ends without releasing anything; its exit code.
+    auto inChild = [](auto fn) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(fn());
+        int status = -1;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    plant();
+    EXPECT_EQ(inChild([&] { return qeUFholdTempFolder(lock.c_str(), tmp.c_str()) >= 0 && !there() ? 0 : 1; }), 0)
+        << "the first frame empties it (and its process dies holding it)";
+    plant();
+    const int first = qeUFholdTempFolder(lock.c_str(), tmp.c_str());
+    ASSERT_GE(first, 0);
+    EXPECT_FALSE(there()) << "a dead process's hold went with it";
+    plant();
+    EXPECT_EQ(inChild([&] { return qeUFholdTempFolder(lock.c_str(), tmp.c_str()) >= 0 && there() ? 0 : 1; }), 0)
+        << "a second process's frame does not empty it";
+    const int second = qeUFholdTempFolder(lock.c_str(), tmp.c_str());
+    EXPECT_TRUE(there()) << "nor does a second frame of this process";
+    qeUFreleaseTempFolder(second);
+    qeUFreleaseTempFolder(first);
+    for (const char *folder : {static_cast<const char *>(nullptr), "tmp/"}) {
+        const int alone = qeUFholdTempFolder(lock.c_str(), folder);
+        EXPECT_TRUE(there()) << "no installation folder known: nothing deleted";
+        qeUFreleaseTempFolder(alone);
+    }
+}
+
+} // namespace
