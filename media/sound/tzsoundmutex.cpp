@@ -14,27 +14,32 @@ std::binary_semaphore &semaphore() {
     static std::binary_semaphore sem{1}; // made on first use
     return sem;
 }
-std::atomic<int> held{0}; // set while the lock is held or awaited
+// Threads holding the lock or waiting for it. A count rather than a flag, so
+// that one thread's unlock does not clear it while another still waits.
+std::atomic<int> held{0};
 
 } // namespace
 
 void TzSoundMutex::lock() {
-    held = 1;
+    ++held;
     semaphore().acquire();
 }
 
 int TzSoundMutex::tryLock() {
     if (held) return 1;
-    if (!semaphore().try_acquire_for(std::chrono::milliseconds(TRY_WAIT_MS))) return 1;
-    held = 1;
+    ++held;
+    if (!semaphore().try_acquire_for(std::chrono::milliseconds(TRY_WAIT_MS))) {
+        --held;
+        return 1;
+    }
     return 0;
 }
 
 void TzSoundMutex::unlock() {
     semaphore().release();
-    held = 0;
+    --held; // after the release: a tick rather skips once than waits
 }
 
 int TzSoundMutex::isHeld() {
-    return held;
+    return held > 0 ? 1 : 0;
 }

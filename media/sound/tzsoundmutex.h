@@ -6,7 +6,7 @@
 
 class TzSoundMutex {
   public:
-    // Waits without a time-out. The held flag is set before the wait, so a
+    // Waits without a time-out. The waiter is counted before the wait, so a
     // tryLock gives up while another thread is only waiting.
     static void lock();
     // 0 when the lock was taken; 1 (busy) at once while it is held or

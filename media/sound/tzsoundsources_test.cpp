@@ -307,6 +307,29 @@ TEST_F(Played, ASoundPlaysOutThenStopsOnEitherPath) {
     }
 }
 
+// PCM data handed in as a stream is heard once enough of it has come.
+TEST_F(Played, AStreamIsHeardOnEitherPath) {
+    for (const char *dsound : {"on", "off"}) {
+        SCOPED_TRACE(dsound);
+        qeWinSoundSetOutputFormat(22050, 16);
+        usePath(dsound);
+        const int index = qeWinSoundOpenWaveStream(); // in the output format
+        ASSERT_GE(index, 0);
+        const std::string mono = toneS16(22050, 441, 22050); // 1 s, more than the high mark
+        std::string stereo;
+        for (size_t i = 0; i + 1 < mono.size(); i += 2)
+            stereo += mono.substr(i, 2) + mono.substr(i, 2);
+        ASSERT_EQ(qeWinSoundWrite(index, stereo.data(), static_cast<int>(stereo.size())), 0);
+        ASSERT_EQ(qeWinSoundPlay(index), 0);
+        std::this_thread::sleep_for(1500ms);
+        qeWinSoundClose(index);
+        qeWinSoundTerm();
+        const StereoCapture c = readStereoS16(out).sounding();
+        EXPECT_NEAR(double(c.left.size()), 22050, 600);
+        EXPECT_NEAR(StereoCapture::crossingsPerFrame(c.right), 2.0 * 441 / 22050, 0.002);
+    }
+}
+
 // ---- the engine lock ----
 
 TEST(SoundLock, TryLockGivesUpAtOnceWhileTheLockIsHeld) {
@@ -323,6 +346,36 @@ TEST(SoundLock, TryLockGivesUpAtOnceWhileTheLockIsHeld) {
     TzSoundMutex::unlock();
     EXPECT_EQ(TzSoundMutex::tryLock(), 0);
     TzSoundMutex::unlock();
+}
+
+// A lock handed from one thread to another that waited for it still counts
+// as held: a tick gives up at once instead of waiting behind it.
+TEST(SoundLock, ALockPassedToAWaitingThreadStillTurnsATickAway) {
+    TzSoundMutex::lock();
+    std::atomic<int> taken{0}, release{0};
+    std::thread waiter([&] {
+        TzSoundMutex::lock(); // waits for the main thread's unlock
+        taken = 1;
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        TzSoundMutex::unlock();
+    });
+    std::this_thread::sleep_for(20ms); // the waiter is in its wait
+    TzSoundMutex::unlock();
+    while (!taken)
+        std::this_thread::sleep_for(1ms);
+    int result = -1;
+    std::chrono::steady_clock::duration took{};
+    std::thread([&] {
+        const auto start = std::chrono::steady_clock::now();
+        result = TzSoundMutex::tryLock();
+        took = std::chrono::steady_clock::now() - start;
+    }).join();
+    EXPECT_EQ(result, 1);
+    EXPECT_LT(took, 50ms);
+    release = 1;
+    waiter.join();
+    EXPECT_EQ(TzSoundMutex::isHeld(), 0);
 }
 
 // Sounds opened, played and closed over and over while every timer ticks.

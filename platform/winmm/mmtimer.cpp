@@ -23,6 +23,10 @@ struct Event {
     std::condition_variable cv; // wakes the thread to stop
     bool stop = false;          // set by the kill
     std::thread thread;         // runs the periods
+    // A thread that killed its own event and was never joined is let go.
+    ~Event() {
+        if (thread.joinable()) thread.detach();
+    }
 };
 
 std::mutex tableLock;                                // guards the three below
@@ -30,12 +34,13 @@ std::map<unsigned, std::shared_ptr<Event>> events;   // the live events by id
 std::vector<std::shared_ptr<Event>> ended;           // killed by their own callback, not joined
 unsigned nextId = 1;                                 // the next id to give
 
-void run(Event *e) {
+// The thread shares the event, so that it never outlives its record.
+void run(std::shared_ptr<Event> e) {
     Clock::time_point due = Clock::now() + e->period;
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(e->lock);
-            if (e->cv.wait_until(hold, due, [e] { return e->stop; })) return;
+            if (e->cv.wait_until(hold, due, [&e] { return e->stop; })) return;
         }
         e->callback(e->id, 0, e->user, 0, 0);
         if (!e->periodic) return;
@@ -71,7 +76,7 @@ unsigned timeSetEvent(unsigned delay, unsigned, LPTIMECALLBACK callback, uintptr
     e->id = nextId++;
     if (nextId == 0) nextId = 1;
     try {
-        e->thread = std::thread(run, e.get());
+        e->thread = std::thread(run, e);
     } catch (...) {
         return 0;
     }
