@@ -268,6 +268,8 @@ QeMwScript *qeGFnewQeMwScript(const char *url, int scriptType, int mustEvaluate,
 
 int qeGFclearQeMwScript(QeMwScript *script) {
     QE_ASSERT(script != nullptr);
+    // The script's shutdown may still read its fields and send its eventOuts.
+    qeJFshutdownScript(script);
     if (qeGFclearQeNode(&script->node) != 0) return -1;
     qeFree(script->url);
     script->url = nullptr;
@@ -279,7 +281,6 @@ int qeGFclearQeMwScript(QeMwScript *script) {
     qeFreeSlist(&script->fields, deleteEntry);
     qeFreeSlist(&script->eventIns, deleteEntry);
     qeFreeSlist(&script->eventOuts, deleteEntry);
-    qeJFshutdownScript(script);
     qeFreeSlist(&script->madeNodes, deleteMadeNodes);
     return 0;
 }

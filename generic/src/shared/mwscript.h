@@ -73,8 +73,9 @@ int qeGFshallowCopyQeMwScriptField(QeMwScriptField *dst, const QeMwScriptField *
 // with "qeGFnewQeMwScript : cannot allocate memory." or when the init fails.
 QeMwScript *qeGFnewQeMwScript(const char *url, int scriptType, int mustEvaluate,
                               int directOutput);
-// Frees what the record owns (head, url, every entry) and shuts its script
-// object down through the Java binding; 0, or -1 when the head cannot be
+// Shuts its script object down through the Java binding (while the fields
+// are still there), then frees what the record owns (head, url, every entry,
+// the MFNode values made for the script); 0, or -1 when the head cannot be
 // cleared.
 int qeGFclearQeMwScript(QeMwScript *script);
 // Clears and frees; null is ignored (0).

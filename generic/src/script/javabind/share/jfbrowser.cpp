@@ -224,7 +224,7 @@ float native_dazu_diri_QeApi_getCurrentFrameRate(QeJNIEnv, jref) {
 
 jref native_dazu_diri_QeApi_getWorldURL(QeJNIEnv, jref) {
     QeWorld *world = qeGetCurrentWorld();
-    return world ? javaString(qeGetAbsUrlOfUrlHash(world->ownUrlHash)) : nullptr;
+    return world ? javaString(world->url) : nullptr;
 }
 
 void native_dazu_diri_QeApi_replaceWorld(QeJNIEnv, jref, jref) {}

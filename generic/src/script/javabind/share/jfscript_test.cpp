@@ -221,7 +221,18 @@ TEST_F(Scripts, ShutDownOnceWhenTheirNodeGoes) {
     EXPECT_EQ(qeJFshutdownScriptObject(script), 0);
     EXPECT_EQ(script->scriptObject, nullptr);
     EXPECT_EQ(qeJFshutdownScriptObject(script), 0);
-    EXPECT_EQ(ScriptProbe("take"), "shutdown;");
+    EXPECT_EQ(ScriptProbe("take"), "shutdown(0.0);");
+    // Through the node model, with the binding registered: the script still
+    // reads its own field while it shuts down.
+    qeJFregisterScriptBinding();
+    QeMwScript *other = newScript("ScriptProbe.class");
+    ASSERT_NE(qeJFinstantiateScriptClass(other->url, other), nullptr);
+    const float seen = 2.5f;
+    qeGFsetScriptFieldValue(qeGFlookupScriptField(other, "seen"), &seen);
+    ScriptProbe("take");
+    qeGFdeleteQeMwScript(other);
+    qeJFunregisterScriptBinding();
+    EXPECT_EQ(ScriptProbe("take"), "shutdown(2.5);");
 }
 
 TEST_F(Scripts, AskForTheirOwnFieldsByNameAndPurpose) {
@@ -259,6 +270,21 @@ TEST_F(Scripts, SeeTheBrowsersNameVersionAndFrameRate) {
     EXPECT_EQ(text(reinterpret_cast<JRIWord>(native_dazu_diri_QeApi_getVersion(nullptr, nullptr))),
               "0.100000");
     EXPECT_EQ(native_dazu_diri_QeApi_getCurrentFrameRate(nullptr, nullptr), 0.0f);
+    // The current world's URL and the user's speed in it.
+    qeSelectInstance(inst);
+    EXPECT_EQ(text(reinterpret_cast<JRIWord>(native_dazu_diri_QeApi_getWorldURL(nullptr, nullptr))),
+              "(null)");
+    world.url = qeStrdup("file:///w/world.wrl");
+    world.navigationSpeed = 2.5f;
+    EXPECT_EQ(text(reinterpret_cast<JRIWord>(native_dazu_diri_QeApi_getWorldURL(nullptr, nullptr))),
+              "file:///w/world.wrl");
+    EXPECT_EQ(native_dazu_diri_QeApi_getCurrentSpeed(nullptr, nullptr), 2.5f);
+    qeFree(world.url);
+    world.url = nullptr;
+    inst->currentWorld = nullptr;
+    EXPECT_EQ(native_dazu_diri_QeApi_getCurrentSpeed(nullptr, nullptr), 0.0f);
+    inst->currentWorld = &world;
+    qeSelectInstance(nullptr);
 }
 
 TEST_F(Scripts, AddAnExistingRouteQuietlyAndCannotDeleteAMissingOne) {

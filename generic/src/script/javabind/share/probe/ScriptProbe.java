@@ -41,6 +41,6 @@ public class ScriptProbe extends Script {
     }
 
     public void shutdown() {
-        note("shutdown");
+        note("shutdown(" + ((vrml.field.SFFloat) getField("seen")).getValue() + ")");
     }
 }
