@@ -1,43 +1,8 @@
 // MFVec3f: values of a 3-D vector each.
 package vrml.field;
 
-import vrml.MField;
-
-public class MFVec3f extends MField {
+public class MFVec3f extends FloatTuples {
     public MFVec3f() {
-        super(20);
-    }
-
-    // One float array of 3 a value.
-    public void getValue(float[][] values) {
-        readInto(values, true);
-    }
-
-    // 3 floats a value, one after another.
-    public void getValue(float[] values) {
-        readInto(values, false);
-    }
-
-    public void get1Value(int index, float[] value) {
-        float[][] all = new float[getSize()][3];
-        getValue(all);
-        System.arraycopy(all[index], 0, value, 0, 3);
-    }
-
-    public void setValue(float[][] values) {
-        writeObject(values, true, values.length);
-    }
-
-    // The first size values of 3 floats each.
-    public void setValue(int size, float[] values) {
-        writeObject(values, false, size * 3);
-    }
-
-    public void setValue(float[] values) {
-        writeObject(values, false, values.length);
-    }
-
-    public void set1Value(int index, float[] value) {
-        write1Object(index, value);
+        super(20, 3);
     }
 }
