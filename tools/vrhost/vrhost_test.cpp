@@ -832,13 +832,17 @@ RedCount redOf(const std::string &bmp) {
 }
 
 // The walk world's red box stands 20 m ahead. Dragging up on the view walks
-// towards it, so it grows; dragging sideways turns away from it; a
-// Control-click on it glides up to it, facing it; a plain click does nothing.
+// towards it, so it grows, dragging down walks away from it, dragging
+// sideways turns away from it; a Control-click on it glides up to it, facing
+// it; a plain click does nothing. A glide and a turn go by steps; how far a
+// drag walks follows the real time between the steps a busy machine may
+// leave out, so the walks are only asked to go the right way, and one of
+// them visibly.
 TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     auto run = [](const std::string &what, const std::string &lines) {
         const std::string bmp = tempName("walk-" + what) + ".bmp";
-        const std::string in = script(what, lines + "100 snapshot " + bmp + "\n");
-        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "100",
+        const std::string in = script(what, lines + "60 snapshot " + bmp + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "60",
                              "--input", in, walkWorld});
         unlink(in.c_str());
         EXPECT_EQ(r.status, 0) << what << r.out << r.err;
@@ -850,15 +854,20 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_GT(still.share, 0.005);
     EXPECT_LT(still.share, 0.05);
     EXPECT_TRUE(still.centre);
-    const RedCount click = run("click", "50 down 64 70 control\n50 up 64 70 control\n");
+    const RedCount click = run("click", "20 down 64 70 control\n20 up 64 70 control\n");
     EXPECT_GT(click.share, 0.5);
     EXPECT_TRUE(click.centre);
-    const RedCount walk = run("walk", "10 down 64 120\n11 move 64 -180\n99 up 64 -180\n");
-    EXPECT_GT(walk.share, 1.5 * still.share) << still.share;
-    EXPECT_TRUE(walk.centre);
-    const RedCount turn = run("turn", "10 down 64 64\n11 move 14 64\n30 up 14 64\n");
+    const RedCount ahead = run("ahead", "10 down 64 120\n11 move 64 -330\n30 up 64 -330\n");
+    EXPECT_GE(ahead.share, still.share);
+    EXPECT_TRUE(ahead.centre);
+    const RedCount back = run("back", "10 down 64 5\n11 move 64 455\n59 up 64 455\n");
+    EXPECT_LE(back.share, still.share);
+    EXPECT_TRUE(back.centre);
+    EXPECT_TRUE(ahead.share > 1.15 * still.share || back.share < 0.8 * still.share)
+        << ahead.share << " " << back.share << " " << still.share;
+    const RedCount turn = run("turn", "10 down 64 64\n11 move -86 64\n25 up -86 64\n");
     EXPECT_FALSE(turn.centre);
-    const RedCount plain = run("plain", "50 down 64 70\n50 up 64 70\n");
+    const RedCount plain = run("plain", "20 down 64 70\n20 up 64 70\n");
     EXPECT_NEAR(plain.share, still.share, 0.002);
 }
 

@@ -83,6 +83,8 @@ struct QeNaviContext {
     QeFtime keyHoldStart;      // when the arrow keys began to be held; 0
     int32_t keysHeld;          // an arrow key was held at the last step; 0
     int32_t navInfoApplied;    // 1 once a world file has tuned the thresholds; 0
+    uint64_t lastStepMs;       // clock time of the last step; 0 before the first
+    uint32_t stepMs;           // the time the step under way stands for, ms (at most 1000)
     std::mutex lock;           // guards every field above
 };
 

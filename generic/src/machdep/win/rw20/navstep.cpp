@@ -3,6 +3,7 @@
 
 #include "camera.h"
 #include "frametime.h"
+#include "qeclock.h"
 #include "instance.h"
 #include "navctx.h"
 #include "objtrans.h"
@@ -180,6 +181,11 @@ void stepWorld(QeInstance *inst, QeWorld *world) {
     StepView s;
     {
         Hold hold(c->lock);
+        // Speeds are per second of the time between steps: the view draws
+        // only when something changed, so its frame period does not tell it.
+        const uint64_t now = qeClockMs();
+        c->stepMs = c->lastStepMs ? uint32_t(std::min<uint64_t>(now - c->lastStepMs, 1000)) : 0;
+        c->lastStepMs = now;
         if (!c->enabled) return;
         s = {c->mode,           c->autoKind,        c->autoSteps,
              c->targetPosition, c->targetDirection, c->forwardSpeed,
@@ -258,10 +264,12 @@ int qeNavTranslate(QeObj *, const QeSFVec3f *vector, int inWorld, int collide, i
     QeSFVec3f v = *vector;
     if (v.x == 0 && v.y == 0 && v.z == 0) return 0;
     int32_t mode = 0, autoKind = 0;
+    uint32_t period = 0;
     {
         Hold hold(c->lock);
         mode = c->mode;
         autoKind = c->autoKind;
+        period = c->stepMs;
     }
     if (!inWorld) {
         if (body == defaultCameraOf(world)) {
@@ -273,8 +281,6 @@ int qeNavTranslate(QeObj *, const QeSFVec3f *vector, int inWorld, int collide, i
         qeVec3mulMat3Self(&wrt.r, &v);
     }
     if (mode != QE_NAV_GLIDE && autoKind == QE_NAV_AUTO_NONE) {
-        uint32_t period = 0;
-        qeGetTimerValues(nullptr, nullptr, &period);
         const float f = float(period) / 1000.0f;
         v = {v.x * f, v.y * f, v.z * f};
     }

@@ -27,7 +27,7 @@ void qeNavStepOf(QeInstance *inst, intptr_t argument);
 // Moves the world's navigation body (the person, else the default camera) by
 // v: in world coordinates when inWorld is nonzero, else along the body's own
 // axes (a camera's x and z mirrored). Outside a glide and automatic motion v
-// is taken per second and scaled by the frame period. 0.
+// is taken per second and scaled by the time since the step before. 0.
 int qeNavTranslate(QeObj *obj, const QeSFVec3f *v, int inWorld, int collide, int gravity,
                    int stepCheck);
 // One glide step of the object towards target: the horizontal distance left

@@ -2,7 +2,6 @@
 // drag's mouse move, and a step of that walk.
 #include "navmouse.h"
 #include "navstep.h"
-#include "frametime.h"
 #include "navworld_fake.h"
 #include "soundseam.h"
 
@@ -26,7 +25,6 @@ BENCHMARK(BM_WalkDragMouseMove);
 void BM_WalkStep(benchmark::State &state) {
     FakeNavWorld n;
     n.addPerson(0, 1.5f, 10);
-    qeSetTimerValues(0, 0, 0); // moves of no length: the step's own cost
     qeNavButtonDown(nullptr, 0, 100, 400, 0);
     qeNavMouseMove(nullptr, 90, 250);
     for (auto _ : state)

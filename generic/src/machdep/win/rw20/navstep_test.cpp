@@ -59,7 +59,7 @@ TEST(NavStep, AWalkDragMovesAlongTheViewTurnsAcrossItOrDoesBoth) {
         FakeNavWorld n;
         n.addPerson(0, 1.5f, 10);
         drag(n.context(), n.instance(), k.dx, k.dy, k.forward, k.turn);
-        qeNavStep();
+        n.step();
         const QeRotateTrans pose = n.eyePose();
         expectNear(pose.t, k.eye, 1e-4, "eye");
         const QeSFVec3f look = lookOf(pose);
@@ -73,8 +73,8 @@ TEST(NavStep, ALongDragKeepsSpeedingUpAndAnUnmovedPressOnlyEndsAGlide) {
     n.addPerson(0, 1.5f, 10);
     QeNaviContext *c = n.context();
     drag(c, n.instance(), 0, 150, 1.0f, 0);
-    n.clock.advance(20000); // twice the threshold time
-    qeNavStep();
+    n.clock.advance(19000); // with the step's second, twice the threshold time
+    n.step();
     // ((2 - 0.88)^2 x 2 + 1) x 0.1 more, and again every step
     EXPECT_NEAR(c->forwardSpeed, 1.0f + 0.35088f, 1e-4);
     // A press that has not moved yet ends a glide without moving.
@@ -83,7 +83,7 @@ TEST(NavStep, ALongDragKeepsSpeedingUpAndAnUnmovedPressOnlyEndsAGlide) {
     c->autoSteps = 7;
     n.instance()->dragStarted = 0;
     const QeSFVec3f before = n.eyePose().t;
-    qeNavStep();
+    n.step();
     EXPECT_EQ(c->autoSteps, 0);
     expectNear(n.eyePose().t, before, 1e-6, "unmoved");
 }
@@ -94,7 +94,7 @@ TEST(NavStep, AGlideClosesInOnItsTargetAndEnds) {
     const QeSFVec3f target{10, 1.5f, 10}, facing{1, 0, 0};
     qeNavSetAutoMove(person, &target, &facing);
     for (int i = 0; i < 30; ++i)
-        qeNavStep();
+        n.step();
     const QeRotateTrans pose = n.eyePose();
     EXPECT_NEAR(10 - pose.t.x, 0.0124, 2e-4); // 10 x 0.8^30
     EXPECT_NEAR(pose.t.z, 10, 1e-4);
@@ -110,7 +110,7 @@ TEST(NavStep, TheShakeGoesSidewaysAndComesBack) {
     ASSERT_EQ(qeNavStartShake(person, 3.0f), 0);
     float furthest = 2;
     for (int i = 0; i < 10; ++i) {
-        qeNavStep();
+        n.step();
         furthest = std::max(furthest, n.eyePose().t.x);
     }
     EXPECT_NEAR(furthest, 2 + 4 * 0.75f, 1e-4);
@@ -133,14 +133,14 @@ TEST(NavStep, TheOverviewRisesAboveTheWorldAndGlidesBackOntoItsPose) {
     EXPECT_FLOAT_EQ(c->overviewRadius, 10.0f);
     EXPECT_FLOAT_EQ(c->targetPosition.y, 11.5f); // risen by 10
     for (int i = 0; i < 10; ++i)
-        qeNavStep();
+        n.step();
     EXPECT_EQ(c->autoKind, QE_NAV_AUTO_OVERVIEW);
     EXPECT_GT(n.eyePose().t.y, 10.0f);
     EXPECT_GT(c->pitch, 40.0f); // looking down onto the world
     ASSERT_EQ(qeNavFitWorldInView(n.world()), 0);
     EXPECT_EQ(c->autoKind, QE_NAV_AUTO_OVERVIEW);
     for (int i = 0; i < 10; ++i)
-        qeNavStep();
+        n.step();
     const QeRotateTrans back = n.eyePose();
     expectNear(back.t, start.t, 1e-5, "position");
     for (int i = 0; i < 9; ++i)
@@ -154,12 +154,12 @@ TEST(NavStep, TheViewKeepsItsTiltAndExamineWorldsDoNotMove) {
     n.addPerson(0, 1.5f, 10);
     QeNaviContext *c = n.context();
     c->pitch = 30;
-    qeNavStep();
-    qeNavStep();
+    n.step();
+    n.step();
     EXPECT_NEAR(qeNavGetPitch(n.eye), 30.0f, 1e-3);
     n.world()->navigationType = 1; // "EXAMINE"
     drag(c, n.instance(), 0, 150, 1.0f, 0);
-    qeNavStep();
+    n.step();
     EXPECT_NEAR(n.eyePose().t.z, 10, 1e-5);
 }
 

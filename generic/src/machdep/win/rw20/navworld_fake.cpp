@@ -2,8 +2,8 @@
 #include "navworld_fake.h"
 
 #include "camera.h"
-#include "frametime.h"
 #include "navplace.h"
+#include "navstep.h"
 #include "objtrans.h"
 #include "qealloc.h"
 #include "qeleaf.h"
@@ -13,13 +13,12 @@ FakeNavWorld::FakeNavWorld() {
     s.w.instance.loadState = 2;
     s.w.instance.freeNavigation = 1;
     s.w.world.navigationSpeed = 1.0f;
-    qeSetTimerValues(0, 0, 1000);
     qeNavInit();
+    s.w.world.naviContext->lastStepMs = clock.now();
 }
 
 FakeNavWorld::~FakeNavWorld() {
     qeNavFreeContext(&s.w.world);
-    qeSetTimerValues(0, 0, 0);
     s.w.world.personRoot = nullptr;
 }
 
@@ -41,4 +40,9 @@ QeRotateTrans FakeNavWorld::eyePose() {
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, qeGetActiveCamera(&s.w.world));
     return wrt;
+}
+
+void FakeNavWorld::step() {
+    clock.advance(1000);
+    qeNavStep();
 }

@@ -1,7 +1,7 @@
 // navworld_fake.h: a world to move through for navigation tests: box
 // shapes to stand on and walk into (shapeworld_fake.h), the camera table of a
 // camera view, the user's person with its eye, the navigation context, a clock
-// the test steps, frames of one second (so that speeds are moves per step)
+// the test steps, steps one second apart (so that speeds are moves per step)
 // and the footstep sounds recorded by name.
 #pragma once
 
@@ -30,4 +30,6 @@ struct FakeNavWorld {
     QeObj *addPerson(float x, float y, float z);
     // The active camera's world transform.
     QeRotateTrans eyePose();
+    // One navigation step, a second after the one before.
+    void step();
 };
