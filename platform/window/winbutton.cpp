@@ -59,6 +59,8 @@ void paintCheckBox(HWND hwnd, QeDC *dc, RECT r) {
 } // namespace
 
 LRESULT qeWinButtonProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    LRESULT answer = 0;
+    if (qeWinControlMessage(hwnd, message, wparam, lparam, &answer)) return answer;
     switch (message) {
     case WM_LBUTTONDOWN:
         hwnd->tracking = hwnd->pressed = true;
@@ -89,17 +91,6 @@ LRESULT qeWinButtonProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lpara
         hwnd->checked = wparam == BST_CHECKED;
         InvalidateRect(hwnd, nullptr, 1);
         return 0;
-    case WM_SETFONT:
-        hwnd->font = reinterpret_cast<HFONT>(wparam);
-        if (lparam) InvalidateRect(hwnd, nullptr, 1);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(hwnd->font);
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, message, wparam, lparam);
-        InvalidateRect(hwnd, nullptr, 1);
-        return r;
-    }
     case WM_PAINT: {
         PAINTSTRUCT ps;
         QeDC *dc = BeginPaint(hwnd, &ps);

@@ -120,6 +120,9 @@ void paint(HWND hwnd) {
 } // namespace
 
 LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    // The edit line answers WM_SETTEXT itself: it moves its caret too.
+    LRESULT answer = 0;
+    if (message != WM_SETTEXT && qeWinControlMessage(hwnd, message, wparam, lparam, &answer)) return answer;
     switch (message) {
     case WM_CHAR:
         typed(hwnd, static_cast<unsigned char>(wparam));
@@ -135,12 +138,6 @@ LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
     case WM_KILLFOCUS:
         InvalidateRect(hwnd, nullptr, 1);
         return 0;
-    case WM_SETFONT:
-        hwnd->font = reinterpret_cast<HFONT>(wparam);
-        if (lparam) InvalidateRect(hwnd, nullptr, 1);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(hwnd->font);
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcA(hwnd, message, wparam, lparam);
         hwnd->caret = int(hwnd->text.size());

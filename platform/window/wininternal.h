@@ -195,6 +195,11 @@ LRESULT qeWinMenuProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
 COLORREF qeWinControlColours(HWND hwnd, unsigned message, QeDC *dc, COLORREF fallback);
 // Draws a control's text (its WM_SETFONT font) in rect with DrawTextA's flags.
 void qeWinControlText(HWND hwnd, QeDC *dc, const char *text, RECT *rect, unsigned flags);
+// The font and text messages every control answers alike (WM_SETFONT,
+// WM_GETFONT, and WM_SETTEXT followed by a repaint); true when the message
+// was one of them, its answer in *result.
+bool qeWinControlMessage(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam,
+                         LRESULT *result);
 
 // ---- wintext.cpp ----
 // Frees a font's own parts.

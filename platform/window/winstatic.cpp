@@ -18,19 +18,30 @@ void qeWinControlText(HWND hwnd, QeDC *dc, const char *text, RECT *rect, unsigne
     DrawTextA(dc, text, -1, rect, flags);
 }
 
-LRESULT qeWinStaticProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+bool qeWinControlMessage(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam,
+                         LRESULT *result) {
     switch (message) {
     case WM_SETFONT:
         hwnd->font = reinterpret_cast<HFONT>(wparam);
         if (lparam) InvalidateRect(hwnd, nullptr, 1);
-        return 0;
+        *result = 0;
+        return true;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(hwnd->font);
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, message, wparam, lparam);
+        *result = reinterpret_cast<LRESULT>(hwnd->font);
+        return true;
+    case WM_SETTEXT:
+        *result = DefWindowProcA(hwnd, message, wparam, lparam);
         InvalidateRect(hwnd, nullptr, 1);
-        return r;
+        return true;
+    default:
+        return false;
     }
+}
+
+LRESULT qeWinStaticProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    LRESULT answer = 0;
+    if (qeWinControlMessage(hwnd, message, wparam, lparam, &answer)) return answer;
+    switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         QeDC *dc = BeginPaint(hwnd, &ps);
