@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -101,7 +102,15 @@ struct HostProcess {
 
 // Starts the program with args, its environment ours with the settings of env
 // ("NAME=value") in place of ours.
+HostProcess startProgram(const char *program, std::vector<std::string> args,
+                         const std::vector<std::string> &env = {});
+
 HostProcess startHost(std::vector<std::string> args, const std::vector<std::string> &env = {}) {
+    return startProgram(VRHOST_PROGRAM, std::move(args), env);
+}
+
+HostProcess startProgram(const char *program, std::vector<std::string> args,
+                         const std::vector<std::string> &env) {
     std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     HostProcess p;
     p.out = tmp + "/vrhost-test-out-XXXXXX";
@@ -112,7 +121,7 @@ HostProcess startHost(std::vector<std::string> args, const std::vector<std::stri
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, p.out.c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, 2, p.err.c_str(), O_WRONLY | O_TRUNC, 0);
-    args.insert(args.begin(), VRHOST_PROGRAM);
+    args.insert(args.begin(), program);
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -129,7 +138,7 @@ HostProcess startHost(std::vector<std::string> args, const std::vector<std::stri
     for (std::string &v : vars)
         envp.push_back(v.data());
     envp.push_back(nullptr);
-    if (posix_spawn(&p.pid, VRHOST_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
+    if (posix_spawn(&p.pid, program, &actions, nullptr, argv.data(), envp.data()) != 0)
         p.pid = 0;
     posix_spawn_file_actions_destroy(&actions);
     return p;
@@ -653,10 +662,11 @@ Picture snapshot(const std::string &world, int ticks, bool java = false) {
 }
 
 // The colour a pixel shows, by its strongest parts.
-enum class Hue { dark, red, green, blue, yellow };
+enum class Hue { dark, red, green, blue, yellow, grey };
 Hue hueOf(const std::vector<int> &c) {
     const int r = c[0], g = c[1], b = c[2];
     if (r < 40 && g < 40 && b < 40) return Hue::dark;
+    if (std::min({r, g, b}) > 100 && std::max({r, g, b}) - std::min({r, g, b}) < 30) return Hue::grey;
     if (r > 2 * b && g > 2 * b && r > g / 2 && g > r / 2) return Hue::yellow;
     if (r > 2 * g && r > 2 * b) return Hue::red;
     if (g > 2 * r && g > 2 * b) return Hue::green;
@@ -679,6 +689,14 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
         {"proto-is-geometry.wrl", 80, 60 - 24, Hue::blue},
         // The instance of a PROTO declared inside a Group: a red box.
         {"proto-in-node-body.wrl", 80, 60, Hue::red},
+        // Unknown fields skipped, their nodes kept: a red box over a green bar.
+        {"unknown-fields.wrl", 80, 44, Hue::red},
+        {"unknown-fields.wrl", 80, 82, Hue::green},
+        {"unknown-fields10.wrl", 80, 60, Hue::blue},
+        // Texture coordinates spanning over 32: the face set untextured (grey,
+        // lit white), the box beside it.
+        {"texcoord-range.wrl", 60, 60, Hue::grey},
+        {"texcoord-range.wrl", 120, 60, Hue::yellow},
     };
     std::map<std::string, Picture> pictures; // one run per fixture
     for (const auto &c : cases) {
@@ -689,6 +707,43 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
         ASSERT_EQ(p.data.size(), 54u + 160u * 3u * 120u);
         EXPECT_EQ(hueOf(p.at(c.x, c.y)), c.hue);
         EXPECT_EQ(hueOf(p.at(2, 2)), Hue::dark) << "the sky";
+    }
+}
+
+// Every example world and every reader or host fixture is read by wrlcheck and
+// run by the host: none crashes, hangs or draws a sanitizer report, and each
+// builds or fails with a message and exit status 1.
+TEST(VrhostWorlds, EveryExampleAndFixtureLoadsOrFailsCleanly) {
+    std::vector<std::string> worlds;
+    for (const char *folder : {QE_SOURCE_DIR "/examples", QE_SOURCE_DIR "/generic/src/parser/fixtures",
+                               QE_SOURCE_DIR "/tools/vrhost/fixtures"})
+        for (const auto &e : std::filesystem::directory_iterator(folder))
+            if (e.path().extension() == ".wrl") worlds.push_back(e.path().string());
+    ASSERT_GE(worlds.size(), 8u);
+    // A sanitizer's report also ends the run with status 1.
+    auto clean = [](const std::string &err) {
+        return !has(err, "Sanitizer") && !has(err, "runtime error:");
+    };
+    // One world at a time, both programs side by side; the limit is for a
+    // hang on a busy machine, not for speed.
+    const size_t batch = 1;
+    for (size_t first = 0; first < worlds.size(); first += batch) {
+        std::vector<std::pair<HostProcess, HostProcess>> runs;
+        const size_t end = std::min(worlds.size(), first + batch);
+        for (size_t i = first; i < end; ++i)
+            runs.emplace_back(startProgram(WRLCHECK_PROGRAM, {worlds[i]}),
+                              startHost({"--headless", "--no-java", "--ticks", "5", worlds[i]}));
+        for (size_t i = first; i < end; ++i) {
+            SCOPED_TRACE(worlds[i]);
+            HostRun c = runs[i - first].first.finish(60);
+            EXPECT_TRUE(c.status == 0 || c.status == 1) << c.status << c.out << c.err;
+            EXPECT_TRUE(clean(c.err)) << c.err;
+            if (c.status == 1) EXPECT_FALSE(c.err.empty() && c.out.empty());
+            HostRun h = runs[i - first].second.finish(60);
+            EXPECT_TRUE(h.status == 0 || h.status == 1) << h.status << h.err;
+            EXPECT_TRUE(clean(h.err)) << h.err;
+            if (h.status == 1) EXPECT_FALSE(h.err.empty());
+        }
     }
 }
 

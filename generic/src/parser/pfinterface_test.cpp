@@ -86,7 +86,7 @@ TEST_F(Interfaces, ExternProtoInterfacesHaveNoValues) {
 }
 
 TEST_F(Interfaces, UnknownFieldTypes) {
-    EXPECT_EQ(read(kHeader20 + "PROTO P [\n field SFNothing x 1 ] { }"), -13);
+    EXPECT_EQ(read(kHeader20 + "PROTO P [\n field SFNothing x 1 ] { }"), 0);
     EXPECT_TRUE(logged("readFieldFLD: Line 3: Unknwon 'SFNothing' field type."));
     EXPECT_EQ(messages.numbers(), std::vector<int>{113});
     EXPECT_EQ(read(kHeader20 + "PROTO P [\n eventIn SFNothing x ] { }"), -1);

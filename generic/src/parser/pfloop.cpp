@@ -368,9 +368,110 @@ int srhProtoField(const VpNodeList *node, const char *name, VpFieldList *field) 
     return kStatusUnknownName;
 }
 
+// ---- skipping what the reader does not know ----
+
+bool isNumberToken(unsigned code) {
+    return code == qePElexDEC || code == qePElexHEX || code == qePElexFLT;
+}
+
+// Skips a quoted string whose '"' was just read.
+int skipString() {
+    char *text = nullptr;
+    int status = qePFreadDQC(&text);
+    qeFree(text);
+    return status == -1 ? endOfInput("skipValue") : status;
+}
+
+// Skips a bracketed list after its '[': brackets and braces balanced,
+// strings whole.
+int skipList() {
+    for (int open = 1; open > 0;) {
+        VpToken t = qePFnextToken();
+        if (t.code == qePElexEOF) return endOfInput("skipValue");
+        if (t.code == qePElexNone) return -1;
+        if (t.code == qePElexOB1 || t.code == qePElexOB2) ++open;
+        if (t.code == qePElexCB1 || t.code == qePElexCB2) --open;
+        if (t.code == qePElexDQC)
+            if (int status = skipString(); status != 0) return status;
+    }
+    return 0;
+}
+
+// Skips the value of a field the reader does not know: a list, a string, a
+// run of numbers, a node (with DEF or USE) or one word. What cannot belong to
+// a value is left for the reader.
+int skipValue() {
+    VpToken t = qePFnextToken();
+    switch (t.code) {
+    case qePElexOB2:
+        return skipList();
+    case qePElexDQC:
+        return skipString();
+    case qePElexDEC:
+    case qePElexHEX:
+    case qePElexFLT:
+        for (;;) {
+            t = qePFnextToken();
+            if (!isNumberToken(t.code) && t.code != qePElexCMA) break;
+        }
+        qePFpushBack(t);
+        return 0;
+    case qePElexUSE:
+    case qePElexISX:
+        t = qePFnextToken(); // the name
+        if (t.code == qePElexEOF) return endOfInput("skipValue");
+        return 0;
+    case qePElexDF2:
+        if (int status = skipString(); status != 0) return status;
+        [[fallthrough]];
+    case qePElexDF1:
+        t = qePFnextToken(); // the node's type
+        [[fallthrough]];
+    case qePElexCHR: {
+        VpToken next = qePFnextToken();
+        if (next.code == qePElexOB1) return qePFyySkipBlock(0) == 0 ? 0 : endOfInput("skipValue");
+        qePFpushBack(next);
+        return 0;
+    }
+    case qePElexEOF:
+        return endOfInput("skipValue");
+    case qePElexNUL:
+        return 0;
+    default:
+        qePFpushBack(t);
+        return 0;
+    }
+}
+
+// A field the node does not have: worlds carry fields of later dialects.
+// Message 113 with its line; the value is skipped and the node kept.
 int unknownField(const LexName &name, uint32_t line) {
     qePFprintNumberedMessage("readFieldNUL", 113, line, currentTypeName(), name.text);
-    return kStatusUndeclared;
+    return skipValue();
+}
+
+// A word at the top level that begins no statement the reader knows (an
+// EXPORT of a later dialect): it is skipped with the rest of its line.
+int unknownStatement(const LexName &name, uint32_t line) {
+    qePFprintError("readSwitchNF", "Line %lu: unknown statement '%s' skipped.",
+                   static_cast<unsigned long>(line), name.text);
+    for (;;) {
+        VpToken t = qePFnextToken();
+        if (t.code == qePElexNone) return -1;
+        const bool statementWord = t.code == qePElexUSE || t.code == qePElexPRO ||
+                                   t.code == qePElexEXT || t.code == qePElexROU ||
+                                   t.code == qePElexDF1 || t.code == qePElexDF2;
+        if (t.code == qePElexEOF || t.line != line || statementWord || t.code == qePElexOB1 ||
+            t.code == qePElexCB1) {
+            qePFpushBack(t);
+            return 0;
+        }
+        if (t.code == qePElexOB2) {
+            if (int status = skipList(); status != 0) return status;
+        } else if (t.code == qePElexDQC) {
+            if (int status = skipString(); status != 0) return status;
+        }
+    }
 }
 
 void badValue(const LexName &name, uint32_t line, int status) {
@@ -408,7 +509,7 @@ int readFieldNUL(LexName &name, uint32_t line, VpFieldList *field) {
     }
     if (node->type == 0 && srhProtoField(node, name.text, field) != 0) {
         qePFprintNumberedMessage("readFieldNUL", 113, line, name.text, qePFnodeTypeName(node));
-        return kStatusUnknownName;
+        return skipValue();
     }
     if (name.length > qePFmaxFieldName) return unknownField(name, line);
     field->name = name.text;
@@ -519,6 +620,7 @@ int readSwitchNF(const VpToken &t, Outcome *out) {
         qePFprintNumberedMessage("readSwitchNF", 238, line, name.text);
         return skipRestOfBlock(out);
     }
+    if (qePFgetDepth() == 1 && isVrml20()) return unknownStatement(name, line);
     VpFieldList field;
     qePFinitFieldList(&field);
     return readFieldNUL(name, line, &field);

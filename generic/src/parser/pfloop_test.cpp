@@ -53,16 +53,19 @@ TEST_F(ReaderLoop, Statements) {
          "Group@1 Cone@2 Group@1"},
         {"Group { children [ Foo {} Cone {} ] }", 0, {241}, "Group@1 Cone@2"},
         {"Shape { geometry Foo {} appearance Appearance {} }", 0, {241}, "Shape@1 Appearance@2"},
-        {"Cone { foo 1 }", -13, {113}, "Cone@1"},
+        {"Cone { foo 1 }", 0, {113}, "Cone@1"},
+        // An unknown field's value is skipped whole, the node kept.
+        {"Cone { foo [ 1 { ] } ] bar Box { } baz \"}\" height 2 }", 0, {113, 113, 113}, "Cone@1"},
         {"Cone { height x }", -1, {219, 114}, "Cone@1"},
-        {"Cone { " + longName + " 1 }", -13, {113}, "Cone@1"},
-        {"height 1", -1, {112}, ""},
+        {"Cone { " + longName + " 1 }", 0, {113}, "Cone@1"},
+        // An unknown statement at the top level is skipped to its line's end.
+        {"EXPORT A AS B\nGroup {}", 0, {}, "Group@1"},
         // A PROTO declared before makes its name a node type.
         {"PROTO Foo [ field SFFloat height 1 ] { Cone {} } Foo { height 2 }",
          0,
          {},
          "PROTO:Foo@1 Cone@2 Foo@1"},
-        {"PROTO Foo [ ] { Cone {} } Foo { size 2 }", -12, {113}, "PROTO:Foo@1 Cone@2 Foo@1"},
+        {"PROTO Foo [ ] { Cone {} } Foo { size 2 }", 0, {113}, "PROTO:Foo@1 Cone@2 Foo@1"},
         {"EXTERNPROTO E [ field SFFloat size ] [ \"e.wrl\" ] E { size 1 } Group {}",
          0,
          {},
@@ -203,7 +206,7 @@ TEST_F(ReaderLoop, Vrml10) {
          {202, 202},
          "Cone@1"},
         // A second statement replaces the first.
-        {"fields [ SFFloat w ] fields [ SFFloat v ] Cone { w 2 }", -13, {113}, "Cone@1"},
+        {"fields [ SFFloat w ] fields [ SFFloat v ] Cone { w 2 }", 0, {113}, "Cone@1"},
         {"fields [ SFFloat w ] Cone { w x }", -1, {219, 114}, "Cone@1"},
         {"fields [ SFNothing w ] Cone { }", -1, {102}, ""},
         {"fields [ SFFloat w", -1, {218}, ""},
@@ -222,7 +225,7 @@ TEST_F(ReaderLoop, DeclaredFieldsAreReadWithTheirId) {
     // Read for its id 194 and dropped: nothing reached the class.
     EXPECT_TRUE(classes.named("at").empty());
     // A VRML 2.0 node does not use them.
-    EXPECT_EQ(read(kHeader20 + "fields [ SFFloat w ] Cone { w 2 }"), -13);
+    EXPECT_EQ(read(kHeader20 + "fields [ SFFloat w ] Cone { w 2 }"), 0);
     EXPECT_EQ(messages.numbers(), std::vector<int>{113});
 }
 

@@ -201,7 +201,7 @@ TEST(ParseRoads, EveryRoadLeavesTheStacksAsItFoundThem) {
         k10 + "Separator { DEF Zodevozuzu Info { string \"body.kin\" } Cube {} }";
     const Road roads[] = {
         {"success", k20 + "Transform {}", -1, 0},
-        {"reader error", k20 + "Transform { nosuchfield 1 }", -1, -13},
+        {"reader error", k20 + "Transform { translation x }", -1, -1},
         {"kinematic body loaded", kin, 0, 0},
         {"kinematic body refused", kin, -1, 0},
     };

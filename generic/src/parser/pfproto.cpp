@@ -340,7 +340,9 @@ VpNodeList *qePFcutProtoBody(VpNodeList *node, int nodeDefault) {
     head->parent = node->parent;
     head->vpRecord = node->vpRecord;
     head->isList = node->isList;
-    VpNodeList *first = firstBodyNode(node, nodeDefault);
+    // A declaration whose body was never closed (the file ended inside it)
+    // has none: its nodes stay in the file's list, which frees them.
+    VpNodeList *first = node->subtreeLast ? firstBodyNode(node, nodeDefault) : nullptr;
     if (!first) head->next = nullptr;
     head->subtreeLast = first;
     if (VpNodeList *last = node->subtreeLast) {

@@ -168,7 +168,7 @@ TEST(InlineModule, BrokenOrMissingFilesLeaveAnEmptyObject) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ParseWorld w;
-        w.write("broken.wrl", k20 + "Transform { nosuchfield 1 }");
+        w.write("broken.wrl", k20 + "Transform { translation x }");
         ASSERT_EQ(readWorld(w, k20 + "Inline { url \"" + c.url + "\" } Group {}"), 0);
         EXPECT_TRUE(w.logged(c.said)) << w.fe.lastLog();
         auto tops = w.tops();

@@ -488,8 +488,10 @@ int qeRwSetFaceSetTextureCoord(QeLeaf *first) {
         return -1;
     }
     if (range[2] - range[0] > kMaxSpan || range[3] - range[1] > kMaxSpan) {
+        // The clump is left without coordinates, drawn untextured; the world
+        // goes on.
         qeLogWarning("%s : %s", kName, "cannot map texture for uv range");
-        return -1;
+        return 1;
     }
     const float uShift = std::floor(range[0]);
     const float vShift = std::trunc(range[3]) + (wholeNumber(range[3]) ? 0.0f : 1.0f);

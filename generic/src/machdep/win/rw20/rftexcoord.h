@@ -30,8 +30,9 @@ int qeRwSphereTexturizeClump(QeLeaf *leaf);
 int qeRwSetElevationGridTextureCoord(QeLeaf *leaf);
 int qeRwSetExtrusionTexturizeClump(QeLeaf *leaf);
 // Face sets: faces without coordinates of their own (all zero) are projected
-// from the object's box; all faces' transformed range gives the shifts; a span
-// over 32 is refused.
+// from the object's box; all faces' transformed range gives the shifts. 0; 1
+// when a span over 32 is refused (the clump keeps no coordinates and is drawn
+// untextured); -1.
 int qeRwSetFaceSetTextureCoord(QeLeaf *first);
 // 1 when any (s, t) pair of the face is nonzero.
 int qeFaceHasTextureCoords(const QeFace *face);

@@ -120,12 +120,13 @@ TEST(TextureCoords, FacesWithCoordinatesKeepThemAndAllZeroOnesAreProjected) {
     EXPECT_FLOAT_EQ(uv[0].v, 1);
 }
 
+// The face set is left untextured (1), not failed: its world still builds.
 TEST(TextureCoords, FaceSetSpanningMoreThanThirtyTwoIsRefused) {
     FakeRenderWorld r;
     QeObj *obj = fakeFaceSet(r, kSquare, {{0, 1, 2}});
     ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
     setUV(faceNo(obj, 0), {{0, 0}, {40, 0}, {40, 1}});
-    EXPECT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), -1);
+    EXPECT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 1);
     EXPECT_TRUE(r.w.logged("qeRwSetFaceSetTextureCoord() : cannot map texture for uv range"));
     RwUV uv[3];
     EXPECT_EQ(RwGetPolygonUV(static_cast<RwPolygon *>(faceNo(obj, 0)->rendering), 3, uv), nullptr);

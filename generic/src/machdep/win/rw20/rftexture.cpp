@@ -288,7 +288,9 @@ RwTexture *ReadTexture(QeLeaf *leaf) {
 }
 
 int qeRenderSetObjTexture(QeObj *obj) {
-    if (qeRenderSetObjTextureCoord(obj) != 0) return -1;
+    const int coords = qeRenderSetObjTextureCoord(obj);
+    if (coords < 0) return -1;
+    if (coords > 0) return 0; // drawn without its texture
     return qeRenderSetObjTextureMap(obj) == 0 ? 0 : -1;
 }
 

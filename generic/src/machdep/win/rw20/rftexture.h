@@ -22,10 +22,12 @@ RwTexture *qeRFreadTexture(QeUrlHash *entry);
 // The leaf's texture with the leaf's own mask, or null after a message.
 RwTexture *ReadTexture(QeLeaf *leaf);
 
-// Coordinates, then (when they succeeded) the map: 0, or -1.
+// Coordinates, then (when they succeeded) the map: 0, or -1. A shape whose
+// coordinates were refused (1) stays untextured: 0.
 int qeRenderSetObjTexture(QeObj *obj);
 // The coordinates of the object's first leaf chain; queues the object in
-// mode 1 and does nothing in mode 2. 0, or -1.
+// mode 1 and does nothing in mode 2. 0; 1 when the chain is to stay
+// untextured; -1.
 int qeRenderSetObjTextureCoord(QeObj *obj);
 // The texture on the shape's clumps (nothing in mode 1): 0, or -1. The Ex form
 // sets the given texture instead of reading the leaf's (null: the plain form).
