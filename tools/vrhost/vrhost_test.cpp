@@ -697,6 +697,10 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
         // lit white), the box beside it.
         {"texcoord-range.wrl", 60, 60, Hue::grey},
         {"texcoord-range.wrl", 120, 60, Hue::yellow},
+        // PROTOs of a library file: a red box (a body using another PROTO of
+        // the library) and a green ball (the library's default appearance).
+        {"proto-extern.wrl", 50, 60, Hue::red},
+        {"proto-extern.wrl", 110, 60, Hue::green},
     };
     std::map<std::string, Picture> pictures; // one run per fixture
     for (const auto &c : cases) {

@@ -269,6 +269,52 @@ TEST(WrlCheckWorlds, NestedInstancesBuild256LevelsDeep) {
     EXPECT_TRUE(endsWith(out, "top=1 objects=257 leaves=6 routes=0 protos=1 status=0\n")) << out;
 }
 
+// Worlds that freed memory twice, read freed memory or leaked: each builds
+// what it can, and the run (under the sanitizers) reports nothing.
+TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
+    const struct {
+        const char *file;    // the fixture
+        const char *summary; // the summary line it gives
+        const char *said;    // a line it prints, or null
+    } cases[] = {
+        // The library's bodies outlive the library file's reading.
+        {"proto-extern.wrl", "top=3 objects=6 leaves=8 routes=0 protos=6 status=0\n", nullptr},
+        {"proto-unclosed.wrl", "top=1 objects=1 leaves=6 routes=0 protos=1 status=0\n", nullptr},
+        // The line set's first object is freed once.
+        {"def-use-10.wrl", "top=1 objects=5 leaves=1 routes=0 protos=0 status=0\n", nullptr},
+        {"self-use.wrl", "top=2 objects=3 leaves=6 routes=0 protos=1 status=0\n",
+         "USE of 'A' inside its own definition refused."},
+        {"self-use10.wrl", "top=2 objects=3 leaves=7 routes=0 protos=0 status=0\n",
+         "USE of 'A' inside its own definition refused."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string out;
+        EXPECT_EQ(check(fixtures + c.file, &out), 0) << out;
+        EXPECT_TRUE(endsWith(out, c.summary)) << out;
+        if (c.said) EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+}
+
+// 31 PROTOs each instancing the one before twice (2^30 instances from 2 KB):
+// the instances past the file's budget are refused, the sphere after them
+// is built.
+TEST(WrlCheckWorlds, RunawayInstancesStopAtTheFilesBudget) {
+    Folder f;
+    std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Group { } }\n";
+    for (int i = 1; i <= 30; ++i) {
+        const std::string inner = "P" + std::to_string(i - 1) + " { } ";
+        text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + inner + inner +
+                "] } }\n";
+    }
+    text += "P30 { }\nDEF Last Shape { geometry Sphere { } }\n";
+    std::string out;
+    EXPECT_EQ(check(f.write("runaway.wrl", text), &out), 0) << out;
+    EXPECT_NE(out.find("too many PROTO instances for the size of the file"), std::string::npos);
+    EXPECT_TRUE(endsWith(out, "routes=0 protos=31 status=0\n")) << out;
+    EXPECT_NE(out.find("top=2 "), std::string::npos) << out;
+}
+
 TEST(WrlCheck, HostileFilesNeverCrash) {
     Folder f;
     for (const Hostile &h : hostileFiles()) {

@@ -116,6 +116,15 @@ template <class Match> VpNodeList *latest(Match match) {
     return nullptr;
 }
 
+// Whether the node's body is still being read: no node made after it stands
+// at its depth or above, and new nodes go below it.
+bool isOpen(const VpNodeList *node) {
+    if (node->depth >= list.depth) return false;
+    for (const VpNodeList *n = list.tail; n && n != node; n = n->prev)
+        if (n->depth <= node->depth) return false;
+    return true;
+}
+
 bool sameText(const char *a, const char *b) {
     return a && b && std::strcmp(a, b) == 0;
 }
@@ -196,13 +205,63 @@ int qePFcpyVpNodeList(VpNodeList *dst, const VpNodeList *src) {
     return 0;
 }
 
+namespace {
+
+// Marks a node of a list about to be freed.
+constexpr int32_t kDying = -3;
+
+// A PROTO declaration whose body was cut out: its protoDecl names the body's
+// head, which lives on with the PROTO world.
+bool isCutDeclaration(const VpNodeList *n) {
+    return n->kind == qePEnodePROTO && n->depth == -2;
+}
+
+// What a pointer of a surviving body node into the dying list becomes: a cut
+// declaration its body's head (the same record), anything else nothing.
+void retarget(VpNodeList *&p) {
+    if (!p || p == qePFuncheckedParent()) return;
+    if (isCutDeclaration(p))
+        p = p->protoDecl;
+    else if (p->depth == kDying)
+        p = nullptr;
+}
+
+// The bodies cut out of a list outlive it (a library file's PROTOs are
+// instanced by the file that named them): their links into the list are
+// taken to what outlives it before the list goes.
+void detachCutBodies(VpNodeList *tail) {
+    VpNodeList *heads = nullptr; // any cut declaration: there is work to do
+    for (VpNodeList *n = tail; n; n = n->prev)
+        if (isCutDeclaration(n)) heads = n;
+    if (!heads) return;
+    for (VpNodeList *n = tail; n; n = n->prev)
+        if (!isCutDeclaration(n)) n->depth = kDying;
+    for (VpNodeList *d = tail; d; d = d->prev) {
+        if (!isCutDeclaration(d) || !d->protoDecl) continue;
+        for (VpNodeList *n = d->protoDecl->next; n; n = n->next)
+            for (VpNodeList **p : {&n->parent, &n->protoDecl, &n->defNode, &n->lastUse})
+                retarget(*p);
+    }
+    for (VpNodeList *d = tail; d; d = d->prev)
+        if (isCutDeclaration(d) && d->protoDecl) d->protoDecl->protoDecl = nullptr;
+}
+
+} // namespace
+
 void qePFfreeVpNodeList(VpNodeList *tail) {
     if (tail && tail == list.tail) list.head = list.tail = list.current = nullptr;
+    detachCutBodies(tail);
     while (tail) {
         VpNodeList *prev = tail->prev;
         freeNode(tail);
         tail = prev;
     }
+}
+
+void qePFforgetDeclaration(VpNodeList *head) {
+    if (head && head->protoDecl && head->protoDecl->protoDecl == head)
+        head->protoDecl->protoDecl = nullptr;
+    if (head) head->protoDecl = nullptr;
 }
 
 void qePFfreeSubVpNodeList(VpNodeList *node) {
@@ -256,6 +315,13 @@ int qePFuseVpNodeList(char *name, uint32_t line) {
         qePFprintNumberedMessage("qePFuseVpNodeList", 108, line, name ? name : "");
         qeFree(name);
         return -1;
+    }
+    if (isOpen(def)) {
+        // The node would hold itself: nothing is used, the read goes on.
+        qePFprintError("qePFuseVpNodeList", "Line %lu: USE of '%s' inside its own definition refused.",
+                       static_cast<unsigned long>(line), name);
+        qeFree(name);
+        return 0;
     }
     VpNodeList *node = nullptr;
     if (int status = qePFallocVpNodeList(&node); status != 0) {

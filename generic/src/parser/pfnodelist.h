@@ -38,7 +38,9 @@ struct VpNodeList {
     VpNodeList *defNode;      // on a USE node: the DEF node it refers to
     VpNodeList *parent;       // node whose field holds this one; null at the top level;
                               // qePFuncheckedParent() when no context check is made
-    VpNodeList *protoDecl;    // on a PROTO instance: the declaration of its type
+    VpNodeList *protoDecl;    // on a PROTO instance: the declaration of its type; on a
+                              // declaration whose body was cut out: the body's head,
+                              // and on that head: the declaration, while both live
     char *defName;            // DEF name, owned; null or "" when none
     char *protoName;          // declared name, or the type name of an instance; owned
     void *vpRecord;           // the node class's record, freed through the class
@@ -79,6 +81,9 @@ void qePFfreeVpNodeList(VpNodeList *tail);
 // Frees node and the nodes after it up to its subtreeLast (to the end when
 // null); the caller relinks.
 void qePFfreeSubVpNodeList(VpNodeList *node);
+// A PROTO body's head about to go: its declaration, when its file is still
+// being read, no longer names it.
+void qePFforgetDeclaration(VpNodeList *head);
 
 // A new node of the file; takes both names (the caller's pointers are cleared,
 // on failure too). 0; -1 before a valid header; -5; or the class's status.

@@ -287,6 +287,7 @@ TEST_F(NodeList, OutOfMemoryLeavesTheListAsItWas) {
     EXPECT_EQ(def, nullptr); // freed, not left to the caller
     EXPECT_EQ(proto, nullptr);
     EXPECT_EQ(qePFgetTailVpNodeList(), tail);
+    qePFupVpNodeList(); // G is closed: a USE of it is no longer inside it
     qeFailAllocationAfter(2); // the name copy first, then the node
     EXPECT_EQ(use("G"), -5);
     EXPECT_EQ(qePFgetTailVpNodeList(), tail);

@@ -20,6 +20,7 @@
 #include "pfnodelist.h"
 #include "pfroute.h"
 #include "pftrav.h"
+#include "pfunnode.h"
 #include "pfurl.h"
 #include "pinline.h"
 #include "qealloc.h"
@@ -345,6 +346,10 @@ int qePFinWorldVRML(QeUrlHash *urlhash, QeWorld *world, int withDefaults) {
     if (status != 0) return status;
     // A world read while another file is being read starts a chain of its own.
     std::vector<std::string> outer = std::move(ps.chain);
+    if (outer.empty())
+        qePFstartInstanceBudget(local.c_str());
+    else
+        qePFaddInstanceBudget(local.c_str());
     ps.chain = {absUrlOf(urlhash)};
     status = worldRoad(world, withDefaults, local);
     ps.chain = std::move(outer);
@@ -359,6 +364,7 @@ int qePFinQeObjVRML(QeUrlHash *urlhash, QeObj *parent) {
     const char *found = localFileOf(urlhash);
     if (!found) return -1;
     const std::string local = found;
+    qePFaddInstanceBudget(local.c_str());
     int status = qePFinitVRML(urlhash, parent->node.world);
     if (status != 0) return status;
     status = qePFparseVRML(local.c_str(), parent->node.world);

@@ -358,6 +358,10 @@ VpNodeList *qePFcutProtoBody(VpNodeList *node, int nodeDefault) {
     node->qeObj = nullptr;
     node->leafChain = nullptr;
     node->depth = -2;
+    // The declaration goes with its file, the head with the PROTO world:
+    // each names the other until the first of them goes.
+    node->protoDecl = head;
+    head->protoDecl = node;
     return head;
 }
 

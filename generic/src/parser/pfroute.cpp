@@ -244,6 +244,7 @@ int resolverEntry(QeNode *node, const char *event, QeNode **owner, int *fieldId,
 // A body head's subtreeLast names the first body node, not the last: the
 // body runs to the end of its chain.
 void freeBody(VpNodeList *body) {
+    qePFforgetDeclaration(body);
     if (body) body->subtreeLast = nullptr;
     qePFfreeSubVpNodeList(body);
 }

@@ -66,6 +66,9 @@ bool enterLevel(const VpNodeList *node) {
 // Attaches the child's object to the node's; a refused attach deletes it.
 int attach(const char *caller, VpNodeList *node, VpNodeList *child) {
     if (!node->qeObj || !child->qeObj) return 0;
+    // A child traversed again (under a USE) that built nothing this time
+    // still names the object of its first traversal, which has its place.
+    if (child->qeObj->parent) return 0;
     int status = qeAddChild(node->qeObj, child->qeObj);
     if (status == 0) return 0;
     qePFprintError(caller, "qeAddChild( ) failed.");

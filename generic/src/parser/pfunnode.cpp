@@ -18,7 +18,9 @@
 #include "vrml.h"
 #include "world.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <utility>
 #include <vector>
@@ -26,6 +28,37 @@
 namespace {
 
 QeProtoInstance *currentInstance = nullptr; // the instance whose body is being built
+
+// What the load may still create.
+struct InstanceBudget {
+    long long left = qePFinstanceFloor; // instances still allowed
+    bool told = false;                  // the refusal has been reported
+};
+thread_local InstanceBudget budget; // a load runs on one thread
+
+// The size of a local file; 0 when it cannot be had.
+long long fileBytes(const char *path) {
+    std::error_code error;
+    const auto size = path ? std::filesystem::file_size(path, error) : 0;
+    return error ? 0 : static_cast<long long>(size);
+}
+
+// Takes one instance from the budget; false (with a message the first time)
+// when it is spent.
+bool takeInstance(const VpNodeList *node) {
+    if (budget.left > 0) {
+        --budget.left;
+        return true;
+    }
+    if (!budget.told)
+        qePFprintError2("trvUnNodeMW",
+                        "Line %lu: too many PROTO instances for the size of the file; "
+                        "'%s' and the instances after it are not built.",
+                        static_cast<unsigned long>(node->line),
+                        node->protoName ? node->protoName : "");
+    budget.told = true;
+    return false;
+}
 
 const VpFieldTable kNoFields[] = {qePFfieldTableEnd};
 
@@ -530,6 +563,7 @@ int trvUnNodeMW(VpNodeList *node) {
         qePFprintError2("trvUnNodeMW", "'%s' has no data, so it ignored", typeNameOf(node));
         return 0;
     }
+    if (!takeInstance(node)) return 0;
     if (decl) {
         if (int s = takeNestedIS(un, decl); s != 0) return s;
         takeOwnValues(un, decl);
@@ -620,6 +654,15 @@ int qePFtrvUnNode(VpNodeList *node) {
 
 const VpFieldTable *qePFgetUnNodeFieldTable() {
     return kNoFields;
+}
+
+void qePFstartInstanceBudget(const char *localFile) {
+    budget = InstanceBudget{};
+    budget.left = std::max(qePFinstanceFloor, fileBytes(localFile) * qePFinstancesPerByte);
+}
+
+void qePFaddInstanceBudget(const char *localFile) {
+    budget.left += fileBytes(localFile) * qePFinstancesPerByte;
 }
 
 QeProtoInstance *qePFgetCurrentProtoInstance() {

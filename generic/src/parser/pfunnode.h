@@ -42,6 +42,18 @@ int qePFsrhUnNode(VpFieldList *field);
 int qePFtrvUnNode(VpNodeList *node);
 const VpFieldTable *qePFgetUnNodeFieldTable();
 
+// The instances a load may create: a world of PROTOs instancing each other
+// grows without end otherwise. Each file read gives qePFinstancesPerByte for
+// each of its bytes, the world's own file at least qePFinstanceFloor; an
+// instance past the budget is refused with a message (once per load) and
+// builds nothing, and the rest of the world is built.
+inline constexpr long long qePFinstanceFloor = 5000;
+inline constexpr long long qePFinstancesPerByte = 2;
+// A new load (on this thread): the budget of its world file.
+void qePFstartInstanceBudget(const char *localFile);
+// A file read within the load (an Inline's, an EXTERNPROTO's) adds its share.
+void qePFaddInstanceBudget(const char *localFile);
+
 // The instance whose body is being built; null outside any body.
 QeProtoInstance *qePFgetCurrentProtoInstance();
 void qePFsetCurrentProtoInstance(QeProtoInstance *instance);

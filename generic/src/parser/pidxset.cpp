@@ -41,6 +41,8 @@ void qePFdropSetInfo(VpSetBuild *build) {
 
 bool qePFnewSetObject(VpNodeList *node, VpSetBuild *build, int *status) {
     *status = 0;
+    // What an earlier traversal of the node (a USE's) built is not this one's.
+    node->qeObj = nullptr;
     if (!node->leafChain) {
         qePFdropSetInfo(build);
         qePFskipSubtree(node);

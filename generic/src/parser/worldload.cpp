@@ -13,6 +13,7 @@
 #include "pfkin.h"
 #include "pfnodelist.h"
 #include "pfparse.h"
+#include "pfunnode.h"
 #include "pinline.h"
 #include "pref.h"
 #include "qealloc.h"
@@ -185,6 +186,7 @@ int loadParsed(QeUrlHash *entry, QeWorld *world, QeInstance *inst) {
     if (!found) return -1;
     const std::string localFile = found;
     if (stopRequested(inst)) return 0;
+    qePFstartInstanceBudget(localFile.c_str());
     int status = qePFinitVRML(entry, world);
     if (status != 0) return status;
     status = qePFparseVRML(localFile.c_str(), world);
