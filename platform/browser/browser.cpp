@@ -295,6 +295,11 @@ int hostLoadState(HostInstance *inst) {
     return record ? record->loadState.load() : 0;
 }
 
+int hostLoadBuiltNothing(HostInstance *inst) {
+    const auto *record = inst ? static_cast<const QeInstance *>(inst->npp.pdata) : nullptr;
+    return record ? record->loadBuiltNothing.load() : 0;
+}
+
 int hostWindowClosed(HostInstance *inst) {
     return inst && inst->hwnd && qeWinCloseRequested(inst->hwnd) ? 1 : 0;
 }

@@ -109,6 +109,8 @@ int hostOnScreen(HostBrowser *b, HostInstance *inst, std::string *why);
 // world work. The host is built with the plug-in, so it reads the record the
 // plug-in keeps behind the instance handle.
 int hostLoadState(HostInstance *inst);
+// 1 when the instance's last load built nothing of its world.
+int hostLoadBuiltNothing(HostInstance *inst);
 // Destroys every instance, stops the plug-in, unloads it and removes the
 // downloads. Safe to call more than once.
 void hostStop(HostBrowser *b);

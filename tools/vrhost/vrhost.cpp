@@ -411,7 +411,10 @@ bool tellLoad(HostBrowser *b, HostInstance *inst) {
     switch (waitForLoad(b, inst, &waited)) {
     case LoadEnd::LOADED:
         say("world loaded in " + std::to_string(waited) + " ms");
-        return true;
+        if (!hostLoadBuiltNothing(inst)) return true;
+        std::fflush(stdout);
+        std::fprintf(stderr, "vrhost: nothing of the world could be built\n");
+        return false;
     case LoadEnd::FAILED:
         std::fflush(stdout);
         std::fprintf(stderr, "vrhost: the world could not be loaded\n");

@@ -714,6 +714,30 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
     }
 }
 
+// A world of which nothing could be built fails the run, which says so; one
+// of which a part was built runs.
+TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
+    const struct {
+        const char *name; // the world
+        const char *text; // after its header
+        int status;       // the exit status
+    } worlds[] = {
+        {"extern-missing.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1},
+        {"broken.wrl", "Transform { translation x }\n", 1},
+        {"part.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\nShape { geometry Box { } }\n", 0},
+    };
+    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    for (const auto &w : worlds) {
+        SCOPED_TRACE(w.name);
+        const std::string file = tmp + "/vrhost-" + std::to_string(getpid()) + "-" + w.name;
+        std::ofstream(file, std::ios::binary) << "#VRML V2.0 utf8\n" << w.text;
+        HostRun r = runHost({"--headless", "--no-java", "--ticks", "2", file});
+        unlink(file.c_str());
+        EXPECT_EQ(r.status, w.status) << r.out << r.err;
+        EXPECT_EQ(has(r.err, "vrhost: nothing of the world could be built"), w.status == 1) << r.err;
+    }
+}
+
 // Every example world and every reader or host fixture is read by wrlcheck and
 // run by the host: none crashes, hangs or draws a sanitizer report, and each
 // builds or fails with a message and exit status 1.

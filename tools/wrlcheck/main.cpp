@@ -5,8 +5,10 @@
 
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string out;
-    int status = wrlCheckRun(args, &out);
+    std::string out, err;
+    int status = wrlCheckRun(args, &out, &err);
     std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    std::fwrite(err.data(), 1, err.size(), stderr);
     return status;
 }

@@ -34,6 +34,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -41,7 +42,7 @@ const char *const kUsage = "usage: wrlcheck FILE\n"
                            "Reads the VRML world FILE as the browser does and prints the\n"
                            "reader's messages, then one line: top objects, objects, leaves,\n"
                            "routes, PROTOs and the reader's status. Exit status: 0 read,\n"
-                           "1 not read, 2 usage error.\n";
+                           "1 not read or nothing built, 2 usage error.\n";
 
 // The run's world and its instance.
 struct CheckRun {
@@ -56,6 +57,19 @@ struct Counts {
     long routes = 0;  // routes leaving them
 };
 
+// The world's lists of records that begin with their node head: the routes
+// leaving a clock, an interpolator or a Script are theirs.
+constexpr slist *QeWorld::*kRouteSources[] = {&QeWorld::timeSensorNodes,
+                                              &QeWorld::interpolatorNodes, &QeWorld::scriptNodes};
+
+long recordRoutes(const QeWorld &w) {
+    long routes = 0;
+    for (slist *QeWorld::*list : kRouteSources)
+        for (slist *c = nullptr; (c = qeNextSlist(w.*list, c));)
+            routes += static_cast<const QeNode *>(c->data)->routes.count;
+    return routes;
+}
+
 void count(const QeObj *obj, Counts *c) {
     for (const QeLeaf *l = obj->leaf; l; l = l->next)
         ++c->leaves;
@@ -69,6 +83,7 @@ std::string summary(const QeWorld &w, int status) {
     long top = 0;
     for (const QeTopObjList *t = w.topObjHead; t; t = t->next, ++top)
         count(t->obj, &c);
+    c.routes += recordRoutes(w);
     long protos = 0;
     for (slist *cell = nullptr; (cell = qeNextSlist(w.protoWorlds, cell));)
         ++protos;
@@ -132,19 +147,25 @@ void tearDown(CheckRun *r) {
     qeToolRunEnd();
 }
 
-int checkFile(const std::string &file, std::string *out) {
+int checkFile(const std::string &file, std::string *out, std::string *err) {
     CheckRun r{};
     setUp(&r, out);
     QeUrlHash *entry = fileEntry(&r.world, file);
     int status = entry ? qePFinWorldVRML(entry, &r.world, 0) : -1;
     *out += summary(r.world, status);
+    const bool nothing = qeWorldBuiltNothing(&r.world) != 0;
     tearDown(&r);
-    return status == 0 ? 0 : 1;
+    if (status != 0)
+        *err += "wrlcheck: '" + file + "' could not be read (status " + std::to_string(status) +
+                ")\n";
+    else if (nothing)
+        *err += "wrlcheck: nothing of the world '" + file + "' could be built\n";
+    return status == 0 && !nothing ? 0 : 1;
 }
 
 } // namespace
 
-int wrlCheckRun(const std::vector<std::string> &args, std::string *out) {
+int wrlCheckRun(const std::vector<std::string> &args, std::string *out, std::string *err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         *out += kUsage;
         return 0;
@@ -153,5 +174,5 @@ int wrlCheckRun(const std::vector<std::string> &args, std::string *out) {
         *out += kUsage;
         return 2;
     }
-    return checkFile(args[0], out);
+    return checkFile(args[0], out, err ? err : out);
 }

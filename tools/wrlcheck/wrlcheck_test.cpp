@@ -102,6 +102,47 @@ TEST(WrlCheck, CountsTheRoutesInstalled) {
         << out;
 }
 
+// Routes leaving a clock and an interpolator count as those leaving objects.
+TEST(WrlCheck, CountsTheRoutesOfClocksAndInterpolators) {
+    Folder f;
+    std::string file = f.write("clock.wrl", "#VRML V2.0 utf8\n"
+                                            "DEF T TimeSensor { loop TRUE }\n"
+                                            "DEF I PositionInterpolator { key [ 0 1 ] "
+                                            "keyValue [ 0 0 0, 1 0 0 ] }\n"
+                                            "DEF X Transform { }\n"
+                                            "ROUTE T.fraction_changed TO I.set_fraction\n"
+                                            "ROUTE I.value_changed TO X.set_translation\n");
+    std::string out;
+    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_NE(out.find(" routes=2 "), std::string::npos) << out;
+}
+
+// A world of which nothing could be built is a failure, its reason on the
+// error side; a file of declarations or records only is built.
+TEST(WrlCheck, NothingBuiltIsAFailureWithItsReason) {
+    const struct {
+        const char *name; // what the world holds
+        const char *text; // after the header
+        int status;       // the exit status
+        const char *why;  // what the error side says
+    } cases[] = {
+        {"an instance of a missing EXTERNPROTO", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1,
+         "wrlcheck: nothing of the world '"},
+        {"a broken first node", "Transform { translation x }\n", 1, "' could not be read (status"},
+        {"PROTOs only", "PROTO A [ ] { Group { } }\n", 0, ""},
+        {"a clock only", "TimeSensor { }\n", 0, ""},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out, err;
+        const std::string file = f.write("w.wrl", std::string("#VRML V2.0 utf8\n") + c.text);
+        EXPECT_EQ(wrlCheckRun({file}, &out, &err), c.status) << out << err;
+        EXPECT_EQ(err.empty(), !*c.why) << err;
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    }
+}
+
 // The example of the sensors: the touch sensor's route reaches the Script;
 // each sensor but the CylinderSensor is an object with its leaf.
 TEST(WrlCheck, CountsTheSensorsAndTheRouteToAScript) {
@@ -286,6 +327,12 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
          "USE of 'A' inside its own definition refused."},
         {"self-use10.wrl", "top=2 objects=3 leaves=7 routes=0 protos=0 status=0\n",
          "USE of 'A' inside its own definition refused."},
+        // A PROTO whose body instances itself, and two files' PROTOs that
+        // instance each other: the closing instance is refused.
+        {"proto-recursive.wrl", "top=2 objects=4 leaves=7 routes=0 protos=1 status=0\n",
+         "'Tree' is an instance inside its own PROTO's body; it is not built."},
+        {"proto-loop-a.wrl", "top=2 objects=6 leaves=9 routes=0 protos=2 status=0\n",
+         "'A' is an instance inside its own PROTO's body; it is not built."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

@@ -14,6 +14,8 @@
 #include "pfnodelist.h"
 #include "qealloc.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -401,6 +403,10 @@ int qePFyyopen(const char *path) {
     s.file = nullptr;
     dropBuffer();
     if (!path) return -1;
+    // A device or a pipe never ends (or never begins): only a regular file
+    // is read.
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     s.file = std::fopen(path, "rb");
     return s.file ? 0 : -1;
 }

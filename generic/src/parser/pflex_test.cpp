@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -402,20 +405,25 @@ TEST_F(Scanner, FailuresAreFatalErrorsNotExits) {
         EXPECT_EQ(qePFyyinput(), -1);
     }
     {
-        ScanText file("");
-        qePFyyopen("/tmp"); // opens, but reading a folder fails
-        EXPECT_EQ(next().code, qePElexNone);
-        EXPECT_EQ(fe.boxes.back().text, "yy_fatal_error: input in flex scanner failed");
-    }
-    {
         // A reset starts afresh.
         ScanText file("Shape");
         EXPECT_EQ(next().code, qePElexCHR);
     }
 }
 
-TEST_F(Scanner, OpenFailsForAMissingFile) {
-    EXPECT_EQ(qePFyyopen("/nonexistent/file.wrl"), -1);
+// Only a regular file is read: a device or a pipe without a writer would
+// never end the read (or never begin it).
+TEST_F(Scanner, OpenFailsForAMissingFileAndWhatIsNoRegularFile) {
+    char fifo[] = "/tmp/qe_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(fifo), nullptr);
+    const std::string pipe = std::string(fifo) + "/w.wrl";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const char *path : {"/nonexistent/file.wrl", "/tmp", "/dev/zero", pipe.c_str()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(qePFyyopen(path), -1);
+    }
+    unlink(pipe.c_str());
+    rmdir(fifo);
     EXPECT_EQ(qePFyyopen(nullptr), -1);
     qePFyyreset();
     EXPECT_EQ(next().code, qePElexEOF);

@@ -495,6 +495,32 @@ QeWorld *findProtoWorld(VpNodeList *node) {
     return world;
 }
 
+// The bodies being built on this thread, outermost first, with their types.
+struct Building {
+    const QeWorld *protoWorld; // the type
+    VpNodeList *body;          // its body's head
+};
+thread_local std::vector<Building> building;
+
+bool bodyHolds(const VpNodeList *body, const VpNodeList *node) {
+    for (const VpNodeList *n = body ? body->next : nullptr; n; n = n->next)
+        if (n == node) return true;
+    return false;
+}
+
+// An instance made by the body of its own type, directly or through other
+// types' bodies, would be made again without end. An instance of a type
+// being built that a field value brings in (a joint in the children of a
+// joint) is no such thing: it stands in no body built since.
+bool instancesItself(const QeWorld *protoWorld, const VpNodeList *node) {
+    for (size_t i = 0; i < building.size(); ++i) {
+        if (building[i].protoWorld != protoWorld) continue;
+        for (size_t j = i; j < building.size(); ++j)
+            if (bodyHolds(building[j].body, node)) return true;
+    }
+    return false;
+}
+
 // Steps 6 to 12 once the values are in place; the instance is handed to its
 // representative or deleted.
 int buildInstance(VpNodeList *node, VpUnNode *un) {
@@ -509,8 +535,14 @@ int buildInstance(VpNodeList *node, VpUnNode *un) {
     } else if (!protoWorld->proto->body) {
         qePFprintError2("trvUnNodeMW", "'%s' has no node in PROTO, so it ignored.",
                         typeNameOf(node));
+    } else if (instancesItself(protoWorld, node)) {
+        qePFprintError2("trvUnNodeMW",
+                        "Line %lu: '%s' is an instance inside its own PROTO's body; it is not built.",
+                        static_cast<unsigned long>(node->line), typeNameOf(node));
     } else if ((status = newCopyProtoField(protoWorld, instance, un)) == 0) {
+        building.push_back({protoWorld, protoWorld->proto->body});
         status = buildBody(node, protoWorld, instance, &b);
+        building.pop_back();
     }
     bool settled = false;
     if (status == 0 && (b.object || b.record)) {

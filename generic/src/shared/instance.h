@@ -66,6 +66,7 @@ struct QeInstance {
     std::atomic<int> loadState;         // 0 before the first load, 1 no world, 2 loaded,
                                         // 3 loading, 4 inside the per-tick world work; the
                                         // loader thread and the browser thread both change it
+    std::atomic<int> loadBuiltNothing;  // 1 when the last load built nothing of its world
     char worldUrl[QE_URL_SIZE];         // URL of the world being shown
     char browserFile[QE_MAX_PATH];      // local file of the world as the browser delivered it
     char preparedFile[QE_MAX_PATH];     // that file once unpacked or converted

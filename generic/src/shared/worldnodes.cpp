@@ -75,3 +75,12 @@ void qeInitWorldNodeLists(QeWorld *world) {
     for (const QeWorldNodeList &l : kLists)
         qeInitSlist(&(world->*l.list));
 }
+
+int qeWorldBuiltNothing(const QeWorld *world) {
+    if (!world) return 1;
+    for (const QeTopObjList *t = world->topObjHead; t; t = t->next)
+        if (t->obj != world->personRoot) return 0;
+    for (const QeWorldNodeList &l : kLists)
+        if (world->*(l.list)) return 0;
+    return 1;
+}

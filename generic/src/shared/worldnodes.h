@@ -32,3 +32,6 @@ const QeWorldNodeList *qeWorldNodeLists();
 void qeEmptyWorldNodeLists(QeWorld *world, QeNodeListPhase phase);
 // Every list empty, freeing nothing (a new record).
 void qeInitWorldNodeLists(QeWorld *world);
+// 1 when nothing of the world's files was built: no top object but the
+// user's person, no record in any of the lists, no PROTO.
+int qeWorldBuiltNothing(const QeWorld *world);

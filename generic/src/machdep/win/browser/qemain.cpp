@@ -38,6 +38,7 @@
 #include "winsoundworld.h"
 #include "winsys.h"
 #include "world.h"
+#include "worldnodes.h"
 #include "worldload.h"
 #include "worldtab.h"
 
@@ -283,6 +284,7 @@ bool load(QeInstance *inst) {
     // A broken file is told and the part read is shown.
     if (qeConstructWorldIncremental(entry, world) != 0)
         qeGFmessageBox(__LINE__, __FILE__, 1, 1, inst->preparedFile);
+    inst->loadBuiltNothing = qeWorldBuiltNothing(world); // before the person joins
     inst->stopLoading = 0;
     qeSetCriticalSection(1);
     qeAddWorldToTable(world);
