@@ -157,9 +157,12 @@ void dispose(QeWorld *passWorld, PassPlace *place, QeTimeOutHandlerList *h, int 
     if (h->mode == QE_TIMEOUT_PERIODIC && result == 0) {
         setDue(h, h->dueSeconds, h->dueMillis);
         QeWorld *world = worldOf(h->object);
+        if (world == passWorld) {
+            place->after = insertFrom(world, h, place->after);
+            return;
+        }
         if (world) {
-            place->after = insertFrom(world, h, world == passWorld ? place->after : nullptr);
-            if (world != passWorld) place->after = nullptr;
+            qeInsertTimeOutHandler(world, h);
             return;
         }
     } else if (h->mode != QE_TIMEOUT_ONCE && h->mode != QE_TIMEOUT_PERIODIC) {
