@@ -612,6 +612,12 @@ static void registerNavigation() {
     nav.navInit = qeNavInit;
     nav.navSetWalk = qeNavSetWalk;
     nav.resetEyeTilt = qeGFresetPersonEyeTilt;
+    // The Float item and the fit button follow the automatic motion.
+    nav.navGetMoveStatus = [] {
+        int moving = 0, gliding = 0;
+        qeNavGetMoveStatus(&moving, &gliding);
+        return moving;
+    };
     qeSetMainServices(&nav);
     QeWT3DServices view{};
     // While a world loads the camera moves freely, through walls.

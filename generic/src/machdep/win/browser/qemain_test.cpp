@@ -80,6 +80,17 @@ TEST(StartUp, RunsItsStepsInOrderAndUndoesThemAll) {
                                                "~qeDeleteQueueLocks", "~qeUFtermWT"}));
 }
 
+// The Float item asks the navigation, not the do-nothing default.
+TEST(StartUp, TheFrameAsksTheNavigationWhetherItMovesOnItsOwn) {
+    qeSetMainServices(nullptr);
+    const auto fallback = qeMainSvc().navGetMoveStatus;
+    qeMainRegisterFrame();
+    EXPECT_NE(qeMainSvc().navGetMoveStatus, fallback);
+    EXPECT_EQ(qeMainSvc().navGetMoveStatus(), 0); // no world, nothing moves
+    qeSetMainServices(nullptr);
+    qeSetFrameServices(nullptr);
+}
+
 TEST(StartUp, AFailedCoreStartEndsItThereIsReportedAndOnlyItsStepsAreUndone) {
     steps.clear();
     qeMainRegisterFrame();
