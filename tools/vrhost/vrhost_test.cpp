@@ -980,6 +980,74 @@ TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
     EXPECT_TRUE(has(r.err, "cannot read the input file '/no/such/input'")) << r.err;
 }
 
+const std::string sensorFixtures = QE_SOURCE_DIR "/tools/vrhost/fixtures/";
+
+// Whether the pixel (x, y) of a 128 x 128 BMP is red (red over three times
+// green and blue) or blue (blue over three times red and green).
+bool isRedAt(const std::string &data, int x, int y) {
+    if (data.size() != 54u + 128u * 3u * 128u) return false;
+    const size_t i = 54 + size_t(127 - y) * 384 + size_t(x) * 3;
+    const int b = uint8_t(data[i]), g = uint8_t(data[i + 1]), r = uint8_t(data[i + 2]);
+    return r > 3 * g && r > 3 * b;
+}
+bool isBlueAt(const std::string &data, int x, int y) {
+    if (data.size() != 54u + 128u * 3u * 128u) return false;
+    const size_t i = 54 + size_t(127 - y) * 384 + size_t(x) * 3;
+    const int b = uint8_t(data[i]), g = uint8_t(data[i + 1]), r = uint8_t(data[i + 2]);
+    return b > 3 * g && b > 3 * r;
+}
+
+// The mouse over geometry a pointing sensor governs goes to the sensor, not to
+// navigation: a click on the TouchSensor's box starts the clock that turns it
+// blue (a Shift-click is no touch); a drag of the PlaneSensor's box moves it
+// under the cursor; a drag of the SphereSensor's bar tilts it; an Alt-drag
+// moves the mobile cube. Each picture is 128 x 128 after 80 ticks.
+TEST(VrhostInput, PointingSensorsAndTheTrackballFollowTheMouse) {
+    struct Spot {
+        int x, y;  // a pixel
+        bool red;  // red there, or blue when blue is set
+        bool blue; // blue there
+    };
+    struct Case {
+        const char *world; // the fixture
+        const char *input; // the input lines
+        std::vector<Spot> spots;
+    };
+    const Case cases[] = {
+        {"planesensor.wrl", "", {{50, 64, true, false}, {84, 54, false, false}}},
+        {"planesensor.wrl",
+         "50 move 64 64\n51 down 64 64\n52 move 74 64\n53 move 84 54\n54 up 84 54\n",
+         {{84, 54, true, false}, {50, 64, false, false}}},
+        {"touchsensor.wrl", "", {{64, 64, true, false}}},
+        {"touchsensor.wrl", "50 move 64 64\n51 down 64 64\n52 up 64 64\n", {{64, 64, false, true}}},
+        {"touchsensor.wrl", "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n",
+         {{64, 64, true, false}}},
+        {"spheresensor.wrl", "", {{88, 64, true, false}, {86, 46, false, false}}},
+        {"spheresensor.wrl",
+         "50 move 88 64\n51 down 88 64\n52 move 88 56\n53 move 88 48\n54 move 88 40\n55 up 88 40\n",
+         {{86, 46, true, false}}},
+        {"trackball.wrl", "", {{50, 64, true, false}, {92, 64, false, false}}},
+        {"trackball.wrl",
+         "40 keydown 18\n50 move 64 64\n51 down 64 64\n52 move 80 64\n53 move 96 64\n"
+         "54 up 96 64\n55 keyup 18\n",
+         {{92, 64, true, false}, {50, 64, false, false}}},
+    };
+    for (const Case &c : cases) {
+        const std::string bmp = tempName("sensor") + ".bmp";
+        const std::string in = script("sensor", std::string(c.input) + "80 snapshot " + bmp + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "80",
+                             "--input", in, sensorFixtures + c.world});
+        unlink(in.c_str());
+        EXPECT_EQ(r.status, 0) << c.world << r.out << r.err;
+        const std::string data = readAll(bmp);
+        unlink(bmp.c_str());
+        for (const Spot &s : c.spots) {
+            EXPECT_EQ(isRedAt(data, s.x, s.y), s.red) << c.world << " " << c.input << s.x << "," << s.y;
+            if (s.blue) EXPECT_TRUE(isBlueAt(data, s.x, s.y)) << c.world << " " << c.input;
+        }
+    }
+}
+
 // A 400 x 300 BMP as rows of 0x00RRGGBB, top row first; empty when it is not one.
 std::vector<uint32_t> readPicture400(const std::string &bmp) {
     std::string data = readAll(bmp);

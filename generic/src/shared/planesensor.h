@@ -37,3 +37,23 @@ int qeGFshallowCopyQePlaneSensor(QePlaneSensor *dst, const QePlaneSensor *src);
 // A new copy; null after "qeGFnewCopyQePlaneSensor : can not allocate
 // memory.".
 QePlaneSensor *qeGFnewCopyQePlaneSensor(const QePlaneSensor *src);
+
+struct QeObj;
+struct QeWorld;
+
+// ---- the world's PlaneSensor drag (sensormachine.h), on the task thread ----
+
+// The pointer at client (x, y) over node (or null); the hit point is not
+// used. 0.
+int qeGFfirePlaneSensorWhenMoved(int x, int y, QeObj *node, float hx, float hy, float hz,
+                                 QeWorld *world);
+int qeGFfirePlaneSensorWhenPressed(int x, int y, QeObj *node, float hx, float hy, float hz,
+                                   QeWorld *world);
+int qeGFfirePlaneSensorWhenReleased(int x, int y, QeObj *node, float hx, float hy, float hz,
+                                    QeWorld *world);
+// Where the cursor's ray meets the sensor's z = 0 plane, sensor-local: 0; -1
+// without a camera or when the ray runs parallel to the plane (no point).
+int qeGFplaneCursorPoint(QeObj *sensor, int x, int y, QeWorld *world, QeSFVec3f *out);
+// One coordinate held within [min, max]: max > min clamps, max == min gives
+// min, max < min leaves it (so the default limits clamp nothing).
+float qeDragOnPlaneClamp(float v, float min, float max);

@@ -1,6 +1,7 @@
 // qeobj.cpp: scene objects: ids and the id hash, child lists, top objects,
 // creation, deletion, cutting and clearing, counted object arrays.
 #include "qeobj.h"
+#include "sensormachine.h"
 
 #include "evhandler.h"
 #include "gfobj.h"
@@ -263,6 +264,8 @@ int qeClearQeObjContentsOnly(QeObj *obj) {
         seam.unregisterFromCameraTable(obj);
     // The world's kind arrays must not name an object that is going.
     qeForgetEventHandlerObj(obj);
+    // The mouse machines and drags keep objects between two events.
+    qeForgetSensorObj(obj);
     qeDeleteAllEventHandlers(obj);
     seam.deleteAllLeaf(obj);
     obj->leaf = nullptr;

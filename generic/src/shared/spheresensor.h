@@ -39,3 +39,28 @@ int qeGFshallowCopyQeSphereSensor(QeSphereSensor *dst, const QeSphereSensor *src
 // A new copy; null after "qeGFnewCopyQeSphereSensor : can not allocate
 // memory.".
 QeSphereSensor *qeGFnewCopyQeSphereSensor(const QeSphereSensor *src);
+
+struct QeObj;
+struct QeWorld;
+
+// ---- the world's SphereSensor drag (sensormachine.h), on the task thread ----
+
+// The pointer at client (x, y) over node (or null), the picked point (hx, hy,
+// hz) in world coordinates. 0.
+int qeGFfireSphereSensorWhenMoved(int x, int y, QeObj *node, float hx, float hy, float hz,
+                                  QeWorld *world);
+int qeGFfireSphereSensorWhenPressed(int x, int y, QeObj *node, float hx, float hy, float hz,
+                                    QeWorld *world);
+int qeGFfireSphereSensorWhenReleased(int x, int y, QeObj *node, float hx, float hy, float hz,
+                                     QeWorld *world);
+// The point of the sphere of radius r about the sensor's origin under the
+// client point (x, y), sensor-local; where the ray misses, the substitute of
+// adjustCursor3dPosition. 0 or -1.
+int calcCursor3dPosition(float r, int x, int y, QeObj *sensor, QeWorld *world, QeSFVec3f *out);
+// The substitute point for a cursor ray from eye e along the unit direction d
+// that misses the sphere: the point nearest the eye turned towards the
+// cursor, by the angle at the outline growing with the distance beyond it.
+// 0; -1 with "%s : radius is too small.", "%s : viewpoint is inside the
+// sensor sphere.", "%s : inner product of cursorVec and viewpoint == 0" or
+// "%s : fail to generate axis for rotation.".
+int adjustCursor3dPosition(float r, const QeSFVec3f *e, const QeSFVec3f *d, QeSFVec3f *out);

@@ -35,3 +35,31 @@ int qeGFcopyQeTouchSensor(QeTouchSensor *dst, const QeTouchSensor *src);
 // A new copy; null after "qeGFnewCopyQeTouchSensor : can not allocate
 // memory".
 QeTouchSensor *qeGFnewCopyQeTouchSensor(const QeTouchSensor *src);
+
+struct QeNode;
+struct QeObj;
+struct QeWorld;
+
+// ---- the world's TouchSensor machine (sensormachine.h), on the task thread ----
+
+// The pointer moved; node is the object picked under it, or null. 0; -1 for a
+// move over nothing in state 4.
+int qeGFfireTouchSensorWhenMoved(QeObj *node, QeWorld *world);
+// The button went down / up; they act on the objects the machine recorded
+// (node is not consulted). 0; -1 with "%s : invalid state transition. state =
+// %d" for a transition the machine has not.
+int qeGFfireTouchSensorWhenPressed(QeObj *node, QeWorld *world);
+int qeGFfireTouchSensorWhenReleased(QeObj *node, QeWorld *world);
+// Stores obj as its world's pressed object; -1 with "storeTouchSensorInfo :
+// touched object belongs to no world." without a world.
+int storeTouchSensorInfo(QeObj *obj);
+
+// ---- fields (node type 73) ----
+
+// Only enabled (SFBool); any other field "%s : invalid field kind. '%s'", -1.
+int qeGFsetTouchSensorField(QeNode *node, int fieldId, int dataType, void *value);
+// enabled, isActive, isOver, touchTime and the three hit values, each a
+// pointer into the leaf; any other "%s : invalid field kind '%s'", -1.
+int qeGFgetTouchSensorField(QeNode *node, int fieldId, int *dataType, void **value);
+// Registers the pair for node type 73.
+int qeGFregisterTouchSensorFieldAccess();

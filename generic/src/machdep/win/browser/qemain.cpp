@@ -20,6 +20,7 @@
 #include "qediri.h"
 #include "qeflags.h"
 #include "qeinit.h"
+#include "qeinput.h"
 #include "qemainev.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
@@ -32,7 +33,9 @@
 #include "qewwwurl.h"
 #include "rfcamera.h"
 #include "rftexture.h"
+#include "sensormachine.h"
 #include "timeout.h"
+#include "trackball.h"
 #include "urlhash.h"
 #include "winsound.h"
 #include "winsoundworld.h"
@@ -112,6 +115,10 @@ int registerTaskWork() {
     work.wakeUp = runWakeUp;
     work.sockProc = qeSockProc;
     work.navStep = qeNavStepOf;
+    // The pointing-device sensors: the codes tell the three machines apart.
+    work.touchSensor = qeInputSensorWork;
+    work.planeSensor = qeInputSensorWork;
+    work.sphereSensor = qeInputSensorWork;
     qeSetTaskWork(&work);
     return 0;
 }
@@ -409,6 +416,9 @@ void qeMainTermInstance(QeInstance *inst) {
     qeMainSvc().exitSharedWorld(inst);
     qeDeleteInstanceWorlds(inst);
     qeVFfreePendingTextures(inst);
+    // The mouse input and the object drag keep state per instance.
+    qeDropMouseState(inst);
+    qeTrackballDropInstance(inst);
     qeUnregisterInstance(inst);
 }
 
@@ -625,7 +635,14 @@ static void registerNavigation() {
         qeNavSetCollisionAndWalk(0, 0);
         qeNavSetPersonMode(0);
     };
+    // The sensors see a mouse message before navigation, the object drag after.
+    view.mouseGesture = qeWFmouseEvent;
+    view.trackballMouse = qeTrackballMouseProc;
     qeUFset3DServicesWT(&view);
+    QeNavServices turn{};
+    turn.applyVirtualTrackball = qeApplyVirtualTrackball;
+    qeNavSetServices(&turn);
+    qeSetSensorForgetHook(qeTrackballForgetObj);
 }
 
 void qeMainRegisterFrame() {

@@ -20,6 +20,7 @@
 #include "qehook.h"
 #include "qescript.h"
 #include "timesensor.h"
+#include "touchsensor.h"
 #include "wwwanchor.h"
 
 namespace {
@@ -37,6 +38,7 @@ void registerModules() {
     qeGFregisterAudioClipFieldAccess();
     qeGFregisterSoundFieldAccess();
     qeGFregisterTimeSensorFieldAccess();
+    qeGFregisterTouchSensorFieldAccess();
     qeGFregisterObjectFieldAccess();
     qeInitCameraModule();
     // The core keeps font codes; the words that name them are the reader's.
