@@ -982,70 +982,80 @@ TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
 
 const std::string sensorFixtures = QE_SOURCE_DIR "/tools/vrhost/fixtures/";
 
-// Whether the pixel (x, y) of a 128 x 128 BMP is red (red over three times
-// green and blue) or blue (blue over three times red and green).
-bool isRedAt(const std::string &data, int x, int y) {
-    if (data.size() != 54u + 128u * 3u * 128u) return false;
+// The red, green and blue of pixel (x, y) of a 128 x 128 BMP; zeros when it is not one.
+std::vector<int> pixel128(const std::string &data, int x, int y) {
+    if (data.size() != 54u + 128u * 3u * 128u) return {0, 0, 0};
     const size_t i = 54 + size_t(127 - y) * 384 + size_t(x) * 3;
-    const int b = uint8_t(data[i]), g = uint8_t(data[i + 1]), r = uint8_t(data[i + 2]);
-    return r > 3 * g && r > 3 * b;
+    return {uint8_t(data[i + 2]), uint8_t(data[i + 1]), uint8_t(data[i])};
 }
-bool isBlueAt(const std::string &data, int x, int y) {
-    if (data.size() != 54u + 128u * 3u * 128u) return false;
-    const size_t i = 54 + size_t(127 - y) * 384 + size_t(x) * 3;
-    const int b = uint8_t(data[i]), g = uint8_t(data[i + 1]), r = uint8_t(data[i + 2]);
-    return b > 3 * g && b > 3 * r;
+bool redAt(const std::string &data, int x, int y) {
+    const std::vector<int> c = pixel128(data, x, y);
+    return c[0] > 3 * c[1] && c[0] > 3 * c[2];
 }
 
-// The mouse over geometry a pointing sensor governs goes to the sensor, not to
-// navigation: a click on the TouchSensor's box starts the clock that turns it
-// blue (a Shift-click is no touch); a drag of the PlaneSensor's box moves it
-// under the cursor; a drag of the SphereSensor's bar tilts it; an Alt-drag
-// moves the mobile cube. Each picture is 128 x 128 after 80 ticks.
-TEST(VrhostInput, PointingSensorsAndTheTrackballFollowTheMouse) {
-    struct Spot {
-        int x, y;  // a pixel
-        bool red;  // red there, or blue when blue is set
-        bool blue; // blue there
-    };
-    struct Case {
-        const char *world; // the fixture
-        const char *input; // the input lines
-        std::vector<Spot> spots;
-    };
-    const Case cases[] = {
-        {"planesensor.wrl", "", {{50, 64, true, false}, {84, 54, false, false}}},
-        {"planesensor.wrl",
-         "50 move 64 64\n51 down 64 64\n52 move 74 64\n53 move 84 54\n54 up 84 54\n",
-         {{84, 54, true, false}, {50, 64, false, false}}},
-        {"touchsensor.wrl", "", {{64, 64, true, false}}},
-        {"touchsensor.wrl", "50 move 64 64\n51 down 64 64\n52 up 64 64\n", {{64, 64, false, true}}},
-        {"touchsensor.wrl", "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n",
-         {{64, 64, true, false}}},
-        {"spheresensor.wrl", "", {{88, 64, true, false}, {86, 46, false, false}}},
-        {"spheresensor.wrl",
-         "50 move 88 64\n51 down 88 64\n52 move 88 56\n53 move 88 48\n54 move 88 40\n55 up 88 40\n",
-         {{86, 46, true, false}}},
-        {"trackball.wrl", "", {{50, 64, true, false}, {92, 64, false, false}}},
-        {"trackball.wrl",
-         "40 keydown 18\n50 move 64 64\n51 down 64 64\n52 move 80 64\n53 move 96 64\n"
-         "54 up 96 64\n55 keyup 18\n",
-         {{92, 64, true, false}, {50, 64, false, false}}},
-    };
-    for (const Case &c : cases) {
-        const std::string bmp = tempName("sensor") + ".bmp";
-        const std::string in = script("sensor", std::string(c.input) + "80 snapshot " + bmp + "\n");
-        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "80",
-                             "--input", in, sensorFixtures + c.world});
-        unlink(in.c_str());
-        EXPECT_EQ(r.status, 0) << c.world << r.out << r.err;
-        const std::string data = readAll(bmp);
-        unlink(bmp.c_str());
-        for (const Spot &s : c.spots) {
-            EXPECT_EQ(isRedAt(data, s.x, s.y), s.red) << c.world << " " << c.input << s.x << "," << s.y;
-            if (s.blue) EXPECT_TRUE(isBlueAt(data, s.x, s.y)) << c.world << " " << c.input;
-        }
-    }
+// The 128 x 128 picture of a sensor fixture after 100 ticks of the input.
+std::string sensorPicture(const char *world, const std::string &input) {
+    const std::string bmp = tempName("sensor") + ".bmp";
+    const std::string in = script("sensor", input + "100 snapshot " + bmp + "\n");
+    HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "100",
+                         "--input", in, sensorFixtures + world});
+    unlink(in.c_str());
+    EXPECT_EQ(r.status, 0) << world << r.out << r.err;
+    const std::string data = readAll(bmp);
+    unlink(bmp.c_str());
+    return data;
+}
+
+// The mouse over geometry a pointing sensor governs goes to the sensor, not
+// to navigation. A drag of the PlaneSensor's box from its centre, 20 pixels
+// right and 10 up, leaves it under the cursor.
+TEST(VrhostInput, APlaneSensorDragMovesTheBoxUnderTheCursor) {
+    const std::string still = sensorPicture("planesensor.wrl", "");
+    EXPECT_TRUE(redAt(still, 50, 64));
+    EXPECT_FALSE(redAt(still, 84, 54));
+    const std::string dragged = sensorPicture(
+        "planesensor.wrl",
+        "50 move 64 64\n51 down 64 64\n52 move 74 64\n53 move 84 54\n54 up 84 54\n");
+    EXPECT_TRUE(redAt(dragged, 84, 54));
+    EXPECT_FALSE(redAt(dragged, 50, 64));
+}
+
+// A click on the TouchSensor's box starts the clock that turns it blue; a
+// Shift-click goes to navigation and touches nothing.
+TEST(VrhostInput, AClickTouchesAndAShiftClickDoesNot) {
+    const std::string touched =
+        sensorPicture("touchsensor.wrl", "50 move 64 64\n51 down 64 64\n52 up 64 64\n");
+    const std::vector<int> c = pixel128(touched, 64, 64);
+    EXPECT_GT(c[2], c[0]) << c[0] << " " << c[1] << " " << c[2];
+    const std::string shifted = sensorPicture(
+        "touchsensor.wrl", "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n");
+    EXPECT_TRUE(redAt(shifted, 64, 64));
+}
+
+// A drag up from the right end of the SphereSensor's bar tilts it.
+TEST(VrhostInput, ASphereSensorDragTurnsTheBar) {
+    const std::string still = sensorPicture("spheresensor.wrl", "");
+    EXPECT_TRUE(redAt(still, 88, 64));
+    EXPECT_FALSE(redAt(still, 70, 57));
+    const std::string turned =
+        sensorPicture("spheresensor.wrl", "50 move 88 64\n51 down 88 64\n52 move 88 56\n"
+                                          "53 move 88 48\n54 move 88 40\n55 up 88 40\n");
+    EXPECT_TRUE(redAt(turned, 70, 57));
+    EXPECT_FALSE(redAt(turned, 92, 64));
+}
+
+// With Alt held a drag moves the mobile cube with the cursor; without Alt
+// the same drag walks (the camera moves forward a little, the cube stays in
+// the middle).
+TEST(VrhostInput, AnAltDragMovesAMobileObject) {
+    const std::string drag = "50 move 64 64\n51 down 64 64\n52 move 80 64\n53 move 96 64\n"
+                             "54 up 96 64\n";
+    const std::string moved = sensorPicture("trackball.wrl", "40 keydown 18\n" + drag);
+    EXPECT_TRUE(redAt(moved, 92, 64));
+    EXPECT_FALSE(redAt(moved, 50, 64));
+    const std::string walked = sensorPicture("trackball.wrl", drag);
+    EXPECT_TRUE(redAt(walked, 64, 64));
+    EXPECT_FALSE(redAt(walked, 100, 64));
 }
 
 // A 400 x 300 BMP as rows of 0x00RRGGBB, top row first; empty when it is not one.

@@ -136,13 +136,12 @@ void qeInputSensorWork(QeInstance *inst, const intptr_t *block, int code) {
         QePickResult pick{};
         QeObj *node = qePickupQeShape(world, m.x, m.y, &pick) == 0 ? pick.object : nullptr;
         const QeSFVec3f &h = pick.point;
-        switch (code) {
-            if (code >= QE_TOUCH_PRESSED && code <= QE_TOUCH_MOVED) {
-                touchSteps[code](node, world);
-            } else {
-                for (const DragStep &d : dragSteps)
-                    if (d.code == code) d.run(m.x, m.y, node, h.x, h.y, h.z, world);
-            }
+        if (code >= QE_TOUCH_PRESSED && code <= QE_TOUCH_MOVED) {
+            touchSteps[code](node, world);
+        } else {
+            for (const DragStep &d : dragSteps)
+                if (d.code == code) d.run(m.x, m.y, node, h.x, h.y, h.z, world);
         }
-        qeUnlockInstanceObjects(inst);
     }
+    qeUnlockInstanceObjects(inst);
+}

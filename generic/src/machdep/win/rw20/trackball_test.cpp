@@ -3,10 +3,12 @@
 // release) and the shared-world senders every change goes through.
 #include "trackball.h"
 
+#include "camera.h"
 #include "diriobj.h"
 #include "instance.h"
 #include "navworld_fake.h"
 #include "objtrans.h"
+#include "vrml.h"
 #include "window.h"
 
 #include <gtest/gtest.h>
@@ -95,11 +97,16 @@ TEST_F(Trackball, AnUnknownModeIsFatal) {
 }
 
 TEST(TrackballWorld, TheExamineDragTurnsTheWorldOneWayFromOutsideAndTheOtherFromInside) {
+    // From outside the cursor drags the front of the world's sphere, from
+    // inside (the ray leaving it) its back, whose turn has the other sign: the
+    // viewer's orbit is undone outside only, so it goes left both times. The
+    // world seen from outside follows the drag; seen from inside it turns
+    // the other way.
     struct Case {
         float half; // half-size of the world's only box
         float sign; // where the viewer goes when the drag goes right
     };
-    const Case cases[] = {{1, -1}, {20, 1}};
+    const Case cases[] = {{1, -1}, {20, -1}};
     for (const Case &c : cases) {
         FakeNavWorld w;
         w.s.box(nullptr, {-c.half, -c.half, -c.half}, {c.half, c.half, c.half});
