@@ -20,9 +20,9 @@ enum QeTaskKind {
     QE_TASK_EVENT = 0,          // phase 3: world event handlers; phase 4: an input event
     QE_TASK_WAKE_UP = 1,        // the world's timers and TimeSensors
     QE_TASK_SOCKET = 2,         // forwarded window messages, for the socket procedure
-    QE_TASK_TOUCH_SENSOR = 3,   // phases 0 press, 1 move, 2 release
-    QE_TASK_PLANE_SENSOR = 4,   // phases 5, 6, 7
-    QE_TASK_SPHERE_SENSOR = 5,  // phases 8, 9, 10
+    QE_TASK_TOUCH_SENSOR = 3,   // phases 0 press, 1 release, 2 move
+    QE_TASK_PLANE_SENSOR = 4,   // phases 5, 6, 7 likewise
+    QE_TASK_SPHERE_SENSOR = 5,  // phases 8, 9, 10 likewise
     QE_TASK_FIELD_SETTINGS = 7, // the world's delayed field settings
     QE_TASK_NAV_STEP = 8,       // one navigation step, under the object semaphore
     QE_TASK_SYNC_QUEUE = 9,     // the world's sync-queue requests

@@ -129,6 +129,13 @@ void qeTrackballDropInstance(QeInstance *inst) {
     drags.erase(inst);
 }
 
+QeObj *qeTrackballGrabbable(QeObj *picked) {
+    QeObj *o = picked;
+    while (o && o->parent && !qeIsQeObjFlag80(o))
+        o = o->parent;
+    return o && qeIsQeObjFlag80(o) ? o : nullptr;
+}
+
 int qeTrackballTurn(const QeSFVec3f *a, const QeSFVec3f *b, QeSFVec3f *axis, double *angle) {
     qeVectorCross(a, b, axis);
     const double length = std::sqrt(qeVectorDot(axis, axis));
@@ -228,11 +235,9 @@ void qeTrackballPick(int x, int y, int dragMode) {
     QePickResult pick{};
     if (qePickupQeShape(world, x, y, &pick) != 0 || !pick.object) return;
     if (!takeObjects(inst)) return;
-    QeObj *o = pick.object;
-    while (o->parent && !qeIsQeObjFlag80(o))
-        o = o->parent;
+    QeObj *o = qeTrackballGrabbable(pick.object);
     QeSFVec3f p, c;
-    if (qeIsQeObjFlag80(o) && qeTrackballGrabPoint(o, camera, x, y, &p) == 0 &&
+    if (o && qeTrackballGrabPoint(o, camera, x, y, &p) == 0 &&
         qeTrackballBoxCentre(o, &c) == 0) {
         d->dragObject = o;
         d->grabOffset = sub(c, p);

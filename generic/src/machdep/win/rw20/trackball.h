@@ -51,6 +51,9 @@ void qeTrackballBeginDrag(HWND window, LPARAM lParam, int dragMode);
 // Picks the first object flagged mobile from the one under (x, y) up its
 // parents and records the drag.
 void qeTrackballPick(int x, int y, int dragMode);
+// The object a press on picked grabs: the first of it and its ancestors
+// flagged mobile; null when none is.
+QeObj *qeTrackballGrabbable(QeObj *picked);
 // The drag to (x, y): -1 without a dragged object, world or camera, else 0.
 int qeTrackballDrag(int x, int y);
 // Ends a drag under way: the capture released, navigation on again.

@@ -153,6 +153,18 @@ TEST_F(Trackball, TheObjectDragMovesWithTheCursorAndEndsAtTheRelease) {
     EXPECT_EQ(drag->dragMode, 0);
 }
 
+TEST_F(Trackball, APressGrabsTheNearestMobileObjectUpTheParents) {
+    QeObj *outer = n.s.group(qeGEvrmlTransform);
+    QeObj *group = n.s.group(qeGEvrmlTransform, outer);
+    QeObj *box = n.s.box(group, {-1, -1, -1}, {1, 1, 1});
+    EXPECT_EQ(qeTrackballGrabbable(box), nullptr) << "nothing flagged";
+    outer->obj_flags |= QE_OBJ_MOBILE;
+    group->obj_flags |= QE_OBJ_MOBILE;
+    EXPECT_EQ(qeTrackballGrabbable(box), group);
+    EXPECT_EQ(qeTrackballGrabbable(outer), outer);
+    EXPECT_EQ(qeTrackballGrabbable(nullptr), nullptr);
+}
+
 TEST_F(Trackball, TheSendersApplyTheChangeBeforeSending) {
     QeObj *box = n.s.box(nullptr, {-1, -1, -1}, {1, 1, 1});
     const QeSFVec3f v{1, 2, 3};
