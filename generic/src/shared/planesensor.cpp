@@ -105,10 +105,6 @@ void finish(QeObj *sensor) {
 const QeDragSensorKind kind = {qeGEvrmlPlaneSensor, &QeSensorMachines::plane, start, step,
                                finish};
 
-QeDragInput input(int x, int y, QeObj *node, float hx, float hy, float hz) {
-    return QeDragInput{x, y, node, QeSFVec3f{hx, hy, hz}};
-}
-
 } // namespace
 
 float qeDragOnPlaneClamp(float v, float min, float max) {
@@ -128,17 +124,17 @@ int qeGFplaneCursorPoint(QeObj *sensor, int x, int y, QeWorld *world, QeSFVec3f 
 int qeGFfirePlaneSensorWhenMoved(int x, int y, QeObj *node, float hx, float hy, float hz,
                                  QeWorld *world) {
     QE_ASSERT(world != nullptr);
-    return qeGFfireDragSensorWhenMoved(kind, input(x, y, node, hx, hy, hz), world);
+    return qeGFfireDragSensorWhenMoved(kind, QeDragInput{x, y, node, {hx, hy, hz}}, world);
 }
 
 int qeGFfirePlaneSensorWhenPressed(int x, int y, QeObj *node, float hx, float hy, float hz,
                                    QeWorld *world) {
     QE_ASSERT(world != nullptr);
-    return qeGFfireDragSensorWhenPressed(kind, input(x, y, node, hx, hy, hz), world);
+    return qeGFfireDragSensorWhenPressed(kind, QeDragInput{x, y, node, {hx, hy, hz}}, world);
 }
 
 int qeGFfirePlaneSensorWhenReleased(int x, int y, QeObj *node, float hx, float hy, float hz,
                                     QeWorld *world) {
     QE_ASSERT(world != nullptr);
-    return qeGFfireDragSensorWhenReleased(kind, input(x, y, node, hx, hy, hz), world);
+    return qeGFfireDragSensorWhenReleased(kind, QeDragInput{x, y, node, {hx, hy, hz}}, world);
 }

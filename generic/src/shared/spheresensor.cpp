@@ -161,10 +161,6 @@ void finish(QeObj *sensor) {
 const QeDragSensorKind kind = {qeGEvrmlSphereSensor, &QeSensorMachines::sphere, start, step,
                                finish};
 
-QeDragInput input(int x, int y, QeObj *node, float hx, float hy, float hz) {
-    return QeDragInput{x, y, node, QeSFVec3f{hx, hy, hz}};
-}
-
 } // namespace
 
 int calcCursor3dPosition(float r, int x, int y, QeObj *sensor, QeWorld *world, QeSFVec3f *out) {
@@ -221,17 +217,17 @@ int adjustCursor3dPosition(float r, const QeSFVec3f *e, const QeSFVec3f *d, QeSF
 int qeGFfireSphereSensorWhenMoved(int x, int y, QeObj *node, float hx, float hy, float hz,
                                   QeWorld *world) {
     QE_ASSERT(world != nullptr);
-    return qeGFfireDragSensorWhenMoved(kind, input(x, y, node, hx, hy, hz), world);
+    return qeGFfireDragSensorWhenMoved(kind, QeDragInput{x, y, node, {hx, hy, hz}}, world);
 }
 
 int qeGFfireSphereSensorWhenPressed(int x, int y, QeObj *node, float hx, float hy, float hz,
                                     QeWorld *world) {
     QE_ASSERT(world != nullptr);
-    return qeGFfireDragSensorWhenPressed(kind, input(x, y, node, hx, hy, hz), world);
+    return qeGFfireDragSensorWhenPressed(kind, QeDragInput{x, y, node, {hx, hy, hz}}, world);
 }
 
 int qeGFfireSphereSensorWhenReleased(int x, int y, QeObj *node, float hx, float hy, float hz,
                                      QeWorld *world) {
     QE_ASSERT(world != nullptr);
-    return qeGFfireDragSensorWhenReleased(kind, input(x, y, node, hx, hy, hz), world);
+    return qeGFfireDragSensorWhenReleased(kind, QeDragInput{x, y, node, {hx, hy, hz}}, world);
 }

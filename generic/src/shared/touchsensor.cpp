@@ -147,6 +147,12 @@ void send(QeTouchSensorMachine *s, QeEventCreateFunc filler) {
     if (s->pSensor == sensor && leafOf(sensor)->enabled == 0) s->pSensor = nullptr;
 }
 
+// The world's TouchSensor machine; null without one.
+QeTouchSensorMachine *machineOf(QeWorld *world) {
+    QeSensorMachines *m = qeGetSensorMachines(world);
+    return m ? &m->touch : nullptr;
+}
+
 QeObj *search(QeObj *node) {
     return qeGFfindEnabledSensorObj(node, qeGEvrmlTouchSensor);
 }
@@ -174,9 +180,8 @@ void pressOver(QeTouchSensorMachine *s) {
 
 int qeGFfireTouchSensorWhenMoved(QeObj *node, QeWorld *world) {
     QE_ASSERT(world != nullptr);
-    QeSensorMachines *m = qeGetSensorMachines(world);
-    if (!m) return 0;
-    QeTouchSensorMachine *s = &m->touch;
+    QeTouchSensorMachine *s = machineOf(world);
+    if (!s) return 0;
     switch (s->state) {
     case IDLE:
         if (!node) return 0;
@@ -234,9 +239,8 @@ int qeGFfireTouchSensorWhenMoved(QeObj *node, QeWorld *world) {
 
 int qeGFfireTouchSensorWhenPressed(QeObj *, QeWorld *world) {
     QE_ASSERT(world != nullptr);
-    QeSensorMachines *m = qeGetSensorMachines(world);
-    if (!m) return 0;
-    QeTouchSensorMachine *s = &m->touch;
+    QeTouchSensorMachine *s = machineOf(world);
+    if (!s) return 0;
     switch (s->state) {
     case IDLE:
         return 0;
@@ -255,9 +259,8 @@ int qeGFfireTouchSensorWhenPressed(QeObj *, QeWorld *world) {
 
 int qeGFfireTouchSensorWhenReleased(QeObj *, QeWorld *world) {
     QE_ASSERT(world != nullptr);
-    QeSensorMachines *m = qeGetSensorMachines(world);
-    if (!m) return 0;
-    QeTouchSensorMachine *s = &m->touch;
+    QeTouchSensorMachine *s = machineOf(world);
+    if (!s) return 0;
     switch (s->state) {
     case IDLE:
     case OVER:
