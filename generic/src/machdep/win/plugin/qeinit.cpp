@@ -15,11 +15,13 @@
 #include "pfkeyword.h"
 #include "pfstandin.h"
 #include "pref.h"
+#include "proxsensor.h"
 #include "qedict.h"
 #include "qeflags.h"
 #include "qehook.h"
 #include "qescript.h"
 #include "timesensor.h"
+#include "vissensor.h"
 #include "wwwanchor.h"
 
 namespace {
@@ -37,6 +39,8 @@ void registerModules() {
     qeGFregisterAudioClipFieldAccess();
     qeGFregisterSoundFieldAccess();
     qeGFregisterTimeSensorFieldAccess();
+    qeGFregisterProximitySensorFieldAccess();
+    qeGFregisterVisibilitySensorFieldAccess();
     qeGFregisterObjectFieldAccess();
     qeInitCameraModule();
     // The core keeps font codes; the words that name them are the reader's.
