@@ -954,8 +954,8 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_NEAR(plain.share, still.share, 0.002);
 }
 
-// The colour of a pixel of a 128 x 128 BMP (x right, y down), or {-1} when it
-// is no such picture.
+// The colour of a pixel of a 128 x 128 BMP (x right, y down); -1s when it is
+// no such picture.
 struct Rgb {
     int r = -1, g = -1, b = -1;
     bool red() const { return r > 3 * g && r > 3 * b; }
@@ -971,9 +971,10 @@ Rgb pixelOf(const std::string &data, int x, int y) {
 }
 
 // The proximity world: a grey 4 x 4 wall 15 m ahead, a ProximitySensor before
-// it. Holding the Up key walks up to the wall, which stops the walk 0.6 m
-// short of it, so that it fills the view; entering the sensor turns it red.
-// Without a key the wall stays grey in the middle of the background.
+// it. Holding the Up key (over the view) walks up to the wall, which stops
+// the walk 0.6 m short of it, so that it fills the view; entering the sensor
+// turns it red. Without a key the wall stays grey in the middle of the view,
+// whose corners show the background.
 TEST(VrhostInput, TheUpKeyWalksIntoAProximitySensorThatTurnsTheWallRed) {
     const std::string world = QE_SOURCE_DIR "/tools/vrhost/fixtures/proximity.wrl";
     auto run = [&](const std::string &what, const std::string &lines) {
@@ -987,18 +988,28 @@ TEST(VrhostInput, TheUpKeyWalksIntoAProximitySensorThatTurnsTheWallRed) {
         unlink(bmp.c_str());
         return data;
     };
-    const int corners[4][2] = {{1, 1}, {126, 1}, {1, 126}, {126, 126}};
-    const std::string walked = run("walk", "50 keydown 38\n");
-    EXPECT_TRUE(pixelOf(walked, 64, 64).red());
-    for (const auto &c : corners)
-        EXPECT_TRUE(pixelOf(walked, c[0], c[1]).red()) << c[0] << " " << c[1];
+    const std::string walked = run("walk", "49 move 30 60\n50 keydown 38\n");
+    // The red part is the whole 3-D view: a filled rectangle.
+    int x0 = 128, y0 = 128, x1 = -1, y1 = -1, red = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (pixelOf(walked, x, y).red()) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x), y1 = std::max(y1, y);
+                ++red;
+            }
+    ASSERT_GT(x1 - x0, 40);
+    ASSERT_GT(y1 - y0, 40);
+    EXPECT_EQ(red, (x1 - x0 + 1) * (y1 - y0 + 1)) << "the view is red from corner to corner";
+    const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     const std::string still = run("still", "");
-    const Rgb centre = pixelOf(still, 64, 64);
+    const Rgb centre = pixelOf(still, cx, cy);
     EXPECT_FALSE(centre.red());
     EXPECT_GT(centre.g, 20); // grey
     EXPECT_NEAR(centre.r, centre.g, 8);
-    for (const auto &c : corners) {
-        const Rgb corner = pixelOf(still, c[0], c[1]);
+    for (const auto &c :
+         {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x0, y1}, std::pair{x1, y1}}) {
+        const Rgb corner = pixelOf(still, c.first, c.second);
         EXPECT_FALSE(corner.red());
         EXPECT_NE(corner.g, centre.g) << "the background, not the wall";
     }

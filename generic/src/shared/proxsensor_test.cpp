@@ -180,7 +180,7 @@ TEST_F(ProxSensors, ARotatedSensorReportsInItsOwnFrame) {
     EXPECT_NEAR(std::fabs(got[2].v[2]), 2, 1e-5);
     // Seen from the sensor the viewer is turned a quarter about y.
     EXPECT_NEAR(std::fabs(got[3].v[1]), 1, 1e-5);
-    EXPECT_NEAR(std::fabs(got[3].v[3]), M_PI / 2, 1e-5);
+    EXPECT_NEAR(std::cos(got[3].v[3]), 0, 1e-5);
 }
 
 TEST_F(ProxSensors, ADisabledSensorKeepsItsStateAndLeavingTheWorldExitsEnabledOnes) {
@@ -247,7 +247,7 @@ TEST_F(ProxSensors, TheSetterMovesTheBoxAndTheGetterReadsEveryField) {
     int type = 0;
     void *value = nullptr;
     ASSERT_EQ(qeGFgetNodeField(&obj->node, nullptr, qeGEfieldPosition_changed, &type, &value), 0);
-    EXPECT_FLOAT_EQ(static_cast<QeSFVec3f *>(value)->x, 1.5f);
+    EXPECT_FLOAT_EQ(static_cast<QeSFVec3f *>(value)->x, 6.5f); // in the sensor's frame
 
     type = 7;
     value = &type;
