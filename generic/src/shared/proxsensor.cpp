@@ -35,22 +35,19 @@ QeProximitySensor *leafOf(QeNode *sender) {
 
 // Fillers of one route's event, by the route's source field; -1 (no event)
 // for a field the group does not send.
-int createEventForProximitySensorEnter(QeNode *sender, QeMwEvent *event) {
-    QeProximitySensor *s = leafOf(sender);
-    const QeSFBool active = s->isActive ? 1u : 0u;
-    if (event->fieldId == qeGEfieldEnterTime)
-        return qeGFsetEventValue(event, qeGEsfTime, &s->enterTime);
+int fillTime(QeNode *sender, QeMwEvent *event, int timeField, const double *time) {
+    const QeSFBool active = leafOf(sender)->isActive ? 1u : 0u;
+    if (event->fieldId == timeField) return qeGFsetEventValue(event, qeGEsfTime, time);
     if (event->fieldId == qeGEfieldIsActive) return qeGFsetEventValue(event, qeGEsfBool, &active);
     return -1;
 }
 
+int createEventForProximitySensorEnter(QeNode *sender, QeMwEvent *event) {
+    return fillTime(sender, event, qeGEfieldEnterTime, &leafOf(sender)->enterTime);
+}
+
 int createEventForProximitySensorExit(QeNode *sender, QeMwEvent *event) {
-    QeProximitySensor *s = leafOf(sender);
-    const QeSFBool active = s->isActive ? 1u : 0u;
-    if (event->fieldId == qeGEfieldExitTime)
-        return qeGFsetEventValue(event, qeGEsfTime, &s->exitTime);
-    if (event->fieldId == qeGEfieldIsActive) return qeGFsetEventValue(event, qeGEsfBool, &active);
-    return -1;
+    return fillTime(sender, event, qeGEfieldExitTime, &leafOf(sender)->exitTime);
 }
 
 int createEventForProximitySensorPosition(QeNode *sender, QeMwEvent *event) {

@@ -18,6 +18,7 @@
 #include "timesensor.h"
 #include "vissensor.h"
 #include "vrml.h"
+#include "window.h"
 #include "world.h"
 
 #include <algorithm>
@@ -314,14 +315,8 @@ void autoMotion(QeNaviContext *c, const StepView &s, QeObj *body, QeObj *camera,
 
 // ---- keys ----
 
-enum : int {
-    VK_SHIFT = 0x10,
-    VK_CONTROL = 0x11,
-    VK_LEFT = 0x25,
-    VK_UP = 0x26,
-    VK_RIGHT = 0x27,
-    VK_DOWN = 0x28
-};
+// The arrow keys (Shift and Control are the window layer's).
+enum : int { VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
 
 bool held(const uint8_t *keys, int vk) {
     return (keys[vk] & 0x80) != 0;
