@@ -954,6 +954,67 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_NEAR(plain.share, still.share, 0.002);
 }
 
+// The colour of a pixel of a 128 x 128 BMP (x right, y down); -1s when it is
+// no such picture.
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+    bool red() const { return r > 3 * g && r > 3 * b; }
+};
+Rgb pixelOf(const std::string &data, int x, int y) {
+    Rgb c;
+    if (data.size() != 54u + 128u * 3u * 128u) return c;
+    const size_t i = 54 + size_t(127 - y) * 384 + size_t(x) * 3;
+    c.b = uint8_t(data[i]);
+    c.g = uint8_t(data[i + 1]);
+    c.r = uint8_t(data[i + 2]);
+    return c;
+}
+
+// The proximity world: a grey 4 x 4 wall 15 m ahead, a ProximitySensor before
+// it. Holding the Up key (over the view) walks up to the wall, which stops
+// the walk 0.6 m short of it, so that it fills the view; entering the sensor
+// turns it red. Without a key the wall stays grey in the middle of the view,
+// whose corners show the background.
+TEST(VrhostInput, TheUpKeyWalksIntoAProximitySensorThatTurnsTheWallRed) {
+    const std::string world = QE_SOURCE_DIR "/tools/vrhost/fixtures/proximity.wrl";
+    auto run = [&](const std::string &what, const std::string &lines) {
+        const std::string bmp = tempName("proximity-" + what) + ".bmp";
+        const std::string in = script(what, lines + "400 snapshot " + bmp + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "400",
+                             "--input", in, world});
+        unlink(in.c_str());
+        EXPECT_EQ(r.status, 0) << what << r.out << r.err;
+        const std::string data = readAll(bmp);
+        unlink(bmp.c_str());
+        return data;
+    };
+    const std::string walked = run("walk", "49 move 30 60\n50 keydown 38\n");
+    // The red part is the whole 3-D view: a filled rectangle.
+    int x0 = 128, y0 = 128, x1 = -1, y1 = -1, red = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (pixelOf(walked, x, y).red()) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x), y1 = std::max(y1, y);
+                ++red;
+            }
+    ASSERT_GT(x1 - x0, 40);
+    ASSERT_GT(y1 - y0, 40);
+    EXPECT_EQ(red, (x1 - x0 + 1) * (y1 - y0 + 1)) << "the view is red from corner to corner";
+    const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const std::string still = run("still", "");
+    const Rgb centre = pixelOf(still, cx, cy);
+    EXPECT_FALSE(centre.red());
+    EXPECT_GT(centre.g, 20); // grey
+    EXPECT_NEAR(centre.r, centre.g, 8);
+    for (const auto &c :
+         {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x0, y1}, std::pair{x1, y1}}) {
+        const Rgb corner = pixelOf(still, c.first, c.second);
+        EXPECT_FALSE(corner.red());
+        EXPECT_NE(corner.g, centre.g) << "the background, not the wall";
+    }
+}
+
 TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
     struct Case {
         const char *line;   // the second line of the script

@@ -1,7 +1,13 @@
 // proxsensor.h: the ProximitySensor leaf (type 28). A ProximitySensor is a
 // scene object whose first leaf is this record; the world lists such objects
 // (QeWorld::proximitySensorObjs), and the navigation step tests the viewer
-// against each listed box in the sensor's own frame.
+// (the world's active camera) against each listed box in the sensor's own
+// frame: entering sends enterTime and isActive TRUE, then position_changed,
+// then orientation_changed; while inside, position_changed and
+// orientation_changed as they change (relative to the sensor's frame);
+// leaving sends exitTime and isActive FALSE, then the last position and
+// orientation again. A disabled sensor keeps its state and sends nothing.
+// Events leave along the sensor object's routes in their order.
 //
 // The leaf belongs to its object; the world's list holds the object and owns
 // nothing, so deleting the leaf takes its object off the list.
@@ -12,6 +18,7 @@
 
 #include <cstdint>
 
+struct QeNode;
 struct QeObj;
 struct QeWorld;
 
@@ -53,3 +60,24 @@ int qeGFaddProximitySensor(QeWorld *world, QeObj *obj);
 // Takes the object out of its world's list: 0, or -1 after "%s: inconsistent
 // slist".
 int qeGFremoveProximitySensor(QeObj *obj);
+
+// The current time as SFTime seconds; 0.
+int qeGFgetCurrentTime(double *out);
+// Tests the active camera against every enabled sensor of the world's list,
+// in list order, all of them even after a failure: 0, or -1 when any test
+// failed (a failed sending is logged "invokeProximitySensor : fail to create
+// and route events.").
+int qeGFinvokeProximitySensor(QeWorld *world);
+// The user leaves the world: every enabled active sensor becomes inactive and
+// sends exitTime and isActive FALSE. 0, or the first failed sending's result
+// (the sensors after it stay active).
+int qeGFexitProximitySensors(QeWorld *world);
+
+// Setter and getter by field id (node type 60) on the object's first leaf:
+// center and size (the box follows) and enabled are set; the getter also
+// gives enterTime, exitTime, isActive, position(_changed) and
+// orientation(_changed). Failures as sensorleaf.h's table access says.
+int qeGFsetProximitySensorField(QeNode *node, int fieldId, int dataType, void *value);
+int qeGFgetProximitySensorField(QeNode *node, int fieldId, int *dataType, void **value);
+// Registers the two in the field table (nodefield.h); the table's answer.
+int qeGFregisterProximitySensorFieldAccess();

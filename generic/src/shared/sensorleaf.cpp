@@ -11,6 +11,7 @@
 #include "spheresensor.h"
 #include "touchsensor.h"
 #include "vissensor.h"
+#include "vrml.h"
 #include "world.h"
 
 #include <cstring>
@@ -43,6 +44,65 @@ void qeGFsensorBox(const QeSFVec3f &center, const QeSFVec3f &size, QeSFVec3f *mi
     const float half[3] = {size.x / 2.0f, size.y / 2.0f, size.z / 2.0f};
     *min = QeSFVec3f{center.x - half[0], center.y - half[1], center.z - half[2]};
     *max = QeSFVec3f{center.x + half[0], center.y + half[1], center.z + half[2]};
+}
+
+namespace {
+
+const QeSensorField *findField(const QeSensorField *fields, int count, int fieldId) {
+    for (int i = 0; i < count; ++i)
+        if (fields[i].fieldId == fieldId) return &fields[i];
+    return nullptr;
+}
+
+const char *nameOf(int fieldId) {
+    const char *name = qeGFgetFieldName(fieldId);
+    return name ? name : "";
+}
+
+std::size_t valueSize(int dataType) {
+    switch (dataType) {
+    case qeGEsfBool:
+        return sizeof(QeSFBool);
+    case qeGEsfTime:
+        return sizeof(QeSFTime);
+    case qeGEsfVec3f:
+        return sizeof(QeSFVec3f);
+    case qeGEsfRotation:
+        return sizeof(QeSFRotation);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int qeSetSensorLeafField(const char *caller, const QeSensorField *fields, int count, QeLeaf *leaf,
+                         int fieldId, int dataType, const void *value) {
+    const QeSensorField *f = findField(fields, count, fieldId);
+    if (!f || !f->settable) {
+        qeLogWarning("%s : invalid field kind. '%s'", caller, nameOf(fieldId));
+        return -1;
+    }
+    if (dataType != f->dataType || !value) {
+        qeLogWarning("%s : data type %d does not fit '%s'.", caller, dataType, nameOf(fieldId));
+        return -1;
+    }
+    std::memcpy(f->at(leaf), value, valueSize(f->dataType));
+    return 0;
+}
+
+int qeGetSensorLeafField(const char *caller, const QeSensorField *fields, int count, QeLeaf *leaf,
+                         int fieldId, int *dataType, void **value) {
+    *dataType = 0;
+    *value = nullptr;
+    const QeSensorField *f = findField(fields, count, fieldId);
+    if (!f) {
+        qeLogWarning("%s : invalid field kind '%s'", caller, nameOf(fieldId));
+        return -1;
+    }
+    *dataType = f->dataType;
+    *value = f->at(leaf);
+    return 0;
 }
 
 int qeAddSensorObj(const QeSensorList &how, QeWorld *world, QeObj *obj) {

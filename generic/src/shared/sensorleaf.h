@@ -50,6 +50,28 @@ int qeRemoveSensorObj(const QeSensorList &how, QeObj *obj);
 // failure is only logged); nothing for a leaf without owner or world.
 void qeUnlistSensorOwner(const QeSensorList &how, const QeLeaf *leaf);
 
+// One field of a sensor leaf that events and the field API reach.
+struct QeSensorField {
+    int fieldId;               // field id (vrml.h)
+    int dataType;              // its data type: SFBool, SFTime, SFVec3f or SFRotation
+    void *(*at)(QeLeaf *leaf); // the value in a leaf (qeSensorMember)
+    int settable;              // 1 when the setter takes it
+};
+// The member of a sensor leaf record, as a table entry reaches it.
+template <class L, auto Member> void *qeSensorMember(QeLeaf *leaf) {
+    return &(static_cast<L *>(leaf)->*Member);
+}
+// The setter of a leaf by its table: the value copied in; -1 after "%s :
+// invalid field kind. '%s'" (caller, field name) for a field it does not take
+// and "%s : data type %d does not fit '%s'." for a value of another type
+// (the Java API may send one). 0.
+int qeSetSensorLeafField(const char *caller, const QeSensorField *fields, int count, QeLeaf *leaf,
+                         int fieldId, int dataType, const void *value);
+// The getter: both outputs 0, then the type and a pointer to the leaf's own
+// value; -1 after "%s : invalid field kind '%s'" for a field it lacks. 0.
+int qeGetSensorLeafField(const char *caller, const QeSensorField *fields, int count, QeLeaf *leaf,
+                         int fieldId, int *dataType, void **value);
+
 // Registers the deleters of the five sensor leaf types and the copy of the
 // TouchSensor leaf with the scene model; may be called again.
 void qeGFregisterSensorLeaves();

@@ -1,7 +1,10 @@
 // vissensor.h: the VisibilitySensor leaf (type 27). A VisibilitySensor is a
 // scene object whose first leaf is this record; the world lists such objects
 // (QeWorld::visibilitySensorObjs), and the navigation step tests each listed
-// box against the view volume.
+// box against the active camera's view volume, taken afresh each step: a box
+// that comes into view sends enterTime and isActive TRUE, one that leaves it
+// exitTime and isActive FALSE; nothing while it stays as it was. A disabled
+// sensor keeps its state and sends nothing.
 //
 // The leaf belongs to its object; the world's list holds the object and owns
 // nothing, so deleting the leaf takes its object off the list.
@@ -12,6 +15,7 @@
 
 #include <cstdint>
 
+struct QeNode;
 struct QeObj;
 struct QeWorld;
 
@@ -54,3 +58,19 @@ int qeGFaddVisibilitySensor(QeWorld *world, QeObj *obj);
 // Takes the object out of its world's list: 0, or -1 after "%s: inconsistent
 // slist".
 int qeGFremoveVisibilitySensor(QeObj *obj);
+
+// Tests every sensor of the world's list against the view volume, in list
+// order, all of them even after a failure: 0, or -1 when any test failed
+// ("invokeVisibilitySensor can not get current view volume" when the camera
+// gives none; a failed sending "invokeVisibilitySensor : fail to create and
+// route events.").
+int qeGFinvokeVisibilitySensor(QeWorld *world);
+
+// Setter and getter by field id (node type 76) on the object's first leaf:
+// center and size (the box follows) and enabled are set; the getter also
+// gives enterTime, exitTime and isActive. Failures as sensorleaf.h's table
+// access says.
+int qeGFsetVisibilitySensorField(QeNode *node, int fieldId, int dataType, void *value);
+int qeGFgetVisibilitySensorField(QeNode *node, int fieldId, int *dataType, void **value);
+// Registers the two in the field table (nodefield.h); the table's answer.
+int qeGFregisterVisibilitySensorFieldAccess();

@@ -16,6 +16,7 @@
 #include "objtrans.h"
 #include "person.h"
 #include "pref.h"
+#include "proxsensor.h"
 #include "qealloc.h"
 #include "qediri.h"
 #include "qeflags.h"
@@ -628,7 +629,12 @@ static void registerNavigation() {
         qeNavGetMoveStatus(&moving, &gliding);
         return moving;
     };
+    // Leaving a world ends the ProximitySensors the user is in.
+    nav.exitProximitySensors = [](QeWorld *world) { qeGFexitProximitySensors(world); };
     qeSetMainServices(&nav);
+    QeNavServices steps{};
+    steps.getKeyStateArray = qeGetKeyStateArray;
+    qeNavSetServices(&steps);
     QeWT3DServices view{};
     // While a world loads the camera moves freely, through walls.
     view.navWhileLoading = [] {

@@ -4,10 +4,12 @@
 #include "framerun_fake.h"
 #include "history.h"
 #include "instance.h"
+#include "navctx.h"
 #include "npentry.h"
 #include "pref.h"
 #include "qealloc.h"
 #include "qemain.h"
+#include "qemainev.h"
 #include "qemainsvc.h"
 #include "qemainpanel.h"
 #include "qethread.h"
@@ -89,6 +91,21 @@ TEST(StartUp, TheFrameAsksTheNavigationWhetherItMovesOnItsOwn) {
     EXPECT_EQ(qeMainSvc().navGetMoveStatus(), 0); // no world, nothing moves
     qeSetMainServices(nullptr);
     qeSetFrameServices(nullptr);
+}
+
+// Navigation reads the keys the keyboard and the navigation bar set, and
+// leaving a world ends its ProximitySensors: the production parts, not the
+// do-nothing defaults.
+TEST(StartUp, NavigationReadsTheKeysAndLeavingAWorldEndsItsProximitySensors) {
+    qeSetMainServices(nullptr);
+    qeNavSetServices(nullptr);
+    const auto fallback = qeMainSvc().exitProximitySensors;
+    qeMainRegisterFrame();
+    EXPECT_NE(qeMainSvc().exitProximitySensors, fallback);
+    EXPECT_EQ(qeNavServices().getKeyStateArray, qeGetKeyStateArray);
+    qeSetMainServices(nullptr);
+    qeSetFrameServices(nullptr);
+    qeNavSetServices(nullptr);
 }
 
 TEST(StartUp, AFailedCoreStartEndsItThereIsReportedAndOnlyItsStepsAreUndone) {

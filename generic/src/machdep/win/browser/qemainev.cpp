@@ -216,6 +216,13 @@ void qeInputKeyUp(QeInstance *inst, int key) {
     inst->keyState[key] = static_cast<uint8_t>(inst->keyState[key] & ~0x80);
 }
 
+void qeGetKeyStateArray(uint8_t keys[256]) {
+    if (!keys) return;
+    const QeInstance *inst = qeGetCurrentInstance();
+    for (int i = 0; i < 256; ++i)
+        keys[i] = inst ? inst->keyState[i] : 0;
+}
+
 void qeMainSetTurnPreset(QeInstance *inst, int preset) {
     if (!inst) return;
     static const struct {

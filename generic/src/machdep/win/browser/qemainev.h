@@ -3,6 +3,8 @@
 // buttons (as held keys) and the tool bar's buttons.
 #pragma once
 
+#include <cstdint>
+
 struct QeInstance;
 struct QeWTComponent;
 struct QeWTEvent;
@@ -17,6 +19,10 @@ int qeMainToolButton(QeWTComponent *button, QeWTEvent *event);
 // in the instance's key state.
 void qeInputKeyDown(QeInstance *inst, int key);
 void qeInputKeyUp(QeInstance *inst, int key);
+// Copies the current instance's 256 key bytes (bit 0x80: held), which the
+// keyboard and the navigation panel's buttons set, for navigation; all 0
+// without an instance.
+void qeGetKeyStateArray(uint8_t keys[256]);
 // Sets the instance's turn preset: 0 a full turn (36 steps of 10 degrees), 1
 // a quarter turn left (9 of 10), 2 a quarter turn right (9 of -10).
 void qeMainSetTurnPreset(QeInstance *inst, int preset);

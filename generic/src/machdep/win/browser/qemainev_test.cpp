@@ -171,6 +171,10 @@ TEST_F(Events, NavigationButtonsHoldTheirKeys) {
 
     EXPECT_EQ(raise(left, QE_WT_EV_PRESS), 1);
     EXPECT_EQ(inst->keyState[37], 0x81);
+    uint8_t keys[256] = {};
+    qeGetKeyStateArray(keys); // what navigation reads: the current instance's bytes
+    EXPECT_EQ(keys[37], 0x81);
+    EXPECT_EQ(keys[38], 0x00); // released
     EXPECT_EQ(raise(left, QE_WT_EV_RELEASE), 1);
     EXPECT_EQ(raise(slide, QE_WT_EV_PRESS), 1);
     EXPECT_EQ(inst->keyState[17], 0x81);

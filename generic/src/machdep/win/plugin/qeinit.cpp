@@ -15,12 +15,14 @@
 #include "pfkeyword.h"
 #include "pfstandin.h"
 #include "pref.h"
+#include "proxsensor.h"
 #include "qedict.h"
 #include "qeflags.h"
 #include "qehook.h"
 #include "qescript.h"
 #include "timesensor.h"
 #include "touchsensor.h"
+#include "vissensor.h"
 #include "wwwanchor.h"
 
 namespace {
@@ -39,6 +41,8 @@ void registerModules() {
     qeGFregisterSoundFieldAccess();
     qeGFregisterTimeSensorFieldAccess();
     qeGFregisterTouchSensorFieldAccess();
+    qeGFregisterProximitySensorFieldAccess();
+    qeGFregisterVisibilitySensorFieldAccess();
     qeGFregisterObjectFieldAccess();
     qeInitCameraModule();
     // The core keeps font codes; the words that name them are the reader's.

@@ -69,6 +69,9 @@ void qeNavSetServices(const QeNavServices *s) {
     }
     if (s->applyVirtualTrackball) services.applyVirtualTrackball = s->applyVirtualTrackball;
     if (s->updateNavSwitchMenu) services.updateNavSwitchMenu = s->updateNavSwitchMenu;
+    if (s->getKeyStateArray) services.getKeyStateArray = s->getKeyStateArray;
+    if (s->alertCollision) services.alertCollision = s->alertCollision;
+    if (s->castRay) services.castRay = s->castRay;
 }
 
 const QeNavServices &qeNavServices() {

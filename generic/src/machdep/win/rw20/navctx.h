@@ -95,6 +95,17 @@ struct QeNavServices {
     // mode 0 the object, 1 its topmost ancestor, 2 the whole world. [-1]
     int (*applyVirtualTrackball)(int mode, float scale, QeObj *obj, int x0, int y0, int x1, int y1);
     void (*updateNavSwitchMenu)(); // the collision and walk items of the menus
+    // The current instance's 256 key bytes (bit 0x80: held), which the
+    // keyboard and the navigation panel's buttons set. [all 0]
+    void (*getKeyStateArray)(uint8_t keys[256]);
+    // Feedback of a collision of the user: 1 sliding along a wall, 0
+    // stopped. [nothing]
+    void (*alertCollision)(int strong);
+    // The scene ray the step casts from p0 towards p1 within limit (-1.0
+    // none): 1 with the object and point hit, leaving the normal of a face
+    // hit for qeGetLastHitFaceNormal; else 0. [the world's ray pick]
+    int (*castRay)(QeWorld *world, const QeSFVec3f *p0, const QeSFVec3f *p1, float limit,
+                   QeObj **hitObj, QeSFVec3f *hit);
 };
 // Takes over the non-null members; null restores every default.
 void qeNavSetServices(const QeNavServices *services);

@@ -2,7 +2,12 @@
 #include "navstep.h"
 
 #include "camera.h"
+#include "cascade.h"
+#include "collide.h"
+#include "event.h"
 #include "frametime.h"
+#include "intersect.h"
+#include "proxsensor.h"
 #include "qeclock.h"
 #include "instance.h"
 #include "navctx.h"
@@ -10,6 +15,10 @@
 #include "qert.h"
 #include "qethread.h"
 #include "raypick.h"
+#include "timesensor.h"
+#include "vissensor.h"
+#include "vrml.h"
+#include "window.h"
 #include "world.h"
 
 #include <algorithm>
@@ -73,6 +82,15 @@ int64_t msSince(const QeFtime &t) {
 // is taken here unless the caller holds it.
 int castSegment(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, float limit,
                 QeObj **hitObj, QeSFVec3f *hit, float *dy) {
+    if (qeNavServices().castRay) {
+        QeSFVec3f point{};
+        QeObj *obj = nullptr;
+        if (!qeNavServices().castRay(world, &p0, &p1, limit, &obj, &point)) return 0;
+        if (hitObj) *hitObj = obj;
+        if (hit) *hit = point;
+        if (dy) *dy = point.y - p0.y;
+        return 1;
+    }
     float best = limit;
     QeLeaf *leaf = nullptr;
     int index = 0;
@@ -86,6 +104,128 @@ int castSegment(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, float 
     if (hit) *hit = point;
     if (dy) *dy = point.y - p0.y;
     return 1;
+}
+
+// ---- moves against the scene ----
+
+void alert(int strong) {
+    if (qeNavServices().alertCollision) qeNavServices().alertCollision(strong);
+}
+
+// What a move of the body needs to know of the step's state.
+struct Move {
+    QeObj *body;      // what moves
+    int32_t autoKind; // the automatic motion under way
+    int stepCheck;    // the floor under the end of the move is followed
+};
+
+// A move along the moving object's own axes turned into world coordinates.
+// In free navigation the turns go to the active camera even when the person
+// is what moves, so the camera's axes say where "forward" is; a camera looks
+// along minus its z axis, hence x and z mirrored.
+void alongAxes(QeWorld *world, QeObj *body, QeObj *camera, QeSFVec3f *v) {
+    QeInstance *inst = world->instance ? world->instance : qeGetCurrentInstance();
+    QeObj *turned = inst && inst->freeNavigation ? camera : body;
+    if (turned == camera || turned == defaultCameraOf(world)) {
+        v->x = -v->x;
+        v->z = -v->z;
+    }
+    QeRotateTrans wrt;
+    getQeObjWRT(&wrt, turned);
+    qeVec3mulMat3Self(&wrt.r, v);
+}
+
+// The floor under the end of the move; true when it blocks the move.
+bool blockedByStep(const Move &mv, QeSFVec3f *tentative) {
+    return mv.stepCheck && qeNavFollowGround(mv.body, tentative) == 1;
+}
+
+// The face normal the last ray left, in world coordinates and horizontal,
+// turned to face the mover (p); false without one or when it is vertical.
+bool wallNormal(QeObj *hit, const QeSFVec3f &p, QeSFVec3f *n, double *d) {
+    QeSFVec3f local;
+    if (!qeGetLastHitFaceNormal(&local)) return false;
+    QeRotateTrans wrt;
+    getQeObjWRT(&wrt, hit);
+    qeVec3mulMat3(&wrt.r, &local, n);
+    n->y = 0;
+    if (qeVec3normalize(n) != 0) return false;
+    *d = qeVec3dot(n, &p);
+    if (*d > 0) {
+        *n = {-n->x, -n->y, -n->z};
+        *d = -*d;
+    }
+    return true;
+}
+
+enum { MAX_SLIDES = 10 };
+
+// A horizontal move against the walls: it ends 0.6 before a wall met head-on
+// (or one without a face normal), slides along one met at a glancing angle,
+// and follows the floor at its end. False when the move is cancelled.
+bool collideWithWalls(const Move &mv, QeSFVec3f *v) {
+    const QeSFVec3f c = positionOf(activeCameraOf(mv.body));
+    for (int count = 0;; ++count) {
+        QeSFVec3f p{v->x, 0, v->z};
+        QeSFVec3f tentative = p;
+        qeClearLastHitFaceNormal();
+        QeObj *o = nullptr;
+        QeSFVec3f q{};
+        if (!qeNavCastRay(mv.body, &p, 100.0f, &o, &q, nullptr)) {
+            blockedByStep(mv, &tentative);
+            *v = tentative;
+            return true;
+        }
+        const float gap2 = (q.x - c.x) * (q.x - c.x) + (q.z - c.z) * (q.z - c.z) - 0.36f;
+        if (v->x * v->x + v->z * v->z < gap2) { // ends short of the wall
+            if (blockedByStep(mv, &tentative)) return false;
+            *v = tentative;
+            return true;
+        }
+        qeVec3normalize(&p);
+        QeSFVec3f n{};
+        double d = 0;
+        const bool faced = wallNormal(o, p, &n, &d); // before events may cast rays of their own
+        qeNavSendCollideTime(o);
+        tentative = {q.x - c.x - 0.6f * p.x, 0, q.z - c.z - 0.6f * p.z};
+        if (faced && std::fabs(d) < 1e-5) return false; // parallel to the wall
+        if (!faced || std::fabs(d) > 0.7) {             // head-on: stop before it
+            if (blockedByStep(mv, &tentative)) return false;
+            alert(0);
+            *v = tentative;
+            return true;
+        }
+        // Glancing: the move loses its part into the wall and goes on along it.
+        const double s = n.x * v->x + n.z * v->z;
+        tentative = {float(v->x - s * n.x), 0, float(v->z - s * n.z)};
+        if (blockedByStep(mv, &tentative)) return false;
+        *v = tentative;
+        alert(1);
+        if (count >= MAX_SLIDES) {
+            alert(0);
+            return false;
+        }
+    }
+}
+
+// A vertical move of a walking body: rising stops 0.4 below a ceiling,
+// sinking stops on a floor an eye height below.
+void collideVertically(QeObj *body, QeSFVec3f *v) {
+    const float h = qeNavGetEyeHeight(body);
+    const QeSFVec3f c = positionOf(activeCameraOf(body));
+    const QeSFVec3f p{0, v->y >= 0 ? v->y + 0.4f : v->y - h, 0};
+    QeObj *o = nullptr;
+    QeSFVec3f q{};
+    if (!qeNavCastRay(body, &p, 1.0f, &o, &q, nullptr)) return;
+    if (p.y >= 0) {
+        const float room = std::fabs(q.y - c.y) - 0.4f;
+        if (room >= std::fabs(v->y)) return;
+        v->y = (q.y - c.y) - 0.4f;
+    } else {
+        v->y = 0;
+    }
+    alert(0);
+    qeNavSendCollideTime(o);
 }
 
 // The context's values one step works from, read under its lock.
@@ -173,43 +313,135 @@ void autoMotion(QeNaviContext *c, const StepView &s, QeObj *body, QeObj *camera,
     }
 }
 
+// ---- keys ----
+
+// The arrow keys (Shift and Control are the window layer's).
+enum : int { VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
+
+bool held(const uint8_t *keys, int vk) {
+    return (keys[vk] & 0x80) != 0;
+}
+
+// The arrow keys as the context's speeds (the navigation panel's buttons
+// press the same keys): the mode they ask for, or m when none is held; the
+// tilt they ask for goes to *tiltDelta. A key held past the threshold time
+// speeds up with the holding time. Called under the context's lock.
+int applyKeys(QeNaviContext *c, const QeWorld *world, const uint8_t *keys, int m,
+              float *tiltDelta) {
+    *tiltDelta = 0;
+    if (!held(keys, VK_LEFT) && !held(keys, VK_UP) && !held(keys, VK_RIGHT) &&
+        !held(keys, VK_DOWN)) {
+        c->keysHeld = 0;
+        return m;
+    }
+    double heldMs = 0;
+    if (!c->keysHeld) {
+        c->keysHeld = 1;
+        qeGetCurrentFtime(&c->keyHoldStart);
+    } else {
+        heldMs = double(msSince(c->keyHoldStart));
+    }
+    const double ratio = heldMs / c->accelThresholdTime;
+    const double factor = ratio > 1.0 ? ratio : 1.0;
+    if (held(keys, VK_SHIFT))
+        m = held(keys, VK_CONTROL) ? QE_NAV_PAN : QE_NAV_SLIDE;
+    else
+        m = QE_NAV_WALK;
+    const float v = float(world->navigationSpeed * (c->autoKind != 0 ? 2.0 : 1.0) * factor);
+    c->forwardSpeed = c->turnSpeed = c->turnAngle = 0;
+    if (held(keys, VK_LEFT)) c->turnSpeed = v, c->turnAngle = 3 * v;
+    if (held(keys, VK_RIGHT)) c->turnSpeed = -v, c->turnAngle = -3 * v;
+    if (held(keys, VK_UP)) c->forwardSpeed = v, *tiltDelta -= 2;
+    if (held(keys, VK_DOWN)) c->forwardSpeed = -v, *tiltDelta += 2;
+    return m;
+}
+
+// ---- the step ----
+
+// Idle with walking on: the body sinks onto the floor under it, at most an
+// eye height a step; it never rises here.
+void followGroundIdle(QeObj *body) {
+    const float h = qeNavGetEyeHeight(body);
+    const QeSFVec3f down{0, -h, 0};
+    float dy = 0;
+    if (!qeNavCastRay(body, &down, 2.0f, nullptr, nullptr, &dy) &&
+        !qeNavCastRay(body, &down, -1.0f, nullptr, nullptr, &dy))
+        return;
+    const float g = h + dy;
+    if (g < 0) translate(body, {0, std::max(g, -h), 0}, QE_COORD_WORLD);
+}
+
+// The person against the solid objects of its world; their handlers hear of it.
+void collidePerson(QeObj *body) {
+    int stop = 0;
+    const bool lock = !qeHoldsRenderLock();
+    if (lock) qeLockRender();
+    qeCollideObjWithWorld(body, 1, 1, &stop);
+    if (lock) qeUnlockRender();
+}
+
+void runSensors(QeInstance *inst, QeWorld *world) {
+    if (inst->loadState != 2) return;
+    qeGFinvokeProximitySensor(world);
+    qeGFinvokeVisibilitySensor(world);
+}
+
+// Starts the step in the context: the time it stands for, the keys, a panel
+// turn, the tilt of a slide; user input ends a glide. False when navigation
+// is off.
+bool beginStep(QeNaviContext *c, QeInstance *inst, QeWorld *world, StepView *s, int *m) {
+    uint8_t keys[256] = {};
+    if (qeNavServices().getKeyStateArray) qeNavServices().getKeyStateArray(keys);
+    Hold hold(c->lock);
+    // Speeds are per second of the time between steps: the view draws only
+    // when something changed, so its frame period does not tell it. A stalled
+    // window (or the first step) counts at most a second.
+    const uint64_t now = qeClockMs();
+    c->stepMs = c->lastStepMs ? uint32_t(std::min<uint64_t>(now - c->lastStepMs, 1000)) : 0;
+    c->lastStepMs = now;
+    if (!c->enabled) return false;
+    float tiltDelta = 0;
+    *m = applyKeys(c, world, keys, c->mode, &tiltDelta);
+    if (inst->turnSteps > 0) *m = QE_NAV_TURN;
+    if (*m == QE_NAV_SLIDE && tiltDelta != 0)
+        c->pitch = std::clamp(c->pitch + tiltDelta, -80.0f, 80.0f);
+    if (*m != QE_NAV_IDLE && *m != QE_NAV_GLIDE && c->autoKind == QE_NAV_AUTO_NONE &&
+        c->autoSteps > 0) {
+        // The user's own move ends a glide, and with it the glide's mode:
+        // left in it, later key moves would not be taken per second.
+        c->autoSteps = 0;
+        if (c->mode == QE_NAV_GLIDE) c->mode = QE_NAV_IDLE;
+    }
+    *s = {c->mode,           c->autoKind,        c->autoSteps,
+          c->targetPosition, c->targetDirection, c->forwardSpeed,
+          c->turnSpeed,      c->pitch,           c->dragDx,
+          c->dragDy,         c->overviewRadius,  c->accelThresholdTime,
+          c->walkSwitch,     c->savedPose.t.y,   inst->dragStarted,
+          inst->dragClock};
+    if (*m != QE_NAV_WALK) inst->dragStarted = 0;
+    return true;
+}
+
 void stepWorld(QeInstance *inst, QeWorld *world) {
-    if (world->navigationType == 1 || world->navigationType == 3) return;
+    if (world->navigationType == 1 || world->navigationType == 3) { // "EXAMINE", "NONE"
+        runSensors(inst, world);
+        return;
+    }
     QeNaviContext *c = world->naviContext;
     QeObj *camera = qeGetActiveCamera(world);
     if (!c || !camera || (!inst->freeNavigation && !world->personRoot)) return;
     StepView s;
-    {
-        Hold hold(c->lock);
-        // Speeds are per second of the time between steps: the view draws
-        // only when something changed, so its frame period does not tell it.
-        const uint64_t now = qeClockMs();
-        c->stepMs = c->lastStepMs ? uint32_t(std::min<uint64_t>(now - c->lastStepMs, 1000)) : 0;
-        c->lastStepMs = now;
-        if (!c->enabled) return;
-        s = {c->mode,           c->autoKind,        c->autoSteps,
-             c->targetPosition, c->targetDirection, c->forwardSpeed,
-             c->turnSpeed,      c->pitch,           c->dragDx,
-             c->dragDy,         c->overviewRadius,  c->accelThresholdTime,
-             c->walkSwitch,     c->savedPose.t.y,   inst->dragStarted,
-             inst->dragClock};
-    }
+    int m = 0;
+    if (!beginStep(c, inst, world, &s, &m)) return;
     QeObj *body = inst->freeNavigation ? camera : world->personRoot;
     const float camPitch = qeNavGetPitch(camera);
     if (camPitch != 0) qeNavLevelObject(camera);
-    int m = s.mode;
-    if (inst->turnSteps > 0) m = QE_NAV_TURN;
-    if (m != QE_NAV_IDLE && m != QE_NAV_GLIDE && s.autoKind == QE_NAV_AUTO_NONE &&
-        s.autoSteps > 0) {
-        Hold hold(c->lock);
-        c->autoSteps = s.autoSteps = 0; // the user's own move ends a glide
-    }
     if (s.autoSteps > 0) autoMotion(c, s, body, camera, camPitch);
-    if (m != QE_NAV_WALK) {
-        Hold hold(c->lock);
-        inst->dragStarted = 0;
-    }
     switch (m) {
+    case QE_NAV_IDLE:
+        if (s.autoKind == QE_NAV_AUTO_NONE && s.walkSwitch && s.autoSteps <= 0)
+            followGroundIdle(body);
+        break;
     case QE_NAV_WALK:
         walk(c, inst, s, body, camera);
         break;
@@ -231,16 +463,20 @@ void stepWorld(QeInstance *inst, QeWorld *world) {
         break;
     }
     float pitch = 0;
+    int collision = 0;
     {
         Hold hold(c->lock);
         c->pitch = std::clamp(c->pitch, -80.0f, 80.0f);
         pitch = c->pitch;
+        collision = c->collisionSwitch;
     }
     if (pitch != 0) {
         QeMat3 r;
         qeMat3fromEuler(-qeNavRadians(pitch), 0, 0, &r);
         rotate(camera, r, QE_COORD_OWN, 1);
     }
+    if (!inst->freeNavigation && collision) collidePerson(body);
+    runSensors(inst, world);
 }
 
 } // namespace
@@ -260,37 +496,77 @@ int qeNavTranslate(QeObj *, const QeSFVec3f *vector, int inWorld, int collide, i
     QeWorld *world = qeGetCurrentWorld();
     QeNaviContext *c = world ? world->naviContext : nullptr;
     QeObj *body = c ? navigationBodyOf(world) : nullptr;
-    if (!body || !vector || !qeGetActiveCamera(world)) return 0;
+    QeObj *camera = body ? qeGetActiveCamera(world) : nullptr;
+    if (!camera || !vector) return 0;
     QeSFVec3f v = *vector;
     if (v.x == 0 && v.y == 0 && v.z == 0) return 0;
-    int32_t mode = 0, autoKind = 0;
+    Move mv{body, 0, 0};
     uint32_t period = 0;
+    int32_t mode = 0;
+    bool gravityOn = false, collideOn = false;
     {
         Hold hold(c->lock);
         mode = c->mode;
-        autoKind = c->autoKind;
+        mv.autoKind = c->autoKind;
         period = c->stepMs;
+        gravityOn = gravity && c->walkSwitch && c->autoKind == QE_NAV_AUTO_NONE;
+        collideOn = collide && c->collisionSwitch &&
+                    (c->autoKind == QE_NAV_AUTO_NONE || c->autoKind == QE_NAV_AUTO_SHAKE);
     }
-    if (!inWorld) {
-        if (body == defaultCameraOf(world)) {
-            v.x = -v.x;
-            v.z = -v.z;
-        }
-        QeRotateTrans wrt;
-        getQeObjWRT(&wrt, body);
-        qeVec3mulMat3Self(&wrt.r, &v);
-    }
-    if (mode != QE_NAV_GLIDE && autoKind == QE_NAV_AUTO_NONE) {
+    mv.stepCheck = stepCheck && mv.autoKind != QE_NAV_AUTO_OVERVIEW;
+    if (!inWorld) alongAxes(world, body, camera, &v);
+    if (mode != QE_NAV_GLIDE && mv.autoKind == QE_NAV_AUTO_NONE) {
         const float f = float(period) / 1000.0f;
         v = {v.x * f, v.y * f, v.z * f};
     }
-    // collide, gravity and stepCheck ask walls and floors to stop, slide or
-    // lift the move; the body moves freely through the scene for now.
-    (void)collide;
-    (void)gravity;
-    (void)stepCheck;
-    translate(body, v, QE_COORD_WORLD);
+    if (collideOn && v.y == 0) {
+        if (!collideWithWalls(mv, &v)) return 0;
+    } else if (gravityOn) {
+        collideVertically(body, &v);
+    }
+    if (v.x != 0 || v.y != 0 || v.z != 0) translate(body, v, QE_COORD_WORLD);
     return 0;
+}
+
+int qeNavFollowGround(QeObj *obj, QeSFVec3f *v) {
+    if (!obj || !v) return 0;
+    const float h = qeNavGetEyeHeight(obj);
+    float dy = 0;
+    if (!qeNavCastRayFrom(obj, v, -h, 2.0f, nullptr, nullptr, &dy) &&
+        !qeNavCastRayFrom(obj, v, -h, -1.0f, nullptr, nullptr, &dy))
+        return 0;
+    float g = h + dy;
+    if (g < 0) g = std::max(g, -h);
+    QeObj *ceiling = nullptr;
+    float dy2 = 0;
+    if (g > 0 && qeNavCastRayFrom(obj, v, g, 2.0f, &ceiling, nullptr, &dy2) &&
+        g - (std::fabs(dy2) - 0.4f) >= 0) {
+        // Less than 0.4 of head room over the step: it blocks the move.
+        qeNavSendCollideTime(ceiling);
+        alert(0);
+        *v = {0, 0, 0};
+        return 1;
+    }
+    v->y += g;
+    return 0;
+}
+
+int qeNavSendCollideTime(QeObj *obj) {
+    for (QeObj *o = obj; o; o = o->parent) {
+        if (o->node.vrmlType != qeGEvrmlCollision) continue;
+        const int result = qeGFsendEventsWithCreateFunc(&o->node, qeNavCollideTimeEvent);
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+int qeNavCollideTimeEvent(QeNode *, QeMwEvent *event) {
+    if (!event || event->fieldId != qeGEfieldCollideTime) return -1;
+    QeFtime now;
+    qeGetCurrentFtime(&now);
+    double seconds = 0;
+    qeGFtimeToDouble(&seconds, &now);
+    return qeGFsetEventValue(event, qeGEsfTime, &seconds) == 0 ? 0 : -1;
 }
 
 void qeNavAutoMoveStep(QeObj *obj, const QeSFVec3f *target, const QeSFVec3f *direction, float keep,

@@ -4,6 +4,13 @@
 // the step and the context share: moving the body, one glide step, facing a
 // heading, the view tilt and the rays cast from the eye.
 //
+// Moves of the body meet the scene: with collision on, a horizontal move
+// stops 0.6 before a wall it meets head-on and slides along one it meets at
+// a glancing angle (Collision groups hit send collideTime); with walking on,
+// the body follows the floor, climbs low steps and stops under ceilings. The
+// step ends with the tests of the world's ProximitySensors and
+// VisibilitySensors.
+//
 // The body is the person in person mode and the active camera in free
 // navigation; the camera is always the world's active camera. A person's
 // heading is its z row; a camera looks along minus its z row. The step runs
@@ -16,6 +23,8 @@
 #include <cstdint>
 
 struct QeInstance;
+struct QeMwEvent;
+struct QeNode;
 struct QeObj;
 
 // One step of the current world.
@@ -25,11 +34,26 @@ void qeNavStep();
 void qeNavStepOf(QeInstance *inst, intptr_t argument);
 
 // Moves the world's navigation body (the person, else the default camera) by
-// v: in world coordinates when inWorld is nonzero, else along the body's own
-// axes (a camera's x and z mirrored). Outside a glide and automatic motion v
-// is taken per second and scaled by the time since the step before. 0.
+// v: in world coordinates when inWorld is nonzero, else along the axes of
+// what the turns turn (the active camera in free navigation, its x and z
+// mirrored; else the person). Outside a glide and automatic motion v is taken
+// per second and scaled by the time since the step before (at most a second).
+// collide lets walls stop or deflect it, gravity lets floors and ceilings
+// stop a vertical move, stepCheck lets the floor under its end lift or lower
+// it (each only with the context's switches on). 0.
 int qeNavTranslate(QeObj *obj, const QeSFVec3f *v, int inWorld, int collide, int gravity,
                    int stepCheck);
+// The floor under the end of a horizontal move v (from the active camera):
+// v rises onto a step or sinks towards a floor below, at most an eye height.
+// 1 when a step up would leave less than 0.4 of head room: v is zeroed and the
+// move blocked; else 0.
+int qeNavFollowGround(QeObj *obj, QeSFVec3f *v);
+// collideTime from every Collision group the object lies in, innermost first:
+// 0, or the first failed sending's result.
+int qeNavSendCollideTime(QeObj *obj);
+// Fills a route's event from collideTime with the current time (SFTime); -1
+// for a route from any other field.
+int qeNavCollideTimeEvent(QeNode *node, QeMwEvent *event);
 // One glide step of the object towards target: the horizontal distance left
 // shrinks to keep times itself, the height by (1 - keep), and the view turns
 // towards direction; keep 0 lands on the target facing direction. ground

@@ -33,3 +33,25 @@ void BM_WalkStep(benchmark::State &state) {
 BENCHMARK(BM_WalkStep);
 
 } // namespace
+
+// A walking step of a person whose way is barred by a wall, among 1,000
+// boxes: the rays of the wall test, the floor under the move and the
+// person's collision with the scene.
+void BM_WalkStepAgainstAWallAmongBoxes(benchmark::State &state) {
+    FakeNavWorld n;
+    for (int i = 0; i < 1000; ++i) {
+        const float x = float(i % 40) * 3 - 60, z = float(i / 40) * 3 - 100;
+        n.s.box(nullptr, {x, 0, z}, {x + 1, 1, z + 1});
+    }
+    n.s.box(nullptr, {-50, -1, -50}, {50, 0, 50}); // the floor
+    n.s.box(nullptr, {-5, 0, 8}, {5, 3, 8.4f});    // the wall ahead
+    n.addPerson(0, 1.6f, 9);
+    qeNavSetCollisionAndWalk(1, 1);
+    n.world()->navigationSpeed = 2;
+    n.press(0x26); // Up
+    for (auto _ : state) {
+        n.clock.advance(20);
+        qeNavStep();
+    }
+}
+BENCHMARK(BM_WalkStepAgainstAWallAmongBoxes)->Unit(benchmark::kMicrosecond);

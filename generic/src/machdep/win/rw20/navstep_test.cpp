@@ -5,8 +5,14 @@
 #include "navstep.h"
 
 #include "navctx.h"
+#include "navmouse.h"
 #include "navworld_fake.h"
+#include "nodefield_fake.h"
+#include "proxsensor.h"
+#include "route.h"
+#include "sensorleaf_fake.h"
 #include "objtrans.h"
+#include "camera.h"
 #include "qevec.h"
 #include "vrml.h"
 
@@ -219,3 +225,295 @@ TEST(NavHelpers, RaysFromTheEyeFindTheFloorAndTheGroundTest) {
 }
 
 } // namespace
+
+// ---- keys, time, walls and floors ----
+
+namespace {
+
+enum { SHIFT = 0x10, CONTROL = 0x11, LEFT = 0x25, UP = 0x26, RIGHT = 0x27, DOWN = 0x28 };
+
+// A world of the default camera at (0, 0, 10) looking along -z (free
+// navigation), steps 100 ms apart after the first, collision on, walking off.
+struct KeyWorld {
+    FakeNavWorld n;
+    explicit KeyWorld(float speed = 1.0f) {
+        n.world()->navigationSpeed = speed;
+        n.step(100); // the step before: from now on each step stands for 100 ms
+    }
+    QeSFVec3f eye() { return n.eyePose().t; }
+    // A turn of the active camera to the left.
+    void turnLeft(double degrees) {
+        QeMat3 r;
+        qeMat3fromEuler(0, degrees * M_PI / 180, 0, &r);
+        qeObjectRotate(qeGetActiveCamera(n.world()), &r, QE_COORD_OWN, 1);
+    }
+};
+
+} // namespace
+
+TEST(NavKeys, ArrowKeysWalkTurnSlideAndSpeedUpWithTheHoldingTime) {
+    KeyWorld k(2.0f);
+    QeNaviContext *c = k.n.context();
+    k.n.press(UP);
+    k.n.step(100);
+    expectNear(k.eye(), {0, 0, 9.8f}, 1e-5, "speed x 0.1 a 100 ms step");
+    k.n.step(100);
+    expectNear(k.eye(), {0, 0, 9.6f}, 1e-5, "again");
+    // Held for twice the threshold time: twice the speed.
+    c->accelThresholdTime = 10000;
+    k.n.clock.advance(19800);
+    k.n.step(100);
+    EXPECT_FLOAT_EQ(c->forwardSpeed, 4.0f);
+    k.n.release(UP);
+    k.n.step(100);
+    EXPECT_EQ(c->keysHeld, 0);
+
+    k.n.press(LEFT); // turnAngle 3v a step
+    k.n.step(100);
+    EXPECT_FLOAT_EQ(c->turnAngle, 6.0f);
+    const QeSFVec3f look = lookOf(k.n.eyePose());
+    EXPECT_NEAR(std::atan2(-look.x, -look.z) * 180 / M_PI, 6.0, 1e-3);
+    k.n.release(LEFT);
+
+    // Shift and Up: the slide mode, tilting up 2 degrees a step.
+    k.n.press(SHIFT);
+    k.n.press(UP);
+    const QeSFVec3f before = k.eye();
+    k.n.step(100);
+    k.n.step(100);
+    EXPECT_FLOAT_EQ(c->pitch, -4.0f);
+    expectNear(k.eye(), before, 1e-5, "a slide without sideways speed");
+}
+
+TEST(NavKeys, AKeyEndsAGlideAndAStalledStepCountsOneSecond) {
+    KeyWorld k;
+    QeNaviContext *c = k.n.context();
+    const QeSFVec3f target{20, 0, 10}, facing{1, 0, 0};
+    qeNavSetAutoMove(qeGetActiveCamera(k.n.world()), &target, &facing);
+    k.n.press(DOWN);
+    k.n.step(100);
+    EXPECT_EQ(c->autoSteps, 0);
+    expectNear(k.eye(), {0, 0, 10.1f}, 1e-5, "backwards, not gliding");
+    k.n.release(DOWN);
+    k.n.step(100);
+    k.n.press(DOWN); // pressed anew: no holding time to speed it up
+    k.n.step(4000000); // a window stalled for over an hour
+    expectNear(k.eye(), {0, 0, 11.1f}, 1e-4, "a second's walk");
+}
+
+TEST(NavKeys, InFreeNavigationAPersonWalksWhereTheCameraLooks) {
+    FakeNavWorld n;
+    n.addPerson(0, 1.5f, 10);
+    n.instance()->freeNavigation = 1; // turns go to the camera, moves to the person
+    n.step(100);
+    n.instance()->turnSteps = 9;
+    n.instance()->turnAngle = 10;
+    for (int i = 0; i < 9; ++i)
+        n.step(100);
+    n.press(UP);
+    n.step(1000);
+    expectNear(n.eyePose().t, {-1, 1.5f, 10}, 1e-4, "along the new view, to the left");
+}
+
+TEST(NavWalls, AWallStopsAHeadOnWalkAndDeflectsAGlancingOne) {
+    struct Case {
+        float startZ, yaw, speed; // camera at (0, 0, startZ) turned left by yaw, keys' speed
+        QeSFVec3f end;
+        std::vector<int> alerts;
+    };
+    const Case cases[] = {
+        {0.8f, 0, 0, {0, 0, 0.8f}, {}},   // no speed: no move, no alert
+        {3.0f, 0, 10, {0, 0, 2.0f}, {}},  // short of the wall
+        {0.8f, 0, 10, {0, 0, 0.6f}, {0}}, // head-on: 0.6 before the wall
+        {0.8f,
+         40,
+         10,
+         {-0.28561f, 0, 0.45963f},
+         {0}},                                 // |cos| 0.77: head-on, 0.6 short along the view
+        {2.0f, 60, 40, {-3.4641f, 0, 2}, {1}}, // 60 degrees: slides along
+    };
+    for (const Case &k : cases) {
+        KeyWorld w(k.speed);
+        w.n.s.box(nullptr, {-50, -5, -1}, {50, 5, 0}); // the wall's face at z = 0
+        FakeShapeWorld::move(qeGetActiveCamera(w.n.world()), 0, 0, k.startZ);
+        w.turnLeft(k.yaw);
+        w.n.press(UP);
+        w.n.step(100);
+        expectNear(w.eye(), k.end, 1e-4, "end");
+        EXPECT_EQ(w.n.alerts, k.alerts) << k.startZ << " " << k.yaw;
+    }
+}
+
+TEST(NavWalls, AMoveAlongAWallIsCancelledAndElevenSlidesEndTheStep) {
+    KeyWorld k(10);
+    k.n.fakeRays();
+    // Every ray meets a wall 0.1 ahead whose normal is given.
+    QeSFVec3f normal{0, 0, 1};
+    k.n.rays = [&](const QeSFVec3f &p0, const QeSFVec3f &p1, QeSFVec3f *hit, QeSFVec3f *n,
+                   bool *faced) {
+        QeSFVec3f d{p1.x - p0.x, 0, p1.z - p0.z};
+        qeVec3normalize(&d);
+        *hit = {p0.x + 0.1f * d.x, p0.y, p0.z + 0.1f * d.z};
+        *n = normal;
+        *faced = true;
+        return 1;
+    };
+    k.turnLeft(90); // walking along -x, the wall's normal across
+    k.n.press(UP);
+    k.n.step(100);
+    expectNear(k.eye(), {0, 0, 10}, 1e-6, "parallel: cancelled");
+    EXPECT_TRUE(k.n.alerts.empty());
+    // Now every ray meets a wall at 60 degrees to it: each slide meets another.
+    k.n.rays = [](const QeSFVec3f &p0, const QeSFVec3f &p1, QeSFVec3f *hit, QeSFVec3f *n,
+                  bool *faced) {
+        QeSFVec3f d{p1.x - p0.x, 0, p1.z - p0.z};
+        qeVec3normalize(&d);
+        *hit = {p0.x + 0.1f * d.x, p0.y, p0.z + 0.1f * d.z};
+        const float c = 0.5f, s = 0.8660254f;
+        *n = {-(c * d.x - s * d.z), 0, -(c * d.z + s * d.x)};
+        *faced = true;
+        return 1;
+    };
+    k.n.step(100);
+    expectNear(k.eye(), {0, 0, 10}, 1e-6, "eleven slides: cancelled");
+    std::vector<int> expected(11, 1);
+    expected.push_back(0);
+    EXPECT_EQ(k.n.alerts, expected);
+}
+
+TEST(NavWalls, ACollisionGroupHitSendsCollideTime) {
+    KeyWorld k(10);
+    k.n.clock.set(1000400);
+    k.n.context()->lastStepMs = k.n.clock.now();
+    QeObj *group = k.n.s.group(qeGEvrmlCollision);
+    k.n.s.box(group, {-50, -5, -1}, {50, 5, 0});
+    FakeFieldAccess access{qeGEvrmlTimeSensor};
+    std::vector<double> got;
+    access.onSet = [&](const FakeFieldSet &set) {
+        if (set.fieldId == qeGEfieldStartTime) got.push_back(*static_cast<double *>(set.value));
+        return 0;
+    };
+    QeNode timer{};
+    timer.vrmlType = qeGEvrmlTimeSensor;
+    timer.world = k.n.world();
+    const QeRoute r{nullptr, qeGEfieldCollideTime, &timer, nullptr, qeGEfieldStartTime, qeGEsfTime};
+    ASSERT_EQ(qeGFcopyAndAddRoute(&group->node.routes, &r), 0);
+    FakeShapeWorld::move(qeGetActiveCamera(k.n.world()), 0, 0, 3.0f);
+    k.n.press(UP);
+    k.n.step(100); // short of the wall: nothing sent
+    EXPECT_TRUE(got.empty());
+    FakeShapeWorld::move(qeGetActiveCamera(k.n.world()), 0, 0, 0.8f);
+    k.n.clock.set(1000500);
+    k.n.context()->lastStepMs = 1000400;
+    qeNavStep(); // the hit at {1000, 500}
+    EXPECT_EQ(got, std::vector<double>{1000.5});
+    qeGFclearQeNode(&timer);
+}
+
+// A person of eye height 1.6 (its body's box reaches 1.6 below the eye),
+// walking on, over a floor whose top is at y = 0.
+struct GroundWorld {
+    FakeNavWorld n;
+    GroundWorld(float eyeY, int collision) {
+        n.s.box(nullptr, {-50, -1, -50}, {50, 0, 50});
+        n.addPerson(0, eyeY, 10);
+        n.s.box(n.person, {-0.3f, -1.6f, -0.3f}, {0.3f, 0, 0.3f});
+        n.world()->navigationSpeed = 1;
+        qeNavSetCollisionAndWalk(collision, 1);
+    }
+    float eyeY() { return n.eyePose().t.y; }
+};
+
+TEST(NavGround, WalkingClimbsLowStepsUnlessTheHeadRoomIsShort) {
+    struct Case {
+        int collision;
+        float ceiling; // bottom of a ceiling over the step, 0 for none
+        QeSFVec3f eye;
+    };
+    const Case cases[] = {
+        {1, 0, {0, 1.9f, 9.9f}},    // climbed in the same step
+        {1, 2.1f, {0, 1.6f, 10}},   // 0.2 head room: the whole move blocked
+        {1, 2.4f, {0, 1.9f, 9.9f}}, // 0.5: climbed
+        {0, 0, {0, 1.6f, 9.9f}},    // collision off: no step-up
+    };
+    for (const Case &k : cases) {
+        GroundWorld g(1.6f, k.collision);
+        g.n.s.box(nullptr, {-5, 0, -5}, {5, 0.3f, 9.95f}); // the step, 0.3 high
+        if (k.ceiling > 0) g.n.s.box(nullptr, {-5, k.ceiling, -5}, {5, k.ceiling + 1, 9.95f});
+        g.n.press(UP);
+        g.n.step(100);
+        expectNear(g.n.eyePose().t, k.eye, 1e-4, "eye");
+        EXPECT_EQ(g.n.alerts, k.ceiling == 2.1f ? std::vector<int>{0} : std::vector<int>{});
+    }
+}
+
+TEST(NavGround, AnIdlePersonFallsAnEyeHeightAStepOntoTheFloor) {
+    GroundWorld g(6.6f, 1); // feet 5 above the floor
+    std::vector<float> falls;
+    for (int i = 0; i < 5; ++i) {
+        const float before = g.eyeY();
+        g.n.step(100);
+        falls.push_back(before - g.eyeY());
+    }
+    const float expected[] = {1.6f, 1.6f, 1.6f, 0.2f, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(falls[i], expected[i], 1e-4) << i;
+}
+
+TEST(NavGround, RisingStopsUnderACeiling) {
+    GroundWorld g(1.6f, 1);
+    g.n.s.box(nullptr, {-50, 2.6f, -50}, {50, 3, 50});
+    g.n.world()->navigationSpeed = 10;
+    g.n.press(SHIFT);
+    g.n.press(CONTROL);
+    g.n.press(UP); // pan up a unit a step
+    g.n.step(100);
+    EXPECT_NEAR(g.eyeY(), 2.2f, 1e-4);
+    EXPECT_EQ(g.n.alerts, std::vector<int>{0});
+}
+
+TEST(NavSensors, AnExamineWorldMovesNothingButItsSensorsRunOnceLoaded) {
+    struct Case {
+        int type;      // navigation type
+        int loadState; // of the instance
+        int entered;   // the sensor saw the viewer
+    };
+    const Case cases[] = {{1, 2, 1}, {3, 2, 1}, {1, 3, 0}, {0, 2, 1}};
+    for (const Case &k : cases) {
+        FakeSensorDeleters deleters; // the leaf goes with its object
+        KeyWorld w(10);
+        QeObj *obj = w.n.s.group(qeGEvrmlProximitySensor);
+        QeProximitySensor *leaf = qeGFnewQeProximitySensor();
+        qeGFinitQeProximitySensor(leaf, {0, 0, 10}, {2, 2, 2}, 1);
+        w.n.s.withLeaf(obj, leaf);
+        ASSERT_EQ(qeGFaddProximitySensor(w.n.world(), obj), 0);
+        w.n.world()->navigationType = k.type;
+        w.n.instance()->loadState = k.loadState;
+        w.n.press(UP);
+        w.n.step(100);
+        EXPECT_EQ(leaf->isActive, k.entered) << k.type << " " << k.loadState;
+        EXPECT_NEAR(w.eye().z, k.type == 0 ? 9 : 10, 1e-5);
+    }
+}
+
+TEST(NavWalls, ADragWalksAPersonUpToAWallAndStops) {
+    FakeNavWorld n;
+    n.s.box(nullptr, {-10, -5, -5.1f}, {10, 5, -4.9f}); // its front face at z = -4.9
+    n.addPerson(0, 1.6f, 10);
+    n.step(100);
+    qeNavButtonDown(nullptr, 0, 64, 64, 0);
+    qeNavMouseMove(nullptr, 64, -236);
+    const float speed = n.context()->forwardSpeed;
+    ASSERT_GT(speed, 0);
+    float z = n.eyePose().t.z;
+    n.step(100);
+    EXPECT_NEAR(z - n.eyePose().t.z, speed * 0.1f, 1e-4); // a tenth of the speed a step
+    for (int i = 0; i < 100; ++i)
+        n.step(100);
+    EXPECT_NEAR(n.eyePose().t.z, -4.3f, 1e-3); // at rest 0.6 before the wall
+    ASSERT_FALSE(n.alerts.empty());
+    EXPECT_EQ(n.alerts.back(), 0);
+    z = n.eyePose().t.z;
+    n.step(100);
+    EXPECT_FLOAT_EQ(n.eyePose().t.z, z);
+}
