@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,6 +118,29 @@ TEST_F(Block, ATabThatFitsBecomesABlank) {
     EXPECT_STREQ(block->first->text, "a b");
     EXPECT_EQ(qeWFgetTextBlockHeight(block), style->lineHeight);
     EXPECT_GT(qeWFgetTextBlockWidest(block), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The shadowed style's pattern brush paints the background colour through
+// every one of its set bits: eight rows of 0xFF.
+TEST(TextStyle, ThePatternBrushPaintsTheBackgroundThroughItsRows) {
+    QeTextStyle *style = qeWFcreateTextStyle("Arial", 14, 0x000000, 0xFFFFFF, QE_TEXT_PATTERN);
+    ASSERT_NE(style, nullptr);
+    std::vector<uint32_t> pixels(16 * 16, 0xFF000000u);
+    QeDC *dc = qeWinCreatePixelDC(pixels.data(), 16, 16, 16);
+    SelectObject(dc, qeWFgetTextStyleBrush(style));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SetBkColor(dc, 0x336699);
+    Rectangle(dc, 0, 0, 17, 17);
+    int painted = 0;
+    for (uint32_t p : pixels)
+        painted += (p & 0xFFFFFF) == 0x336699u;
+    EXPECT_EQ(painted, 16 * 16);
+    qeWinDeletePixelDC(dc);
+    qeWFdeleteTextStyle(style);
 }
 
 } // namespace

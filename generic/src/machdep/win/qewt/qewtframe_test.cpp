@@ -87,3 +87,12 @@ TEST_F(Frame, ActivationIsTold) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Frame, TheMessageLoopEndsWithTheQuitCode) {
+    PostQuitMessage(7);
+    EXPECT_EQ(qeUFrunMessageLoopWT(), 7);
+}
+
+} // namespace
