@@ -29,6 +29,7 @@ const SystemClass systemClasses[] = {
     {"button", qeWinButtonProc},
     {"edit", qeWinEditProc},
     {"#32768", qeWinMenuProc}, // a menu's popup window
+    {"scrollbar", qeWinScrollProc},
 };
 
 bool findClass(const char *name, ClassEntry *out) {
@@ -474,6 +475,34 @@ HWND qeWinCreateTopLevel(QeWinDisplay *d, const char *className, const char *tit
     return w;
 }
 
+void PostQuitMessage(int code) {
+    if (QeWinDisplay *d = qeWinKnownDisplay()) {
+        d->quitCode = code;
+        d->quitPosted = true;
+    }
+}
+
+int GetMessageA(MSG *msg, HWND, unsigned, unsigned) {
+    QeWinDisplay *d = qeWinKnownDisplay();
+    if (!d || !msg) return -1;
+    while (!d->quitPosted) {
+        qeWinPump(d, qeWinClockMs());
+        if (!d->quitPosted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    d->quitPosted = false;
+    *msg = {nullptr, WM_QUIT, WPARAM(d->quitCode), 0, uint32_t(qeWinClockMs()), d->cursor};
+    return 0;
+}
+
+int TranslateMessage(const MSG *) {
+    return 0;
+}
+
+LRESULT DispatchMessageA(const MSG *msg) {
+    if (!msg || !qeWinAlive(msg->hwnd)) return 0;
+    return msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
 int qeWinPump(QeWinDisplay *d, uint64_t nowMs) {
     if (!d) return 0;
     d->pumpThread = std::this_thread::get_id();
@@ -719,6 +748,12 @@ int IsWindowEnabled(HWND hwnd) {
     return qeWinAlive(hwnd) && !hwnd->disabled ? 1 : 0;
 }
 
+int IsZoomed(HWND hwnd) {
+    if (!qeWinAlive(hwnd) || hwnd->parent) return 0;
+    const QeWinDisplay *d = hwnd->display;
+    return hwnd->width >= d->screenWidth && hwnd->height >= d->screenHeight ? 1 : 0;
+}
+
 int IsWindowVisible(HWND hwnd) {
     for (HWND w = hwnd; w; w = w->parent)
         if (!qeWinAlive(w) || !w->visible) return 0;
@@ -903,7 +938,14 @@ QeDC *GetDC(HWND hwnd) {
     return qeWinAlive(hwnd) ? newDC(hwnd) : nullptr;
 }
 
-int ReleaseDC(HWND, QeDC *dc) {
+QeDC *GetWindowDC(HWND hwnd) {
+    return GetDC(hwnd);
+}
+
+int ReleaseDC(HWND hwnd, QeDC *dc) {
+    // Drawn outside of painting: the picture goes to the screen at the next pump.
+    if (dc && qeWinAlive(hwnd))
+        if (HWND top = qeWinTopOf(hwnd)) top->changed = true;
     delete dc;
     return 1;
 }

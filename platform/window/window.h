@@ -59,7 +59,10 @@ enum : unsigned {
     WM_PAINT = 0x000F,
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
+    WM_ACTIVATEAPP = 0x001C,
     WM_CANCELMODE = 0x001F,
+    WM_WINDOWPOSCHANGING = 0x0046,
+    WM_NCMOUSEMOVE = 0x00A0,
     WM_DRAWITEM = 0x002B,
     WM_MEASUREITEM = 0x002C,
     WM_SETFONT = 0x0030,
@@ -81,6 +84,8 @@ enum : unsigned {
     WM_RBUTTONUP = 0x0205,
     WM_EXITMENULOOP = 0x0212,
     WM_DROPFILES = 0x0233,
+    WM_ENTERSIZEMOVE = 0x0231,
+    WM_EXITSIZEMOVE = 0x0232,
     MM_WOM_OPEN = 0x03BB,
     MM_WOM_CLOSE = 0x03BC,
     MM_WOM_DONE = 0x03BD,
@@ -117,13 +122,44 @@ enum : uint32_t {
     WS_EX_TRANSPARENT = 0x20,
 };
 enum : unsigned { BN_CLICKED = 0, BST_UNCHECKED = 0, BST_CHECKED = 1 };
+// The "scrollbar" control: its styles, what its WM_VSCROLL and WM_HSCROLL say
+// in the low word, and the bar the scroll calls name (the control itself).
+enum : uint32_t { SBS_HORZ = 0x0, SBS_VERT = 0x1 };
+enum : unsigned {
+    SB_LINEUP = 0,
+    SB_LINEDOWN = 1,
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_ENDSCROLL = 8,
+};
+enum { SB_CTL = 2 };
 enum : int { CW_USEDEFAULT = int(0x80000000u) };
 // GWLP_ID: a child's control id, which its notifications to the parent carry.
 enum { GWLP_WNDPROC = -4, GWLP_ID = -12, GWL_STYLE = -16, GWLP_USERDATA = -21 };
 enum { SW_HIDE = 0, SW_SHOW = 5 };
 enum { TRANSPARENT = 1, OPAQUE = 2 };
 enum : unsigned { DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_SINGLELINE = 0x20 };
-enum { SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CYMENU = 15 };
+// Our windows draw no frame or caption of their own (the screen's window
+// manager does): SM_CXFRAME, SM_CYFRAME and SM_CYCAPTION are 0.
+enum { SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CYCAPTION = 4, SM_CYMENU = 15, SM_CXFRAME = 32,
+       SM_CYFRAME = 33 };
+// The style of a top-level window with a caption, sizing border and buttons.
+enum : uint32_t { WS_OVERLAPPEDWINDOW = 0x00CF0000u };
+// Where the pointer is on a window during a resize (WM_NCMOUSEMOVE).
+enum : unsigned {
+    HTCLIENT = 1,
+    HTLEFT = 10,
+    HTRIGHT = 11,
+    HTTOP = 12,
+    HTTOPLEFT = 13,
+    HTTOPRIGHT = 14,
+    HTBOTTOM = 15,
+    HTBOTTOMLEFT = 16,
+    HTBOTTOMRIGHT = 17,
+};
+enum : unsigned { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1 };
 enum { HORZRES = 8, VERTRES = 10, LOGPIXELSY = 90 };
 // SetWindowPos: what it leaves alone.
 enum : unsigned {
@@ -196,6 +232,26 @@ struct CREATESTRUCTA {
     HWND hwndParent;      // the parent (a top-level window's owner), null for none
     int x, y;             // place in the parent (on the screen for a top-level window)
     int cx, cy;           // size
+};
+
+// What WM_WINDOWPOSCHANGING carries in its second parameter: the place and
+// size about to be taken, which the procedure may change.
+struct WINDOWPOS {
+    HWND hwnd;            // the window
+    HWND hwndInsertAfter; // its place in the z-order
+    int x, y;             // its new place
+    int cx, cy;           // its new size
+    unsigned flags;       // SWP_ flags: SWP_NOSIZE when the size stays
+};
+
+// A message as GetMessageA hands it out.
+struct MSG {
+    HWND hwnd;        // the window, null for WM_QUIT
+    unsigned message; // its number
+    WPARAM wParam;    // first word (WM_QUIT: the exit code)
+    LPARAM lParam;    // second word
+    uint32_t time;    // clock when posted
+    POINT pt;         // the cursor when posted
 };
 
 struct PAINTSTRUCT {
@@ -319,6 +375,12 @@ HWND qeWinInputKey(QeWinDisplay *display, unsigned message, int vk);
 // One WM_CHAR of byte ch (in the code page of the "A" calls) to the window
 // that keys go to.
 HWND qeWinInputChar(QeWinDisplay *display, unsigned char ch);
+// The user sizes a top-level window by the edge or corner hit (HTLEFT ...
+// HTBOTTOMRIGHT) to width x height: WM_NCMOUSEMOVE with the hit, then
+// WM_ENTERSIZEMOVE, WM_WINDOWPOSCHANGING (whose WINDOWPOS the procedure may
+// change), the size taken (WM_SIZE) and WM_EXITSIZEMOVE. 1, or 0 for a window
+// that is no top-level window.
+int qeWinInputResize(HWND topLevel, unsigned hit, int width, int height);
 // Files dropped at screen point (x, y): WM_DROPFILES to the topmost window
 // under it that accepts files, or its nearest ancestor that does; the first
 // parameter is the drop, which DragQueryFileA reads and DragFinish frees. The
@@ -377,6 +439,8 @@ int ShowWindow(HWND hwnd, int show);
 // only when the state changes. 1 when it was disabled before.
 int EnableWindow(HWND hwnd, int enable);
 int IsWindowEnabled(HWND hwnd);
+// 1 while a top-level window fills the screen (maximised); child windows never do.
+int IsZoomed(HWND hwnd);
 int IsWindowVisible(HWND hwnd);
 intptr_t GetWindowLongPtrA(HWND hwnd, int index);
 // GWLP_USERDATA, or GWLP_WNDPROC to subclass the window; the old value.
@@ -429,6 +493,15 @@ void DragFinish(HDROP drop);
 // ---- messages ----
 // Queues a message for the window; any thread. 1, or 0 for an unknown window.
 int PostMessageA(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+// Asks the message loop to end with the code: GetMessageA gives WM_QUIT next.
+void PostQuitMessage(int code);
+// The message loop of a program that owns the display: runs the pump (on the
+// display's clock) until WM_QUIT is asked for, the messages dispatched by the
+// pump itself; then fills msg with WM_QUIT and gives 0 (-1 without a display).
+int GetMessageA(MSG *msg, HWND hwnd, unsigned first, unsigned last);
+int TranslateMessage(const MSG *msg); // nothing to translate: 0
+// Calls the procedure of the message's window; 0 for none.
+LRESULT DispatchMessageA(const MSG *msg);
 // Calls the window's procedure now; from another thread than the pump's it is
 // run at the next pump while the sender waits. 0 for an unknown window or a
 // stopped pump.
@@ -446,6 +519,14 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t id, unsigned periodMs, TIMERPROC proc);
 // 1 removed, 0 when the window has no such timer.
 int KillTimer(HWND hwnd, uintptr_t id);
 
+// ---- scroll bars (of the "scrollbar" control, SB_CTL) ----
+// The range (minimum <= maximum; the position is kept inside it): 1, or 0.
+int SetScrollRange(HWND hwnd, int bar, int minimum, int maximum, int redraw);
+int GetScrollRange(HWND hwnd, int bar, int *minimum, int *maximum);
+// The position, clamped to the range; the old one.
+int SetScrollPos(HWND hwnd, int bar, int pos, int redraw);
+int GetScrollPos(HWND hwnd, int bar);
+
 // ---- painting ----
 // Marks the window and its children for painting at the next pump (the
 // rectangle is taken as the whole window).
@@ -456,8 +537,11 @@ int UpdateWindow(HWND hwnd);
 // where none of its visible children lies.
 QeDC *BeginPaint(HWND hwnd, PAINTSTRUCT *paint);
 int EndPaint(HWND hwnd, const PAINTSTRUCT *paint);
-// A context over the window's pixels outside of painting; ReleaseDC frees it.
+// A context over the window's pixels outside of painting; ReleaseDC frees it
+// (and has what was drawn shown). Our windows have no frame of their own, so
+// GetWindowDC gives the same context.
 QeDC *GetDC(HWND hwnd);
+QeDC *GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, QeDC *dc);
 // A context over any pixels (0x00BBGGRR, stride pixels a row), e.g. a
 // finished frame of the renderer; qeWinDeletePixelDC frees it.
@@ -493,6 +577,14 @@ int SelectClipRgn(QeDC *dc, HRGN region);
 // The clip's rectangle in the context's coordinates; its kind.
 int GetClipBox(QeDC *dc, RECT *rect);
 HBRUSH CreateSolidBrush(COLORREF colour);
+// A one-bit bitmap (planes 1, bits 1; rows padded to 16 bits, the top bit
+// the leftmost pixel) for a pattern brush; null for another format.
+HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel,
+                     const void *bits);
+// A brush that repeats the 8 x 8 top left of a one-bit bitmap: Rectangle
+// paints its set bits in the context's background colour and leaves the
+// clear ones as they were.
+HBRUSH CreatePatternBrush(HBITMAP bitmap);
 // The layer's own stock objects; never deleted.
 HGDIOBJ GetStockObject(int index);
 // A font, pen, brush or (into a compatible context) bitmap into the context
@@ -511,8 +603,13 @@ int MoveToEx(QeDC *dc, int x, int y, POINT *old);
 // A line in the selected pen from the current point to (x, y), that point
 // itself left out; (x, y) becomes the current point.
 int LineTo(QeDC *dc, int x, int y);
-// The rectangle filled with the selected brush and framed with the selected pen.
+// The rectangle filled with the selected brush and framed with the selected
+// pen; with the null pen the fill stops one pixel short of right and bottom.
 int Rectangle(QeDC *dc, int left, int top, int right, int bottom);
+// The arc of the ellipse in the bounding rectangle, drawn in the selected pen
+// counter-clockwise from the ray through (x1, y1) to the ray through (x2, y2)
+// (the same ray: the whole ellipse).
+int Arc(QeDC *dc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
 COLORREF GetSysColor(int index);
 // A bitmap of RGBA pixels (stride pixels a row; null: black); null without memory.
 HBITMAP qeWinCreateBitmap(int width, int height, const uint32_t *pixels, int stride);
@@ -550,8 +647,20 @@ int GetTextExtentPoint32A(QeDC *dc, const char *text, int count, SIZE *size);
 // last answer of proc, 1 when it was not called.
 int EnumFontsA(QeDC *dc, const char *face, FONTENUMPROCA proc, LPARAM data);
 // Writes text with its top left at (x, y), in the text colour, over the
-// background colour when the mode is OPAQUE.
+// background colour when the mode is OPAQUE. With TA_UPDATECP it starts at the
+// context's current point instead and moves that point past the text.
 int TextOutA(QeDC *dc, int x, int y, const char *text, int count);
+enum : unsigned { TA_NOUPDATECP = 0, TA_UPDATECP = 1 };
+// The text alignment flags of TextOutA; the old ones.
+unsigned SetTextAlign(QeDC *dc, unsigned align);
+unsigned GetTextAlign(QeDC *dc);
+// A font's description (size: sizeof(LOGFONTA)) with the face it carries (the
+// name asked for, or "System" when that face is missing); the bytes copied, 0
+// for anything but a font or a buffer too small.
+int GetObjectA(HGDIOBJ object, int size, void *buffer);
 // The code page of the "A" calls: 932 when the user's language is Japanese,
 // else 1252.
 unsigned GetACP();
+// 1 when the byte starts a two-byte character in the code page of the "A"
+// calls (Shift-JIS: 0x81-0x9F and 0xE0-0xFC), else 0.
+int IsDBCSLeadByte(uint8_t byte);

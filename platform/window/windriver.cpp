@@ -92,6 +92,13 @@ HWND qeWinDriverFind(QeWinDisplay *display, HWND under, const char *className, c
     return nullptr;
 }
 
+unsigned qeWinDriverTimerPeriod(HWND window, uintptr_t id) {
+    if (!qeWinAlive(window)) return 0;
+    for (const QeWinTimer &t : window->timers)
+        if (t.id == id) return t.period;
+    return 0;
+}
+
 COLORREF qeWinDriverPixel(HWND window, int x, int y) {
     if (!qeWinAlive(window) || x < 0 || y < 0 || x >= window->width || y >= window->height)
         return 0xFFFFFFFFu;

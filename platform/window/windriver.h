@@ -38,6 +38,9 @@ HWND qeWinDriverFind(QeWinDisplay *display, HWND under, const char *className,
 // or 0xFFFFFFFF outside of it.
 COLORREF qeWinDriverPixel(HWND window, int x, int y);
 
+// The period of the window's timer id in milliseconds, 0 when it has none.
+unsigned qeWinDriverTimerPeriod(HWND window, uintptr_t id);
+
 // A picture as a 24-bit BMP (rows bottom up, each padded to 4 bytes) or a
 // binary PPM.
 std::string qeWinPictureBmp(const uint32_t *pixels, int width, int height);

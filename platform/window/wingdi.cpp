@@ -4,6 +4,7 @@
 #include "wininternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -54,7 +55,49 @@ bool drawsWith(HPEN pen) {
     return !pen || !pen->hollow;
 }
 
+// The set bits of the context's pattern brush over the rectangle, in the
+// background colour; the pattern is anchored at the device's top left.
+void fillPattern(QeDC *dc, const RECT &rect) {
+    const Target t = targetOf(dc);
+    if (!t.pixels) return;
+    const uint8_t *rows = dc->brush->pattern;
+    const RECT r = qeWinIntersect(
+        {rect.left + t.dx, rect.top + t.dy, rect.right + t.dx, rect.bottom + t.dy}, t.clip);
+    for (int py = r.top; py < r.bottom; ++py)
+        for (int px = r.left; px < r.right; ++px)
+            if (rows[py & 7] & (0x80 >> (px & 7)))
+                t.pixels[size_t(py) * t.row + px] = dc->bk | 0xFF000000u;
+}
+
 } // namespace
+
+HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel,
+                     const void *bits) {
+    if (planes != 1 || bitsPerPixel != 1 || width < 1 || height < 1) return nullptr;
+    HBITMAP b = qeWinCreateBitmap(width, height, nullptr, width);
+    if (!b || !bits) return b;
+    const auto *bytes = static_cast<const uint8_t *>(bits);
+    const int rowBytes = (width + 15) / 16 * 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (bytes[y * rowBytes + x / 8] & (0x80 >> (x % 8)))
+                b->bits[size_t(y) * width + x] = 0xFFFFFFFFu;
+    return b;
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+    if (!bitmap || bitmap->kind != QE_GDI_BITMAP) return nullptr;
+    auto *brush = new (std::nothrow) QeGdiObj{};
+    if (!brush) return nullptr;
+    brush->kind = QE_GDI_BRUSH;
+    brush->patterned = true;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (y < bitmap->height && x < bitmap->width &&
+                (bitmap->bits[size_t(y) * bitmap->width + x] & 0xFFFFFF))
+                brush->pattern[y] |= uint8_t(0x80 >> x);
+    return brush;
+}
 
 HPEN CreatePen(int style, int width, COLORREF colour) {
     auto *p = new (std::nothrow) QeGdiObj{};
@@ -98,8 +141,14 @@ int LineTo(QeDC *dc, int x, int y) {
 
 int Rectangle(QeDC *dc, int left, int top, int right, int bottom) {
     if (!dc) return 0;
-    if (!dc->brush || !dc->brush->hollow) {
-        RECT inside{left, top, right, bottom};
+    if (dc->brush && dc->brush->patterned) {
+        fillPattern(dc, {left, top, right - (drawsWith(dc->pen) ? 0 : 1),
+                         bottom - (drawsWith(dc->pen) ? 0 : 1)});
+    } else if (!dc->brush || !dc->brush->hollow) {
+        // Without a pen the fill leaves out the right and bottom edge, where
+        // the pen would have drawn.
+        const int cut = drawsWith(dc->pen) ? 0 : 1;
+        RECT inside{left, top, right - cut, bottom - cut};
         FillRect(dc, &inside, dc->brush ? dc->brush->colour : 0xFFFFFF);
     }
     if (drawsWith(dc->pen) && right > left && bottom > top) {
@@ -111,6 +160,37 @@ int Rectangle(QeDC *dc, int left, int top, int right, int bottom) {
         LineTo(dc, left, top);
         dc->pos = keep;
     }
+    return 1;
+}
+
+int Arc(QeDC *dc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+    if (!dc) return 0;
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+    if (rx <= 0 || ry <= 0) return 1;
+    // Angles grow counter-clockwise on the screen, where y grows downwards.
+    const double kTwoPi = 6.283185307179586;
+    const double from = std::atan2(cy - y1, x1 - cx), to = std::atan2(cy - y2, x2 - cx);
+    double sweep = std::fmod(to - from + 2 * kTwoPi, kTwoPi);
+    if (sweep < 1e-9) sweep = kTwoPi;
+    const int steps = std::max(8, int(sweep * std::max(rx, ry)));
+    const POINT keep = dc->pos;
+    auto at = [&](int i, int *px, int *py) {
+        const double a = from + sweep * i / steps;
+        *px = int(std::lround(cx + rx * std::cos(a)));
+        *py = int(std::lround(cy - ry * std::sin(a)));
+    };
+    int px = 0, py = 0;
+    at(0, &px, &py);
+    MoveToEx(dc, px, py, nullptr);
+    for (int i = 1; i <= steps; ++i) {
+        at(i, &px, &py);
+        if (px != dc->pos.x || py != dc->pos.y) LineTo(dc, px, py);
+    }
+    const Target t = targetOf(dc);
+    if (t.pixels && drawsWith(dc->pen)) // LineTo leaves the last point out
+        plot(t, px, py, dc->pen ? dc->pen->width : 1, dc->pen ? dc->pen->colour : 0);
+    dc->pos = keep;
     return 1;
 }
 
@@ -182,11 +262,23 @@ int StretchBlt(QeDC *dc, int x, int y, int width, int height, QeDC *src, int sx,
     return 1;
 }
 
+// On a screen the text goes to the desktop's clipboard as well, where other
+// programs paste it; headless the display's own copy is all there is.
 void qeWinSetClipboardText(const char *text) {
-    if (QeWinDisplay *d = qeWinKnownDisplay()) d->clipboard = text ? text : "";
+    QeWinDisplay *d = qeWinKnownDisplay();
+    if (!d) return;
+    d->clipboard = text ? text : "";
+    if (d->screen) SDL_SetClipboardText(d->clipboard.c_str());
 }
 
 const char *qeWinGetClipboardText() {
     QeWinDisplay *d = qeWinKnownDisplay();
-    return d ? d->clipboard.c_str() : "";
+    if (!d) return "";
+    if (d->screen && SDL_HasClipboardText()) {
+        if (char *text = SDL_GetClipboardText()) {
+            d->clipboard = text;
+            SDL_free(text);
+        }
+    }
+    return d->clipboard.c_str();
 }

@@ -86,6 +86,12 @@ HWND topOfScreen(QeWinDisplay *d, uint32_t windowId) {
 // procedure hears WM_SIZE and it is painted anew.
 void resizedOnScreen(HWND top, int width, int height) {
     if (width < 1 || height < 1 || (width == top->width && height == top->height)) return;
+    qeWinInputResize(top, HTBOTTOMRIGHT, width, height);
+}
+
+// The top-level window takes the size: its pixels, WM_SIZE, a new paint.
+void takeSize(HWND top, int width, int height) {
+    if (width < 1 || height < 1 || (width == top->width && height == top->height)) return;
     top->width = width;
     top->height = height;
     top->pixels.assign(size_t(width) * size_t(height), 0);
@@ -208,6 +214,21 @@ void qeWinSetKey(QeWinDisplay *d, int vk, bool down) {
     } else {
         d->keys[vk] &= 0x7F;
     }
+}
+
+int qeWinInputResize(HWND top, unsigned hit, int width, int height) {
+    if (!qeWinAlive(top) || top->parent) return 0;
+    const POINT at = top->display->cursor;
+    SendMessageA(top, WM_NCMOUSEMOVE, hit, LPARAM((at.y & 0xFFFF) << 16 | (at.x & 0xFFFF)));
+    SendMessageA(top, WM_ENTERSIZEMOVE, 0, 0);
+    WINDOWPOS pos{top, nullptr, top->x, top->y, width, height, SWP_NOZORDER | SWP_NOMOVE};
+    SendMessageA(top, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!qeWinAlive(top)) return 1;
+    // The procedure changed the size: the screen's window follows.
+    if (pos.cx != width || pos.cy != height) qeScreenSetSize(top->screen, pos.cx, pos.cy);
+    takeSize(top, pos.cx, pos.cy);
+    if (qeWinAlive(top)) SendMessageA(top, WM_EXITSIZEMOVE, 0, 0);
+    return 1;
 }
 
 HWND qeWinInputMouse(QeWinDisplay *d, unsigned message, int x, int y) {

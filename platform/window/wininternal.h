@@ -86,6 +86,11 @@ struct QeWnd {
     bool tracking;   // button: the left button went down on it
     bool checked;    // button: a check box's state
     bool disabled;   // EnableWindow(false): no mouse input, drawn greyed
+    int scrollMin;   // scrollbar: the range's low end
+    int scrollMax;   // scrollbar: the range's high end
+    int scrollPos;   // scrollbar: the position, within the range
+    int dragGrip;    // scrollbar: where in the thumb it was taken, pixels
+    int dragPos;     // scrollbar: the position the dragged thumb stands for
 };
 
 // Files dropped together, kept by the display until DragFinish.
@@ -119,6 +124,8 @@ struct QeWinDisplay {
     std::vector<QeDrop *> drops;         // drops not yet finished
     std::vector<std::string> screenDrop; // files of a drop on the screen under way
     std::string clipboard;               // the clipboard's text
+    bool quitPosted = false;             // PostQuitMessage asked the loop to end
+    int quitCode = 0;                    // with this code
 };
 
 enum QeGdiKind { QE_GDI_FONT = 1, QE_GDI_REGION, QE_GDI_BRUSH, QE_GDI_PEN, QE_GDI_BITMAP };
@@ -136,6 +143,8 @@ struct QeGdiObj {
     int width;       // a pen's width; a bitmap's width
     int height;      // a bitmap's height
     std::vector<uint32_t> bits; // a bitmap's pixels, top row first
+    uint8_t pattern[8];         // a pattern brush's rows, top bit leftmost
+    bool patterned;             // a pattern brush
 };
 
 struct QeDC {
@@ -152,6 +161,7 @@ struct QeDC {
     COLORREF text;     // text colour
     COLORREF bk;       // background colour of OPAQUE text
     int bkMode;        // TRANSPARENT or OPAQUE
+    unsigned align;    // TextOutA's TA_ flags
     HFONT font;        // the font selected, null for the system font
     HPEN pen;          // the pen selected, null for the black pen
     HBRUSH brush;      // the brush selected, null for the white brush
@@ -190,6 +200,7 @@ LRESULT qeWinStaticProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lpara
 LRESULT qeWinButtonProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 LRESULT qeWinMenuProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+LRESULT qeWinScrollProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 // The colours a control's parent answers WM_CTLCOLOR* with (text colour and
 // background into the context); the brush's colour, or fallback without one.
 COLORREF qeWinControlColours(HWND hwnd, unsigned message, QeDC *dc, COLORREF fallback);

@@ -449,8 +449,42 @@ int TextOutA(QeDC *dc, int x, int y, const char *text, int count) {
     std::lock_guard<std::mutex> hold(lib.lock);
     QeWinFont *f = fontOf(dc);
     if (!f) return 0;
-    drawText(dc, f, x, y, decode(text, lengthOf(text, count)));
+    const std::u32string wide = decode(text, lengthOf(text, count));
+    if (dc->align & TA_UPDATECP) {
+        x = dc->pos.x;
+        y = dc->pos.y;
+        sized(f);
+        dc->pos.x += extentOf(f, wide);
+    }
+    drawText(dc, f, x, y, wide);
     return 1;
+}
+
+int IsDBCSLeadByte(uint8_t byte) {
+    if (GetACP() != 932) return 0;
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC) ? 1 : 0;
+}
+
+unsigned SetTextAlign(QeDC *dc, unsigned align) {
+    if (!dc) return 0;
+    const unsigned old = dc->align;
+    dc->align = align;
+    return old;
+}
+
+unsigned GetTextAlign(QeDC *dc) {
+    return dc ? dc->align : 0;
+}
+
+int GetObjectA(HGDIOBJ object, int size, void *buffer) {
+    if (!object || object->kind != QE_GDI_FONT || !object->font || !buffer ||
+        size < int(sizeof(LOGFONTA)))
+        return 0;
+    std::lock_guard<std::mutex> hold(lib.lock);
+    LOGFONTA out = object->font->logical;
+    std::memcpy(out.lfFaceName, object->font->face, sizeof out.lfFaceName);
+    std::memcpy(buffer, &out, sizeof out);
+    return int(sizeof out);
 }
 
 int DrawTextA(QeDC *dc, const char *text, int count, RECT *rect, unsigned flags) {

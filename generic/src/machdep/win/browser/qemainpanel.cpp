@@ -176,9 +176,6 @@ int holdInstallTempFolder() {
     return qeUFholdTempFolder(lock.c_str(), tmp);
 }
 
-// The message line is written by the loader thread and read by the browser thread.
-std::mutex messageLock;
-
 HWND browserWindowOf(const QeInstance *inst) {
     return inst->window ? static_cast<HWND>(inst->window->window) : nullptr;
 }
@@ -218,25 +215,8 @@ void panelDestroyed(QeWTComponent *component) {
     if (!inst->northPanel) qeUFdeleteComponentWT(panel->urlBar);
     if (!inst->southPanel) qeUFdeleteComponentWT(panel->naviBar);
     panel->urlBar = panel->naviBar = nullptr;
+    qeUFdelete3DPanel(panel);
     if (inst->mainPanel == panel) inst->mainPanel = nullptr;
-}
-
-QeMainPanel *panelOfCurrent() {
-    QeInstance *inst = qeGetCurrentInstance();
-    return inst ? inst->mainPanel : nullptr;
-}
-
-// Until the message line is drawn, what it shows also goes to the log.
-void setMessage(const char *text, int repeat) {
-    QeMainPanel *panel = panelOfCurrent();
-    if (!panel || !text) return;
-    {
-        std::lock_guard<std::mutex> hold(messageLock);
-        if (std::strcmp(panel->message, text) == 0) return;
-        std::snprintf(panel->message, sizeof panel->message, "%s", text);
-        panel->messageRepeat = repeat;
-    }
-    qeLogMessage("%s", text);
 }
 
 } // namespace
@@ -292,6 +272,7 @@ QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst) {
         return nullptr;
     }
     qeUFaddComponentWT(&panel->panel.head, &panel->view->head, "Center");
+    if (qeUFcreate3DPanel(panel) != 0) return nullptr;
     // Files dropped on the view are opened as worlds.
     DragAcceptFiles(panel->view->head.window, 1);
     qeUFsetEventHandlerWT(&panel->panel.head, qeMainFrameEvent);
@@ -322,46 +303,18 @@ void qeUFregisterMainSlotsWT() {
     QeFieldSeam field{};
     field.updateHeadlightMenu = qeUFupdateHeadlightMenu;
     qeSetFieldSeam(&field);
+    qeUFregister3DPanel();
 }
 
 void qeUFlayoutPanels(QeInstance *inst) {
     if (inst) qeMainSvc().layoutPanels(inst);
 }
 
-void qeUFshow3DMessage(const char *text, const char *) {
-    setMessage(text, 3);
-}
-
-void qeUFshowStatusMessage(const char *text, const char *) {
-    setMessage(text, -1);
-}
-
-void qeUFshowStickyMessage(const char *text) {
-    setMessage(text, -2);
-}
-
-int qeUFclear3DMessage(const char *text) {
-    QeMainPanel *panel = panelOfCurrent();
-    if (!panel) return -1;
-    std::lock_guard<std::mutex> hold(messageLock);
-    if (!text || std::strcmp(text, panel->message) == 0) panel->message[0] = '\0';
-    return 0;
-}
-
-const char *qeUFget3DMessage() {
-    QeMainPanel *panel = panelOfCurrent();
-    return panel ? panel->message : "";
-}
-
 void qeUFredraw3DView(QeMainPanel *panel) {
     if (!panel || !panel->view || !panel->view->head.window) return;
-    // The mouse moved since the last tick: navigation takes the last place.
+    // The mouse moved since the last tick: navigation takes the last place,
+    // then one frame is drawn (when it would differ from the last).
     qeUFflushMouse3DWindowWT(panel->view);
-    // A frame that would show what the window already shows is not drawn.
-    if (qeUF3DWindowWantsFrameWT(panel->view))
-        InvalidateRect(panel->view->head.window, nullptr, 0);
-    else
-        qeUFskip3DFrameWT(panel->view);
 }
 
 int qeUFholdTempFolder(const char *lockPath, const char *tmpDir) {

@@ -8,6 +8,7 @@
 // the name of their first image ("WALK1").
 #pragma once
 
+#include "qemain3d.h"
 #include "qewt3d.h"
 #include "qewtframe.h"
 
@@ -40,8 +41,13 @@ struct QeMainPanel {
     QeWTPanel panel;               // kind 1, windowless, at the frame's Center
     QeInstance *instance;          // the instance it belongs to
     QeWT3DWindow *view;            // the 3-D view at the panel's Center
-    char message[QE_MESSAGE_SIZE]; // the message line's text, "" when clear
+    // The message line as last asked for (under the message lock: any thread asks).
+    char message[QE_MESSAGE_SIZE]; // its text, "" when clear
     int messageRepeat;             // 3 shown, -1 status, -2 sticky
+    char messagePlace[16];         // where it is placed ("Center"), "" where it was
+    unsigned messageSerial;        // counts the changes asked for
+    unsigned messageApplied;       // the change the widget shows
+    QeMain3DPanel overlays;        // the message line, radar and progress bars
     // Buttons of the navigation panel by group, null until the bar is built.
     QeWTComponent *naviButtons[QE_NAVI_GROUPS][QE_NAVI_BUTTONS];
     int groupHeld[QE_NAVI_GROUPS];               // a button of the group is held

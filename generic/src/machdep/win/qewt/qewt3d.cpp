@@ -18,6 +18,8 @@
 #include "worldload.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -27,12 +29,15 @@ enum {
     MAX_INTERVAL_MS = 1000,  // the longest frame interval
     RATE_WINDOW_MS = 1000,   // frames are counted over windows longer than this
     BLINK_PERIOD_MS = 250,   // a blink step
+    BLINK_STEPS = 3,         // shown, hidden, shown
+    BLINK_PEN_WIDTH = 3,     // the blinking border's pen
     MAX_COUNTED_INSTANCES = 4,
     LOADING_FRAME_MS = 1000, // a loading world is shown once a second
     TICK_STEP_MS = 100, // the tick grows by this for each further instance
 };
 
 const COLORREF white = 0xFFFFFF;
+const COLORREF black = 0x000000;
 
 QeWT3DServices services{};
 
@@ -128,6 +133,8 @@ void mousePath(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam, L
     if (!inst->loadState.compare_exchange_strong(state, 4)) return;
     if (services.mouseGesture) services.mouseGesture(hwnd, message, wparam, lparam);
     qeNavMouseProc(hwnd, message, wparam, lparam);
+    if (message == WM_MOUSEMOVE && services.pointerOver)
+        services.pointerOver(hwnd, message, wparam, lparam);
     if (services.trackballMouse) services.trackballMouse(hwnd, message, wparam, lparam);
     inst->loadState = state;
 }
@@ -157,6 +164,7 @@ bool mouseMessage(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam
             services.trackballMouse(hwnd, message, wparam, lparam);
         return true;
     case WM_MOUSEMOVE:
+        if (services.soundSetWorld) services.soundSetWorld(instanceOf(view)->currentWorld);
         record(&view->move, wparam, lparam);
         // A release the view missed (outside its window) ends the press.
         if (!(wparam & MK_LBUTTON) && view->press.pending) {
@@ -187,6 +195,9 @@ void qeUFset3DServicesWT(const QeWT3DServices *s) {
     if (s->navWhileLoading) services.navWhileLoading = s->navWhileLoading;
     if (s->mouseGesture) services.mouseGesture = s->mouseGesture;
     if (s->trackballMouse) services.trackballMouse = s->trackballMouse;
+    if (s->pointerOver) services.pointerOver = s->pointerOver;
+    if (s->soundSetWorld) services.soundSetWorld = s->soundSetWorld;
+    if (s->overlayMoving) services.overlayMoving = s->overlayMoving;
 }
 
 QeWT3DWindow *qeUFnew3DWindowWT(QeWTComponent *parent, int width, int height, void *userData) {
@@ -239,6 +250,8 @@ int qeUF3DWindowWantsFrameWT(QeWT3DWindow *view) {
     const int state = inst->loadState.load();
     QeWorld *world = inst->currentWorld;
     if (state != view->shownLoadState || world != view->shownWorld) return 1;
+    // What is painted over the world moves on although the world stands.
+    if (view->blinkCount > 0 || (services.overlayMoving && services.overlayMoving(view))) return 1;
     if (state == 3) return int32_t(nowMs() - view->loadFrameDue) >= 0 ? 1 : 0;
     if (state != 2 || !world) return 0;
     if (view->settleFrames > 0 || !poseCamera(inst, world)) return 1;
@@ -300,6 +313,58 @@ void qeUFflushMouse3DWindowWT(QeWT3DWindow *view) {
         mousePath(view, view->head.window, WM_LBUTTONUP, view->release.wparam,
                   view->release.lparam);
     }
+    // The navigation above may have closed the window.
+    if (!view->head.window) return;
+    // A frame that would show what the window already shows is not drawn.
+    if (!qeUF3DWindowWantsFrameWT(view)) {
+        qeUFskip3DFrameWT(view);
+        return;
+    }
+    if (QeDC *dc = GetWindowDC(view->head.window)) {
+        qeUFdraw3DWindowWT(view, dc);
+        ReleaseDC(view->head.window, dc);
+    }
+}
+
+void qeUFdrawFps3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
+    if (!view || !dc) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%#5.2f fps", qeUFget3DWindowFpsWT(view));
+    const int n = int(std::strlen(text));
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = SetTextColor(dc, black);
+    TextOutA(dc, 1, 1, text, n);
+    SetTextColor(dc, white);
+    TextOutA(dc, 0, 0, text, n);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+}
+
+void qeUFstartBlink3DWindowWT(QeWT3DWindow *view, COLORREF colour) {
+    if (!view || view->blinkCount > 0) return;
+    view->blinkDue = nowMs() + view->blinkPeriod;
+    view->blinkColour = colour;
+    view->blinkCount = BLINK_STEPS;
+}
+
+void qeUFstepBlink3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
+    if (!view || view->blinkCount <= 0) return;
+    const uint32_t now = nowMs();
+    if (int32_t(now - view->blinkDue) > 0) {
+        --view->blinkCount;
+        view->blinkDue = now + view->blinkPeriod;
+    }
+    if (!dc || view->blinkCount % 2 == 0) return;
+    HPEN pen = CreatePen(PS_SOLID, BLINK_PEN_WIDTH, view->blinkColour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    const int right = view->head.width - 2, bottom = view->head.height - 2;
+    MoveToEx(dc, 1, 1, nullptr);
+    LineTo(dc, right, 1);
+    LineTo(dc, right, bottom);
+    LineTo(dc, 1, bottom);
+    LineTo(dc, 1, 1);
+    SelectObject(dc, old);
+    DeleteObject(pen);
 }
 
 double qeUFget3DWindowFpsWT(const QeWT3DWindow *view) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct QeWorld;
+
 // A recorded mouse message of the view.
 struct QeWTMouseRecord {
     int pending;   // 1 while recorded
@@ -49,6 +51,13 @@ struct QeWT3DServices {
     // navigation sees them, and for the object trackball, after it.
     void (*mouseGesture)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
     void (*trackballMouse)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+    // A move, after navigation saw it: the sensors under the pointer.
+    void (*pointerOver)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+    // The mouse over a view: sound follows the world it shows.
+    void (*soundSetWorld)(QeWorld *world);
+    // 1 while what is painted over the view moves by itself (a scrolling
+    // message line), so that the tick draws frames although the world stands.
+    int (*overlayMoving)(QeWT3DWindow *view);
 };
 // Takes over the non-null members; null restores every default.
 void qeUFset3DServicesWT(const QeWT3DServices *services);
@@ -73,9 +82,19 @@ void qeUFskip3DFrameWT(QeWT3DWindow *view);
 // interval follows the drawing time plus 10 ms (at most 1000), and the frame
 // rate is counted over windows of more than a second.
 void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1);
-// The tick's mouse work: the pending move, then the pending release, each
-// through the mouse path (gestures, navigation, trackball) and cleared.
+// The tick's work of the view: the pending move, then the pending release,
+// each through the mouse path (gestures, navigation, pointer-over, trackball)
+// and cleared; then one frame into the window's context when it would differ
+// from the last one (else the tick without a frame, qeUFskip3DFrameWT).
 void qeUFflushMouse3DWindowWT(QeWT3DWindow *view);
+// The frame rate as "%#5.2f fps", black at (1, 1) under white at (0, 0).
+void qeUFdrawFps3DWindowWT(QeWT3DWindow *view, QeDC *dc);
+// Starts a blink of the view's border in the colour unless one runs: shown
+// one period, hidden one, shown one.
+void qeUFstartBlink3DWindowWT(QeWT3DWindow *view, COLORREF colour);
+// The blink's step at a frame: counts the periods passed and draws the border
+// while it is to show.
+void qeUFstepBlink3DWindowWT(QeWT3DWindow *view, QeDC *dc);
 // 1000.0 / milliseconds a frame.
 double qeUFget3DWindowFpsWT(const QeWT3DWindow *view);
 LRESULT qeUF3DWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);

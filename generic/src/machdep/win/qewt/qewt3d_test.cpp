@@ -5,6 +5,7 @@
 #include "frontend_fake.h"
 #include "instance.h"
 #include "qeclock.h"
+#include "qetask.h"
 #include "qethread.h"
 #include "qewt3d.h"
 #include "qewtframe.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -180,3 +183,95 @@ TEST_F(View, TheTickAsksForAFrameOnlyWhenItWouldDiffer) {
     inst.currentWorld = nullptr;
     inst.loadState = 1;
 }
+
+namespace {
+
+std::vector<std::pair<unsigned, WPARAM>> gestures; // messages the mouse path handed on
+
+void recordGesture(HWND, unsigned message, WPARAM wparam, LPARAM) {
+    gestures.emplace_back(message, wparam);
+}
+
+// A release outside the view shows as a move without the button: the next
+// tick hands navigation the move and then the release.
+TEST_F(View, AReleaseOutsideTheViewReachesTheMousePathAtTheNextTick) {
+    QeWT3DServices s{};
+    s.mouseGesture = recordGesture;
+    qeUFset3DServicesWT(&s);
+    gestures.clear();
+    QeWorld world{};
+    inst.currentWorld = &world;
+    inst.loadState = 4; // held by a tick: nothing reaches navigation now
+    ASSERT_EQ(qeRegisterInstance(&inst), 0);
+    view->shownWorld = &world; // the picture stands: the tick draws nothing
+    view->shownLoadState = 2;
+    view->shownChanges = RwGetChangeCount();
+    view->shownWorldChanges = qeWorldChangeCount();
+    SendMessageA(view->head.window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    SendMessageA(view->head.window, WM_MOUSEMOVE, 0, 5 << 16 | 5);
+    EXPECT_TRUE(gestures.empty());
+    inst.loadState = 2;
+    qeUFflushMouse3DWindowWT(view);
+    ASSERT_EQ(gestures.size(), 2u);
+    EXPECT_EQ(gestures[0].first, unsigned(WM_MOUSEMOVE));
+    EXPECT_EQ(gestures[1].first, unsigned(WM_LBUTTONUP));
+    EXPECT_EQ(inst.loadState, 2) << "restored after the path";
+    gestures.clear();
+    qeUFflushMouse3DWindowWT(view);
+    EXPECT_TRUE(gestures.empty()) << "each record is handed on once";
+    qeUFset3DServicesWT(nullptr);
+    qeFreeTaskRequests(&inst);
+    qeUnregisterInstance(&inst);
+    inst.currentWorld = nullptr;
+    inst.loadState = 1;
+}
+
+// Grey pixels with a context over them.
+struct Canvas {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(160 * 120, 0xFF404040u);
+    QeDC *dc = qeWinCreatePixelDC(pixels.data(), 160, 120, 160);
+    ~Canvas() { qeWinDeletePixelDC(dc); }
+    int count(COLORREF c, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += (pixels[size_t(y) * 160 + x] & 0xFFFFFF) == c;
+        return n;
+    }
+};
+
+TEST_F(View, TheFrameRateIsWhiteOverABlackShadowAtTheTopLeft) {
+    view->msPerFrame = 25.0f;
+    Canvas c;
+    qeUFdrawFps3DWindowWT(view, c.dc);
+    EXPECT_GT(c.count(0xFFFFFF, 0, 0, 80, 16), 20) << "\"40.00 fps\"";
+    EXPECT_GT(c.count(0x000000, 1, 1, 81, 17), 5) << "its shadow";
+    EXPECT_EQ(c.count(0xFFFFFF, 100, 0, 160, 120) + c.count(0xFFFFFF, 0, 20, 160, 120), 0);
+}
+
+TEST_F(View, ABlinkShowsHidesAndShowsTheBorderOnceEach) {
+    qeSetClockSource(testClock);
+    testClockMs = 50000;
+    auto border = [&] {
+        Canvas c;
+        qeUFstepBlink3DWindowWT(view, c.dc);
+        return c.count(0x0000FF, 0, 0, 160, 120);
+    };
+    qeUFstartBlink3DWindowWT(view, 0x0000FF);
+    qeUFstartBlink3DWindowWT(view, 0x00FF00); // one runs: ignored
+    EXPECT_GT(border(), 400) << "shown for the first period";
+    testClockMs += 240;
+    EXPECT_GT(border(), 400);
+    testClockMs += 20;
+    EXPECT_EQ(border(), 0) << "hidden for the second";
+    testClockMs += 260;
+    EXPECT_GT(border(), 400) << "shown for the third";
+    testClockMs += 260;
+    EXPECT_EQ(border(), 0);
+    EXPECT_EQ(view->blinkCount, 0) << "ended";
+    qeUFstartBlink3DWindowWT(view, 0x00FF00);
+    EXPECT_EQ(view->blinkColour, 0x00FF00u) << "a new one may start";
+    qeSetClockSource(nullptr);
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "qewtidmgr.h"
 #include "qewtlayout.h"
 #include "qewtline.h"
+#include "qewtlogwin.h"
 
 #include <cstring>
 #include <iterator>
@@ -103,7 +104,7 @@ struct KitClass {
 const KitClass kitClasses[] = {
     {&qeWTFrameClass, qeUFframeWindowProcWT, true},
     {&qeWTPanelClass, qeUFpanelWindowProcWT, true},
-    {&qeWTLogWindowClass, qeUFsharedWindowProcWT, true},
+    {&qeWTLogWindowClass, qeUFlogWindowProcWT, true},
     {&qeWTImageButtonClass, qeUFsharedWindowProcWT, true},
     {&qeWT3DWindowClass, qeUF3DWindowProcWT,
      false}, // draws every pixel; a skipped frame keeps the last

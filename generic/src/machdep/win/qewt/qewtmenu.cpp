@@ -324,7 +324,7 @@ void qeUFmenuItemMessageWT(HWND, unsigned message, WPARAM, LPARAM lparam) {
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     SetBkMode(dc, TRANSPARENT);
     const RECT &r = di->rcItem;
-    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    Rectangle(dc, r.left, r.top, r.right + 1, r.bottom + 1); // the null pen leaves one pixel out
     RECT text{r.left + TEXT_INDENT, r.top, r.right, r.bottom};
     DrawTextA(dc, n->text, -1, &text, DT_SINGLELINE | DT_VCENTER);
     if (n->bitmap) {

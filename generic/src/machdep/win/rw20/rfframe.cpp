@@ -240,7 +240,13 @@ void registerWithScene() {
 } // namespace
 
 void qeRenderSetOverlayPainters(const QeOverlayPainters *painters) {
-    gPainters = painters ? *painters : QeOverlayPainters{};
+    if (!painters) {
+        gPainters = {};
+        return;
+    }
+    if (painters->labels) gPainters.labels = painters->labels;
+    if (painters->dragFeedback) gPainters.dragFeedback = painters->dragFeedback;
+    if (painters->panel) gPainters.panel = painters->panel;
 }
 
 int qeRenderInitViewer() {

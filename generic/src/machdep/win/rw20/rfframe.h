@@ -21,7 +21,8 @@ struct QeOverlayPainters {
     void (*dragFeedback)(RwDrawSurface *surface); // the mouse-drag feedback
     void (*panel)(RwDrawSurface *surface);        // the 3-D panel overlays
 };
-void qeRenderSetOverlayPainters(const QeOverlayPainters *painters); // null removes them
+// Takes over the non-null members; null removes every painter.
+void qeRenderSetOverlayPainters(const QeOverlayPainters *painters);
 
 enum { QE_SNAPSHOT_SIZE = 128 }; // side of a viewpoint snapshot in pixels
 
