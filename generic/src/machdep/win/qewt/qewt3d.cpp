@@ -143,19 +143,30 @@ void record(QeWTMouseRecord *r, WPARAM wparam, LPARAM lparam) {
     *r = {1, wparam, lparam};
 }
 
+// A move still waiting for the tick goes first: a press or a release must
+// come after the moves that led to it (a sensor is picked and dragged where
+// the pointer went before the button changed).
+void flushMove(QeWT3DWindow *view, HWND hwnd) {
+    if (!view->move.pending) return;
+    view->move.pending = 0;
+    mousePath(view, hwnd, WM_MOUSEMOVE, view->move.wparam, view->move.lparam);
+}
+
 // The mouse messages of the view; false for any other message.
 bool mouseMessage(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         record(&view->press, wparam, lparam);
+        flushMove(view, hwnd);
         mousePath(view, hwnd, message, wparam, lparam);
         return true;
     case WM_LBUTTONUP:
         SetFocus(hwnd);
-        if (instanceOf(view)->loadState.load() != 4)
+        if (instanceOf(view)->loadState.load() != 4) {
+            flushMove(view, hwnd);
             mousePath(view, hwnd, message, wparam, lparam);
-        else
+        } else
             record(&view->release, wparam, lparam);
         view->press.pending = 0;
         return true;

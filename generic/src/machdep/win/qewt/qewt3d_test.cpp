@@ -226,6 +226,36 @@ TEST_F(View, AReleaseOutsideTheViewReachesTheMousePathAtTheNextTick) {
     inst.loadState = 1;
 }
 
+// A press or a release comes after the moves that led to it, even when the
+// tick has not handed them on yet: a drag starts where the pointer went.
+TEST_F(View, AMoveWaitingForTheTickGoesBeforeAPressOrARelease) {
+    QeWT3DServices s{};
+    s.mouseGesture = recordGesture;
+    qeUFset3DServicesWT(&s);
+    gestures.clear();
+    QeWorld world{};
+    inst.currentWorld = &world;
+    inst.loadState = 2;
+    ASSERT_EQ(qeRegisterInstance(&inst), 0);
+    SendMessageA(view->head.window, WM_MOUSEMOVE, 0, 5 << 16 | 5);
+    SendMessageA(view->head.window, WM_LBUTTONDOWN, MK_LBUTTON, 5 << 16 | 5);
+    SendMessageA(view->head.window, WM_MOUSEMOVE, MK_LBUTTON, 9 << 16 | 9);
+    SendMessageA(view->head.window, WM_LBUTTONUP, 0, 9 << 16 | 9);
+    const std::vector<unsigned> expected = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE,
+                                            WM_LBUTTONUP};
+    ASSERT_EQ(gestures.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(gestures[i].first, expected[i]) << i;
+    gestures.clear();
+    qeUFflushMouse3DWindowWT(view);
+    EXPECT_TRUE(gestures.empty()) << "nothing is handed on twice";
+    qeUFset3DServicesWT(nullptr);
+    qeFreeTaskRequests(&inst);
+    qeUnregisterInstance(&inst);
+    inst.currentWorld = nullptr;
+    inst.loadState = 1;
+}
+
 // Grey pixels with a context over them.
 struct Canvas {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(160 * 120, 0xFF404040u);
