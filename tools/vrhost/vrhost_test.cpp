@@ -2,6 +2,7 @@
 // whole run of the plug-in on a world file and on an http URL.
 #include "diriserver_fake.h"
 #include "httpserver_fake.h"
+#include "modfixture_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -1407,6 +1408,67 @@ TEST(Vrhost, AWorldsAmbientSoundIsHeardOnEitherPath) {
             EXPECT_NEAR(seconds, c.seconds, 0.05);
             EXPECT_GT(left.size() - last, 22050u / 4); // then silence
         } else {
+            EXPECT_LT(left.size() - last, 22050u / 20); // to the end
+        }
+    }
+}
+
+// A MOD song in an AmbientSound plays through the sample buffers: one looping
+// square wave of 32 bytes a cycle at period 428 (8,287 Hz, so 259 Hz heard)
+// on channel 0, three ticks a row, its volume halved on row 4, and a pattern
+// break on row 8 into the second order, which breaks past the song's end:
+// 52 ticks of 20 ms. Once, it is heard for that long and then not; looping,
+// it is heard to the end of the run.
+TEST(Vrhost, AWorldsModSongIsHeardWithItsNotes) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    ModSpec song;
+    song.samples.push_back({128, 0, 64, 0, 128, squareWave(256, 32)});
+    song.songLength = 2;
+    song.orders = {0, 0};
+    song.set(0, 0, 0, {1, 428, 0, 0});
+    song.set(0, 0, 1, {0, 0, 0xF, 0x03});
+    song.set(0, 4, 0, {0, 0, 0xC, 0x20});
+    song.set(0, 8, 1, {0, 0, 0xD, 0x00});
+    std::ofstream(dir.path + "/tiny.mod", std::ios::binary) << modBytes(song);
+    for (const char *loop : {"FALSE", "TRUE"}) {
+        SCOPED_TRACE(std::string("loop ") + loop);
+        const std::string world = dir.path + "/song.wrl", heard = dir.path + "/heard.raw";
+        std::ofstream(world) << "#VRML V1.0 ascii\nSeparator {\n"
+                             << "  PerspectiveCamera { position 0 0 5 }\n"
+                             << "  AmbientSound { filename \"tiny.mod\" bboxSize 40 40 40 loop "
+                             << loop << " }\n  Cube {}\n}\n";
+        HostRun r = runHost({"--headless", "--no-java", "--ticks", "90", world},
+                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard, "QE_DSOUND=on"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        const std::vector<int> left = heardLeft(heard);
+        size_t first = left.size(), last = 0;
+        for (size_t i = 0; i < left.size(); ++i)
+            if (std::abs(left[i]) > 2) {
+                first = std::min(first, i);
+                last = i;
+            }
+        ASSERT_LT(first, last) << "nothing heard in " << left.size() << " frames";
+        // The pitch over the first half second.
+        const size_t end = std::min(last, first + 22050 / 2);
+        int crossings = 0;
+        for (size_t i = first + 1; i <= end; ++i)
+            crossings += (left[i - 1] < 0) != (left[i] < 0);
+        EXPECT_NEAR(crossings / 2.0 / (double(end - first) / 22050), 8287.0 / 32, 8287.0 / 32 * 0.05);
+        auto peak = [&](double from, double to) {
+            int p = 0;
+            for (size_t i = first + size_t(from * 22050); i < first + size_t(to * 22050) && i <= last; ++i)
+                p = std::max(p, std::abs(left[i]));
+            return p;
+        };
+        EXPECT_GT(peak(0, 0.2), peak(0.3, 0.5) * 3 / 2) << "the volume change on row 4 is heard";
+        const double seconds = double(last - first) / 22050;
+        if (std::string(loop) == "FALSE") {
+            EXPECT_NEAR(seconds, 1.04, 0.1);
+            EXPECT_GT(left.size() - last, 22050u / 4); // then silence
+        } else {
+            EXPECT_GT(seconds, 1.3);
             EXPECT_LT(left.size() - last, 22050u / 20); // to the end
         }
     }
