@@ -1429,7 +1429,7 @@ TEST(Vrhost, AWorldsModSongIsHeardWithItsNotes) {
     song.set(0, 0, 0, {1, 428, 0, 0});
     song.set(0, 0, 1, {0, 0, 0xF, 0x03});
     song.set(0, 4, 0, {0, 0, 0xC, 0x20});
-    song.set(0, 8, 1, {0, 0, 0xD, 0x00});
+    song.set(0, 8, 0, {0, 0, 0xD, 0x00}); // on the playing channel: others hand no jump on
     std::ofstream(dir.path + "/tiny.mod", std::ios::binary) << modBytes(song);
     for (const char *loop : {"FALSE", "TRUE"}) {
         SCOPED_TRACE(std::string("loop ") + loop);
