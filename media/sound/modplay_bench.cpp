@@ -4,9 +4,12 @@
 #include "modfixture_fake.h"
 #include "modplay.h"
 #include "modplayer.h"
-#include "soundfixture_fake.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -26,9 +29,19 @@ void advanceEightChannels(benchmark::State &state) {
             spec.set(0, row, ch, c);
         }
     spec.set(0, 63, 0, {0, 0, 0xB, 0x00}); // round again for ever
+    char file[] = "/tmp/qe_modbench_XXXXXX";
+    const int fd = mkstemp(file);
+    if (fd < 0) {
+        state.SkipWithError("no file for the song");
+        return;
+    }
+    close(fd);
+    std::ofstream(file, std::ios::binary) << modBytes(spec);
     qeModInit();
     QeModSong *song = nullptr;
-    if (qeModLoad(writeTempFile("bench.mod", modBytes(spec)).c_str(), &song) != 0) {
+    const int loaded = qeModLoad(file, &song);
+    unlink(file);
+    if (loaded != 0) {
         state.SkipWithError("the song does not load");
         return;
     }
