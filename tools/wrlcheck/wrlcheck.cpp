@@ -9,9 +9,12 @@
 #include "message.h"
 #include "msgtable.h"
 #include "mwaucl.h"
+#include "mwintp.h"
+#include "mwkinds.h"
 #include "mwsund.h"
 #include "mwworldrec.h"
 #include "nodename.h"
+#include "objfield.h"
 #include "pfclass.h"
 #include "pfparse.h"
 #include "pfstandin.h"
@@ -24,6 +27,7 @@
 #include "qelocal.h"
 #include "qepath.h"
 #include "route.h"
+#include "timesensor.h"
 #include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
@@ -114,9 +118,14 @@ void setUp(CheckRun *r, std::string *out) {
     r->instance.currentWorld = &r->world;
     qeGFdefaultQeDazuWorldInfo(&r->world.dazuWorldInfo); // no settings until the file gives some
     qeInitCameraModule(); // camera leaves are deleted through the camera module
-    // Sound and AudioClip records answer routes as the plug-in's start-up has them.
+    // The node records and objects take and answer field values (IS values,
+    // routes) as the plug-in's start-up has them.
+    qeGFregisterAttrNodeFieldAccess();
+    qeGFregisterInterpolatorFieldAccess();
     qeGFregisterSoundFieldAccess();
     qeGFregisterAudioClipFieldAccess();
+    qeGFregisterTimeSensorFieldAccess();
+    qeGFregisterObjectFieldAccess();
     qePFregisterStandInClasses();
     // Inline and Anchor records go with their objects.
     qeRegisterWWWRecords();

@@ -286,6 +286,12 @@ TEST(WrlCheckWorlds, PrototypesBuildAsWorldsUseThem) {
         {"proto-is-geometry.wrl", "top=2 objects=3 leaves=2 routes=0 protos=1 status=0\n"},
         // A PROTO declared inside a Group's body and used in its children.
         {"proto-in-node-body.wrl", "top=1 objects=2 leaves=6 routes=0 protos=1 status=0\n"},
+        // Later body nodes run: the routes into each instance's second
+        // Transform stay, and so does the Transform.
+        {"proto-later-objects.wrl", "top=3 objects=10 leaves=13 routes=4 protos=1 status=0\n"},
+        // A Script in a PROTO used three times (it once never finished), its
+        // Material's colour given through IS.
+        {"proto-script-thrice.wrl", "top=4 objects=7 leaves=19 routes=3 protos=1 status=0\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -345,10 +351,12 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
 
 // 31 PROTOs each instancing the one before twice (2^30 instances from 2 KB):
 // the instances past the file's budget are refused, the sphere after them
-// is built.
+// is built. Each instance keeps a later object and a clock of its body, and
+// the time taken follows the number of instances (it went with its square).
 TEST(WrlCheckWorlds, RunawayInstancesStopAtTheFilesBudget) {
     Folder f;
-    std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Group { } }\n";
+    std::string text =
+        "#VRML V2.0 utf8\nPROTO P0 [ ] { Group { } Transform { } TimeSensor { } }\n";
     for (int i = 1; i <= 30; ++i) {
         const std::string inner = "P" + std::to_string(i - 1) + " { } ";
         text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + inner + inner +
