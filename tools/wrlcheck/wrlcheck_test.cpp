@@ -370,6 +370,61 @@ TEST(WrlCheckWorlds, RunawayInstancesStopAtTheFilesBudget) {
     EXPECT_NE(out.find("top=2 "), std::string::npos) << out;
 }
 
+// Worlds that once hung or ran out of memory: each is read in bounded time
+// and memory with a message, and the rest of the world is built.
+TEST(WrlCheckWorlds, HugeListsAreBounded) {
+    Folder f;
+    std::string urls;
+    for (int i = 0; i < 100000; ++i)
+        urls += "\"missing" + std::to_string(i) + ".jpg\" ";
+    std::string routes;
+    for (int i = 0; i < 100000; ++i)
+        routes += "ROUTE C.fraction_changed TO I.set_fraction\n";
+    const struct {
+        const char *name; // what is huge
+        std::string text; // the world after its header
+        const char *said; // a line it prints
+        const char *summary;
+    } cases[] = {
+        {"100,000 texture URLs",
+         "Shape { appearance Appearance { texture ImageTexture { url [ " + urls +
+             "] } } geometry Box { } }\n",
+         "100000 URLs given; only the first 32 are tried.",
+         "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n"},
+        {"100,000 identical ROUTEs",
+         "DEF C TimeSensor { } DEF I ScalarInterpolator { }\n" + routes +
+             "Shape { geometry Box { } }\n",
+         nullptr, "top=1 objects=1 leaves=6 routes=1 protos=0 status=0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(check(f.write("huge.wrl", "#VRML V2.0 utf8\n" + c.text), &out), 0) << out;
+        if (c.said) EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_TRUE(endsWith(out, c.summary)) << out;
+    }
+}
+
+// 40 DEFs each USEing the one before twice (2^40 paths), in both dialects:
+// the USEs past the file's budget are refused and the rest is built.
+TEST(WrlCheckWorlds, RunawayUsesStopAtTheFilesBudget) {
+    Folder f;
+    std::string v2 = "#VRML V2.0 utf8\nDEF G0 Group { children [ Shape { geometry Box { } } ] }\n";
+    std::string v1 = "#VRML V1.0 ascii\nSeparator {\nDEF G0 Separator { Cube { } }\n";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string g = "G" + std::to_string(i), use = " USE G" + std::to_string(i - 1);
+        v2 += "DEF " + g + " Group { children [" + use + use + " ] }\n";
+        v1 += "DEF " + g + " Separator {" + use + use + " }\n";
+    }
+    for (const std::string &text : {v2, v1 + "}\n"}) {
+        std::string out;
+        EXPECT_EQ(check(f.write("uses.wrl", text), &out), 0) << out;
+        EXPECT_NE(out.find("too many USE copies for the size of the file"), std::string::npos)
+            << out.substr(0, 2000);
+        EXPECT_NE(out.find(" status=0\n"), std::string::npos);
+    }
+}
+
 TEST(WrlCheck, HostileFilesNeverCrash) {
     Folder f;
     for (const Hostile &h : hostileFiles()) {

@@ -33,6 +33,7 @@ QeProtoInstance *currentInstance = nullptr; // the instance whose body is being 
 struct InstanceBudget {
     long long left = qePFinstanceFloor; // instances still allowed
     bool told = false;                  // the refusal has been reported
+    bool toldUse = false;               // the refusal of a USE has been reported
 };
 thread_local InstanceBudget budget; // a load runs on one thread
 
@@ -728,6 +729,21 @@ void qePFstartInstanceBudget(const char *localFile) {
 
 void qePFaddInstanceBudget(const char *localFile) {
     budget.left += fileBytes(localFile) * qePFinstancesPerByte;
+}
+
+bool qePFtakeUseCopy(const VpNodeList *use) {
+    if (budget.left > 0) {
+        --budget.left;
+        return true;
+    }
+    if (!budget.toldUse)
+        qePFprintError2("qePFtraverseNode",
+                        "Line %lu: too many USE copies for the size of the file; 'USE %s' and "
+                        "the USEs after it are not built.",
+                        static_cast<unsigned long>(use->line),
+                        use->defNode && use->defNode->defName ? use->defNode->defName : "");
+    budget.toldUse = true;
+    return false;
 }
 
 QeProtoInstance *qePFgetCurrentProtoInstance() {

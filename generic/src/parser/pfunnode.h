@@ -56,6 +56,11 @@ inline constexpr long long qePFinstancesPerByte = 2;
 void qePFstartInstanceBudget(const char *localFile);
 // A file read within the load (an Inline's, an EXTERNPROTO's) adds its share.
 void qePFaddInstanceBudget(const char *localFile);
+// A USE builds its node again: each USE traversed takes one from the same
+// budget (40 DEFs each USEing the one before twice would build 2^40 nodes).
+// False, with a message once per load, when it is spent: the USE builds
+// nothing.
+bool qePFtakeUseCopy(const VpNodeList *use);
 
 // The instance whose body is being built; null outside any body.
 QeProtoInstance *qePFgetCurrentProtoInstance();
