@@ -7,6 +7,7 @@
 #include "frontend.h"
 #include "instance.h"
 #include "message.h"
+#include "madefile.h"
 #include "msgtable.h"
 #include "mwaucl.h"
 #include "mwintp.h"
@@ -26,6 +27,7 @@
 #include "qeleaf.h"
 #include "qelocal.h"
 #include "qepath.h"
+#include "qewwwurl.h"
 #include "route.h"
 #include "timesensor.h"
 #include "toolrun.h"
@@ -98,15 +100,21 @@ std::string summary(const QeWorld &w, int status) {
     return line;
 }
 
-// The file's cache entry: its "file:" URL with the file itself as local file.
-QeUrlHash *fileEntry(QeWorld *w, const std::string &file) {
+// The file's cache entry: its "file:" URL, and as local file the file as the
+// plug-in prepares a file it is handed (a gzip file unpacked into the work
+// folder: *made names that copy, which the caller deletes).
+QeUrlHash *fileEntry(QeWorld *w, const std::string &file, std::string *made) {
     char cwd[PATH_MAX] = "/";
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '/', cwd[1] = 0;
     char abs[PATH_MAX];
     if (qePathAbsolute(file.c_str(), cwd, abs, sizeof abs) != 0) return nullptr;
     const char *url = qePathToFileUrl(abs);
     if (!url) return nullptr;
-    return qeNewUrlHashEntry(w->urlHash, url, abs, 4, QE_URL_NO_BASE);
+    const std::string fileUrl = url;
+    char prepared[PATH_MAX];
+    if (qePreProcessFile(0, abs, prepared, sizeof prepared) != 0) return nullptr;
+    if (std::string(prepared) != abs) *made = prepared;
+    return qeNewUrlHashEntry(w->urlHash, fileUrl.c_str(), prepared, 4, QE_URL_NO_BASE);
 }
 
 void setUp(CheckRun *r, std::string *out) {
@@ -159,11 +167,13 @@ void tearDown(CheckRun *r) {
 int checkFile(const std::string &file, std::string *out, std::string *err) {
     CheckRun r{};
     setUp(&r, out);
-    QeUrlHash *entry = fileEntry(&r.world, file);
+    std::string made;
+    QeUrlHash *entry = fileEntry(&r.world, file, &made);
     int status = entry ? qePFinWorldVRML(entry, &r.world, 0) : -1;
     *out += summary(r.world, status);
     const bool nothing = qeWorldBuiltNothing(&r.world) != 0;
     tearDown(&r);
+    if (!made.empty()) qeDeleteMadeFile(made.c_str());
     if (status != 0)
         *err += "wrlcheck: '" + file + "' could not be read (status " + std::to_string(status) +
                 ")\n";

@@ -2,6 +2,8 @@
 // files, in-process through its entry and once as a program.
 #include "wrlcheck.h"
 
+#include "tempdir_fake.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -437,6 +439,21 @@ TEST(WrlCheck, HostileFilesNeverCrash) {
         if (status == 1) {
             EXPECT_GT(std::count(out.begin(), out.end(), '\n'), 1) << out;
         }
+    }
+}
+
+// A gzip world is read as the plug-in reads it, under a .gz or a .wrl name,
+// and garbage behind the data costs nothing of it; the unpacked copy goes.
+TEST(WrlCheck, GzipWorldsAreReadAsThePluginReadsThem) {
+    Folder f;
+    const std::string world = gzipOf("#VRML V2.0 utf8\nShape { geometry Box { } }\n");
+    for (const std::string &name : {"w.wrl.gz", "w.wrl", "tail.wrl"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = world;
+        if (name == "tail.wrl") bytes += std::string("\x1F\x8B", 2) + std::string(64, '\x55');
+        std::string out;
+        EXPECT_EQ(check(f.write(name, bytes), &out), 0) << out;
+        EXPECT_TRUE(endsWith(out, "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n")) << out;
     }
 }
 
