@@ -44,21 +44,26 @@ long long fileBytes(const char *path) {
     return error ? 0 : static_cast<long long>(size);
 }
 
-// Takes one instance from the budget; false (with a message the first time)
-// when it is spent.
-bool takeInstance(const VpNodeList *node) {
+// Takes one copy from the budget; false when it is spent, after say() the
+// first time (told remembers it).
+template <class Say> bool takeOne(bool *told, Say say) {
     if (budget.left > 0) {
         --budget.left;
         return true;
     }
-    if (!budget.told)
+    if (!*told) say();
+    *told = true;
+    return false;
+}
+
+bool takeInstance(const VpNodeList *node) {
+    return takeOne(&budget.told, [node] {
         qePFprintError2("trvUnNodeMW",
                         "Line %lu: too many PROTO instances for the size of the file; "
                         "'%s' and the instances after it are not built.",
                         static_cast<unsigned long>(node->line),
                         node->protoName ? node->protoName : "");
-    budget.told = true;
-    return false;
+    });
 }
 
 const VpFieldTable kNoFields[] = {qePFfieldTableEnd};
@@ -732,18 +737,13 @@ void qePFaddInstanceBudget(const char *localFile) {
 }
 
 bool qePFtakeUseCopy(const VpNodeList *use) {
-    if (budget.left > 0) {
-        --budget.left;
-        return true;
-    }
-    if (!budget.toldUse)
+    return takeOne(&budget.toldUse, [use] {
         qePFprintError2("qePFtraverseNode",
                         "Line %lu: too many USE copies for the size of the file; 'USE %s' and "
                         "the USEs after it are not built.",
                         static_cast<unsigned long>(use->line),
                         use->defNode && use->defNode->defName ? use->defNode->defName : "");
-    budget.toldUse = true;
-    return false;
+    });
 }
 
 QeProtoInstance *qePFgetCurrentProtoInstance() {
