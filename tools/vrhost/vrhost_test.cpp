@@ -753,9 +753,10 @@ TEST(VrhostWorlds, EveryExampleAndFixtureLoadsOrFailsCleanly) {
     auto clean = [](const std::string &err) {
         return !has(err, "Sanitizer") && !has(err, "runtime error:");
     };
-    // One world at a time, both programs side by side; the limit is for a
-    // hang on a busy machine, not for speed.
-    const size_t batch = 1;
+    // Four worlds at a time, both programs side by side (one at a time took
+    // near two minutes on a busy machine); the limit is for a hang, not for
+    // speed.
+    const size_t batch = 4;
     for (size_t first = 0; first < worlds.size(); first += batch) {
         std::vector<std::pair<HostProcess, HostProcess>> runs;
         const size_t end = std::min(worlds.size(), first + batch);

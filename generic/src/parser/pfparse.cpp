@@ -117,6 +117,9 @@ int qePFinitVRML(QeUrlHash *urlhash, QeWorld *world) {
 int qePFparseVRML(const char *filename, QeWorld *world) {
     if (qePFyyopen(filename) != 0) {
         qePFprintNumberedMessage("qePFparseVRML", 12, filename);
+        // A failed parse finishes itself, this one too: the context its
+        // caller pushed would be left behind.
+        qePFfinishVRML(nullptr);
         return -1;
     }
     qePFresetVRMLVersionType();
