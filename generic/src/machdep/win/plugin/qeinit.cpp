@@ -19,6 +19,7 @@
 #include "qeflags.h"
 #include "qehook.h"
 #include "qescript.h"
+#include "texmovie.h"
 #include "timesensor.h"
 #include "wwwanchor.h"
 
@@ -44,6 +45,7 @@ void registerModules() {
     qeInitImageConverters();
     qeScriptRegisterGlue();
     qeRegisterWWWRecords();
+    qeRegisterTextureMovies();
     // The reader's node classes: the node modules and the classes that stand
     // in for the node types not built yet.
     qePFregisterStandInClasses();
