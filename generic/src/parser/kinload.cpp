@@ -2,6 +2,7 @@
 #include "kinload.h"
 
 #include "kinbody.h"
+#include "kincap.h"
 #include "kinobj.h"
 #include "message.h"
 #include "objtrans.h"

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,15 @@ int setIdentities(void *value, void *arg) {
     return 1;
 }
 
+struct FileCloser {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+int warn(const char *text) {
+    qeLogWarning("%s", text);
+    return -1;
+}
+
 } // namespace
 
 int parseCapFile(std::FILE *f, QeKinBody *body) {
@@ -178,5 +188,40 @@ int qeLoadMov(std::FILE *f, QeKinBody *body) {
                                 row[size_t(k + 1)] * kDegree, &seg->frames[i]);
     }
     dropTable();
+    return 0;
+}
+
+int qeKinReadBodyFile(const char *path, QeKinBody **out) {
+    *out = nullptr;
+    QeKinBody *body = qeKinNewBody();
+    if (!body) return warn("qeKinNew: Can't allocate QeKinBody structure.\n");
+    std::unique_ptr<std::FILE, FileCloser> f(path ? std::fopen(path, "rb") : nullptr);
+    if (!f) {
+        qeKinDeleteBody(body);
+        qeLogWarning("qeKinNew: %s open failed.", path ? path : "");
+        return -1;
+    }
+    const char *failed = nullptr;
+    qeKinResetToken();
+    if (qeKinParseBody(f.get(), body) != 0) {
+        failed = "qeKinNew: qeKinParseBody failed.";
+    } else {
+        qeKinResetToken();
+        if (parseCapFile(f.get(), body) != 0 || qeKinTokenRefused()) {
+            failed = "qeKinNew: parseCapFile failed.";
+        } else {
+            qeKinSkipLine(f.get());
+            qeKinResetToken();
+            if (qeLineCount(f.get(), body) != 0)
+                failed = "qeKinNew: qeLineCount failed.";
+            else if (qeLoadMov(f.get(), body) != 0)
+                failed = "qeKinNew: qeLoadMov failed.";
+        }
+    }
+    if (failed) {
+        qeKinDeleteBody(body);
+        return warn(failed);
+    }
+    *out = body;
     return 0;
 }

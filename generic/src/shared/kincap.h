@@ -13,12 +13,19 @@
 // and K+1. A channel count outside 6..4096 refuses the file; a channel
 // outside 1..NC-2 is ignored with a warning. Every line holding a word after
 // the capture section is a frame (blank lines are not); a segment no channel
-// drives keeps its rest pose.
+// drives keeps its rest pose. A whole body file (body section, capture
+// section and frames) is read by qeKinReadBodyFile.
 #pragma once
 
 #include <cstdio>
 
 struct QeKinBody;
+
+// Reads the body file at path into a new body: 0 and *body, or -1 after a
+// warning ("qeKinNew: %s open failed.", "qeKinNew: qeKinParseBody failed.",
+// "qeKinNew: parseCapFile failed.", "qeKinNew: qeLineCount failed.",
+// "qeKinNew: qeLoadMov failed.").
+int qeKinReadBodyFile(const char *path, QeKinBody **body);
 
 // Reads the capture section (the token reader reset by the caller): 0 with
 // the channel count set and the channel table made; -1 (the table freed).

@@ -2,7 +2,6 @@
 #include "kinobj.h"
 
 #include "kinbody.h"
-#include "kincap.h"
 #include "message.h"
 #include "objext.h"
 #include "objfind.h"
@@ -13,8 +12,6 @@
 #include "qeobj.h"
 #include "qert.h"
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
@@ -25,10 +22,6 @@ int warn(const char *text, int status = -1) {
     qeLogWarning("%s", text);
     return status;
 }
-
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
 
 int outboardCount(const QeKinSegment *seg) {
     int n = 0;
@@ -206,41 +199,6 @@ int stepFrame(QeObj *obj, int mode) {
 }
 
 } // namespace
-
-int qeKinReadBodyFile(const char *path, QeKinBody **out) {
-    *out = nullptr;
-    QeKinBody *body = qeKinNewBody();
-    if (!body) return warn("qeKinNew: Can't allocate QeKinBody structure.\n");
-    std::unique_ptr<std::FILE, FileCloser> f(path ? std::fopen(path, "rb") : nullptr);
-    if (!f) {
-        qeKinDeleteBody(body);
-        qeLogWarning("qeKinNew: %s open failed.", path ? path : "");
-        return -1;
-    }
-    const char *failed = nullptr;
-    qeKinResetToken();
-    if (qeKinParseBody(f.get(), body) != 0) {
-        failed = "qeKinNew: qeKinParseBody failed.";
-    } else {
-        qeKinResetToken();
-        if (parseCapFile(f.get(), body) != 0 || qeKinTokenRefused()) {
-            failed = "qeKinNew: parseCapFile failed.";
-        } else {
-            qeKinSkipLine(f.get());
-            qeKinResetToken();
-            if (qeLineCount(f.get(), body) != 0)
-                failed = "qeKinNew: qeLineCount failed.";
-            else if (qeLoadMov(f.get(), body) != 0)
-                failed = "qeKinNew: qeLoadMov failed.";
-        }
-    }
-    if (failed) {
-        qeKinDeleteBody(body);
-        return warn(failed);
-    }
-    *out = body;
-    return 0;
-}
 
 int qeKinObjHierarchy(QeObj *root, QeKinBody *body, QeObj *skin) {
     if (!root || !body || !body->root) return -1;

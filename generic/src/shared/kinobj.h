@@ -1,7 +1,6 @@
 // kinobj.h: kinematic objects: the scene object tree built from a body (one
 // object per segment, each carrying a bone or a piece of a skin model), its
-// posing frame by frame from the motion data, and the reading of a whole body
-// file.
+// posing frame by frame from the motion data.
 //
 // The root segment's object is the kinematic root object, which holds the
 // body (extension kind 0) and the posing state (kind 2); every segment object
@@ -31,11 +30,6 @@ struct QeKinPosition {
                           // root object's own rotation)
 };
 
-// Reads the body file at path into a new body: 0 and *body, or -1 after a
-// warning ("qeKinNew: %s open failed.", "qeKinNew: qeKinParseBody failed.",
-// "qeKinNew: parseCapFile failed.", "qeKinNew: qeLineCount failed.",
-// "qeKinNew: qeLoadMov failed.").
-int qeKinReadBodyFile(const char *path, QeKinBody **body);
 // Builds the object tree of body under root (the root object), taking the
 // skin pieces from skin when given; root takes the body over. 0, or -1 (the
 // body then stays the caller's).

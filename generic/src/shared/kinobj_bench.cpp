@@ -1,6 +1,7 @@
 // Benchmark of posing a kinematic body: one frame step of a chain of 20
 // segments, every joint driven, with its bones.
 #include "kinbody.h"
+#include "kincap.h"
 #include "kinobj.h"
 #include "objseam.h"
 #include "objworld_fake.h"

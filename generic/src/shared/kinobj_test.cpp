@@ -3,6 +3,7 @@
 #include "kinobj.h"
 
 #include "kinbody.h"
+#include "kincap.h"
 #include "objext.h"
 #include "objfind.h"
 #include "objseam.h"
