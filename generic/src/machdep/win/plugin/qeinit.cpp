@@ -20,7 +20,6 @@
 #include "qeflags.h"
 #include "qehook.h"
 #include "qescript.h"
-#include "texmovie.h"
 #include "timesensor.h"
 #include "wwwanchor.h"
 
@@ -46,7 +45,6 @@ void registerModules() {
     qeInitImageConverters();
     qeScriptRegisterGlue();
     qeRegisterWWWRecords();
-    qeRegisterTextureMovies();
     qePFregisterKinematics();
     // The reader's node classes: the node modules and the classes that stand
     // in for the node types not built yet.

@@ -196,6 +196,7 @@ void registerWithScene() {
     // An Extrusion's triangles live only in its clump; the ray tests walk them there.
     static const QeShapeTriangles triangles = {qeRwLeafPolygonCount, qeRwGetTaggedTriangleCorners};
     qeSetExtrusionTriangles(&triangles);
+    qeRegisterTextureMovies();
     QeObjSeam obj = qeObjSeam();
     obj.removeObjFromViewer = qeRenderDestructPartInViewer;
     obj.addObjToTransferedObjList = qeRenderAddObjToTransferedObjList;
