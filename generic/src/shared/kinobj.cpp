@@ -185,6 +185,12 @@ bool bodyAndPosition(QeObj *obj, QeKinBody **body, QeKinPosition **pos, const ch
     return true;
 }
 
+// The getters' form of bodyAndPosition.
+bool getBodyAndPos(QeObj *obj, QeKinBody **body, QeKinPosition **pos) {
+    return obj && bodyAndPosition(obj, body, pos, "qeKinGetBodyAndPos: cannot get kinemation body.",
+                                  "qeKinGetBodyAndPos: cannot get kinemation position.");
+}
+
 // Next (mode 1) or previous (mode 2) frame.
 int stepFrame(QeObj *obj, int mode) {
     QeKinBody *body = nullptr;
@@ -277,9 +283,7 @@ int qeKinSetPrevFrame(QeObj *obj) {
 int qeKinGetFrame(QeObj *obj, int *frame) {
     QeKinBody *body = nullptr;
     QeKinPosition *pos = nullptr;
-    if (!obj || !bodyAndPosition(obj, &body, &pos, "qeKinGetBodyAndPos: cannot get kinemation body.",
-                                 "qeKinGetBodyAndPos: cannot get kinemation position."))
-        return -1;
+    if (!getBodyAndPos(obj, &body, &pos)) return -1;
     *frame = pos->currentFrame;
     return 0;
 }
@@ -287,9 +291,7 @@ int qeKinGetFrame(QeObj *obj, int *frame) {
 int qeKinGetFrameNum(QeObj *obj, int *count) {
     QeKinBody *body = nullptr;
     QeKinPosition *pos = nullptr;
-    if (!obj || !bodyAndPosition(obj, &body, &pos, "qeKinGetBodyAndPos: cannot get kinemation body.",
-                                 "qeKinGetBodyAndPos: cannot get kinemation position."))
-        return -1;
+    if (!getBodyAndPos(obj, &body, &pos)) return -1;
     *count = body->frameCount;
     return 0;
 }
