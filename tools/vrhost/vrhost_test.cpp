@@ -1604,3 +1604,176 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         unlink(bmp.c_str());
     }
 }
+
+// ---- bookmarks, texture movies and kinematic bodies ----
+
+namespace {
+
+// A folder with a world's files, removed at the end.
+struct WorldFolder {
+    std::string path;
+    WorldFolder() {
+        path = tempName("world") + "-XXXXXX";
+        if (!mkdtemp(path.data())) path.clear();
+    }
+    ~WorldFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string write(const std::string &name, const std::string &bytes) const {
+        const std::string file = path + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+};
+
+void putLE(std::string &s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        s += char(v >> (8 * i) & 0xFF);
+}
+
+// A 24-bit BMP strip 128 wide of square frames in the colours given (the
+// first at the top).
+std::string stripBmp(const std::vector<std::vector<uint8_t>> &frames) {
+    const uint32_t w = 128, h = 128 * uint32_t(frames.size()), size = 54 + w * h * 3;
+    std::string s = "BM";
+    putLE(s, size, 4);
+    putLE(s, 0, 4);
+    putLE(s, 54, 4);
+    putLE(s, 40, 4);
+    putLE(s, w, 4);
+    putLE(s, h, 4);
+    putLE(s, 1, 2);
+    putLE(s, 24, 2);
+    putLE(s, 0, 4);
+    putLE(s, w * h * 3, 4);
+    for (int i = 0; i < 4; ++i)
+        putLE(s, 0, 4);
+    for (uint32_t row = 0; row < h; ++row) { // bottom up
+        const std::vector<uint8_t> &c = frames[frames.size() - 1 - row / 128];
+        for (uint32_t x = 0; x < w; ++x) {
+            s += char(c[2]);
+            s += char(c[1]);
+            s += char(c[0]);
+        }
+    }
+    return s;
+}
+
+// The colour at the middle of a 160 x 120 snapshot (red, green, blue).
+std::vector<int> middleOf(const std::string &bmp) {
+    const std::string data = readAll(bmp);
+    if (data.size() != 54u + 160u * 3u * 120u) return {0, 0, 0};
+    const size_t i = 54 + size_t(119 - 60) * 480 + size_t(80) * 3;
+    return {uint8_t(data[i + 2]), uint8_t(data[i + 1]), uint8_t(data[i])};
+}
+
+HostRun runWorld(const std::string &world, const std::string &bmp, const char *ticks,
+                 std::vector<std::string> env = {}) {
+    return runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", ticks, "--snapshot",
+                    bmp, world},
+                   std::move(env));
+}
+
+} // namespace
+
+TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
+    WorldFolder home;
+    const char *installed = std::getenv("QE_HOME");
+    ASSERT_NE(installed, nullptr);
+    std::filesystem::copy(std::string(installed) + "/lib", home.path + "/lib",
+                          std::filesystem::copy_options::recursive);
+    const std::string loc = "1.000000 2.000000 3.000000 1.000000 0.000000 0.000000 0.000000 "
+                            "1.000000 0.000000 0.000000 0.000000 1.000000";
+    const std::string text =
+        "<TITLE>Personal 3D Bookmarks</TITLE>\n<H1>Personal 3D Bookmarks</H1>\n<DL><P>\n"
+        "\t<DT><A HREF=\"http://x/a.wrl\" LOC=\"" + loc + "\">A\n" +
+        "\t<DT><A HREF=\"http://x/" + std::string(2000 - 9, 'u') + "\" LOC=\"" + loc + "\">Long\n" +
+        "\t<DT><A HREF=\"file:///w/b.wrl\" LOC=\"" + loc + "\">B (kept)\n" + "</DL><P>\n";
+    const std::string file = home.write("snapshot/landmark.htm", text);
+    const HostRun r = runHost({"--headless", "--no-java", "--ticks", "5", helloWorld},
+                              {"QE_HOME=" + home.path});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    EXPECT_EQ(readAll(file), text);
+}
+
+TEST(VrhostMovies, AStripPlaysOnceToItsLastFrameOrStandsStillAtSpeedZero) {
+    WorldFolder dir;
+    dir.write("strip.bmp", stripBmp({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
+    const struct {
+        const char *name;
+        const char *fields;
+        int brightest; // the component that wins in the middle
+    } cases[] = {{"played", "loop FALSE", 2}, {"speed 0", "loop FALSE speed 0", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string world = dir.write(
+            "movie.wrl", std::string("#VRML V2.0 utf8\n"
+                                     "NavigationInfo { headlight TRUE }\n"
+                                     "Viewpoint { position 0 0 3 }\n"
+                                     "Shape {\n"
+                                     "  appearance Appearance { material Material { emissiveColor 1 1 1 }\n"
+                                     "    texture MovieTexture { url \"strip.bmp\" ") +
+                             c.fields + " } }\n  geometry Box { size 4 4 4 }\n}\n");
+        const std::string bmp = dir.path + "/movie.bmp";
+        const HostRun r = runWorld(world, bmp, "100");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        const std::vector<int> m = middleOf(bmp);
+        for (int k = 0; k < 3; ++k)
+            if (k != c.brightest) EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
+    }
+}
+
+TEST(VrhostKinematics, ABodyFileDressesItsSegmentsInTheWorldsPieces) {
+    WorldFolder dir;
+    const std::string body = "bgnbody name Pole\n"
+                             "bgnsegment name base scale 1 1 1\n"
+                             " bgnsite name root xfm 0 0 0 0 0 0 endsite\n"
+                             " bgnsite name top xfm 0 1 0 0 0 0 endsite\n"
+                             "endsegment\n"
+                             "bgnsegment name arm scale 1 1 1\n"
+                             " bgnsite name hinge xfm 0 0 0 0 0 0 endsite\n"
+                             " bgnsite name tip xfm 0 1 0 0 0 0 endsite\n"
+                             "endsegment\n"
+                             "root base.root xfm 0 0 0 0 0 0\n"
+                             "bgnjoint name elbow connect base.top arm.hinge endjoint\n"
+                             "endbody\n"
+                             "bgncapture\n"
+                             "bgninput name in file 9 filename pole.mot endinput\n"
+                             "bgntarget object joint Pole.elbow 0 0 7 endtarget\n"
+                             "endcapture\n"
+                             "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 90\n0 0 0 0 0 0 0 0 0\n";
+    auto piece = [](const char *y) {
+        return std::string("Separator { Translation { translation 0 ") + y +
+               " 0 } Material { diffuseColor 1 0 0 emissiveColor 1 0 0 } "
+               "Cube { width 1 height 1 depth 1 } }";
+    };
+    const std::string world = "#VRML V1.0 ascii\n"
+                              "Separator {\n"
+                              "  DEF Zodevozuzu Info { string \"pole.bod\" }\n"
+                              "  DEF base Separator { " + piece("0") + " }\n"
+                              "  DEF arm Separator { " + piece("1.5") + " }\n"
+                              "  Separator { Material { diffuseColor 0 0 1 emissiveColor 0 0 1 }\n"
+                              "    Translation { translation 0 0.5 1 } Cube { width 3 height 3 depth 0.2 } }\n"
+                              "}\n";
+    const struct {
+        const char *name;
+        std::string body;
+        int brightest; // red: the pieces alone; blue: the box in front of them
+    } cases[] = {{"a body", body, 0}, {"no body in the file", "nothing here\n", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("pole.bod", c.body);
+        const std::string file = dir.write("pole.wrl", world);
+        const std::string bmp = dir.path + "/pole.bmp";
+        const HostRun r = runWorld(file, bmp, "5");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        const std::vector<int> m = middleOf(bmp);
+        for (int k = 0; k < 3; ++k)
+            if (k != c.brightest) EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
+    }
+}

@@ -24,6 +24,7 @@
 #include "rftext.h"
 #include "rftexture.h"
 #include "rftransfer.h"
+#include "texmovie.h"
 #include "urlhash.h"
 #include "world.h"
 #include "worldseam.h"
@@ -195,6 +196,7 @@ void registerWithScene() {
     // An Extrusion's triangles live only in its clump; the ray tests walk them there.
     static const QeShapeTriangles triangles = {qeRwLeafPolygonCount, qeRwGetTaggedTriangleCorners};
     qeSetExtrusionTriangles(&triangles);
+    qeRegisterTextureMovies();
     QeObjSeam obj = qeObjSeam();
     obj.removeObjFromViewer = qeRenderDestructPartInViewer;
     obj.addObjToTransferedObjList = qeRenderAddObjToTransferedObjList;
@@ -231,6 +233,18 @@ void registerWithScene() {
         qeRenderSetViewParam,          qeRenderSetObjShapeState,
     };
     qeSetCameraRenderer(&camera);
+    // Movies step on the task thread: each frame change under the render lock.
+    QeMovieRenderer movies{};
+    movies.movieFormat = [](QeUrlHash *entry, int *width, int *height, int *frames, int *format) {
+        return qeRenderMovieFormat(entry, width, height, frames, format, nullptr);
+    };
+    movies.showFrame = [](QeObj *shape, int frame) {
+        qeLockRender();
+        const int status = qeRenderVideoSetFrame(shape, frame);
+        qeUnlockRender();
+        return status;
+    };
+    qeSetMovieRenderer(&movies);
     QeFieldSeam field = qeFieldSeam();
     field.takeSnapshot = qeRFtakeSnapshot;
     field.destroyWorldBgTexture = qeVFdestroyWorldBgTexture;
