@@ -855,6 +855,22 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
         << r.out;
 }
 
+// A script takes a box out of its Group and later puts the same box back:
+// gone from the picture in between, shown again after.
+TEST(VrhostWorlds, AJavaScriptRemovesAChildAndPutsItBack) {
+    const std::string world = std::string(QE_SCRIPT_FIXTURES) + "/swap.wrl";
+    const struct {
+        int ticks;
+        Hue hue; // the box's place
+    } cases[] = {{0, Hue::red}, {8, Hue::dark}, {40, Hue::red}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.ticks) + " ticks");
+        Picture p = snapshot(world, c.ticks, true);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(hueOf(p.at(47, 60)), c.hue);
+    }
+}
+
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
 
 // A file dropped on the view is opened: the picture changes from hello's
