@@ -857,6 +857,22 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
         << r.out;
 }
 
+// A script takes a box out of its Group and later puts the same box back:
+// gone from the picture in between, shown again after.
+TEST(VrhostWorlds, AJavaScriptRemovesAChildAndPutsItBack) {
+    const std::string world = std::string(QE_SCRIPT_FIXTURES) + "/swap.wrl";
+    const struct {
+        int ticks;
+        Hue hue; // the box's place
+    } cases[] = {{0, Hue::red}, {8, Hue::dark}, {40, Hue::red}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.ticks) + " ticks");
+        Picture p = snapshot(world, c.ticks, true);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(hueOf(p.at(47, 60)), c.hue);
+    }
+}
+
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
 
 // A file dropped on the view is opened: the picture changes from hello's
@@ -919,10 +935,11 @@ RedCount redOf(const std::string &bmp) {
 // The walk world's red box stands 20 m ahead. Dragging up on the view walks
 // towards it, so it grows, dragging down walks away from it, dragging
 // sideways turns away from it; a Control-click on it glides up to it, facing
-// it; a plain click does nothing. A glide and a turn go by steps; how far a
-// drag walks follows the real time between the steps a busy machine may
-// leave out, so the walks are only asked to go the right way, and one of
-// them visibly.
+// it, one on the floor glides to that place; a plain click, one that moved
+// 6 px and one held over a second do nothing. A glide and a turn go by
+// steps; how far a drag walks follows the real time between the steps a busy
+// machine may leave out, so the walks are only asked to go the right way, and
+// one of them visibly.
 TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     auto run = [](const std::string &what, const std::string &lines) {
         const std::string bmp = tempName("walk-" + what) + ".bmp";
@@ -954,6 +971,18 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_FALSE(turn.centre);
     const RedCount plain = run("plain", "20 down 64 70\n20 up 64 70\n");
     EXPECT_NEAR(plain.share, still.share, 0.002);
+    // No click either: the pointer went 6 px, or the button was held over a second.
+    for (const char *lines :
+         {"20 down 64 70 control\n20 up 70 70 control\n", "2 down 64 70 control\n55 up 64 70 control\n"}) {
+        const RedCount none = run("no-click", lines);
+        EXPECT_NEAR(none.share, still.share, 0.002) << lines;
+    }
+    // A Control-click on the floor a few metres ahead glides there: the box
+    // comes nearer, though not as near as a click on the box itself.
+    const RedCount floor = run("floor", "20 down 64 120 control\n20 up 64 120 control\n");
+    EXPECT_GT(floor.share, 1.3 * still.share);
+    EXPECT_LT(floor.share, click.share);
+    EXPECT_TRUE(floor.centre);
 }
 
 TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {

@@ -23,6 +23,7 @@
 #include "qeflags.h"
 #include "qeinit.h"
 #include "qemainev.h"
+#include "qemainmenu.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
 #include "qeplugin.h"
@@ -639,7 +640,12 @@ static void registerNavigation() {
         qeNavGetMoveStatus(&moving, &gliding);
         return moving;
     };
+    nav.navGetCollisionAndWalk = qeNavGetCollisionAndWalk;
     qeSetMainServices(&nav);
+    // The collision and walk items follow every change of the switches.
+    QeNavServices menus{};
+    menus.updateNavSwitchMenu = [] { qeUFupdateNavSwitchMenu(qeGetCurrentInstance()); };
+    qeNavSetServices(&menus);
     QeWT3DServices view{};
     // While a world loads the camera moves freely, through walls.
     view.navWhileLoading = [] {

@@ -85,13 +85,19 @@ TEST(StartUp, RunsItsStepsInOrderAndUndoesThemAll) {
                                                "~qeDeleteQueueLocks", "~qeUFtermWT"}));
 }
 
-// The Float item asks the navigation, not the do-nothing default.
+// The Float, "&Wall" and "&Floor" items ask the navigation, not the
+// do-nothing defaults, and the navigation tells the menus of its switches.
 TEST(StartUp, TheFrameAsksTheNavigationWhetherItMovesOnItsOwn) {
     qeSetMainServices(nullptr);
+    qeNavSetServices(nullptr);
     const auto fallback = qeMainSvc().navGetMoveStatus;
+    const auto switchesFallback = qeMainSvc().navGetCollisionAndWalk;
     qeMainRegisterFrame();
     EXPECT_NE(qeMainSvc().navGetMoveStatus, fallback);
     EXPECT_EQ(qeMainSvc().navGetMoveStatus(), 0); // no world, nothing moves
+    EXPECT_NE(qeMainSvc().navGetCollisionAndWalk, switchesFallback);
+    EXPECT_NE(qeNavServices().updateNavSwitchMenu, nullptr);
+    qeNavSetServices(nullptr);
     qeSetMainServices(nullptr);
     qeSetFrameServices(nullptr);
 }

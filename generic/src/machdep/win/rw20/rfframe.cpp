@@ -8,6 +8,7 @@
 #include "intersectshape.h"
 #include "message.h"
 #include "navctx.h"
+#include "objattr.h"
 #include "objseam.h"
 #include "objtrans.h"
 #include "qealloc.h"
@@ -225,6 +226,15 @@ void registerWithScene() {
     world.pendingTextureCount = qeVFgetPendingTextureCount;
     world.loadAllPendingTextures = loadPendingTextures;
     qeSetWorldSeam(&world);
+    // What scripts set of an object's attributes reaches the scene.
+    QeAttrSeam attr{};
+    attr.renderSetObjState = qeRenderSetObjState;
+    attr.renderSetObjDrawMode = qeRenderSetObjDrawMode;
+    attr.renderSetLightAttribute = qeRenderSetLightAttribute;
+    attr.renderSetCameraAttribute = qeRenderSetCameraAttribute;
+    attr.getCameraPosition = qeGetCameraPosition;
+    attr.getCameraLookAt = qeRenderGetCameraLookAt;
+    qeSetAttrSeam(&attr);
     const QeCameraRenderer camera = {
         qeRenderSetViewport,           qeRenderGetViewport,
         qeRenderGetCameraViewWindow,   qeRenderGetActiveCameraViewWindow,
