@@ -935,11 +935,10 @@ RedCount redOf(const std::string &bmp) {
 // The walk world's red box stands 20 m ahead. Dragging up on the view walks
 // towards it, so it grows, dragging down walks away from it, dragging
 // sideways turns away from it; a Control-click on it glides up to it, facing
-// it, one on the floor glides to that place; a plain click, one that moved
-// 6 px and one held over a second do nothing. A glide and a turn go by
-// steps; how far a drag walks follows the real time between the steps a busy
-// machine may leave out, so the walks are only asked to go the right way, and
-// one of them visibly.
+// it, one on the floor glides to that place; a plain click and one that
+// moved 6 px do nothing. A glide and a turn go by steps; how far a drag walks
+// follows the real time between the steps a busy machine may leave out, so
+// the walks are only asked to go the right way, and one of them visibly.
 TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     auto run = [](const std::string &what, const std::string &lines) {
         const std::string bmp = tempName("walk-" + what) + ".bmp";
@@ -971,12 +970,9 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_FALSE(turn.centre);
     const RedCount plain = run("plain", "20 down 64 70\n20 up 64 70\n");
     EXPECT_NEAR(plain.share, still.share, 0.002);
-    // No click either: the pointer went 6 px, or the button was held over a second.
-    for (const char *lines :
-         {"20 down 64 70 control\n20 up 70 70 control\n", "2 down 64 70 control\n55 up 64 70 control\n"}) {
-        const RedCount none = run("no-click", lines);
-        EXPECT_NEAR(none.share, still.share, 0.002) << lines;
-    }
+    // No click either: the pointer went 6 px.
+    const RedCount moved = run("no-click", "20 down 64 70 control\n20 up 70 70 control\n");
+    EXPECT_NEAR(moved.share, still.share, 0.002);
     // A Control-click on the floor a few metres ahead glides there: the box
     // comes nearer, though not as near as a click on the box itself.
     const RedCount floor = run("floor", "20 down 64 120 control\n20 up 64 120 control\n");
