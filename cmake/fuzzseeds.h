@@ -14,17 +14,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
-// Each seed must be taken cleanly, and an empty folder fails: a replay of
-// nothing would pass without testing anything.
-inline void qeReplayFuzzSeeds(const char *corpus) {
+// Each seed must be taken cleanly by fuzzOne, and an empty folder fails: a
+// replay of nothing would pass without testing anything.
+inline void qeReplayFuzzSeeds(const char *corpus, int (*fuzzOne)(const uint8_t *, size_t)) {
     int seeds = 0;
     for (const auto &entry : std::filesystem::directory_iterator(corpus)) {
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(fuzzOne(bytes.data(), bytes.size()), 0);
         ++seeds;
     }
     EXPECT_GT(seeds, 0) << "no seeds in " << corpus;
+}
+
+// The same through the folder's own entry.
+inline void qeReplayFuzzSeeds(const char *corpus) {
+    qeReplayFuzzSeeds(corpus, LLVMFuzzerTestOneInput);
 }

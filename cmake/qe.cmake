@@ -69,12 +69,16 @@ endfunction()
 
 # qe_fuzz_target(MODULE lib NAME name WHAT word ENTRY file
 #                SOURCES file ... [DEPENDS file ...] [INCLUDES dir ...] [LIBS lib ...]
-#                RUNS n MAX_TIME seconds MAX_LEN bytes [SCRATCH_HOME])
+#                RUNS n MAX_TIME seconds MAX_LEN bytes [SCRATCH_HOME]
+#                [CORPUS folder REPLAY_ENTRY name])
 #
 # Wires one libFuzzer target of a folder, whose seeds lie in fuzz/corpus:
 #   - the fuzz ENTRY is linked into MODULE_tests, with QE_FUZZ_CORPUS naming
 #     the seeds and fuzzseeds.h on the include path, so that the unit tests
 #     replay every seed under the sanitizers of the normal build;
+#   - a second target of the same folder names its own CORPUS folder and the
+#     REPLAY_ENTRY its entry is called by in MODULE_tests (so that the two
+#     entries do not clash there); QE_FUZZ_CORPUS_<NAME> names its seeds;
 #   - the fuzzer MODULE_NAME is built beside the main build by clang++-14
 #     from SOURCES alone (always with the sanitizers), because libFuzzer
 #     comes with clang and the main build may use another compiler;
@@ -83,15 +87,26 @@ endfunction()
 #     the scratch folder for code that makes files there.
 # Without clang++-14 and its libFuzzer only the seed replay is left.
 function(qe_fuzz_target)
-  cmake_parse_arguments(F "SCRATCH_HOME" "MODULE;NAME;WHAT;ENTRY;RUNS;MAX_TIME;MAX_LEN"
+  cmake_parse_arguments(F "SCRATCH_HOME"
+    "MODULE;NAME;WHAT;ENTRY;RUNS;MAX_TIME;MAX_LEN;CORPUS;REPLAY_ENTRY"
     "SOURCES;DEPENDS;INCLUDES;LIBS" ${ARGN})
   if(NOT QE_TESTS)
     return()
   endif()
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   set(corpus ${dir}/fuzz/corpus)
+  if(F_CORPUS)
+    set(corpus ${F_CORPUS})
+  endif()
   target_sources(${F_MODULE}_tests PRIVATE ${F_ENTRY})
-  target_compile_definitions(${F_MODULE}_tests PRIVATE QE_FUZZ_CORPUS="${corpus}")
+  if(F_REPLAY_ENTRY)
+    set_source_files_properties(${F_ENTRY} PROPERTIES
+      COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=${F_REPLAY_ENTRY}")
+    string(TOUPPER ${F_NAME} upper)
+    target_compile_definitions(${F_MODULE}_tests PRIVATE QE_FUZZ_CORPUS_${upper}="${corpus}")
+  else()
+    target_compile_definitions(${F_MODULE}_tests PRIVATE QE_FUZZ_CORPUS="${corpus}")
+  endif()
   target_include_directories(${F_MODULE}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
 
   find_program(QE_CLANGXX14 clang++-14)

@@ -4,3 +4,7 @@
 #pragma once
 
 void qeRegisterSoundSources();
+// Makes the engine's MOD player the one the MOD sources use (tzmodplayer.h),
+// playing on the sound buffers (qedmod.h), and the one the engine starts and
+// ends (tzsoundkinds.h).
+void qeRegisterModPlayer();

@@ -126,6 +126,7 @@ void qeWinSoundRegister() {
     seam.preloadSound = registeredPreload;
     qeSetSoundSeam(&seam);
     qeRegisterSoundSources();
+    qeRegisterModPlayer();
     QeWorldServices world{};
     world.soundSetWorld = qeWinSoundSetWorld;
     qeSetWorldServices(&world);

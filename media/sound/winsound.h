@@ -25,7 +25,7 @@ int qeWinSoundInit();
 int qeWinSoundTerm();
 // Registers the engine with the scene model's sound services (the load
 // switch and preloading; soundseam.h), its own sources as the kinds of sound
-// it makes (tzsoundsources.h), and the world of sound (winsoundworld.h) with
+// it makes (tzsoundsources.h), the MOD player (modplay.h), and the world of sound (winsoundworld.h) with
 // the world's teardown. Harmless to repeat.
 void qeWinSoundRegister();
 

@@ -354,11 +354,19 @@ bool isA(JNIEnv *e, jobject object, jclass clazz) {
     return object && clazz && e->IsInstanceOf(object, clazz);
 }
 
-// The kind of a scalar array object, null for anything else.
+// The kind of a scalar array object, null for anything else. A conversion asks
+// of the same kind over and over (the length, the elements, the release, for
+// each of a thousand vectors), so the kind found last on this thread is tried
+// first: one class test instead of up to eight.
 const ScalarKind *kindOfArray(JNIEnv *e, jobject array) {
+    thread_local size_t last = 0;
     const KnownClasses &known = knownClasses(e);
+    if (isA(e, array, known.scalar[last])) return &scalarKinds[last];
     for (size_t i = 0; i < std::size(scalarKinds); ++i)
-        if (isA(e, array, known.scalar[i])) return &scalarKinds[i];
+        if (i != last && isA(e, array, known.scalar[i])) {
+            last = i;
+            return &scalarKinds[i];
+        }
     return nullptr;
 }
 
@@ -381,46 +389,39 @@ const char *getStringUTFChars(JRIEnv *env, int32_t, jref string) {
     return thread->text.c_str();
 }
 
+// A new array of one scalar type, its elements copied from init in one call
+// when there is one.
+template <class Array, class Element>
+jarray makeArray(JNIEnv *e, jsize n, const void *init, Array (JNIEnv::*make)(jsize),
+                 void (JNIEnv::*fill)(Array, jsize, jsize, const Element *)) {
+    Array a = (e->*make)(n);
+    if (a && init && n > 0) (e->*fill)(a, 0, n, static_cast<const Element *>(init));
+    return a;
+}
+
 jref newScalarArray(JRIEnv *env, int32_t, int32_t byteLength, const char *sig, const void *init) {
     const ScalarKind *k = kindOfLetter(sig);
     if (!k || byteLength < 0) return nullptr;
     JNIEnv *e = jniOf(env);
     jsize n = byteLength / k->width;
-    jarray a = nullptr;
     switch (k->letter) {
     case 'Z':
-        a = e->NewBooleanArray(n);
-        break;
+        return makeArray(e, n, init, &JNIEnv::NewBooleanArray, &JNIEnv::SetBooleanArrayRegion);
     case 'B':
-        a = e->NewByteArray(n);
-        break;
+        return makeArray(e, n, init, &JNIEnv::NewByteArray, &JNIEnv::SetByteArrayRegion);
     case 'C':
-        a = e->NewCharArray(n);
-        break;
+        return makeArray(e, n, init, &JNIEnv::NewCharArray, &JNIEnv::SetCharArrayRegion);
     case 'S':
-        a = e->NewShortArray(n);
-        break;
+        return makeArray(e, n, init, &JNIEnv::NewShortArray, &JNIEnv::SetShortArrayRegion);
     case 'I':
-        a = e->NewIntArray(n);
-        break;
+        return makeArray(e, n, init, &JNIEnv::NewIntArray, &JNIEnv::SetIntArrayRegion);
     case 'F':
-        a = e->NewFloatArray(n);
-        break;
+        return makeArray(e, n, init, &JNIEnv::NewFloatArray, &JNIEnv::SetFloatArrayRegion);
     case 'J':
-        a = e->NewLongArray(n);
-        break;
+        return makeArray(e, n, init, &JNIEnv::NewLongArray, &JNIEnv::SetLongArrayRegion);
     default:
-        a = e->NewDoubleArray(n);
-        break;
+        return makeArray(e, n, init, &JNIEnv::NewDoubleArray, &JNIEnv::SetDoubleArrayRegion);
     }
-    if (a && init && n > 0) {
-        void *elements = e->GetPrimitiveArrayCritical(a, nullptr);
-        if (elements) {
-            std::memcpy(elements, init, static_cast<size_t>(n) * static_cast<size_t>(k->width));
-            e->ReleasePrimitiveArrayCritical(a, elements, 0);
-        }
-    }
-    return a;
 }
 
 int32_t getScalarArrayLength(JRIEnv *env, int32_t, jref array) {
@@ -430,74 +431,23 @@ int32_t getScalarArrayLength(JRIEnv *env, int32_t, jref array) {
     return k ? e->GetArrayLength(static_cast<jarray>(array)) * k->width : 0;
 }
 
+// The elements are lent in place (a critical region of the virtual machine):
+// every caller only copies bytes in or out between this and the release, so
+// no array is copied twice and nothing is allocated per call.
 void *getScalarArrayElements(JRIEnv *env, int32_t, jref array) {
     if (!array) return nullptr;
     JNIEnv *e = jniOf(env);
-    const ScalarKind *k = kindOfArray(e, static_cast<jobject>(array));
-    if (!k) return nullptr;
-    // The elements of every kind are bytes to the caller; the typed call only
-    // picks the array's own type.
-    switch (k->letter) {
-    case 'Z':
-        return e->GetBooleanArrayElements(static_cast<jbooleanArray>(array), nullptr);
-    case 'B':
-        return e->GetByteArrayElements(static_cast<jbyteArray>(array), nullptr);
-    case 'C':
-        return e->GetCharArrayElements(static_cast<jcharArray>(array), nullptr);
-    case 'S':
-        return e->GetShortArrayElements(static_cast<jshortArray>(array), nullptr);
-    case 'I':
-        return e->GetIntArrayElements(static_cast<jintArray>(array), nullptr);
-    case 'F':
-        return e->GetFloatArrayElements(static_cast<jfloatArray>(array), nullptr);
-    case 'J':
-        return e->GetLongArrayElements(static_cast<jlongArray>(array), nullptr);
-    default:
-        return e->GetDoubleArrayElements(static_cast<jdoubleArray>(array), nullptr);
-    }
+    if (!kindOfArray(e, static_cast<jobject>(array))) return nullptr;
+    return e->GetPrimitiveArrayCritical(static_cast<jarray>(array), nullptr);
 }
 
+// Ends the loan of getScalarArrayElements: the array is the one lent, so it is
+// not checked again.
 void releaseScalarArrayElements(JRIEnv *env, int32_t, jref array, void *elements,
                                 int32_t writeBack) {
     if (!array || !elements) return;
-    JNIEnv *e = jniOf(env);
-    jint mode = writeBack ? 0 : JNI_ABORT;
-    const ScalarKind *k = kindOfArray(e, static_cast<jobject>(array));
-    if (!k) return;
-    switch (k->letter) {
-    case 'Z':
-        e->ReleaseBooleanArrayElements(static_cast<jbooleanArray>(array),
-                                       static_cast<jboolean *>(elements), mode);
-        break;
-    case 'B':
-        e->ReleaseByteArrayElements(static_cast<jbyteArray>(array), static_cast<jbyte *>(elements),
-                                    mode);
-        break;
-    case 'C':
-        e->ReleaseCharArrayElements(static_cast<jcharArray>(array), static_cast<jchar *>(elements),
-                                    mode);
-        break;
-    case 'S':
-        e->ReleaseShortArrayElements(static_cast<jshortArray>(array),
-                                     static_cast<jshort *>(elements), mode);
-        break;
-    case 'I':
-        e->ReleaseIntArrayElements(static_cast<jintArray>(array), static_cast<jint *>(elements),
-                                   mode);
-        break;
-    case 'F':
-        e->ReleaseFloatArrayElements(static_cast<jfloatArray>(array),
-                                     static_cast<jfloat *>(elements), mode);
-        break;
-    case 'J':
-        e->ReleaseLongArrayElements(static_cast<jlongArray>(array), static_cast<jlong *>(elements),
-                                    mode);
-        break;
-    default:
-        e->ReleaseDoubleArrayElements(static_cast<jdoubleArray>(array),
-                                      static_cast<jdouble *>(elements), mode);
-        break;
-    }
+    jniOf(env)->ReleasePrimitiveArrayCritical(static_cast<jarray>(array), elements,
+                                              writeBack ? 0 : JNI_ABORT);
 }
 
 jref newObjectArray(JRIEnv *env, int32_t, int32_t count, jref elementClass, jref initial) {

@@ -114,6 +114,7 @@ QE_JRI_SLOT(JRI_GetStringUTFChars, const char *, jref string)
 QE_JRI_SLOT(JRI_NewScalarArray, jref, int32_t byteLength, const char *elementSignature,
             const void *initialBytes)
 QE_JRI_SLOT(JRI_GetScalarArrayLength, int32_t, jref array)
+// The elements are lent until the release: make no other call of this table between the two.
 QE_JRI_SLOT(JRI_GetScalarArrayElements, void *, jref array)
 QE_JRI_SLOT(JRI_NewObjectArray, jref, int32_t count, jref elementClass, jref initial)
 QE_JRI_SLOT(JRI_GetObjectArrayLength, int32_t, jref array)

@@ -2,6 +2,7 @@
 // whole run of the plug-in on a world file and on an http URL.
 #include "diriserver_fake.h"
 #include "httpserver_fake.h"
+#include "modfixture_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -752,9 +753,10 @@ TEST(VrhostWorlds, EveryExampleAndFixtureLoadsOrFailsCleanly) {
     auto clean = [](const std::string &err) {
         return !has(err, "Sanitizer") && !has(err, "runtime error:");
     };
-    // One world at a time, both programs side by side; the limit is for a
-    // hang on a busy machine, not for speed.
-    const size_t batch = 1;
+    // Four worlds at a time, both programs side by side (one at a time took
+    // near two minutes on a busy machine); the limit is for a hang, not for
+    // speed.
+    const size_t batch = 4;
     for (size_t first = 0; first < worlds.size(); first += batch) {
         std::vector<std::pair<HostProcess, HostProcess>> runs;
         const size_t end = std::min(worlds.size(), first + batch);
@@ -855,6 +857,22 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
         << r.out;
 }
 
+// A script takes a box out of its Group and later puts the same box back:
+// gone from the picture in between, shown again after.
+TEST(VrhostWorlds, AJavaScriptRemovesAChildAndPutsItBack) {
+    const std::string world = std::string(QE_SCRIPT_FIXTURES) + "/swap.wrl";
+    const struct {
+        int ticks;
+        Hue hue; // the box's place
+    } cases[] = {{0, Hue::red}, {8, Hue::dark}, {40, Hue::red}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.ticks) + " ticks");
+        Picture p = snapshot(world, c.ticks, true);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(hueOf(p.at(47, 60)), c.hue);
+    }
+}
+
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
 
 // A file dropped on the view is opened: the picture changes from hello's
@@ -917,10 +935,10 @@ RedCount redOf(const std::string &bmp) {
 // The walk world's red box stands 20 m ahead. Dragging up on the view walks
 // towards it, so it grows, dragging down walks away from it, dragging
 // sideways turns away from it; a Control-click on it glides up to it, facing
-// it; a plain click does nothing. A glide and a turn go by steps; how far a
-// drag walks follows the real time between the steps a busy machine may
-// leave out, so the walks are only asked to go the right way, and one of
-// them visibly.
+// it, one on the floor glides to that place; a plain click and one that
+// moved 6 px do nothing. A glide and a turn go by steps; how far a drag walks
+// follows the real time between the steps a busy machine may leave out, so
+// the walks are only asked to go the right way, and one of them visibly.
 TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     auto run = [](const std::string &what, const std::string &lines) {
         const std::string bmp = tempName("walk-" + what) + ".bmp";
@@ -952,6 +970,15 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_FALSE(turn.centre);
     const RedCount plain = run("plain", "20 down 64 70\n20 up 64 70\n");
     EXPECT_NEAR(plain.share, still.share, 0.002);
+    // No click either: the pointer went 6 px.
+    const RedCount moved = run("no-click", "20 down 64 70 control\n20 up 70 70 control\n");
+    EXPECT_NEAR(moved.share, still.share, 0.002);
+    // A Control-click on the floor a few metres ahead glides there: the box
+    // comes nearer, though not as near as a click on the box itself.
+    const RedCount floor = run("floor", "20 down 64 120 control\n20 up 64 120 control\n");
+    EXPECT_GT(floor.share, 1.3 * still.share);
+    EXPECT_LT(floor.share, click.share);
+    EXPECT_TRUE(floor.centre);
 }
 
 // The colour of a pixel of a 128 x 128 BMP (x right, y down); -1s when it is
@@ -1496,6 +1523,23 @@ std::vector<int> heardLeft(const std::string &file) {
     return left;
 }
 
+// What the disk driver wrote (heardLeft) and the first and last frame that
+// sounds (first > last when none does).
+struct HeardSpan {
+    std::vector<int> left;
+    size_t first, last;
+};
+HeardSpan heardSpan(const std::string &file) {
+    HeardSpan h{heardLeft(file), 0, 0};
+    h.first = h.left.size();
+    for (size_t i = 0; i < h.left.size(); ++i)
+        if (std::abs(h.left[i]) > 2) {
+            h.first = std::min(h.first, i);
+            h.last = i;
+        }
+    return h;
+}
+
 // An AmbientSound of a VRML 1.0 world plays when the world is entered, on
 // either output path: a sound heard once for its length and then silence, a
 // looping one to the end of the run (which ends while it plays, cleanly), and
@@ -1529,13 +1573,9 @@ TEST(Vrhost, AWorldsAmbientSoundIsHeardOnEitherPath) {
                              std::string("QE_DSOUND=") + c.path});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
-        const std::vector<int> left = heardLeft(heard);
-        size_t first = left.size(), last = 0;
-        for (size_t i = 0; i < left.size(); ++i)
-            if (std::abs(left[i]) > 2) {
-                first = std::min(first, i);
-                last = i;
-            }
+        const HeardSpan h = heardSpan(heard);
+        const std::vector<int> &left = h.left;
+        const size_t first = h.first, last = h.last;
         ASSERT_LT(first, last) << "nothing heard in " << left.size() << " frames";
         int crossings = 0;
         for (size_t i = first + 1; i <= last; ++i)
@@ -1546,6 +1586,69 @@ TEST(Vrhost, AWorldsAmbientSoundIsHeardOnEitherPath) {
             EXPECT_NEAR(seconds, c.seconds, 0.05);
             EXPECT_GT(left.size() - last, 22050u / 4); // then silence
         } else {
+            EXPECT_LT(left.size() - last, 22050u / 20); // to the end
+        }
+    }
+}
+
+// A MOD song in an AmbientSound plays through the sample buffers: one looping
+// square wave of 32 bytes a cycle at period 428 (8,287 Hz, so 259 Hz heard)
+// on channel 0, three ticks a row, its volume halved on row 4, and a pattern
+// break on row 8 into the second order, which breaks past the song's end:
+// 52 ticks of 20 ms. Once, it is heard for that long and then not; looping,
+// it is heard to the end of the run.
+TEST(Vrhost, AWorldsModSongIsHeardWithItsNotes) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    ModSpec song;
+    song.samples.push_back({128, 0, 64, 0, 128, squareWave(256, 32)});
+    song.songLength = 2;
+    song.orders = {0, 0};
+    song.set(0, 0, 0, {1, 428, 0, 0});
+    song.set(0, 0, 1, {0, 0, 0xF, 0x03});
+    song.set(0, 4, 0, {0, 0, 0xC, 0x20});
+    song.set(0, 8, 0, {0, 0, 0xD, 0x00}); // on the playing channel: others hand no jump on
+    std::ofstream(dir.path + "/tiny.mod", std::ios::binary) << modBytes(song);
+    for (const char *loop : {"FALSE", "TRUE"}) {
+        SCOPED_TRACE(std::string("loop ") + loop);
+        const std::string world = dir.path + "/song.wrl", heard = dir.path + "/heard.raw";
+        std::ofstream(world) << "#VRML V1.0 ascii\nSeparator {\n"
+                             << "  PerspectiveCamera { position 0 0 5 }\n"
+                             << "  AmbientSound { filename \"tiny.mod\" bboxSize 40 40 40 loop "
+                             << loop << " }\n  Cube {}\n}\n";
+        HostRun r = runHost({"--headless", "--no-java", "--ticks", "100", world},
+                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard, "QE_DSOUND=on"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        const HeardSpan h = heardSpan(heard);
+        const std::vector<int> &left = h.left;
+        const size_t first = h.first, last = h.last;
+        ASSERT_LT(first, last) << "nothing heard in " << left.size() << " frames";
+        // The pitch over the first half second.
+        const size_t end = std::min(last, first + 22050 / 2);
+        int crossings = 0;
+        for (size_t i = first + 1; i <= end; ++i)
+            crossings += (left[i - 1] < 0) != (left[i] < 0);
+        EXPECT_NEAR(crossings / 2.0 / (double(end - first) / 22050), 8287.0 / 32, 8287.0 / 32 * 0.05);
+        // The volume change: a 20 ms stretch at a third less than the first one.
+        auto peak = [&](size_t from) {
+            int p = 0;
+            for (size_t i = from; i < from + 441 && i <= last; ++i)
+                p = std::max(p, std::abs(left[i]));
+            return p;
+        };
+        bool softer = false;
+        for (size_t at = first; at + 441 <= last; at += 441)
+            softer = softer || peak(at) * 3 < peak(first) * 2;
+        EXPECT_TRUE(softer) << "the volume change on row 4 is heard";
+        const double seconds = double(last - first) / 22050;
+        if (std::string(loop) == "FALSE") {
+            // The song keeps time by the timer, the disk driver by its own
+            // writes, which fall behind on a busy machine.
+            EXPECT_NEAR(seconds, 1.04, 0.3);
+            EXPECT_GT(left.size() - last, 22050u / 4); // then silence
+        } else {
+            EXPECT_GT(seconds, 1.3);
             EXPECT_LT(left.size() - last, 22050u / 20); // to the end
         }
     }
@@ -1663,5 +1766,178 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         EXPECT_GT(right, 0.01);
         EXPECT_LT(left, right / 4);
         unlink(bmp.c_str());
+    }
+}
+
+// ---- bookmarks, texture movies and kinematic bodies ----
+
+namespace {
+
+// A folder with a world's files, removed at the end.
+struct WorldFolder {
+    std::string path;
+    WorldFolder() {
+        path = tempName("world") + "-XXXXXX";
+        if (!mkdtemp(path.data())) path.clear();
+    }
+    ~WorldFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string write(const std::string &name, const std::string &bytes) const {
+        const std::string file = path + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+};
+
+void putLE(std::string &s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        s += char(v >> (8 * i) & 0xFF);
+}
+
+// A 24-bit BMP strip 128 wide of square frames in the colours given (the
+// first at the top).
+std::string stripBmp(const std::vector<std::vector<uint8_t>> &frames) {
+    const uint32_t w = 128, h = 128 * uint32_t(frames.size()), size = 54 + w * h * 3;
+    std::string s = "BM";
+    putLE(s, size, 4);
+    putLE(s, 0, 4);
+    putLE(s, 54, 4);
+    putLE(s, 40, 4);
+    putLE(s, w, 4);
+    putLE(s, h, 4);
+    putLE(s, 1, 2);
+    putLE(s, 24, 2);
+    putLE(s, 0, 4);
+    putLE(s, w * h * 3, 4);
+    for (int i = 0; i < 4; ++i)
+        putLE(s, 0, 4);
+    for (uint32_t row = 0; row < h; ++row) { // bottom up
+        const std::vector<uint8_t> &c = frames[frames.size() - 1 - row / 128];
+        for (uint32_t x = 0; x < w; ++x) {
+            s += char(c[2]);
+            s += char(c[1]);
+            s += char(c[0]);
+        }
+    }
+    return s;
+}
+
+// The colour at the middle of a 160 x 120 snapshot (red, green, blue).
+std::vector<int> middleOf(const std::string &bmp) {
+    const std::string data = readAll(bmp);
+    if (data.size() != 54u + 160u * 3u * 120u) return {0, 0, 0};
+    const size_t i = 54 + size_t(119 - 60) * 480 + size_t(80) * 3;
+    return {uint8_t(data[i + 2]), uint8_t(data[i + 1]), uint8_t(data[i])};
+}
+
+HostRun runWorld(const std::string &world, const std::string &bmp, const char *ticks,
+                 std::vector<std::string> env = {}) {
+    return runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", ticks, "--snapshot",
+                    bmp, world},
+                   std::move(env));
+}
+
+} // namespace
+
+TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
+    WorldFolder home;
+    const char *installed = std::getenv("QE_HOME");
+    ASSERT_NE(installed, nullptr);
+    std::filesystem::copy(std::string(installed) + "/lib", home.path + "/lib",
+                          std::filesystem::copy_options::recursive);
+    const std::string loc = "1.000000 2.000000 3.000000 1.000000 0.000000 0.000000 0.000000 "
+                            "1.000000 0.000000 0.000000 0.000000 1.000000";
+    const std::string text =
+        "<TITLE>Personal 3D Bookmarks</TITLE>\n<H1>Personal 3D Bookmarks</H1>\n<DL><P>\n"
+        "\t<DT><A HREF=\"http://x/a.wrl\" LOC=\"" + loc + "\">A\n" +
+        "\t<DT><A HREF=\"http://x/" + std::string(2000 - 9, 'u') + "\" LOC=\"" + loc + "\">Long\n" +
+        "\t<DT><A HREF=\"file:///w/b.wrl\" LOC=\"" + loc + "\">B (kept)\n" + "</DL><P>\n";
+    const std::string file = home.write("snapshot/landmark.htm", text);
+    const HostRun r = runHost({"--headless", "--no-java", "--ticks", "5", helloWorld},
+                              {"QE_HOME=" + home.path});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    EXPECT_EQ(readAll(file), text);
+}
+
+TEST(VrhostMovies, AStripPlaysOnceToItsLastFrameOrStandsStillAtSpeedZero) {
+    WorldFolder dir;
+    dir.write("strip.bmp", stripBmp({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
+    const struct {
+        const char *name;
+        const char *fields;
+        int brightest; // the component that wins in the middle
+    } cases[] = {{"played", "loop FALSE", 2}, {"speed 0", "loop FALSE speed 0", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string world = dir.write(
+            "movie.wrl", std::string("#VRML V2.0 utf8\n"
+                                     "NavigationInfo { headlight TRUE }\n"
+                                     "Viewpoint { position 0 0 3 }\n"
+                                     "Shape {\n"
+                                     "  appearance Appearance { material Material { emissiveColor 1 1 1 }\n"
+                                     "    texture MovieTexture { url \"strip.bmp\" ") +
+                             c.fields + " } }\n  geometry Box { size 4 4 4 }\n}\n");
+        const std::string bmp = dir.path + "/movie.bmp";
+        const HostRun r = runWorld(world, bmp, "100");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        const std::vector<int> m = middleOf(bmp);
+        for (int k = 0; k < 3; ++k)
+            if (k != c.brightest) EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
+    }
+}
+
+TEST(VrhostKinematics, ABodyFileDressesItsSegmentsInTheWorldsPieces) {
+    WorldFolder dir;
+    const std::string body = "bgnbody name Pole\n"
+                             "bgnsegment name base scale 1 1 1\n"
+                             " bgnsite name root xfm 0 0 0 0 0 0 endsite\n"
+                             " bgnsite name top xfm 0 1 0 0 0 0 endsite\n"
+                             "endsegment\n"
+                             "bgnsegment name arm scale 1 1 1\n"
+                             " bgnsite name hinge xfm 0 0 0 0 0 0 endsite\n"
+                             " bgnsite name tip xfm 0 1 0 0 0 0 endsite\n"
+                             "endsegment\n"
+                             "root base.root xfm 0 0 0 0 0 0\n"
+                             "bgnjoint name elbow connect base.top arm.hinge endjoint\n"
+                             "endbody\n"
+                             "bgncapture\n"
+                             "bgninput name in file 9 filename pole.mot endinput\n"
+                             "bgntarget object joint Pole.elbow 0 0 7 endtarget\n"
+                             "endcapture\n"
+                             "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 90\n0 0 0 0 0 0 0 0 0\n";
+    auto piece = [](const char *y) {
+        return std::string("Separator { Translation { translation 0 ") + y +
+               " 0 } Material { diffuseColor 1 0 0 emissiveColor 1 0 0 } "
+               "Cube { width 1 height 1 depth 1 } }";
+    };
+    const std::string world = "#VRML V1.0 ascii\n"
+                              "Separator {\n"
+                              "  DEF Zodevozuzu Info { string \"pole.bod\" }\n"
+                              "  DEF base Separator { " + piece("0") + " }\n"
+                              "  DEF arm Separator { " + piece("1.5") + " }\n"
+                              "  Separator { Material { diffuseColor 0 0 1 emissiveColor 0 0 1 }\n"
+                              "    Translation { translation 0 0.5 1 } Cube { width 3 height 3 depth 0.2 } }\n"
+                              "}\n";
+    const struct {
+        const char *name;
+        std::string body;
+        int brightest; // red: the pieces alone; blue: the box in front of them
+    } cases[] = {{"a body", body, 0}, {"no body in the file", "nothing here\n", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("pole.bod", c.body);
+        const std::string file = dir.write("pole.wrl", world);
+        const std::string bmp = dir.path + "/pole.bmp";
+        const HostRun r = runWorld(file, bmp, "5");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        const std::vector<int> m = middleOf(bmp);
+        for (int k = 0; k < 3; ++k)
+            if (k != c.brightest) EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
     }
 }

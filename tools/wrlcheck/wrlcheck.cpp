@@ -7,11 +7,15 @@
 #include "frontend.h"
 #include "instance.h"
 #include "message.h"
+#include "madefile.h"
 #include "msgtable.h"
 #include "mwaucl.h"
+#include "mwintp.h"
+#include "mwkinds.h"
 #include "mwsund.h"
 #include "mwworldrec.h"
 #include "nodename.h"
+#include "objfield.h"
 #include "pfclass.h"
 #include "pfparse.h"
 #include "pfstandin.h"
@@ -23,7 +27,9 @@
 #include "qeleaf.h"
 #include "qelocal.h"
 #include "qepath.h"
+#include "qewwwurl.h"
 #include "route.h"
+#include "timesensor.h"
 #include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
@@ -94,15 +100,21 @@ std::string summary(const QeWorld &w, int status) {
     return line;
 }
 
-// The file's cache entry: its "file:" URL with the file itself as local file.
-QeUrlHash *fileEntry(QeWorld *w, const std::string &file) {
+// The file's cache entry: its "file:" URL, and as local file the file as the
+// plug-in prepares a file it is handed (a gzip file unpacked into the work
+// folder: *made names that copy, which the caller deletes).
+QeUrlHash *fileEntry(QeWorld *w, const std::string &file, std::string *made) {
     char cwd[PATH_MAX] = "/";
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '/', cwd[1] = 0;
     char abs[PATH_MAX];
     if (qePathAbsolute(file.c_str(), cwd, abs, sizeof abs) != 0) return nullptr;
     const char *url = qePathToFileUrl(abs);
     if (!url) return nullptr;
-    return qeNewUrlHashEntry(w->urlHash, url, abs, 4, QE_URL_NO_BASE);
+    const std::string fileUrl = url;
+    char prepared[PATH_MAX];
+    if (qePreProcessFile(0, abs, prepared, sizeof prepared) != 0) return nullptr;
+    if (std::string(prepared) != abs) *made = prepared;
+    return qeNewUrlHashEntry(w->urlHash, fileUrl.c_str(), prepared, 4, QE_URL_NO_BASE);
 }
 
 void setUp(CheckRun *r, std::string *out) {
@@ -114,9 +126,14 @@ void setUp(CheckRun *r, std::string *out) {
     r->instance.currentWorld = &r->world;
     qeGFdefaultQeDazuWorldInfo(&r->world.dazuWorldInfo); // no settings until the file gives some
     qeInitCameraModule(); // camera leaves are deleted through the camera module
-    // Sound and AudioClip records answer routes as the plug-in's start-up has them.
+    // The node records and objects take and answer field values (IS values,
+    // routes) as the plug-in's start-up has them.
+    qeGFregisterAttrNodeFieldAccess();
+    qeGFregisterInterpolatorFieldAccess();
     qeGFregisterSoundFieldAccess();
     qeGFregisterAudioClipFieldAccess();
+    qeGFregisterTimeSensorFieldAccess();
+    qeGFregisterObjectFieldAccess();
     qePFregisterStandInClasses();
     // Inline and Anchor records go with their objects.
     qeRegisterWWWRecords();
@@ -150,11 +167,13 @@ void tearDown(CheckRun *r) {
 int checkFile(const std::string &file, std::string *out, std::string *err) {
     CheckRun r{};
     setUp(&r, out);
-    QeUrlHash *entry = fileEntry(&r.world, file);
+    std::string made;
+    QeUrlHash *entry = fileEntry(&r.world, file, &made);
     int status = entry ? qePFinWorldVRML(entry, &r.world, 0) : -1;
     *out += summary(r.world, status);
     const bool nothing = qeWorldBuiltNothing(&r.world) != 0;
     tearDown(&r);
+    if (!made.empty()) qeDeleteMadeFile(made.c_str());
     if (status != 0)
         *err += "wrlcheck: '" + file + "' could not be read (status " + std::to_string(status) +
                 ")\n";

@@ -2,6 +2,8 @@
 // files, in-process through its entry and once as a program.
 #include "wrlcheck.h"
 
+#include "tempdir_fake.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -286,6 +288,12 @@ TEST(WrlCheckWorlds, PrototypesBuildAsWorldsUseThem) {
         {"proto-is-geometry.wrl", "top=2 objects=3 leaves=2 routes=0 protos=1 status=0\n"},
         // A PROTO declared inside a Group's body and used in its children.
         {"proto-in-node-body.wrl", "top=1 objects=2 leaves=6 routes=0 protos=1 status=0\n"},
+        // Later body nodes run: the routes into each instance's second
+        // Transform stay, and so does the Transform.
+        {"proto-later-objects.wrl", "top=3 objects=10 leaves=13 routes=4 protos=1 status=0\n"},
+        // A Script in a PROTO used three times (it once never finished), its
+        // Material's colour given through IS.
+        {"proto-script-thrice.wrl", "top=4 objects=7 leaves=19 routes=3 protos=1 status=0\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -345,10 +353,12 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
 
 // 31 PROTOs each instancing the one before twice (2^30 instances from 2 KB):
 // the instances past the file's budget are refused, the sphere after them
-// is built.
+// is built. Each instance keeps a later object and a clock of its body, and
+// the time taken follows the number of instances (it went with its square).
 TEST(WrlCheckWorlds, RunawayInstancesStopAtTheFilesBudget) {
     Folder f;
-    std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Group { } }\n";
+    std::string text =
+        "#VRML V2.0 utf8\nPROTO P0 [ ] { Group { } Transform { } TimeSensor { } }\n";
     for (int i = 1; i <= 30; ++i) {
         const std::string inner = "P" + std::to_string(i - 1) + " { } ";
         text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + inner + inner +
@@ -360,6 +370,61 @@ TEST(WrlCheckWorlds, RunawayInstancesStopAtTheFilesBudget) {
     EXPECT_NE(out.find("too many PROTO instances for the size of the file"), std::string::npos);
     EXPECT_TRUE(endsWith(out, "routes=0 protos=31 status=0\n")) << out;
     EXPECT_NE(out.find("top=2 "), std::string::npos) << out;
+}
+
+// Worlds that once hung or ran out of memory: each is read in bounded time
+// and memory with a message, and the rest of the world is built.
+TEST(WrlCheckWorlds, HugeListsAreBounded) {
+    Folder f;
+    std::string urls;
+    for (int i = 0; i < 100000; ++i)
+        urls += "\"missing" + std::to_string(i) + ".jpg\" ";
+    std::string routes;
+    for (int i = 0; i < 100000; ++i)
+        routes += "ROUTE C.fraction_changed TO I.set_fraction\n";
+    const struct {
+        const char *name; // what is huge
+        std::string text; // the world after its header
+        const char *said; // a line it prints
+        const char *summary;
+    } cases[] = {
+        {"100,000 texture URLs",
+         "Shape { appearance Appearance { texture ImageTexture { url [ " + urls +
+             "] } } geometry Box { } }\n",
+         "100000 URLs given; only the first 32 are tried.",
+         "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n"},
+        {"100,000 identical ROUTEs",
+         "DEF C TimeSensor { } DEF I ScalarInterpolator { }\n" + routes +
+             "Shape { geometry Box { } }\n",
+         nullptr, "top=1 objects=1 leaves=6 routes=1 protos=0 status=0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(check(f.write("huge.wrl", "#VRML V2.0 utf8\n" + c.text), &out), 0) << out;
+        if (c.said) EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_TRUE(endsWith(out, c.summary)) << out;
+    }
+}
+
+// 40 DEFs each USEing the one before twice (2^40 paths), in both dialects:
+// the USEs past the file's budget are refused and the rest is built.
+TEST(WrlCheckWorlds, RunawayUsesStopAtTheFilesBudget) {
+    Folder f;
+    std::string v2 = "#VRML V2.0 utf8\nDEF G0 Group { children [ Shape { geometry Box { } } ] }\n";
+    std::string v1 = "#VRML V1.0 ascii\nSeparator {\nDEF G0 Separator { Cube { } }\n";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string g = "G" + std::to_string(i), use = " USE G" + std::to_string(i - 1);
+        v2 += "DEF " + g + " Group { children [" + use + use + " ] }\n";
+        v1 += "DEF " + g + " Separator {" + use + use + " }\n";
+    }
+    for (const std::string &text : {v2, v1 + "}\n"}) {
+        std::string out;
+        EXPECT_EQ(check(f.write("uses.wrl", text), &out), 0) << out;
+        EXPECT_NE(out.find("too many USE copies for the size of the file"), std::string::npos)
+            << out.substr(0, 2000);
+        EXPECT_NE(out.find(" status=0\n"), std::string::npos);
+    }
 }
 
 TEST(WrlCheck, HostileFilesNeverCrash) {
@@ -374,6 +439,21 @@ TEST(WrlCheck, HostileFilesNeverCrash) {
         if (status == 1) {
             EXPECT_GT(std::count(out.begin(), out.end(), '\n'), 1) << out;
         }
+    }
+}
+
+// A gzip world is read as the plug-in reads it, under a .gz or a .wrl name,
+// and garbage behind the data costs nothing of it; the unpacked copy goes.
+TEST(WrlCheck, GzipWorldsAreReadAsThePluginReadsThem) {
+    Folder f;
+    const std::string world = gzipOf("#VRML V2.0 utf8\nShape { geometry Box { } }\n");
+    for (const std::string &name : {"w.wrl.gz", "w.wrl", "tail.wrl"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = world;
+        if (name == "tail.wrl") bytes += std::string("\x1F\x8B", 2) + std::string(64, '\x55');
+        std::string out;
+        EXPECT_EQ(check(f.write(name, bytes), &out), 0) << out;
+        EXPECT_TRUE(endsWith(out, "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n")) << out;
     }
 }
 

@@ -142,7 +142,8 @@ template <class MF> void pass(MF *to, MF *from) {
 int fillUrls(QeBackground *b, VpBackground *r) {
     for (const UrlField &u : kUrls) {
         const QeMFString &urls = r->*u.parse;
-        for (int32_t i = 0; i < urls.count; ++i) {
+        const int32_t count = qePFurlAlternatives(kName, urls.count);
+        for (int32_t i = 0; i < count; ++i) {
             const char *url = urls.values[i] ? urls.values[i] : "";
             QeUrlHash *entry = qePFwwwLoadFile(url);
             if (!entry) {

@@ -5,6 +5,7 @@
 #include "pfloop.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
+#include "pfunnode.h"
 #include "qeassert.h"
 #include "qeleaf.h"
 #include "vrml.h"
@@ -137,6 +138,10 @@ int qePFtraverseNode(VpNodeList *node) {
     if (qePFstopRequested()) return -1;
     VpNodeList *save = nullptr;
     bool swapped = qePFisUseObjectNode(node) && seams.swapUse && seams.restoreUse;
+    if (swapped && !qePFtakeUseCopy(node)) {
+        node->nextTraverse = node->next;
+        return 0;
+    }
     if (swapped) seams.swapUse(&save, &node);
     const VpNodeClass *r = row(node->type);
     int status = 0;

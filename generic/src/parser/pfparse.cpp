@@ -43,6 +43,7 @@ struct ParseState {
     VpNodeList *head = nullptr;     // saved head of the last parse
     VpNodeList *tail = nullptr;     // saved tail of the last parse
     QeObj *kinObject = nullptr;     // body object of the last kinematic parse
+    int kinDepth = 0;               // body loads under way (a skin being read)
     VpParseSeams seams{};           // registered neighbours
     std::vector<std::string> chain; // files leading to the file being parsed
 };
@@ -101,9 +102,8 @@ void qePFsetParseSeams(const VpParseSeams *seams) {
     ps.seams = seams ? *seams : VpParseSeams{};
 }
 
-int qeKinNew(QeWorld *world, const char *bodyFile, const char *url, QeObj **obj) {
-    *obj = nullptr;
-    return ps.seams.kinNew ? ps.seams.kinNew(world, bodyFile, url, obj) : -1;
+const VpParseSeams &qePFgetParseSeams() {
+    return ps.seams;
 }
 
 // ---- phases ----
@@ -117,6 +117,9 @@ int qePFinitVRML(QeUrlHash *urlhash, QeWorld *world) {
 int qePFparseVRML(const char *filename, QeWorld *world) {
     if (qePFyyopen(filename) != 0) {
         qePFprintNumberedMessage("qePFparseVRML", 12, filename);
+        // A failed parse finishes itself, this one too: the context its
+        // caller pushed would be left behind.
+        qePFfinishVRML(nullptr);
         return -1;
     }
     qePFresetVRMLVersionType();
@@ -140,8 +143,10 @@ int qePFparseVRML(const char *filename, QeWorld *world) {
         if (parseKinVRML(file.c_str(), world) != 0) {
             qePFinitWWWInlineList();
             status = pushContext(entry, file.c_str(), world);
-            // The kinematic mark is still set: the info node reads as an
-            // ordinary one this time. A failed re-read finishes itself.
+            // With the kinematic mark set the info node reads as an ordinary
+            // one this time (a skin read meanwhile cleared it). A failed
+            // re-read finishes itself.
+            qePFsetKinFlag(2);
             if (status == 0) status = qePFparseVRML(file.c_str(), world);
         }
     } else if (status != 0) {
@@ -532,6 +537,7 @@ int qePFsetDefaultWorldNavi(QeWorld *world) {
 
 int parseKinVRML(const char *filename, QeWorld *world) {
     ps.kinObject = nullptr;
+    if (ps.kinDepth > 0 || !ps.seams.kinNew) return -1; // read as an ordinary file
     const char *url = nullptr;
     if (qePFabs2UrlFileName(&url, filename) != 0) {
         qePFprintError2("parseKinVRML", "%s:qePFabs2UrlFileName( ) failed.", "parseKinVRML");
@@ -544,7 +550,14 @@ int parseKinVRML(const char *filename, QeWorld *world) {
     }
     char *body = qePFgetKinFile();
     QeObj *obj = nullptr;
-    int status = qeKinNew(world, body, urlCopy, &obj);
+    // The body's skin is this very file, read again: the chain must let it
+    // in, and the file naming the body there reads as an ordinary one.
+    std::vector<std::string> chain = ps.chain;
+    if (!ps.chain.empty()) ps.chain.pop_back();
+    ++ps.kinDepth;
+    int status = ps.seams.kinNew ? ps.seams.kinNew(world, body, urlCopy, &obj) : -1;
+    --ps.kinDepth;
+    ps.chain = std::move(chain);
     qeFree(body);
     qeFree(urlCopy);
     if (status != 0) {

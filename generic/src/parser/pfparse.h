@@ -42,7 +42,8 @@ struct VpParseSeams {
 };
 // Installs the seams (copied); null removes them all.
 void qePFsetParseSeams(const VpParseSeams *seams);
-int qeKinNew(QeWorld *world, const char *bodyFile, const char *url, QeObj **obj);
+// The seams in force.
+const VpParseSeams &qePFgetParseSeams();
 
 // ---- phases ----
 int qePFinitVRML(QeUrlHash *urlhash, QeWorld *world);

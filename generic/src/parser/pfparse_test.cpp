@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 namespace {
@@ -176,14 +178,24 @@ TEST(ParseRoads, TraverseOneNodeStopsAtTheEndMarker) {
     EXPECT_EQ(w.world.topObjHead, nullptr);
 }
 
+// A missing file, and a pipe (which is no file to read) met once the
+// context is pushed: message 12, and the context goes again.
 TEST(ParseRoads, UnopenableFileGivesMessage12) {
     ParseWorld w;
     std::string missing = w.dir.file("missing.wrl");
-    EXPECT_EQ(qePFparseVRML(missing.c_str(), &w.world), -1);
-    EXPECT_TRUE(w.logged("'" + missing + "'"));
-    w.fe.log.clear();
     EXPECT_EQ(qePFinWorldVRML(w.entry("missing.wrl"), &w.world, 0), -1);
     EXPECT_TRUE(w.logged("'" + missing + "'"));
+    EXPECT_TRUE(w.stacksEmpty());
+    std::string pipe = w.dir.file("pipe.wrl");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    w.fe.log.clear();
+    EXPECT_EQ(qePFinWorldVRML(w.entry("pipe.wrl"), &w.world, 0), -1);
+    EXPECT_TRUE(w.logged("'" + pipe + "'"));
+    EXPECT_TRUE(w.stacksEmpty());
+    w.fe.log.clear();
+    ASSERT_EQ(qePFinitVRML(w.entry("pipe.wrl"), &w.world), 0);
+    EXPECT_EQ(qePFparseVRML(pipe.c_str(), &w.world), -1);
+    EXPECT_TRUE(w.logged("'" + pipe + "'"));
     EXPECT_TRUE(w.stacksEmpty());
 }
 

@@ -33,6 +33,7 @@ QeProtoInstance *currentInstance = nullptr; // the instance whose body is being 
 struct InstanceBudget {
     long long left = qePFinstanceFloor; // instances still allowed
     bool told = false;                  // the refusal has been reported
+    bool toldUse = false;               // the refusal of a USE has been reported
 };
 thread_local InstanceBudget budget; // a load runs on one thread
 
@@ -43,21 +44,26 @@ long long fileBytes(const char *path) {
     return error ? 0 : static_cast<long long>(size);
 }
 
-// Takes one instance from the budget; false (with a message the first time)
-// when it is spent.
-bool takeInstance(const VpNodeList *node) {
+// Takes one copy from the budget; false when it is spent, after say() the
+// first time (told remembers it).
+template <class Say> bool takeOne(bool *told, Say say) {
     if (budget.left > 0) {
         --budget.left;
         return true;
     }
-    if (!budget.told)
+    if (!*told) say();
+    *told = true;
+    return false;
+}
+
+bool takeInstance(const VpNodeList *node) {
+    return takeOne(&budget.told, [node] {
         qePFprintError2("trvUnNodeMW",
                         "Line %lu: too many PROTO instances for the size of the file; "
                         "'%s' and the instances after it are not built.",
                         static_cast<unsigned long>(node->line),
                         node->protoName ? node->protoName : "");
-    budget.told = true;
-    return false;
+    });
 }
 
 const VpFieldTable kNoFields[] = {qePFfieldTableEnd};
@@ -237,11 +243,18 @@ int qePFsetProtoInstanceValues(QeProtoInstance *instance, VpUnNode *un, int node
 
 // ---- nodes of the body that do not stand for the instance ----
 
-// What a body built besides its representatives; deleted once the body is
-// done, when nothing can name them any more.
+// What a body built besides its representatives. Records the world lists
+// hold and the objects of a built instance stay (every node of a body runs;
+// only the first is drawn); the rest is deleted once the body is done, when
+// nothing can name it any more.
+struct DroppedRecord {
+    void *record;     // the record
+    VpNodeList *node; // its parse node, or null
+    int type;         // its node type
+};
 struct Dropped {
-    std::vector<QeObj *> objects;                    // later top-level objects
-    std::vector<std::pair<void *, VpNodeList *>> records; // later records and their parse nodes
+    std::vector<QeObj *> objects;       // later top-level objects
+    std::vector<DroppedRecord> records; // later records
 };
 
 // World lists that hold node records, and whether their records begin with
@@ -303,23 +316,46 @@ void unmap(slist *entries, const NodeSet &gone) {
 // A record the world holds in one of its lists (a TimeSensor, an
 // interpolator, a Script ...) runs with the world and goes with it: it stays,
 // and so do the routes between such records.
+// The types whose records the world lists hold from their making on: known
+// by type, so that an instance does not look through every record the world
+// has (a file of many instances would take the square of their number).
+constexpr int kListedTypes[] = {
+    qeGEvrmlColor,          qeGEvrmlCoordinate,      qeGEvrmlImageTexture,
+    qeGEvrmlMaterial,       qeGEvrmlNormal,          qeGEvrmlPixelTexture,
+    qeGEvrmlTextureCoordinate, qeGEvrmlTextureTransform, qeGEvrmlShape,
+    qeGEvrmlScript,         qeGEvrmlAppearance,      qeGEvrmlBackground,
+    qeGEvrmlFontStyle,      qeGEvrmlTimeSensor,      qeGEvrmlColorInterpolator,
+    qeGEvrmlCoordinateInterpolator, qeGEvrmlNormalInterpolator,
+    qeGEvrmlOrientationInterpolator, qeGEvrmlPositionInterpolator,
+    qeGEvrmlScalarInterpolator, qeGEvrmlSound,       qeGEvrmlAudioClip,
+    qeGEvrmlMovieTexture,   qeGEvrmlNavigationInfo,
+};
+
 void keepWorldRecords(QeWorld *world, Dropped &d) {
-    if (!world || d.records.empty()) return;
-    NodeSet held;
-    for (const WorldList &wl : kWorldLists)
-        for (slist *c = nullptr; (c = qeNextSlist(world->*wl.list, c));)
-            held.insert(c->data);
-    std::erase_if(d.records, [&](const auto &r) { return held.count(r.first) != 0; });
+    if (!world) return;
+    std::erase_if(d.records, [](const DroppedRecord &r) {
+        return std::find(std::begin(kListedTypes), std::end(kListedTypes), r.type) !=
+               std::end(kListedTypes);
+    });
 }
 
-void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d) {
+// The later objects of a built instance go to it: they stay alive with it,
+// and so do the routes that reach them.
+void keepLaterObjects(QeProtoInstance *instance, Dropped &d) {
+    std::erase_if(d.objects, [instance](QeObj *o) {
+        return qeAppendSlist(&instance->laterObjs, o) != 0;
+    });
+}
+
+void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d, bool settled) {
     keepWorldRecords(world, d);
+    if (settled) keepLaterObjects(instance, d);
     if (d.objects.empty() && d.records.empty()) return;
     NodeSet gone;
     for (QeObj *o : d.objects)
         collectHeads(o, &gone);
-    for (auto &[record, node] : d.records)
-        collectHead(static_cast<QeNode *>(record), &gone);
+    for (const DroppedRecord &r : d.records)
+        collectHead(static_cast<QeNode *>(r.record), &gone);
     for (const WorldList &wl : kWorldLists) {
         slist **list = world ? &(world->*wl.list) : nullptr;
         std::vector<slist *> cells;
@@ -337,9 +373,9 @@ void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d) 
         unmap(entries, gone);
     for (QeObj *o : d.objects)
         qePFdeleteQeObjPtr("trvUnNodeMW", &o);
-    for (auto &[record, node] : d.records) {
+    for (DroppedRecord &r : d.records) {
         if (const auto del = qePFprotoSeams().deleteQeMwNode)
-            del(&record, node);
+            del(&r.record, r.node);
     }
 }
 
@@ -348,6 +384,7 @@ void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d) 
 struct Built {
     QeObj *object = nullptr; // the object representative
     void *record = nullptr;  // the record representative
+    int recordType = 0;      // its node type
     Dropped dropped;         // what else the body built
 };
 
@@ -385,10 +422,12 @@ int walkBody(VpNodeList *body, Built *b) {
                 b->dropped.objects.push_back(n->qeObj);
             n->qeObj = nullptr;
         } else if (n->mwNode) {
-            if (!b->record)
+            if (!b->record) {
                 b->record = n->mwNode;
-            else
-                b->dropped.records.emplace_back(n->mwNode, n);
+                b->recordType = n->type;
+            } else {
+                b->dropped.records.push_back({n->mwNode, n, n->type});
+            }
             n->mwNode = nullptr;
         }
         if (status != 0) return status;
@@ -436,14 +475,14 @@ int settle(VpNodeList *node, QeProtoInstance *instance, VpUnNode *un, Built *b) 
     head->useMark = 3;
     node->qeObj = b->object;
     node->mwNode = b->object ? nullptr : b->record;
-    if (b->object && b->record) b->dropped.records.emplace_back(b->record, nullptr);
+    if (b->object && b->record) b->dropped.records.push_back({b->record, nullptr, b->recordType});
     return 0;
 }
 
 // Deletes what a failed build made (step 13).
 void discard(VpNodeList *node, Built *b) {
     if (b->object) b->dropped.objects.push_back(b->object);
-    if (b->record) b->dropped.records.emplace_back(b->record, nullptr);
+    if (b->record) b->dropped.records.push_back({b->record, nullptr, b->recordType});
     b->object = nullptr;
     b->record = nullptr;
     node->qeObj = nullptr;
@@ -550,7 +589,7 @@ int buildInstance(VpNodeList *node, VpUnNode *un) {
         settled = status == 0;
     }
     if (!settled) discard(node, &b);
-    retire(world, instance, b.object, b.dropped);
+    retire(world, instance, b.object, b.dropped, settled);
     if (!settled) {
         qeGFdeleteQeProtoInstance(instance);
         return status;
@@ -695,6 +734,16 @@ void qePFstartInstanceBudget(const char *localFile) {
 
 void qePFaddInstanceBudget(const char *localFile) {
     budget.left += fileBytes(localFile) * qePFinstancesPerByte;
+}
+
+bool qePFtakeUseCopy(const VpNodeList *use) {
+    return takeOne(&budget.toldUse, [use] {
+        qePFprintError2("qePFtraverseNode",
+                        "Line %lu: too many USE copies for the size of the file; 'USE %s' and "
+                        "the USEs after it are not built.",
+                        static_cast<unsigned long>(use->line),
+                        use->defNode && use->defNode->defName ? use->defNode->defName : "");
+    });
 }
 
 QeProtoInstance *qePFgetCurrentProtoInstance() {

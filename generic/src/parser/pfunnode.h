@@ -5,8 +5,11 @@
 // instance gives, then builds the PROTO body anew in a DEF-name scope of its
 // own, with the instance current so that each IS statement of the body maps
 // an interface entry to the inner field just built. The first node the body
-// builds stands for the instance in the scene (its representative); the
-// others are taken out of every world list and route and deleted.
+// builds stands for the instance in the scene (its representative) and is
+// the only one drawn; the others run as well: the records the world lists
+// hold stay there, the objects stay with the instance (QeProtoInstance::
+// laterObjs), and only records nothing holds are taken out of every route
+// and deleted.
 //
 // An IS statement whose node is an inner instance maps to that inner
 // instance's interface, so settings, gettings and routes pass through both.
@@ -47,12 +50,17 @@ const VpFieldTable *qePFgetUnNodeFieldTable();
 // each of its bytes, the world's own file at least qePFinstanceFloor; an
 // instance past the budget is refused with a message (once per load) and
 // builds nothing, and the rest of the world is built.
-inline constexpr long long qePFinstanceFloor = 5000;
+inline constexpr long long qePFinstanceFloor = 50000;
 inline constexpr long long qePFinstancesPerByte = 2;
 // A new load (on this thread): the budget of its world file.
 void qePFstartInstanceBudget(const char *localFile);
 // A file read within the load (an Inline's, an EXTERNPROTO's) adds its share.
 void qePFaddInstanceBudget(const char *localFile);
+// A USE builds its node again: each USE traversed takes one from the same
+// budget (40 DEFs each USEing the one before twice would build 2^40 nodes).
+// False, with a message once per load, when it is spent: the USE builds
+// nothing.
+bool qePFtakeUseCopy(const VpNodeList *use);
 
 // The instance whose body is being built; null outside any body.
 QeProtoInstance *qePFgetCurrentProtoInstance();

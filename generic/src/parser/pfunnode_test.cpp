@@ -164,13 +164,15 @@ TEST_F(Protos, OnlyTheFirstTopLevelBodyNodeJoinsTheScene) {
     ASSERT_EQ(tops.size(), 2u);
     EXPECT_EQ(tops[1]->node.vrmlType, qeGEvrmlTransform);
     EXPECT_NE(tops[1]->node.protoInstance, nullptr);
-    // The dropped light is gone and no mapping leads to it any more.
+    // The later light is not in the scene but runs with the instance: the
+    // mapping still leads to it.
+    ASSERT_NE(tops[1]->node.protoInstance->laterObjs, nullptr);
     float v = 0.7f;
     const size_t sets = access.sets.size();
     EXPECT_EQ(qeGFsetProtoInstanceFieldOrEventInOut(tops[1]->node.protoInstance,
                                                     qeRegisterWord("level"), qeGEsfFloat, &v),
               0);
-    EXPECT_EQ(access.sets.size(), sets);
+    EXPECT_EQ(access.sets.size(), sets + 1);
     // The body's DEF L did not take the file's name: the outer L keeps it.
     ASSERT_NE(tops[0]->node.comment[1], nullptr);
     EXPECT_STREQ(tops[0]->node.comment[1], "L");

@@ -73,6 +73,13 @@ int qePFisQeUrlHashParsed(const char *absUrl) {
     return 0;
 }
 
+int32_t qePFurlAlternatives(const char *function, int32_t count) {
+    if (count <= qePFmaxUrlAlternatives) return count;
+    qePFprintError(function, "%d URLs given; only the first %d are tried.", count,
+                   qePFmaxUrlAlternatives);
+    return qePFmaxUrlAlternatives;
+}
+
 QeUrlHash *qePFwwwLoadFile(const char *url) {
     QeUrlHash *entry = qeWwwLoadFile(url ? url : "", qePFgetQeUrlHash());
     if (!entry) qePFprintError("qePFwwwLoadFile", "qeWwwLoadFile( ) failed.");

@@ -7,6 +7,8 @@
 // and while it is locked the parse's own pushes and pops are ignored.
 #pragma once
 
+#include <cstdint>
+
 struct QeUrlHash;
 
 // The top of the stack, null when empty.
@@ -28,6 +30,13 @@ int qePFisQeUrlHashParsed(const char *absUrl);
 // file is fetched when first asked for. Null with "qeWwwLoadFile( ) failed."
 // when it cannot be made (no current world, a URL that does not resolve).
 QeUrlHash *qePFwwwLoadFile(const char *url);
+// The URLs of one url field that are entered (and so may be fetched): a list
+// is alternatives in order of preference, and a hostile one of 100,000
+// missing files would be fetched one by one. Those after are left out.
+inline constexpr int32_t qePFmaxUrlAlternatives = 32;
+// How many of count URLs to enter; past the bound, a parser error names the
+// field's function once.
+int32_t qePFurlAlternatives(const char *function, int32_t count);
 // *url = the "file:" URL of a local path (a text of the calling instance,
 // valid until its next path conversion): 0; -1 (*url null) for a null or
 // relative path.

@@ -328,7 +328,8 @@ int setUrlVp2Qe(MFUrlHash *list, const QeMFString *urls) {
         qePFprintError("setUrlVp2Qe", "fail to initial MFUrlHash.");
         return status;
     }
-    for (int32_t i = 0; i < urls->count; ++i) {
+    const int32_t count = qePFurlAlternatives("setUrlVp2Qe", urls->count);
+    for (int32_t i = 0; i < count; ++i) {
         const char *url = urls->values[i] ? urls->values[i] : "";
         QeUrlHash *entry = qePFwwwLoadFile(url);
         // One URL that cannot be entered leaves the others to try.

@@ -58,35 +58,11 @@ template <class Leaf> Leaf *newCameraLeaf(int type) {
 
 // ---- the table's list ----
 
-// The cell whose entry names the camera, and the cell before it (null at the head).
-slist *findCell(slist *head, const QeObj *camera, slist **before = nullptr) {
-    slist *prev = nullptr;
-    for (slist *c = head; c; prev = c, c = c->next) {
-        if (static_cast<QeCameraEntry *>(c->data)->camera != camera) continue;
-        if (before) *before = prev;
-        return c;
-    }
+// The cell whose entry names the camera.
+slist *findCell(slist *head, const QeObj *camera) {
+    for (slist *c = head; c; c = c->next)
+        if (static_cast<QeCameraEntry *>(c->data)->camera == camera) return c;
     return nullptr;
-}
-
-void unlinkCell(slist **head, slist *cell, slist *before) {
-    (before ? before->next : *head) = cell->next;
-    cell->next = nullptr;
-}
-
-// Moving a cell reuses it, so a bind never fails for want of memory.
-void moveToHead(slist **head, slist *cell, slist *before) {
-    unlinkCell(head, cell, before);
-    cell->next = *head;
-    *head = cell;
-}
-
-void moveToTail(slist **head, slist *cell, slist *before) {
-    unlinkCell(head, cell, before);
-    slist **end = head;
-    while (*end)
-        end = &(*end)->next;
-    *end = cell;
 }
 
 QeCameraEntry *firstEntryOfKind(const QeCameraTable *table, int id) {
@@ -125,8 +101,7 @@ void stampBind(QeObj *camera, int bound) {
 int rebind(QeObj *camera, const char *name, bool bind) {
     QE_ASSERT(camera && camera->node.world && camera->leaf);
     QeCameraTable *table = camera->node.world->cameraTable;
-    slist *before = nullptr;
-    slist *cell = table ? findCell(table->list, camera, &before) : nullptr;
+    slist *cell = table ? findCell(table->list, camera) : nullptr;
     if (!cell) {
         qeLogWarning("%s : the camera is not registered in the camera table.", name);
         return -1;
@@ -136,13 +111,14 @@ int rebind(QeObj *camera, const char *name, bool bind) {
         qeLogWarning("%s : ID is invalid for making the camera active.", name);
         return -1;
     }
-    if (bind) {
-        moveToHead(&table->list, cell, before);
-        entry->id = qeWorldCamera;
-    } else {
-        moveToTail(&table->list, cell, before);
-        entry->id = qeInactiveCamera;
+    // The entry is linked in its new place before the old cell goes, so a
+    // failure leaves the table as it was.
+    if (!(bind ? qePrependSlist : qeAppendSlist)(&table->list, entry)) {
+        qeLogWarning("%s : can not allocate memory.", name);
+        return -1;
     }
+    qeRemoveSlist(&table->list, &cell);
+    entry->id = bind ? qeWorldCamera : qeInactiveCamera;
     stampBind(camera, bind ? 1 : 0);
     return 0;
 }

@@ -75,6 +75,7 @@ std::string inflateAll(FILE *in, FILE *out) {
     unsigned char *input = inputBuffer.data(), *output = outputBuffer.data();
     uint64_t total = 0, limit = unpackLimit;
     std::string reason;
+    bool whole = false; // a member has ended: what was unpacked is a file
     z.next_in = input;
     for (;;) {
         if (z.avail_in == 0 && !refill(in, z, input)) {
@@ -95,6 +96,7 @@ std::string inflateAll(FILE *in, FILE *out) {
             break;
         }
         if (ret == Z_STREAM_END) {
+            whole = true;
             if (!anotherMember(in, z, input)) break;
             inflateReset(&z);
         } else if (ret != Z_OK && ret != Z_BUF_ERROR) {
@@ -103,6 +105,15 @@ std::string inflateAll(FILE *in, FILE *out) {
         }
     }
     inflateEnd(&z);
+    // Damaged data behind whole members (garbage that looks like the start
+    // of another) costs the world nothing it had: it is left out, with a
+    // message.
+    if (whole && !reason.empty() && reason != "unpacked size over the limit" &&
+        reason != "write error") {
+        qeLogWarning("Decompress() : %s after the gzip data; the rest is left out.",
+                     reason.c_str());
+        reason.clear();
+    }
     return reason;
 }
 

@@ -30,10 +30,8 @@ int qeGFpushNodeNameTable() {
         qeLogWarning("qeGFpushNodeNameTable: cannot allocate new local table");
         return -5;
     }
-    if (int status = qeNewHash(kNameTableSize, &record->table, qeHashString); status != 0) {
-        qeFree(record);
-        return status;
-    }
+    // The hash comes with the first name: most tables (one per PROTO
+    // instance) never get one.
     record->next = inst->nameTables;
     inst->nameTables = record;
     return 0;
@@ -57,7 +55,12 @@ int qeGFregisterNodeName(QeNode *node) {
     if (!topTable() && qeGFpushNodeNameTable() != 0) return -5;
     const char *name = node->comment[1];
     if (!name || !*name) return 0;
-    QeHash *table = topTable()->table;
+    QeNameTable *top = topTable();
+    if (!top->table) {
+        if (int status = qeNewHash(kNameTableSize, &top->table, qeHashString); status != 0)
+            return status;
+    }
+    QeHash *table = top->table;
     const auto length = static_cast<uint32_t>(std::strlen(name));
     if (qeLookupHashEntry(table, name, length, nullptr) == 0) return -1;
     return qeNewHashEntry(table, name, length, node);

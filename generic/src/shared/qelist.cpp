@@ -19,11 +19,36 @@ slist *qeNextSlist(slist *head, slist *cell) {
 
 namespace {
 
+// A cell as this module makes it: the list cell its callers see and, behind
+// it, the link that makes appending one step however long the list (worlds
+// append every node they build). Every cell of a list comes from newCell,
+// and cells are linked and unlinked only here, which keeps the link true.
+struct Cell {
+    slist cell;  // what callers see; first, so a cell's address is its Cell's
+    slist *last; // in the first cell of a list: its last cell, or null when
+                 // unknown (then found by a walk); null in every other cell
+};
+
+slist *&lastOf(slist *c) {
+    return reinterpret_cast<Cell *>(c)->last;
+}
+
 slist *newCell(void *data) {
-    auto *c = static_cast<slist *>(std::malloc(sizeof(slist)));
+    auto *c = static_cast<Cell *>(std::malloc(sizeof(Cell)));
     if (!c) return nullptr;
-    c->data = data;
-    c->next = nullptr;
+    c->cell.data = data;
+    c->cell.next = nullptr;
+    c->last = nullptr;
+    return &c->cell;
+}
+
+// The last cell of a non-empty list. The first cell's link is the answer;
+// the walk on from it matters only when cells were appended through an inner
+// cell taken as a list of its own, which the first cell cannot know of.
+slist *lastCell(slist *head) {
+    slist *c = lastOf(head) ? lastOf(head) : head;
+    while (c->next)
+        c = c->next;
     return c;
 }
 
@@ -33,6 +58,12 @@ int qePrependSlist(slist **head, void *data) {
     if (!head || !data) return 0;
     slist *c = newCell(data);
     if (!c) return 0;
+    if (*head) {
+        lastOf(c) = lastOf(*head);
+        lastOf(*head) = nullptr;
+    } else {
+        lastOf(c) = c;
+    }
     c->next = *head;
     *head = c;
     return 1;
@@ -42,22 +73,32 @@ int qeAppendSlist(slist **head, void *data) {
     if (!head || !data) return 0;
     slist *c = newCell(data);
     if (!c) return 0;
-    slist **link = head;
-    while (*link)
-        link = &(*link)->next;
-    *link = c;
+    if (!*head) {
+        lastOf(c) = c;
+        *head = c;
+        return 1;
+    }
+    lastCell(*head)->next = c;
+    lastOf(*head) = c;
     return 1;
 }
 
 int qeRemoveSlist(slist **head, slist **cell) {
     if (!head || !cell || !*head || !*cell) return 0;
-    for (slist **link = head; *link; link = &(*link)->next) {
-        if (*link == *cell) {
-            *link = (*cell)->next;
-            std::free(*cell);
-            *cell = nullptr;
-            return 1;
+    slist *before = nullptr;
+    for (slist **link = head; *link; before = *link, link = &(*link)->next) {
+        if (*link != *cell) continue;
+        slist *gone = *cell;
+        *link = gone->next;
+        if (!before) {
+            // The next cell becomes the first and takes over the link.
+            if (*head) lastOf(*head) = lastOf(gone) != gone ? lastOf(gone) : nullptr;
+        } else if (lastOf(*head) == gone) {
+            lastOf(*head) = before;
         }
+        std::free(reinterpret_cast<Cell *>(gone));
+        *cell = nullptr;
+        return 1;
     }
     return 0;
 }
@@ -77,7 +118,7 @@ int qeFreeSlist(slist **head, void (*deleter)(void *data)) {
     while (reversed) {
         slist *next = reversed->next;
         if (deleter) deleter(reversed->data);
-        std::free(reversed);
+        std::free(reinterpret_cast<Cell *>(reversed));
         reversed = next;
     }
     return 1;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -126,6 +127,53 @@ TEST(Slist, ForEachStopsWhenTheFunctionAnswersZero) {
     visits = 0;
     EXPECT_EQ(qeForEachSlist(head->next->next, visitUntilTwo), 1); // from the given cell on
     EXPECT_EQ(visits, 1);
+    qeFreeSlist(&head, nullptr);
+}
+
+// Every way of linking and unlinking, in random order against a plain
+// vector: appending after any of them still lands at the end.
+TEST(Slist, AppendsLandAtTheEndWhateverWentBefore) {
+    std::mt19937 random(7);
+    static int values[64];
+    slist *head = nullptr;
+    std::vector<void *> model;
+    for (int step = 0; step < 5000; ++step) {
+        void *v = &values[random() % 64];
+        const size_t at = model.empty() ? 0 : random() % model.size();
+        slist *cell = head;
+        for (size_t i = 0; cell && i < at; ++i)
+            cell = cell->next;
+        switch (random() % 4) {
+        case 0:
+        case 1:
+            ASSERT_EQ(qeAppendSlist(&head, v), 1);
+            model.push_back(v);
+            break;
+        case 2:
+            ASSERT_EQ(qePrependSlist(&head, v), 1);
+            model.insert(model.begin(), v);
+            break;
+        case 3:
+            if (!cell) break;
+            ASSERT_EQ(qeRemoveSlist(&head, &cell), 1);
+            model.erase(model.begin() + static_cast<long>(at));
+            break;
+        }
+        ASSERT_EQ(contents(head), model) << "step " << step;
+    }
+    qeFreeSlist(&head, nullptr);
+}
+
+// A list appended to through one of its inner cells (taken as a list of its
+// own) still appends at its true end afterwards.
+TEST(Slist, AnAppendThroughAnInnerCellIsFollowed) {
+    slist *head = nullptr;
+    qeAppendSlist(&head, &a);
+    qeAppendSlist(&head, &b);
+    slist *inner = head->next;
+    qeAppendSlist(&inner, &c);
+    qeAppendSlist(&head, &a);
+    EXPECT_EQ(contents(head), (std::vector<void *>{&a, &b, &c, &a}));
     qeFreeSlist(&head, nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "qeassert.h"
 #include "qedict.h"
 #include "qeexprot.h"
+#include "qeobj.h"
 #include "urlhash.h"
 #include "vrml.h"
 #include "world.h"
@@ -273,6 +274,7 @@ int qeGFdeleteQeProtoInstance(QeProtoInstance *instance) {
     qeFreeSlist(&instance->fields, deleteEntry);
     qeFreeSlist(&instance->eventIns, deleteEntry);
     qeFreeSlist(&instance->eventOuts, deleteEntry);
+    qeFreeSlist(&instance->laterObjs, [](void *obj) { qeDeleteQeObj(static_cast<QeObj *>(obj)); });
     qeFree(instance);
     return 0;
 }

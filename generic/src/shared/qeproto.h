@@ -50,6 +50,8 @@ struct QeProtoInstance {
     slist *fields;    // QeProtoField copies, owned
     slist *eventIns;  // QeProtoField copies, owned
     slist *eventOuts; // QeProtoField copies, owned
+    slist *laterObjs; // the body's objects after the first, owned: they run
+                      // (routes reach them) but only the first is drawn
 };
 
 // What PROTO worlds need of the reader; a null member keeps its default (in

@@ -185,18 +185,21 @@ bool resolveRelative(const std::string &base, const char *url, std::string *out)
 
 // ---- preparing a fetched file ----
 
+bool nonEmptyFile(const char *file) {
+    struct stat st {};
+    return stat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// Only a regular file is looked into: opening a pipe without a writer waits
+// for ever.
 bool startsWithGzipMagic(const char *file) {
     unsigned char head[2] = {0, 0};
+    if (!nonEmptyFile(file)) return false;
     FILE *f = std::fopen(file, "rb");
     if (!f) return false;
     size_t n = std::fread(head, 1, 2, f);
     std::fclose(f);
     return n == 2 && head[0] == 0x1F && (head[1] == 0x8B || head[1] == 0x9E);
-}
-
-bool nonEmptyFile(const char *file) {
-    struct stat st {};
-    return stat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 // The mask of a BMP name: its final ".bmp" (any case) made "_@m@_.bmp"; "" for none.

@@ -355,6 +355,24 @@ TEST_F(Prepare, BrokenOrHostileGzipFailsCleanly) {
     EXPECT_NE(fe.log.back().find("Decompress() : "), std::string::npos);
 }
 
+// Garbage after a whole member that starts as another member would: the
+// member is kept, and the rest is left out with a message.
+TEST_F(Prepare, GarbageAfterWholeGzipDataIsLeftOut) {
+    for (const std::string &tail : {std::string("\x1F\x8B\x08\x00garbage", 11),
+                                    std::string("\x1F\x8B", 2) + std::string(100, '\xFF')}) {
+        fe.log.clear();
+        std::string file =
+            writeFile(dir.file("in/tail.wrl.gz"), gzipOf("#VRML V2.0 utf8\n") + tail), out;
+        ASSERT_EQ(prepare(0, file, &out), 0);
+        EXPECT_EQ(readFile(out), "#VRML V2.0 utf8\n");
+        ASSERT_FALSE(fe.log.empty());
+        EXPECT_NE(fe.log.back().find("after the gzip data; the rest is left out."),
+                  std::string::npos)
+            << fe.log.back();
+        fs::remove(out);
+    }
+}
+
 TEST_F(Prepare, UnpackedSizeIsCapped) {
     uint64_t before = qeSetDecompressLimit(64 * 1024);
     std::string bomb = writeFile(dir.file("in/bomb.wrl.gz"), gzipOf(std::string(1 << 20, '\0')));

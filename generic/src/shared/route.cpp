@@ -220,6 +220,17 @@ struct RouteEnd {
     int dataType = 0;                        // its data type
 };
 
+bool sameRoute(const QeRoute &a, const QeRoute &b) {
+    return a.srcName == b.srcName && a.srcFieldId == b.srcFieldId && a.pRefDstObj == b.pRefDstObj &&
+           a.dstName == b.dstName && a.dstFieldId == b.dstFieldId;
+}
+
+bool hasRoute(const QeMFRoute &routes, const QeRoute &route) {
+    for (int i = 0; i < routes.count; ++i)
+        if (sameRoute(routes.routes[i], route)) return true;
+    return false;
+}
+
 bool resolve(QeNode *node, const char *event, RouteEnd *end) {
     return resolver(node, event, &end->node, &end->fieldId, &end->name, &end->dataType) == 0 &&
            end->node != nullptr;
@@ -241,6 +252,9 @@ int qeGFaddRoute(QeNode *src, const char *srcEvent, QeNode *dst, const char *dst
     }
     if (from.dataType != to.dataType) return -1;
     const QeRoute route{from.name, from.fieldId, to.node, to.name, to.fieldId, from.dataType};
+    // A repeated ROUTE adds nothing (each event arrives once); a file that
+    // repeats one a million times costs a million looks at one route.
+    if (hasRoute(from.node->routes, route)) return 0;
     // A route that could not be stored is not there: the caller must hear it
     // (the reader and Java report a failed add), not be told it was added.
     return qeGFcopyAndAddRoute(&from.node->routes, &route);

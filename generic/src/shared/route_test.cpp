@@ -240,4 +240,15 @@ TEST_F(AddRoute, WithoutAResolverNothingResolves) {
     EXPECT_EQ(qeGFgetRouteError(), QE_ROUTE_NO_SOURCE);
 }
 
+// A ROUTE repeated (a million times in a hostile file) is one route: each
+// event arrives once, and adding it again costs no more than the first time.
+TEST_F(AddRoute, ARepeatedRouteIsAddedOnce) {
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_EQ(qeGFaddRoute(&sensor, "fraction_changed", &interp, "set_fraction"), 0);
+    ASSERT_EQ(qeGFaddRoute(&script, "moved", &proto, "set_where"), 0);
+    ASSERT_EQ(qeGFaddRoute(&script, "moved", &proto, "set_where"), 0);
+    EXPECT_EQ(sensor.routes.count, 1);
+    EXPECT_EQ(script.routes.count, 1);
+}
+
 } // namespace

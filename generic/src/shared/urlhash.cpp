@@ -11,6 +11,9 @@
 #include "localfile.h"
 #include "world.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -203,12 +206,14 @@ const char *qeGetLocalFile(QeUrlHash *e) {
         }
         fetched = true;
     }
-    FILE *f = std::fopen(e->localFilename, "r");
-    if (!f) {
+    // Whether it opens, without waiting: a pipe with no writer would keep a
+    // plain open for ever (the reader refuses what is no regular file).
+    const int fd = open(e->localFilename, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
         if (fetched) qeGFmessageLog(10, e->localFilename);
         return nullptr;
     }
-    std::fclose(f);
+    close(fd);
     return e->localFilename;
 }
 

@@ -11,7 +11,9 @@
 #include "idcounter.h"
 #include "message.h"
 #include "msgtable.h"
+#include "bookmark.h"
 #include "navctx.h"
+#include "navplace.h"
 #include "navstep.h"
 #include "objtrans.h"
 #include "person.h"
@@ -23,6 +25,7 @@
 #include "qeinit.h"
 #include "qeinput.h"
 #include "qemainev.h"
+#include "qemainmenu.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
 #include "qeplugin.h"
@@ -57,6 +60,19 @@ namespace {
 
 // ---- program-wide start-up ----
 
+// The view the camera takes once the next world is entered (an anchor's or a
+// bookmark's), an own copy kept in the instance; null when none.
+const QeRotateTrans *pendingView(const QeInstance *inst) {
+    return static_cast<const QeRotateTrans *>(inst->pendingCallback);
+}
+
+void setPendingView(QeInstance *inst, const QeRotateTrans *view) {
+    QeRotateTrans *copy = view ? qeNew<QeRotateTrans>() : nullptr;
+    if (copy) *copy = *view;
+    qeFree(inst->pendingCallback);
+    inst->pendingCallback = copy;
+}
+
 void (*stepObserver)(const char *) = nullptr;
 int stepsEntered = 0;    // start-up steps begun (the last may have failed)
 bool viewerOpen = false; // the renderer was opened by the core's start-up
@@ -89,7 +105,8 @@ QeCoreSeam savedCoreSeam{}; // the core's services before its start-up
 // The core's start-up, opening the renderer through the frame's services.
 int coreInit() {
     savedCoreSeam = qeCoreSeam();
-    QeCoreSeam seam = savedCoreSeam;
+    qeRegisterBookmarks();
+    QeCoreSeam seam = qeCoreSeam();
     seam.renderInitViewer = openViewer;
     qeSetCoreSeam(&seam);
     return qeInit() == 0 ? 0 : -1;
@@ -342,7 +359,7 @@ void requestReload(QeInstance *inst) {
     inst->loadState = 1;
     inst->historyMove = 1;
     qeMainSvc().navSetPersonMode(0);
-    qeWFrequestLoadURL(inst, inst->worldUrl, inst->pendingCallback);
+    qeWFrequestLoadURL(inst, inst->worldUrl, pendingView(inst));
 }
 
 // ---- the frame services of the plug-in layer ----
@@ -410,6 +427,7 @@ void qeMainTermInstance(QeInstance *inst) {
     if (!inst) return;
     qeMainSvc().termInstanceParts(inst);
     dropPostedRequests(inst);
+    setPendingView(inst, nullptr);
     // Its worlds would point at a record about to be freed.
     qeSelectInstance(inst);
     // A shared world is left with a goodbye, its socket closed.
@@ -475,8 +493,11 @@ int qeMainEnterWorld(QeInstance *inst) {
     }
     qeSetViewportRect(world, 0, 0, viewWidth(inst), viewHeight(inst));
     svc.navInit();
-    // The anchor's target place waits for the navigation's person moves.
-    inst->pendingCallback = nullptr;
+    // An anchor's or bookmark's view: the camera starts there.
+    if (const QeRotateTrans *view = pendingView(inst)) {
+        if (world->personRoot) qeNavPlaceObject(world->personRoot, view);
+        setPendingView(inst, nullptr);
+    }
     qeResetTimeOutHandlers(world);
     svc.soundSetWorld(world);
     svc.refreshAvatarChooser(inst);
@@ -546,13 +567,13 @@ int qeMainUnloadWorld(QeInstance *inst) {
     return 0;
 }
 
-int qeMainOpenAnchor(const char *url, void *callback) {
+int qeMainOpenAnchor(const char *url, const QeRotateTrans *view) {
     QeInstance *inst = qeGetCurrentInstance();
     if (!inst || !url) return -1;
     std::snprintf(inst->urlToOpen, sizeof inst->urlToOpen, "%s", url);
-    inst->pendingCallback = callback;
+    setPendingView(inst, view);
     const int status = qePluginOpenURL(inst->urlToOpen);
-    if (status != 0) inst->pendingCallback = nullptr;
+    if (status != 0) setPendingView(inst, nullptr);
     return status;
 }
 
@@ -571,12 +592,13 @@ void qeMainGetViewSize(int *width, int *height) {
     if (height) *height = inst ? viewHeight(inst) : 0;
 }
 
-int qeWFrequestLoadURL(QeInstance *inst, const char *url, void *callback) {
+int qeWFrequestLoadURL(QeInstance *inst, const char *url, const QeRotateTrans *view) {
     if (!inst || !url || !inst->frame || !inst->frame->window) return -1;
     auto *request = qeNew<QeLoadRequest>();
     if (!request) return -1;
     std::snprintf(request->url, sizeof request->url, "%s", url);
-    request->callback = callback;
+    request->hasView = view ? 1 : 0;
+    if (view) request->view = *view;
     {
         std::lock_guard<std::mutex> hold(postedLock);
         posted.push_back({inst, request});
@@ -631,9 +653,12 @@ static void registerNavigation() {
     };
     // Leaving a world ends the ProximitySensors the user is in.
     nav.exitProximitySensors = [](QeWorld *world) { qeGFexitProximitySensors(world); };
+    nav.navGetCollisionAndWalk = qeNavGetCollisionAndWalk;
     qeSetMainServices(&nav);
     QeNavServices steps{};
     steps.getKeyStateArray = qeGetKeyStateArray;
+    // The collision and walk items follow every change of the switches.
+    steps.updateNavSwitchMenu = [] { qeUFupdateNavSwitchMenu(qeGetCurrentInstance()); };
     qeNavSetServices(&steps);
     QeWT3DServices view{};
     // While a world loads the camera moves freely, through walls.
@@ -651,9 +676,22 @@ static void registerNavigation() {
     qeSetSensorForgetHook(qeTrackballForgetObj);
 }
 
+// Going to a bookmark glides within the world shown or loads another one at
+// the bookmark's view, in the current instance.
+static void registerBookmarks() {
+    QeBookmarkHost host{};
+    host.setAutoMove = qeNavSetAutoMove;
+    host.exitWorld = [] { return qeMainExitWorld(qeGetCurrentInstance()); };
+    host.requestLoadURL = [](const char *url, const QeRotateTrans *view) {
+        return qeWFrequestLoadURL(qeGetCurrentInstance(), url, view);
+    };
+    qeSetBookmarkHost(&host);
+}
+
 void qeMainRegisterFrame() {
     registerSound();
     registerNavigation();
+    registerBookmarks();
     const QeFrameServices frame = {qeMainGlobalInit,   qeMainGlobalTerm,  qeMainInitInstance,
                                    qeMainTermInstance, qeMainBuildFrame,  moveFrame,
                                    closeFrame,         qeMainStartLoader, qeMainTick};

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "instance.h"
+#include "qevec.h"
 
 #include <cstdint>
 
@@ -51,22 +52,24 @@ void qeMainMoveHistory(QeInstance *inst, int direction);
 // Drops the current world and asks the frame to load its URL again; -1
 // without a world.
 int qeMainUnloadWorld(QeInstance *inst);
-// Opens url (at most 255 characters are kept), going to callback once
-// entered; 0, or the failure of the open.
-int qeMainOpenAnchor(const char *url, void *callback);
+// Opens url (at most 255 characters are kept); once it is entered the camera
+// takes view (copied; null: the world's own start). 0, or the failure of the
+// open.
+int qeMainOpenAnchor(const char *url, const QeRotateTrans *view);
 // Stops a load: the stop flag raised while the instance is marked stopping.
 void qeMainStopLoading(QeInstance *inst);
 // The view's size of the current instance, 0 and 0 without one.
 void qeMainGetViewSize(int *width, int *height);
-// Has the frame load url again (going to callback once entered): posts
-// WM_USER+3 to the frame with a copy of both, which the frame's event frees.
-// 0, or -1 without a frame or memory.
-int qeWFrequestLoadURL(QeInstance *inst, const char *url, void *callback);
+// Has the frame load url (the camera taking view once entered; null: the
+// world's own start): posts WM_USER+3 to the frame with a copy of both, which
+// the frame's event frees. 0, or -1 without a frame or memory.
+int qeWFrequestLoadURL(QeInstance *inst, const char *url, const QeRotateTrans *view);
 
 // A request to load a URL posted to the frame (WM_USER+3).
 struct QeLoadRequest {
     char url[QE_URL_SIZE]; // the URL
-    void *callback;        // where to go once entered, or null
+    QeRotateTrans view;    // the camera's place once entered, when hasView
+    int hasView;           // 1 when view is to be taken
 };
 // When argument is a load request posted for inst and not yet taken: copies
 // it to *out, frees it and answers true; else false (nothing is read).

@@ -1,10 +1,14 @@
 // Tests of the browser frame: the start-up's order and its failure, the nick
 // name, a world loaded, entered, drawn and run by the ticks, the loader's
 // failures, the history, the navigation type and leaving a world.
+#include "bookmark.h"
+#include "camera.h"
 #include "framerun_fake.h"
 #include "history.h"
 #include "instance.h"
 #include "navctx.h"
+#include "objtrans.h"
+#include "qert.h"
 #include "npentry.h"
 #include "pref.h"
 #include "qealloc.h"
@@ -82,13 +86,19 @@ TEST(StartUp, RunsItsStepsInOrderAndUndoesThemAll) {
                                                "~qeDeleteQueueLocks", "~qeUFtermWT"}));
 }
 
-// The Float item asks the navigation, not the do-nothing default.
+// The Float, "&Wall" and "&Floor" items ask the navigation, not the
+// do-nothing defaults, and the navigation tells the menus of its switches.
 TEST(StartUp, TheFrameAsksTheNavigationWhetherItMovesOnItsOwn) {
     qeSetMainServices(nullptr);
+    qeNavSetServices(nullptr);
     const auto fallback = qeMainSvc().navGetMoveStatus;
+    const auto switchesFallback = qeMainSvc().navGetCollisionAndWalk;
     qeMainRegisterFrame();
     EXPECT_NE(qeMainSvc().navGetMoveStatus, fallback);
     EXPECT_EQ(qeMainSvc().navGetMoveStatus(), 0); // no world, nothing moves
+    EXPECT_NE(qeMainSvc().navGetCollisionAndWalk, switchesFallback);
+    EXPECT_NE(qeNavServices().updateNavSwitchMenu, nullptr);
+    qeNavSetServices(nullptr);
     qeSetMainServices(nullptr);
     qeSetFrameServices(nullptr);
 }
@@ -466,3 +476,40 @@ TEST_F(Loaded, AFailedClearOfTheSharedObjectsIsLoggedAndStopsTheExit) {
 }
 
 } // namespace
+
+// A bookmark of another world: this one is left, the other loaded, and its eye
+// starts at the bookmark's view, even though the bookmark went meanwhile.
+TEST_F(Loaded, ABookmarkOfAnotherWorldLoadsItAtTheBookmarksView) {
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    const std::string other = f.write("b.wrl", boxOnTheLeft);
+    qeSelectInstance(inst);
+    qeLockInstanceObjects(inst);
+    const char *title = qeAddBookmark(inst->currentWorld);
+    qeUnlockInstanceObjects(inst);
+    ASSERT_NE(title, nullptr);
+    const int index = qeGetBookmarkNum() - 1;
+    QeBookmark *b = qeGetBookmarkEntry(index, nullptr);
+    qeFree(b->url);
+    b->url = qeStrdup(("file://" + other).c_str());
+    QeRotateTrans view;
+    const QeSFRotation turn = {0, 1, 0, 0.5f};
+    qeGFconvQeSFRotationToQeRotateTrans(&turn, &view);
+    view.t = {1, 0.5f, 6};
+    b->view = view;
+    ASSERT_EQ(qeGoToBookmark(index), 0);
+    ASSERT_EQ(qeRemoveBookmark(index), 0);
+    f.tick(inst, 2);
+    std::vector<FakeGetUrl> asked = f.run->browser.getUrls();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().url, "file://" + other);
+    f.deliver(npp, other);
+    ASSERT_TRUE(f.waitLoaded(inst));
+    qeSelectInstance(inst);
+    QeRotateTrans eye;
+    getQeObjWRT(&eye, qeGetActiveCamera(inst->currentWorld));
+    EXPECT_NEAR(eye.t.x, 1, 1e-4);
+    EXPECT_NEAR(eye.t.y, 0.5, 1e-4);
+    EXPECT_NEAR(eye.t.z, 6, 1e-4);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(eye.r.m[k], view.r.m[k], 1e-4) << k;
+}

@@ -84,7 +84,7 @@ int openUrlEvent(QeInstance *inst, intptr_t argument) {
     if (!qeMainTakeLoadRequest(inst, argument, &request)) return 1; // not one of ours
     if (inst->stopping) return 1;
     if (inst->loadState == 3) qeMainStopLoading(inst);
-    qeMainOpenAnchor(request.url, request.callback);
+    qeMainOpenAnchor(request.url, request.hasView ? &request.view : nullptr);
     return 1;
 }
 

@@ -209,10 +209,25 @@ void updateNavigation(const State &s) {
         enableItem(s, modes[i].slot, !s.busy && s.world && listsType(s.world, modes[i].type));
         checkItem(s, modes[i].slot, s.navType == i);
     }
+    // A world that offers no navigation walks when it is a WALK world and
+    // floats when it is a FLY world; collision stays as it is.
+    const bool none = !s.busy && s.world && listsType(s.world, "NONE");
+    if (none && (s.navType == 0 || s.navType == 2)) qeMainSvc().navSetWalk(s.navType == 0);
     if (s.world && s.panel) qeUFshowNavigationType(s.inst, s.navType);
     updateFloat(s);
     updateTurn(s);
     updateHome(s);
+}
+
+// "&Wall" and "&Floor" show the navigation's collision and walk switches.
+void updateNavSwitch(const State &s) {
+    const bool on = !s.busy && s.world && s.world->renderingRecord;
+    int collision = 0, walk = 0;
+    if (s.world) qeMainSvc().navGetCollisionAndWalk(&collision, &walk);
+    enableItem(s, QE_MENU_WALL, on);
+    enableItem(s, QE_MENU_FLOOR, on && s.navType != 2);
+    checkItem(s, QE_MENU_WALL, s.world && collision);
+    checkItem(s, QE_MENU_FLOOR, s.world && walk);
 }
 
 void updateDetail(const State &s) {
@@ -223,9 +238,7 @@ void updateDetail(const State &s) {
     checkItem(s, QE_MENU_SOLID, !wire && textures);
     checkItem(s, QE_MENU_NO_TEXTURE, !wire && !textures);
     checkItem(s, QE_MENU_WIRE_FRAME, wire);
-    enableItem(s, QE_MENU_WALL, on);
-    enableItem(s, QE_MENU_FLOOR, on && s.navType != 2);
-    checkItem(s, QE_MENU_FLOOR, s.world && s.world->walkFlag);
+    updateNavSwitch(s);
 }
 
 // The updaters in their order.
@@ -422,6 +435,11 @@ void qeUFupdateRader(QeInstance *inst) {
     }
     enableItem(s, QE_MENU_RADAR, on);
     checkItem(s, QE_MENU_RADAR, s.inst->radarShown);
+}
+
+void qeUFupdateNavSwitchMenu(QeInstance *inst) {
+    if (!inst || !inst->mainPanel || deferred(inst)) return;
+    updateNavSwitch(stateOf(inst));
 }
 
 void qeUFupdateHeadlightMenu(QeInstance *inst) {

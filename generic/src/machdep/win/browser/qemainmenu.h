@@ -96,6 +96,9 @@ void qeUFupdateConnect(QeInstance *inst);
 void qeUFupdateRader(QeInstance *inst);
 // The "&Head Light" item's check from the world's head light.
 void qeUFupdateHeadlightMenu(QeInstance *inst);
+// "&Wall" and "&Floor": enabled with a world ready to draw ("&Floor" not when
+// flying), checked from the navigation's collision and walk switches.
+void qeUFupdateNavSwitchMenu(QeInstance *inst);
 // The navigation-mode button shows the world's type (0 WALK .. 3 NONE).
 void qeUFshowNavigationType(QeInstance *inst, int type);
 // The tool-bar buttons of this part: the navigation-mode menu and connect; 1 handled.

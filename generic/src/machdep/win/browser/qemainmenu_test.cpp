@@ -28,6 +28,9 @@ namespace {
 std::vector<std::string> logged; // log lines while a test runs
 int sharedWorld = 0;             // what the shared-world check answers
 int moveStatus = 0;              // what the navigation's move status answers
+int collisionSwitch = 0;         // the navigation's collision switch
+int walkSwitch = 0;              // and its walk switch
+std::vector<int> walkSet;        // what the frame set the walk switch to
 
 struct Bars : ::testing::Test {
     FrameRun f;
@@ -48,7 +51,14 @@ struct Bars : ::testing::Test {
         QeMainServices s{};
         s.isMultiUserWorld = [](QeWorld *) { return sharedWorld; };
         s.navGetMoveStatus = [] { return moveStatus; };
+        s.navGetCollisionAndWalk = [](int *collision, int *walk) {
+            *collision = collisionSwitch;
+            *walk = walkSwitch;
+        };
+        s.navSetWalk = [](int walk) { walkSet.push_back(walk); };
         qeSetMainServices(&s);
+        collisionSwitch = walkSwitch = 0;
+        walkSet.clear();
         qeSelectInstance(inst);
         ASSERT_NE(panel, nullptr);
         ASSERT_NE(panel->menu, nullptr);
@@ -175,6 +185,62 @@ TEST_F(Bars, ItemsAndButtonsFollowTheState) {
     qeUFupdateRader(inst);
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back(), "qeUFupdateRader : invalid DIRI sock state.");
+}
+
+TEST_F(Bars, WallAndFloorShowTheNavigationSwitches) {
+    inst->currentWorld = world;
+    inst->loadState = 2;
+    auto *drawn = reinterpret_cast<qeRenderingStruct *>(&world); // any non-null record
+    struct Case {
+        const char *name;            // what differs
+        bool ready;                  // the world is ready to draw
+        int navType;                 // its navigation type
+        int collision, walk;         // the switches
+        bool wallOn, wallChecked;    // "&Wall"
+        bool floorOn, floorChecked;  // "&Floor"
+    } cases[] = {
+        {"walking into walls", true, 0, 1, 1, true, true, true, true},
+        {"through walls, no floor", true, 0, 0, 0, true, false, true, false},
+        {"flying: no floor item", true, 2, 1, 0, true, true, false, false},
+        {"not ready to draw", false, 0, 1, 1, false, true, false, true},
+    };
+    for (const Case &c : cases) {
+        world->renderingRecord = c.ready ? drawn : nullptr;
+        world->navigationType = c.navType;
+        collisionSwitch = c.collision;
+        walkSwitch = c.walk;
+        qeUFupdateNavSwitchMenu(inst);
+        EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(QE_MENU_WALL)), c.wallOn) << c.name;
+        EXPECT_EQ(qeUFisMenuNodeCheckedWT(slot(QE_MENU_WALL)), c.wallChecked) << c.name;
+        EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(QE_MENU_FLOOR)), c.floorOn) << c.name;
+        EXPECT_EQ(qeUFisMenuNodeCheckedWT(slot(QE_MENU_FLOOR)), c.floorChecked) << c.name;
+    }
+    world->renderingRecord = nullptr;
+}
+
+// A world that lists NONE among its navigation types walks as a WALK world
+// and floats as a FLY world; other types leave the walk switch alone.
+TEST_F(Bars, AWorldOfferingNoNavigationWalksOrFloatsByItsType) {
+    char walkType[] = "WALK", noneType[] = "NONE";
+    char *types[] = {walkType, noneType};
+    world->navigationInfo.type.count = 2;
+    world->navigationInfo.type.values = types;
+    inst->currentWorld = world;
+    inst->loadState = 2;
+    struct Case {
+        int navType;           // the world's type
+        bool listsNone;        // NONE among its types
+        std::vector<int> sets; // the walk switch settings made
+    } cases[] = {{0, true, {1}}, {2, true, {0}}, {1, true, {}}, {0, false, {}}};
+    for (const Case &c : cases) {
+        world->navigationType = c.navType;
+        world->navigationInfo.type.count = c.listsNone ? 2 : 1;
+        walkSet.clear();
+        qeUFlayoutPanels(inst);
+        EXPECT_EQ(walkSet, c.sets) << "type " << c.navType << (c.listsNone ? " with NONE" : "");
+        EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(QE_MENU_NONE)), c.listsNone);
+    }
+    world->navigationInfo.type = {};
 }
 
 TEST_F(Bars, TheRightButtonOpensTheMainMenu) {

@@ -85,6 +85,10 @@ const QeMainServices defaults = {
     noneInt,
     [](QeInstance *, int, int) { return 0; },
     zero,
+    [](int *collision, int *walk) {
+        if (collision) *collision = 0;
+        if (walk) *walk = 0;
+    },
 };
 
 QeMainServices current = defaults;
@@ -147,6 +151,7 @@ void qeSetMainServices(const QeMainServices *s) {
     take(current.navSetWalk, s->navSetWalk);
     take(current.toolCommand, s->toolCommand);
     take(current.navGetMoveStatus, s->navGetMoveStatus);
+    take(current.navGetCollisionAndWalk, s->navGetCollisionAndWalk);
 }
 
 const QeMainServices &qeMainSvc() {

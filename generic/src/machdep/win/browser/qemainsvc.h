@@ -68,6 +68,8 @@ struct QeMainServices {
     int (*toolCommand)(QeInstance *, int button, int code);
     // The navigation's automatic move (Float) is on: 1 [navigation]
     int (*navGetMoveStatus)();
+    // The navigation's collision and walk switches. [both 0]
+    void (*navGetCollisionAndWalk)(int *collision, int *walk);
 };
 
 // Takes over the non-null members; null restores every default.

@@ -4,6 +4,7 @@
 #include "camera.h"
 #include "coreseam.h"
 #include "imageinit.h"
+#include "kinload.h"
 #include "message.h"
 #include "msgtable.h"
 #include "mwaucl.h"
@@ -50,6 +51,7 @@ void registerModules() {
     qeInitImageConverters();
     qeScriptRegisterGlue();
     qeRegisterWWWRecords();
+    qePFregisterKinematics();
     // The reader's node classes: the node modules and the classes that stand
     // in for the node types not built yet.
     qePFregisterStandInClasses();

@@ -125,7 +125,6 @@ int showWorld(QeInstance *inst, const std::string &url, const char *file) {
     copyInto(inst->browserFile, sizeof inst->browserFile, file);
     copyInto(inst->preparedFile, sizeof inst->preparedFile, prepared);
     copyInto(inst->worldUrl, sizeof inst->worldUrl, url);
-    inst->pendingCallback = nullptr;
     return qeFrame().startLoader(inst);
 }
 

@@ -8,6 +8,7 @@
 #include "intersectshape.h"
 #include "message.h"
 #include "navctx.h"
+#include "objattr.h"
 #include "objseam.h"
 #include "objtrans.h"
 #include "qealloc.h"
@@ -24,6 +25,7 @@
 #include "rftext.h"
 #include "rftexture.h"
 #include "rftransfer.h"
+#include "texmovie.h"
 #include "urlhash.h"
 #include "world.h"
 #include "worldseam.h"
@@ -195,6 +197,7 @@ void registerWithScene() {
     // An Extrusion's triangles live only in its clump; the ray tests walk them there.
     static const QeShapeTriangles triangles = {qeRwLeafPolygonCount, qeRwGetTaggedTriangleCorners};
     qeSetExtrusionTriangles(&triangles);
+    qeRegisterTextureMovies();
     QeObjSeam obj = qeObjSeam();
     obj.removeObjFromViewer = qeRenderDestructPartInViewer;
     obj.addObjToTransferedObjList = qeRenderAddObjToTransferedObjList;
@@ -223,6 +226,15 @@ void registerWithScene() {
     world.pendingTextureCount = qeVFgetPendingTextureCount;
     world.loadAllPendingTextures = loadPendingTextures;
     qeSetWorldSeam(&world);
+    // What scripts set of an object's attributes reaches the scene.
+    QeAttrSeam attr{};
+    attr.renderSetObjState = qeRenderSetObjState;
+    attr.renderSetObjDrawMode = qeRenderSetObjDrawMode;
+    attr.renderSetLightAttribute = qeRenderSetLightAttribute;
+    attr.renderSetCameraAttribute = qeRenderSetCameraAttribute;
+    attr.getCameraPosition = qeGetCameraPosition;
+    attr.getCameraLookAt = qeRenderGetCameraLookAt;
+    qeSetAttrSeam(&attr);
     const QeCameraRenderer camera = {
         qeRenderSetViewport,           qeRenderGetViewport,
         qeRenderGetCameraViewWindow,   qeRenderGetActiveCameraViewWindow,
@@ -231,6 +243,18 @@ void registerWithScene() {
         qeRenderSetViewParam,          qeRenderSetObjShapeState,
     };
     qeSetCameraRenderer(&camera);
+    // Movies step on the task thread: each frame change under the render lock.
+    QeMovieRenderer movies{};
+    movies.movieFormat = [](QeUrlHash *entry, int *width, int *height, int *frames, int *format) {
+        return qeRenderMovieFormat(entry, width, height, frames, format, nullptr);
+    };
+    movies.showFrame = [](QeObj *shape, int frame) {
+        qeLockRender();
+        const int status = qeRenderVideoSetFrame(shape, frame);
+        qeUnlockRender();
+        return status;
+    };
+    qeSetMovieRenderer(&movies);
     QeFieldSeam field = qeFieldSeam();
     field.takeSnapshot = qeRFtakeSnapshot;
     field.destroyWorldBgTexture = qeVFdestroyWorldBgTexture;

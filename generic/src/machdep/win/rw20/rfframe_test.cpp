@@ -2,6 +2,7 @@
 #include "rfframe.h"
 
 #include "camera.h"
+#include "objattr.h"
 #include "funsf.h"
 #include "rfcamera.h"
 #include "rfworld_fake.h"
@@ -31,6 +32,27 @@ TEST(RenderFrame, DrawsTheSceneFromTheActiveCameraOverTheSky) {
     EXPECT_GT(corner[1], 200);
     EXPECT_LT(corner[0], 50);
     r.world()->background.skyColor = {};
+}
+
+// An object a script hides through its attributes leaves the picture, and
+// comes back when shown again.
+TEST(RenderFrame, AnObjectHiddenThroughItsAttributesIsNotDrawn) {
+    FakeRenderWorld r;
+    QeObj *q = r.quad(1, 0, 0);
+    const struct {
+        int32_t visible; // the attribute set
+        bool red;        // the centre is red after
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(qeSetObjAttrbute(q, QE_ATTR_VISIBLE, &c.visible), 0);
+        ASSERT_EQ(qeRenderShowWorld(r.world()), 0);
+        int centre[3];
+        r.pixel(32, 32, centre);
+        EXPECT_EQ(centre[0] > 200, c.red) << "visible " << c.visible;
+        void *value = nullptr;
+        EXPECT_EQ(qeGetObjAttrbute(q, QE_ATTR_VISIBLE, &value), 0);
+        EXPECT_EQ(*static_cast<int32_t *>(value), c.visible);
+    }
 }
 
 TEST(RenderFrame, AWorldWithoutActiveCameraIsNotDrawn) {

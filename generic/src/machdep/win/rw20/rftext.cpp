@@ -64,6 +64,10 @@ float lineStart(int major, bool leftToRight, float e) {
     }
 }
 
+// The glyphs one Text lays out: each is a copy of its letter's clump, so a
+// hostile string of a hundred million letters would take the memory there is.
+constexpr size_t kMaxGlyphs = 10000;
+
 // One line's glyph copies as children of the text clump: 0 or -1.
 int addLine(RwClump *clump, const QeAsciiText *text, const std::string &line, float length, float y,
             int major) {
@@ -114,6 +118,16 @@ int layOut(RwClump *clump, QeAsciiText *text, int dialect) {
     if (GenTranslatedTextTable(text, &lengths, &lines) != 0 ||
         qeRFGetAsciiTextHeight(text, &top, nullptr) != 0)
         return -1;
+    size_t left = kMaxGlyphs;
+    bool cut = false;
+    for (std::string &line : lines) {
+        if (line.size() > left) {
+            line.resize(left);
+            cut = true;
+        }
+        left -= line.size();
+    }
+    if (cut) qeLogWarning("%s : %s", kName, "text of more than 10000 characters; the rest is not drawn.");
     top *= 90.0f; // the height comes in ninetieths of a text unit
     int major = 1, minor = 1;
     justificationOf(text, dialect, &major, &minor);

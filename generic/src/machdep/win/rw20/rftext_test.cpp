@@ -203,6 +203,19 @@ TEST(TextBuild, TranslatedTablesReverseLinesOrCharacters) {
     EXPECT_EQ(GenTranslatedTextTable(&text, &lengths, &lines), -1);
 }
 
+// A string of 30,000 letters and a line after it: 10,000 glyphs are laid
+// out, with one warning (each glyph is a copy of its letter's clump).
+TEST(TextBuild, AHugeTextIsCutAtItsGlyphBound) {
+    FakeRenderWorld r;
+    QeObj *obj = nullptr;
+    const std::string huge(30000, 'H');
+    addText(r, {huge.c_str(), "HH"}, &obj);
+    Layout l = build(obj);
+    EXPECT_EQ(l.glyphs.size(), 10000u);
+    EXPECT_TRUE(r.w.logged(
+        "qeRwSetAscii() : text of more than 10000 characters; the rest is not drawn."));
+}
+
 TEST(TextBuild, TheTextFitsItsBoundingBox) {
     FakeRenderWorld r;
     struct Case {

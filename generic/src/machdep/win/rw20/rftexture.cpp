@@ -12,6 +12,7 @@
 #include "qewwwurl.h"
 #include "rftexcoord.h"
 #include "rftransfer.h"
+#include "texmovie.h"
 #include "urlhash.h"
 #include "world.h"
 
@@ -314,14 +315,20 @@ int qeRenderSetObjTextureMap(QeObj *obj) {
 int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture) {
     if (textureMode() == kDeferred) return 0;
     if (!obj || !obj->leaf) return 0;
-    // Texture movies do not play in this renderer: there is no movie to pause
-    // or to refresh from the texture here.
+    // The movie starts again from the texture now mapped.
+    qePause3DMovie(obj);
+    qeSetObjTextureMovie(obj);
     const TextureRow *row = rowOf(obj->leaf);
     if (!row) {
         qeLogWarning("qeRenderSetObjTextureMap : shape type is invalid.");
         return -1;
     }
-    return row->map(obj->leaf, texture);
+    const int status = row->map(obj->leaf, texture);
+    // A strip shows the movie's frame, not all its frames at once.
+    const QeTextureMovie *movie = qeGetObjTextureMovie(obj);
+    if (status == 0 && movie && movie->frameCount > 0)
+        qeRenderVideoSetFrame(obj, movie->currentFrame);
+    return status;
 }
 
 int qeRenderSetLeafTexture(QeLeaf *leaf) {

@@ -109,6 +109,21 @@ jref newString(JRIEnv *env, const char *text) {
     return text ? qeJFnewString(env, text, static_cast<int>(std::strlen(text))) : nullptr;
 }
 
+// Walks the elements 0..n-1 of a Java array a batch at a time, each batch in
+// one frame of local references: a frame per element cost more than a
+// vector's own work, and one frame for all would hold every element's
+// reference until the end. Stops at the first step that answers false.
+constexpr int kFrameBatch = 128;
+template <class Step> bool eachInFrames(JRIEnv *env, int n, Step &&step) {
+    for (int start = 0; start < n; start += kFrameBatch) {
+        QeJFLocalFrame frame(env, kFrameBatch + 16);
+        int end = n - start < kFrameBatch ? n : start + kFrameBatch;
+        for (int i = start; i < end; ++i)
+            if (!step(i)) return false;
+    }
+    return true;
+}
+
 // Reads exactly k floats of one Java float array; false when it is null or shorter.
 bool readVector(JRIEnv *env, jref array, int k, float *out) {
     return array && qeJFreadArray(env, array, QE_JF_FLOAT, out, k) == k;
@@ -126,17 +141,16 @@ void *vectorFromJava(JRIEnv *env, const VectorType &v, jref object, int nested, 
     AnyMF *mf = newMF(v.mf, n);
     if (!mf) return nullptr;
     auto *floats = static_cast<float *>(mf->values);
-    for (int i = 0; i < n; ++i) {
-        QeJFLocalFrame frame(env);
-        jref element = nullptr;
-        qeJFgetObjectArrayElement(env, object, i, &element);
-        if (!readVector(env, element, v.k, floats + static_cast<size_t>(i) * v.k)) {
-            qeLogWarning("qeJFallocqeObject : element %d is null or short.", i);
-            qeGFdeleteQeVRMLField(v.mf, mf);
-            return nullptr;
-        }
-    }
-    return mf;
+    // n is within the array's length, which never changes: no index check per element.
+    bool whole = eachInFrames(env, n, [&](int i) {
+        jref element = jriCall<JRI_GetObjectArrayElement>(env, object, i);
+        if (readVector(env, element, v.k, floats + static_cast<size_t>(i) * v.k)) return true;
+        qeLogWarning("qeJFallocqeObject : element %d is null or short.", i);
+        return false;
+    });
+    if (whole) return mf;
+    qeGFdeleteQeVRMLField(v.mf, mf);
+    return nullptr;
 }
 
 void *nodesFromJava(JRIEnv *env, jref object, int count) {
@@ -165,29 +179,29 @@ void *stringsFromJava(JRIEnv *env, jref object, int count) {
     AnyMF *mf = newMF(qeGEmfString, n);
     if (!mf) return nullptr;
     auto *texts = static_cast<QeSFString *>(mf->values);
-    for (int i = 0; i < n; ++i) {
-        QeJFLocalFrame frame(env);
+    bool whole = eachInFrames(env, n, [&](int i) {
         jref element = nullptr;
         qeJFgetObjectArrayElement(env, object, i, &element);
         texts[i] = element ? qeJFgetStringCopy(env, element) : nullptr;
         if (!texts[i]) texts[i] = qeStrdup(""); // a null element is the empty string
-        if (!texts[i]) {
-            qeGFdeleteQeVRMLField(qeGEmfString, mf);
-            return nullptr;
-        }
-    }
-    return mf;
+        return texts[i] != nullptr;
+    });
+    if (whole) return mf;
+    qeGFdeleteQeVRMLField(qeGEmfString, mf);
+    return nullptr;
 }
 
 jref vectorToJava(JRIEnv *env, const VectorType &v, const AnyMF *mf) {
     int n = mf->count > 0 && mf->values ? mf->count : 0;
     jref array = qeJFnewArray(env, QE_JF_OBJECT, "[F", n);
     const auto *floats = static_cast<const float *>(mf->values);
-    for (int i = 0; array && i < n; ++i) {
-        QeJFLocalFrame frame(env);
-        jref element = qeJFnewArrayOf(env, QE_JF_FLOAT, floats + static_cast<size_t>(i) * v.k, v.k);
-        jriCall<JRI_SetObjectArrayElement>(env, array, i, element);
-    }
+    if (array)
+        eachInFrames(env, n, [&](int i) {
+            jref element =
+                qeJFnewArrayOf(env, QE_JF_FLOAT, floats + static_cast<size_t>(i) * v.k, v.k);
+            jriCall<JRI_SetObjectArrayElement>(env, array, i, element);
+            return true;
+        });
     return array;
 }
 
@@ -207,11 +221,12 @@ jref stringsToJava(JRIEnv *env, const AnyMF *mf) {
     int n = mf->count > 0 && mf->values ? mf->count : 0;
     jref array = qeJFnewArray(env, QE_JF_OBJECT, "java/lang/String", n);
     const auto *texts = static_cast<const QeSFString *>(mf->values);
-    for (int i = 0; array && i < n; ++i) {
-        QeJFLocalFrame frame(env);
-        jref element = newString(env, texts[i] ? texts[i] : "");
-        jriCall<JRI_SetObjectArrayElement>(env, array, i, element);
-    }
+    if (array)
+        eachInFrames(env, n, [&](int i) {
+            jref element = newString(env, texts[i] ? texts[i] : "");
+            jriCall<JRI_SetObjectArrayElement>(env, array, i, element);
+            return true;
+        });
     return array;
 }
 

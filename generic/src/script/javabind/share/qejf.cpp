@@ -62,8 +62,8 @@ JRIWord popKeeping(JRIEnv *env, bool pushed, JRIWord result, bool isReference) {
     return isReference ? reinterpret_cast<JRIWord>(kept) : result;
 }
 
-bool pushFrame(JRIEnv *env) {
-    return jriCall<JRI_PushLocalFrame>(env, 16) == 0;
+bool pushFrame(JRIEnv *env, int capacity = 16) {
+    return jriCall<JRI_PushLocalFrame>(env, capacity) == 0;
 }
 
 // The words of a call, missing ones 0.
@@ -339,7 +339,8 @@ void qeJFcheckException() {
     jriCall<JRI_ExceptionClear>(env);
 }
 
-QeJFLocalFrame::QeJFLocalFrame(JRIEnv *e) : env(e), pushed(e && pushFrame(e)) {}
+QeJFLocalFrame::QeJFLocalFrame(JRIEnv *e, int capacity)
+    : env(e), pushed(e && pushFrame(e, capacity)) {}
 
 QeJFLocalFrame::~QeJFLocalFrame() {
     if (pushed) jriCall<JRI_PopLocalFrame>(env, nullptr);

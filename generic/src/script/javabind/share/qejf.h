@@ -91,7 +91,7 @@ void qeJFcheckException();
 struct QeJFLocalFrame {
     JRIEnv *env; // the thread's environment
     bool pushed; // the frame was made
-    explicit QeJFLocalFrame(JRIEnv *e);
+    explicit QeJFLocalFrame(JRIEnv *e, int capacity = 16); // capacity: references it holds
     ~QeJFLocalFrame();
     QeJFLocalFrame(const QeJFLocalFrame &) = delete;
     QeJFLocalFrame &operator=(const QeJFLocalFrame &) = delete;
