@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -424,22 +425,40 @@ void emitPolygon(const RwClump &clump, int i, size_t &t, std::vector<GpuVertex> 
     }
 }
 
+// A hash agreeing with sameKey: equal keys hash alike (0 and -0 too).
+struct KeyHash {
+    size_t operator()(const RwBatch &k) const {
+        size_t h = std::hash<const void *>()(k.texture);
+        const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2); };
+        mix(static_cast<size_t>(k.geometrySampling));
+        mix(static_cast<size_t>(k.twoSided));
+        mix(static_cast<size_t>(k.textureModes));
+        mix(k.translucent ? 1 : 0);
+        for (float f : k.surface)
+            mix(f == 0 ? 0 : std::hash<float>()(f));
+        return h;
+    }
+};
+struct KeyEqual {
+    bool operator()(const RwBatch &a, const RwBatch &b) const { return sameKey(a, b); }
+};
+
 void rebuildBuffer(RwClump &clump) {
     rwUpdateGeometry(&clump);
     clump.batches.clear();
     for (auto &bucket : bucketVertices)
         bucket.clear();
+    // Each polygon's batch by its key: a clump whose polygons all differ in
+    // surface (a colour per face) has as many batches as polygons, and a
+    // search through them per polygon made its first frame quadratic.
+    std::unordered_map<RwBatch, size_t, KeyHash, KeyEqual> batchOf;
     size_t t = 0, last = 0;
     for (int i = 0; i < static_cast<int>(clump.polygons.size()); i++) {
         RwBatch key = keyOf(clump.polygons[i].surface);
         if (clump.batches.empty() || !sameKey(clump.batches[last], key)) {
-            auto found = std::find_if(clump.batches.begin(), clump.batches.end(),
-                                      [&](const RwBatch &b) { return sameKey(b, key); });
-            if (found == clump.batches.end()) {
-                clump.batches.push_back(key);
-                found = clump.batches.end() - 1;
-            }
-            last = static_cast<size_t>(found - clump.batches.begin());
+            auto [found, made] = batchOf.try_emplace(key, clump.batches.size());
+            if (made) clump.batches.push_back(key);
+            last = found->second;
             if (bucketVertices.size() <= last) bucketVertices.resize(last + 1);
         }
         emitPolygon(clump, i, t, bucketVertices[last]);

@@ -1,6 +1,7 @@
 // pfaceset.cpp: the IndexedFaceSet node module and its face-leaf builder.
 #include "pfaceset.h"
 
+#include "facestore.h"
 #include "leafnew.h"
 #include "objext.h"
 #include "pappear.h"
@@ -15,6 +16,7 @@
 #include "pnode.h"
 #include "pshdvtx.h"
 #include "ptexture.h"
+#include "ptexture2.h"
 #include "pvertex.h"
 #include "qealloc.h"
 #include "qeleaf.h"
@@ -67,6 +69,7 @@ struct FaceSetState {
     int dialect = 0;                    // of the set being traversed
     VpSetBuild build;                   // the set's record on its way to the object
     IndexCursor cursors[kCursors] = {}; // VRML 2.0 per-face list positions
+    QeFaceStore *store = nullptr;       // where the set's faces are cut from while it builds
 };
 FaceSetState st;
 
@@ -339,6 +342,15 @@ namespace {
 
 // ---- face leaves ----
 
+// n zeroed entries of a list of a face, cut from the set's store (an empty
+// list for n < 1); false when the store has no room.
+template <class MF> bool takeList(MF *list, int n) {
+    using E = typename MF::Element;
+    list->values = qeFaceStoreArray<E>(st.store, n);
+    list->count = list->values ? n : 0;
+    return n < 1 || list->values;
+}
+
 const char *const kIndexNames[kCursors] = {"colorIndex", "normalIndex", "texCoordIndex"};
 const char *const kIndexSteps[kCursors] = {"_setColorIndexInQeFace", "_setNormalIndexInQeFace",
                                            "_setTexCoordIndexInQeFace"};
@@ -381,7 +393,7 @@ int cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFIn
     }
     ++c.nextFace;
     if (!out || n < 1) return 0;
-    if (qeGFinitMFInt32(out, n) != 0) {
+    if (!takeList(out, n)) {
         qePFprintError2(step, "cannot allocate memory for %s.", name);
         return -5;
     }
@@ -417,8 +429,25 @@ const char *const kMaterialLists[7] = {
     "qeMat.specularpower.scalars",
 };
 
+// Every list of the face's material block with n entries from the store; the
+// block is marked shared, as its arrays are the store's. 0 or -5.
 int initQeMaterial(QeMaterial *m, int n) {
-    return qePFsizeLeafMaterial(m, n, "_initQeMaterial", kMaterialLists);
+    qeDeleteMaterial(m);
+    const bool made[] = {
+        takeList(&m->ambient_color, n),  takeList(&m->diffuse_color, n),
+        takeList(&m->specular_color, n), takeList(&m->emmisive_color, n),
+        takeList(&m->shininess, n),      takeList(&m->transparency, n),
+        takeList(&m->specularpower, n),
+    };
+    m->shared = 1;
+    for (int i = 0; i < 7; ++i)
+        if (!made[i]) {
+            qeDeleteMaterial(m);
+            qePFprintError2("_initQeMaterial", "cannot allocate memory for %s.", kMaterialLists[i]);
+            return -5;
+        }
+    m->numMaterials = n;
+    return 0;
 }
 
 int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
@@ -442,35 +471,66 @@ int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
     }
 }
 
+// The picture of the texture in force; the coordinates are the face's own
+// (setFaceUV).
 int setFaceTexture(QeFace *face) {
-    if (st.dialect == qePEversion20) return qePFsetLeafTextureMW(&face->texture);
-    if (st.dialect == qePEversion10) return qePFsetQeTexture(&face->texture);
+    if (st.dialect == qePEversion20) return qePFsetLeafPictureMW(&face->texture);
+    if (st.dialect == qePEversion10) return qePFsetQePicture(&face->texture);
     return -1;
+}
+
+int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *face) {
+    QeTexture &texture = face->texture;
+    if (!takeList(&texture.uv, t.parts[f].vertexCount)) {
+        qePFprintError2("_setQeTextureUVForQeFace", "cannot allocate memory for uv.");
+        return -5;
+    }
+    texture.uvShared = 1;
+    if (texture.uv.values)
+        t.partUVInto(f, r->texCoordIndex.count > 0 && r->texCoordIndex.values[0] != -1,
+                     texture.uv.values);
+    return 0;
+}
+
+// A binding the table cannot give normals by leaves the face without them.
+int setFaceNormals(const VpFaceTable &t, int f, QeFace *face) {
+    const int n = t.partNormalCount(f, "_setQeNormalForQeFace");
+    if (n < 0) return 0;
+    if (!takeList(&face->normal, n)) {
+        qePFprintError2("_setQeNormalForQeFace", "cannot allocate memory.");
+        return -5;
+    }
+    if (face->normal.values) t.partNormalsInto(f, face->normal.values);
+    return 0;
+}
+
+int setFaceVertices(const VpFaceTable &t, int f, QeFace *face) {
+    if (!takeList(&face->coordIndex, t.parts[f].vertexCount)) {
+        qePFprintError2("_setVerticesInQeFace", "cannot allocate memory for indexedVertex.");
+        return -5;
+    }
+    if (!face->coordIndex.values) return 0;
+    return t.partVerticesInto(f, st.dialect, face->coordIndex.values, "_setVerticesInQeFace",
+                              "invalid VRML version");
 }
 
 int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
              QeFace *face) {
     if (int s = setFaceTexture(face); s != 0) return s;
-    if (int s = t.partUV(f, r->texCoordIndex.count > 0 && r->texCoordIndex.values[0] != -1,
-                         &face->texture.uv, "_setQeTextureUVForQeFace");
-        s != 0)
-        return s;
+    if (int s = setFaceUV(r, t, f, face); s != 0) return s;
     if (int s = setFaceMaterial(t, f, face); s != 0) return s;
     face->faceWord0 = t.materialBinding;
-    if (int s = t.partNormals(f, &face->normal, "_setQeNormalForQeFace", 0); s != 0) return s;
+    if (int s = setFaceNormals(t, f, face); s != 0) return s;
     face->faceWord1 = t.normalBinding;
     face->face_type = t.convex == 1 ? 1 : 0;
-    if (int s = t.partVertices(f, st.dialect, &face->coordIndex, "_setVerticesInQeFace",
-                               "invalid VRML version");
-        s != 0)
-        return s;
+    if (int s = setFaceVertices(t, f, face); s != 0) return s;
     if (st.dialect != qePEversion20) return 0;
     return setFaceIndices(r, f, face, node->line);
 }
 
 QeFace *createQeFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f) {
     if (!t.isValidFace(f)) return nullptr;
-    auto *face = static_cast<QeFace *>(qeNewFace());
+    QeFace *face = qeNewStoredFace(st.store);
     if (!face) {
         qePFprintError2("_createQeFace", "cannot allocate memory for QeFace.");
         return nullptr;
@@ -501,6 +561,16 @@ int runFaceSteps(VpFaceTable &t, VpIndexedFaceSet *r, VpNodeList *node) {
         return s;
     }
     return 0;
+}
+
+// About the bytes the set's faces take in their store: a record and a few
+// short lists per face, and per vertex its number, texture index and
+// coordinates, with room for colour, normal and material entries per vertex.
+size_t storeBytes(const VpFaceTable &t) {
+    size_t vertices = 0;
+    for (int f = 0; f < t.partCount; ++f)
+        vertices += static_cast<size_t>(t.parts[f].vertexCount);
+    return static_cast<size_t>(t.partCount) * (sizeof(QeFace) + 96) + vertices * 64;
 }
 
 // The shared vertex record of the leaves just made.
@@ -535,6 +605,10 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     if ((status = runFaceSteps(t, r, node)) != 0) return status;
     st.build.creaseAngle =
         st.dialect == qePEversion20 ? r->creaseAngle : static_cast<float>(t.creaseAngle);
+    if (!(st.store = qeNewFaceStore(storeBytes(t)))) {
+        qePFprintError2("_createQeFace", "cannot allocate memory for QeFace.");
+        return -5;
+    }
     QeLeaf *chain = nullptr;
     QeLeaf **tail = &chain;
     for (int f = 0; f < t.partCount; ++f) {
@@ -544,6 +618,9 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
         }
         if (st.dialect == qePEversion20) skipFaceIndices(r, f);
     }
+    // The faces hold the store from here on; without faces it is gone.
+    qeReleaseFaceStore(st.store);
+    st.store = nullptr;
     if (!chain) {
         qePFprintError2(kNewLeaf, "no face generated.");
         return 0;

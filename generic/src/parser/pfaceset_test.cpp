@@ -3,6 +3,7 @@
 // bindings of the VRML 1.0 state, and what a failed set leaves behind.
 #include "pnode_fake.h"
 
+#include "facestore.h"
 #include "mwvertex.h"
 #include "objext.h"
 #include "pbinding.h"
@@ -153,7 +154,20 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
     EXPECT_EQ(info->normalsGiven, 0);
     EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{0, 1, 2}));
     EXPECT_EQ(moduleInts(f[1]->coordIndex), (Ints{0, 2, 3}));
+    // Both records and every list they have lie in the set's one store, and
+    // their material lists and texture coordinates are marked as borrowed.
+    QeFaceStore *store = qeFaceStoreOf(f[0]);
+    ASSERT_NE(store, nullptr);
     for (QeFace *face : f) {
+        EXPECT_EQ(qeFaceStoreOf(face), store);
+        for (const void *list : {static_cast<const void *>(face->coordIndex.values),
+                                 static_cast<const void *>(face->texCoordIndex.values),
+                                 static_cast<const void *>(face->normal.values),
+                                 static_cast<const void *>(face->texture.uv.values),
+                                 static_cast<const void *>(face->material.diffuse_color.values)})
+            EXPECT_TRUE(qeFaceStoreHolds(store, list));
+        EXPECT_EQ(face->material.shared, 1);
+        EXPECT_EQ(face->texture.uvShared, 1);
         EXPECT_EQ(face->coord, &info->points);
         EXPECT_EQ(face->faceWord0, qePEbindOverall);
         EXPECT_EQ(face->faceWord1, qePEbindPerVertexIndexed);

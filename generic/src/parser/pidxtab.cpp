@@ -112,8 +112,7 @@ void qePFputLeafMaterial(QeMaterial *m, int i, const VpTableMaterial &e) {
 }
 
 VpIndexTable::~VpIndexTable() {
-    for (int32_t i = 0; parts && i < partCount; ++i)
-        qeFree(parts[i].vertices);
+    qeFree(vertexPool);
     qeFree(parts);
     qeFree(texCoords);
     qeFree(materials);
@@ -244,6 +243,15 @@ int VpIndexTable::initParts(const QeMFInt32 &coordIndex, int count, int minimum,
         parts[f].materialIndex = -1;
         parts[f].usable = 1;
     }
+    // Every part's vertices in one block: the entries of coordIndex bound it.
+    int vertices = 0;
+    for (int i = 0; i < coordIndex.count; ++i)
+        vertices += coordIndex.values[i] != -1 ? 1 : 0;
+    if (vertices > 0 && !(vertexPool = qeNew<VpTableVertex>(static_cast<size_t>(vertices)))) {
+        qePFprintError2(stepName((std::string("init") + partName()).c_str()).c_str(),
+                        "Can not allocate memory for Vertex.");
+        return -5;
+    }
     int p = 0;
     for (int f = 0; p < coordIndex.count && f < count; ++f) {
         int n = 0;
@@ -262,13 +270,9 @@ int VpIndexTable::initParts(const QeMFInt32 &coordIndex, int count, int minimum,
 
 int VpIndexTable::initPart(int f, const QeMFInt32 &coordIndex, int at, int n) {
     VpTablePart &part = parts[f];
-    const std::string step = std::string("init") + partName();
-    part.vertices = qeNew<VpTableVertex>(static_cast<size_t>(n));
-    if (!part.vertices) {
-        qePFprintError2(stepName(step.c_str()).c_str(), "Can not allocate memory for Vertex.");
-        part.usable = 0;
-        return -5;
-    }
+    // Vertices are handed out in part order, each part after the one before.
+    part.vertices = vertexPool + poolUsed;
+    poolUsed += n;
     part.vertexCount = n;
     int status = 0;
     for (int v = 0; v < n; ++v) {
@@ -280,7 +284,8 @@ int VpIndexTable::initPart(int f, const QeMFInt32 &coordIndex, int at, int n) {
             vertex.coordIndex = k;
             continue;
         }
-        qePFprintError2(stepName(step.c_str()).c_str(), "Invalid coordIndex.");
+        qePFprintError2(stepName((std::string("init") + partName()).c_str()).c_str(),
+                        "Invalid coordIndex.");
         vertex.coordIndex = -1;
         part.usable = 0;
         status = -1;
@@ -508,75 +513,89 @@ void VpIndexTable::normals10() {
     }
 }
 
-int VpIndexTable::partUV(int i, bool byIndex, QeMFVec2f *uv, const char *name) const {
+void VpIndexTable::partUVInto(int i, bool byIndex, QeSFVec2f *uv) const {
     const VpTablePart &part = parts[i];
-    qeGFclearMFVec2f(uv);
-    if (qeGFinitMFVec2f(uv, part.vertexCount) != 0) {
-        qePFprintError2(name, "cannot allocate memory for uv.");
-        return -5;
-    }
     for (int v = 0; v < part.vertexCount && texCoordCount > 0; ++v) {
         int k = byIndex ? part.vertices[v].texCoordIndex : part.vertices[v].coordIndex;
         if (k >= texCoordCount) k = texCoordCount - 1;
-        uv->values[v] = texCoords[k < 0 ? 0 : k];
+        uv[v] = texCoords[k < 0 ? 0 : k];
     }
+}
+
+int VpIndexTable::partUV(int i, bool byIndex, QeMFVec2f *uv, const char *name) const {
+    qeGFclearMFVec2f(uv);
+    if (qeGFinitMFVec2f(uv, parts[i].vertexCount) != 0) {
+        qePFprintError2(name, "cannot allocate memory for uv.");
+        return -5;
+    }
+    if (uv->values) partUVInto(i, byIndex, uv->values);
     return 0;
 }
 
-int VpIndexTable::partNormals(int i, QeMFVec3f *normals, const char *name,
-                              int unknownStatus) const {
-    const VpTablePart &part = parts[i];
-    int n = 0;
+int VpIndexTable::partNormalCount(int i, const char *name) const {
     switch (normalBinding) {
     case qePEbindOverall:
     case qePEbindPerFaceIndexed:
-        n = 1;
-        break;
+        return 1;
     case qePEbindPerVertexIndexed:
-        n = part.vertexCount;
-        break;
+        return parts[i].vertexCount;
     default:
         qePFprintError2(name, "unsupported normal binding type.");
-        return unknownStatus;
+        return -1;
     }
-    qeGFclearMFVec3f(normals);
-    if (qeGFinitMFVec3f(normals, n) != 0) {
+}
+
+void VpIndexTable::partNormalsInto(int i, QeSFVec3f *out) const {
+    const VpTablePart &part = parts[i];
+    if (normalBinding == qePEbindOverall) {
+        if (normals && normals->count > 0) out[0] = normals->values[0];
+    } else if (normalBinding == qePEbindPerFaceIndexed) {
+        out[0] = part.normal;
+    } else {
+        for (int v = 0; v < part.vertexCount; ++v)
+            out[v] = part.vertices[v].normal;
+    }
+}
+
+int VpIndexTable::partNormals(int i, QeMFVec3f *out, const char *name, int unknownStatus) const {
+    const int n = partNormalCount(i, name);
+    if (n < 0) return unknownStatus;
+    qeGFclearMFVec3f(out);
+    if (qeGFinitMFVec3f(out, n) != 0) {
         qePFprintError2(name, "cannot allocate memory.");
         return -5;
     }
-    if (normalBinding == qePEbindOverall) {
-        if (this->normals && this->normals->count > 0)
-            normals->values[0] = this->normals->values[0];
-    } else if (normalBinding == qePEbindPerFaceIndexed) {
-        normals->values[0] = part.normal;
-    } else {
-        for (int v = 0; v < n; ++v)
-            normals->values[v] = part.vertices[v].normal;
+    if (out->values) partNormalsInto(i, out->values);
+    return 0;
+}
+
+int VpIndexTable::partVerticesInto(int i, int dialect, int32_t *numbers,
+                                   const char *name, const char *badDialect) const {
+    const VpTablePart &part = parts[i];
+    for (int v = 0; v < part.vertexCount; ++v) {
+        const int32_t k = part.vertices[v].coordIndex;
+        if (dialect == qePEversion20) {
+            numbers[v] = k;
+        } else if (dialect == qePEversion10) {
+            const int number = qePFcheckInCoordIndex(k);
+            if (number < 0) return -1;
+            numbers[v] = number;
+        } else {
+            qePFprintError2(name, "%s", badDialect);
+        }
     }
     return 0;
 }
 
 int VpIndexTable::partVertices(int i, int dialect, QeMFInt32 *numbers, const char *name,
                                const char *badDialect) const {
-    const VpTablePart &part = parts[i];
     qeGFclearMFInt32(numbers);
-    if (qeGFinitMFInt32(numbers, part.vertexCount) != 0) {
+    if (qeGFinitMFInt32(numbers, parts[i].vertexCount) != 0) {
         qePFprintError2(name, "cannot allocate memory for indexedVertex.");
         return -5;
     }
-    for (int v = 0; v < part.vertexCount; ++v) {
-        const int32_t k = part.vertices[v].coordIndex;
-        if (dialect == qePEversion20) {
-            numbers->values[v] = k;
-        } else if (dialect == qePEversion10) {
-            const int number = qePFcheckInCoordIndex(k);
-            if (number < 0) return -1;
-            numbers->values[v] = number;
-        } else {
-            qePFprintError2(name, "%s", badDialect);
-        }
-    }
-    return 0;
+    if (!numbers->values) return 0;
+    return partVerticesInto(i, dialect, numbers->values, name, badDialect);
 }
 
 int VpIndexTable::coordsOf(const VpSFNode &coord, const char *function, const char *noPoints) {

@@ -31,7 +31,7 @@ struct VpTableVertex {
 
 // One face or polyline.
 struct VpTablePart {
-    VpTableVertex *vertices; // vertexCount entries, owned; null for none
+    VpTableVertex *vertices; // vertexCount entries in the table's pool; null for none
     int32_t vertexCount;     // entries of coordIndex before its -1
     int32_t materialIndex;   // -1 until a per-part binding gives one
     QeSFVec3f normal;        // the part's normal; zero when none
@@ -100,6 +100,8 @@ class VpIndexTable {
     const QeMFVec3f *normals = nullptr;     // the given normals; borrowed, null for none
     VpTablePart *parts = nullptr;           // partCount entries, owned
     int32_t partCount = 0;
+    VpTableVertex *vertexPool = nullptr;    // every part's vertices, owned; null for none
+    int32_t poolUsed = 0;                   // vertices of the pool handed to parts
     QeSFVec2f *texCoords = nullptr; // texCoordCount entries, owned
     int32_t texCoordCount = 0;
     int32_t clockwise = 0;                // 1: parts are stored reversed
@@ -135,6 +137,14 @@ class VpIndexTable {
     // dialect is reported with badDialect and its numbers left 0.
     int partVertices(int i, int dialect, QeMFInt32 *numbers, const char *name,
                      const char *badDialect) const;
+    // The same into arrays the caller has (a face set's store): uv and
+    // numbers hold the part's vertex count, normals partNormalCount entries.
+    // The count is -1 for a binding partNormals reports.
+    void partUVInto(int i, bool byIndex, QeSFVec2f *uv) const;
+    int partNormalCount(int i, const char *name) const;
+    void partNormalsInto(int i, QeSFVec3f *normals) const;
+    int partVerticesInto(int i, int dialect, int32_t *numbers, const char *name,
+                         const char *badDialect) const;
 
   protected:
     VpIndexTable() = default;

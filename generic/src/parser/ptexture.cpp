@@ -132,8 +132,12 @@ int qePFattachPixelTextureToShape(QeObj *obj) {
 }
 
 int qePFsetLeafTextureMW(QeTexture *texture) {
-    qePFsetLeafTextureMatrix(texture);
     if (int status = qePFsetLeafTextureCoordinate(&texture->uv); status != 0) return status;
+    return qePFsetLeafPictureMW(texture);
+}
+
+int qePFsetLeafPictureMW(QeTexture *texture) {
+    qePFsetLeafTextureMatrix(texture);
     // A usable MovieTexture wins over an ImageTexture.
     int movie = qePFsetQeMwMovieTexture(texture);
     if (movie == 0 || movie == -5) return movie;

@@ -35,3 +35,5 @@ int qePFattachPixelTextureToShape(QeObj *obj);
 // reported and the part stays without one (0); -5 when the movie cannot be
 // made.
 int qePFsetLeafTextureMW(QeTexture *texture);
+// The same without the coordinates, for a leaf whose builder gives them.
+int qePFsetLeafPictureMW(QeTexture *texture);

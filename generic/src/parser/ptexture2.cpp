@@ -404,15 +404,18 @@ int qePFsetQeTransparentTexture(QeTexture *texture) {
     return 0;
 }
 
-int qePFsetQeTexture(QeTexture *texture) {
+namespace {
+
+// The matrix, then the movie, Texture2 or TransparentTexture2 picture; with
+// both textures current neither is shown and *neither tells it.
+int setQePicture(QeTexture *texture, bool *neither) {
     qePFsetLeafTextureMatrix(texture);
-    if (int status = qePFsetLeafTextureCoordinate(&texture->uv); status != 0) return status;
     if (int status = qePFsetQeTextureMovie(texture); status == 0 || status == -5) return status;
     const auto *r = static_cast<const VpTexture2 *>(qePFelementRecord(kTexture2Element));
     if (!r) return qePFsetQeTransparentTexture(texture);
     // Which of the two to show cannot be told: the leaf stays untextured.
     if (qePFexistTransparentTexture2()) {
-        qeGFclearMFVec2f(&texture->uv);
+        *neither = true;
         qePFprintError2("qePFsetQeTexture", "Texture2 and TransparentTexture2 node is exist.");
         return 0;
     }
@@ -423,4 +426,19 @@ int qePFsetQeTexture(QeTexture *texture) {
     // untextured, not dropped.
     texture->picture = qePFwwwLoadFile(firstName(r->filename));
     return 0;
+}
+
+} // namespace
+
+int qePFsetQeTexture(QeTexture *texture) {
+    if (int status = qePFsetLeafTextureCoordinate(&texture->uv); status != 0) return status;
+    bool neither = false;
+    const int status = setQePicture(texture, &neither);
+    if (neither) qeGFclearMFVec2f(&texture->uv);
+    return status;
+}
+
+int qePFsetQePicture(QeTexture *texture) {
+    bool neither = false;
+    return setQePicture(texture, &neither);
 }

@@ -45,6 +45,8 @@ extern const VpNodeClass qePFnodeClassTransparentTexture2;
 extern const VpNodeClass qePFnodeClassMovie2;
 
 // The parts of the VRML 1.0 texture of a leaf (qePFsetQeTexture, pnode.h).
+// All of it but the coordinates, for a leaf whose builder gives them.
+int qePFsetQePicture(QeTexture *texture);
 // The movie of the current Movie2: 0 with the movie in the part, -1 when
 // there is none to show, -5 out of memory.
 int qePFsetQeTextureMovie(QeTexture *texture);

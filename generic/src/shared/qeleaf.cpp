@@ -2,6 +2,8 @@
 // predicates and lookups, and the debug text of leaves.
 #include "qeleaf.h"
 
+#include "facestore.h"
+
 #include "message.h"
 #include "objseam.h"
 #include "qealloc.h"
@@ -247,14 +249,39 @@ void qeDeleteAllLeaf(QeLeaf *first) {
         leaf = qeDeleteLeaf(leaf);
 }
 
+namespace {
+
+void clearList(QeMFVec3f *list) {
+    qeGFclearMFVec3f(list);
+}
+void clearList(QeMFInt32 *list) {
+    qeGFclearMFInt32(list);
+}
+
+// An array of a face of a store is freed only when something put a heap
+// array of its own in the store's place.
+template <class MF> void clearFaceArray(const QeFaceStore *store, MF *list) {
+    if (store && qeFaceStoreHolds(store, list->values)) {
+        *list = MF{};
+        return;
+    }
+    clearList(list);
+}
+
+} // namespace
+
 int qeDeleteFace(QeLeaf *leaf) {
     auto *face = static_cast<QeFace *>(leaf);
-    qeGFclearMFVec3f(&face->normal);
-    qeGFclearMFInt32(&face->texCoordIndex);
-    qeGFclearMFInt32(&face->colorIndex);
-    qeGFclearMFInt32(&face->normalIndex);
-    qeGFclearMFInt32(&face->coordIndex);
-    qeFree(face);
+    QeFaceStore *store = qeFaceStoreOf(face);
+    clearFaceArray(store, &face->normal);
+    clearFaceArray(store, &face->texCoordIndex);
+    clearFaceArray(store, &face->colorIndex);
+    clearFaceArray(store, &face->normalIndex);
+    clearFaceArray(store, &face->coordIndex);
+    if (store)
+        qeReleaseFaceStore(store); // the record goes with the store
+    else
+        qeFree(face);
     return 0;
 }
 

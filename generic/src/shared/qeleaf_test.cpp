@@ -2,14 +2,17 @@
 // chains on objects, deletion by type with its refusals and what each
 // deletion frees, the leaf lookups and the debug text.
 #include "frontend_fake.h"
+#include "facestore.h"
 #include "gfobj.h"
 #include "leafnew.h"
 #include "message.h"
+#include "mwshap.h"
 #include "objseam.h"
 #include "qealloc.h"
 #include "qeflags.h"
 #include "qeleaf.h"
 #include "qeleaf_fake.h"
+#include "qematerial.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +242,59 @@ TEST_F(Leaves, DeletingFaceLineAndPointSetFreesEveryOwnedArray) {
     EXPECT_EQ(shapeCoords.count, 4);
     qeGFclearMFVec3f(&shapeCoords);
     qeFreeQeObjTree(obj);
+}
+
+// A face of a set's store, its lists cut from the store as the builder cuts
+// them.
+QeFace *storedFace(QeFaceStore *store) {
+    QeFace *face = qeNewStoredFace(store);
+    face->coordIndex = {{4, qeFaceStoreArray<int32_t>(store, 4)}};
+    face->normal = {{1, qeFaceStoreArray<QeSFVec3f>(store, 1)}};
+    face->texture.uv = {{4, qeFaceStoreArray<QeSFVec2f>(store, 4)}};
+    face->texture.uvShared = 1;
+    face->material.diffuse_color = {{1, qeFaceStoreArray<QeSFColor>(store, 1)}};
+    face->material.numMaterials = 1;
+    face->material.shared = 1;
+    return face;
+}
+
+// The faces of a store go one by one in any order, the store with the last;
+// what was put in place of a store array, and copies, are freed as their own
+// (the leak and use-after-free checks see any fault).
+TEST_F(Leaves, FacesOfAStoreGoInAnyOrderAndFreeOnlyWhatIsTheirs) {
+    QeFaceStore *store = qeNewFaceStore(0);
+    QeFace *faces[3];
+    for (QeFace *&f : faces)
+        f = storedFace(store);
+    qeReleaseFaceStore(store); // the builder is done; the faces hold the store
+    EXPECT_EQ(faces[0]->face_type, 1);
+    EXPECT_EQ(qeFaceStoreOf(faces[1]), store);
+
+    // A list replaced by a heap array of the face's own.
+    faces[1]->colorIndex = {};
+    qeGFinitMFInt32(&faces[1]->colorIndex, 2);
+    faces[1]->coordIndex.values[3] = 9;
+    // A material list of another length: the block takes arrays of its own.
+    QeMFColor two{};
+    qeGFinitMFColor(&two, 2);
+    EXPECT_EQ(qeSetLeafMaterialColor(faces[1], &two, QE_MATERIAL_DIFFUSE_COLOR), 0);
+    qeGFclearMFColor(&two);
+    EXPECT_EQ(faces[1]->material.shared, 0);
+    EXPECT_EQ(faces[1]->material.diffuse_color.count, 2);
+    EXPECT_FALSE(qeFaceStoreHolds(store, faces[1]->material.diffuse_color.values));
+
+    // A copy is all heap blocks and outlives the store.
+    QeLeaf *copy = qeGFnewCopyQeLeafDescendant(faces[1]);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(qeFaceStoreOf(copy), nullptr);
+
+    qeDeleteLeaf(faces[1]);
+    qeDeleteLeaf(faces[2]);
+    faces[0]->material.diffuse_color.values[0] = {1, 0, 0}; // still held by faces[0]
+    qeDeleteLeaf(faces[0]);
+    EXPECT_EQ(static_cast<QeFace *>(copy)->coordIndex.values[3], 9);
+    qeDeleteLeaf(copy);
+    EXPECT_TRUE(fe.log.empty());
 }
 
 TEST_F(Leaves, LeavesAreFoundByTypeAndByIndexDepthFirst) {

@@ -2,6 +2,7 @@
 // update operations on leaves, objects and subtrees.
 #include "qematerial.h"
 
+#include "gfmaterial.h"
 #include "message.h"
 #include "objseam.h"
 #include "qealloc.h"
@@ -84,6 +85,22 @@ template <class MF> int copyInto(MF *slot, const MF *value, const SetterText &te
     return 0;
 }
 
+// A block whose arrays are borrowed (a shallow copy's, or those of a face
+// in its set's store) takes copies of its own before one of them changes
+// size: freeing or growing a borrowed array would pull memory from under
+// its owner. 0, or -1 with the block as it was.
+int ownArrays(QeMaterial *block, const SetterText &text) {
+    if (!block->shared) return 0;
+    QeMaterial own{};
+    if (qeGFcopyQeMaterial(&own, block) != 0) {
+        qeDeleteMaterial(&own);
+        qeFatalError("%s", text.memory);
+        return -1;
+    }
+    *block = own;
+    return 0;
+}
+
 // The common steps of both setters: checks, copy, renderer.
 template <class MF>
 int setLeafArray(QeLeaf *leaf, const MF *value, int code, bool codeFits,
@@ -100,8 +117,9 @@ int setLeafArray(QeLeaf *leaf, const MF *value, int code, bool codeFits,
         qeLogWarning("%s", text.value);
         return -1;
     }
-    MF *slot = slotOf(&static_cast<QeShapeLeaf *>(leaf)->material, code);
-    if (copyInto(slot, value, text) != 0) return -1;
+    QeMaterial *block = &static_cast<QeShapeLeaf *>(leaf)->material;
+    if (value->count != slotOf(block, code)->count && ownArrays(block, text) != 0) return -1;
+    if (copyInto(slotOf(block, code), value, text) != 0) return -1;
     return qeUpdateLeafMaterial(leaf);
 }
 

@@ -1,0 +1,48 @@
+// facestore.h: the storage the faces of one face set share. A large set has
+// hundreds of thousands of faces; giving each its record and a dozen small
+// arrays (indices, normals, texture coordinates, material lists) as heap
+// blocks of their own made reading such a world mostly allocation and first
+// touch of memory. Instead the set's builder cuts the records and arrays
+// from a few large blocks of one store, in the order the faces are made.
+//
+// A face record is known to be in a store by its address (qeFaceStoreOf),
+// so the record needs no field for it and its layout stays as it is for
+// every reader. Its arrays there are its own to read and write in place, but
+// never to free or grow: its material block is marked shared and its
+// texture coordinates uvShared, so the generic deletes only drop them, and
+// the face deleter frees only what does not lie in the store. Every face
+// record in the store holds the store, as does its builder while building;
+// the last to let go frees it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct QeFace;
+struct QeFaceStore;
+
+// A new empty store whose first block will take about bytes (more blocks
+// come as needed); null out of memory. The caller holds it.
+QeFaceStore *qeNewFaceStore(size_t bytes);
+// bytes zeroed bytes aligned to align (a power of two, at most 16), cut from
+// the store; null for 0 bytes, or out of memory.
+void *qeFaceStoreTake(QeFaceStore *store, size_t bytes, size_t align);
+// n zeroed elements of E; null for n < 1 or out of memory.
+template <class E> E *qeFaceStoreArray(QeFaceStore *store, int n) {
+    if (n < 1) return nullptr;
+    return static_cast<E *>(qeFaceStoreTake(store, sizeof(E) * static_cast<size_t>(n), alignof(E)));
+}
+// Whether p lies in one of the store's blocks (an array a face may not free).
+bool qeFaceStoreHolds(const QeFaceStore *store, const void *p);
+// One more holder; each record cut from the store counts as one.
+void qeHoldFaceStore(QeFaceStore *store);
+// One holder fewer; the last frees the store with every record and array in
+// it. Null is ignored.
+void qeReleaseFaceStore(QeFaceStore *store);
+// The bytes of the store's blocks, for the leaf dump and the tests.
+size_t qeFaceStoreBytes(const QeFaceStore *store);
+// The store whose blocks hold p (a face record), or null.
+QeFaceStore *qeFaceStoreOf(const void *p);
+// A face record cut from the store, as qeNewFace makes one, holding the
+// store; null when the store has no room.
+QeFace *qeNewStoredFace(QeFaceStore *store);
