@@ -942,8 +942,10 @@ RedCount redOf(const std::string &bmp) {
 TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     auto run = [](const std::string &what, const std::string &lines) {
         const std::string bmp = tempName("walk-" + what) + ".bmp";
-        const std::string in = script(what, lines + "60 snapshot " + bmp + "\n");
-        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "60",
+        // The view's own tick stretches with its drawing time: a loaded
+        // machine steps the navigation less often than the host ticks.
+        const std::string in = script(what, lines + "150 snapshot " + bmp + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "150",
                              "--input", in, walkWorld});
         unlink(in.c_str());
         EXPECT_EQ(r.status, 0) << what << r.out << r.err;
@@ -966,7 +968,7 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_TRUE(back.centre);
     EXPECT_TRUE(ahead.share > 1.15 * still.share || back.share < 0.8 * still.share)
         << ahead.share << " " << back.share << " " << still.share;
-    const RedCount turn = run("turn", "10 down 64 64\n11 move -86 64\n25 up -86 64\n");
+    const RedCount turn = run("turn", "10 down 64 64\n11 move -86 64\n60 up -86 64\n");
     EXPECT_FALSE(turn.centre);
     const RedCount plain = run("plain", "20 down 64 70\n20 up 64 70\n");
     EXPECT_NEAR(plain.share, still.share, 0.002);
@@ -1027,7 +1029,8 @@ TEST(VrhostInput, TheUpKeyWalksIntoAProximitySensorThatTurnsTheWallRed) {
             }
     ASSERT_GT(x1 - x0, 40);
     ASSERT_GT(y1 - y0, 40);
-    EXPECT_EQ(red, (x1 - x0 + 1) * (y1 - y0 + 1)) << "the view is red from corner to corner";
+    // The frame-rate text is painted over the view's top left corner.
+    EXPECT_GT(red, 0.9 * (x1 - x0 + 1) * (y1 - y0 + 1)) << "the view is red from corner to corner";
     const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     const std::string still = run("still", "");
     const Rgb centre = pixelOf(still, cx, cy);
