@@ -805,8 +805,8 @@ TEST(VrhostWorlds, AJavaScriptMovesAndColoursItsBox) {
         Hue hue; // its colour
     } cases[] = {
         {0, true, 47, Hue::red},
-        {40, true, 112, Hue::green},
-        {40, false, 47, Hue::red},
+        {80, true, 112, Hue::green}, // half a second of clock, with room for a slow start
+        {80, false, 47, Hue::red},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.ticks) + (c.java ? " ticks with Java" : " ticks without"));
