@@ -50,6 +50,12 @@ function(qe_module)
       target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME}_fake)
     endif()
     target_compile_definitions(${M_NAME}_tests PRIVATE QE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    # The test framework's headers cost each test file seconds to parse: one
+    # precompiled copy a program, where it has more than one file.
+    list(LENGTH test_src test_count)
+    if(test_count GREATER 1)
+      target_precompile_headers(${M_NAME}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
     if(M_TEST_ENV)
       add_test(NAME ${M_NAME}_tests COMMAND ${M_NAME}_tests)
       set_tests_properties(${M_NAME}_tests PROPERTIES

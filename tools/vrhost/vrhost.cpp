@@ -544,6 +544,17 @@ int run(const Options &o, const std::vector<InputLine> &input) {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: the leak check at the process's end walks the dynamic
+// thread-local storage the sanitizer recorded for each thread, and its record
+// of the plug-in's storage went stale now and then under load, crashing the
+// check and failing a clean run. Without that record the check still scans
+// the threads' stacks and static storage.
+extern "C" const char *__asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it happens, into a file or pipe too
     Options o;

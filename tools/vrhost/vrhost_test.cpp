@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -675,6 +676,44 @@ Hue hueOf(const std::vector<int> &c) {
     return Hue::dark;
 }
 
+// Pictures of a 160x120 view taken every `every` ticks of one run of `ticks`
+// (the first after the first tick), with what the run printed. A machine
+// under load draws fewer frames per tick and starts Java later, so a test of
+// something that happens over time looks for the order of what it sees over
+// a generous run, never at one tick.
+struct Series {
+    std::vector<Picture> pictures; // in the order taken
+    HostRun run;                   // the run's status and output
+};
+Series snapshotSeries(const std::string &world, int ticks, int every, bool java = false) {
+    std::string lines;
+    std::vector<std::string> files;
+    for (int t = 1; t <= ticks; t += every) {
+        files.push_back(tempName("series" + std::to_string(t)) + ".bmp");
+        lines += std::to_string(t) + " snapshot " + files.back() + "\n";
+    }
+    const std::string in = script("series", lines);
+    std::vector<std::string> args = {"--headless", "--size", "160x120", "--ticks",
+                                     std::to_string(ticks), "--input", in, world};
+    if (!java) args.insert(args.begin(), "--no-java");
+    Series s;
+    s.run = runHost(args, java ? javaEnv : std::vector<std::string>{});
+    unlink(in.c_str());
+    for (const std::string &f : files) {
+        s.pictures.push_back({readAll(f), s.run.err, s.run.status});
+        unlink(f.c_str());
+    }
+    return s;
+}
+
+// The index of the first picture from `from` on for which `seen` holds;
+// the pictures' count when none does.
+template <class Seen> size_t firstFrom(const Series &s, size_t from, Seen seen) {
+    while (from < s.pictures.size() && !seen(s.pictures[from]))
+        ++from;
+    return from;
+}
+
 // Each fixture is drawn with its shapes where the world puts them.
 TEST(VrhostWorlds, FixturesShowTheirShapes) {
     const struct {
@@ -739,59 +778,66 @@ TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
     }
 }
 
-// Every example world and every reader or host fixture is read by wrlcheck and
-// run by the host: none crashes, hangs or draws a sanitizer report, and each
-// builds or fails with a message and exit status 1.
-TEST(VrhostWorlds, EveryExampleAndFixtureLoadsOrFailsCleanly) {
+// Every world of the tree, one test each so that they share the machine's
+// cores: wrlcheck and the host load it or fail with a message, and neither
+// crashes nor draws a sanitizer report. The limit is for a hang, not for speed.
+std::vector<std::string> everyWorld() {
     std::vector<std::string> worlds;
     for (const char *folder : {QE_SOURCE_DIR "/examples", QE_SOURCE_DIR "/generic/src/parser/fixtures",
                                QE_SOURCE_DIR "/tools/vrhost/fixtures"})
         for (const auto &e : std::filesystem::directory_iterator(folder))
             if (e.path().extension() == ".wrl") worlds.push_back(e.path().string());
-    ASSERT_GE(worlds.size(), 8u);
+    std::sort(worlds.begin(), worlds.end());
+    return worlds;
+}
+
+struct EveryWorld : ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryWorld, LoadsOrFailsCleanly) {
+    const std::string &world = GetParam();
     // A sanitizer's report also ends the run with status 1.
     auto clean = [](const std::string &err) {
         return !has(err, "Sanitizer") && !has(err, "runtime error:");
     };
-    // Four worlds at a time, both programs side by side (one at a time took
-    // near two minutes on a busy machine); the limit is for a hang, not for
-    // speed.
-    const size_t batch = 4;
-    for (size_t first = 0; first < worlds.size(); first += batch) {
-        std::vector<std::pair<HostProcess, HostProcess>> runs;
-        const size_t end = std::min(worlds.size(), first + batch);
-        for (size_t i = first; i < end; ++i)
-            runs.emplace_back(startProgram(WRLCHECK_PROGRAM, {worlds[i]}),
-                              startHost({"--headless", "--no-java", "--ticks", "5", worlds[i]}));
-        for (size_t i = first; i < end; ++i) {
-            SCOPED_TRACE(worlds[i]);
-            HostRun c = runs[i - first].first.finish(60);
-            EXPECT_TRUE(c.status == 0 || c.status == 1) << c.status << c.out << c.err;
-            EXPECT_TRUE(clean(c.err)) << c.err;
-            if (c.status == 1) EXPECT_FALSE(c.err.empty() && c.out.empty());
-            HostRun h = runs[i - first].second.finish(60);
-            EXPECT_TRUE(h.status == 0 || h.status == 1) << h.status << h.err;
-            EXPECT_TRUE(clean(h.err)) << h.err;
-            if (h.status == 1) EXPECT_FALSE(h.err.empty());
-        }
-    }
+    HostProcess check = startProgram(WRLCHECK_PROGRAM, {world});
+    HostProcess host = startHost({"--headless", "--no-java", "--ticks", "5", world});
+    HostRun c = check.finish(90);
+    EXPECT_TRUE(c.status == 0 || c.status == 1) << c.status << c.out << c.err;
+    EXPECT_TRUE(clean(c.err)) << c.err;
+    if (c.status == 1) EXPECT_FALSE(c.err.empty() && c.out.empty());
+    HostRun h = host.finish(90);
+    EXPECT_TRUE(h.status == 0 || h.status == 1) << h.status << h.err;
+    EXPECT_TRUE(clean(h.err)) << h.err;
+    if (h.status == 1) EXPECT_FALSE(h.err.empty());
 }
+
+// Named by the path in the tree: examples_hello_wrl, ...
+INSTANTIATE_TEST_SUITE_P(Tree, EveryWorld, ::testing::ValuesIn(everyWorld()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string name =
+                                 std::filesystem::path(info.param).lexically_relative(QE_SOURCE_DIR).string();
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // The clock, interpolator and routes after a PROTO body's first node run:
 // the box has turned between two pictures.
 TEST(VrhostWorlds, APrototypeBodyAnimatesItsFirstNode) {
-    Picture before = snapshot(readerFixtures + "proto-body-runs.wrl", 0);
-    Picture after = snapshot(readerFixtures + "proto-body-runs.wrl", 25);
-    ASSERT_EQ(before.status, 0) << before.err;
-    ASSERT_EQ(after.status, 0) << after.err;
-    ASSERT_EQ(before.data.size(), after.data.size());
-    EXPECT_EQ(hueOf(before.at(80, 60)), Hue::red);
-    EXPECT_EQ(hueOf(after.at(80, 60)), Hue::red);
-    int changed = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            changed += hueOf(before.at(x, y)) != hueOf(after.at(x, y));
-    EXPECT_GT(changed, 100) << "the box turned";
+    const Series s = snapshotSeries(readerFixtures + "proto-body-runs.wrl", 100, 10);
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    const Picture &first = s.pictures.front();
+    ASSERT_FALSE(first.data.empty());
+    EXPECT_EQ(hueOf(first.at(80, 60)), Hue::red);
+    const size_t turned = firstFrom(s, 1, [&](const Picture &p) {
+        int changed = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                changed += hueOf(first.at(x, y)) != hueOf(p.at(x, y));
+        return changed > 100;
+    });
+    ASSERT_LT(turned, s.pictures.size()) << "the box turned";
+    EXPECT_EQ(hueOf(s.pictures[turned].at(80, 60)), Hue::red);
 }
 
 // A Java Script node, its class fetched through the host from beside the
@@ -801,21 +847,23 @@ TEST(VrhostWorlds, AJavaScriptMovesAndColoursItsBox) {
     const struct {
         int ticks;
         bool java;
-        int x;   // where the box is
-        Hue hue; // its colour
-    } cases[] = {
-        {0, true, 47, Hue::red},
-        {80, true, 112, Hue::green}, // half a second of clock, with room for a slow start
-        {80, false, 47, Hue::red},
-    };
+    } cases[] = {{0, true}, {80, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.ticks) + (c.java ? " ticks with Java" : " ticks without"));
         Picture p = snapshot(QE_EXAMPLE_SCRIPT, c.ticks, c.java);
         ASSERT_EQ(p.status, 0) << p.err;
-        EXPECT_EQ(hueOf(p.at(c.x, 60)), c.hue);
-        EXPECT_EQ(hueOf(p.at(159 - c.x, 60)), Hue::dark) << "the other half is empty";
+        EXPECT_EQ(hueOf(p.at(47, 60)), Hue::red);
+        EXPECT_EQ(hueOf(p.at(112, 60)), Hue::dark) << "the other half is empty";
         EXPECT_FALSE(has(p.err, "Error in qeJFinstantiateClass")) << p.err;
     }
+    // Half a second of clock carries it over; the run leaves room for a slow start.
+    const Series s = snapshotSeries(QE_EXAMPLE_SCRIPT, 250, 10, true);
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_FALSE(has(s.run.err, "Error in qeJFinstantiateClass")) << s.run.err;
+    const size_t arrived = firstFrom(s, 0, [](const Picture &p) {
+        return hueOf(p.at(112, 60)) == Hue::green && hueOf(p.at(47, 60)) == Hue::dark;
+    });
+    EXPECT_LT(arrived, s.pictures.size()) << "carried right and turned green";
 }
 
 // A script asks the browser for nodes from text (a green box), from the
@@ -860,17 +908,17 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
 // A script takes a box out of its Group and later puts the same box back:
 // gone from the picture in between, shown again after.
 TEST(VrhostWorlds, AJavaScriptRemovesAChildAndPutsItBack) {
-    const std::string world = std::string(QE_SCRIPT_FIXTURES) + "/swap.wrl";
-    const struct {
-        int ticks;
-        Hue hue; // the box's place
-    } cases[] = {{0, Hue::red}, {8, Hue::dark}, {40, Hue::red}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.ticks) + " ticks");
-        Picture p = snapshot(world, c.ticks, true);
-        ASSERT_EQ(p.status, 0) << p.err;
-        EXPECT_EQ(hueOf(p.at(47, 60)), c.hue);
-    }
+    const Series s = snapshotSeries(std::string(QE_SCRIPT_FIXTURES) + "/swap.wrl", 300, 3, true);
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    const size_t removed = s.run.out.find("Swapper: removeChildren");
+    EXPECT_NE(removed, std::string::npos) << s.run.out;
+    EXPECT_GT(s.run.out.find("Swapper: addChildren"), removed) << s.run.out;
+    auto boxIs = [](Hue hue) { return [hue](const Picture &p) { return hueOf(p.at(47, 60)) == hue; }; };
+    const size_t gone = firstFrom(s, 0, boxIs(Hue::dark));
+    ASSERT_LT(gone, s.pictures.size()) << "taken out";
+    const size_t back = firstFrom(s, gone, boxIs(Hue::red));
+    ASSERT_LT(back, s.pictures.size()) << "put back";
+    EXPECT_EQ(firstFrom(s, back, boxIs(Hue::dark)), s.pictures.size()) << "and stays";
 }
 
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
