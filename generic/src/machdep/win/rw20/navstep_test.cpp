@@ -4,8 +4,11 @@
 // a heading, measure the tilt and cast rays from the eye.
 #include "navstep.h"
 
+#include "bookmark.h"
+
 #include "navctx.h"
 #include "navmouse.h"
+#include "navplace.h"
 #include "navworld_fake.h"
 #include "nodefield_fake.h"
 #include "proxsensor.h"
@@ -13,7 +16,9 @@
 #include "sensorleaf_fake.h"
 #include "objtrans.h"
 #include "camera.h"
+#include "qealloc.h"
 #include "qevec.h"
+#include "tempdir_fake.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +113,38 @@ TEST(NavStep, AGlideClosesInOnItsTargetAndEnds) {
     EXPECT_NEAR(look.x, 1, 1e-3); // facing the direction asked for
     EXPECT_EQ(n.context()->mode, 0);
     EXPECT_EQ(n.context()->autoSteps, 0);
+}
+
+// Going to a bookmark of the world shown, through the navigation the browser
+// hands the bookmarks: thirty steps bring the person within 0.2% of the
+// distance it started from, looking along the marked view.
+TEST(NavStep, ABookmarkOfThisWorldIsReachedByAGlide) {
+    TempDir home;
+    EnvGuard qeHome{"QE_HOME", home.path.c_str()};
+    FakeNavWorld n;
+    QeObj *person = n.addPerson(10, 1.5f, 10);
+    QeWorld *w = n.world();
+    w->url = qeStrdup("http://x/a.wrl");
+    w->title = qeStrdup("A");
+    QeBookmarkHost host{};
+    host.setAutoMove = qeNavSetAutoMove;
+    qeSetBookmarkHost(&host);
+    qeReadBookmark();
+    ASSERT_NE(qeAddBookmark(w), nullptr);
+    const QeRotateTrans start = fakeTranslation(0, 1.5f, 10);
+    qeNavPlaceObject(person, &start);
+    EXPECT_EQ(qeGoToBookmark(0), 0);
+    for (int i = 0; i < 30; ++i)
+        n.step();
+    const QeRotateTrans pose = n.eyePose();
+    const float left = std::hypot(10 - pose.t.x, 1.5f - pose.t.y, 10 - pose.t.z);
+    EXPECT_LT(left, 0.002f * 10) << pose.t.x << " " << pose.t.y << " " << pose.t.z;
+    EXPECT_NEAR(lookOf(pose).z, -1, 1e-3);
+    qeDeleteAllBookmarks();
+    qeSetBookmarkHost(nullptr);
+    qeFree(w->url);
+    qeFree(w->title);
+    w->url = w->title = nullptr;
 }
 
 TEST(NavStep, TheShakeGoesSidewaysAndComesBack) {
