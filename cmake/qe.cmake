@@ -50,6 +50,9 @@ function(qe_module)
       target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME}_fake)
     endif()
     target_compile_definitions(${M_NAME}_tests PRIVATE QE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    # Test code is assertions and set-up: light optimisation compiles it a
+    # fifth faster and runs it no slower to notice.
+    target_compile_options(${M_NAME}_tests PRIVATE -O1)
     # The test framework's headers cost each test file seconds to parse: one
     # precompiled copy a program, where it has more than one file.
     list(LENGTH test_src test_count)
