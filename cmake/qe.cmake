@@ -14,6 +14,14 @@ if(QE_TESTS AND NOT TARGET qe_testenv)
   target_compile_definitions(qe_testenv PRIVATE QE_TEST_HOME="${CMAKE_BINARY_DIR}/home")
 endif()
 
+# qe_test_program(target): what every test program is compiled with. Test
+# code is assertions and set-up: unoptimised, it compiles in half the time
+# under the sanitizers and runs no slower to notice; the code under test
+# keeps its optimisation in its own library.
+function(qe_test_program target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 function(qe_module)
   cmake_parse_arguments(M "" "NAME" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -50,9 +58,7 @@ function(qe_module)
       target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME}_fake)
     endif()
     target_compile_definitions(${M_NAME}_tests PRIVATE QE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    # Test code is assertions and set-up: light optimisation compiles it a
-    # fifth faster and runs it no slower to notice.
-    target_compile_options(${M_NAME}_tests PRIVATE -O1)
+    qe_test_program(${M_NAME}_tests)
     # The test framework's headers cost each test file seconds to parse: one
     # precompiled copy a program, where it has more than one file.
     list(LENGTH test_src test_count)
