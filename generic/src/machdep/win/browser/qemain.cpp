@@ -22,7 +22,10 @@
 #include "qealloc.h"
 #include "diriobj.h"
 #include "qediri.h"
+#include "qedirichat.h"
 #include "qedirisend.h"
+#include "dispatch.h"
+#include "qemainchat.h"
 #include "qeflags.h"
 #include "qeinit.h"
 #include "qeinput.h"
@@ -178,6 +181,8 @@ void registerSharedWorld() {
     // the change itself is made under the instance's object lock.
     diriSetObjRotTransSender([](QeObj *obj) { diriSendObjRotTransPacket(obj); });
     diriSetObjChangeGuard(lockObjectsOf, [](QeObj *obj) { qeUnlockInstanceObjects(instanceOf(obj)); });
+    diriSetUpcall(DIRI_UPCALL_PRIVATE_CHAT, diriUpcallPrivateChat);
+    qeUFregisterPrivateChat();
 }
 
 struct Step {

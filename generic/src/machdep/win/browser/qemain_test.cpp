@@ -464,6 +464,7 @@ TEST_F(Loaded, TheNavigationTypeIsTheFirstKnownTypeOfTheNavigationInfo) {
 
 TEST_F(Loaded, AFailedClearOfTheSharedObjectsIsLoggedAndStopsTheExit) {
     ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    const QeMainServices registered = qeMainSvc(); // the frame's parts stay registered
     QeMainServices s{};
     s.clearActiveObjList = [](QeWorld *) { return -1; };
     qeSetMainServices(&s);
@@ -472,6 +473,7 @@ TEST_F(Loaded, AFailedClearOfTheSharedObjectsIsLoggedAndStopsTheExit) {
     EXPECT_TRUE(
         fakeLogHas(f.run->browser, {"qeMainExitWorld : fail to clear the active object table."}));
     qeSetMainServices(nullptr);
+    qeSetMainServices(&registered);
     EXPECT_EQ(qeMainExitWorld(inst), 0);
 }
 

@@ -270,7 +270,9 @@ void qeUFdeleteChatObjInfo(QeChatObjInfo *info) {
 int qeUFrequestPrivateChat(QeId id, const char *name) {
     QeInstance *inst = qeGetCurrentInstance();
     QeObj *obj = objectById(inst, id);
-    if (!obj || !inst->chatPartner || !name || !qeIsQeObjNamed(obj, name)) return -1;
+    // A nameless avatar is asked for by no name.
+    const bool named = name ? qeIsQeObjNamed(obj, name) : obj && !nameOf(obj);
+    if (!obj || !inst->chatPartner || !named) return -1;
     if (qeUFsetChatObjInfo(inst->chatPartner, id, name, 0) != 0) return -1;
     bool pending = false;
     {
@@ -350,7 +352,8 @@ QeObj **diriGetActiveObjTable(int *count) {
     int room = inst->activeObjTableRoom ? inst->activeObjTableRoom : TABLE_START;
     while (room < listed) room += TABLE_STEP;
     if (room != inst->activeObjTableRoom || !inst->activeObjTable) {
-        auto *table = static_cast<QeObj **>(qeRealloc(inst->activeObjTable, sizeof(QeObj *) * size_t(room)));
+        auto *table = static_cast<QeObj **>(
+            qeRealloc(inst->activeObjTable, sizeof(QeObj *) * size_t(room)));
         if (!table) {
             qeLogMessage("%s : fail to allocate memory.", who);
             return nullptr;

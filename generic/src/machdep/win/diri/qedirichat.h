@@ -60,7 +60,7 @@ void qeUFclearChatObjInfo(QeChatObjInfo *info);
 void qeUFdeleteChatObjInfo(QeChatObjInfo *info);
 
 // The user invites the avatar of that id, which must exist and bear that
-// name (else -1, nothing sent): it becomes the partner; "%%ACCEPT" answers a
+// name (null: no name) (else -1, nothing sent): it becomes the partner; "%%ACCEPT" answers a
 // request pending from it (the request goes), else "%%REQ" is sent. 0.
 int qeUFrequestPrivateChat(QeId id, const char *name);
 // Text to the partner, clearing its flag: sent when the partner is a shared
