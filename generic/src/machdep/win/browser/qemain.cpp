@@ -181,6 +181,7 @@ void registerSharedWorld() {
     // the change itself is made under the instance's object lock.
     diriSetObjRotTransSender([](QeObj *obj) { diriSendObjRotTransPacket(obj); });
     diriSetObjChangeGuard(lockObjectsOf, [](QeObj *obj) { qeUnlockInstanceObjects(instanceOf(obj)); });
+    diriSetUpcall(DIRI_UPCALL_MYSELF, diriUpcallMyself);
     diriSetUpcall(DIRI_UPCALL_PRIVATE_CHAT, diriUpcallPrivateChat);
     qeUFregisterPrivateChat();
 }

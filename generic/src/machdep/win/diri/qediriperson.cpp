@@ -6,6 +6,7 @@
 // has no lock of its own.
 #include "qedirisend.h"
 
+#include "codec.h"
 #include "instance.h"
 #include "message.h"
 #include "objtrans.h"
@@ -103,5 +104,33 @@ int diriStopPersonUpdate(QeObj *, QeInstance *inst) {
     inst->personTimerOwner = nullptr;
     qeFree(inst->personLastSent);
     inst->personLastSent = nullptr;
+    return 0;
+}
+
+int diriUpcallMyself(const uint8_t *packet, int size) {
+    uint32_t given = 0;
+    if (diriUnpackMyself(packet, size, &given) != 0) return -1;
+    QeWorld *world = qeGetCurrentWorld();
+    if (!world) {
+        qeLogMessage("diriUpcallMyself: qeGetCurrentWorld() failed.");
+        return -1;
+    }
+    QeObj *person = world->personRoot;
+    if (!person) return -1;
+    const QeId id = QeId(given);
+    // An object the server built for this user before is the user's own
+    // avatar: hidden here, kept as the avatar object, its id the person's.
+    QeObj *holder = qeLookupQeObjById(world, &id);
+    if (holder && holder != person) {
+        qeDIRIhost().turnOffObj(holder);
+        qeForgetQeObjId(holder);
+        world->avatarObj = holder;
+    }
+    if (qeObjAssignId(person, &id) != 0) {
+        qeLogMessage("diriUpcallMyself: qeObjAssignId failed.");
+        return -1;
+    }
+    diriSendObjRotTransPacket(person);
+    diriSendAvatarAttribute();
     return 0;
 }

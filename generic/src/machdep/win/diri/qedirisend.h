@@ -70,6 +70,10 @@ int diriSendAttributeByte(uint8_t value);
 int diriStartPersonUpdate(QeObj *person, QeInstance *inst);
 // Removes both timers and frees the last-sent transform; 0.
 int diriStopPersonUpdate(QeObj *person, QeInstance *inst);
+// The server's "myself" (type 4): the person takes the id; an object that
+// held it becomes the hidden avatar object. Then the person's transform and
+// the avatar attribute go out. 0, or -1 without a world or person.
+int diriUpcallMyself(const uint8_t *packet, int size);
 
 // Sets a field of the object's node (its PROTO's interface when it is an
 // instance of one) with SFString (13) or MFVec3f (20): the setter's status,

@@ -451,6 +451,27 @@ TEST_F(Person, AFailedRegistrationIsLogged) {
     EXPECT_EQ(handlersOf(person), 1) << "the position timer still came";
 }
 
+TEST_F(Sender, MyselfGivesThePersonItsIdAndHidesTheOldHolder) {
+    connect();
+    QeObj *own = object(900); // the server built this user's avatar before
+    uint8_t b[DIRI_MAX_PACKET];
+    diriPackHeader(b, sizeof b, 0, 9, 77);
+    const int n = diriPackMyself(b, sizeof b, 900);
+    EXPECT_EQ(diriUpcallMyself(b, n), 0);
+    EXPECT_EQ(person->id, 900);
+    EXPECT_EQ(w.world->avatarObj, own);
+    EXPECT_FALSE(qeIsValidQeId(&own->id));
+    const std::vector<Seen> got = after(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].subtype, 2u) << "the person's transform";
+    EXPECT_EQ(got[0].target, 900u);
+    EXPECT_EQ(got[1].subtype, 12u) << "and its attribute";
+    w.instance.currentWorld = nullptr;
+    EXPECT_EQ(diriUpcallMyself(b, n), -1);
+    w.instance.currentWorld = w.world;
+    EXPECT_EQ(diriUpcallMyself(b, 10), -1) << "a cut packet";
+}
+
 // ---- threads and failures ----
 
 TEST_F(Sender, TwoThreadsChattingNeverInterleaveTheirPackets) {
