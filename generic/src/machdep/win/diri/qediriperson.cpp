@@ -92,7 +92,9 @@ int diriStartPersonUpdate(QeObj *person, QeInstance *inst) {
 }
 
 int diriStopPersonUpdate(QeObj *, QeInstance *inst) {
-    if (!inst) return 0;
+    // Only the threads that start the updates stop them: nothing started,
+    // nothing to lock for.
+    if (!inst || !inst->personTimerOwner) return 0;
     ObjectsHeld hold(inst);
     // The timers are the person's they were started for, whatever the caller names.
     QeObj *owner = inst->personTimerOwner;
