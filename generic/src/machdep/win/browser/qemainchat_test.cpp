@@ -16,6 +16,7 @@
 #include "qealloc.h"
 #include "qedirichat.h"
 #include "qediri.h"
+#include "qediri_fake.h"
 #include "qemainpanel.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
@@ -96,11 +97,8 @@ TEST_F(ChatFrame, OpensBesideTheViewTitledWithThePartner) {
 
 TEST_F(ChatFrame, TypedTextGoesToThePartnerAndClosingSaysEnd) {
     DiriTestServer server(DiriRole::World);
-    server.greet = false;
-    ASSERT_EQ(server.start(), 0);
     QeWorld *world = inst->currentWorld;
-    world->dazuWorldInfo.tzDranel = qeStrdup(("127.0.0.1:" + std::to_string(server.port())).c_str());
-    ASSERT_EQ(qeDIRIConnect(), 0);
+    ASSERT_TRUE(qeDIRIconnectToTestServer(server, world));
     QeId me = 500;
     ASSERT_EQ(qeObjAssignId(world->personRoot, &me), 0);
     qeAddActiveObj(bob);
@@ -115,7 +113,7 @@ TEST_F(ChatFrame, TypedTextGoesToThePartnerAndClosingSaysEnd) {
     EXPECT_FALSE(IsWindowVisible(chat()->frame->head.window));
     EXPECT_TRUE(lines().empty());
     std::vector<std::string> texts;
-    server.waitFor([](auto &c) { return c.size() >= 6; }); // hello, login, three texts
+    server.waitFor([](auto &c) { return c.size() >= 6; }); // connect, hello, login, three texts
     for (const DiriCapture &c : server.captures()) {
         const char *text = nullptr;
         uint32_t target = 0;

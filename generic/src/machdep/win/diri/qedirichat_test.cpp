@@ -11,6 +11,7 @@
 #include "objfind.h"
 #include "qealloc.h"
 #include "qediri.h"
+#include "qediri_fake.h"
 #include "qeflags.h"
 #include "runworld_fake.h"
 #include "world.h"
@@ -96,17 +97,7 @@ struct Chat : ::testing::Test {
         qeDIRIsetHost(&h);
         qeSockSetPoster(ignoreEvent);
         for (int s = 0; s < DIRI_UPCALL_COUNT; ++s) diriSetUpcall(DiriUpcallSlot(s), nullptr);
-        server.greet = false;
-        ASSERT_EQ(server.start(), 0);
-        char text[64];
-        std::snprintf(text, sizeof text, "127.0.0.1:%u", unsigned(server.port()));
-        w.world->dazuWorldInfo.tzDranel = qeStrdup(text);
-        ASSERT_EQ(qeDIRIConnect(), 0);
-        ASSERT_TRUE(server.waitFor([](auto &c) {
-            for (auto &x : c)
-                if (x.what == "packet") return true;
-            return false;
-        }));
+        ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
         mark = 1;
     }
     void TearDown() override {

@@ -79,6 +79,16 @@ bool ready(Packet &p, const QeObj *obj) {
     return p.inst && hasId(obj);
 }
 
+// The object's world transform, its translation also as three floats.
+QeRotateTrans worldOf(QeObj *obj, float t[3]) {
+    QeRotateTrans rt;
+    getQeObjWRT(&rt, obj);
+    t[0] = rt.t.x;
+    t[1] = rt.t.y;
+    t[2] = rt.t.z;
+    return rt;
+}
+
 QeObj *personOf(QeInstance *inst) {
     QeWorld *world = inst ? inst->currentWorld : nullptr;
     return world ? world->personRoot : nullptr;
@@ -139,9 +149,8 @@ int diriGetMaxTextLength() {
 int diriSendObjRotTransPacket(QeObj *obj) {
     Packet p;
     if (!ready(p, obj)) return -1;
-    QeRotateTrans rt;
-    getQeObjWRT(&rt, obj);
-    const float trans[3] = {rt.t.x, rt.t.y, rt.t.z};
+    float trans[3];
+    const QeRotateTrans rt = worldOf(obj, trans);
     begin(p, obj);
     return finish("diriSendObjRotTrans", p, diriPackRotTrans(p.bytes, sizeof p.bytes, rt.r.m, trans));
 }
@@ -157,9 +166,8 @@ int diriSendSys1(QeObj *obj, int previous) {
 int diriSendPersonPosition(QeObj *person) {
     Packet p;
     if (!ready(p, person)) return -1;
-    QeRotateTrans rt;
-    getQeObjWRT(&rt, person);
-    const float pos[3] = {rt.t.x, rt.t.y, rt.t.z};
+    float pos[3];
+    const QeRotateTrans rt = worldOf(person, pos);
     const int n = diriPackSys2(p.bytes, sizeof p.bytes, p.inst->diriClientId,
                                p.inst->diriChannelId, uint32_t(person->id), pos, 1);
     if (finish("diriSendPersonPosition", p, n) != 0) return -1;

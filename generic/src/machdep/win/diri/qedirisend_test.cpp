@@ -14,6 +14,7 @@
 #include "qealloc.h"
 #include "qedict.h"
 #include "qediri.h"
+#include "qediri_fake.h"
 #include "qeflags.h"
 #include "runworld_fake.h"
 #include "timeout.h"
@@ -112,17 +113,7 @@ struct Sender : ::testing::Test {
     }
 
     void connect() {
-        server.greet = false;
-        ASSERT_EQ(server.start(), 0);
-        char text[64];
-        std::snprintf(text, sizeof text, "127.0.0.1:%u", unsigned(server.port()));
-        w.world->dazuWorldInfo.tzDranel = qeStrdup(text);
-        ASSERT_EQ(qeDIRIConnect(), 0);
-        ASSERT_TRUE(server.waitFor([](auto &c) {
-            for (auto &x : c)
-                if (x.what == "packet") return true; // the login
-            return false;
-        }));
+        ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
         mark = packets().size();
     }
 
