@@ -26,11 +26,11 @@
 
 namespace {
 
-constexpr int INPUT_HEIGHT = 22;   // the input line's height, pixels
-constexpr int FONT_SIZE = 12;      // the conversation's "Arial" size
-constexpr int WIDTH_PERCENT = 40;  // of the 3-D view, at the first opening
+constexpr int INPUT_HEIGHT = 22;  // the input line's height, pixels
+constexpr int FONT_SIZE = 12;     // the conversation's "Arial" size
+constexpr int WIDTH_PERCENT = 40; // of the 3-D view, at the first opening
 constexpr int HEIGHT_PERCENT = 80;
-constexpr int LINE_SIZE = 256;     // a numbered message as shown
+constexpr int LINE_SIZE = 256; // a numbered message as shown
 enum { IDLE = 1, WAITING = 2 };
 
 // Lines the task thread asks to show wait here for the browser thread.
@@ -62,7 +62,8 @@ void showWaitingLines(QeInstance *inst) {
             it = waitingLines.erase(it);
         }
     }
-    for (const std::string &line : mine) qeUFlogWindowAddText(chat->text, line.c_str());
+    for (const std::string &line : mine)
+        qeUFlogWindowAddText(chat->text, line.c_str());
 }
 
 void dropWaitingLines(QeInstance *inst) {
@@ -190,8 +191,8 @@ void qeUFopenPrivateChat(QeObj *partner) {
     const QeChatObjInfo *was = inst->chatPartner;
     if (chat->inUse && was && was->id != partner->id) qeUFclosePrivateChat(chat->frame);
     QeWTComponent *frame = &chat->frame->head;
-    QeWTComponent *view = inst->mainPanel && inst->mainPanel->view ? &inst->mainPanel->view->head
-                                                                    : nullptr;
+    QeWTComponent *view =
+        inst->mainPanel && inst->mainPanel->view ? &inst->mainPanel->view->head : nullptr;
     if (!chat->placed && view) {
         qeUFsizeRelativeWT(view, frame, WIDTH_PERCENT, HEIGHT_PERCENT);
         qeUFplaceRelativeWT(view, frame, "RightTopInside", 0, 0);

@@ -19,22 +19,22 @@ struct QeWTFrame;
 struct QeWTLogWindow;
 
 enum {
-    QE_CHAT_WIDTH = 255,               // the frame's size before its first opening
+    QE_CHAT_WIDTH = 255, // the frame's size before its first opening
     QE_CHAT_HEIGHT = 280,
     QE_CHAT_REQUEST_MS = 10000,        // a request of the first kind waits this long
     QE_CHAT_SECOND_REQUEST_MS = 25000, // one of the second kind this long
 };
 
 struct QePrivateChat {
-    QeWTFrame *frame;         // the frame, null until first opened
-    QeWTLogWindow *text;      // the conversation, "Arial" 12
-    QeWTEdit *input;          // the input line
-    int inUse;                // 1 while a chat is open
-    int placed;               // 1 once sized and placed beside the view
-    int state;                // first request state: 1 idle, 2 waiting or talking
-    int state2;               // second request state
-    uint64_t stateSince;      // qeClockMs when the first state last became 2
-    uint64_t state2Since;     // and the second
+    QeWTFrame *frame;     // the frame, null until first opened
+    QeWTLogWindow *text;  // the conversation, "Arial" 12
+    QeWTEdit *input;      // the input line
+    int inUse;            // 1 while a chat is open
+    int placed;           // 1 once sized and placed beside the view
+    int state;            // first request state: 1 idle, 2 waiting or talking
+    int state2;           // second request state
+    uint64_t stateSince;  // qeClockMs when the first state last became 2
+    uint64_t state2Since; // and the second
 };
 
 // The record of the instance (made once, with the chat partner); 0 or -1.

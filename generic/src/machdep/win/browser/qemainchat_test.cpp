@@ -63,7 +63,8 @@ struct ChatFrame : ::testing::Test {
     }
     std::vector<std::string> lines() {
         std::vector<std::string> out;
-        for (QeTextPara *p = chat()->text->block->first; p; p = p->next) out.push_back(p->text);
+        for (QeTextPara *p = chat()->text->block->first; p; p = p->next)
+            out.push_back(p->text);
         return out;
     }
     RECT rectOf(QeWTComponent *c) {

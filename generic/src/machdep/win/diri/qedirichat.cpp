@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int MAX_REQUESTS = 3;  // pending requests kept
-constexpr int TABLE_START = 20;  // shared-object table: first room
-constexpr int TABLE_STEP = 10;   // and its growth
+constexpr int MAX_REQUESTS = 3; // pending requests kept
+constexpr int TABLE_START = 20; // shared-object table: first room
+constexpr int TABLE_STEP = 10;  // and its growth
 
 // The chat window states (talking 2 and 1, idle 1 and 1).
 enum { IDLE = 1, TALKING = 2 };
@@ -93,8 +93,8 @@ struct PartnerAnswer {
     int endsPartner;  // 1: a later "%%REQ" of the partner is accepted
 };
 const PartnerAnswer partnerAnswers[] = {
-    {"%%END", 301, IDLE, 1},     {"%%BUSY", 302, IDLE, 0},    {"%%RINGING", 303, TALKING, 0},
-    {"%%OK", 0, TALKING, 0},     {"%%SILENT", 304, IDLE, 0},  {"%%REJECT", 311, IDLE, 1},
+    {"%%END", 301, IDLE, 1}, {"%%BUSY", 302, IDLE, 0},   {"%%RINGING", 303, TALKING, 0},
+    {"%%OK", 0, TALKING, 0}, {"%%SILENT", 304, IDLE, 0}, {"%%REJECT", 311, IDLE, 1},
 };
 
 void setState(int state) {
@@ -196,7 +196,8 @@ int qeUFaddChatRequest(QeId id, const char *name, const char *text) {
     r->next = inst->chatRequests;
     inst->chatRequests = r;
     QeChatReqRecord *last = r;
-    for (int kept = 1; last->next && kept < MAX_REQUESTS; ++kept) last = last->next;
+    for (int kept = 1; last->next && kept < MAX_REQUESTS; ++kept)
+        last = last->next;
     QeChatReqRecord *dropped = last->next;
     last->next = nullptr;
     while (dropped) {
@@ -218,7 +219,8 @@ QeChatReqRecord *qeUFtakeOldestChatRequest() {
     std::lock_guard<std::mutex> hold(requestsLock);
     QeChatReqRecord **link = &inst->chatRequests;
     if (!*link) return nullptr;
-    while ((*link)->next) link = &(*link)->next;
+    while ((*link)->next)
+        link = &(*link)->next;
     QeChatReqRecord *oldest = *link;
     *link = nullptr;
     return oldest;
@@ -348,12 +350,14 @@ QeObj **diriGetActiveObjTable(int *count) {
     QeWorld *world = inst ? inst->currentWorld : nullptr;
     if (!world) return nullptr;
     int listed = 0;
-    for (slist *c = world->activeObjs; c; c = c->next) ++listed;
+    for (slist *c = world->activeObjs; c; c = c->next)
+        ++listed;
     int room = inst->activeObjTableRoom ? inst->activeObjTableRoom : TABLE_START;
-    while (room < listed) room += TABLE_STEP;
+    while (room < listed)
+        room += TABLE_STEP;
     if (room != inst->activeObjTableRoom || !inst->activeObjTable) {
-        auto *table = static_cast<QeObj **>(
-            qeRealloc(inst->activeObjTable, sizeof(QeObj *) * size_t(room)));
+        auto *table =
+            static_cast<QeObj **>(qeRealloc(inst->activeObjTable, sizeof(QeObj *) * size_t(room)));
         if (!table) {
             qeLogMessage("%s : fail to allocate memory.", who);
             return nullptr;
@@ -377,7 +381,8 @@ void diriFreeActiveObjTable(QeInstance *inst) {
 
 QeObj *diriGetSharedRootObj(QeObj *obj) {
     if (!obj) return nullptr;
-    while (obj->parent) obj = obj->parent;
+    while (obj->parent)
+        obj = obj->parent;
     const char *name = nameOf(obj);
     return name && qeIsValidQeId(&obj->id) && obj->id >= 0 ? obj : nullptr;
 }

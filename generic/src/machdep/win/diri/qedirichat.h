@@ -84,7 +84,7 @@ struct QeChatWindowHost {
     int (*isActive)();      // the chat window is open; default 0
     int (*answerRequest)(); // puts the oldest request to the user: 1 yes, 0 no, 2 none; default 2
     void (*addText)(QeObj *speaker, const char *text); // shows chat text; default nothing
-    int (*addMessage)(int number);                      // shows a chat message; default nothing
-    void (*setStates)(int first, int second);           // the window's request states
+    int (*addMessage)(int number);                     // shows a chat message; default nothing
+    void (*setStates)(int first, int second);          // the window's request states
 };
 void qeUFsetChatWindowHost(const QeChatWindowHost *host);

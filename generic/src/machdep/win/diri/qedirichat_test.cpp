@@ -57,7 +57,9 @@ const QeChatWindowHost recording = {
         window->messages.push_back(n);
         return 0;
     },
-    [](int a, int b) { window->states.push_back({a, b}); },
+    [](int a, int b) {
+        window->states.push_back({a, b});
+    },
 };
 
 struct Chat : ::testing::Test {
@@ -96,7 +98,8 @@ struct Chat : ::testing::Test {
         h.userName = tester;
         qeDIRIsetHost(&h);
         qeSockSetPoster(ignoreEvent);
-        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s) diriSetUpcall(DiriUpcallSlot(s), nullptr);
+        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
+            diriSetUpcall(DiriUpcallSlot(s), nullptr);
         ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
         mark = 1;
     }
@@ -127,7 +130,8 @@ struct Chat : ::testing::Test {
             server.waitFor(
                 [&](auto &c) {
                     size_t n = 0;
-                    for (auto &x : c) n += x.what == "packet";
+                    for (auto &x : c)
+                        n += x.what == "packet";
                     return n >= mark + count;
                 },
                 ms * 20);
@@ -140,8 +144,8 @@ struct Chat : ::testing::Test {
             if (c.what != "packet" || i++ < mark) continue;
             uint32_t target = 0, personId = 0;
             const char *text = nullptr;
-            EXPECT_EQ(diriUnpackPrivateChat(c.bytes.data(), int(c.bytes.size()), &target,
-                                            &personId, &text, nullptr),
+            EXPECT_EQ(diriUnpackPrivateChat(c.bytes.data(), int(c.bytes.size()), &target, &personId,
+                                            &text, nullptr),
                       0);
             EXPECT_EQ(personId, 500u);
             out.push_back(std::to_string(target) + ":" + (text ? text : ""));
@@ -151,7 +155,8 @@ struct Chat : ::testing::Test {
     }
     std::vector<QeId> pending() {
         std::vector<QeId> ids;
-        for (QeChatReqRecord *r = qeUFgetChatReqList(); r; r = r->next) ids.push_back(r->id);
+        for (QeChatReqRecord *r = qeUFgetChatReqList(); r; r = r->next)
+            ids.push_back(r->id);
         return ids;
     }
     void talkingWithAlice() {
@@ -165,7 +170,8 @@ using Texts = std::vector<std::string>;
 TEST_F(Chat, TheRequestListKeepsTheThreeNewestAndOneForEachAvatar) {
     QeObj *carol = avatar(603, "carol");
     QeObj *dave = avatar(604, "dave");
-    for (QeObj *who : {alice, bob, carol}) EXPECT_EQ(qeUFaddChatRequest(who->id, "x", "t"), 0);
+    for (QeObj *who : {alice, bob, carol})
+        EXPECT_EQ(qeUFaddChatRequest(who->id, "x", "t"), 0);
     EXPECT_EQ(pending(), (std::vector<QeId>{603, 602, 601}));
     EXPECT_EQ(qeUFaddChatRequest(dave->id, "dave", "t"), 0);
     EXPECT_EQ(pending(), (std::vector<QeId>{604, 603, 602})) << "the oldest went";
@@ -270,13 +276,15 @@ TEST_F(Chat, TextToAPartnerThatIsNoLongerSharedShowsMessage307) {
 
 TEST_F(Chat, TheSharedObjectTableGrowsByTenAndLeavesThePersonOut) {
     qeAddActiveObj(person);
-    for (QeId id = 700; id < 723; ++id) avatar(id, "crowd");
+    for (QeId id = 700; id < 723; ++id)
+        avatar(id, "crowd");
     int count = -1;
     QeObj **table = diriGetActiveObjTable(&count);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(count, 25);
     EXPECT_EQ(w.instance.activeObjTableRoom, 30);
-    for (int i = 0; i < count; ++i) EXPECT_NE(table[i], person);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(table[i], person);
     qeSetFlagById(QE_FLAG_ERROR);
     EXPECT_EQ(diriGetActiveObjTable(nullptr), nullptr);
     EXPECT_TRUE(w.logged("diriGetActiveObjTable : pNum = NULL."));

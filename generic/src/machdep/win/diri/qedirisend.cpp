@@ -43,7 +43,7 @@ bool hasId(const QeObj *obj) {
 // A packet under construction for the instance; a packer refuses what would
 // not fit its 200 bytes.
 struct Packet {
-    QeInstance *inst;             // whose connection it goes out on
+    QeInstance *inst;               // whose connection it goes out on
     uint8_t bytes[DIRI_MAX_PACKET]; // the packet
 };
 
@@ -115,12 +115,12 @@ int applSpecific(const char *who, QeObj *obj, const char *name, const char *text
     const int room = std::snprintf(first, sizeof first, "%s%s", kind == 2 ? "\x02" : "", name);
     if (room < 0 || size_t(room) >= sizeof first) return finish(who, p, -1);
     begin(p, obj);
-    const int n = flag ? diriPackApplSpecificWithFlag(p.bytes, sizeof p.bytes, uint8_t(*flag),
-                                                      first, text, personId)
-                       : diriPackApplSpecific(p.bytes, sizeof p.bytes,
-                                              p.inst->currentWorld &&
-                                                  p.inst->currentWorld->masterFlag,
-                                              first, text, personId);
+    const int n =
+        flag ? diriPackApplSpecificWithFlag(p.bytes, sizeof p.bytes, uint8_t(*flag), first, text,
+                                            personId)
+             : diriPackApplSpecific(p.bytes, sizeof p.bytes,
+                                    p.inst->currentWorld && p.inst->currentWorld->masterFlag, first,
+                                    text, personId);
     return finish(who, p, n);
 }
 
@@ -152,14 +152,15 @@ int diriSendObjRotTransPacket(QeObj *obj) {
     float trans[3];
     const QeRotateTrans rt = worldOf(obj, trans);
     begin(p, obj);
-    return finish("diriSendObjRotTrans", p, diriPackRotTrans(p.bytes, sizeof p.bytes, rt.r.m, trans));
+    return finish("diriSendObjRotTrans", p,
+                  diriPackRotTrans(p.bytes, sizeof p.bytes, rt.r.m, trans));
 }
 
 int diriSendSys1(QeObj *obj, int previous) {
     Packet p;
     if (!ready(p, obj)) return -1;
-    const int n = diriPackSys1(p.bytes, sizeof p.bytes, p.inst->diriClientId,
-                               p.inst->diriChannelId, uint32_t(obj->id), previous ? 255 : 1);
+    const int n = diriPackSys1(p.bytes, sizeof p.bytes, p.inst->diriClientId, p.inst->diriChannelId,
+                               uint32_t(obj->id), previous ? 255 : 1);
     return finish("diriSendSys1", p, n);
 }
 
@@ -168,8 +169,8 @@ int diriSendPersonPosition(QeObj *person) {
     if (!ready(p, person)) return -1;
     float pos[3];
     const QeRotateTrans rt = worldOf(person, pos);
-    const int n = diriPackSys2(p.bytes, sizeof p.bytes, p.inst->diriClientId,
-                               p.inst->diriChannelId, uint32_t(person->id), pos, 1);
+    const int n = diriPackSys2(p.bytes, sizeof p.bytes, p.inst->diriClientId, p.inst->diriChannelId,
+                               uint32_t(person->id), pos, 1);
     if (finish("diriSendPersonPosition", p, n) != 0) return -1;
     // The local copy of the user's avatar follows as the remote ones do.
     QeWorld *world = p.inst->currentWorld;
@@ -189,7 +190,8 @@ int diriSendTaggedText(QeObj *obj, uint32_t value, const char *text) {
     Packet p;
     if (!text || !ready(p, obj)) return -1;
     begin(p, obj);
-    return finish("diriSendTaggedText", p, diriPackTaggedText(p.bytes, sizeof p.bytes, value, text));
+    return finish("diriSendTaggedText", p,
+                  diriPackTaggedText(p.bytes, sizeof p.bytes, value, text));
 }
 
 int diriSendText(QeObj *obj, const char *text) {

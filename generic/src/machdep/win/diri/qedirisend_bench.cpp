@@ -88,7 +88,8 @@ struct Connected {
 
 void BM_SendObjRotTrans(benchmark::State &state) {
     Connected c;
-    for (auto _ : state) diriSendObjRotTrans(c.obj);
+    for (auto _ : state)
+        diriSendObjRotTrans(c.obj);
     state.SetBytesProcessed(state.iterations() * 74);
 }
 BENCHMARK(BM_SendObjRotTrans);

@@ -47,13 +47,13 @@ uint32_t be32(const uint8_t *p) {
 
 // What a captured packet is.
 struct Seen {
-    int cls = -1;          // class byte
-    uint32_t type = 0;     // class 0: message type
-    uint32_t subtype = 0;  // type 6: application subtype
-    uint32_t target = 0;   // type 6: target object id
-    int flag = -1;         // type 6: flag byte
-    Bytes body;            // class 0: the body after the header (type 6: after the application head)
-    Bytes all;             // the whole packet
+    int cls = -1;         // class byte
+    uint32_t type = 0;    // class 0: message type
+    uint32_t subtype = 0; // type 6: application subtype
+    uint32_t target = 0;  // type 6: target object id
+    int flag = -1;        // type 6: flag byte
+    Bytes body;           // class 0: the body after the header (type 6: after the application head)
+    Bytes all;            // the whole packet
 };
 
 Seen seen(const Bytes &b) {
@@ -101,7 +101,8 @@ struct Sender : ::testing::Test {
         h.userName = tester;
         qeDIRIsetHost(&h);
         qeSockSetPoster(ignoreEvent);
-        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s) diriSetUpcall(DiriUpcallSlot(s), nullptr);
+        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
+            diriSetUpcall(DiriUpcallSlot(s), nullptr);
     }
     void TearDown() override {
         diriStopPersonUpdate(person, &w.instance);
@@ -130,13 +131,15 @@ struct Sender : ::testing::Test {
         server.waitFor(
             [&](auto &c) {
                 size_t n = 0;
-                for (auto &x : c) n += x.what == "packet";
+                for (auto &x : c)
+                    n += x.what == "packet";
                 return n >= want;
             },
             ms);
         std::vector<Seen> out;
         const std::vector<Bytes> all = packets();
-        for (size_t i = mark; i < all.size(); ++i) out.push_back(seen(all[i]));
+        for (size_t i = mark; i < all.size(); ++i)
+            out.push_back(seen(all[i]));
         mark = all.size();
         return out;
     }
@@ -164,7 +167,8 @@ TEST_F(Sender, WithoutAConnectionEverySenderRefusesAndIAmMaster) {
         {"Pair", [] { return diriSendPair(1, 2); }},
         {"AttributeByte", [] { return diriSendAttributeByte(1); }},
     };
-    for (const auto &[name, send] : senders) EXPECT_EQ(send(), -1) << name;
+    for (const auto &[name, send] : senders)
+        EXPECT_EQ(send(), -1) << name;
     EXPECT_EQ(diriAmIMaster(), 1);
     EXPECT_EQ(diriStartPersonUpdate(person, &w.instance), -1) << "only while connected";
     EXPECT_EQ(w.instance.personTimerOwner, nullptr);
@@ -261,8 +265,8 @@ TEST_F(Sender, EachSenderPutsItsBytesOnTheWire) {
              EXPECT_EQ(s.subtype, 2u);
              EXPECT_EQ(s.flag, 1);
          }},
-        {"an object without id sends nothing",
-         [&] { return diriSendText(object(0), "lost"); }, -1, nullptr},
+        {"an object without id sends nothing", [&] { return diriSendText(object(0), "lost"); }, -1,
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,7 +371,8 @@ TEST_F(Person, AtRestOnePositionThenTheTransformEveryFiveSeconds) {
     EXPECT_EQ(be32(&got[0].all[9]), 500u) << "the person's id";
     EXPECT_EQ(got[0].all[25], 0);
     EXPECT_EQ(got[0].all[26], 1);
-    for (uint64_t ms = 2000; ms < 5000; ms += 1000) wakeAt(ms);
+    for (uint64_t ms = 2000; ms < 5000; ms += 1000)
+        wakeAt(ms);
     EXPECT_TRUE(quiet()) << "no move, no position";
     wakeAt(5000);
     got = after(1);
@@ -429,7 +434,8 @@ TEST_F(Person, StopEndsTheUpdatesAndAStartWhileStartedAddsNothing) {
     EXPECT_EQ(diriStopPersonUpdate(person, &w.instance), 0);
     EXPECT_EQ(handlersOf(person), 0);
     EXPECT_EQ(w.instance.personLastSent, nullptr);
-    for (uint64_t ms = 1000; ms <= 6000; ms += 1000) wakeAt(ms);
+    for (uint64_t ms = 1000; ms <= 6000; ms += 1000)
+        wakeAt(ms);
     EXPECT_TRUE(quiet());
     EXPECT_EQ(diriStopPersonUpdate(person, &w.instance), 0) << "stopping twice is harmless";
 }
@@ -470,7 +476,8 @@ TEST_F(Sender, TwoThreadsChattingNeverInterleaveTheirPackets) {
     constexpr int EACH = 1000;
     auto chat = [&](const char *text) {
         w.fe.instance = &w.instance;
-        for (int i = 0; i < EACH; ++i) diriSendText(other, text);
+        for (int i = 0; i < EACH; ++i)
+            diriSendText(other, text);
     };
     const std::string a(150, 'a'), b(150, 'b');
     std::thread one(chat, a.c_str()), two(chat, b.c_str());
