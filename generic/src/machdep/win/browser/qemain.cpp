@@ -166,6 +166,8 @@ void registerSharedWorld() {
     svc.closeWinsock = [] { qeCloseWinsock(); };
     svc.connect = [](QeInstance *inst) {
         if (qeDIRIConnect() != 0 || !inst->currentWorld) return;
+        // A new connection hears the position at once, whatever an earlier one was told.
+        diriStopPersonUpdate(nullptr, inst);
         diriStartPersonUpdate(inst->currentWorld->personRoot, inst);
     };
     svc.stopPersonUpdate = [](QeInstance *inst) { diriStopPersonUpdate(nullptr, inst); };

@@ -38,8 +38,9 @@ void keepStates(int, int) {}
 const QeChatWindowHost defaults = {notActive, noneToAnswer, showNoText, showNoMessage, keepStates};
 QeChatWindowHost host = defaults;
 
-// The request lists of every instance: the task thread adds, the browser
-// thread takes.
+// The request lists and partner records of every instance: the task thread
+// adds requests and reads the partner, the browser thread takes requests and
+// names the partner.
 std::mutex requestsLock;
 
 char *copyOf(const char *text) {
@@ -275,10 +276,10 @@ int qeUFrequestPrivateChat(QeId id, const char *name) {
     // A nameless avatar is asked for by no name.
     const bool named = name ? qeIsQeObjNamed(obj, name) : obj && !nameOf(obj);
     if (!obj || !inst->chatPartner || !named) return -1;
-    if (qeUFsetChatObjInfo(inst->chatPartner, id, name, 0) != 0) return -1;
     bool pending = false;
     {
         std::lock_guard<std::mutex> hold(requestsLock);
+        if (qeUFsetChatObjInfo(inst->chatPartner, id, name, 0) != 0) return -1;
         for (QeChatReqRecord **link = &inst->chatRequests; *link;) {
             if ((*link)->id != id) {
                 link = &(*link)->next;
@@ -324,7 +325,12 @@ int diriUpcallPrivateChat(const uint8_t *packet, int size) {
     QeChatObjInfo *partner = inst->chatPartner;
     if (!partner) return 0;
     const bool active = host.isActive() != 0;
-    const bool fromPartner = isPartner(partner, sender);
+    bool fromPartner;
+    {
+        // The browser thread may be naming a new partner.
+        std::lock_guard<std::mutex> hold(requestsLock);
+        fromPartner = isPartner(partner, sender);
+    }
     if (std::strncmp(text, "%%", 2) != 0) {
         if (!active || !fromPartner) return notForNow(active, sender, text);
         host.addText(sender, text);
