@@ -117,6 +117,7 @@ bool buildContents(QePrivateChat *chat, QeInstance *inst) {
                                     "Arial", "Arial", FONT_SIZE, inst);
     chat->input = qeUFnewEditWT(&area->head, QE_CHAT_WIDTH, INPUT_HEIGHT, 0, inst);
     if (!chat->text || !chat->input) return false;
+    qeUFsetFontWT(&chat->input->head, FONT_SIZE, 0, "Arial", "Arial");
     qeUFaddComponentWT(&area->head, &chat->input->head, "South");
     qeUFaddComponentWT(&area->head, &chat->text->head, "Center");
     qeUFlogWindowEnableSelect(chat->text);
