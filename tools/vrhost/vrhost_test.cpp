@@ -23,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1709,9 +1710,11 @@ TEST(Vrhost, AWorldsModSongIsHeardWithItsNotes) {
 
 // ---- shared worlds ----
 
-// The shared example world naming the test server's port.
-std::string sharedWorld(uint16_t port) {
-    std::string text = readAll(QE_SOURCE_DIR "/examples/shared.wrl");
+const std::string sharedExample = QE_SOURCE_DIR "/examples/shared.wrl";
+
+// A shared world (of port 7100) naming the test server's port instead.
+std::string sharedWorld(uint16_t port, const std::string &file = sharedExample) {
+    std::string text = readAll(file);
     const size_t at = text.find("127.0.0.1:7100");
     if (at != std::string::npos) text.replace(at, 14, "127.0.0.1:" + std::to_string(port));
     const std::string name = tempName("shared-" + std::to_string(port)) + ".wrl";
@@ -1742,8 +1745,8 @@ std::vector<std::string> whats(DiriTestServer &server) {
 // Runs the shared world against the server, with the preference "Verbose"
 // on so that the connection's log lines show; its run and snapshot.
 HostRun runShared(DiriTestServer &server, uint16_t port, const std::string &bmp,
-                  const char *ticks = "50") {
-    const std::string world = sharedWorld(port);
+                  const char *ticks = "50", const std::string &file = sharedExample) {
+    const std::string world = sharedWorld(port, file);
     const std::string config = tempName("shared-config");
     mkdir(config.c_str(), 0700);
     mkdir((config + "/vereze-rerudez").c_str(), 0700);
@@ -1771,13 +1774,18 @@ TEST(VrhostShared, EntersTheSharedWorldLogsInAndLeavesWithAGoodbye) {
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
     ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty() && c.back().what == "close"; }));
     const auto c = server.captures();
-    const std::vector<std::string> want = {"connect", "hello", "packet", "packet", "close"};
-    EXPECT_EQ(whats(server), want) << r.err;
-    ASSERT_EQ(c.size(), 5u);
+    // The login first; the person's packets between; the goodbye last.
+    std::vector<std::string> w = whats(server);
+    ASSERT_GE(w.size(), 5u) << r.err;
+    EXPECT_EQ(std::vector<std::string>(w.begin(), w.begin() + 3),
+              (std::vector<std::string>{"connect", "hello", "packet"}));
+    EXPECT_EQ(std::vector<std::string>(w.end() - 2, w.end()),
+              (std::vector<std::string>{"packet", "close"}));
     const std::string login(c[2].bytes.begin(), c[2].bytes.end());
     EXPECT_TRUE(has(login, "person.wrl"));
-    EXPECT_EQ(c[3].bytes.size(), 18u); // control code 3
-    EXPECT_EQ(c[3].bytes.back(), 3);
+    const std::vector<uint8_t> &bye = c[c.size() - 2].bytes;
+    EXPECT_EQ(bye.size(), 18u); // control code 3
+    EXPECT_EQ(bye.back(), 3);
     const auto [left, right] = redHalves(bmp);
     EXPECT_GT(right, 0.01);
     EXPECT_LT(left, right / 4);
@@ -1818,6 +1826,51 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         EXPECT_LT(left, right / 4);
         unlink(bmp.c_str());
     }
+}
+
+uint32_t be32(const std::vector<uint8_t> &b, size_t at) {
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 |
+           b[at + 3];
+}
+
+TEST(VrhostShared, TheRidingAvatarsPositionGoesOutAsItMovesAndItsTransformEveryFiveSeconds) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    const std::string bmp = tempName("riding") + ".bmp";
+    // Six seconds and more: the 5-second transform comes on a loaded machine too.
+    const HostRun r = runShared(server, server.port(), bmp, "300",
+                                QE_SOURCE_DIR "/tools/vrhost/fixtures/riding.wrl");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty() && c.back().what == "close"; }));
+    // In order: the person's transform on the id the server gave it, then
+    // positions that change as the viewpoint rides, then the transform of
+    // the 5-second timer.
+    std::vector<std::string> seen;
+    std::set<uint32_t> xs;
+    uint32_t me = 0; // the person's id, as its first position carries it
+    for (const DiriCapture &c : server.captures())
+        if (c.what == "packet" && c.bytes[0] == 2 && c.bytes.size() == 27 && !me)
+            me = be32(c.bytes, 9);
+    ASSERT_NE(me, 0u) << r.err;
+    for (const DiriCapture &c : server.captures()) {
+        if (c.what != "packet" || c.client != 1) continue;
+        const std::vector<uint8_t> &b = c.bytes;
+        if (b[0] == 2 && b.size() == 27 && be32(b, 9) == me) {
+            seen.push_back("position");
+            xs.insert(be32(b, 13));
+        } else if (b[0] == 0 && b.size() == 74 && be32(b, 9) == 6 && be32(b, 17) == me &&
+                   be32(b, 21) == 2) {
+            seen.push_back("transform");
+        }
+    }
+    const auto firstPosition = std::find(seen.begin(), seen.end(), "position");
+    ASSERT_NE(firstPosition, seen.end()) << r.err;
+    EXPECT_EQ(seen.front(), "transform") << "the id came with the first transform";
+    EXPECT_NE(std::find(firstPosition, seen.end(), "transform"), seen.end())
+        << "the timer's transform after the positions began";
+    EXPECT_GE(xs.size(), 2u) << "the avatar rode along";
+    unlink(bmp.c_str());
 }
 
 // ---- bookmarks, texture movies and kinematic bodies ----

@@ -26,6 +26,11 @@ struct QeNameTable;
 struct QeHistory;
 struct QeWTComponent;
 struct QeMainPanel;
+struct QeTimeOutHandlerList;
+struct QeRotateTrans;
+struct QeChatReqRecord;
+struct QeChatObjInfo;
+struct QePrivateChat;
 
 enum { QE_URL_SIZE = 256 }; // room for a URL with its terminator in the record
 
@@ -155,4 +160,18 @@ struct QeInstance {
     uint32_t diriChannelId;             // the channel of our class-0 packets: the handshake id
                                         // until the server's type 1 delivers another
     DiriBuffer diriBuffer;              // bytes read and not yet dispatched
+    std::atomic<int> diriBroken;        // 1 once a send failed: the task thread leaves
+    // The person's updates while connected: two periodic timers of the person
+    // and the world transform last sent with the position packet.
+    QeTimeOutHandlerList *personRotTransTimer; // every 5,000 ms: rotation and translation
+    QeTimeOutHandlerList *personPositionTimer; // every 1,000 ms: the position when it moved
+    QeObj *personTimerOwner;                   // the person both timers belong to
+    QeRotateTrans *personLastSent;             // owned 48-byte block; null while stopped
+    // Private chat: the pending requests, the partner, the frame, and the
+    // table of shared objects handed to the panels.
+    QeChatReqRecord *chatRequests; // pending requests, newest first, at most 3
+    QeChatObjInfo *chatPartner;    // the partner record (owned), null before the parts
+    QePrivateChat *privateChat;    // the private chat frame (owned), null until first used
+    QeObj **activeObjTable;        // the shared objects of the world as last listed (owned)
+    int activeObjTableRoom;        // entries the table has room for
 };

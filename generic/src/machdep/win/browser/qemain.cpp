@@ -20,7 +20,12 @@
 #include "pref.h"
 #include "proxsensor.h"
 #include "qealloc.h"
+#include "diriobj.h"
 #include "qediri.h"
+#include "qedirichat.h"
+#include "qedirisend.h"
+#include "dispatch.h"
+#include "qemainchat.h"
 #include "qeflags.h"
 #include "qeinit.h"
 #include "qeinput.h"
@@ -141,13 +146,31 @@ int registerTaskWork() {
     return 0;
 }
 
+QeInstance *instanceOf(QeObj *obj) {
+    return obj->node.world ? obj->node.world->instance : nullptr;
+}
+
+// Takes the object's instance's lock unless this thread holds it: 1 taken.
+int lockObjectsOf(QeObj *obj) {
+    QeInstance *inst = instanceOf(obj);
+    if (!inst || qeHoldsInstanceObjects(inst)) return 0;
+    qeLockInstanceObjects(inst);
+    return 1;
+}
+
 // The shared-world client: the socket library, connecting on entering a
 // world that names a server, leaving, and a world a location server names.
 void registerSharedWorld() {
     QeMainServices svc{};
     svc.loadWinsock = qeLoadWinsock;
     svc.closeWinsock = [] { qeCloseWinsock(); };
-    svc.connect = [](QeInstance *) { qeDIRIConnect(); };
+    svc.connect = [](QeInstance *inst) {
+        if (qeDIRIConnect() != 0 || !inst->currentWorld) return;
+        // A new connection hears the position at once, whatever an earlier one was told.
+        diriStopPersonUpdate(nullptr, inst);
+        diriStartPersonUpdate(inst->currentWorld->personRoot, inst);
+    };
+    svc.stopPersonUpdate = [](QeInstance *inst) { diriStopPersonUpdate(nullptr, inst); };
     svc.exitSharedWorld = [](QeInstance *) { qeDIRIExit(); };
     svc.isMultiUserWorld = [](QeWorld *world) { return diriIsMultiUserWorld(world); };
     qeSetMainServices(&svc);
@@ -156,6 +179,13 @@ void registerSharedWorld() {
         return qeWFrequestLoadURL(inst, url, nullptr);
     };
     qeDIRIsetHost(&host);
+    // Objects that panels, the mouse and Java move are told to the server;
+    // the change itself is made under the instance's object lock.
+    diriSetObjRotTransSender([](QeObj *obj) { diriSendObjRotTransPacket(obj); });
+    diriSetObjChangeGuard(lockObjectsOf, [](QeObj *obj) { qeUnlockInstanceObjects(instanceOf(obj)); });
+    diriSetUpcall(DIRI_UPCALL_MYSELF, diriUpcallMyself);
+    diriSetUpcall(DIRI_UPCALL_PRIVATE_CHAT, diriUpcallPrivateChat);
+    qeUFregisterPrivateChat();
 }
 
 struct Step {

@@ -3,6 +3,7 @@
 // failures, the history, the navigation type and leaving a world.
 #include "bookmark.h"
 #include "camera.h"
+#include "diriobj.h"
 #include "framerun_fake.h"
 #include "history.h"
 #include "instance.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -462,8 +464,34 @@ TEST_F(Loaded, TheNavigationTypeIsTheFirstKnownTypeOfTheNavigationInfo) {
     qeUnlockInstanceObjects(inst);
 }
 
+TEST_F(Loaded, AnObjectMovedFromAnotherThreadWaitsForTheWorldsObjects) {
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    QeObj *box = inst->currentWorld->topObjHead ? inst->currentWorld->topObjHead->obj : nullptr;
+    ASSERT_NE(box, nullptr);
+    const QeSFVec3f by = {1, 0, 0};
+    // The holder of the objects moves it at once: the lock is not taken twice.
+    qeLockInstanceObjects(inst);
+    EXPECT_EQ(diriSetObjTranslationAndSend(box, &by, QE_COORD_WORLD, 1), 0);
+    QeRotateTrans rt;
+    const float held = getQeObjWRT(&rt, box)->t.x;
+    // Another thread's move waits until the objects are given back.
+    std::atomic<bool> moved{false};
+    std::thread mover([&] {
+        diriSetObjTranslationAndSend(box, &by, QE_COORD_WORLD, 1);
+        moved = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(moved) << "moved while the objects were held";
+    EXPECT_EQ(getQeObjWRT(&rt, box)->t.x, held);
+    qeUnlockInstanceObjects(inst);
+    mover.join();
+    EXPECT_TRUE(moved);
+    EXPECT_NEAR(getQeObjWRT(&rt, box)->t.x, held + 1, 1e-5);
+}
+
 TEST_F(Loaded, AFailedClearOfTheSharedObjectsIsLoggedAndStopsTheExit) {
     ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    const QeMainServices registered = qeMainSvc(); // the frame's parts stay registered
     QeMainServices s{};
     s.clearActiveObjList = [](QeWorld *) { return -1; };
     qeSetMainServices(&s);
@@ -472,6 +500,7 @@ TEST_F(Loaded, AFailedClearOfTheSharedObjectsIsLoggedAndStopsTheExit) {
     EXPECT_TRUE(
         fakeLogHas(f.run->browser, {"qeMainExitWorld : fail to clear the active object table."}));
     qeSetMainServices(nullptr);
+    qeSetMainServices(&registered);
     EXPECT_EQ(qeMainExitWorld(inst), 0);
 }
 

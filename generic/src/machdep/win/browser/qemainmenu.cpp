@@ -470,8 +470,10 @@ int qeUFtoolCommand(QeInstance *inst, int button, int code) {
     case QE_TOOL_CONNECT:
         if (inst->diriState == 0)
             qeMainSvc().connect(inst);
-        else if (inst->diriState == 2)
+        else if (inst->diriState == 2) {
+            qeMainSvc().stopPersonUpdate(inst);
             qeMainSvc().exitSharedWorld(inst);
+        }
         qeUFupdateConnect(inst);
         return 1;
     default:

@@ -6,6 +6,7 @@
 #include "message.h"
 #include "npapi.h"
 #include "qemain.h"
+#include "qemainchat.h"
 #include "qemainev.h"
 #include "qemainsvc.h"
 #include "qealloc.h"
@@ -191,6 +192,7 @@ int frameEvent(QeWTComponent *frame, QeWTEvent *event) {
 void frameDestroyed(QeWTComponent *frame) {
     auto *inst = static_cast<QeInstance *>(frame->userData);
     if (!inst) return;
+    qeUFdeletePrivateChatFrame(inst); // its window is owned by the frame's
     if (QeMainPanel *panel = inst->mainPanel) {
         qeUFdeleteMainMenu(panel->menu);
         panel->menu = nullptr;

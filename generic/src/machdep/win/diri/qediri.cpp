@@ -10,6 +10,7 @@
 #include "objtrans.h"
 #include "pref.h"
 #include "qealloc.h"
+#include "qedirisend.h"
 #include "qethread.h"
 #include "qewls.h"
 #include "world.h"
@@ -251,8 +252,7 @@ int qeDIRILeave(QeInstance *inst, QeWorld *world) {
         if (inst->diriState != QE_DIRI_CONNECTED) return 0; // another thread left first
         if (inst->diriSocket != QE_INVALID_SOCKET) {
             uint8_t pkt[DIRI_MAX_PACKET];
-            diriPackHeader(pkt, sizeof pkt, 0, inst->diriClientId, inst->diriChannelId);
-            const int n = diriPackControlCode(pkt, sizeof pkt, 3);
+            const int n = diriPackControlCodeOf(inst, pkt, 3);
             qeSendAll(inst->diriSocket, pkt, n); // a peer already gone is no matter
             inst->diriState = QE_DIRI_CLOSING;
             qeWinsock().closeSocket(inst->diriSocket);
@@ -415,6 +415,7 @@ int qeDIRIConnect() {
     {
         std::lock_guard<std::mutex> hold(inst->diriLock);
         inst->diriSocket = s;
+        inst->diriBroken = 0;
         inst->diriState = QE_DIRI_CONNECTED;
     }
     qeWinsock().asyncSelect(s, qeGetFrameHwnd(), QE_WM_DIRI_SOCKET, QE_FD_READ | QE_FD_CLOSE);

@@ -105,8 +105,10 @@ int qeSockProc(void *window, unsigned message, uintptr_t wparam, intptr_t lparam
         return -1;
     }
     Pass r = pass(inst);
-    // The close is acted on once everything before it was handed on.
+    // The close is acted on once everything before it was handed on; a send
+    // that failed broke the connection whatever the message.
     if (r == DONE && (lparam & 0xFFFF) == QE_FD_CLOSE) r = LEAVE;
+    if (inst->diriBroken) r = LEAVE;
     inst->diriReading = 0;
     if (r == AGAIN) {
         // Packets wait in the ring with no socket event to come for them:

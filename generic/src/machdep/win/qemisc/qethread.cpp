@@ -198,17 +198,32 @@ void qeUnlockLogWindow() {
     unlockOf(logWindowLock);
 }
 
+// The instance whose objects the calling thread holds: code that changes
+// objects from any thread asks before it locks, since the semaphore is not
+// recursive.
+thread_local const QeInstance *objectsHeld = nullptr;
+
 void qeLockInstanceObjects(QeInstance *inst) {
-    if (inst) lockOf(inst->objectSemaphore);
+    if (!inst) return;
+    lockOf(inst->objectSemaphore);
+    objectsHeld = inst;
 }
 
 int qeTryLockInstanceObjects(QeInstance *inst) {
     if (!inst || !inst->objectSemaphore) return 0;
-    return qeSemaphoreWaitFor(inst->objectSemaphore, QE_OBJECT_TRY_MS);
+    const int taken = qeSemaphoreWaitFor(inst->objectSemaphore, QE_OBJECT_TRY_MS);
+    if (taken == 1) objectsHeld = inst;
+    return taken;
 }
 
 void qeUnlockInstanceObjects(QeInstance *inst) {
-    if (inst) unlockOf(inst->objectSemaphore);
+    if (!inst) return;
+    if (objectsHeld == inst) objectsHeld = nullptr;
+    unlockOf(inst->objectSemaphore);
+}
+
+int qeHoldsInstanceObjects(const QeInstance *inst) {
+    return inst && objectsHeld == inst ? 1 : 0;
 }
 
 int qeRegisterInstance(QeInstance *inst) {

@@ -75,6 +75,8 @@ void qeUnlockLogWindow();
 void qeLockInstanceObjects(QeInstance *inst);
 int qeTryLockInstanceObjects(QeInstance *inst);
 void qeUnlockInstanceObjects(QeInstance *inst);
+// 1 when the calling thread took the instance's object semaphore and holds it.
+int qeHoldsInstanceObjects(const QeInstance *inst);
 
 // Registered instances (the live ones), newest first. Registering makes the
 // object semaphore; register: 0, or -1 for null, an instance already

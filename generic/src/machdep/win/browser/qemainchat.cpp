@@ -1,0 +1,325 @@
+// qemainchat.cpp: the private chat frame and its request states.
+#include "qemainchat.h"
+
+#include "frontend.h"
+#include "instance.h"
+#include "message.h"
+#include "msgtable.h"
+#include "qealloc.h"
+#include "qeclock.h"
+#include "qedirichat.h"
+#include "qediri.h"
+#include "qemainpanel.h"
+#include "qemainsvc.h"
+#include "qewtedit.h"
+#include "qewtframe.h"
+#include "qewtlayout.h"
+#include "qewtlogwin.h"
+#include "qewtplace.h"
+#include "world.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int INPUT_HEIGHT = 22;  // the input line's height, pixels
+constexpr int FONT_SIZE = 12;     // the conversation's "Arial" size
+constexpr int WIDTH_PERCENT = 40; // of the 3-D view, at the first opening
+constexpr int HEIGHT_PERCENT = 80;
+constexpr int LINE_SIZE = 256; // a numbered message as shown
+enum { IDLE = 1, WAITING = 2 };
+
+// Lines the task thread asks to show wait here for the browser thread.
+std::mutex linesLock;
+std::vector<std::pair<QeInstance *, std::string>> waitingLines;
+
+QePrivateChat *chatOf(QeInstance *inst) {
+    return inst ? inst->privateChat : nullptr;
+}
+
+const char *nameOr(const QeObj *obj, const char *none) {
+    const char *name = obj ? obj->node.comment[1] : nullptr;
+    return name && *name ? name : none;
+}
+
+// Shows what waits for the instance's conversation.
+void showWaitingLines(QeInstance *inst) {
+    QePrivateChat *chat = chatOf(inst);
+    if (!chat || !chat->text) return;
+    std::vector<std::string> mine;
+    {
+        std::lock_guard<std::mutex> hold(linesLock);
+        for (auto it = waitingLines.begin(); it != waitingLines.end();) {
+            if (it->first != inst) {
+                ++it;
+                continue;
+            }
+            mine.push_back(std::move(it->second));
+            it = waitingLines.erase(it);
+        }
+    }
+    for (const std::string &line : mine)
+        qeUFlogWindowAddText(chat->text, line.c_str());
+}
+
+void dropWaitingLines(QeInstance *inst) {
+    std::lock_guard<std::mutex> hold(linesLock);
+    std::erase_if(waitingLines, [inst](const auto &l) { return l.first == inst; });
+}
+
+void setState(int *state, uint64_t *since, int value) {
+    if (value == WAITING && *state != WAITING) *since = qeClockMs();
+    *state = value;
+}
+
+// The user's own line: the nick name, a colon and the text.
+void showOwnLine(QeInstance *inst, const char *text) {
+    char nick[64];
+    qeDIRIhost().userName(nick, sizeof nick);
+    qeUFprivateChatAddText(qeFormat("%s: %s", nick, text).c_str());
+    showWaitingLines(inst);
+}
+
+int frameEvent(QeWTComponent *frame, QeWTEvent *event) {
+    auto *inst = static_cast<QeInstance *>(frame->userData);
+    QePrivateChat *chat = chatOf(inst);
+    if (!chat) return 0;
+    qeSelectInstance(inst);
+    if (event->code == QE_WT_EV_CLOSE) {
+        qeUFclosePrivateChat(chat->frame);
+    } else if (event->code == QE_WT_EV_ENTER) {
+        if (const char *typed = qeUFgetEditTextWT(chat->input)) {
+            const std::string text = typed;
+            qeUFsendPrivateChatText(text.c_str());
+            showOwnLine(inst, text.c_str());
+        }
+        qeUFsetEditTextWT(chat->input, nullptr);
+    }
+    return 1; // the chat's own events never reach the world's frame
+}
+
+// The conversation above the input line, in a panel at the frame's Center.
+bool buildContents(QePrivateChat *chat, QeInstance *inst) {
+    QeWTFrame *f = chat->frame;
+    QeWTPanel *area = qeUFnewPanelWT(&f->head, QE_CHAT_WIDTH, QE_CHAT_HEIGHT, inst);
+    QeWTLayout *layout = area ? qeUFnewBorderLayoutWT() : nullptr;
+    if (!layout) {
+        qeUFdeleteComponentWT(area ? &area->head : nullptr);
+        return false;
+    }
+    qeUFsetLayoutWT(&area->head, layout);
+    qeUFaddComponentWT(&f->head, &area->head, "Center");
+    chat->text = qeUFnewLogWindowWT(&area->head, QE_CHAT_WIDTH, QE_CHAT_HEIGHT - INPUT_HEIGHT,
+                                    "Arial", "Arial", FONT_SIZE, inst);
+    chat->input = qeUFnewEditWT(&area->head, QE_CHAT_WIDTH, INPUT_HEIGHT, 0, inst);
+    if (!chat->text || !chat->input) return false;
+    qeUFsetFontWT(&chat->input->head, FONT_SIZE, 0, "Arial", "Arial");
+    qeUFaddComponentWT(&area->head, &chat->input->head, "South");
+    qeUFaddComponentWT(&area->head, &chat->text->head, "Center");
+    qeUFlogWindowEnableSelect(chat->text);
+    return true;
+}
+
+void frameGone(QeWTComponent *frame) {
+    QePrivateChat *chat = chatOf(static_cast<QeInstance *>(frame->userData));
+    if (!chat || !chat->frame || &chat->frame->head != frame) return;
+    chat->frame = nullptr;
+    chat->text = nullptr;
+    chat->input = nullptr;
+    chat->inUse = chat->placed = 0;
+}
+
+// The chat window as the shared-world client sees it.
+void addSpokenText(QeObj *speaker, const char *text) {
+    qeUFprivateChatAddText(qeFormat("%s: %s", nameOr(speaker, "someone"), text).c_str());
+}
+void setStates(int first, int second) {
+    qeUFsetPrivateChatState(first);
+    qeUFsetPrivateChatState2(second);
+}
+
+} // namespace
+
+int qeUFinitPrivateChat(QeInstance *inst) {
+    if (!inst) return -1;
+    if (!inst->privateChat) inst->privateChat = qeNew<QePrivateChat>();
+    if (!inst->chatPartner) inst->chatPartner = qeUFnewChatObjInfo(1);
+    if (!inst->privateChat || !inst->chatPartner) return -1;
+    inst->privateChat->state = inst->privateChat->state2 = IDLE;
+    return 0;
+}
+
+void qeUFtermPrivateChat(QeInstance *inst) {
+    if (!inst) return;
+    qeUFdeletePrivateChatFrame(inst);
+    dropWaitingLines(inst);
+    qeFree(inst->privateChat);
+    inst->privateChat = nullptr;
+    qeUFdeleteChatObjInfo(inst->chatPartner);
+    inst->chatPartner = nullptr;
+    qeUFclearChatRequests(inst);
+    diriFreeActiveObjTable(inst);
+}
+
+int qeUFcreatePrivateChatFrame(QeInstance *inst) {
+    QePrivateChat *chat = chatOf(inst);
+    if (!chat) return -1;
+    if (chat->frame) return 0;
+    chat->frame = qeUFnewFrameWT(inst->frame, QE_CHAT_WIDTH, QE_CHAT_HEIGHT, inst);
+    if (!chat->frame) return -1;
+    qeUFsetEventHandlerWT(&chat->frame->head, frameEvent);
+    qeUFsetDestroyHookWT(&chat->frame->head, frameGone);
+    if (!buildContents(chat, inst)) {
+        qeUFdeleteComponentWT(&chat->frame->head);
+        return -1;
+    }
+    return 0;
+}
+
+void qeUFdeletePrivateChatFrame(QeInstance *inst) {
+    QePrivateChat *chat = chatOf(inst);
+    if (chat && chat->frame) qeUFdeleteComponentWT(&chat->frame->head);
+}
+
+void qeUFopenPrivateChat(QeObj *partner) {
+    QeInstance *inst = qeGetCurrentInstance();
+    QePrivateChat *chat = chatOf(inst);
+    if (!chat || !partner || qeUFcreatePrivateChatFrame(inst) != 0) return;
+    const QeChatObjInfo *was = inst->chatPartner;
+    if (chat->inUse && was && was->id != partner->id) qeUFclosePrivateChat(chat->frame);
+    QeWTComponent *frame = &chat->frame->head;
+    QeWTComponent *view =
+        inst->mainPanel && inst->mainPanel->view ? &inst->mainPanel->view->head : nullptr;
+    if (!chat->placed && view) {
+        qeUFsizeRelativeWT(view, frame, WIDTH_PERCENT, HEIGHT_PERCENT);
+        qeUFplaceRelativeWT(view, frame, "RightTopInside", 0, 0);
+        chat->placed = 1;
+    }
+    qeUFshowPrivateChatFrame(chat->frame);
+    chat->inUse = 1;
+    const char *name = nameOr(partner, nullptr);
+    qeUFsetPrivateChatTitle(name ? name : "someone");
+    qeUFrequestPrivateChat(partner->id, name);
+    showWaitingLines(inst);
+}
+
+void qeUFsetPrivateChatTitle(const char *name) {
+    QePrivateChat *chat = chatOf(qeGetCurrentInstance());
+    if (!chat || !chat->frame) return;
+    qeUFsetFrameTitleWT(chat->frame, qeFormat("chat with %s", name ? name : "someone").c_str());
+}
+
+void qeUFshowPrivateChatFrame(QeWTFrame *frame) {
+    if (frame) qeUFshowComponentWT(&frame->head);
+}
+
+void qeUFclosePrivateChat(QeWTFrame *frame) {
+    QeInstance *inst = qeGetCurrentInstance();
+    QePrivateChat *chat = chatOf(inst);
+    if (!chat || !frame || chat->frame != frame) return;
+    qeUFsendPrivateChatText("%%END");
+    setStates(IDLE, IDLE);
+    qeUFhideComponentWT(&frame->head);
+    chat->inUse = 0;
+    dropWaitingLines(inst);
+    qeUFlogWindowClear(chat->text);
+    qeUFsetEditTextWT(chat->input, nullptr);
+}
+
+void qeUFstartPrivateChat(QeObj *partner) {
+    if (!partner || !chatOf(qeGetCurrentInstance())) return;
+    if (qeGFmessageBox(__LINE__, __FILE__, 0, 310, nameOr(partner, "someone")) != 1) return;
+    qeUFopenPrivateChat(partner);
+}
+
+int qeUFisPrivateChatActive() {
+    QePrivateChat *chat = chatOf(qeGetCurrentInstance());
+    return chat && chat->inUse ? 1 : 0;
+}
+
+int qeUFanswerChatRequest() {
+    QeInstance *inst = qeGetCurrentInstance();
+    QeChatReqRecord *r = inst ? qeUFtakeOldestChatRequest() : nullptr;
+    if (!r) return 2;
+    int result = 0;
+    if (qeGFmessageBox(__LINE__, __FILE__, 0, 309, r->name ? r->name : "someone") == 1) {
+        QeWorld *world = inst->currentWorld;
+        if (!world || !qeLookupQeObjById(world, &r->id)) {
+            result = 2;
+        } else {
+            // Kept pending, so that the opening answers it with "%%ACCEPT";
+            // an open chat with another partner is closed by that opening.
+            qeUFaddChatRequest(r->id, r->name, r->text);
+            inst->chatPartnerId = r->id;
+            inst->chatPartnerPending = 1;
+            result = 1;
+        }
+    }
+    qeUFdeleteChatReqRecord(r);
+    return result;
+}
+
+int qeUFprivateChatAddText(const char *text) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!chatOf(inst) || !text) return -1;
+    std::lock_guard<std::mutex> hold(linesLock);
+    waitingLines.push_back({inst, text});
+    return 0;
+}
+
+int qeUFprivateChatAddMessage(int n) {
+    char line[LINE_SIZE];
+    if (qeGFgetMessage(n, line, sizeof line) != 0) return -1;
+    return qeUFprivateChatAddText(line);
+}
+
+void qeUFsetPrivateChatState(int state) {
+    if (QePrivateChat *chat = chatOf(qeGetCurrentInstance()))
+        setState(&chat->state, &chat->stateSince, state);
+}
+
+void qeUFsetPrivateChatState2(int state) {
+    if (QePrivateChat *chat = chatOf(qeGetCurrentInstance()))
+        setState(&chat->state2, &chat->state2Since, state);
+}
+
+void qeUFtickPrivateChat() {
+    QeInstance *inst = qeGetCurrentInstance();
+    QePrivateChat *chat = chatOf(inst);
+    if (!chat) return;
+    const uint64_t now = qeClockMs();
+    if (chat->state == WAITING && now - chat->stateSince > QE_CHAT_REQUEST_MS) chat->state = IDLE;
+    if (chat->state2 == WAITING && now - chat->state2Since > QE_CHAT_SECOND_REQUEST_MS)
+        chat->state2 = IDLE;
+    showWaitingLines(inst);
+}
+
+void qeUFhidePrivateChat(QeInstance *inst) {
+    QePrivateChat *chat = chatOf(inst);
+    if (!chat || !chat->frame || !chat->inUse) return;
+    qeUFhideComponentWT(&chat->frame->head);
+    chat->inUse = 0;
+    dropWaitingLines(inst);
+    qeUFlogWindowClear(chat->text);
+}
+
+void qeUFregisterPrivateChat() {
+    QeChatWindowHost host{};
+    host.isActive = qeUFisPrivateChatActive;
+    host.answerRequest = qeUFanswerChatRequest;
+    host.addText = addSpokenText;
+    host.addMessage = qeUFprivateChatAddMessage;
+    host.setStates = setStates;
+    qeUFsetChatWindowHost(&host);
+    QeMainServices svc{};
+    svc.initInstanceParts = [](QeInstance *inst) { qeUFinitPrivateChat(inst); };
+    svc.termInstanceParts = qeUFtermPrivateChat;
+    svc.openPrivateChat = [](QeInstance *, QeObj *partner) { qeUFopenPrivateChat(partner); };
+    svc.hidePrivateChat = qeUFhidePrivateChat;
+    svc.tickPrivateChat = [](QeInstance *) { qeUFtickPrivateChat(); };
+    qeSetMainServices(&svc);
+}

@@ -1,0 +1,82 @@
+// qemainchat.h: the private chat frame of an instance: a small top-level
+// frame with the conversation above an input line, opened beside the 3-D
+// view when the user asks another user for a chat or accepts a request, and
+// the two request states of the chat window with their time-outs.
+//
+// The frame's widgets are made on first use and live until the instance's
+// frame goes; the record with the states lives with the instance. Everything
+// that touches the widgets runs on the browser's user-interface thread; the
+// task thread (incoming private messages) only asks questions, sets states
+// and leaves the opening of a chat to the next tick.
+#pragma once
+
+#include <cstdint>
+
+struct QeInstance;
+struct QeObj;
+struct QeWTEdit;
+struct QeWTFrame;
+struct QeWTLogWindow;
+
+enum {
+    QE_CHAT_WIDTH = 255, // the frame's size before its first opening
+    QE_CHAT_HEIGHT = 280,
+    QE_CHAT_REQUEST_MS = 10000,        // a request of the first kind waits this long
+    QE_CHAT_SECOND_REQUEST_MS = 25000, // one of the second kind this long
+};
+
+struct QePrivateChat {
+    QeWTFrame *frame;     // the frame, null until first opened
+    QeWTLogWindow *text;  // the conversation, "Arial" 12
+    QeWTEdit *input;      // the input line
+    int inUse;            // 1 while a chat is open
+    int placed;           // 1 once sized and placed beside the view
+    int state;            // first request state: 1 idle, 2 waiting or talking
+    int state2;           // second request state
+    uint64_t stateSince;  // qeClockMs when the first state last became 2
+    uint64_t state2Since; // and the second
+};
+
+// The record of the instance (made once, with the chat partner); 0 or -1.
+int qeUFinitPrivateChat(QeInstance *inst);
+// Frees the record and the chat records of the instance.
+void qeUFtermPrivateChat(QeInstance *inst);
+// Makes the frame's widgets, hidden: 0, or -1 (nothing left).
+int qeUFcreatePrivateChatFrame(QeInstance *inst);
+// Deletes the frame's widgets (the instance's frame is going).
+void qeUFdeletePrivateChatFrame(QeInstance *inst);
+
+// Opens the chat with the partner: the first time sized to 40 % x 80 % of
+// the 3-D view at its "RightTopInside"; shown on top, titled "chat with
+// <name>" ("someone" without one), the partner recorded and invited. A chat
+// open with another partner is closed first.
+void qeUFopenPrivateChat(QeObj *partner);
+void qeUFsetPrivateChatTitle(const char *name);
+void qeUFshowPrivateChatFrame(QeWTFrame *frame);
+// Sends "%%END", resets both states, hides the frame and empties it.
+void qeUFclosePrivateChat(QeWTFrame *frame);
+// The user picked another user's avatar: asks with box 310 and opens the chat
+// when the answer is yes.
+void qeUFstartPrivateChat(QeObj *partner);
+// 1 while the current instance's chat is open.
+int qeUFisPrivateChatActive();
+// Puts the oldest pending request to the user with box 309: 1 accepted (the
+// chat opens at the next tick), 0 refused, 2 when there is none or its
+// avatar has gone.
+int qeUFanswerChatRequest();
+// Appends a line to the conversation; -1 without a frame.
+int qeUFprivateChatAddText(const char *text);
+// Appends numbered message n; -1 when the message is unknown.
+int qeUFprivateChatAddMessage(int n);
+// The first and second request states; entering 2 stamps the time.
+void qeUFsetPrivateChatState(int state);
+void qeUFsetPrivateChatState2(int state);
+// Each tick while a world is loaded: a request state left at 2 too long
+// goes back to 1.
+void qeUFtickPrivateChat();
+// Hides the frame without a word to the partner (the world is left).
+void qeUFhidePrivateChat(QeInstance *inst);
+
+// Registers the chat window with the shared-world client and the frame's
+// services (open, hide, tick; the instance's chat records).
+void qeUFregisterPrivateChat();

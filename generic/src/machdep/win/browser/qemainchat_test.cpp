@@ -1,0 +1,188 @@
+// Tests of the private chat frame in a running plug-in: its title and place
+// beside the 3-D view, the typed text going to the partner through our
+// loopback test server, the closing with "%%END", numbered messages, the
+// request states' time-outs, and a request put to the user.
+#include "qemainchat.h"
+
+#include "activeobj.h"
+#include "codec.h"
+#include "diriserver_fake.h"
+#include "framerun_fake.h"
+#include "frontend.h"
+#include "frontend_fake.h"
+#include "instance.h"
+#include "msgtable.h"
+#include "objfind.h"
+#include "qealloc.h"
+#include "qedirichat.h"
+#include "qediri.h"
+#include "qediri_fake.h"
+#include "qemainpanel.h"
+#include "qewtedit.h"
+#include "qewtframe.h"
+#include "qewtlogwin.h"
+#include "runworld_fake.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string box = "#VRML V2.0 utf8\n"
+                        "Shape { geometry Box { size 1 1 1 } }\n";
+
+struct ChatFrame : ::testing::Test {
+    FrameRun f;
+    NPP npp = f.open(400, 300);
+    QeInstance *inst = FrameRun::record(npp);
+    QeObj *bob = nullptr;
+
+    void SetUp() override {
+        f.deliver(npp, f.write("box.wrl", box));
+        ASSERT_TRUE(f.waitLoaded(inst));
+        f.tick(inst, 2);
+        qeSelectInstance(inst);
+        bob = avatar(601, "bob");
+    }
+    QeObj *avatar(QeId id, const char *name) {
+        QeObj *obj = nullptr;
+        EXPECT_EQ(qeNewQeObj(inst->currentWorld, &obj, 1), 0);
+        qeAddTopObject(obj, nullptr);
+        EXPECT_EQ(qeObjAssignId(obj, &id), 0);
+        if (name) qeSetQeObjName(obj, name);
+        return obj;
+    }
+    QePrivateChat *chat() { return inst->privateChat; }
+    std::string title() {
+        char text[128] = "";
+        GetWindowTextA(chat()->frame->head.window, text, sizeof text);
+        return text;
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        for (QeTextPara *p = chat()->text->block->first; p; p = p->next)
+            out.push_back(p->text);
+        return out;
+    }
+    RECT rectOf(QeWTComponent *c) {
+        RECT r{};
+        GetWindowRect(c->window, &r);
+        return r;
+    }
+};
+
+TEST_F(ChatFrame, OpensBesideTheViewTitledWithThePartner) {
+    ASSERT_NE(chat(), nullptr) << "made with the instance";
+    qeUFopenPrivateChat(bob);
+    ASSERT_NE(chat()->frame, nullptr);
+    EXPECT_EQ(qeUFisPrivateChatActive(), 1);
+    EXPECT_EQ(title(), "chat with bob");
+    EXPECT_TRUE(IsWindowVisible(chat()->frame->head.window));
+    const RECT view = rectOf(&inst->mainPanel->view->head);
+    const RECT frame = rectOf(&chat()->frame->head);
+    EXPECT_EQ(frame.right - frame.left, (view.right - view.left) * 40 / 100);
+    EXPECT_EQ(frame.bottom - frame.top, (view.bottom - view.top) * 80 / 100);
+    EXPECT_EQ(frame.right, view.right) << "inside the view's right edge";
+    EXPECT_EQ(frame.top, view.top) << "at its top";
+    EXPECT_EQ(inst->chatPartner->id, 601);
+    // A nameless partner is "someone"; a moved frame stays where the user put it.
+    SetWindowPos(chat()->frame->head.window, nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    qeUFopenPrivateChat(avatar(602, nullptr));
+    EXPECT_EQ(title(), "chat with someone");
+    EXPECT_EQ(rectOf(&chat()->frame->head).left, 5);
+    EXPECT_EQ(inst->chatPartner->id, 602);
+}
+
+TEST_F(ChatFrame, TypedTextGoesToThePartnerAndClosingSaysEnd) {
+    DiriTestServer server(DiriRole::World);
+    QeWorld *world = inst->currentWorld;
+    ASSERT_TRUE(qeDIRIconnectToTestServer(server, world));
+    QeId me = 500;
+    ASSERT_EQ(qeObjAssignId(world->personRoot, &me), 0);
+    qeAddActiveObj(bob);
+    qeUFopenPrivateChat(bob);
+    qeUFsetEditTextWT(chat()->input, "hello bob");
+    qeUFpostEventWT(&chat()->input->head, 0, QE_WT_EV_ENTER, 13);
+    EXPECT_EQ(qeUFgetEditTextWT(chat()->input), nullptr) << "the input is cleared";
+    EXPECT_EQ(lines().size(), 1u);
+    EXPECT_NE(lines()[0].find(": hello bob"), std::string::npos);
+    qeUFpostEventWT(&chat()->frame->head, 0, QE_WT_EV_CLOSE, 0);
+    EXPECT_EQ(qeUFisPrivateChatActive(), 0);
+    EXPECT_FALSE(IsWindowVisible(chat()->frame->head.window));
+    EXPECT_TRUE(lines().empty());
+    std::vector<std::string> texts;
+    server.waitFor([](auto &c) { return c.size() >= 6; }); // connect, hello, login, three texts
+    for (const DiriCapture &c : server.captures()) {
+        const char *text = nullptr;
+        uint32_t target = 0;
+        if (c.what == "packet" &&
+            diriUnpackPrivateChat(c.bytes.data(), int(c.bytes.size()), &target, nullptr, &text,
+                                  nullptr) == 0 &&
+            c.bytes[24] == 15)
+            texts.push_back(std::to_string(target) + ":" + text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"601:%%REQ", "601:hello bob", "601:%%END"}));
+    qeDIRIExit();
+}
+
+TEST_F(ChatFrame, MessagesAndTimedOutRequests) {
+    qeUFopenPrivateChat(bob);
+    EXPECT_EQ(qeUFprivateChatAddMessage(9999), -1);
+    EXPECT_EQ(qeUFprivateChatAddMessage(308), 0);
+    qeUFtickPrivateChat(); // the browser thread shows what was asked for
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Your partner accepted the private chat."}));
+    struct Case {
+        void (*set)(int);
+        int QePrivateChat::*state;
+        int limit;
+    } cases[] = {{qeUFsetPrivateChatState, &QePrivateChat::state, QE_CHAT_REQUEST_MS},
+                 {qeUFsetPrivateChatState2, &QePrivateChat::state2, QE_CHAT_SECOND_REQUEST_MS}};
+    for (const Case &c : cases) {
+        c.set(2);
+        FrameRun::nowMs += uint64_t(c.limit);
+        qeUFtickPrivateChat();
+        EXPECT_EQ(chat()->*c.state, 2) << "not yet";
+        FrameRun::nowMs += 1;
+        qeUFtickPrivateChat();
+        EXPECT_EQ(chat()->*c.state, 1) << "timed out";
+    }
+}
+
+// The request box on a recording front end: its answers are the test's.
+TEST(ChatRequest, ARefusedRequestGoesAndAnAcceptedOneOpensAtTheNextTick) {
+    RunWorld w;
+    qeGFinitMessageTable();
+    w.world->instance = &w.instance;
+    ASSERT_EQ(qeUFinitPrivateChat(&w.instance), 0);
+    QeObj *bob = nullptr;
+    ASSERT_EQ(qeNewQeObj(w.world, &bob, 1), 0);
+    qeAddTopObject(bob, nullptr);
+    QeId id = 601;
+    ASSERT_EQ(qeObjAssignId(bob, &id), 0);
+    ASSERT_EQ(qeUFaddChatRequest(601, "bob", "hi"), 0);
+    w.fe.answers = {QE_IDNO};
+    EXPECT_EQ(qeUFanswerChatRequest(), 0);
+    ASSERT_EQ(w.fe.boxes.size(), 1u);
+    EXPECT_NE(w.fe.boxes[0].text.find("bob asks for a private chat"), std::string::npos);
+    EXPECT_EQ(qeUFgetChatReqList(), nullptr) << "a refused request is gone";
+    EXPECT_EQ(qeUFanswerChatRequest(), 2) << "none left";
+    ASSERT_EQ(qeUFaddChatRequest(601, "bob", "hi"), 0);
+    w.fe.answers = {QE_IDYES};
+    EXPECT_EQ(qeUFanswerChatRequest(), 1);
+    EXPECT_EQ(w.instance.chatPartnerPending, 1);
+    EXPECT_EQ(w.instance.chatPartnerId, 601);
+    ASSERT_NE(qeUFgetChatReqList(), nullptr) << "kept for the opening to answer";
+    // A request whose avatar has gone is answered 2.
+    ASSERT_EQ(qeUFaddChatRequest(999, "ghost", "hi"), 0);
+    qeUFclearChatRequests(&w.instance);
+    ASSERT_EQ(qeUFaddChatRequest(999, "ghost", "hi"), 0);
+    w.fe.answers = {QE_IDYES};
+    EXPECT_EQ(qeUFanswerChatRequest(), 2);
+    qeUFtermPrivateChat(&w.instance);
+    qeGFfreeMessageTable();
+}
+
+} // namespace

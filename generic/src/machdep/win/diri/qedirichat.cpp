@@ -1,0 +1,404 @@
+// qedirichat.cpp: the private chat protocol, the request and partner records,
+// and the shared-object table.
+#include "qedirichat.h"
+
+#include "activeobj.h"
+#include "codec.h"
+#include "instance.h"
+#include "message.h"
+#include "objfind.h"
+#include "qealloc.h"
+#include "qedirisend.h"
+#include "qelist.h"
+#include "world.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int MAX_REQUESTS = 3; // pending requests kept
+constexpr int TABLE_START = 20; // shared-object table: first room
+constexpr int TABLE_STEP = 10;  // and its growth
+
+// The chat window states (talking 2 and 1, idle 1 and 1).
+enum { IDLE = 1, TALKING = 2 };
+
+int notActive() {
+    return 0;
+}
+int noneToAnswer() {
+    return 2;
+}
+void showNoText(QeObj *, const char *) {}
+int showNoMessage(int) {
+    return 0;
+}
+void keepStates(int, int) {}
+const QeChatWindowHost defaults = {notActive, noneToAnswer, showNoText, showNoMessage, keepStates};
+QeChatWindowHost host = defaults;
+
+// The request lists and partner records of every instance: the task thread
+// adds requests and reads the partner, the browser thread takes requests and
+// names the partner.
+std::mutex requestsLock;
+
+char *copyOf(const char *text) {
+    return text ? qeStrdup(text) : nullptr;
+}
+
+const char *nameOf(const QeObj *obj) {
+    return obj->node.comment[1];
+}
+
+// Whether obj is the partner: the same id and the same name.
+bool isPartner(const QeChatObjInfo *partner, const QeObj *obj) {
+    if (!partner || !qeIsValidQeId(&partner->id) || partner->id != obj->id) return false;
+    const char *name = nameOf(obj);
+    return partner->name ? name && std::strcmp(partner->name, name) == 0 : !name;
+}
+
+QeObj *objectById(QeInstance *inst, QeId id) {
+    QeWorld *world = inst ? inst->currentWorld : nullptr;
+    return world ? qeLookupQeObjById(world, &id) : nullptr;
+}
+
+void send(QeObj *to, const char *text) {
+    diriSendPrivateChat(to, text);
+}
+
+// Puts the request to the user; a refusal is told to the sender.
+void putToUser(QeObj *sender) {
+    if (host.answerRequest() == 0) send(sender, "%%REJECT");
+}
+
+// Records the request, then puts it to the user.
+int consult(QeObj *sender, const char *text) {
+    if (qeUFaddChatRequest(sender->id, nameOf(sender), text) != 0) return -1;
+    putToUser(sender);
+    return 0;
+}
+
+// Someone who is not the partner (or any sender while the window is closed)
+// called: busy when talking, else ringing, and the request is put to the user.
+int notForNow(bool active, QeObj *sender, const char *text) {
+    send(sender, active ? "%%BUSY" : "%%RINGING");
+    return consult(sender, text);
+}
+
+// The partner's control texts that only change the window.
+struct PartnerAnswer {
+    const char *text; // the control text
+    int message;      // chat message shown, 0 none
+    int state;        // IDLE or TALKING
+    int endsPartner;  // 1: a later "%%REQ" of the partner is accepted
+};
+const PartnerAnswer partnerAnswers[] = {
+    {"%%END", 301, IDLE, 1}, {"%%BUSY", 302, IDLE, 0},   {"%%RINGING", 303, TALKING, 0},
+    {"%%OK", 0, TALKING, 0}, {"%%SILENT", 304, IDLE, 0}, {"%%REJECT", 311, IDLE, 1},
+};
+
+void setState(int state) {
+    host.setStates(state, IDLE);
+}
+
+int partnerAnswer(QeChatObjInfo *partner, const char *text) {
+    for (const PartnerAnswer &a : partnerAnswers) {
+        if (std::strcmp(a.text, text) != 0) continue;
+        if (a.message) host.addMessage(a.message);
+        setState(a.state);
+        if (a.endsPartner) partner->flag = 1;
+        return 0;
+    }
+    return 0; // an unknown control text is ignored
+}
+
+int request(bool active, bool fromPartner, QeChatObjInfo *partner, QeObj *sender,
+            const char *text) {
+    if (!active || !fromPartner) return notForNow(active, sender, text);
+    if (partner->flag == 1) {
+        partner->flag = 0;
+        host.addMessage(308);
+        send(sender, "%%ACCEPT");
+    } else {
+        send(sender, "%%OK");
+    }
+    setState(TALKING);
+    return 0;
+}
+
+int accepted(bool active, bool fromPartner, QeObj *sender, const char *text) {
+    if (active && fromPartner) {
+        host.addMessage(300);
+        setState(TALKING);
+        return 0;
+    }
+    if (!active) return notForNow(false, sender, text);
+    send(sender, "%%BUSY");
+    putToUser(sender); // the oldest request, this one not recorded
+    return 0;
+}
+
+} // namespace
+
+// ---- request records ----
+
+QeChatReqRecord *qeUFnewChatReqRecord(int n) {
+    if (n < 1) return nullptr;
+    auto *r = qeNew<QeChatReqRecord>(size_t(n));
+    if (!r) qeLogMessage("%s: cannot allocate memory for QeChatReqRecord.", "qeUFnewChatReqRecord");
+    return r;
+}
+
+int qeUFsetChatReqRecord(QeChatReqRecord *r, QeId id, const char *name, const char *text) {
+    if (!r) return -1;
+    qeUFclearChatReqRecord(r);
+    r->id = id;
+    qeGetCurrentFtime(&r->arrived);
+    r->name = copyOf(name);
+    r->text = copyOf(text);
+    return (name && !r->name) || (text && !r->text) ? -1 : 0;
+}
+
+void qeUFclearChatReqRecord(QeChatReqRecord *r) {
+    if (!r) return;
+    qeFree(r->name);
+    qeFree(r->text);
+    r->name = r->text = nullptr;
+    r->id = 0;
+    r->arrived = {};
+}
+
+void qeUFdeleteChatReqRecord(QeChatReqRecord *r) {
+    qeUFclearChatReqRecord(r);
+    qeFree(r);
+}
+
+int qeUFaddChatRequest(QeId id, const char *name, const char *text) {
+    QeInstance *inst = qeGetCurrentInstance();
+    QeChatReqRecord *r = inst ? qeUFnewChatReqRecord(1) : nullptr;
+    if (!r) return -1;
+    if (qeUFsetChatReqRecord(r, id, name, text) != 0) {
+        qeUFdeleteChatReqRecord(r);
+        return -1;
+    }
+    std::lock_guard<std::mutex> hold(requestsLock);
+    // An earlier request of the same avatar goes; then the list is cut to its newest.
+    QeChatReqRecord **link = &inst->chatRequests;
+    while (*link) {
+        if ((*link)->id == id) {
+            QeChatReqRecord *old = *link;
+            *link = old->next;
+            qeUFdeleteChatReqRecord(old);
+            continue;
+        }
+        link = &(*link)->next;
+    }
+    r->next = inst->chatRequests;
+    inst->chatRequests = r;
+    QeChatReqRecord *last = r;
+    for (int kept = 1; last->next && kept < MAX_REQUESTS; ++kept)
+        last = last->next;
+    QeChatReqRecord *dropped = last->next;
+    last->next = nullptr;
+    while (dropped) {
+        QeChatReqRecord *next = dropped->next;
+        qeUFdeleteChatReqRecord(dropped);
+        dropped = next;
+    }
+    return 0;
+}
+
+QeChatReqRecord *qeUFgetChatReqList() {
+    QeInstance *inst = qeGetCurrentInstance();
+    return inst ? inst->chatRequests : nullptr;
+}
+
+QeChatReqRecord *qeUFtakeOldestChatRequest() {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return nullptr;
+    std::lock_guard<std::mutex> hold(requestsLock);
+    QeChatReqRecord **link = &inst->chatRequests;
+    if (!*link) return nullptr;
+    while ((*link)->next)
+        link = &(*link)->next;
+    QeChatReqRecord *oldest = *link;
+    *link = nullptr;
+    return oldest;
+}
+
+void qeUFclearChatRequests(QeInstance *inst) {
+    if (!inst) return;
+    std::lock_guard<std::mutex> hold(requestsLock);
+    while (QeChatReqRecord *r = inst->chatRequests) {
+        inst->chatRequests = r->next;
+        qeUFdeleteChatReqRecord(r);
+    }
+}
+
+// ---- the partner ----
+
+QeChatObjInfo *qeUFnewChatObjInfo(int n) {
+    if (n < 1) return nullptr;
+    auto *info = qeNew<QeChatObjInfo>(size_t(n));
+    if (!info) qeLogMessage("%s: cannot allocate memory for QeChatObjInfo.", "qeUFnewChatObjInfo");
+    return info; // zeroed: the null id
+}
+
+int qeUFsetChatObjInfo(QeChatObjInfo *info, QeId id, const char *name, int flag) {
+    if (!info) return -1;
+    char *copy = copyOf(name);
+    if (name && !copy) return -1;
+    qeFree(info->name);
+    info->id = id;
+    info->name = copy;
+    info->flag = flag;
+    return 0;
+}
+
+void qeUFclearChatObjInfo(QeChatObjInfo *info) {
+    if (!info) return;
+    qeFree(info->name);
+    info->name = nullptr;
+    info->id = 0;
+}
+
+void qeUFdeleteChatObjInfo(QeChatObjInfo *info) {
+    qeUFclearChatObjInfo(info);
+    qeFree(info);
+}
+
+// ---- the user's side ----
+
+int qeUFrequestPrivateChat(QeId id, const char *name) {
+    QeInstance *inst = qeGetCurrentInstance();
+    QeObj *obj = objectById(inst, id);
+    // A nameless avatar is asked for by no name.
+    const bool named = name ? qeIsQeObjNamed(obj, name) : obj && !nameOf(obj);
+    if (!obj || !inst->chatPartner || !named) return -1;
+    bool pending = false;
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        if (qeUFsetChatObjInfo(inst->chatPartner, id, name, 0) != 0) return -1;
+        for (QeChatReqRecord **link = &inst->chatRequests; *link;) {
+            if ((*link)->id != id) {
+                link = &(*link)->next;
+                continue;
+            }
+            QeChatReqRecord *r = *link;
+            *link = r->next;
+            qeUFdeleteChatReqRecord(r);
+            pending = true;
+        }
+    }
+    send(obj, pending ? "%%ACCEPT" : "%%REQ");
+    return 0;
+}
+
+int qeUFsendPrivateChatText(const char *text) {
+    QeInstance *inst = qeGetCurrentInstance();
+    QeChatObjInfo *partner = inst ? inst->chatPartner : nullptr;
+    if (!partner || !text) return -1;
+    partner->flag = 0;
+    QeObj *obj = objectById(inst, partner->id);
+    if (!obj) return -1;
+    if (qeIsActiveObj(obj) == 0)
+        send(obj, text);
+    else if (std::strncmp(text, "%%", 2) != 0)
+        host.addMessage(307);
+    return 0;
+}
+
+// ---- incoming ----
+
+int diriUpcallPrivateChat(const uint8_t *packet, int size) {
+    uint32_t senderId = 0;
+    const char *text = nullptr;
+    if (diriUnpackPrivateChat(packet, size, nullptr, &senderId, &text, nullptr) != 0) return -1;
+    QeInstance *inst = qeGetCurrentInstance();
+    QeObj *sender = objectById(inst, QeId(senderId));
+    if (!sender) {
+        qeLogMessage("diriUpcallApplSpecific: target object is not found.");
+        return -1;
+    }
+    if (qeIsActiveObj(sender) != 0) return 0; // not one of the server's objects
+    QeChatObjInfo *partner = inst->chatPartner;
+    if (!partner) return 0;
+    const bool active = host.isActive() != 0;
+    bool fromPartner;
+    {
+        // The browser thread may be naming a new partner.
+        std::lock_guard<std::mutex> hold(requestsLock);
+        fromPartner = isPartner(partner, sender);
+    }
+    if (std::strncmp(text, "%%", 2) != 0) {
+        if (!active || !fromPartner) return notForNow(active, sender, text);
+        host.addText(sender, text);
+        setState(TALKING);
+        return 0;
+    }
+    if (std::strcmp(text, "%%REQ") == 0) return request(active, fromPartner, partner, sender, text);
+    if (std::strcmp(text, "%%ACCEPT") == 0) return accepted(active, fromPartner, sender, text);
+    if (active && fromPartner) return partnerAnswer(partner, text);
+    return 0;
+}
+
+// ---- the shared-object table ----
+
+QeObj **diriGetActiveObjTable(int *count) {
+    static const char *const who = "diriGetActiveObjTable";
+    if (!count) {
+        qeLogMessage("%s : pNum = NULL.", who);
+        return nullptr;
+    }
+    *count = 0;
+    QeInstance *inst = qeGetCurrentInstance();
+    QeWorld *world = inst ? inst->currentWorld : nullptr;
+    if (!world) return nullptr;
+    int listed = 0;
+    for (slist *c = world->activeObjs; c; c = c->next)
+        ++listed;
+    int room = inst->activeObjTableRoom ? inst->activeObjTableRoom : TABLE_START;
+    while (room < listed)
+        room += TABLE_STEP;
+    if (room != inst->activeObjTableRoom || !inst->activeObjTable) {
+        auto *table =
+            static_cast<QeObj **>(qeRealloc(inst->activeObjTable, sizeof(QeObj *) * size_t(room)));
+        if (!table) {
+            qeLogMessage("%s : fail to allocate memory.", who);
+            return nullptr;
+        }
+        inst->activeObjTable = table;
+        inst->activeObjTableRoom = room;
+    }
+    for (slist *c = world->activeObjs; c; c = c->next) {
+        QeObj *obj = qeLookupQeObjById(world, static_cast<const QeId *>(c->data));
+        if (obj && obj != world->personRoot) inst->activeObjTable[(*count)++] = obj;
+    }
+    return inst->activeObjTable;
+}
+
+void diriFreeActiveObjTable(QeInstance *inst) {
+    if (!inst) return;
+    qeFree(inst->activeObjTable);
+    inst->activeObjTable = nullptr;
+    inst->activeObjTableRoom = 0;
+}
+
+QeObj *diriGetSharedRootObj(QeObj *obj) {
+    if (!obj) return nullptr;
+    while (obj->parent)
+        obj = obj->parent;
+    const char *name = nameOf(obj);
+    return name && qeIsValidQeId(&obj->id) && obj->id >= 0 ? obj : nullptr;
+}
+
+void qeUFsetChatWindowHost(const QeChatWindowHost *h) {
+    host = defaults;
+    if (!h) return;
+    if (h->isActive) host.isActive = h->isActive;
+    if (h->answerRequest) host.answerRequest = h->answerRequest;
+    if (h->addText) host.addText = h->addText;
+    if (h->addMessage) host.addMessage = h->addMessage;
+    if (h->setStates) host.setStates = h->setStates;
+}

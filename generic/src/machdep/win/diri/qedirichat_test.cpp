@@ -1,0 +1,309 @@
+// qedirichat_test.cpp: the private chat protocol between our client and two
+// other avatars, with a recording chat window and the texts as the loopback
+// test server captures them; the request list; the shared-object table.
+#include "qedirichat.h"
+
+#include "activeobj.h"
+#include "codec.h"
+#include "diriserver_fake.h"
+#include "dispatch.h"
+#include "instance.h"
+#include "objfind.h"
+#include "qealloc.h"
+#include "qediri.h"
+#include "qediri_fake.h"
+#include "qeflags.h"
+#include "runworld_fake.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+void tester(char *out, int size) {
+    std::snprintf(out, size_t(size), "%s", "tester");
+}
+int ignoreEvent(void *, unsigned, uintptr_t, intptr_t) {
+    return 1;
+}
+
+// The chat window as the protocol sees it.
+struct Window {
+    bool active = false;
+    std::deque<int> answers;        // the user's answers to requests; 2 (none) when empty
+    int asked = 0;                  // requests put to the user
+    std::vector<int> messages;      // chat messages shown
+    std::vector<std::string> texts; // chat texts shown
+    std::vector<std::pair<int, int>> states;
+};
+Window *window = nullptr;
+
+const QeChatWindowHost recording = {
+    [] { return window->active ? 1 : 0; },
+    [] {
+        ++window->asked;
+        if (window->answers.empty()) return 2;
+        const int a = window->answers.front();
+        window->answers.pop_front();
+        return a;
+    },
+    [](QeObj *, const char *text) { window->texts.push_back(text); },
+    [](int n) {
+        window->messages.push_back(n);
+        return 0;
+    },
+    [](int a, int b) {
+        window->states.push_back({a, b});
+    },
+};
+
+struct Chat : ::testing::Test {
+    RunWorld w;
+    DiriTestServer server{DiriRole::World};
+    Window win;
+    QeObj *person = nullptr;
+    QeObj *alice = nullptr; // the partner to be
+    QeObj *bob = nullptr;
+    size_t mark = 0;
+
+    static void SetUpTestSuite() { ASSERT_EQ(qeLoadWinsock(), 0); }
+    static void TearDownTestSuite() { qeCloseWinsock(); }
+
+    QeObj *avatar(QeId id, const char *name, bool shared = true) {
+        QeObj *obj = nullptr;
+        EXPECT_EQ(qeNewQeObj(w.world, &obj, 1), 0);
+        qeAddTopObject(obj, nullptr);
+        if (id) EXPECT_EQ(qeObjAssignId(obj, &id), 0);
+        if (name) qeSetQeObjName(obj, name);
+        if (shared) qeAddActiveObj(obj);
+        return obj;
+    }
+
+    void SetUp() override {
+        window = &win;
+        qeUFsetChatWindowHost(&recording);
+        w.world->instance = &w.instance;
+        w.fe.frame = reinterpret_cast<QeHwnd>(0x1);
+        w.instance.chatPartner = qeUFnewChatObjInfo(1);
+        person = avatar(500, "me", false);
+        w.world->personRoot = person;
+        alice = avatar(601, "alice");
+        bob = avatar(602, "bob");
+        QeDiriHost h{};
+        h.userName = tester;
+        qeDIRIsetHost(&h);
+        qeSockSetPoster(ignoreEvent);
+        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
+            diriSetUpcall(DiriUpcallSlot(s), nullptr);
+        ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
+        mark = 1;
+    }
+    void TearDown() override {
+        if (w.instance.diriState == QE_DIRI_CONNECTED) qeDIRIExit();
+        server.stop();
+        qeUFclearChatRequests(&w.instance);
+        qeUFdeleteChatObjInfo(w.instance.chatPartner);
+        w.instance.chatPartner = nullptr;
+        diriFreeActiveObjTable(&w.instance);
+        qeSockSetPoster(nullptr);
+        qeDIRIsetHost(nullptr);
+        qeUFsetChatWindowHost(nullptr);
+        window = nullptr;
+    }
+
+    // A private message from the avatar.
+    int from(QeObj *obj, const char *text) {
+        uint8_t b[DIRI_MAX_PACKET];
+        diriPackHeader(b, sizeof b, 0, 9, 77);
+        diriPackApplHeader(b, sizeof b, 500);
+        const int n = diriPackPrivateChat(b, sizeof b, uint32_t(obj->id), text);
+        return diriUpcallPrivateChat(b, n);
+    }
+    // The texts our client sent since the last look, as "target:text".
+    std::vector<std::string> sent(size_t count = 0, int ms = 150) {
+        if (count) {
+            server.waitFor(
+                [&](auto &c) {
+                    size_t n = 0;
+                    for (auto &x : c)
+                        n += x.what == "packet";
+                    return n >= mark + count;
+                },
+                ms * 20);
+        } else {
+            server.waitFor([](auto &) { return false; }, ms);
+        }
+        std::vector<std::string> out;
+        size_t i = 0;
+        for (const DiriCapture &c : server.captures()) {
+            if (c.what != "packet" || i++ < mark) continue;
+            uint32_t target = 0, personId = 0;
+            const char *text = nullptr;
+            EXPECT_EQ(diriUnpackPrivateChat(c.bytes.data(), int(c.bytes.size()), &target, &personId,
+                                            &text, nullptr),
+                      0);
+            EXPECT_EQ(personId, 500u);
+            out.push_back(std::to_string(target) + ":" + (text ? text : ""));
+        }
+        mark = i;
+        return out;
+    }
+    std::vector<QeId> pending() {
+        std::vector<QeId> ids;
+        for (QeChatReqRecord *r = qeUFgetChatReqList(); r; r = r->next)
+            ids.push_back(r->id);
+        return ids;
+    }
+    void talkingWithAlice() {
+        qeUFsetChatObjInfo(w.instance.chatPartner, 601, "alice", 0);
+        win.active = true;
+    }
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(Chat, TheRequestListKeepsTheThreeNewestAndOneForEachAvatar) {
+    QeObj *carol = avatar(603, "carol");
+    QeObj *dave = avatar(604, "dave");
+    for (QeObj *who : {alice, bob, carol})
+        EXPECT_EQ(qeUFaddChatRequest(who->id, "x", "t"), 0);
+    EXPECT_EQ(pending(), (std::vector<QeId>{603, 602, 601}));
+    EXPECT_EQ(qeUFaddChatRequest(dave->id, "dave", "t"), 0);
+    EXPECT_EQ(pending(), (std::vector<QeId>{604, 603, 602})) << "the oldest went";
+    EXPECT_EQ(qeUFaddChatRequest(bob->id, "bob", "again"), 0);
+    EXPECT_EQ(pending(), (std::vector<QeId>{602, 604, 603})) << "bob's second replaced its first";
+    EXPECT_STREQ(qeUFgetChatReqList()->text, "again");
+    QeChatReqRecord *oldest = qeUFtakeOldestChatRequest();
+    ASSERT_NE(oldest, nullptr);
+    EXPECT_EQ(oldest->id, 603);
+    qeUFdeleteChatReqRecord(oldest);
+    EXPECT_EQ(qeUFnewChatReqRecord(0), nullptr);
+    EXPECT_EQ(qeUFnewChatObjInfo(0), nullptr);
+}
+
+TEST_F(Chat, ChatTextWhileClosedRingsAndARefusalRejects) {
+    win.answers = {0};
+    EXPECT_EQ(from(alice, "hello there"), 0);
+    EXPECT_EQ(win.asked, 1);
+    EXPECT_EQ(sent(2), (Texts{"601:%%RINGING", "601:%%REJECT"}));
+    ASSERT_EQ(pending().size(), 1u) << "recorded";
+    EXPECT_STREQ(qeUFgetChatReqList()->text, "hello there");
+    // While talking with alice, bob's text is answered busy.
+    talkingWithAlice();
+    win.answers = {1};
+    EXPECT_EQ(from(bob, "hi"), 0);
+    EXPECT_EQ(sent(1), (Texts{"602:%%BUSY"}));
+    // Alice's text is shown.
+    EXPECT_EQ(from(alice, "how are you"), 0);
+    EXPECT_EQ(win.texts, (Texts{"how are you"}));
+    EXPECT_EQ(win.states.back(), (std::pair<int, int>{2, 1}));
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Chat, OnlyThePartnerEndsAndARequestAfterItsRefusalIsAccepted) {
+    talkingWithAlice();
+    EXPECT_EQ(from(bob, "%%END"), 0);
+    EXPECT_TRUE(win.messages.empty());
+    EXPECT_TRUE(win.states.empty());
+    EXPECT_EQ(w.instance.chatPartner->flag, 0) << "a non-partner changes nothing";
+    EXPECT_EQ(from(alice, "%%REJECT"), 0);
+    EXPECT_EQ(win.messages, (std::vector<int>{311}));
+    EXPECT_EQ(win.states.back(), (std::pair<int, int>{1, 1}));
+    EXPECT_EQ(from(alice, "%%REQ"), 0);
+    EXPECT_EQ(sent(1), (Texts{"601:%%ACCEPT"}));
+    EXPECT_EQ(win.messages.back(), 308);
+    EXPECT_EQ(w.instance.chatPartner->flag, 0);
+    EXPECT_EQ(from(alice, "%%REQ"), 0);
+    EXPECT_EQ(sent(1), (Texts{"601:%%OK"})) << "already talking";
+    // A partner with the same id but another name is not the partner.
+    qeSetQeObjName(alice, "mallory");
+    EXPECT_EQ(from(alice, "%%END"), 0);
+    EXPECT_EQ(win.messages.back(), 308);
+}
+
+TEST_F(Chat, StrangersAndUnknownControlTextsAreIgnored) {
+    QeObj *stranger = avatar(650, "eve", false);
+    EXPECT_EQ(from(stranger, "%%REQ"), 0);
+    talkingWithAlice();
+    EXPECT_EQ(from(alice, "%%FOO"), 0);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(win.messages.empty());
+    EXPECT_TRUE(pending().empty());
+    EXPECT_EQ(win.asked, 0);
+    // An unknown sender id is an error.
+    uint8_t b[DIRI_MAX_PACKET];
+    diriPackHeader(b, sizeof b, 0, 9, 77);
+    diriPackApplHeader(b, sizeof b, 500);
+    const int n = diriPackPrivateChat(b, sizeof b, 999, "%%REQ");
+    EXPECT_EQ(diriUpcallPrivateChat(b, n), -1);
+    EXPECT_EQ(diriUpcallPrivateChat(b, 20), -1) << "a cut packet";
+}
+
+TEST_F(Chat, RequestingAChatChecksTheNameAndAnswersAPendingRequest) {
+    EXPECT_EQ(qeUFrequestPrivateChat(601, "bob"), -1);
+    EXPECT_EQ(qeUFrequestPrivateChat(999, "alice"), -1);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(qeUFrequestPrivateChat(601, "alice"), 0);
+    EXPECT_EQ(sent(1), (Texts{"601:%%REQ"}));
+    EXPECT_EQ(w.instance.chatPartner->id, 601);
+    EXPECT_STREQ(w.instance.chatPartner->name, "alice");
+    ASSERT_EQ(qeUFaddChatRequest(602, "bob", "hi"), 0);
+    EXPECT_EQ(qeUFrequestPrivateChat(602, "bob"), 0);
+    EXPECT_EQ(sent(1), (Texts{"602:%%ACCEPT"}));
+    EXPECT_TRUE(pending().empty()) << "the request was answered";
+}
+
+TEST_F(Chat, TextToAPartnerThatIsNoLongerSharedShowsMessage307) {
+    talkingWithAlice();
+    w.instance.chatPartner->flag = 1;
+    EXPECT_EQ(qeUFsendPrivateChatText("hello"), 0);
+    EXPECT_EQ(sent(1), (Texts{"601:hello"}));
+    EXPECT_EQ(w.instance.chatPartner->flag, 0);
+    qeRemoveActiveObj(alice);
+    EXPECT_EQ(qeUFsendPrivateChatText("anyone?"), 0);
+    EXPECT_EQ(win.messages, (std::vector<int>{307}));
+    EXPECT_EQ(qeUFsendPrivateChatText("%%END"), 0);
+    EXPECT_EQ(win.messages, (std::vector<int>{307})) << "a control text shows nothing";
+    EXPECT_TRUE(sent().empty());
+    qeUFclearChatObjInfo(w.instance.chatPartner);
+    EXPECT_EQ(qeUFsendPrivateChatText("x"), -1) << "no partner object";
+}
+
+TEST_F(Chat, TheSharedObjectTableGrowsByTenAndLeavesThePersonOut) {
+    qeAddActiveObj(person);
+    for (QeId id = 700; id < 723; ++id)
+        avatar(id, "crowd");
+    int count = -1;
+    QeObj **table = diriGetActiveObjTable(&count);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(count, 25);
+    EXPECT_EQ(w.instance.activeObjTableRoom, 30);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(table[i], person);
+    qeSetFlagById(QE_FLAG_ERROR);
+    EXPECT_EQ(diriGetActiveObjTable(nullptr), nullptr);
+    EXPECT_TRUE(w.logged("diriGetActiveObjTable : pNum = NULL."));
+}
+
+TEST_F(Chat, TheSharedRootIsTheNamedTopObjectWithAnId) {
+    QeObj *child = nullptr;
+    ASSERT_EQ(qeNewQeObj(w.world, &child, 1), 0);
+    child->parent = alice;
+    EXPECT_EQ(diriGetSharedRootObj(child), alice);
+    QeObj *unnamed = avatar(603, nullptr);
+    EXPECT_EQ(diriGetSharedRootObj(unnamed), nullptr);
+    QeObj *noId = avatar(0, "plain", false);
+    EXPECT_EQ(diriGetSharedRootObj(noId), nullptr);
+    QeObj *negative = avatar(-5, "minus");
+    EXPECT_EQ(diriGetSharedRootObj(negative), nullptr);
+    EXPECT_EQ(diriGetSharedRootObj(nullptr), nullptr);
+    child->parent = nullptr;
+    qeDeleteQeObj(child);
+}
+
+} // namespace
