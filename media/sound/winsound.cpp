@@ -6,6 +6,8 @@
 #include "qedsound.h"
 #include "qeftime.h"
 #include "qewwwurl.h"
+#include "snd3d.h"
+#include "soundobj.h"
 #include "soundseam.h"
 #include "timesensor.h"
 #include "tzsound.h"
@@ -15,7 +17,6 @@
 #include "tzsoundreader.h"
 #include "tzsoundsources.h"
 #include "urlhash.h"
-#include "winsoundworld.h"
 #include "worldsvc.h"
 
 #include <atomic>
@@ -24,10 +25,6 @@ namespace {
 
 enum {
     STREAM_MS = 1000, // the buffer of a wave stream
-    MEDIA_WAVE = 1,   // media types of a 3-D sound source
-    MEDIA_AVI = 2,
-    MEDIA_MOD = 3,
-    MEDIA_STREAM = 5,
 };
 
 std::atomic<int> soundOn{1};   // 0: qeWinSoundStart makes nothing
@@ -71,14 +68,14 @@ TzSound *makeSource(const Qe3dSoundSource *src, const char *file) {
     TzSound *sound = nullptr;
     int ready = 0;
     switch (src->mediaType) {
-    case MEDIA_WAVE:
-    case MEDIA_AVI:
+    case QE_SOUND_MEDIA_WAVE:
+    case QE_SOUND_MEDIA_AVI:
         if ((sound = kinds.newWaveFile())) ready = sound->lockedLoad(file);
         break;
-    case MEDIA_MOD:
+    case QE_SOUND_MEDIA_MOD:
         if ((sound = kinds.newModFile())) ready = sound->lockedLoad(file);
         break;
-    case MEDIA_STREAM: {
+    case QE_SOUND_MEDIA_STREAM: {
         TzWaveFormat format;
         format.fromWaveFormatEx(outputFormat);
         if ((sound = kinds.newWaveStream())) ready = sound->lockedOpen(format, STREAM_MS);
@@ -111,7 +108,7 @@ int qeWinSoundInit() {
 }
 
 int qeWinSoundTerm() {
-    qeWinSoundSetWorld(nullptr);
+    qeSoundDetachWorld();
     table().deleteAll();
     // Every list is empty now and its timer stopped; no timer thread outlives the engine.
     qeTimeKillAll();
@@ -124,11 +121,13 @@ void qeWinSoundRegister() {
     QeSoundSeam seam{};
     seam.getLoadSound = qeWinSoundLoadSoundSwitch;
     seam.preloadSound = registeredPreload;
+    qeFill3dSoundSeam(&seam);
+    qeFillSoundObjSeam(&seam);
     qeSetSoundSeam(&seam);
     qeRegisterSoundSources();
     qeRegisterModPlayer();
     QeWorldServices world{};
-    world.soundSetWorld = qeWinSoundSetWorld;
+    world.soundSetWorld = qeSoundSetWorld;
     qeSetWorldServices(&world);
 }
 
@@ -172,7 +171,7 @@ int qeWinSoundStart(Qe3dSoundSource *src) {
     if (!src) return -1;
     if (!soundOn) return 0;
     const char *file = nullptr;
-    if (src->mediaType != MEDIA_STREAM && !(file = qeGetLocalFile(src->url))) return -1;
+    if (src->mediaType != QE_SOUND_MEDIA_STREAM && !(file = qeGetLocalFile(src->url))) return -1;
     const int offset = startOffsetMs(src);
     TzSound *sound = makeSource(src, file);
     if (!sound) return -1;
