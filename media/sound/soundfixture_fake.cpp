@@ -92,6 +92,16 @@ std::string toneS16(int n, double hz, int rate, int amplitude) {
     return s;
 }
 
+// Writes the trailer after the packets written well, closes the file and
+// frees the muxer and the packet: whether all went well.
+static bool finishAvi(AVFormatContext *oc, AVPacket *pkt, bool ok) {
+    av_packet_free(&pkt);
+    if (ok) ok = av_write_trailer(oc) >= 0;
+    if (oc->pb) avio_closep(&oc->pb);
+    avformat_free_context(oc);
+    return ok;
+}
+
 bool writeAvi(const std::string &path, int videoStreams, int audioAfter, int channels, int rate,
               int bits, const std::string &pcm) {
     AVFormatContext *oc = nullptr;
@@ -146,11 +156,7 @@ bool writeAvi(const std::string &path, int videoStreams, int audioAfter, int cha
             ok = av_interleaved_write_frame(oc, pkt) >= 0;
         }
     }
-    av_packet_free(&pkt);
-    if (ok) ok = av_write_trailer(oc) >= 0;
-    if (oc->pb) avio_closep(&oc->pb);
-    avformat_free_context(oc);
-    return ok;
+    return finishAvi(oc, pkt, ok);
 }
 
 bool writeColourAvi(const std::string &path, int fps, const std::vector<AviColour> &frames,
@@ -187,10 +193,7 @@ bool writeColourAvi(const std::string &path, int fps, const std::vector<AviColou
         pkt->flags |= AV_PKT_FLAG_KEY;
         ok = av_interleaved_write_frame(oc, pkt) >= 0;
     }
-    av_packet_free(&pkt);
-    if (ok) ok = av_write_trailer(oc) >= 0;
-    if (oc->pb) avio_closep(&oc->pb);
-    avformat_free_context(oc);
+    ok = finishAvi(oc, pkt, ok);
     if (ok && bytes) std::filesystem::resize_file(path, bytes);
     return ok;
 }
