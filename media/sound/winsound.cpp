@@ -20,6 +20,7 @@
 #include "worldsvc.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -57,9 +58,10 @@ int startOffsetMs(const Qe3dSoundSource *src) {
     double now = 0;
     qeGetCurrentFtime(&stamp);
     qeGFtimeToDouble(&now, &stamp);
-    const int elapsed = static_cast<int>(now - src->startTime);
-    if (src->soundLength == 0 || elapsed <= 0) return 0;
-    return elapsed % src->soundLength * 1000;
+    // In double: a start time far in the past must not overflow an int.
+    const double elapsed = now - src->startTime;
+    if (src->soundLength <= 0 || !(elapsed >= 1)) return 0;
+    return static_cast<int>(std::fmod(std::floor(elapsed), src->soundLength)) * 1000;
 }
 
 // An empty source of the media type, made and loaded (or opened); null on failure.

@@ -27,7 +27,8 @@ constexpr float kUnknown = -1.0f;
 // isActive starts TRUE, so the first tick of a movie not yet active sends
 // FALSE and pauses the movie that started with its shape.
 constexpr QeSFBool kActive = 1;
-constexpr double kRate = 4.0; // frames a second at speed 1.0
+constexpr double kRate = 4.0;   // frames a second at speed 1.0
+constexpr double kNever = 1e12; // seconds beyond which a movie is taken to run for ever
 
 enum { ENDED = 2 }; // play state after the last frame of a movie that does not loop
 
@@ -68,8 +69,9 @@ float durationOf(const QeMwMovieTexture *node) {
     const QeTextureMovie *movie = node->movie;
     const double speed = std::fabs(double(node->speed));
     if (!movie || movie->frameCount <= 0 || speed == 0) return kUnknown;
+    // A speed so small that the movie would outlast any clock never ends.
     const double seconds = std::trunc(movie->frameCount / kRate / speed);
-    return std::isfinite(seconds) ? static_cast<float>(seconds) : kUnknown;
+    return seconds < kNever ? static_cast<float>(seconds) : kUnknown;
 }
 
 // The frame a movie started at startTime has reached now: wrapped when it

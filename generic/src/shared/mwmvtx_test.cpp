@@ -268,13 +268,14 @@ TEST_F(MovieTicks, LengthAndTheFrameAStartTimeReaches) {
         float duration;
         int frame;
     } cases[] = {
-        {1.0f, 1, 88, 10, 8},  // 2 s in at 4 frames a second
-        {1.0f, 1, 75, 10, 20}, // 60 frames wrap to 20
-        {1.0f, 0, 75, 10, 39}, // held at the last frame
-        {0.1f, 1, 80, 99, 4},  // slow: 10 s give 4 frames; 0.1 as a float lasts 99.99 s
-        {0.1f, 0, 95, 99, 0},  // not yet started
-        {-2.0f, 1, 89, 5, 8},  // backwards lasts as long
-        {0.0f, 1, 80, -1, 0},  // standing still
+        {1.0f, 1, 88, 10, 8},   // 2 s in at 4 frames a second
+        {1.0f, 1, 75, 10, 20},  // 60 frames wrap to 20
+        {1.0f, 0, 75, 10, 39},  // held at the last frame
+        {0.1f, 1, 80, 99, 4},   // slow: 10 s give 4 frames; 0.1 as a float lasts 99.99 s
+        {0.1f, 0, 95, 99, 0},   // not yet started
+        {-2.0f, 1, 89, 5, 8},   // backwards lasts as long
+        {0.0f, 1, 80, -1, 0},   // standing still
+        {1e-30f, 1, 80, -1, 0}, // as good as still
         {0.0f, 0, -1e300, -1, 0}, {4.0f, 0, -1e300, 2, 39},
     };
     for (const auto &c : cases) {
