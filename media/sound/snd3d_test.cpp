@@ -15,6 +15,8 @@
 #include "urlhash.h"
 #include "vrml.h"
 #include "winsound.h"
+#include "world.h"
+#include "worldsvc.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +284,28 @@ TEST_F(SoundWorld, AnotherWorldStopsTheSoundsAndListsItsOwn) {
     EXPECT_EQ(kinds.live, 0);
     EXPECT_EQ(qeSF3dSoundListedCount(), 0);
     qeSoundSetWorld(&w.world);
+    qeSFdeleteQe3dSoundSource(a);
+}
+
+// A world going stops its own sounds only: another world's play on.
+TEST_F(SoundWorld, AWorldGoingStopsOnlyItsOwnSounds) {
+    QeWorldServices services{};
+    services.soundSetWorld = qeSoundSetWorld;
+    qeSetWorldServices(&services);
+    Qe3dSoundSource *a = sound(1);
+    tick();
+    ASSERT_GE(a->channel, 0);
+    QeWorld *other = qeNewWorld("other.wrl");
+    ASSERT_NE(other, nullptr);
+    qeDeleteWorld(other);
+    EXPECT_EQ(qeSF3dSoundGetWorld(), &w.world);
+    EXPECT_GE(a->channel, 0);
+    QeWorld *next = qeNewWorld("next.wrl");
+    qeSoundSetWorld(next);
+    qeDeleteWorld(next);
+    EXPECT_EQ(qeSF3dSoundGetWorld(), nullptr);
+    EXPECT_EQ(a->channel, -1);
+    qeSetWorldServices(nullptr);
     qeSFdeleteQe3dSoundSource(a);
 }
 
