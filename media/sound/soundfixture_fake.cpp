@@ -92,6 +92,16 @@ std::string toneS16(int n, double hz, int rate, int amplitude) {
     return s;
 }
 
+// Writes the trailer after the packets written well, closes the file and
+// frees the muxer and the packet: whether all went well.
+static bool finishAvi(AVFormatContext *oc, AVPacket *pkt, bool ok) {
+    av_packet_free(&pkt);
+    if (ok) ok = av_write_trailer(oc) >= 0;
+    if (oc->pb) avio_closep(&oc->pb);
+    avformat_free_context(oc);
+    return ok;
+}
+
 bool writeAvi(const std::string &path, int videoStreams, int audioAfter, int channels, int rate,
               int bits, const std::string &pcm) {
     AVFormatContext *oc = nullptr;
@@ -146,10 +156,45 @@ bool writeAvi(const std::string &path, int videoStreams, int audioAfter, int cha
             ok = av_interleaved_write_frame(oc, pkt) >= 0;
         }
     }
-    av_packet_free(&pkt);
-    if (ok) ok = av_write_trailer(oc) >= 0;
-    if (oc->pb) avio_closep(&oc->pb);
-    avformat_free_context(oc);
+    return finishAvi(oc, pkt, ok);
+}
+
+bool writeColourAvi(const std::string &path, int fps, const std::vector<AviColour> &frames,
+                    int width, int height, size_t bytes) {
+    AVFormatContext *oc = nullptr;
+    if (avformat_alloc_output_context2(&oc, nullptr, "avi", path.c_str()) < 0) return false;
+    AVStream *st = avformat_new_stream(oc, nullptr);
+    AVCodecParameters *par = st->codecpar;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = AV_CODEC_ID_RAWVIDEO;
+    par->width = width;
+    par->height = height;
+    par->format = AV_PIX_FMT_BGR24;
+    par->bits_per_coded_sample = 24;
+    st->time_base = AVRational{1, fps};
+    bool ok = avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+              avformat_write_header(oc, nullptr) >= 0;
+    AVPacket *pkt = av_packet_alloc();
+    const int rowBytes = (width * 3 + 3) / 4 * 4; // AVI rows are padded to 4 bytes
+    for (size_t i = 0; ok && i < frames.size(); ++i) {
+        av_new_packet(pkt, rowBytes * height);
+        std::memset(pkt->data, 0, pkt->size);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t *p = pkt->data + y * rowBytes + x * 3;
+                p[0] = frames[i].b;
+                p[1] = frames[i].g;
+                p[2] = frames[i].r;
+            }
+        pkt->stream_index = 0;
+        pkt->pts = pkt->dts = int64_t(i);
+        pkt->duration = 1;
+        av_packet_rescale_ts(pkt, AVRational{1, fps}, st->time_base);
+        pkt->flags |= AV_PKT_FLAG_KEY;
+        ok = av_interleaved_write_frame(oc, pkt) >= 0;
+    }
+    ok = finishAvi(oc, pkt, ok);
+    if (ok && bytes) std::filesystem::resize_file(path, bytes);
     return ok;
 }
 

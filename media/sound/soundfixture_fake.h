@@ -35,6 +35,15 @@ std::string toneS16(int n, double hz, int rate, int amplitude = 12000);
 bool writeAvi(const std::string &path, int videoStreams, int audioAfter, int channels, int rate,
               int bits, const std::string &pcm);
 
+// An AVI file of one raw video stream at fps frames a second, each frame of
+// width x height filled with one colour (R, G, B); bytes (when not 0) cuts
+// the file to that many bytes. False when it cannot be made.
+struct AviColour {
+    uint8_t r, g, b;
+};
+bool writeColourAvi(const std::string &path, int fps, const std::vector<AviColour> &frames,
+                    int width, int height, size_t bytes = 0);
+
 // Sets an environment variable (null: unsets it) for a scope.
 struct ScopedEnv {
     ScopedEnv(const char *name, const char *value);

@@ -1,6 +1,8 @@
 // tzsound_fake.cpp: the recording sound source.
 #include "tzsound_fake.h"
 
+#include "soundseam.h"
+
 #include "tzsoundkinds.h"
 #include "tzsoundmutex.h"
 
@@ -33,6 +35,7 @@ FakeSound::~FakeSound() {
 void FakeSound::note(const std::string &call) {
     std::lock_guard<std::mutex> hold(owner->logLock);
     if (!TzSoundMutex::isHeld()) owner->lockHeldInCall = false;
+    if (qeSoundLockHeld()) owner->soundLockHeldInCall = true;
     owner->log.push_back(std::string(kind) + ":" + call);
 }
 

@@ -57,5 +57,6 @@ struct FakeSoundKinds {
     std::atomic<int> made{0};     // sources made
     std::atomic<int> live{0};     // sources not yet destroyed
     bool lockHeldInCall = true;   // every operation ran under the engine lock
+    bool soundLockHeldInCall = false; // an operation ran under the sound system's lock
     int modInits = 0, modTerms = 0;
 };

@@ -6,6 +6,8 @@
 #include "qedsound.h"
 #include "qeftime.h"
 #include "qewwwurl.h"
+#include "snd3d.h"
+#include "soundobj.h"
 #include "soundseam.h"
 #include "timesensor.h"
 #include "tzsound.h"
@@ -15,19 +17,15 @@
 #include "tzsoundreader.h"
 #include "tzsoundsources.h"
 #include "urlhash.h"
-#include "winsoundworld.h"
 #include "worldsvc.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 
 enum {
     STREAM_MS = 1000, // the buffer of a wave stream
-    MEDIA_WAVE = 1,   // media types of a 3-D sound source
-    MEDIA_AVI = 2,
-    MEDIA_MOD = 3,
-    MEDIA_STREAM = 5,
 };
 
 std::atomic<int> soundOn{1};   // 0: qeWinSoundStart makes nothing
@@ -60,9 +58,10 @@ int startOffsetMs(const Qe3dSoundSource *src) {
     double now = 0;
     qeGetCurrentFtime(&stamp);
     qeGFtimeToDouble(&now, &stamp);
-    const int elapsed = static_cast<int>(now - src->startTime);
-    if (src->soundLength == 0 || elapsed <= 0) return 0;
-    return elapsed % src->soundLength * 1000;
+    // In double: a start time far in the past must not overflow an int.
+    const double elapsed = now - src->startTime;
+    if (src->soundLength <= 0 || !(elapsed >= 1)) return 0;
+    return static_cast<int>(std::fmod(std::floor(elapsed), src->soundLength)) * 1000;
 }
 
 // An empty source of the media type, made and loaded (or opened); null on failure.
@@ -71,14 +70,14 @@ TzSound *makeSource(const Qe3dSoundSource *src, const char *file) {
     TzSound *sound = nullptr;
     int ready = 0;
     switch (src->mediaType) {
-    case MEDIA_WAVE:
-    case MEDIA_AVI:
+    case QE_SOUND_MEDIA_WAVE:
+    case QE_SOUND_MEDIA_AVI:
         if ((sound = kinds.newWaveFile())) ready = sound->lockedLoad(file);
         break;
-    case MEDIA_MOD:
+    case QE_SOUND_MEDIA_MOD:
         if ((sound = kinds.newModFile())) ready = sound->lockedLoad(file);
         break;
-    case MEDIA_STREAM: {
+    case QE_SOUND_MEDIA_STREAM: {
         TzWaveFormat format;
         format.fromWaveFormatEx(outputFormat);
         if ((sound = kinds.newWaveStream())) ready = sound->lockedOpen(format, STREAM_MS);
@@ -111,7 +110,7 @@ int qeWinSoundInit() {
 }
 
 int qeWinSoundTerm() {
-    qeWinSoundSetWorld(nullptr);
+    qeSoundDetachWorld();
     table().deleteAll();
     // Every list is empty now and its timer stopped; no timer thread outlives the engine.
     qeTimeKillAll();
@@ -124,11 +123,13 @@ void qeWinSoundRegister() {
     QeSoundSeam seam{};
     seam.getLoadSound = qeWinSoundLoadSoundSwitch;
     seam.preloadSound = registeredPreload;
+    qeFill3dSoundSeam(&seam);
+    qeFillSoundObjSeam(&seam);
     qeSetSoundSeam(&seam);
     qeRegisterSoundSources();
     qeRegisterModPlayer();
     QeWorldServices world{};
-    world.soundSetWorld = qeWinSoundSetWorld;
+    world.soundSetWorld = qeSoundSetWorld;
     qeSetWorldServices(&world);
 }
 
@@ -172,7 +173,7 @@ int qeWinSoundStart(Qe3dSoundSource *src) {
     if (!src) return -1;
     if (!soundOn) return 0;
     const char *file = nullptr;
-    if (src->mediaType != MEDIA_STREAM && !(file = qeGetLocalFile(src->url))) return -1;
+    if (src->mediaType != QE_SOUND_MEDIA_STREAM && !(file = qeGetLocalFile(src->url))) return -1;
     const int offset = startOffsetMs(src);
     TzSound *sound = makeSource(src, file);
     if (!sound) return -1;

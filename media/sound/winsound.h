@@ -24,9 +24,10 @@ int qeWinSoundInit();
 // Deletes every channel, ends the MOD player, gives back the device; 0.
 int qeWinSoundTerm();
 // Registers the engine with the scene model's sound services (the load
-// switch and preloading; soundseam.h), its own sources as the kinds of sound
-// it makes (tzsoundsources.h), the MOD player (modplay.h), and the world of sound (winsoundworld.h) with
-// the world's teardown. Harmless to repeat.
+// switch, preloading, the 3-D sound sources and the sound objects by name;
+// soundseam.h), its own sources as the kinds of sound it makes
+// (tzsoundsources.h), the MOD player (modplay.h), and the world of sound
+// (soundobj.h) with the world's teardown. Harmless to repeat.
 void qeWinSoundRegister();
 
 // ---- switches and the output format ----

@@ -127,6 +127,20 @@ TEST_F(Interface, StartSetsUpTheSourceFromItsOffsetUnderTheLock) {
     s.soundLength = 0;
     ASSERT_EQ(qeWinSoundStart(&s), 0);
     EXPECT_TRUE(logged("wave:setPosition(0)"));
+    // A start time far in the past still gives a place within the sound.
+    qeWinSoundStop(&s);
+    kinds.log.clear();
+    s.soundLength = 10;
+    s.startTime = -1e300;
+    ASSERT_EQ(qeWinSoundStart(&s), 0);
+    const auto position =
+        std::find_if(kinds.log.begin(), kinds.log.end(),
+                     [](const std::string &l) { return l.rfind("wave:setPosition(", 0) == 0; });
+    ASSERT_NE(position, kinds.log.end());
+    const int ms = std::stoi(position->substr(17));
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 10000);
+    EXPECT_EQ(ms % 1000, 0);
 }
 
 TEST_F(Interface, WhatDoesNotStart) {

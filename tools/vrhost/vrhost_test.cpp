@@ -3,6 +3,7 @@
 #include "diriserver_fake.h"
 #include "httpserver_fake.h"
 #include "modfixture_fake.h"
+#include "soundfixture_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -1593,7 +1594,7 @@ HeardSpan heardSpan(const std::string &file) {
 }
 
 // An AmbientSound of a VRML 1.0 world plays when the world is entered, on
-// either output path: a sound heard once for its length and then silence, a
+// either output path: a sound heard once for its length, a
 // looping one to the end of the run (which ends while it plays, cleanly), and
 // a 44,100 Hz 16-bit stereo file at its own pitch.
 TEST(Vrhost, AWorldsAmbientSoundIsHeardOnEitherPath) {
@@ -1620,7 +1621,8 @@ TEST(Vrhost, AWorldsAmbientSoundIsHeardOnEitherPath) {
                              << "  AmbientSound { filename \"" << c.file
                              << "\" bboxSize 40 40 40 loop " << c.loop << " }\n"
                              << "  Cube {}\n}\n";
-        HostRun r = runHost({"--headless", "--no-java", "--ticks", "80", world},
+        // The sound starts at the first tick: generous ticks leave silence after it.
+        HostRun r = runHost({"--headless", "--no-java", "--ticks", "150", world},
                             {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard,
                              std::string("QE_DSOUND=") + c.path});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -1635,8 +1637,10 @@ TEST(Vrhost, AWorldsAmbientSoundIsHeardOnEitherPath) {
         const double seconds = double(last - first) / 22050;
         EXPECT_NEAR(crossings / 2.0 / seconds, 440.0, 22.0);
         if (c.seconds > 0) {
+            // Heard once: the run's 150 ticks outlast it. Its channel closes
+            // when it has ended, and the device with it, so the file may end
+            // soon after.
             EXPECT_NEAR(seconds, c.seconds, 0.05);
-            EXPECT_GT(left.size() - last, 22050u / 4); // then silence
         } else {
             EXPECT_LT(left.size() - last, 22050u / 20); // to the end
         }
@@ -1668,7 +1672,7 @@ TEST(Vrhost, AWorldsModSongIsHeardWithItsNotes) {
                              << "  PerspectiveCamera { position 0 0 5 }\n"
                              << "  AmbientSound { filename \"tiny.mod\" bboxSize 40 40 40 loop "
                              << loop << " }\n  Cube {}\n}\n";
-        HostRun r = runHost({"--headless", "--no-java", "--ticks", "100", world},
+        HostRun r = runHost({"--headless", "--no-java", "--ticks", "160", world},
                             {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard, "QE_DSOUND=on"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
@@ -1696,9 +1700,10 @@ TEST(Vrhost, AWorldsModSongIsHeardWithItsNotes) {
         const double seconds = double(last - first) / 22050;
         if (std::string(loop) == "FALSE") {
             // The song keeps time by the timer, the disk driver by its own
-            // writes, which fall behind on a busy machine.
+            // writes, which fall behind on a busy machine. Once it has ended
+            // its channel closes, and the device with it: the run's 160 ticks
+            // outlast it, so a song heard again would be heard far longer.
             EXPECT_NEAR(seconds, 1.04, 0.3);
-            EXPECT_GT(left.size() - last, 22050u / 4); // then silence
         } else {
             EXPECT_GT(seconds, 1.3);
             EXPECT_LT(left.size() - last, 22050u / 20); // to the end
@@ -1967,14 +1972,16 @@ TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
     EXPECT_EQ(readAll(file), text);
 }
 
-TEST(VrhostMovies, AStripPlaysOnceToItsLastFrameOrStandsStillAtSpeedZero) {
+// A movie that does not loop and whose start lies long past has ended: it
+// shows its first frame; so does one standing still at speed 0.
+TEST(VrhostMovies, AnEndedStripAndAStillOneShowTheirFirstFrame) {
     WorldFolder dir;
     dir.write("strip.bmp", stripBmp({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
     const struct {
         const char *name;
         const char *fields;
         int brightest; // the component that wins in the middle
-    } cases[] = {{"played", "loop FALSE", 2}, {"speed 0", "loop FALSE speed 0", 0}};
+    } cases[] = {{"ended", "loop FALSE", 0}, {"speed 0", "loop TRUE speed 0", 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string world = dir.write(
@@ -1992,6 +1999,153 @@ TEST(VrhostMovies, AStripPlaysOnceToItsLastFrameOrStandsStillAtSpeedZero) {
         const std::vector<int> m = middleOf(bmp);
         for (int k = 0; k < 3; ++k)
             if (k != c.brightest) EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
+    }
+}
+
+// What the middle of each snapshot shows, in the order taken: 'r' red, 'b'
+// blue, 'w' white, '?' anything else.
+std::string middlesOf(const std::vector<std::string> &bmps) {
+    std::string seen;
+    for (const std::string &bmp : bmps) {
+        const std::vector<int> m = middleOf(bmp);
+        const bool high[3] = {m[0] > 150, m[1] > 150, m[2] > 150};
+        seen += high[0] && high[1] && high[2]     ? 'w'
+                : high[0] && !high[1] && !high[2] ? 'r'
+                : !high[0] && !high[1] && high[2] ? 'b'
+                                                  : '?';
+    }
+    return seen;
+}
+
+// An AVI movie becomes a strip of its frames on the shape: 3 s of red, then 3
+// s of blue, looping. Snapshots every few ticks see red, later blue, later red
+// again, however fast the ticks come; a movie that ended long ago shows its
+// first frame; a truncated one leaves the shape untextured, with a log line.
+TEST(VrhostMovies, AnAviMovieShowsItsFramesInTurn) {
+    WorldFolder dir;
+    const std::vector<AviColour> clip = std::vector<AviColour>(30, AviColour{255, 0, 0});
+    std::vector<AviColour> frames = clip;
+    frames.insert(frames.end(), 30, AviColour{0, 0, 255});
+    ASSERT_TRUE(writeColourAvi(dir.path + "/clip.avi", 10, frames, 32, 24));
+    ASSERT_TRUE(writeColourAvi(dir.path + "/cut.avi", 10, frames, 32, 24, 300));
+    const struct {
+        const char *name;
+        const char *fields;
+        const char *order; // what the snapshots must see, in this order
+        bool untextured;
+        int ticks; // at least 20 ms each: 450 pass more than the 6 s of the movie
+    } cases[] = {
+        {"looping", "url \"clip.avi\" loop TRUE", "rbr", false, 450},
+        {"ended", "url \"clip.avi\" loop FALSE", "r", false, 200},
+        {"truncated", "url \"cut.avi\" loop TRUE", "w", true, 40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string world = dir.write(
+            "movie.wrl",
+            std::string("#VRML V2.0 utf8\n"
+                        "NavigationInfo { headlight TRUE }\n"
+                        "Viewpoint { position 0 0 3 }\n"
+                        "Shape {\n"
+                        "  appearance Appearance { material Material { emissiveColor 1 1 1 }\n"
+                        "    texture MovieTexture { ") +
+                c.fields + " } }\n  geometry Box { size 4 4 4 }\n}\n");
+        std::string input;
+        std::vector<std::string> shots;
+        for (int tick = 20; tick <= c.ticks; tick += 5) {
+            shots.push_back(dir.path + "/shot" + std::to_string(tick) + ".bmp");
+            input += std::to_string(tick) + " snapshot " + shots.back() + "\n";
+        }
+        const std::string script = dir.write("input.txt", input);
+        const HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                                   std::to_string(c.ticks + 5), "--input", script, world});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        const std::string seen = middlesOf(shots);
+        size_t at = 0;
+        for (const char *want = c.order; *want; ++want) {
+            at = seen.find(*want, at);
+            ASSERT_NE(at, std::string::npos) << "no '" << *want << "' in order in " << seen;
+        }
+        if (std::string(c.order) == "r") EXPECT_EQ(seen.find('b'), std::string::npos) << seen;
+        if (c.untextured) {
+            EXPECT_EQ(seen.find_first_not_of('w'), std::string::npos) << seen;
+            EXPECT_TRUE(has(r.out + r.err, "qeAvi2Bmp : '")) << r.out << r.err;
+            EXPECT_TRUE(has(r.out + r.err, "is no movie that can be decoded.")) << r.out << r.err;
+        }
+    }
+}
+
+// ---- 3-D sound heard through the disk driver ----
+
+// The RMS of the left and right channels of what the disk driver wrote
+// (22,050 Hz 8-bit stereo); 0 for a file never written (no sound played).
+std::pair<double, double> heardRms(const std::string &file) {
+    const std::string raw = readAll(file);
+    double left = 0, right = 0;
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2, ++n) {
+        const int l = uint8_t(raw[i]) - 128, r = uint8_t(raw[i + 1]) - 128;
+        left += l * l;
+        right += r * r;
+    }
+    return n ? std::pair{std::sqrt(left / n), std::sqrt(right / n)} : std::pair{0.0, 0.0};
+}
+
+// A looping spatialised Sound (full within 10 units, silent from 20) beside
+// the viewer at the origin is heard on its side only; 30 units ahead it is
+// not heard. An AmbientSound's box that the viewer stands outside is silent.
+TEST(VrhostSound, ASoundIsHeardOnItsSideAndNotFromAfar) {
+    WorldFolder dir;
+    dir.write("tone.wav", toneWave(22050, false, 1000));
+    const std::string sound = "Sound { source AudioClip { url \"tone.wav\" loop TRUE }\n"
+                              "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n";
+    const struct {
+        const char *name;
+        std::string world;
+        int side; // 1 right, -1 left, 0 silent
+    } cases[] = {
+        {"right",
+         "#VRML V2.0 utf8\nViewpoint { position 0 0 0 }\n"
+         "Transform { translation 5 0 0 children [ " +
+             sound + " ] }\n",
+         1},
+        {"left",
+         "#VRML V2.0 utf8\nViewpoint { position 0 0 0 }\n"
+         "Transform { translation -5 0 0 children [ " +
+             sound + " ] }\n",
+         -1},
+        {"far ahead",
+         "#VRML V2.0 utf8\nViewpoint { position 0 0 0 }\n"
+         "Transform { translation 0 0 -30 children [ " +
+             sound + " ] }\n",
+         0},
+        {"outside the box",
+         "#VRML V1.0 ascii\nSeparator {\n"
+         "  PerspectiveCamera { position 0 0 30 }\n"
+         "  AmbientSound { filename \"tone.wav\" bboxSize 4 4 4 loop TRUE }\n"
+         "  Cube {}\n}\n",
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string world = dir.write("sound.wrl", c.world);
+        const std::string heard = dir.path + "/heard.raw";
+        std::filesystem::remove(heard);
+        const HostRun r = runHost({"--headless", "--no-java", "--ticks", "100", world},
+                                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        const auto [left, right] = heardRms(heard);
+        if (c.side == 1) {
+            EXPECT_GT(right, 10);
+            EXPECT_LT(left, right / 10);
+        } else if (c.side == -1) {
+            EXPECT_GT(left, 10);
+            EXPECT_LT(right, left / 10);
+        } else {
+            EXPECT_LT(std::max(left, right), 1.0) << left << " " << right;
+        }
     }
 }
 

@@ -9,12 +9,17 @@ namespace {
 
 std::atomic<QeJpg2BmpFn> jpgConverter{nullptr}; // registered by the media code
 std::atomic<QeGif2BmpFn> gifConverter{nullptr}; // registered by the media code
+std::atomic<QeAvi2BmpFn> aviConverter{nullptr}; // registered by the media code
 
 } // namespace
 
 void qeSetImageConverters(QeJpg2BmpFn jpg, QeGif2BmpFn gif) {
     jpgConverter = jpg;
     gifConverter = gif;
+}
+
+void qeSetMovieConverter(QeAvi2BmpFn avi) {
+    aviConverter = avi;
 }
 
 int qeJpg2Bmp(const char *jpg, const char *bmp, int os2Flag, const QeJpgOptions *options) {
@@ -33,4 +38,13 @@ int qeGif2Bmp(const char *gif, const char *bmp, const char *mask, int *transpare
         return -1;
     }
     return convert(gif, bmp, mask, transparent);
+}
+
+int qeAvi2Bmp(const char *avi, const char *bmp) {
+    QeAvi2BmpFn convert = aviConverter;
+    if (!convert) {
+        qeLogWarning("qeAvi2Bmp : no movie converter for '%s'.", avi ? avi : "");
+        return -1;
+    }
+    return convert(avi, bmp);
 }

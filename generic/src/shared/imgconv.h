@@ -1,6 +1,7 @@
 // imgconv.h: the image converters that turn fetched JPEG and GIF files into
-// BMP files. The media code registers them; until it does, a conversion fails
-// with a warning.
+// BMP files, and AVI movies into movie strips (BMP files of stacked frames).
+// The media code registers them; until it does, a conversion fails with a
+// warning.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,13 @@ typedef int (*QeJpg2BmpFn)(const char *jpg, const char *bmp, int os2Flag,
 // mask name is given, the mask BMP, setting *transparent to 1; 0 or non-zero.
 typedef int (*QeGif2BmpFn)(const char *gif, const char *bmp, const char *mask, int *transparent);
 
+// Writes the movie strip of an AVI file; 0 or non-zero.
+typedef int (*QeAvi2BmpFn)(const char *avi, const char *bmp);
+
 // Registers the converters; a null one leaves that kind unconvertible.
 void qeSetImageConverters(QeJpg2BmpFn jpg, QeGif2BmpFn gif);
+void qeSetMovieConverter(QeAvi2BmpFn avi);
 
 int qeJpg2Bmp(const char *jpg, const char *bmp, int os2Flag, const QeJpgOptions *options);
 int qeGif2Bmp(const char *gif, const char *bmp, const char *mask, int *transparent);
+int qeAvi2Bmp(const char *avi, const char *bmp);

@@ -356,6 +356,10 @@ void qeSetMessageLine(const QeMessageLine *line) {
 
 void qeUFshow3DMessage(const char *text, int kind) { messageLine.show(text ? text : "", kind); }
 
+int qeUFclear3DMessageText(const char *text) {
+    return messageLine.clear(text ? text : "");
+}
+
 int qeGFmessageBoxArgs(int line, const char *file, int style, int number, const QeMsgArg *args,
                        size_t count) {
     int mbStyle = boxStyle(style);

@@ -109,6 +109,8 @@ struct QeMessageLine {
 void qeSetMessageLine(const QeMessageLine *line);
 // Shows a finished text in the message line (kind 0 for a plain message).
 void qeUFshow3DMessage(const char *text, int kind);
+// Clears the message line when it shows text: 0, or -1.
+int qeUFclear3DMessageText(const char *text);
 
 // The box of message number: style 0 asks yes/no, 1 shows OK, 2 asks
 // OK/cancel. Its caption is "Vereze Rerudez Message"; below the text stands

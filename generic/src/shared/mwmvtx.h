@@ -7,7 +7,8 @@
 // Every leaf built under a MovieTexture gets a texture movie of its own
 // (texmovie.h) that names the record; the record names the first of them and
 // that movie's texture part. Field settings (loop, speed, startTime,
-// stopTime, url) are handed on to the movies of its owners' leaves. repeatS
+// stopTime, url) are handed on to the movies of its owners' leaves; loop and
+// the times make the next tick decide afresh whether the movie is active. repeatS
 // and repeatT are no event fields; the eventOuts isActive and
 // duration_changed can be read, not set.
 #pragma once
@@ -31,8 +32,9 @@ struct QeMwMovieTexture {
     QeSFTime stopTime;     // field 124, SFTime; 0
     int32_t repeatS;       // repeat in s; 1
     int32_t repeatT;       // repeat in t; 1
-    QeSFBool isActive;     // eventOut 65, the value last sent; 0
-    float duration;        // eventOut 155 (SFFloat), seconds; -1 while unknown
+    QeSFBool isActive;     // eventOut 65, the value last sent; 1
+    float duration;        // eventOut 155 (SFFloat): frames / 4 / |speed| in whole seconds;
+                           // -1 while unknown or at speed 0
     int32_t state;         // play state: 0 inactive, 1 active, 2 ended; 0
     QeUrlHash *baseEntry;  // entry the relative URLs resolve against; null; not owned
     QeTextureMovie *movie; // the first texture movie made for it, its leaf's; null; not copied
@@ -51,6 +53,12 @@ QE_ATTR_DECLARE_OPS(MovieTexture)
 // The record forgets movie when it is its first movie (with that movie's
 // texture part); another movie leaves it as it is.
 void qeGFforgetTextureMovie(QeMwMovieTexture *node, const QeTextureMovie *movie);
+
+// The per-tick work for a world's MovieTexture list: each record's state (0
+// inactive before startTime or from stopTime, 1 active, 2 ended after its
+// length without loop or stop time); a change of activity starts or pauses
+// its movie and sends isActive. The first nonzero result ends the walk; 0.
+int qeSFtickMovieTextures(slist *list);
 
 // What a Sound whose source is the record reads of it (the first URL entry,
 // speed, loop, times, play state): 0. The play state a Sound sets on it.

@@ -7,6 +7,7 @@
 #include "mwaucl.h"
 #include "nodefield.h"
 #include "qetexture.h"
+#include "runworld_fake.h"
 #include "soundseam.h"
 #include "texmovie.h"
 #include "vrml.h"
@@ -52,6 +53,7 @@ TEST_F(MovieTextures, StartValues) {
     EXPECT_EQ(node->repeatS, 1);
     EXPECT_EQ(node->repeatT, 1);
     EXPECT_FLOAT_EQ(node->duration, -1.0f);
+    EXPECT_EQ(node->isActive, 1);
     EXPECT_EQ(owner->attrNodes[QE_SLOT_MOVIE_TEXTURE], &node->base.node);
 }
 
@@ -93,7 +95,7 @@ TEST_F(MovieTextures, FieldsThroughTheTableReachTheLeafMovies) {
     EXPECT_EQ(set(qeGEfieldIsActive, qeGEsfBool, &active), -1);
     EXPECT_EQ(w.fe.lastLog(), "qeGFsetMovieTextureField : invalid field kind. 'isActive'");
     EXPECT_EQ(set(qeGEfieldDuration_changed, qeGEsfFloat, &seconds), -1);
-    EXPECT_EQ(node->isActive, 0);
+    EXPECT_EQ(node->isActive, 1);
     EXPECT_FLOAT_EQ(node->duration, -1.0f);
     QeSFBool repeat = 0;
     EXPECT_EQ(set(qeGEfieldRepeatS, qeGEsfBool, &repeat), -1);
@@ -103,8 +105,9 @@ TEST_F(MovieTextures, FieldsThroughTheTableReachTheLeafMovies) {
     EXPECT_FLOAT_EQ(node->speed, 2.5f);
 }
 
-// A new first URL becomes the leaves' picture and sets the movie up again on
-// each owner; the same first URL changes neither.
+// A new first URL becomes the leaves' picture, rebuilds each owner's
+// rendering but a Sound's and sets the movie up again; the same first URL
+// changes neither.
 TEST_F(MovieTextures, ANewFirstUrlSetsTheMovieUpAgain) {
     showOnLeaf();
     auto setUrls = [&](std::initializer_list<const char *> urls) {
@@ -116,12 +119,19 @@ TEST_F(MovieTextures, ANewFirstUrlSetsTheMovieUpAgain) {
         qeGFclearMFString(&value);
         return status;
     };
+    QeObj *sound = w.shape(qeGEvrmlSound);
+    qeGFattachMovieTextureToShape(sound, node);
     ASSERT_EQ(setUrls({"http://host/a.avi"}), 0);
     EXPECT_EQ(w.seam.count("setObjTextureMovie", owner), 1);
+    EXPECT_EQ(w.seam.count("renderDestructPartInViewer", owner), 1);
+    EXPECT_EQ(w.seam.count("renderConstructPartInViewer", owner), 1);
+    EXPECT_EQ(w.seam.count("renderDestructPartInViewer", sound), 0);
     EXPECT_STREQ(qeGetUrlOfUrlHash(leaf->texture.picture), "http://host/a.avi");
     ASSERT_EQ(setUrls({"http://host/a.avi", "http://host/b.avi"}), 0);
     EXPECT_EQ(setUrls({"http://host/a.avi", "http://host/b.avi"}), 0);
     EXPECT_EQ(w.seam.count("setObjTextureMovie"), 0);
+    EXPECT_EQ(w.seam.count("renderDestructPartInViewer"), 0);
+    qeGFdetachMovieTextureFromShape(sound, node);
     w.fe.instance = nullptr; // no current world: a new URL cannot be entered
     EXPECT_EQ(setUrls({"http://host/c.avi"}), -1);
     EXPECT_EQ(w.fe.lastLog(), "qeSFsetMovieTextureUrl: qeWwwLoadFile( ) failed.");
@@ -177,6 +187,116 @@ TEST_F(MovieTextures, ASoundReadsTheRecord) {
     qeSFsetMovieTexturePlayState(node, QE_CLIP_FINISHED);
     ASSERT_EQ(qeSFreadMovieTextureSound(node, &view), 0);
     EXPECT_EQ(view.playState, QE_CLIP_FINISHED);
+}
+
+// ---- the tick, on the test's clock ----
+
+struct MovieTicks : MovieTextures {
+    FakeClock clock{90'000}; // now is 90 s
+    QeTextureMovie *movie = nullptr;
+    slist list{}; // the world's list as the tick walks it
+
+    MovieTicks() {
+        movie = showOnLeaf();
+        movie->frameCount = 40;
+        movie->object = owner;
+        node->speed = 2.0f;
+        list.data = node;
+    }
+    void at(double seconds) {
+        clock.set(static_cast<uint64_t>(seconds * 1000));
+        ASSERT_EQ(qeSFtickMovieTextures(&list), 0);
+    }
+    void setTime(int fieldId, double seconds) {
+        QeSFTime t = seconds;
+        ASSERT_EQ(set(fieldId, qeGEsfTime, &t), 0);
+    }
+};
+
+// 40 frames at speed 2.0 last 5 s: from startTime 100 the movie plays to 105
+// and then ends; a stop time at 103 ends it there; looping it plays on.
+TEST_F(MovieTicks, TheStateRuleStartsPausesAndEndsTheMovie) {
+    const struct {
+        const char *name;
+        int loop;
+        double stopTime;
+        struct Step {
+            double now;
+            int state, isActive;
+        } steps[5];
+    } cases[] = {
+        {"once", 0, 0, {{99, 0, 0}, {100, 1, 1}, {104.9, 1, 1}, {105, 2, 0}, {200, 2, 0}}},
+        {"stop at 103", 0, 103, {{99, 0, 0}, {100, 1, 1}, {102.9, 1, 1}, {103, 0, 0}, {104, 0, 0}}},
+        {"looping", 1, 0, {{99, 0, 0}, {100, 1, 1}, {105, 1, 1}, {300, 1, 1}, {1000, 1, 1}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        node->isActive = 1; // as a new record
+        QeSFBool loop = c.loop;
+        ASSERT_EQ(set(qeGEfieldLoop, qeGEsfBool, &loop), 0);
+        setTime(qeGEfieldStartTime, 100);
+        setTime(qeGEfieldStopTime, c.stopTime);
+        for (const auto &step : c.steps) {
+            SCOPED_TRACE(step.now);
+            at(step.now);
+            EXPECT_EQ(node->state, step.state);
+            EXPECT_EQ(node->isActive, step.isActive);
+            EXPECT_EQ(movie->paused, step.isActive ? 0 : 1);
+        }
+        EXPECT_FLOAT_EQ(node->duration, 5.0f);
+    }
+    // A setting makes the next tick decide afresh: the ended movie loops now.
+    QeSFBool loop = 1;
+    node->state = 2;
+    ASSERT_EQ(set(qeGEfieldLoop, qeGEsfBool, &loop), 0);
+    EXPECT_EQ(node->state, 0);
+    at(500);
+    EXPECT_EQ(node->isActive, 1);
+}
+
+// The length follows the speed at attaching and on every new speed; speed 0
+// never ends. A new start time shows the frame reached by then.
+TEST_F(MovieTicks, LengthAndTheFrameAStartTimeReaches) {
+    QeObj *other = w.shape(qeGEvrmlBox);
+    FakeAttrWorld::addLeaf(other, QE_LEAF_FACE);
+    ASSERT_EQ(qeGFattachMovieTextureToShape(other, node), 0);
+    EXPECT_FLOAT_EQ(node->duration, 5.0f);
+    const struct {
+        float speed;
+        int loop;
+        double startTime; // now is 90
+        float duration;
+        int frame;
+    } cases[] = {
+        {1.0f, 1, 88, 10, 8},   // 2 s in at 4 frames a second
+        {1.0f, 1, 75, 10, 20},  // 60 frames wrap to 20
+        {1.0f, 0, 75, 10, 39},  // held at the last frame
+        {0.1f, 1, 80, 99, 4},   // slow: 10 s give 4 frames; 0.1 as a float lasts 99.99 s
+        {0.1f, 0, 95, 99, 0},   // not yet started
+        {-2.0f, 1, 89, 5, 8},   // backwards lasts as long
+        {0.0f, 1, 80, -1, 0},   // standing still
+        {1e-30f, 1, 80, -1, 0}, // as good as still
+        {0.0f, 0, -1e300, -1, 0}, {4.0f, 0, -1e300, 2, 39},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.speed);
+        SCOPED_TRACE(c.startTime);
+        float speed = c.speed;
+        QeSFBool loop = c.loop;
+        ASSERT_EQ(set(qeGEfieldSpeed, qeGEsfFloat, &speed), 0);
+        EXPECT_FLOAT_EQ(node->duration, c.duration);
+        EXPECT_FLOAT_EQ(movie->speed, c.speed);
+        ASSERT_EQ(set(qeGEfieldLoop, qeGEsfBool, &loop), 0);
+        setTime(qeGEfieldStartTime, c.startTime);
+        EXPECT_EQ(qeGet3DMovieFrame(owner), c.frame);
+    }
+    // A movie at speed 0 that does not loop never ends.
+    float still = 0;
+    ASSERT_EQ(set(qeGEfieldSpeed, qeGEsfFloat, &still), 0);
+    setTime(qeGEfieldStartTime, 10);
+    at(1e6);
+    EXPECT_EQ(node->state, 1);
+    qeGFdetachMovieTextureFromShape(other, node);
 }
 
 } // namespace

@@ -235,7 +235,8 @@ int convertGif(const char *source, const std::string &bmp) {
     return status;
 }
 
-// Converts a JPEG or GIF into a BMP named into *bmp: 0 or -1. The source goes
+// Converts a JPEG or GIF into a BMP, an AVI into a movie strip, named into
+// *bmp: 0 or -1. The source goes
 // when the caller handed it over (delete flag 1) or the system made it.
 int convertImage(int deleteFlag, const char *source, int kind, std::string *bmp) {
     if (!qeMakeFilenameFromMime(deleteFlag, source, bmp, QE_MIME_BMP) || !nonEmptyFile(source)) {
@@ -243,7 +244,9 @@ int convertImage(int deleteFlag, const char *source, int kind, std::string *bmp)
         return -1;
     }
     qeMarkMadeFile(bmp->c_str());
-    int status = kind == QE_MIME_JPEG ? convertJpeg(source, *bmp) : convertGif(source, *bmp);
+    int status = kind == QE_MIME_JPEG  ? convertJpeg(source, *bmp)
+                 : kind == QE_MIME_AVI ? qeAvi2Bmp(source, bmp->c_str())
+                                       : convertGif(source, *bmp);
     if (deleteFlag == 1)
         qeRemoveOwnedFile(source);
     else
@@ -255,8 +258,9 @@ int convertImage(int deleteFlag, const char *source, int kind, std::string *bmp)
     return 0;
 }
 
+// The kinds that become BMP files; a movie becomes a strip of its frames.
 bool isImage(int kind) {
-    return kind == QE_MIME_JPEG || kind == QE_MIME_GIF;
+    return kind == QE_MIME_JPEG || kind == QE_MIME_GIF || kind == QE_MIME_AVI;
 }
 
 // The prepared name of file into *prepared: 0 or -1.

@@ -6,7 +6,14 @@
 #include "pref.h"
 #include "qealloc.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace {
+
+std::recursive_mutex soundLock;             // see qeLockSound
+std::atomic<QeWorld *> soundWorld{nullptr}; // see qeGetSoundWorld
+thread_local int holds = 0;                 // times this thread holds soundLock
 
 // Channel 0 would name another sound's channel.
 Qe3dSoundSource *plainSource() {
@@ -69,6 +76,28 @@ QeSoundSeam current = defaults;
     X(ambientSoundStop)
 
 } // namespace
+
+void qeLockSound() {
+    soundLock.lock();
+    ++holds;
+}
+
+void qeUnlockSound() {
+    --holds;
+    soundLock.unlock();
+}
+
+int qeSoundLockHeld() {
+    return holds > 0 ? 1 : 0;
+}
+
+QeWorld *qeGetSoundWorld() {
+    return soundWorld;
+}
+
+void qeNoteSoundWorld(QeWorld *world) {
+    soundWorld = world;
+}
 
 void qeSetSoundSeam(const QeSoundSeam *seam) {
     current = defaults;

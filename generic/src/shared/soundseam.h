@@ -18,6 +18,7 @@
 struct QeMwMovieTexture;
 struct QeObj;
 struct QeUrlHash;
+struct QeWorld;
 
 // The fields a Sound node and its 3-D sound source share, in this order in
 // both records, so that one table serves setting, copying and mirroring them.
@@ -42,8 +43,17 @@ enum QeSoundPlayState : int32_t {
     QE_SOUND_DISABLED = 4, // switched off for good
 };
 
-// Kind of a source that a VRML 2.0 Sound node drives.
-enum { QE_SOUND_KIND_VRML2 = 3 };
+// Kinds of source: a VRML 1.0 sound bounded by its object's box, a VRML 1.0
+// ambient sound, a VRML 2.0 Sound node.
+enum { QE_SOUND_KIND_BOUNDED = 1, QE_SOUND_KIND_AMBIENT = 2, QE_SOUND_KIND_VRML2 = 3 };
+
+// Media types of a source's sound.
+enum {
+    QE_SOUND_MEDIA_WAVE = 1,
+    QE_SOUND_MEDIA_AVI = 2,
+    QE_SOUND_MEDIA_MOD = 3,
+    QE_SOUND_MEDIA_STREAM = 5, // data handed in through the system's own URL scheme
+};
 
 // One 3-D sound source: what the sound system needs to play one sound.
 struct Qe3dSoundSource {
@@ -64,6 +74,10 @@ struct Qe3dSoundSource {
     float gain;            // loudness the sound plays at, 0-1, computed each tick
     float pan;             // -1 left .. 1 right, computed each tick
     int32_t channel;       // the sound's index in the sound engine's table; -1 none
+    float range;           // bounded sound: distance at which it fades to nothing
+    double playStart;      // startTime when the sound last started, seconds
+    float sortKey;         // priority x 10,000 + gain, the tick's ranking
+    Qe3dSoundSource *sortedNext; // next in the tick's ranking, not owned
 };
 
 // What a Sound reads of a MovieTexture that is its source.
@@ -94,6 +108,25 @@ struct QeSoundSeam {
     int (*ambientSoundPlay)(const char *name, int repeat);
     // Stops it; 0, or -1 when there is none. [-1]
     int (*ambientSoundStop)(const char *name);
+};
+
+// The one lock over the sound system's lists: the sources it plays and the
+// worlds' sound-object arrays, changed by the loader, task and tick threads.
+// It may be taken again by its holder; it is never held across a call into
+// the sound engine, whose own lock the engine's timer thread takes.
+void qeLockSound();
+void qeUnlockSound();
+// 1 while the calling thread holds the lock.
+int qeSoundLockHeld();
+// The world whose sounds play (null for none): the sound system notes it
+// here, so that a world going can tell whether its sounds play.
+QeWorld *qeGetSoundWorld();
+void qeNoteSoundWorld(QeWorld *world);
+struct QeSoundHold {
+    QeSoundHold() { qeLockSound(); }
+    ~QeSoundHold() { qeUnlockSound(); }
+    QeSoundHold(const QeSoundHold &) = delete;
+    QeSoundHold &operator=(const QeSoundHold &) = delete;
 };
 
 // Installs the functions (null members keep the defaults); null restores every

@@ -10,6 +10,7 @@
 #include "qehash.h"
 #include "qeproto.h"
 #include "qert.h"
+#include "soundseam.h"
 #include "timeout.h"
 #include "urlhash.h"
 #include "worldclear.h"
@@ -59,8 +60,12 @@ void releaseViewState(QeWorld *world) {
     world->naviContext = nullptr;
     qeFree(world->url);
     world->url = nullptr;
-    qeWorldServices().soundSetWorld(nullptr);
-    qeClearQeMFObj(&world->soundObjs);
+    // Its sounds stop with it; another world's play on.
+    if (qeGetSoundWorld() == world) qeWorldServices().soundSetWorld(nullptr);
+    {
+        QeSoundHold hold;
+        qeClearQeMFObj(&world->soundObjs);
+    }
 }
 
 // Script state: a nonzero end is a failure.

@@ -47,7 +47,10 @@
 #include "trackball.h"
 #include "urlhash.h"
 #include "winsound.h"
-#include "winsoundworld.h"
+#include "mwmvtx.h"
+#include "snd3d.h"
+#include "soundleaf.h"
+#include "soundobj.h"
 #include "winsys.h"
 #include "world.h"
 #include "worldnodes.h"
@@ -661,7 +664,15 @@ static void registerSound() {
     sound.soundTerm = [] { qeWinSoundTerm(); };
     sound.soundSetOn = [](int on) { qeWinSoundSetSoundOn(on); };
     sound.soundSetLoad = [](int load) { qeWinSoundSetLoadSound(load); };
-    sound.soundSetWorld = [](QeWorld *world) { qeWinSoundSetWorld(world); };
+    sound.soundSetWorld = [](QeWorld *world) { qeSoundSetWorld(world); };
+    sound.soundAutoPlay = qeSoundAutoPlay;
+    // Each instance's tick reaches here; only the world of sound is updated.
+    sound.soundUpdate = [](QeWorld *world) {
+        if (world && world == qeSF3dSoundGetWorld()) qeSF3dSoundUpdate(world);
+    };
+    sound.tickMovieTextures = [](QeWorld *world) {
+        if (world) qeSFtickMovieTextures(world->movieTextureNodes);
+    };
     qeSetMainServices(&sound);
     qeWinSoundRegister();
 }
