@@ -113,6 +113,7 @@ void qePFputLeafMaterial(QeMaterial *m, int i, const VpTableMaterial &e) {
 
 VpIndexTable::~VpIndexTable() {
     qeFree(vertexPool);
+    qeFree(vertexNormals);
     qeFree(parts);
     qeFree(texCoords);
     qeFree(materials);
@@ -388,13 +389,9 @@ int VpIndexTable::normalsPerFace() {
     for (int f = 0; f < partCount; ++f) {
         VpTablePart &part = parts[f];
         if (normalsGiven && givenNormal(f, &part.normal)) {
-            part.normalSet = 1;
             continue;
         }
-        if (calcPartNormal(f, &part.normal) == 0)
-            part.normalSet = 1;
-        else
-            status = -1;
+        if (calcPartNormal(f, &part.normal) != 0) status = -1;
     }
     return status;
 }
@@ -412,33 +409,37 @@ int VpIndexTable::normalsPerFaceIndexed(const QeMFInt32 &list, bool grouped) {
             givenNormal(entry, &part.normal); // an index outside the list leaves zero
         else if (calcPartNormal(f, &part.normal) != 0)
             status = -1;
-        part.normalSet = 1;
     }
-    for (; f < partCount; ++f) {
-        if (calcPartNormal(f, &parts[f].normal) == 0)
-            parts[f].normalSet = 1;
-        else
-            status = -1;
-    }
+    for (; f < partCount; ++f)
+        if (calcPartNormal(f, &parts[f].normal) != 0) status = -1;
     return status;
 }
 
+int VpIndexTable::makeVertexNormals(const char *step) {
+    if (!normalsGiven || poolUsed < 1 || vertexNormals) return 0;
+    if ((vertexNormals = qeNew<QeSFVec3f>(static_cast<size_t>(poolUsed)))) return 0;
+    qePFprintError2(stepName(step).c_str(), "Can not allocate memory for vertex normals.");
+    return -5;
+}
+
+const QeSFVec3f &VpIndexTable::vertexNormal(int f, int v) const {
+    const VpTablePart &part = parts[f];
+    return vertexNormals ? vertexNormals[part.vertices - vertexPool + v] : part.normal;
+}
+
 int VpIndexTable::normalsPerVertexIndexed(const QeMFInt32 &list) {
+    if (int s = makeVertexNormals("setNormalsOfFacesOrVertices"); s != 0) return s;
     int p = 0;
     int f = 0;
     for (; f < partCount && p < list.count; ++f) {
         VpTablePart &part = parts[f];
         const int n = part.vertexCount;
-        if (calcPartNormal(f, &part.normal) == 0) part.normalSet = 1;
-        for (int v = 0; v < n; ++v) {
-            VpTableVertex &vertex = part.vertices[v];
-            const int pos = vertexPosition(p, n, v);
-            if (!normalsGiven)
-                vertex.normal = part.normal;
-            else if (pos < list.count)
-                givenNormal(list.values[pos], &vertex.normal);
-            vertex.normalSet = 1;
-        }
+        calcPartNormal(f, &part.normal);
+        if (vertexNormals)
+            for (int v = 0; v < n; ++v)
+                if (const int pos = vertexPosition(p, n, v); pos < list.count)
+                    givenNormal(list.values[pos],
+                                &vertexNormals[part.vertices - vertexPool + v]);
         p += n + 1;
     }
     for (; f < partCount; ++f)
@@ -449,19 +450,16 @@ int VpIndexTable::normalsPerVertexIndexed(const QeMFInt32 &list) {
 // One normal per vertex in the order of the vertices, counted over the whole
 // set; a vertex past the given list keeps a zero normal.
 int VpIndexTable::normalsPerVertex() {
+    if (int s = makeVertexNormals("setNormalsOfFacesOrVertices"); s != 0) return s;
     int base = 0;
     for (int f = 0; f < partCount; ++f) {
         VpTablePart &part = parts[f];
         const int n = part.vertexCount;
-        if (calcPartNormal(f, &part.normal) == 0) part.normalSet = 1;
-        for (int v = 0; v < n; ++v) {
-            VpTableVertex &vertex = part.vertices[v];
-            if (!normalsGiven)
-                vertex.normal = part.normal;
-            else
-                givenNormal(vertexPosition(base, n, v), &vertex.normal);
-            vertex.normalSet = 1;
-        }
+        calcPartNormal(f, &part.normal);
+        if (vertexNormals)
+            for (int v = 0; v < n; ++v)
+                givenNormal(vertexPosition(base, n, v),
+                            &vertexNormals[part.vertices - vertexPool + v]);
         base += n;
     }
     return 0;
@@ -469,11 +467,10 @@ int VpIndexTable::normalsPerVertex() {
 
 void VpIndexTable::partNormalToVertices(int f) {
     VpTablePart &part = parts[f];
-    if (calcPartNormal(f, &part.normal) == 0) part.normalSet = 1;
-    for (int v = 0; v < part.vertexCount; ++v) {
-        part.vertices[v].normal = part.normal;
-        part.vertices[v].normalSet = 1;
-    }
+    calcPartNormal(f, &part.normal);
+    if (vertexNormals)
+        for (int v = 0; v < part.vertexCount; ++v)
+            vertexNormals[part.vertices - vertexPool + v] = part.normal;
 }
 
 void VpIndexTable::setTexCoordIndices(const QeMFInt32 &list) {
@@ -553,7 +550,7 @@ void VpIndexTable::partNormalsInto(int i, QeSFVec3f *out) const {
         out[0] = part.normal;
     } else {
         for (int v = 0; v < part.vertexCount; ++v)
-            out[v] = part.vertices[v].normal;
+            out[v] = vertexNormal(i, v);
     }
 }
 
