@@ -116,16 +116,24 @@ VpIndexTable::~VpIndexTable() {
     qeFree(vertexNormals);
     qeFree(parts);
     qeFree(texCoords);
-    qeFree(materials);
 }
 
 int VpIndexTable::isValidPart(int n) const {
     return n >= 0 && n < partCount && parts[n].usable == 1 ? 1 : 0;
 }
 
-const VpTableMaterial &VpIndexTable::getMaterial(int i) const {
-    if (materialCount < 1 || !materials) return kDefaultMaterial;
-    return materials[i < 0 ? 0 : i % materialCount];
+VpTableMaterial VpIndexTable::getMaterial(int i) const {
+    VpTableMaterial m = kDefaultMaterial;
+    if (materialCount < 1) return m;
+    const int k = i < 0 ? 0 : i % materialCount;
+    const VpMaterialLists &l = materialLists;
+    pick(l.ambient, k, &m.ambient);
+    pick(l.diffuse, k, &m.diffuse);
+    pick(l.specular, k, &m.specular);
+    pick(l.emissive, k, &m.emissive);
+    pick(l.shininess, k, &m.shininess);
+    pick(l.transparency, k, &m.transparency);
+    return m;
 }
 
 void VpIndexTable::getShapeHints(QeSharedVertexInfo *info) const {
@@ -169,37 +177,15 @@ void VpIndexTable::setShapeHints10(const VpShapeHints *r, const char *step) {
 }
 
 int VpIndexTable::setMaterialsFrom(const VpMaterialLists &l) {
-    const int count =
+    materialLists = l;
+    materialCount =
         std::max({1, countOf(l.ambient), countOf(l.diffuse), countOf(l.specular),
                   countOf(l.emissive), countOf(l.shininess), countOf(l.transparency)});
-    qeFree(materials);
-    materialCount = 0;
-    materials = qeNew<VpTableMaterial>(static_cast<size_t>(count));
-    if (!materials) return -5;
-    for (int i = 0; i < count; ++i) {
-        VpTableMaterial &m = materials[i];
-        m = kDefaultMaterial;
-        pick(l.ambient, i, &m.ambient);
-        pick(l.diffuse, i, &m.diffuse);
-        pick(l.specular, i, &m.specular);
-        pick(l.emissive, i, &m.emissive);
-        pick(l.shininess, i, &m.shininess);
-        pick(l.transparency, i, &m.transparency);
-    }
-    materialCount = count;
     return 0;
 }
 
 int VpIndexTable::setDefaultMaterial() {
-    qeFree(materials);
-    materialCount = 0;
-    materials = qeNew<VpTableMaterial>();
-    if (!materials) {
-        qePFprintError2(stepName("setDefaultMaterial").c_str(),
-                        "Can not allocate memory for Material.");
-        return -5;
-    }
-    materials[0] = kDefaultMaterial;
+    materialLists = {};
     materialCount = 1;
     return 0;
 }

@@ -112,14 +112,17 @@ class VpIndexTable {
     int32_t normalsGiven = 0;             // 1 when normals has a vector
     int32_t materialBinding = 0;          // QePFbinding
     int32_t normalBinding = 0;            // QePFbinding
-    VpTableMaterial *materials = nullptr; // materialCount entries, owned
-    int32_t materialCount = 0;
+    // The lists the materials are read from, borrowed from the parse records
+    // for the table's life; all null for the one default material. A set
+    // with a colour per face would otherwise hold every material twice.
+    VpMaterialLists materialLists = {};
+    int32_t materialCount = 0; // materials the lists give; 0 before they are set
 
     // 1 when 0 <= n < partCount and part n is usable.
     int isValidPart(int n) const;
     // Material i modulo the count; a negative index (a part or vertex that
     // got none) selects the first material.
-    const VpTableMaterial &getMaterial(int i) const;
+    VpTableMaterial getMaterial(int i) const;
     // Orientation (counterclockwise unless stored reversed), solid, convex,
     // crease angle and the normals-given flag into a shared vertex record.
     void getShapeHints(QeSharedVertexInfo *info) const;
@@ -180,9 +183,9 @@ class VpIndexTable {
 
     // The materials from the lists: as many as the longest list (at least
     // one); material i takes entry i of each list, its last entry when the
-    // list is shorter, the default when it is empty. 0 or -5.
+    // list is shorter, the default when it is empty. 0.
     int setMaterialsFrom(const VpMaterialLists &lists);
-    // One default material. 0 or -5.
+    // One default material. 0.
     int setDefaultMaterial();
     // A copy of the points, or one (0, 0) when the list is null or empty.
     // 0 or -5.
