@@ -233,7 +233,6 @@ struct Deferred {
     RwMatrix modelView;   // its clump's matrix for this frame
 };
 std::vector<Deferred> translucent;                  // reused frame after frame
-std::vector<std::vector<GpuVertex>> bucketVertices; // reused while building buffers
 
 // Programs ----------------------------------------------------------------------------
 
@@ -376,14 +375,14 @@ RwBatch keyOf(const RwSurface &s) {
             0};
 }
 
-// Emits the vertices of one polygon corner by corner.
+// Writes the vertices of one polygon corner by corner from at on.
 struct CornerWriter {
     const RwClump &clump;     // the clump
     const RwPolygon &polygon; // the polygon
     RwV3d flatNormal;         // its own normal
-    std::vector<GpuVertex> &out;
+    GpuVertex *at;            // where the next corner goes
 
-    void corner(int k) const {
+    void corner(int k) {
         const RwVertex &v = clump.vertices[clump.corners[polygon.first + k]];
         const RwSurface &s = polygon.surface;
         RwV3d n = (s.lightSampling == RW_SMOOTH && v.hasNormal) ? v.normal : flatNormal;
@@ -391,24 +390,45 @@ struct CornerWriter {
         if (ln > 0) n = {n.x / ln, n.y / ln, n.z / ln};
         RwUV uv = polygon.uvFirst >= 0 ? clump.cornerUVs[polygon.uvFirst + k] : v.uv;
         float alpha = s.geometrySampling == RW_SOLID ? s.opacity : 1.0f;
-        out.push_back({{v.position.x, v.position.y, v.position.z},
-                       {signedByteOf(n.x), signedByteOf(n.y), signedByteOf(n.z), 0},
-                       {uv.u, uv.v},
-                       {byteOf(s.red), byteOf(s.green), byteOf(s.blue), byteOf(alpha)}});
+        *at++ = {{v.position.x, v.position.y, v.position.z},
+                 {signedByteOf(n.x), signedByteOf(n.y), signedByteOf(n.z), 0},
+                 {uv.u, uv.v},
+                 {byteOf(s.red), byteOf(s.green), byteOf(s.blue), byteOf(alpha)}};
     }
 };
 
-// Appends polygon i's drawable vertices; t walks the clump's triangles in polygon order.
-void emitPolygon(const RwClump &clump, int i, size_t &t, std::vector<GpuVertex> &out) {
-    const RwPolygon &polygon = clump.polygons[i];
-    size_t firstTriangle = t;
+// Polygon i's triangles: [first, end) of the clump's, which t walks in
+// polygon order and leaves after them.
+struct TriangleRun {
+    size_t first; // its first triangle
+    size_t end;   // one past its last
+};
+TriangleRun trianglesOf(const RwClump &clump, int i, size_t &t) {
+    const size_t first = t;
     while (t < clump.triangles.size() && clump.triangles[t].polygon == i)
         t++;
-    if (t == firstTriangle) return; // no area: nothing to draw
-    CornerWriter writer{clump, polygon, unitNormal(clump, polygon), out};
+    return {first, t};
+}
+
+// How many drawable vertices polygon i gives; none without area.
+size_t vertexCountOf(const RwClump &clump, int i, TriangleRun run) {
+    const RwPolygon &polygon = clump.polygons[i];
+    if (run.end == run.first) return 0;
+    switch (polygon.surface.geometrySampling) {
+    case RW_SOLID: return 3 * (run.end - run.first);
+    case RW_WIREFRAME: return 2 * static_cast<size_t>(polygon.count);
+    default: return static_cast<size_t>(polygon.count);
+    }
+}
+
+// Writes polygon i's drawable vertices (vertexCountOf of them) from at on.
+void emitPolygon(const RwClump &clump, int i, TriangleRun run, GpuVertex *at) {
+    const RwPolygon &polygon = clump.polygons[i];
+    if (run.end == run.first) return; // no area: nothing to draw
+    CornerWriter writer{clump, polygon, unitNormal(clump, polygon), at};
     switch (polygon.surface.geometrySampling) {
     case RW_SOLID:
-        for (size_t k = firstTriangle; k < t; k++)
+        for (size_t k = run.first; k < run.end; k++)
             for (int c : clump.triangles[k].corner)
                 writer.corner(c);
         break;
@@ -443,14 +463,13 @@ struct KeyEqual {
     bool operator()(const RwBatch &a, const RwBatch &b) const { return sameKey(a, b); }
 };
 
-void rebuildBuffer(RwClump &clump) {
-    rwUpdateGeometry(&clump);
-    clump.batches.clear();
-    for (auto &bucket : bucketVertices)
-        bucket.clear();
-    // Each polygon's batch by its key: a clump whose polygons all differ in
-    // surface (a colour per face) has as many batches as polygons, and a
-    // search through them per polygon made its first frame quadratic.
+// Each polygon's batch, the batches made as their keys first appear. A
+// clump whose polygons all differ in surface (a colour per face) has as many
+// batches as polygons: each is found through a hash, as a search through
+// them per polygon made its first frame quadratic. Each batch's vertex count
+// is summed into its count.
+std::vector<int> batchPolygons(RwClump &clump) {
+    std::vector<int> batchOfPolygon(clump.polygons.size());
     std::unordered_map<RwBatch, size_t, KeyHash, KeyEqual> batchOf;
     size_t t = 0, last = 0;
     for (int i = 0; i < static_cast<int>(clump.polygons.size()); i++) {
@@ -459,27 +478,54 @@ void rebuildBuffer(RwClump &clump) {
             auto [found, made] = batchOf.try_emplace(key, clump.batches.size());
             if (made) clump.batches.push_back(key);
             last = found->second;
-            if (bucketVertices.size() <= last) bucketVertices.resize(last + 1);
         }
-        emitPolygon(clump, i, t, bucketVertices[last]);
+        batchOfPolygon[static_cast<size_t>(i)] = static_cast<int>(last);
+        clump.batches[last].count +=
+            static_cast<int>(vertexCountOf(clump, i, trianglesOf(clump, i, t)));
     }
+    return batchOfPolygon;
+}
+
+// Writes every polygon's vertices at its batch's place in out: each batch
+// from next[batch] on, its polygons in polygon order.
+void writeVertices(const RwClump &clump, const std::vector<int> &batchOfPolygon,
+                   std::vector<size_t> next, GpuVertex *out) {
+    size_t t = 0;
+    for (int i = 0; i < static_cast<int>(clump.polygons.size()); i++) {
+        const TriangleRun run = trianglesOf(clump, i, t);
+        size_t &at = next[static_cast<size_t>(batchOfPolygon[static_cast<size_t>(i)])];
+        emitPolygon(clump, i, run, out + at);
+        at += vertexCountOf(clump, i, run);
+    }
+}
+
+// The clump's vertex buffer: the batches one after the other. The vertices
+// are written straight into the buffer's memory where it can be mapped, so
+// that a large clump is not held twice; else through a copy.
+void rebuildBuffer(RwClump &clump) {
+    rwUpdateGeometry(&clump);
+    clump.batches.clear();
+    const std::vector<int> batchOfPolygon = batchPolygons(clump);
     size_t total = 0;
+    std::vector<size_t> first(clump.batches.size()); // where each batch's vertices begin
     for (size_t b = 0; b < clump.batches.size(); b++) {
         clump.batches[b].first = static_cast<int>(total);
-        clump.batches[b].count = static_cast<int>(bucketVertices[b].size());
-        total += bucketVertices[b].size();
+        first[b] = total;
+        total += static_cast<size_t>(clump.batches[b].count);
     }
     if (!clump.glBuffer) glGenBuffers(1, &clump.glBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, clump.glBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(GpuVertex)), nullptr,
-                 GL_STATIC_DRAW);
-    for (size_t b = 0; b < clump.batches.size(); b++)
-        glBufferSubData(GL_ARRAY_BUFFER,
-                        static_cast<GLintptr>(clump.batches[b].first * sizeof(GpuVertex)),
-                        static_cast<GLsizeiptr>(bucketVertices[b].size() * sizeof(GpuVertex)),
-                        bucketVertices[b].data());
+    const auto bytes = static_cast<GLsizeiptr>(total * sizeof(GpuVertex));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
     clump.drawDirty = false;
-    if (total > 1u << 20) bucketVertices = {}; // keep no huge scratch after a huge clump
+    if (total == 0) return;
+    if (auto *mapped = static_cast<GpuVertex *>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY))) {
+        writeVertices(clump, batchOfPolygon, first, mapped);
+        if (glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE) return;
+    }
+    std::vector<GpuVertex> copy(total);
+    writeVertices(clump, batchOfPolygon, first, copy.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, copy.data());
 }
 
 // Textures ----------------------------------------------------------------------------
@@ -785,7 +831,6 @@ void rwDrawShutdown(RwLibrary &lib) {
         if (p.id) glDeleteProgram(p.id);
     gl = GlState{};
     translucent.clear();
-    bucketVertices.clear();
 }
 
 bool rwDrawImmLine(const RwImmLineRecord &record, const RwImmState &state, const RwV3d &from,

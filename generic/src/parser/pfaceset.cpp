@@ -357,9 +357,12 @@ const char *const kIndexSteps[kCursors] = {"_setColorIndexInQeFace", "_setNormal
 
 // Face f's entries of a VRML 2.0 index list: per vertex the run up to the
 // next -1, per face the one entry before it. With out null the cursor only
-// moves past them (a face that got no leaf), silently.
+// moves past them (a face that got no leaf), silently. Entries equal to the
+// face's list same share its array: both lie in the set's store, which no
+// face frees or grows in place, and a set without texture-coordinate
+// indices takes its coordinate indices for them.
 int cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFInt32 *out,
-                 unsigned long line) {
+                 unsigned long line, const QeMFInt32 *same = nullptr) {
     IndexCursor &c = st.cursors[which];
     const char *name = kIndexNames[which];
     const char *step = kIndexSteps[which];
@@ -393,6 +396,11 @@ int cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFIn
     }
     ++c.nextFace;
     if (!out || n < 1) return 0;
+    if (same && same->count == n && same->values &&
+        std::memcmp(same->values, list.values + from, static_cast<size_t>(n) * sizeof(int32_t)) == 0) {
+        *out = *same;
+        return 0;
+    }
     if (!takeList(out, n)) {
         qePFprintError2(step, "cannot allocate memory for %s.", name);
         return -5;
@@ -420,7 +428,8 @@ int setFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned long
                              &face->normalIndex, line);
         s != 0)
         return s;
-    return cutFaceIndex(r->texCoordIndex, true, kTexCoordCursor, f, &face->texCoordIndex, line);
+    return cutFaceIndex(r->texCoordIndex, true, kTexCoordCursor, f, &face->texCoordIndex, line,
+                        &face->coordIndex);
 }
 
 const char *const kMaterialLists[7] = {

@@ -168,6 +168,9 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
             EXPECT_TRUE(qeFaceStoreHolds(store, list));
         EXPECT_EQ(face->material.shared, 1);
         EXPECT_EQ(face->texture.uvShared, 1);
+        // Without texCoordIndex the coordinate indices stand in, in one array.
+        EXPECT_EQ(moduleInts(face->texCoordIndex), moduleInts(face->coordIndex));
+        EXPECT_EQ(face->texCoordIndex.values, face->coordIndex.values);
         EXPECT_EQ(face->coord, &info->points);
         EXPECT_EQ(face->faceWord0, qePEbindOverall);
         EXPECT_EQ(face->faceWord1, qePEbindPerVertexIndexed);

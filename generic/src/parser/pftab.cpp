@@ -95,9 +95,7 @@ int VpFaceTable::materials10() {
         qePFprintError2("VpFaceTable::_setMaterials10", "Material doesn't exists.");
         return setDefaultMaterial();
     }
-    if (setMaterialsFrom(qePFmaterialLists(m)) == 0) return 0;
-    qePFprintError2("VpFaceTable::_setMaterials10", "Can not allocate memory for Material.");
-    return -5;
+    return setMaterialsFrom(qePFmaterialLists(m));
 }
 
 // ---- VRML 2.0 ----
@@ -162,9 +160,7 @@ int VpFaceTable::materialsMW(const VpIndexedFaceSet *r) {
     VpMaterialLists lists = qePFmaterialLists(m);
     if (const auto *c = qePFchildRecord<VpColor>(r->color); c && c->list.count > 0)
         lists.diffuse = &c->list;
-    if (setMaterialsFrom(lists) == 0) return 0;
-    qePFprintError2(kName, "Can not allocate memory for Material.");
-    return -5;
+    return setMaterialsFrom(lists);
 }
 
 // ---- both ----

@@ -113,18 +113,27 @@ void qePFputLeafMaterial(QeMaterial *m, int i, const VpTableMaterial &e) {
 
 VpIndexTable::~VpIndexTable() {
     qeFree(vertexPool);
+    qeFree(vertexNormals);
     qeFree(parts);
     qeFree(texCoords);
-    qeFree(materials);
 }
 
 int VpIndexTable::isValidPart(int n) const {
     return n >= 0 && n < partCount && parts[n].usable == 1 ? 1 : 0;
 }
 
-const VpTableMaterial &VpIndexTable::getMaterial(int i) const {
-    if (materialCount < 1 || !materials) return kDefaultMaterial;
-    return materials[i < 0 ? 0 : i % materialCount];
+VpTableMaterial VpIndexTable::getMaterial(int i) const {
+    VpTableMaterial m = kDefaultMaterial;
+    if (materialCount < 1) return m;
+    const int k = i < 0 ? 0 : i % materialCount;
+    const VpMaterialLists &l = materialLists;
+    pick(l.ambient, k, &m.ambient);
+    pick(l.diffuse, k, &m.diffuse);
+    pick(l.specular, k, &m.specular);
+    pick(l.emissive, k, &m.emissive);
+    pick(l.shininess, k, &m.shininess);
+    pick(l.transparency, k, &m.transparency);
+    return m;
 }
 
 void VpIndexTable::getShapeHints(QeSharedVertexInfo *info) const {
@@ -168,37 +177,15 @@ void VpIndexTable::setShapeHints10(const VpShapeHints *r, const char *step) {
 }
 
 int VpIndexTable::setMaterialsFrom(const VpMaterialLists &l) {
-    const int count =
+    materialLists = l;
+    materialCount =
         std::max({1, countOf(l.ambient), countOf(l.diffuse), countOf(l.specular),
                   countOf(l.emissive), countOf(l.shininess), countOf(l.transparency)});
-    qeFree(materials);
-    materialCount = 0;
-    materials = qeNew<VpTableMaterial>(static_cast<size_t>(count));
-    if (!materials) return -5;
-    for (int i = 0; i < count; ++i) {
-        VpTableMaterial &m = materials[i];
-        m = kDefaultMaterial;
-        pick(l.ambient, i, &m.ambient);
-        pick(l.diffuse, i, &m.diffuse);
-        pick(l.specular, i, &m.specular);
-        pick(l.emissive, i, &m.emissive);
-        pick(l.shininess, i, &m.shininess);
-        pick(l.transparency, i, &m.transparency);
-    }
-    materialCount = count;
     return 0;
 }
 
 int VpIndexTable::setDefaultMaterial() {
-    qeFree(materials);
-    materialCount = 0;
-    materials = qeNew<VpTableMaterial>();
-    if (!materials) {
-        qePFprintError2(stepName("setDefaultMaterial").c_str(),
-                        "Can not allocate memory for Material.");
-        return -5;
-    }
-    materials[0] = kDefaultMaterial;
+    materialLists = {};
     materialCount = 1;
     return 0;
 }
@@ -388,13 +375,9 @@ int VpIndexTable::normalsPerFace() {
     for (int f = 0; f < partCount; ++f) {
         VpTablePart &part = parts[f];
         if (normalsGiven && givenNormal(f, &part.normal)) {
-            part.normalSet = 1;
             continue;
         }
-        if (calcPartNormal(f, &part.normal) == 0)
-            part.normalSet = 1;
-        else
-            status = -1;
+        if (calcPartNormal(f, &part.normal) != 0) status = -1;
     }
     return status;
 }
@@ -412,33 +395,37 @@ int VpIndexTable::normalsPerFaceIndexed(const QeMFInt32 &list, bool grouped) {
             givenNormal(entry, &part.normal); // an index outside the list leaves zero
         else if (calcPartNormal(f, &part.normal) != 0)
             status = -1;
-        part.normalSet = 1;
     }
-    for (; f < partCount; ++f) {
-        if (calcPartNormal(f, &parts[f].normal) == 0)
-            parts[f].normalSet = 1;
-        else
-            status = -1;
-    }
+    for (; f < partCount; ++f)
+        if (calcPartNormal(f, &parts[f].normal) != 0) status = -1;
     return status;
 }
 
+int VpIndexTable::makeVertexNormals(const char *step) {
+    if (!normalsGiven || poolUsed < 1 || vertexNormals) return 0;
+    if ((vertexNormals = qeNew<QeSFVec3f>(static_cast<size_t>(poolUsed)))) return 0;
+    qePFprintError2(stepName(step).c_str(), "Can not allocate memory for vertex normals.");
+    return -5;
+}
+
+const QeSFVec3f &VpIndexTable::vertexNormal(int f, int v) const {
+    const VpTablePart &part = parts[f];
+    return vertexNormals ? vertexNormals[part.vertices - vertexPool + v] : part.normal;
+}
+
 int VpIndexTable::normalsPerVertexIndexed(const QeMFInt32 &list) {
+    if (int s = makeVertexNormals("setNormalsOfFacesOrVertices"); s != 0) return s;
     int p = 0;
     int f = 0;
     for (; f < partCount && p < list.count; ++f) {
         VpTablePart &part = parts[f];
         const int n = part.vertexCount;
-        if (calcPartNormal(f, &part.normal) == 0) part.normalSet = 1;
-        for (int v = 0; v < n; ++v) {
-            VpTableVertex &vertex = part.vertices[v];
-            const int pos = vertexPosition(p, n, v);
-            if (!normalsGiven)
-                vertex.normal = part.normal;
-            else if (pos < list.count)
-                givenNormal(list.values[pos], &vertex.normal);
-            vertex.normalSet = 1;
-        }
+        calcPartNormal(f, &part.normal);
+        if (vertexNormals)
+            for (int v = 0; v < n; ++v)
+                if (const int pos = vertexPosition(p, n, v); pos < list.count)
+                    givenNormal(list.values[pos],
+                                &vertexNormals[part.vertices - vertexPool + v]);
         p += n + 1;
     }
     for (; f < partCount; ++f)
@@ -449,19 +436,16 @@ int VpIndexTable::normalsPerVertexIndexed(const QeMFInt32 &list) {
 // One normal per vertex in the order of the vertices, counted over the whole
 // set; a vertex past the given list keeps a zero normal.
 int VpIndexTable::normalsPerVertex() {
+    if (int s = makeVertexNormals("setNormalsOfFacesOrVertices"); s != 0) return s;
     int base = 0;
     for (int f = 0; f < partCount; ++f) {
         VpTablePart &part = parts[f];
         const int n = part.vertexCount;
-        if (calcPartNormal(f, &part.normal) == 0) part.normalSet = 1;
-        for (int v = 0; v < n; ++v) {
-            VpTableVertex &vertex = part.vertices[v];
-            if (!normalsGiven)
-                vertex.normal = part.normal;
-            else
-                givenNormal(vertexPosition(base, n, v), &vertex.normal);
-            vertex.normalSet = 1;
-        }
+        calcPartNormal(f, &part.normal);
+        if (vertexNormals)
+            for (int v = 0; v < n; ++v)
+                givenNormal(vertexPosition(base, n, v),
+                            &vertexNormals[part.vertices - vertexPool + v]);
         base += n;
     }
     return 0;
@@ -469,11 +453,10 @@ int VpIndexTable::normalsPerVertex() {
 
 void VpIndexTable::partNormalToVertices(int f) {
     VpTablePart &part = parts[f];
-    if (calcPartNormal(f, &part.normal) == 0) part.normalSet = 1;
-    for (int v = 0; v < part.vertexCount; ++v) {
-        part.vertices[v].normal = part.normal;
-        part.vertices[v].normalSet = 1;
-    }
+    calcPartNormal(f, &part.normal);
+    if (vertexNormals)
+        for (int v = 0; v < part.vertexCount; ++v)
+            vertexNormals[part.vertices - vertexPool + v] = part.normal;
 }
 
 void VpIndexTable::setTexCoordIndices(const QeMFInt32 &list) {
@@ -553,7 +536,7 @@ void VpIndexTable::partNormalsInto(int i, QeSFVec3f *out) const {
         out[0] = part.normal;
     } else {
         for (int v = 0; v < part.vertexCount; ++v)
-            out[v] = part.vertices[v].normal;
+            out[v] = vertexNormal(i, v);
     }
 }
 

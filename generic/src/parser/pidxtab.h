@@ -25,8 +25,6 @@ struct VpTableVertex {
     int32_t coordIndex;    // index into the coordinates; -1 when bad
     int32_t texCoordIndex; // index into the table's texture coordinates
     int32_t materialIndex; // index into the table's materials; -1 none
-    QeSFVec3f normal;      // the vertex's normal; zero when none
-    int32_t normalSet;     // 1 once normal was given or computed
 };
 
 // One face or polyline.
@@ -35,7 +33,6 @@ struct VpTablePart {
     int32_t vertexCount;     // entries of coordIndex before its -1
     int32_t materialIndex;   // -1 until a per-part binding gives one
     QeSFVec3f normal;        // the part's normal; zero when none
-    int32_t normalSet;       // 1 once normal was given or computed
     int32_t usable;          // 0 when a coordinate index is bad or the part is empty
 };
 
@@ -102,6 +99,10 @@ class VpIndexTable {
     int32_t partCount = 0;
     VpTableVertex *vertexPool = nullptr;    // every part's vertices, owned; null for none
     int32_t poolUsed = 0;                   // vertices of the pool handed to parts
+    // The vertices' own normals, one per pool vertex, owned; made only for
+    // normals given per vertex: otherwise every vertex has its part's normal,
+    // and a large set need not hold that normal once per vertex.
+    QeSFVec3f *vertexNormals = nullptr;
     QeSFVec2f *texCoords = nullptr; // texCoordCount entries, owned
     int32_t texCoordCount = 0;
     int32_t clockwise = 0;                // 1: parts are stored reversed
@@ -111,14 +112,17 @@ class VpIndexTable {
     int32_t normalsGiven = 0;             // 1 when normals has a vector
     int32_t materialBinding = 0;          // QePFbinding
     int32_t normalBinding = 0;            // QePFbinding
-    VpTableMaterial *materials = nullptr; // materialCount entries, owned
-    int32_t materialCount = 0;
+    // The lists the materials are read from, borrowed from the parse records
+    // for the table's life; all null for the one default material. A set
+    // with a colour per face would otherwise hold every material twice.
+    VpMaterialLists materialLists = {};
+    int32_t materialCount = 0; // materials the lists give; 0 before they are set
 
     // 1 when 0 <= n < partCount and part n is usable.
     int isValidPart(int n) const;
     // Material i modulo the count; a negative index (a part or vertex that
     // got none) selects the first material.
-    const VpTableMaterial &getMaterial(int i) const;
+    VpTableMaterial getMaterial(int i) const;
     // Orientation (counterclockwise unless stored reversed), solid, convex,
     // crease angle and the normals-given flag into a shared vertex record.
     void getShapeHints(QeSharedVertexInfo *info) const;
@@ -179,9 +183,9 @@ class VpIndexTable {
 
     // The materials from the lists: as many as the longest list (at least
     // one); material i takes entry i of each list, its last entry when the
-    // list is shorter, the default when it is empty. 0 or -5.
+    // list is shorter, the default when it is empty. 0.
     int setMaterialsFrom(const VpMaterialLists &lists);
-    // One default material. 0 or -5.
+    // One default material. 0.
     int setDefaultMaterial();
     // A copy of the points, or one (0, 0) when the list is null or empty.
     // 0 or -5.
@@ -214,6 +218,11 @@ class VpIndexTable {
     int normalsPerVertexIndexed(const QeMFInt32 &normalIndex);
     int normalsPerVertex();
     void partNormalToVertices(int n);
+    // Room for vertexNormals when normals are given; 0, or -5 (reported under
+    // step) when memory runs out.
+    int makeVertexNormals(const char *step);
+    // Vertex v of part f's normal.
+    const QeSFVec3f &vertexNormal(int f, int v) const;
     // The given vector number i, or false when there is none.
     bool givenNormal(int i, QeSFVec3f *out) const;
 };

@@ -65,9 +65,7 @@ int VpLineTable::materials10() {
         qePFprintError2("VpLineTable::setMaterials", "Material doesn't exists.");
         return setDefaultMaterial();
     }
-    if (setMaterialsFrom(qePFmaterialLists(m)) == 0) return 0;
-    qePFprintError2("VpLineTable::setMaterials", "Can not allocate memory for Material.");
-    return -5;
+    return setMaterialsFrom(qePFmaterialLists(m));
 }
 
 // ---- VRML 2.0 ----
@@ -107,9 +105,7 @@ int VpLineTable::materialsMW(const VpIndexedLineSet *r) {
     VpMaterialLists lists = qePFmaterialLists(m);
     if (const auto *c = qePFchildRecord<VpColor>(r->color); c && c->list.count > 0)
         lists.emissive = &c->list;
-    if (setMaterialsFrom(lists) == 0) return 0;
-    qePFprintError2(kName, "Can not allocate memory for Material.");
-    return -5;
+    return setMaterialsFrom(lists);
 }
 
 // ---- both ----

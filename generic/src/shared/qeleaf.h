@@ -124,21 +124,23 @@ struct QeCylinderSide : QeShapeLeaf {
 };
 
 // Type 8. The plain words are shared by the face-set builder and the renderer.
+// The arrays come first and the words after them, so that no padding sits
+// between a word and an array: a large set has a record per face.
 struct QeFace : QeShapeLeaf {
-    int32_t faceWord0;               // 0 at creation
     QeMFVec3f normal;                // normals, owned; one for a cube face
-    int32_t faceWord1;               // 0 at creation
-    int32_t orthogonal_normal_valid; // 1 when faceNormal holds the face's normal
-    QeSFVec3f faceNormal;            // the face's normal; zero at creation
-    int32_t face_type;               // 1 at creation
     QeMFInt32 texCoordIndex;         // texture-coordinate indices, owned
     QeMFInt32 colorIndex;            // colour indices, owned
-    int32_t colorPerVertex;          // 1 when colours are given per vertex
     QeMFInt32 normalIndex;           // normal indices, owned
-    int32_t normalPerVertex;         // 1 when normals are given per vertex
     QeMFInt32 coordIndex;            // vertex indices, owned
     QeMFVec3f *coord;                // the shape's coordinate list; not owned
+    QeSFVec3f faceNormal;            // the face's normal; zero at creation
+    int32_t orthogonal_normal_valid; // 1 when faceNormal holds the face's normal
+    int32_t faceWord0;               // 0 at creation
+    int32_t faceWord1;               // 0 at creation
     int32_t faceWord2;               // 0 at creation
+    int32_t face_type;               // 1 at creation
+    int32_t colorPerVertex;          // 1 when colours are given per vertex
+    int32_t normalPerVertex;         // 1 when normals are given per vertex
 };
 
 // Type 9.

@@ -161,41 +161,60 @@ int finishFaceSet(QeObj *obj, RwClump *clump) {
 
 } // namespace
 
-void qeRwBuildCoordFaceLists(QeObj *obj, QeFaceCell **heads, int headCount, QeFaceCell *cells) {
+namespace {
+
+// The faces of the chain that have vertex indices, in chain order, each
+// marked shaded with vertex normals.
+std::vector<QeFace *> smoothFaces(QeObj *obj) {
+    std::vector<QeFace *> faces;
     for (QeLeaf *l = obj->leaf; l; l = l->next) {
         QeFace *face = asFace(l);
         if (!face || !face->coordIndex.values) continue;
-        for (int i = 0; i < face->coordIndex.count; ++i) {
-            const int c = face->coordIndex.values[i];
-            if (c < 0 || c >= headCount) continue;
-            *cells = {heads[c], face};
-            heads[c] = cells++;
-        }
+        faces.push_back(face);
         face->flags |= kLeafSmooth;
     }
+    return faces;
 }
+
+// Per coordinate, the sum of the first normals of the faces around it and
+// whether any face with a normal touches it. The sums are added from the
+// last face's last index back to the first face's first: float addition is
+// not associative, and this order keeps every normal, and so every picture,
+// as it has always been.
+struct NormalSums {
+    std::vector<QeSFVec3f> sum;     // one per coordinate
+    std::vector<unsigned char> any; // 1 when a face with a normal uses the coordinate
+};
+
+NormalSums sumFaceNormals(const std::vector<QeFace *> &faces, int count) {
+    NormalSums s{std::vector<QeSFVec3f>(static_cast<size_t>(count), QeSFVec3f{0, 0, 0}),
+                 std::vector<unsigned char>(static_cast<size_t>(count), 0)};
+    for (auto it = faces.rbegin(); it != faces.rend(); ++it) {
+        const QeFace *face = *it;
+        if (face->normal.count < 1) continue;
+        const QeSFVec3f &n = face->normal.values[0];
+        for (int i = face->coordIndex.count - 1; i >= 0; --i) {
+            const int c = face->coordIndex.values[i];
+            if (c < 0 || c >= count) continue;
+            QeSFVec3f &sum = s.sum[static_cast<size_t>(c)];
+            sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+            s.any[static_cast<size_t>(c)] = 1;
+        }
+    }
+    return s;
+}
+
+} // namespace
 
 int qeRFsetNVFromCreaseAngle(QeObj *obj, QeSharedVertexInfo *info, RwClump *clump) {
     static const char *const name = "qeRFsetNVFromCreaseAngle()";
     if (!obj || !obj->leaf || !qeIsShapeLeaf(obj->leaf) || !info) return -1;
-    const int count = info->points.count;
-    size_t indices = 0;
-    for (QeLeaf *l = obj->leaf; l; l = l->next)
-        if (QeFace *f = asFace(l)) indices += static_cast<size_t>(std::max(f->coordIndex.count, 0));
-    std::vector<QeFaceCell *> heads(static_cast<size_t>(count), nullptr);
-    std::vector<QeFaceCell> cells(indices);
-    qeRwBuildCoordFaceLists(obj, heads.data(), count, cells.data());
+    const int count = std::max(info->points.count, 0);
+    const NormalSums s = sumFaceNormals(smoothFaces(obj), count);
     for (int i = 0; i < count; ++i) {
-        QeSFVec3f sum{0, 0, 0};
-        int faces = 0;
-        for (QeFaceCell *c = heads[static_cast<size_t>(i)]; c; c = c->next) {
-            if (c->face->normal.count < 1) continue;
-            const QeSFVec3f &n = c->face->normal.values[0];
-            sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
-            ++faces;
-        }
+        const QeSFVec3f &sum = s.sum[static_cast<size_t>(i)];
         if (sum.x == 0 && sum.y == 0 && sum.z == 0) {
-            if (faces > 0) qeLogWarning("%s : %s", name, "normal vector is (0,0,0)");
+            if (s.any[static_cast<size_t>(i)]) qeLogWarning("%s : %s", name, "normal vector is (0,0,0)");
             continue;
         }
         QeSFVec3f unit;

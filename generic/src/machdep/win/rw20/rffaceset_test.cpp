@@ -99,6 +99,34 @@ TEST(FaceSetBuild, SmoothNormalsAverageTheFacesAroundEachCoordinate) {
     EXPECT_NEAR(n.z, 1, 1e-6);
 }
 
+// Float addition is not associative: the sum around a coordinate starts at
+// the last face, as it always has, so that no normal (and no picture) moves.
+// Normals that cancel leave the vertex without one, with a warning.
+TEST(FaceSetBuild, SmoothNormalsAddTheLaterFacesFirstAndLeaveCancelledOnesUnset) {
+    FakeRenderWorld r;
+    const std::vector<QeSFVec3f> pts = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    QeObj *obj = fakeFaceSet(r, pts, {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}});
+    auto *info = static_cast<QeSharedVertexInfo *>(qeGetObjExtension(obj, QE_EXT_INDEXED_FACE_SET));
+    info->normalsGiven = 0;
+    const QeSFVec3f normals[] = {{1e8f, 0, 0}, {-1e8f, 0, 0}, {1, 1, 0}};
+    for (int i = 0; i < 3; ++i) {
+        faceNo(obj, i)->normalPerVertex = 1;
+        faceNo(obj, i)->faceWord1 = 7; // per-vertex binding
+        faceNo(obj, i)->normal.values[0] = normals[i];
+    }
+    ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
+    RwClump *clump = qeRwGetLeafClump(obj->leaf);
+    RwV3d n{};
+    RwGetClumpVertexNormal(clump, 1, &n); // (1 + -1e8) + 1e8 = 0, then y alone
+    EXPECT_EQ(n.x, 0.0f);
+    EXPECT_NEAR(n.y, 1, 1e-6);
+    RwGetClumpVertexNormal(clump, 3, &n); // the first two faces cancel
+    EXPECT_EQ(n.x, 0.0f);
+    EXPECT_EQ(n.y, 0.0f);
+    EXPECT_EQ(n.z, 0.0f);
+    EXPECT_TRUE(r.w.logged("qeRFsetNVFromCreaseAngle() : normal vector is (0,0,0)"));
+}
+
 TEST(ElevationGridBuild, TwoByTwoGivesOneCellOfTwoTaggedTriangles) {
     FakeRenderWorld r;
     QeObj *obj = fakeGrid(r, 2, 2);
