@@ -340,16 +340,19 @@ void keepWorldRecords(QeWorld *world, Dropped &d) {
 }
 
 // The later objects of a built instance go to it: they stay alive with it,
-// and so do the routes that reach them.
-void keepLaterObjects(QeProtoInstance *instance, Dropped &d) {
-    std::erase_if(d.objects, [instance](QeObj *o) {
-        return qeAppendSlist(&instance->laterObjs, o) != 0;
+// and so do the routes that reach them. Beside an object representative they
+// sit where it sits (a sensor moves with the instance), though not drawn.
+void keepLaterObjects(QeProtoInstance *instance, QeObj *kept, Dropped &d) {
+    std::erase_if(d.objects, [instance, kept](QeObj *o) {
+        if (qeAppendSlist(&instance->laterObjs, o) == 0) return false;
+        o->frameHost = kept;
+        return true;
     });
 }
 
 void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d, bool settled) {
     keepWorldRecords(world, d);
-    if (settled) keepLaterObjects(instance, d);
+    if (settled) keepLaterObjects(instance, kept, d);
     if (d.objects.empty() && d.records.empty()) return;
     NodeSet gone;
     for (QeObj *o : d.objects)
