@@ -2,6 +2,7 @@
 // files, in-process through its entry and once as a program.
 #include "wrlcheck.h"
 
+#include "fuzzseeds.h"
 #include "tempdir_fake.h"
 
 #include <gtest/gtest.h>
@@ -491,6 +492,13 @@ TEST(WrlCheck, TheProgramWritesNothingOfTheUsers) {
     for (auto &e : std::filesystem::recursive_directory_iterator(f.path / "home"))
         made.push_back(e.path().string());
     EXPECT_EQ(made, std::vector<std::string>{(f.path / "home" / "config").string()});
+}
+
+// The world reader's fuzz seeds (fixtures and examples, a gzip file, a
+// library and an Inline beside the world) go through its fuzz entry under
+// this build's sanitizers.
+TEST(WorldFuzz, SeedsReplayCleanly) {
+    qeReplayFuzzSeeds(QE_FUZZ_CORPUS);
 }
 
 } // namespace
