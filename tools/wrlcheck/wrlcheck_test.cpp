@@ -342,6 +342,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
          "'Tree' is an instance inside its own PROTO's body; it is not built."},
         {"proto-loop-a.wrl", "top=2 objects=6 leaves=9 routes=0 protos=2 status=0\n",
          "'A' is an instance inside its own PROTO's body; it is not built."},
+        // An interface never closed: the body's walk stays in the body.
+        {"proto-open-interface.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
+         "unknown statement 'I' skipped."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

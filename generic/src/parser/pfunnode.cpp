@@ -405,11 +405,13 @@ void passExternValues(VpNodeList *body, VpProtoInterface *ext) {
 }
 
 // Traverses the top-level body nodes in order, keeping the first object (or,
-// without one, the first record) and setting the others aside.
+// without one, the first record) and setting the others aside. A node above
+// the body's level is none of the body's, even where a broken declaration
+// left a way to it: building it would build the instance itself again.
 int walkBody(VpNodeList *body, Built *b) {
     VpNodeList *n = body->subtreeLast;
     const int level = n ? n->depth : 0;
-    while (n && n->depth >= 0) {
+    while (n && n->depth >= level) {
         if (n->depth > level) { // inside a value of a node without a traversal
             n = n->next;
             continue;
@@ -541,6 +543,7 @@ QeWorld *findProtoWorld(VpNodeList *node) {
 struct Building {
     const QeWorld *protoWorld; // the type
     VpNodeList *body;          // its body's head
+    const VpNodeList *node;    // the instance's parse node
 };
 thread_local std::vector<Building> building;
 
@@ -555,6 +558,8 @@ bool bodyHolds(const VpNodeList *body, const VpNodeList *node) {
 // being built that a field value brings in (a joint in the children of a
 // joint) is no such thing: it stands in no body built since.
 bool instancesItself(const QeWorld *protoWorld, const VpNodeList *node) {
+    for (const Building &b : building)
+        if (b.node == node) return true; // its own body led back to it
     for (size_t i = 0; i < building.size(); ++i) {
         if (building[i].protoWorld != protoWorld) continue;
         for (size_t j = i; j < building.size(); ++j)
@@ -582,7 +587,7 @@ int buildInstance(VpNodeList *node, VpUnNode *un) {
                         "Line %lu: '%s' is an instance inside its own PROTO's body; it is not built.",
                         static_cast<unsigned long>(node->line), typeNameOf(node));
     } else if ((status = newCopyProtoField(protoWorld, instance, un)) == 0) {
-        building.push_back({protoWorld, protoWorld->proto->body});
+        building.push_back({protoWorld, protoWorld->proto->body, node});
         status = buildBody(node, protoWorld, instance, &b);
         building.pop_back();
     }
