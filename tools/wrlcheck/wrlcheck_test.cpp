@@ -345,6 +345,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // An interface never closed: the body's walk stays in the body.
         {"proto-open-interface.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
          "unknown statement 'I' skipped."},
+        // A declaration inside another's body goes with it and no later.
+        {"proto-inner-declaration.wrl", "top=1 objects=1 leaves=6 routes=0 protos=2 status=0\n",
+         nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
