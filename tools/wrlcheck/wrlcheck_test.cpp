@@ -348,6 +348,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // A declaration inside another's body goes with it and no later.
         {"proto-inner-declaration.wrl", "top=1 objects=1 leaves=6 routes=0 protos=2 status=0\n",
          nullptr},
+        // No body: the nodes in the declaration go with the file.
+        {"proto-shut-interface.wrl", "top=1 objects=1 leaves=6 routes=0 protos=1 status=0\n",
+         nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
