@@ -1122,15 +1122,19 @@ TEST(VrhostInput, APlaneSensorDragMovesTheBoxUnderTheCursor) {
 }
 
 // A click on the TouchSensor's box starts the clock that turns it blue; a
-// Shift-click goes to navigation and touches nothing.
+// Shift-click goes to navigation and touches nothing. In the second world
+// the sensor is a later node of a PROTO body whose first node draws the box.
 TEST(VrhostInput, AClickTouchesAndAShiftClickDoesNot) {
-    const std::string touched =
-        sensorPicture("touchsensor.wrl", "50 move 64 64\n51 down 64 64\n52 up 64 64\n");
-    const std::vector<int> c = pixel128(touched, 64, 64);
-    EXPECT_GT(c[2], c[0]) << c[0] << " " << c[1] << " " << c[2];
-    const std::string shifted = sensorPicture(
-        "touchsensor.wrl", "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n");
-    EXPECT_TRUE(redAt(shifted, 64, 64));
+    for (const char *world : {"touchsensor.wrl", "prototouch.wrl"}) {
+        SCOPED_TRACE(world);
+        const std::string touched =
+            sensorPicture(world, "50 move 64 64\n51 down 64 64\n52 up 64 64\n");
+        const std::vector<int> c = pixel128(touched, 64, 64);
+        EXPECT_GT(c[2], c[0]) << c[0] << " " << c[1] << " " << c[2];
+        const std::string shifted = sensorPicture(
+            world, "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n");
+        EXPECT_TRUE(redAt(shifted, 64, 64));
+    }
 }
 
 // A drag up from the right end of the SphereSensor's bar tilts it.

@@ -339,11 +339,23 @@ void keepWorldRecords(QeWorld *world, Dropped &d) {
     });
 }
 
+// A pointing-device sensor senses the geometry beside it in the body, which
+// the instance draws through a grouping representative: the sensor joins
+// that group (not drawn, as in any group).
+bool joinsRepresentative(const QeObj *o, const QeObj *kept) {
+    const int sensor = o->node.vrmlType;
+    const int group = kept ? kept->node.vrmlType : 0;
+    return (sensor == qeGEvrmlTouchSensor || sensor == qeGEvrmlPlaneSensor ||
+            sensor == qeGEvrmlSphereSensor) &&
+           (group == qeGEvrmlTransform || group == qeGEvrmlGroup || group == qeGEvrmlBillboard);
+}
+
 // The later objects of a built instance go to it: they stay alive with it,
 // and so do the routes that reach them. Beside an object representative they
 // sit where it sits (a sensor moves with the instance), though not drawn.
 void keepLaterObjects(QeProtoInstance *instance, QeObj *kept, Dropped &d) {
     std::erase_if(d.objects, [instance, kept](QeObj *o) {
+        if (joinsRepresentative(o, kept) && qeAddChild(kept, o) == 0) return true;
         if (qeAppendSlist(&instance->laterObjs, o) == 0) return false;
         o->frameHost = kept;
         return true;
