@@ -85,7 +85,7 @@ endfunction()
 # qe_fuzz_target(MODULE lib NAME name WHAT word ENTRY file
 #                SOURCES file ... [DEPENDS file ...] [INCLUDES dir ...] [LIBS lib ...]
 #                RUNS n MAX_TIME seconds MAX_LEN bytes [SCRATCH_HOME]
-#                [CORPUS folder REPLAY_ENTRY name])
+#                [CORPUS folder REPLAY_ENTRY name] [ONLY_WITH option])
 #
 # Wires one libFuzzer target of a folder, whose seeds lie in fuzz/corpus:
 #   - the fuzz ENTRY is linked into MODULE_tests, with QE_FUZZ_CORPUS naming
@@ -96,14 +96,18 @@ endfunction()
 #     entries do not clash there); QE_FUZZ_CORPUS_<NAME> names its seeds;
 #   - the fuzzer MODULE_NAME is built beside the main build by clang++-14
 #     from SOURCES alone (always with the sanitizers), because libFuzzer
-#     comes with clang and the main build may use another compiler;
+#     comes with clang and the main build may use another compiler; each
+#     source is compiled on its own (in parallel, again only when it or a
+#     header it includes changed);
+#   - ONLY_WITH names an option (OFF unless set) without which the fuzzer of
+#     a large part of the system is not built: the seeds are still replayed;
 #   - CTest runs MODULE_NAME_run, one fixed-seed pass bounded by RUNS,
 #     MAX_TIME and MAX_LEN (fuzzrun.cmake); SCRATCH_HOME points QE_HOME at
 #     the scratch folder for code that makes files there.
 # Without clang++-14 and its libFuzzer only the seed replay is left.
 function(qe_fuzz_target)
   cmake_parse_arguments(F "SCRATCH_HOME"
-    "MODULE;NAME;WHAT;ENTRY;RUNS;MAX_TIME;MAX_LEN;CORPUS;REPLAY_ENTRY"
+    "MODULE;NAME;WHAT;ENTRY;RUNS;MAX_TIME;MAX_LEN;CORPUS;REPLAY_ENTRY;ONLY_WITH"
     "SOURCES;DEPENDS;INCLUDES;LIBS" ${ARGN})
   if(NOT QE_TESTS)
     return()
@@ -123,6 +127,10 @@ function(qe_fuzz_target)
     target_compile_definitions(${F_MODULE}_tests PRIVATE QE_FUZZ_CORPUS="${corpus}")
   endif()
   target_include_directories(${F_MODULE}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+  if(F_ONLY_WITH AND NOT ${F_ONLY_WITH})
+    message(STATUS "${F_ONLY_WITH} is off: the ${F_WHAT} fuzzer is not built, its seeds replayed")
+    return()
+  endif()
 
   find_program(QE_CLANGXX14 clang++-14)
   set(libfuzzer "")
@@ -135,17 +143,28 @@ function(qe_fuzz_target)
     message(STATUS "clang++-14 with libFuzzer not found: the ${F_WHAT} fuzz run is left out")
     return()
   endif()
-  set(includes "")
+  set(includes -I${CMAKE_SOURCE_DIR}/cmake)
   foreach(inc IN LISTS F_INCLUDES)
     list(APPEND includes -I${inc})
   endforeach()
   set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
+  set(objects "")
+  set(index 0)
+  foreach(src IN LISTS F_SOURCES)
+    get_filename_component(stem ${src} NAME_WE)
+    set(obj ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs/${index}-${stem}.o)
+    math(EXPR index "${index} + 1")
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${QE_CLANGXX14} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+        -fno-sanitize-recover=all ${includes} -MD -MF ${obj}.d -c ${src} -o ${obj}
+      DEPENDS ${src} ${F_DEPENDS} DEPFILE ${obj}.d
+      COMMENT "Compiling ${stem} for the ${F_WHAT} fuzzer" VERBATIM)
+    list(APPEND objects ${obj})
+  endforeach()
   add_custom_command(OUTPUT ${fuzzer}
-    COMMAND ${QE_CLANGXX14} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-      -fno-sanitize-recover=all ${includes}
-      ${F_SOURCES} ${F_LIBS} -o ${fuzzer}
-    DEPENDS ${F_SOURCES} ${F_DEPENDS}
-    COMMENT "Building the ${F_WHAT} fuzzer with clang++-14" VERBATIM)
+    COMMAND ${QE_CLANGXX14} -fsanitize=fuzzer,address,undefined ${objects} ${F_LIBS} -o ${fuzzer}
+    DEPENDS ${objects}
+    COMMENT "Linking the ${F_WHAT} fuzzer" VERBATIM)
   add_custom_target(${F_MODULE}_${F_NAME} ALL DEPENDS ${fuzzer})
   add_test(NAME ${F_MODULE}_${F_NAME}_run
     COMMAND ${CMAKE_COMMAND} -DFUZZER=${fuzzer} -DCORPUS=${corpus}

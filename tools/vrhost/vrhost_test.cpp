@@ -1049,13 +1049,8 @@ Rgb pixelOf(const std::string &data, int x, int y) {
     return c;
 }
 
-// The proximity world: a grey 4 x 4 wall 15 m ahead, a ProximitySensor before
-// it. Holding the Up key (over the view) walks up to the wall, which stops
-// the walk 0.6 m short of it, so that it fills the view; entering the sensor
-// turns it red. Without a key the wall stays grey in the middle of the view,
-// whose corners show the background.
-TEST(VrhostInput, TheUpKeyWalksIntoAProximitySensorThatTurnsTheWallRed) {
-    const std::string world = QE_SOURCE_DIR "/tools/vrhost/fixtures/proximity.wrl";
+// Walks into the world's sensor and stands still in it, as the test below says.
+void expectWalkTurnsTheWallRed(const std::string &world) {
     auto run = [&](const std::string &what, const std::string &lines) {
         const std::string bmp = tempName("proximity-" + what) + ".bmp";
         const std::string in = script(what, lines + "400 snapshot " + bmp + "\n");
@@ -1092,6 +1087,21 @@ TEST(VrhostInput, TheUpKeyWalksIntoAProximitySensorThatTurnsTheWallRed) {
         const Rgb corner = pixelOf(still, c.first, c.second);
         EXPECT_FALSE(corner.red());
         EXPECT_NE(corner.g, centre.g) << "the background, not the wall";
+    }
+}
+
+// The proximity worlds: a grey 4 x 4 wall 15 m ahead, a ProximitySensor before
+// it. Holding the Up key (over the view) walks up to the wall, which stops
+// the walk 0.6 m short of it, so that it fills the view; entering the sensor
+// turns it red. Without a key the wall stays grey in the middle of the view,
+// whose corners show the background. In the second world the wall and its
+// sensor are one PROTO instance, the sensor a later node of the body, built
+// 20 m aside and moved before the viewer: the sensor goes with the wall.
+TEST(VrhostInput, TheUpKeyWalksIntoAProximitySensorThatTurnsTheWallRed) {
+    for (const char *name : {"proximity", "protoproximity"}) {
+        SCOPED_TRACE(name);
+        expectWalkTurnsTheWallRed(QE_SOURCE_DIR "/tools/vrhost/fixtures/" + std::string(name) +
+                                  ".wrl");
     }
 }
 
@@ -1162,15 +1172,19 @@ TEST(VrhostInput, APlaneSensorDragMovesTheBoxUnderTheCursor) {
 }
 
 // A click on the TouchSensor's box starts the clock that turns it blue; a
-// Shift-click goes to navigation and touches nothing.
+// Shift-click goes to navigation and touches nothing. In the second world
+// the sensor is a later node of a PROTO body whose first node draws the box.
 TEST(VrhostInput, AClickTouchesAndAShiftClickDoesNot) {
-    const std::string touched =
-        sensorPicture("touchsensor.wrl", "50 move 64 64\n51 down 64 64\n52 up 64 64\n");
-    const std::vector<int> c = pixel128(touched, 64, 64);
-    EXPECT_GT(c[2], c[0]) << c[0] << " " << c[1] << " " << c[2];
-    const std::string shifted = sensorPicture(
-        "touchsensor.wrl", "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n");
-    EXPECT_TRUE(redAt(shifted, 64, 64));
+    for (const char *world : {"touchsensor.wrl", "prototouch.wrl"}) {
+        SCOPED_TRACE(world);
+        const std::string touched =
+            sensorPicture(world, "50 move 64 64\n51 down 64 64\n52 up 64 64\n");
+        const std::vector<int> c = pixel128(touched, 64, 64);
+        EXPECT_GT(c[2], c[0]) << c[0] << " " << c[1] << " " << c[2];
+        const std::string shifted = sensorPicture(
+            world, "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n");
+        EXPECT_TRUE(redAt(shifted, 64, 64));
+    }
 }
 
 // A drag up from the right end of the SphereSensor's bar tilts it.

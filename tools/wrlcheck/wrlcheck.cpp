@@ -1,10 +1,11 @@
 // wrlcheck.cpp: one checking run: a world of its own made current through a
-// front end that writes every log line and box to the output, the file's
-// cache entry, the world road of the reader, then the summary.
+// front end that writes every log line and box to the output, loaded by the
+// plug-in's own world load (without a renderer), then the summary.
 #include "wrlcheck.h"
 
 #include "camera.h"
 #include "frontend.h"
+#include "idcounter.h"
 #include "instance.h"
 #include "message.h"
 #include "madefile.h"
@@ -33,6 +34,7 @@
 #include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
+#include "worldload.h"
 #include "worldnodes.h"
 #include "wwwanchor.h"
 
@@ -49,12 +51,6 @@ const char *const kUsage = "usage: wrlcheck FILE\n"
                            "reader's messages, then one line: top objects, objects, leaves,\n"
                            "routes, PROTOs and the reader's status. Exit status: 0 read,\n"
                            "1 not read or nothing built, 2 usage error.\n";
-
-// The run's world and its instance.
-struct CheckRun {
-    QeInstance instance{}; // the instance whose current world is world
-    QeWorld world{};       // the world read into
-};
 
 // The counts of the summary line over a subtree.
 struct Counts {
@@ -84,6 +80,12 @@ void count(const QeObj *obj, Counts *c) {
         count(cell->obj, c);
 }
 
+// The objects of the world's own, which no file built: its default camera,
+// while it keeps one.
+unsigned ownObjects(const QeWorld &w) {
+    return w.cameraTable && w.cameraTable->pDefaultCamera ? 1 : 0;
+}
+
 std::string summary(const QeWorld &w, int status) {
     Counts c;
     long top = 0;
@@ -96,35 +98,33 @@ std::string summary(const QeWorld &w, int status) {
     char line[200];
     std::snprintf(line, sizeof line,
                   "top=%ld objects=%u leaves=%ld routes=%ld protos=%ld status=%d\n", top,
-                  w.objCount, c.leaves, c.routes, protos, status);
+                  w.objCount - ownObjects(w), c.leaves, c.routes, protos, status);
     return line;
 }
 
-// The file's cache entry: its "file:" URL, and as local file the file as the
-// plug-in prepares a file it is handed (a gzip file unpacked into the work
-// folder: *made names that copy, which the caller deletes).
-QeUrlHash *fileEntry(QeWorld *w, const std::string &file, std::string *made) {
+// The file's "file:" URL and, as local file, the file as the plug-in
+// prepares a file it is handed (a gzip file unpacked into the work folder:
+// *made names that copy, which the caller deletes). False when the file
+// cannot be named.
+bool prepare(const std::string &file, std::string *url, std::string *local, std::string *made) {
     char cwd[PATH_MAX] = "/";
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '/', cwd[1] = 0;
     char abs[PATH_MAX];
-    if (qePathAbsolute(file.c_str(), cwd, abs, sizeof abs) != 0) return nullptr;
-    const char *url = qePathToFileUrl(abs);
-    if (!url) return nullptr;
-    const std::string fileUrl = url;
+    if (qePathAbsolute(file.c_str(), cwd, abs, sizeof abs) != 0) return false;
+    const char *fileUrl = qePathToFileUrl(abs);
+    if (!fileUrl) return false;
+    *url = fileUrl;
     char prepared[PATH_MAX];
-    if (qePreProcessFile(0, abs, prepared, sizeof prepared) != 0) return nullptr;
-    if (std::string(prepared) != abs) *made = prepared;
-    return qeNewUrlHashEntry(w->urlHash, fileUrl.c_str(), prepared, 4, QE_URL_NO_BASE);
+    if (qePreProcessFile(0, abs, prepared, sizeof prepared) != 0) return false;
+    *local = prepared;
+    if (*local != abs) *made = prepared;
+    return true;
 }
 
-void setUp(CheckRun *r, std::string *out) {
-    qeToolRunBegin(&r->instance, out);
-    qeNewHash(QE_ID_HASH_SIZE, &r->world.idHash, qeHashQeId);
-    qeNewUrlHash(QE_URL_HASH_SIZE, &r->world.urlHash);
-    r->world.self = &r->world;
-    r->world.instance = &r->instance;
-    r->instance.currentWorld = &r->world;
-    qeGFdefaultQeDazuWorldInfo(&r->world.dazuWorldInfo); // no settings until the file gives some
+// What the run sets up besides its world: the tool's front end and the
+// modules the plug-in's start-up registers for a load.
+void setUp(QeInstance *inst, std::string *out) {
+    qeToolRunBegin(inst, out);
     qeInitCameraModule(); // camera leaves are deleted through the camera module
     // The node records and objects take and answer field values (IS values,
     // routes) as the plug-in's start-up has them.
@@ -139,40 +139,40 @@ void setUp(CheckRun *r, std::string *out) {
     qeRegisterWWWRecords();
 }
 
-void tearDown(CheckRun *r) {
-    for (QeTopObjList *c = r->world.topObjHead; c; c = r->world.topObjHead)
-        if (qeDeleteQeObj(c->obj) != 0) break;
-    while (r->instance.nameTables)
+void tearDown(QeInstance *inst) {
+    while (inst->nameTables)
         qeGFpopNodeNameTable();
-    // The records the node modules handed to the world, in the world's order.
-    for (QeNodeListPhase phase : {QeNodeListPhase::Behaviour, QeNodeListPhase::Interpolators})
-        qeEmptyWorldNodeLists(&r->world, phase);
-    qeGFdeleteProtoWorlds(&r->world);
-    qeEmptyWorldNodeLists(&r->world, QeNodeListPhase::Records);
-    qeGFclearQeBackground(&r->world.background);
-    qeGFclearQeDazuWorldInfo(&r->world.dazuWorldInfo);
-    qeFree(r->world.title);
-    qeGFclearQeNavigationInfo(&r->world.navigationInfo);
-    qeDeleteWorldCameraTable(&r->world);
-    qeDeleteHash(r->world.idHash);
-    qeDeleteWorldUrlHash(&r->world);
-    qeClearQeMFObj(&r->world.lodObjs);
-    for (QeMFObj &list : r->world.handlerObjs)
-        qeClearQeMFObj(&list);
     qePFclearNodeClasses();
     qePFclearCurrentQeWorld();
     qeToolRunEnd();
 }
 
+// Loads the file into a world of its own as the plug-in loads the world it is
+// handed: the world made, made current and loaded top object by top object,
+// without a renderer; then the summary and the world deleted.
 int checkFile(const std::string &file, std::string *out, std::string *err) {
-    CheckRun r{};
-    setUp(&r, out);
-    std::string made;
-    QeUrlHash *entry = fileEntry(&r.world, file, &made);
-    int status = entry ? qePFinWorldVRML(entry, &r.world, 0) : -1;
-    *out += summary(r.world, status);
-    const bool nothing = qeWorldBuiltNothing(&r.world) != 0;
-    tearDown(&r);
+    QeInstance inst{};
+    setUp(&inst, out);
+    std::string url, local, made;
+    const bool named = prepare(file, &url, &local, &made);
+    QeWorld *world = named ? qeNewWorld(url.c_str()) : nullptr;
+    int status = -1;
+    bool nothing = true;
+    if (world) {
+        world->instance = &inst;
+        inst.currentWorld = world;
+        qeResetIdCounter();
+        world->ownUrlHash = qeNewUrlHashEntry(world->urlHash, url.c_str(), local.c_str(),
+                                              QE_MIME_WRL, QE_URL_NO_BASE);
+        if (world->ownUrlHash) status = qeConstructWorldIncremental(world->ownUrlHash, world);
+        *out += summary(*world, status);
+        nothing = qeWorldBuiltNothing(world) != 0;
+        inst.currentWorld = nullptr;
+        qeDeleteWorld(world);
+    } else {
+        *out += summary(QeWorld{}, status);
+    }
+    tearDown(&inst);
     if (!made.empty()) qeDeleteMadeFile(made.c_str());
     if (status != 0)
         *err += "wrlcheck: '" + file + "' could not be read (status " + std::to_string(status) +

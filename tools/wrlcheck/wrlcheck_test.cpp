@@ -2,6 +2,7 @@
 // files, in-process through its entry and once as a program.
 #include "wrlcheck.h"
 
+#include "fuzzseeds.h"
 #include "tempdir_fake.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +182,7 @@ TEST(WrlCheck, CountsWhatInlineFilesBuild) {
     f.write("yellow.wrl", kYellowBox);
     std::string out;
     EXPECT_EQ(check(f.write("world.wrl", kChoiceAndInlines), &out), 0) << out;
-    EXPECT_NE(out.find("top=5 objects=12 leaves=25 routes=0 protos=0 status=0\n"),
+    EXPECT_NE(out.find("top=5 objects=11 leaves=25 routes=0 protos=0 status=0\n"),
               std::string::npos)
         << out;
 }
@@ -283,17 +284,17 @@ TEST(WrlCheckWorlds, PrototypesBuildAsWorldsUseThem) {
         // sensor's object) are built.
         {"proto-no-drawable.wrl", "top=2 objects=2 leaves=7 routes=0 protos=3 status=0\n"},
         // An instance nested in its own type's MFNode field: both boxes.
-        {"proto-nested-children.wrl", "top=2 objects=6 leaves=13 routes=0 protos=1 status=0\n"},
+        {"proto-nested-children.wrl", "top=2 objects=5 leaves=13 routes=0 protos=1 status=0\n"},
         // A value given to a geometry field mapped with IS.
-        {"proto-is-geometry.wrl", "top=2 objects=3 leaves=2 routes=0 protos=1 status=0\n"},
+        {"proto-is-geometry.wrl", "top=2 objects=2 leaves=2 routes=0 protos=1 status=0\n"},
         // A PROTO declared inside a Group's body and used in its children.
         {"proto-in-node-body.wrl", "top=1 objects=2 leaves=6 routes=0 protos=1 status=0\n"},
         // Later body nodes run: the routes into each instance's second
         // Transform stay, and so does the Transform.
-        {"proto-later-objects.wrl", "top=3 objects=10 leaves=13 routes=4 protos=1 status=0\n"},
+        {"proto-later-objects.wrl", "top=3 objects=9 leaves=13 routes=4 protos=1 status=0\n"},
         // A Script in a PROTO used three times (it once never finished), its
         // Material's colour given through IS.
-        {"proto-script-thrice.wrl", "top=4 objects=7 leaves=19 routes=3 protos=1 status=0\n"},
+        {"proto-script-thrice.wrl", "top=4 objects=6 leaves=19 routes=3 protos=1 status=0\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -327,7 +328,7 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         const char *said;    // a line it prints, or null
     } cases[] = {
         // The library's bodies outlive the library file's reading.
-        {"proto-extern.wrl", "top=3 objects=6 leaves=8 routes=0 protos=6 status=0\n", nullptr},
+        {"proto-extern.wrl", "top=3 objects=5 leaves=8 routes=0 protos=6 status=0\n", nullptr},
         {"proto-unclosed.wrl", "top=1 objects=1 leaves=6 routes=0 protos=1 status=0\n", nullptr},
         // The line set's first object is freed once.
         {"def-use-10.wrl", "top=1 objects=5 leaves=1 routes=0 protos=0 status=0\n", nullptr},
@@ -341,6 +342,18 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
          "'Tree' is an instance inside its own PROTO's body; it is not built."},
         {"proto-loop-a.wrl", "top=2 objects=6 leaves=9 routes=0 protos=2 status=0\n",
          "'A' is an instance inside its own PROTO's body; it is not built."},
+        // An interface never closed: the body's walk stays in the body.
+        {"proto-open-interface.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
+         "unknown statement 'I' skipped."},
+        // A declaration inside another's body goes with it and no later.
+        {"proto-inner-declaration.wrl", "top=1 objects=1 leaves=6 routes=0 protos=2 status=0\n",
+         nullptr},
+        // No body: the nodes in the declaration go with the file.
+        {"proto-shut-interface.wrl", "top=1 objects=1 leaves=6 routes=0 protos=1 status=0\n",
+         nullptr},
+        // One node in two fields is built once.
+        {"shape-appearance-word.wrl", "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n",
+         "the appearance has no node of its own; the default is used."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -491,6 +504,13 @@ TEST(WrlCheck, TheProgramWritesNothingOfTheUsers) {
     for (auto &e : std::filesystem::recursive_directory_iterator(f.path / "home"))
         made.push_back(e.path().string());
     EXPECT_EQ(made, std::vector<std::string>{(f.path / "home" / "config").string()});
+}
+
+// The world reader's fuzz seeds (fixtures and examples, a gzip file, a
+// library and an Inline beside the world) go through its fuzz entry under
+// this build's sanitizers.
+TEST(WorldFuzz, SeedsReplayCleanly) {
+    qeReplayFuzzSeeds(QE_FUZZ_CORPUS);
 }
 
 } // namespace

@@ -103,6 +103,11 @@ void badHeader(const char *function, const char *line) {
 
 void freeNode(VpNodeList *node) {
     bool passedOn = node->kind == qePEnodePROTO && node->depth == -2;
+    // A cut declaration and its body's head name each other; a declaration
+    // that goes first (one inside another PROTO's body) leaves the head
+    // without it, so that the head's own freeing finds nothing freed.
+    if (passedOn && node->protoDecl && node->protoDecl->protoDecl == node)
+        node->protoDecl->protoDecl = nullptr;
     if (node->vpRecord && !passedOn) hooks.deleteNode(node);
     qeFree(node->defName);
     qeFree(node->protoName);

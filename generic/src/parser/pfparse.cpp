@@ -76,18 +76,6 @@ int pushContext(QeUrlHash *entry, const char *fileName, QeWorld *world) {
     return status;
 }
 
-// The entry's local file; one that cannot be had is reported as a file that
-// does not open, so that a road never fails without saying which file.
-const char *localFileOf(QeUrlHash *entry) {
-    const char *local = entry ? qeGetLocalFile(entry) : nullptr;
-    if (!local) {
-        const char *name = qeGetLocalFilenameOfUrlHash(entry);
-        if (!name) name = entry ? qeGetUrlOfUrlHash(entry) : "";
-        qePFprintNumberedMessage("qePFparseVRML", 12, name ? name : "");
-    }
-    return local;
-}
-
 int withExclusive(int (*road)(void *), void *arg, int refused) {
     int kind = 0, state = 0;
     if (ps.seams.beginExclusive && ps.seams.beginExclusive(&kind, &state) != 0) return refused;
@@ -97,6 +85,18 @@ int withExclusive(int (*road)(void *), void *arg, int refused) {
 }
 
 } // namespace
+
+// The entry's local file; one that cannot be had is reported as a file that
+// does not open, so that a road never fails without saying which file.
+const char *qePFlocalFileOf(QeUrlHash *entry) {
+    const char *local = entry ? qeGetLocalFile(entry) : nullptr;
+    if (!local) {
+        const char *name = qeGetLocalFilenameOfUrlHash(entry);
+        if (!name) name = entry ? qeGetUrlOfUrlHash(entry) : "";
+        qePFprintNumberedMessage("qePFparseVRML", 12, name ? name : "");
+    }
+    return local;
+}
 
 void qePFsetParseSeams(const VpParseSeams *seams) {
     ps.seams = seams ? *seams : VpParseSeams{};
@@ -344,7 +344,7 @@ int worldRoad(QeWorld *world, int withDefaults, const std::string &local) {
 int qePFinWorldVRML(QeUrlHash *urlhash, QeWorld *world, int withDefaults) {
     qePFinitWWWInlineList();
     qePFresetKinFile();
-    const char *found = localFileOf(urlhash);
+    const char *found = qePFlocalFileOf(urlhash);
     if (!found) return -1;
     const std::string local = found;
     int status = qePFinitVRML(urlhash, world);
@@ -366,7 +366,7 @@ int qePFinQeObjVRML(QeUrlHash *urlhash, QeObj *parent) {
     if (!parent || !parent->node.world) return -1;
     ChainLink link(urlhash);
     if (!link.linked()) return -1;
-    const char *found = localFileOf(urlhash);
+    const char *found = qePFlocalFileOf(urlhash);
     if (!found) return -1;
     const std::string local = found;
     qePFaddInstanceBudget(local.c_str());

@@ -46,6 +46,9 @@ void qePFsetParseSeams(const VpParseSeams *seams);
 const VpParseSeams &qePFgetParseSeams();
 
 // ---- phases ----
+// The entry's local file; null after message 12 naming the file when it cannot
+// be had, so that no load fails without saying which file.
+const char *qePFlocalFileOf(QeUrlHash *entry);
 int qePFinitVRML(QeUrlHash *urlhash, QeWorld *world);
 int qePFparseVRML(const char *filename, QeWorld *world);
 int qePFtraverseVRML(VpNodeList **head, const char *filename);

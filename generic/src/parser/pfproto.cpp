@@ -340,12 +340,13 @@ VpNodeList *qePFcutProtoBody(VpNodeList *node, int nodeDefault) {
     head->parent = node->parent;
     head->vpRecord = node->vpRecord;
     head->isList = node->isList;
-    // A declaration whose body was never closed (the file ended inside it)
-    // has none: its nodes stay in the file's list, which frees them.
+    // A declaration without a body node (the body never closed, an empty or
+    // broken one) has none: its nodes stay in the file's list, which frees
+    // them, inside the declaration's subtree, which no traversal enters.
     VpNodeList *first = node->subtreeLast ? firstBodyNode(node, nodeDefault) : nullptr;
     if (!first) head->next = nullptr;
     head->subtreeLast = first;
-    if (VpNodeList *last = node->subtreeLast) {
+    if (VpNodeList *last = first ? node->subtreeLast : nullptr) {
         VpNodeList *after = last->next;
         last->next = nullptr;
         if (after) after->prev = node;

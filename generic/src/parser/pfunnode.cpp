@@ -339,17 +339,32 @@ void keepWorldRecords(QeWorld *world, Dropped &d) {
     });
 }
 
+// A pointing-device sensor senses the geometry beside it in the body, which
+// the instance draws through a grouping representative: the sensor joins
+// that group (not drawn, as in any group).
+bool joinsRepresentative(const QeObj *o, const QeObj *kept) {
+    const int sensor = o->node.vrmlType;
+    const int group = kept ? kept->node.vrmlType : 0;
+    return (sensor == qeGEvrmlTouchSensor || sensor == qeGEvrmlPlaneSensor ||
+            sensor == qeGEvrmlSphereSensor) &&
+           (group == qeGEvrmlTransform || group == qeGEvrmlGroup || group == qeGEvrmlBillboard);
+}
+
 // The later objects of a built instance go to it: they stay alive with it,
-// and so do the routes that reach them.
-void keepLaterObjects(QeProtoInstance *instance, Dropped &d) {
-    std::erase_if(d.objects, [instance](QeObj *o) {
-        return qeAppendSlist(&instance->laterObjs, o) != 0;
+// and so do the routes that reach them. Beside an object representative they
+// sit where it sits (a sensor moves with the instance), though not drawn.
+void keepLaterObjects(QeProtoInstance *instance, QeObj *kept, Dropped &d) {
+    std::erase_if(d.objects, [instance, kept](QeObj *o) {
+        if (joinsRepresentative(o, kept) && qeAddChild(kept, o) == 0) return true;
+        if (qeAppendSlist(&instance->laterObjs, o) == 0) return false;
+        o->frameHost = kept;
+        return true;
     });
 }
 
 void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d, bool settled) {
     keepWorldRecords(world, d);
-    if (settled) keepLaterObjects(instance, d);
+    if (settled) keepLaterObjects(instance, kept, d);
     if (d.objects.empty() && d.records.empty()) return;
     NodeSet gone;
     for (QeObj *o : d.objects)
@@ -402,11 +417,13 @@ void passExternValues(VpNodeList *body, VpProtoInterface *ext) {
 }
 
 // Traverses the top-level body nodes in order, keeping the first object (or,
-// without one, the first record) and setting the others aside.
+// without one, the first record) and setting the others aside. A node above
+// the body's level is none of the body's, even where a broken declaration
+// left a way to it: building it would build the instance itself again.
 int walkBody(VpNodeList *body, Built *b) {
     VpNodeList *n = body->subtreeLast;
     const int level = n ? n->depth : 0;
-    while (n && n->depth >= 0) {
+    while (n && n->depth >= level) {
         if (n->depth > level) { // inside a value of a node without a traversal
             n = n->next;
             continue;
@@ -538,6 +555,7 @@ QeWorld *findProtoWorld(VpNodeList *node) {
 struct Building {
     const QeWorld *protoWorld; // the type
     VpNodeList *body;          // its body's head
+    const VpNodeList *node;    // the instance's parse node
 };
 thread_local std::vector<Building> building;
 
@@ -552,6 +570,8 @@ bool bodyHolds(const VpNodeList *body, const VpNodeList *node) {
 // being built that a field value brings in (a joint in the children of a
 // joint) is no such thing: it stands in no body built since.
 bool instancesItself(const QeWorld *protoWorld, const VpNodeList *node) {
+    for (const Building &b : building)
+        if (b.node == node) return true; // its own body led back to it
     for (size_t i = 0; i < building.size(); ++i) {
         if (building[i].protoWorld != protoWorld) continue;
         for (size_t j = i; j < building.size(); ++j)
@@ -579,7 +599,7 @@ int buildInstance(VpNodeList *node, VpUnNode *un) {
                         "Line %lu: '%s' is an instance inside its own PROTO's body; it is not built.",
                         static_cast<unsigned long>(node->line), typeNameOf(node));
     } else if ((status = newCopyProtoField(protoWorld, instance, un)) == 0) {
-        building.push_back({protoWorld, protoWorld->proto->body});
+        building.push_back({protoWorld, protoWorld->proto->body, node});
         status = buildBody(node, protoWorld, instance, &b);
         building.pop_back();
     }

@@ -8,8 +8,10 @@
 // builds stands for the instance in the scene (its representative) and is
 // the only one drawn; the others run as well: the records the world lists
 // hold stay there, the objects stay with the instance (QeProtoInstance::
-// laterObjs), and only records nothing holds are taken out of every route
-// and deleted.
+// laterObjs) in the frame the instance sits in (a sensor among them moves
+// with it), a pointing-device sensor joins a grouping representative (it
+// senses the geometry the instance draws), and only records nothing holds
+// are taken out of every route and deleted.
 //
 // An IS statement whose node is an inner instance maps to that inner
 // instance's interface, so settings, gettings and routes pass through both.

@@ -94,6 +94,16 @@ QeMwShape *newShapeRecord(VpNodeList *node, int *status) {
 // parent without an object yet (a Collision building its proxy) gets the
 // geometry's object as the Shape's own, which it then takes in its place.
 int trvMembers(VpNodeList *node, VpShape *r) {
+    // A broken appearance value (a word where its node belongs) can leave the
+    // geometry's node in both slots: built as an appearance it would make an
+    // object that nothing holds.
+    if (qePFholdsNode(r->appearance) && qePFholdsNode(r->geometry) &&
+        r->appearance.node == r->geometry.node) {
+        qePFprintError(kName, "Line %lu: the appearance has no node of its own; the default is used.",
+                       static_cast<unsigned long>(node->line));
+        if (r->appearance.owned == 1) r->geometry.owned = 1; // the node is freed once
+        r->appearance = VpSFNode{};
+    }
     if (!qePFholdsNode(r->appearance)) {
         qePFfreeSFNode(&r->appearance);
         if (int status = qePFsetDefaultSFNode(&r->appearance, qeGEvrmlAppearance, qePEversion20);

@@ -182,7 +182,7 @@ int finishLoad(QeWorld *world, QeInstance *inst, VpNodeList *tail, int status) {
 
 // Steps 5 to 20, with the time limit running.
 int loadParsed(QeUrlHash *entry, QeWorld *world, QeInstance *inst) {
-    const char *found = qeGetLocalFile(entry);
+    const char *found = qePFlocalFileOf(entry);
     if (!found) return -1;
     const std::string localFile = found;
     if (stopRequested(inst)) return 0;

@@ -110,6 +110,7 @@ int qeGFinitQeObjFields(QeObj *obj) {
     obj->sharedBinding = nullptr;
     obj->obj_flags = QE_OBJ_INITIAL_FLAGS;
     obj->rendering = nullptr;
+    obj->frameHost = nullptr;
     return 0;
 }
 
@@ -126,6 +127,7 @@ int qeGFclearQeObj(QeObj *obj) {
     int result = 0;
     qeForgetQeObjId(obj);
     obj->parent = nullptr;
+    obj->frameHost = nullptr;
     dropChildCells(obj);
     qeRTidentity(&obj->worldRT);
     qeRTidentity(&obj->localRT);

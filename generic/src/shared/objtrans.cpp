@@ -10,6 +10,7 @@
 #include "vrml.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -18,9 +19,37 @@ void invalidate(QeObj *obj) {
     obj->obj_flags &= ~QE_OBJ_WRT_VALID;
 }
 
+const QeRotateTrans &currentWRT(QeObj *obj);
+
+// The object whose frame a parentless object sits in: the frame its host's
+// instance sits in, through hosts that are later objects themselves; null
+// for a top object.
+QeObj *frameParentOf(const QeObj *obj) {
+    for (; obj; obj = obj->frameHost)
+        if (obj->parent) return obj->parent;
+    return nullptr;
+}
+
+// A PROTO body's later object is no child of the instance's parent, so no
+// move above the instance marks it stale: its world RT is composed afresh on
+// each look, and its children are marked stale when that changed it.
+const QeRotateTrans &followHost(QeObj *obj) {
+    QeRotateTrans now = obj->localRT;
+    if (QeObj *frame = frameParentOf(obj->frameHost))
+        qeRTcompose(&currentWRT(frame), &obj->localRT, &now);
+    const bool valid = obj->obj_flags & QE_OBJ_WRT_VALID;
+    if (!valid || std::memcmp(&now, &obj->worldRT, sizeof now) != 0) {
+        obj->worldRT = now;
+        obj->obj_flags |= QE_OBJ_WRT_VALID;
+        invalidateChildWRT(obj);
+    }
+    return obj->worldRT;
+}
+
 // The world RT of obj, made current first; ancestors are made current on the
 // way up only as far as they are stale.
 const QeRotateTrans &currentWRT(QeObj *obj) {
+    if (!obj->parent && obj->frameHost) return followHost(obj);
     if (!(obj->obj_flags & QE_OBJ_WRT_VALID)) {
         if (obj->parent)
             qeRTcompose(&currentWRT(obj->parent), &obj->localRT, &obj->worldRT);
@@ -198,6 +227,12 @@ void setQeObjRT(QeObj *obj, const QeRotateTrans *rt) {
 }
 
 QeRotateTrans *getQeObjWRT(QeRotateTrans *out, QeObj *obj) {
+    // Below a later object the cache is trusted only once that object has
+    // looked at its host's frame.
+    QeObj *root = obj;
+    while (root->parent)
+        root = root->parent;
+    if (root != obj && root->frameHost) followHost(root);
     *out = currentWRT(obj);
     return out;
 }

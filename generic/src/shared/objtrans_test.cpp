@@ -249,6 +249,30 @@ TEST_F(Transforms, ACollisionsProxyFollowsIt) {
     expectNear(getQeObjWRT(&world, proxy)->t, 0, 3, 0);
 }
 
+// A PROTO body's later objects are no children of the instance's parent but
+// sit in its frame: moving the parent moves them, their children and the
+// later objects of an instance that is itself such an object.
+TEST_F(Transforms, ALaterBodyObjectFollowsTheFrameItsInstanceSitsIn) {
+    QeObj *place = w.add(qeGEvrmlTransform);
+    QeObj *representative = w.add(qeGEvrmlTransform, place);
+    QeObj *later = w.add(qeGEvrmlTransform);
+    QeObj *child = w.add(qeGEvrmlTransform, later);
+    QeObj *laterOfLater = w.add(qeGEvrmlTransform);
+    later->frameHost = representative;
+    laterOfLater->frameHost = later;
+    const QeSFVec3f own = {0, 0, 3}, there = {20, 0, 0}, here = {0, 1, 0};
+    setQeObjTranslation(later, &own);
+    setQeObjTranslation(place, &there);
+    QeRotateTrans got;
+    expectNear(getQeObjWRT(&got, later)->t, 20, 0, 3);
+    expectNear(getQeObjWRT(&got, child)->t, 20, 0, 3);
+    expectNear(getQeObjWRT(&got, laterOfLater)->t, 20, 0, 0);
+    setQeObjTranslation(place, &here);
+    expectNear(getQeObjWRT(&got, child)->t, 0, 1, 3); // a cached child looks up again
+    expectNear(getQeObjWRT(&got, later)->t, 0, 1, 3);
+    expectNear(getQeObjWRT(&got, laterOfLater)->t, 0, 1, 0);
+}
+
 TEST_F(Transforms, UniformScaleNeedsEveryAncestorUniform) {
     QeObj *parent = w.add(qeGEvrmlTransform);
     QeObj *child = w.add(qeGEvrmlTransform, parent);

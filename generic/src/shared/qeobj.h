@@ -120,6 +120,8 @@ struct QeObj {
     void *sharedBinding;                  // shared-node binding of the shared world, not owned
     uint32_t obj_flags;                   // QE_OBJ_* bits
     void *rendering;                      // the renderer's handle; null until drawn
+    QeObj *frameHost; // a PROTO body's later object: the instance's representative, whose
+                      // place in the scene it follows (it is no child there); not owned
 };
 
 // ---- ids ----

@@ -1,7 +1,8 @@
-// fuzzstubs.cpp: the core services the converters and the RIFF reader use,
-// for the standalone fuzz programs, which link those modules alone. Log lines are
-// formatted (so their arguments are checked like in the program) and thrown
-// away; the system's folder of made files is "tmp/" below QE_HOME, as in the
+// fuzzstubs.cpp: the core services the standalone fuzz programs use that
+// link a few modules alone (the converters, the RIFF and MOD readers, the
+// body-file and bookmark readers). Log lines are formatted (so their
+// arguments are checked like in the program) and thrown away; the system's
+// folders ("tmp/" of made files and the others) lie below QE_HOME, as in the
 // program, or below /tmp when QE_HOME is not set.
 #include "message.h"
 #include "qelocal.h"
@@ -17,6 +18,10 @@ void discard(const char *format, va_list ap) {
     char line[256];
     std::vsnprintf(line, sizeof line, format, ap);
 }
+
+// The system's folders by kind, below the installation folder.
+const char *const kFolders[] = {"bin/", "lib/", "lib/java/", "lib/ppm/", "lib/tcl7.5/",
+                                "lib/tk/", "lib/runtime/", "tmp/", "snapshot/", "usrfiles/"};
 
 } // namespace
 
@@ -36,8 +41,9 @@ void qeFatalError(const char *format, ...) {
 
 int qeMFgetTzDirName(int kind, char *buffer, size_t size) {
     const char *home = std::getenv("QE_HOME");
-    int n = std::snprintf(buffer, size, "%s/tmp/", home && *home ? home : "/tmp");
-    return kind == 7 && n > 0 && size_t(n) < size ? n : 0;
+    if (kind < 0 || kind > 9) return 0;
+    const int n = std::snprintf(buffer, size, "%s/%s", home && *home ? home : "/tmp", kFolders[kind]);
+    return n > 0 && size_t(n) < size ? n : 0;
 }
 
 int qeMFmakeTzDir(int kind, std::string *out) {
