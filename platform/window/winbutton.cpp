@@ -3,7 +3,8 @@
 // check box (BS_AUTOCHECKBOX: a box with its mark, the text beside it). A
 // press captures the pointer; a release over the button tells the parent
 // WM_COMMAND with the control id and BN_CLICKED, the button as the second
-// parameter (a check box flips its mark first).
+// parameter (a check box flips its mark first). BM_SETSTATE shows a push
+// button pushed without a press.
 #include "wininternal.h"
 
 namespace {
@@ -87,6 +88,14 @@ LRESULT qeWinButtonProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lpara
     }
     case BM_GETCHECK:
         return hwnd->checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_GETSTATE:
+        return (hwnd->checked ? BST_CHECKED : BST_UNCHECKED) | (hwnd->pressed ? BST_PUSHED : BST_UNCHECKED);
+    case BM_SETSTATE: // shown pushed or not, as a held key asks; painted only on a change
+        if (hwnd->pressed != (wparam != 0)) {
+            hwnd->pressed = wparam != 0;
+            InvalidateRect(hwnd, nullptr, 1);
+        }
+        return 0;
     case BM_SETCHECK:
         hwnd->checked = wparam == BST_CHECKED;
         InvalidateRect(hwnd, nullptr, 1);

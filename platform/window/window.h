@@ -39,6 +39,7 @@ typedef QeGdiObj *HPEN;
 typedef QeGdiObj *HBITMAP;
 typedef struct QeDrop *HDROP;
 typedef QeDC *HDC;
+typedef struct QeWinCursor *HCURSOR;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
@@ -96,6 +97,9 @@ enum : unsigned {
     EM_LIMITTEXT = 0x00C5,
     BM_GETCHECK = 0x00F0,
     BM_SETCHECK = 0x00F1,
+    BM_GETSTATE = 0x00F2,
+    BM_SETSTATE = 0x00F3,
+    WM_SETCURSOR = 0x0020,
     WM_USER = 0x0400,
 };
 
@@ -121,7 +125,7 @@ enum : uint32_t {
     ES_AUTOHSCROLL = 0x80,
     WS_EX_TRANSPARENT = 0x20,
 };
-enum : unsigned { BN_CLICKED = 0, BST_UNCHECKED = 0, BST_CHECKED = 1 };
+enum : unsigned { BN_CLICKED = 0, BST_UNCHECKED = 0, BST_CHECKED = 1, BST_PUSHED = 4 };
 // The "scrollbar" control: its styles, what its WM_VSCROLL and WM_HSCROLL say
 // in the low word, and the bar the scroll calls name (the control itself).
 enum : uint32_t { SBS_HORZ = 0x0, SBS_VERT = 0x1 };
@@ -483,6 +487,20 @@ uint32_t GetMessagePos();
 long GetMessageTime();
 // The cursor's screen position now.
 int GetCursorPos(POINT *point);
+
+// ---- cursors ----
+// The system's arrow, as an integer resource name.
+#define IDC_ARROW (reinterpret_cast<const char *>(uintptr_t(32512)))
+// A cursor: the system's arrow (module null, IDC_ARROW), or one of the
+// library's own by resource name ("URL", "PICK", "GRAB", "DRAG", "TALK1",
+// "TALK2"), which the layer draws itself. Null for any other.
+HCURSOR LoadCursorA(void *module, const char *name);
+// Shows the cursor (null: none); the one shown before.
+HCURSOR SetCursor(HCURSOR cursor);
+// The cursor shown, and a cursor's name ("ARROW" for the system's arrow; ""
+// for null); for tests.
+HCURSOR qeWinGetCursor();
+const char *qeWinCursorName(HCURSOR cursor);
 // The number of files of a drop (index 0xFFFFFFFF), or the length of name
 // index; copies it into buffer (cut to size - 1) when buffer is not null.
 unsigned DragQueryFileA(HDROP drop, unsigned index, char *buffer, unsigned size);

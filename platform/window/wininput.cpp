@@ -252,6 +252,13 @@ HWND qeWinInputMouse(QeWinDisplay *d, unsigned message, int x, int y) {
     if (!target || target->disabled) return nullptr; // a disabled window takes no clicks
     POINT p{x, y};
     ScreenToClient(target, &p);
+    // The window under the pointer chooses the cursor first; one that does
+    // not shows the arrow.
+    if (!qeWinAlive(d->capture) &&
+        !SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                      LPARAM(HTCLIENT | message << 16)))
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    if (!qeWinAlive(target)) return nullptr;
     const unsigned none = 0;
     unsigned flags =
         (held(d, VK_LBUTTON) ? MK_LBUTTON : none) | (held(d, VK_RBUTTON) ? MK_RBUTTON : none) |

@@ -274,3 +274,49 @@ TEST_F(Input, ASendFromAnotherThreadRunsAtThePumpAndAStoppedPumpGivesZero) {
 }
 
 } // namespace
+
+// The window under the pointer picks the cursor as the pointer comes (a
+// window that answers nothing gets the arrow); the library's own cursors are
+// known by name.
+LRESULT talkingProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SETCURSOR && (lparam & 0xFFFF) == HTCLIENT) {
+        SetCursor(LoadCursorA(nullptr, "TALK1"));
+        return 1;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+TEST_F(Input, TheWindowUnderThePointerChoosesTheCursor) {
+    for (const char *name : {"URL", "PICK", "GRAB", "DRAG", "TALK1", "TALK2"})
+        EXPECT_STREQ(qeWinCursorName(LoadCursorA(nullptr, name)), name);
+    EXPECT_EQ(LoadCursorA(nullptr, "HAND"), nullptr);
+    EXPECT_STREQ(qeWinCursorName(LoadCursorA(nullptr, IDC_ARROW)), "ARROW");
+    WNDCLASSA cls{"Talking", talkingProc};
+    ASSERT_EQ(RegisterClassA(&cls), 0);
+    HWND talking = CreateWindowExA(0, "Talking", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top,
+                                   nullptr);
+    HWND plain = child(top, 100, 0, 50, 50);
+    qeWinDriverMouse(top, WM_MOUSEMOVE, 10, 10);
+    EXPECT_STREQ(qeWinCursorName(qeWinGetCursor()), "TALK1");
+    qeWinDriverMouse(top, WM_MOUSEMOVE, 110, 10);
+    EXPECT_STREQ(qeWinCursorName(qeWinGetCursor()), "ARROW");
+    DestroyWindow(talking);
+    DestroyWindow(plain);
+    UnregisterClassA("Talking");
+}
+
+// A held key shows its button pushed; the button repaints only on a change.
+TEST_F(Input, APushButtonShowsPushedWithoutAPress) {
+    HWND b = CreateWindowExA(0, "button", "FW1", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, top, nullptr);
+    pump();
+    EXPECT_EQ(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
+    const COLORREF face = qeWinDriverPixel(b, 0, 0);
+    SendMessageA(b, BM_SETSTATE, 1, 0);
+    pump();
+    EXPECT_EQ(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED, unsigned(BST_PUSHED));
+    EXPECT_NE(qeWinDriverPixel(b, 0, 0), face) << "the sunk edge";
+    SendMessageA(b, BM_SETSTATE, 0, 0);
+    pump();
+    EXPECT_EQ(qeWinDriverPixel(b, 0, 0), face);
+    DestroyWindow(b);
+}

@@ -1199,6 +1199,66 @@ TEST(VrhostInput, ASphereSensorDragTurnsTheBar) {
     EXPECT_FALSE(redAt(turned, 92, 64));
 }
 
+// Pixels of a 128 x 128 BMP that the test accepts, inside [x0, x1) x [y0, y1).
+template <class Test>
+int count128(const std::string &data, int x0, int y0, int x1, int y1, Test test) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += test(pixel128(data, x, y));
+    return n;
+}
+
+// The mouse and keys on the view of the Anchor fixture, end to end: Up held
+// brings the Anchor's red box nearer, the pointer on it shows "To B" in the
+// message line along the view's bottom, and a click loads b.wrl, whose green
+// box then fills the middle. Snapshots are taken all along and only their
+// order is asked for, never how many ticks a step takes.
+TEST(VrhostInput, TheMouseFollowsAnAnchorToAnotherWorld) {
+    const std::string base = tempName("anchor");
+    std::string lines = "30 snapshot " + base + "-far.bmp\n"
+                        "31 keydown 38\n"
+                        "81 keyup 38\n"
+                        "90 snapshot " + base + "-near.bmp\n"
+                        "91 move 64 64\n";
+    for (int t : {100, 120, 140, 170})
+        lines += std::to_string(t) + " snapshot " + base + "-over" + std::to_string(t) + ".bmp\n";
+    lines += "180 down 64 64\n180 up 64 64\n";
+    for (int t : {250, 350, 450})
+        lines += std::to_string(t) + " snapshot " + base + "-b" + std::to_string(t) + ".bmp\n";
+    const std::string in = script("anchor", lines);
+    HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "450",
+                         "--input", in, sensorFixtures + "anchor.wrl"});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto take = [&](const std::string &name) {
+        const std::string data = readAll(base + name);
+        unlink((base + name).c_str());
+        return data;
+    };
+    const auto red = [](const std::vector<int> &c) { return c[0] > 3 * c[1] && c[0] > 3 * c[2]; };
+    const auto green = [](const std::vector<int> &c) { return c[1] > 3 * c[0] && c[1] > 3 * c[2]; };
+    const auto light = [](const std::vector<int> &c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+    const std::string far = take("-far.bmp"), nearer = take("-near.bmp");
+    const int redFar = count128(far, 0, 0, 128, 128, red);
+    EXPECT_GT(redFar, 100);
+    EXPECT_GT(count128(nearer, 0, 0, 128, 128, red), redFar + redFar / 20) << "Up walked nearer";
+    // The message line runs along the bottom 20 rows, clear of the boxes.
+    EXPECT_EQ(count128(nearer, 0, 108, 128, 128, light), 0) << "no message before the move";
+    int textSeen = 0;
+    for (int t : {100, 120, 140, 170})
+        textSeen += count128(take("-over" + std::to_string(t) + ".bmp"), 0, 108, 128, 128, light) > 5;
+    EXPECT_GT(textSeen, 0) << "\"To B\" shown with the pointer on the Anchor";
+    std::vector<bool> loaded;
+    for (int t : {250, 350, 450}) {
+        const std::string b = take("-b" + std::to_string(t) + ".bmp");
+        loaded.push_back(green(pixel128(b, 64, 64)) && count128(b, 0, 0, 128, 128, red) == 0);
+    }
+    EXPECT_TRUE(loaded.back()) << "b.wrl's green box in the middle" << r.out << r.err;
+    for (size_t i = 1; i < loaded.size(); ++i)
+        EXPECT_TRUE(!loaded[i - 1] || loaded[i]) << "once loaded it stays";
+}
+
 // With Alt held a drag moves the mobile cube with the cursor; without Alt
 // the same drag walks (the camera moves forward a little, the cube stays in
 // the middle).

@@ -59,6 +59,8 @@ struct QeWindowRecord {
     QeHwnd hwnd; // its handle
 };
 
+struct QeMouseState;
+
 struct QeInstance {
     QeInstance *next;                   // link of the registered-instance list
     NPWindow *window;                   // the browser's window of the last set-window call
@@ -129,6 +131,7 @@ struct QeInstance {
     int historyMove;             // 1 while a world is reloaded from the history: the loader
                                  // keeps the current history entry
     uint8_t keyState[256];       // per virtual key: bit 7 held, bit 0 flipped at each press
+    QeMouseState *mouseState;    // the 3-D view's mouse and gesture state, made on first need
     int turnSteps;               // turn preset: step count
     float turnAngle;             // turn preset: degrees a step
     int multiUserPending;        // 1: show the multi-user window at the next tick

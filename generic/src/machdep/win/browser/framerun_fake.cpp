@@ -33,6 +33,8 @@ template <class F> bool waitUntil(F done) {
 FrameRun::FrameRun() {
     nowMs = 1'000'000'000'000; // a calendar time in 2001
     qeSetClockSource([] { return nowMs; });
+    // Messages come at the same time: a click is timed as the test steps.
+    qeWinSetClock([] { return nowMs; });
     qeRegSetStorePath(dir.file("registry").c_str());
     qeResetPreferences();
     qeMainRegisterFrame();
@@ -47,6 +49,7 @@ FrameRun::~FrameRun() {
     qeResetPreferences();
     qeRegSetStorePath(nullptr);
     qeSetClockSource(nullptr);
+    qeWinSetClock(nullptr);
 }
 
 NPP FrameRun::open(int width, int height) {

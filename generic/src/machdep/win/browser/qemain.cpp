@@ -28,7 +28,10 @@
 #include "qemainchat.h"
 #include "qeflags.h"
 #include "qeinit.h"
+#include "qealert.h"
+#include "qecursor.h"
 #include "qeinput.h"
+#include "qekeyin.h"
 #include "qemainev.h"
 #include "qemainmenu.h"
 #include "qemainpanel.h"
@@ -41,6 +44,7 @@
 #include "qewtcomp.h"
 #include "qewwwurl.h"
 #include "rfcamera.h"
+#include "rfframe.h"
 #include "rftexture.h"
 #include "sensormachine.h"
 #include "timeout.h"
@@ -707,14 +711,20 @@ static void registerNavigation() {
         qeNavSetCollisionAndWalk(0, 0);
         qeNavSetPersonMode(0);
     };
-    // The sensors see a mouse message before navigation, the object drag after.
-    view.mouseGesture = qeWFmouseEvent;
+    // The gestures and sensors see a mouse message before navigation, the
+    // object drag after.
+    view.mouseGesture = qeWFmouseEventAt;
+    view.pointerOver = qeWFpointerOver;
+    view.showCursor = qeWFshowCursor;
     view.trackballMouse = qeTrackballMouseProc;
     qeUFset3DServicesWT(&view);
     QeNavServices turn{};
     turn.applyVirtualTrackball = qeApplyVirtualTrackball;
     qeNavSetServices(&turn);
-    qeSetSensorForgetHook(qeTrackballForgetObj);
+    qeSetSensorForgetHook([](QeObj *obj) {
+        qeTrackballForgetObj(obj);
+        qeInputForgetObj(obj);
+    });
 }
 
 // Going to a bookmark glides within the world shown or loads another one at
@@ -729,9 +739,48 @@ static void registerBookmarks() {
     qeSetBookmarkHost(&host);
 }
 
+// Painting over the 3-D view: the drag's line and cross.
+static void paintDragFeedback(RwDrawSurface *surface) {
+    if (!surface || !surface->pixels) return;
+    QeDC *dc = qeWinCreatePixelDC(surface->pixels, surface->width, surface->height,
+                                  surface->stride);
+    if (!dc) return;
+    qeWFdrawDragFeedback(dc);
+    qeWinDeletePixelDC(dc);
+}
+
+// The mouse and keys on the 3-D view, the cursors, and the collision feedback.
+static void registerInput() {
+    QeMainServices svc{};
+    svc.initInput = [] {
+        qeWFcreateDragPens();
+        qeWFinitCursors();
+    };
+    svc.termInput = qeWFdeleteDragPens;
+    svc.animateCursor = [](QeInstance *) { qeWFanimateCursor(); };
+    svc.releaseAlert = [](QeInstance *) { qeWFreleaseAlert(); };
+    qeSetMainServices(&svc);
+    QeWTMessageSlots slots{};
+    slots.key = qeWFkeyEvent;
+    qeUFsetMessageSlotsWT(&slots);
+    QeNavServices nav{};
+    nav.alertCollision = qeWFalertCollision;
+    qeNavSetServices(&nav);
+    QeOverlayPainters painters{};
+    painters.dragFeedback = paintDragFeedback;
+    qeRenderSetOverlayPainters(&painters);
+    QeFrontEnd fe{};
+    fe.postCloseFrame = qeWFpostCloseFrameNow;
+    qeSetFrontEnd(&fe);
+    QeTaskWork work{};
+    work.inputEvent = qeInputEventWork;
+    qeSetTaskWork(&work);
+}
+
 void qeMainRegisterFrame() {
     registerSound();
     registerNavigation();
+    registerInput();
     registerBookmarks();
     const QeFrameServices frame = {qeMainGlobalInit,   qeMainGlobalTerm,  qeMainInitInstance,
                                    qeMainTermInstance, qeMainBuildFrame,  moveFrame,

@@ -1,6 +1,8 @@
 // qemainpanel.cpp: the frame, the main panel and the message line.
 #include "qemainpanel.h"
 
+#include "qekeyin.h"
+
 #include "frontend.h"
 #include "instance.h"
 #include "message.h"
@@ -286,10 +288,7 @@ QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst) {
 
 void qeUFregisterMainSlotsWT() {
     QeWTMessageSlots slots{};
-    slots.key = [](QeInstance *inst, unsigned message, WPARAM vk, LPARAM) {
-        if (vk > 255) return; // codes past the key bytes are not keys of the keyboard state
-        message == WM_KEYDOWN ? qeInputKeyDown(inst, int(vk)) : qeInputKeyUp(inst, int(vk));
-    };
+    slots.key = qeWFkeyEvent;
     slots.waveOut = [](HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
         qeWinSoundWaveOutProc(hwnd, message, wparam, lparam);
     };

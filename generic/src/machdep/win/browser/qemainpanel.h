@@ -51,6 +51,8 @@ struct QeMainPanel {
     // Buttons of the navigation panel by group, null until the bar is built.
     QeWTComponent *naviButtons[QE_NAVI_GROUPS][QE_NAVI_BUTTONS];
     int groupHeld[QE_NAVI_GROUPS];               // a button of the group is held
+    int shiftArrowsOff;   // 1: held keys light no Shift arrow buttons (their plain ones)
+    int controlArrowsOff; // 1: held keys light no Control and Shift arrow buttons
     QeWTComponent *toolButtons[QE_TOOL_BUTTONS]; // the tool bar's buttons, null until built
     int turnPart;                                // turn preset shown by the turn button, -1 none
     int twoPartState; // the two-part switch: 1 when pressed in its right half

@@ -125,31 +125,39 @@ void drawNoWorld(QeWT3DWindow *view, QeDC *dc) {
 // A mouse message through the gestures, navigation and the trackball, while
 // a world is shown loaded or loading; the tick's world work is kept out
 // meanwhile by load state 4.
-void mousePath(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+void mousePath(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam,
+               long time) {
     QeInstance *inst = instanceOf(view);
     if (!inst->currentWorld) return;
     int state = inst->loadState.load();
     if (state != 2 && state != 3) return;
     if (!inst->loadState.compare_exchange_strong(state, 4)) return;
-    if (services.mouseGesture) services.mouseGesture(hwnd, message, wparam, lparam);
-    qeNavMouseProc(hwnd, message, wparam, lparam);
+    if (services.mouseGesture) services.mouseGesture(hwnd, message, wparam, lparam, time);
+    qeNavMouseProcAt(hwnd, message, wparam, lparam, time);
     if (message == WM_MOUSEMOVE && services.pointerOver)
-        services.pointerOver(hwnd, message, wparam, lparam);
+        services.pointerOver(hwnd, message, wparam, lparam, time);
     if (services.trackballMouse) services.trackballMouse(hwnd, message, wparam, lparam);
     inst->loadState = state;
 }
 
+// Keeps the message with the time it came at: the tick that hands it on
+// comes later, in the middle of some other message.
 void record(QeWTMouseRecord *r, WPARAM wparam, LPARAM lparam) {
-    *r = {1, wparam, lparam};
+    *r = {1, wparam, lparam, GetMessageTime()};
+}
+
+// Hands a recorded message on once.
+void flushRecord(QeWT3DWindow *view, HWND hwnd, QeWTMouseRecord *r, unsigned message) {
+    if (!r->pending) return;
+    r->pending = 0;
+    mousePath(view, hwnd, message, r->wparam, r->lparam, r->time);
 }
 
 // A move still waiting for the tick goes first: a press or a release must
 // come after the moves that led to it (a sensor is picked and dragged where
 // the pointer went before the button changed).
 void flushMove(QeWT3DWindow *view, HWND hwnd) {
-    if (!view->move.pending) return;
-    view->move.pending = 0;
-    mousePath(view, hwnd, WM_MOUSEMOVE, view->move.wparam, view->move.lparam);
+    flushRecord(view, hwnd, &view->move, WM_MOUSEMOVE);
 }
 
 // The mouse messages of the view; false for any other message.
@@ -159,13 +167,13 @@ bool mouseMessage(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam
         SetFocus(hwnd);
         record(&view->press, wparam, lparam);
         flushMove(view, hwnd);
-        mousePath(view, hwnd, message, wparam, lparam);
+        mousePath(view, hwnd, message, wparam, lparam, GetMessageTime());
         return true;
     case WM_LBUTTONUP:
         SetFocus(hwnd);
         if (instanceOf(view)->loadState.load() != 4) {
             flushMove(view, hwnd);
-            mousePath(view, hwnd, message, wparam, lparam);
+            mousePath(view, hwnd, message, wparam, lparam, GetMessageTime());
         } else
             record(&view->release, wparam, lparam);
         view->press.pending = 0;
@@ -208,6 +216,7 @@ void qeUFset3DServicesWT(const QeWT3DServices *s) {
     if (s->trackballMouse) services.trackballMouse = s->trackballMouse;
     if (s->pointerOver) services.pointerOver = s->pointerOver;
     if (s->soundSetWorld) services.soundSetWorld = s->soundSetWorld;
+    if (s->showCursor) services.showCursor = s->showCursor;
     if (s->overlayMoving) services.overlayMoving = s->overlayMoving;
 }
 
@@ -315,15 +324,8 @@ void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
 
 void qeUFflushMouse3DWindowWT(QeWT3DWindow *view) {
     if (!view || !view->head.window) return;
-    if (view->move.pending) {
-        view->move.pending = 0;
-        mousePath(view, view->head.window, WM_MOUSEMOVE, view->move.wparam, view->move.lparam);
-    }
-    if (view->release.pending) {
-        view->release.pending = 0;
-        mousePath(view, view->head.window, WM_LBUTTONUP, view->release.wparam,
-                  view->release.lparam);
-    }
+    flushRecord(view, view->head.window, &view->move, WM_MOUSEMOVE);
+    flushRecord(view, view->head.window, &view->release, WM_LBUTTONUP);
     // The navigation above may have closed the window.
     if (!view->head.window) return;
     // A frame that would show what the window already shows is not drawn.
@@ -403,8 +405,14 @@ LRESULT qeUF3DWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lp
             qeSetViewportRect(instanceOf(view)->currentWorld, 0, 0, view->head.width,
                               view->head.height);
         break;
+    case WM_SETCURSOR:
+        if ((lparam & 0xFFFF) == HTCLIENT && services.showCursor) {
+            services.showCursor();
+            return 1;
+        }
+        break;
     case WM_CANCELMODE:
-        if (view) mousePath(view, hwnd, WM_LBUTTONUP, wparam, lparam);
+        if (view) mousePath(view, hwnd, WM_LBUTTONUP, wparam, lparam, GetMessageTime());
         break;
     case WM_DESTROY:
         if (view && view->head.window == hwnd) view->head.window = nullptr;

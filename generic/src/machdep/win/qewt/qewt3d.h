@@ -14,6 +14,8 @@ struct QeWTMouseRecord {
     int pending;   // 1 while recorded
     WPARAM wparam; // its first parameter
     LPARAM lparam; // its second parameter
+    long time;     // its message time (ms): a click is judged by when the button
+                   // moved, not by when the tick hands the message on
 };
 
 struct QeWT3DWindow {
@@ -48,11 +50,14 @@ struct QeWT3DServices {
     void (*updateLabels)();    // bring the object labels up to date before a frame
     void (*navWhileLoading)(); // navigation while a world loads: no collision, free mode
     // The view's mouse messages for the input handling's gestures, before
-    // navigation sees them, and for the object trackball, after it.
-    void (*mouseGesture)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+    // navigation sees them, at the message's own time (ms), and for the
+    // object trackball, after it.
+    void (*mouseGesture)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam, long time);
     void (*trackballMouse)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
-    // A move, after navigation saw it: the sensors under the pointer.
-    void (*pointerOver)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+    // A move, after navigation saw it: what lies under the pointer.
+    void (*pointerOver)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam, long time);
+    // WM_SETCURSOR over the view: shows the cursor the input chose.
+    void (*showCursor)();
     // The mouse over a view: sound follows the world it shows.
     void (*soundSetWorld)(QeWorld *world);
     // 1 while what is painted over the view moves by itself (a scrolling

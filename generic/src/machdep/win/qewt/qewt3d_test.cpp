@@ -10,6 +10,7 @@
 #include "qewt3d.h"
 #include "qewtframe.h"
 #include "rwlib.h"
+#include "windriver.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
@@ -187,9 +188,16 @@ TEST_F(View, TheTickAsksForAFrameOnlyWhenItWouldDiffer) {
 namespace {
 
 std::vector<std::pair<unsigned, WPARAM>> gestures; // messages the mouse path handed on
+std::vector<long> gestureTimes;                     // the times they were handed on with
 
-void recordGesture(HWND, unsigned message, WPARAM wparam, LPARAM) {
+void recordGesture(HWND, unsigned message, WPARAM wparam, LPARAM, long time) {
     gestures.emplace_back(message, wparam);
+    gestureTimes.push_back(time);
+}
+
+uint64_t windowNow = 0;
+uint64_t readWindowNow() {
+    return windowNow;
 }
 
 // A release outside the view shows as a move without the button: the next
@@ -249,6 +257,51 @@ TEST_F(View, AMoveWaitingForTheTickGoesBeforeAPressOrARelease) {
     gestures.clear();
     qeUFflushMouse3DWindowWT(view);
     EXPECT_TRUE(gestures.empty()) << "nothing is handed on twice";
+    qeUFset3DServicesWT(nullptr);
+    qeFreeTaskRequests(&inst);
+    qeUnregisterInstance(&inst);
+    inst.currentWorld = nullptr;
+    inst.loadState = 1;
+}
+
+// A release the tick hands on later keeps the time it came at: a Control
+// press held for a second and a half and then released is no click, however
+// soon after the tick comes, and whatever message is being handled then.
+TEST_F(View, AKeptReleaseIsHandedOnWithTheTimeItCameAt) {
+    QeWT3DServices s{};
+    s.mouseGesture = recordGesture;
+    qeUFset3DServicesWT(&s);
+    gestures.clear();
+    gestureTimes.clear();
+    qeWinSetClock(readWindowNow);
+    QeWorld world{};
+    inst.currentWorld = &world;
+    inst.loadState = 2;
+    ASSERT_EQ(qeRegisterInstance(&inst), 0);
+    view->shownWorld = &world; // the picture stands: the tick draws nothing
+    view->shownLoadState = 2;
+    view->shownChanges = RwGetChangeCount();
+    view->shownWorldChanges = qeWorldChangeCount();
+    windowNow = 1000;
+    qeWinDriverMouse(view->head.window, WM_LBUTTONDOWN, 10, 10, MK_CONTROL);
+    qeWinDriverPumpIdle(display, 1000);
+    inst.loadState = 4; // a tick holds the world: the release waits for the next
+    windowNow = 2500;
+    qeWinDriverMouse(view->head.window, WM_LBUTTONUP, 10, 10, MK_CONTROL);
+    qeWinDriverPumpIdle(display, 2500);
+    inst.loadState = 2;
+    windowNow = 2520;
+    qeWinDriverMouse(view->head.window, WM_MOUSEMOVE, 40, 40);
+    qeWinDriverPumpIdle(display, 2520);
+    const std::vector<unsigned> kinds = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP};
+    qeUFflushMouse3DWindowWT(view);
+    ASSERT_EQ(gestures.size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(gestures[i].first, kinds[i]) << i;
+    EXPECT_EQ(gestureTimes[0], 1000);
+    EXPECT_EQ(gestureTimes[1], 2520);
+    EXPECT_EQ(gestureTimes[2], 2500) << "the release's own time, not the move's";
+    qeWinSetClock(nullptr);
     qeUFset3DServicesWT(nullptr);
     qeFreeTaskRequests(&inst);
     qeUnregisterInstance(&inst);

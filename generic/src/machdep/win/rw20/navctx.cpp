@@ -244,6 +244,17 @@ int qeNavStartShake(QeObj *obj, float step) {
     return 0;
 }
 
+int qeNavStartAutoTurn(QeObj *obj, float value) {
+    QeNaviContext *c = obj ? contextOf(obj->node.world) : nullptr;
+    if (!c) return -1;
+    Hold hold(c->lock);
+    if (c->autoKind != QE_NAV_AUTO_NONE || c->autoSteps > 0) return -1;
+    c->autoKind = QE_NAV_AUTO_TURN;
+    c->autoSteps = 10;
+    c->autoTurnStep = value / 4.0f;
+    return 0;
+}
+
 int qeNavToggleOverview(QeWorld *world, float rise, int steps) {
     QeNaviContext *c = contextOf(world);
     QeObj *camera = world ? qeGetActiveCamera(world) : nullptr;

@@ -49,6 +49,7 @@ enum : int32_t {
     QE_NAV_AUTO_RISE = 1,     // rising to the overview
     QE_NAV_AUTO_OVERVIEW = 2, // in the overview, or gliding back from it
     QE_NAV_AUTO_SHAKE = 3,    // the side-step shake
+    QE_NAV_AUTO_TURN = 4,     // the person's turn the Tab key asks for
 };
 
 struct QeNaviContext {
@@ -73,6 +74,7 @@ struct QeNaviContext {
     QeRotateTrans savedPose;   // the active camera's world transform when the overview began
     int32_t enabled;           // navigation takes input when nonzero; 1
     float shakeStep;           // sideways distance per step of the shake; 0.2
+    float autoTurnStep;        // degrees per step of the Tab key's turn; 0
     float overviewRadius;      // horizontal radius that sets the overview's downward tilt; 0
     float accelThresholdY;     // drag distance in pixels beyond which the vertical
                                // response grows faster; 150.0
@@ -154,6 +156,9 @@ void qeNavSetAutoMove(QeObj *obj, const QeSFVec3f *position, const QeSFVec3f *di
 // The side-step shake of the object's world, step / 4 a step: 0, or -1 for a
 // null object or while an automatic motion runs.
 int qeNavStartShake(QeObj *obj, float step);
+// A turn of the object's world's view, 10 steps of value / 4 degrees each: 0,
+// or -1 for a null object or while an automatic motion runs.
+int qeNavStartAutoTurn(QeObj *obj, float value);
 // The overview: rises above the world (far enough to see its box) and, the
 // next time, glides back. The world needs a person: without one a warning,
 // nothing else, and -1. Else 1 when it began rising, 0 when it glides back.

@@ -75,6 +75,10 @@ QeNaviContext *steerable(QeInstance **instOut, QeWorld **worldOut) {
 } // namespace
 
 void qeNavMouseProc(HWND window, unsigned message, WPARAM wParam, LPARAM lParam) {
+    qeNavMouseProcAt(window, message, wParam, lParam, GetMessageTime());
+}
+
+void qeNavMouseProcAt(HWND window, unsigned message, WPARAM wParam, LPARAM lParam, long time) {
     QeInstance *inst = nullptr;
     QeWorld *world = nullptr;
     QeNaviContext *c = steerable(&inst, &world);
@@ -92,10 +96,10 @@ void qeNavMouseProc(HWND window, unsigned message, WPARAM wParam, LPARAM lParam)
         if (mode != QE_NAV_IDLE) qeNavMouseMove(window, x, y);
         break;
     case WM_LBUTTONDOWN:
-        qeNavButtonDown(window, unsigned(wParam), x, y, GetMessageTime());
+        qeNavButtonDown(window, unsigned(wParam), x, y, time);
         break;
     case WM_LBUTTONUP:
-        qeNavButtonUp(window, x, y, GetMessageTime());
+        qeNavButtonUp(window, x, y, time);
         break;
     default:
         break;
@@ -184,7 +188,8 @@ void qeNavButtonUp(HWND window, int x, int y, long time) {
         release = c->mode != QE_NAV_IDLE;
         c->mode = QE_NAV_IDLE;
         click = ((c->downKeys & KEY_CONTROL) || c->autoKind != QE_NAV_AUTO_NONE) &&
-                time - c->downTime <= CLICK_MS && std::abs(x - c->downX) <= CLICK_PIXELS &&
+                uint32_t(time) - uint32_t(c->downTime) <= CLICK_MS &&
+                std::abs(x - c->downX) <= CLICK_PIXELS &&
                 std::abs(y - c->downY) <= CLICK_PIXELS;
         c->downTime = 0;
         c->downKeys = 0;

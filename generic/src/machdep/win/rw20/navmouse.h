@@ -16,6 +16,9 @@
 // only with a current world that has a context, while navigation is enabled,
 // and in person mode only when the world has a person.
 void qeNavMouseProc(HWND window, unsigned message, WPARAM wParam, LPARAM lParam);
+// The same for a message that came at time (ms): one the view kept for its
+// tick is judged by when it came.
+void qeNavMouseProcAt(HWND window, unsigned message, WPARAM wParam, LPARAM lParam, long time);
 // Its three parts: x and y client pixels, time the message time in ms, keys
 // the MK_ flags of the press.
 void qeNavButtonDown(HWND window, unsigned keys, int x, int y, long time);

@@ -270,10 +270,22 @@ void walk(QeNaviContext *c, QeInstance *inst, const StepView &s, QeObj *body, Qe
     if (turnOK && turnAngle != 0) turn(inst->freeNavigation ? camera : body, turnAngle);
 }
 
+// One step of the Tab key's turn.
+void turnStep(QeNaviContext *c, QeObj *body) {
+    float step = 0;
+    {
+        Hold hold(c->lock);
+        step = c->autoTurnStep;
+    }
+    turn(body, step);
+}
+
 // The automatic motion's step: the move, then the count and the kind.
 void autoMotion(QeNaviContext *c, const StepView &s, QeObj *body, QeObj *camera, float camPitch) {
     if (s.autoKind == QE_NAV_AUTO_SHAKE)
         qeNavShakeStep(body, s.autoSteps);
+    else if (s.autoKind == QE_NAV_AUTO_TURN)
+        turnStep(c, body);
     else
         qeNavAutoMoveStep(body, &s.target, &s.direction, 0.8f, 0);
     const int left = s.autoSteps - 1;
@@ -289,6 +301,7 @@ void autoMotion(QeNaviContext *c, const StepView &s, QeObj *body, QeObj *camera,
         if (left < 5) pitch = camPitch * 0.7f;
         break;
     case QE_NAV_AUTO_SHAKE:
+    case QE_NAV_AUTO_TURN:
         break;
     default:
         pitch = 0;
@@ -305,7 +318,7 @@ void autoMotion(QeNaviContext *c, const StepView &s, QeObj *body, QeObj *camera,
             } else if (c->autoKind == QE_NAV_AUTO_OVERVIEW) {
                 c->autoKind = QE_NAV_AUTO_NONE;
                 c->pitch = 0;
-            } else if (c->autoKind == QE_NAV_AUTO_SHAKE) {
+            } else if (c->autoKind == QE_NAV_AUTO_SHAKE || c->autoKind == QE_NAV_AUTO_TURN) {
                 c->autoKind = QE_NAV_AUTO_NONE;
             }
             if (c->mode == QE_NAV_GLIDE) c->mode = QE_NAV_IDLE;

@@ -1,0 +1,550 @@
+// Tests of the mouse and keys on the 3-D view, driven as a person drives
+// them (the window layer's input driver) on a world of four boxes: an Anchor
+// to b.wrl ("To B"), a TouchSensor box, a PlaneSensor box and an Anchor to
+// "#vp". The clock is the test's: a click's time is the steps it takes.
+#include "framerun_fake.h"
+#include "instance.h"
+#include "navctx.h"
+#include "qeflags.h"
+#include "qealert.h"
+#include "qecursor.h"
+#include "qeinput.h"
+#include "qekeyin.h"
+#include "qemainpanel.h"
+#include "qemainsvc.h"
+#include "qetask.h"
+#include "qethread.h"
+#include "windriver.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string boxes = R"(#VRML V2.0 utf8
+DEF vp Viewpoint { position 0 0 10 }
+NavigationInfo { type "FLY" }
+Anchor {
+  url "b.wrl"
+  description "To B"
+  children Shape {
+    appearance Appearance { material Material { emissiveColor 1 0 0 } }
+    geometry Box { size 2 2 2 }
+  }
+}
+Transform {
+  translation -3 2.5 0
+  children [
+    TouchSensor {}
+    Shape {
+      appearance Appearance { material Material { emissiveColor 0 0 1 } }
+      geometry Box { size 1.5 1.5 1.5 }
+    }
+  ]
+}
+Transform {
+  translation 3 2.5 0
+  children [
+    PlaneSensor {}
+    Shape {
+      appearance Appearance { material Material { emissiveColor 1 1 0 } }
+      geometry Box { size 1.5 1.5 1.5 }
+    }
+  ]
+}
+Transform {
+  translation 0 -3 0
+  children Anchor {
+    url "#vp"
+    children Shape {
+      appearance Appearance { material Material { emissiveColor 0 1 0 } }
+      geometry Box { size 1.5 1.5 1.5 }
+    }
+  }
+}
+)";
+
+const uint32_t RED = 0x0000FF, BLUE = 0xFF0000, YELLOW = 0x00FFFF, GREEN = 0x00FF00;
+
+// Whether a lit pixel (0x00BBGGRR) is of the hue: the colour's channels
+// stand above the others.
+bool near(uint32_t p, uint32_t colour) {
+    int lo = 255, hi = 0;
+    for (int shift : {0, 8, 16}) {
+        const int v = int(p >> shift & 0xFF);
+        if (colour >> shift & 0xFF)
+            lo = std::min(lo, v);
+        else
+            hi = std::max(hi, v);
+    }
+    return lo > hi + 0x30;
+}
+
+struct Input : ::testing::Test {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    POINT anchor{}, touch{}, plane{}, place{}, empty{}; // in the view's client area
+
+    void SetUp() override {
+        qeSetFlagById(QE_FLAG_WARNING); // warnings reach the log
+        load(boxes);
+    }
+    void TearDown() override { qeClearFlagById(QE_FLAG_WARNING); }
+    void load(const std::string &world) {
+        f.deliver(npp, f.write("a.wrl", world));
+        ASSERT_TRUE(f.waitLoaded(inst));
+        ASSERT_EQ(inst->loadState, 2);
+        f.tick(inst, 2);
+        anchor = centreOf(RED);
+        touch = centreOf(BLUE);
+        plane = centreOf(YELLOW);
+        place = centreOf(GREEN);
+        empty = {3, 3};
+    }
+    HWND view() { return inst->mainPanel->view->head.window; }
+    // Where the view's client area lies in the browser window's picture.
+    POINT viewOrigin() {
+        POINT v{0, 0}, b{0, 0};
+        ClientToScreen(view(), &v);
+        ClientToScreen(f.run->instances[0]->hwnd, &b);
+        return {v.x - b.x, v.y - b.y};
+    }
+    std::vector<uint32_t> viewPicture(int *w, int *h) {
+        int bw = 0, bh = 0;
+        const std::vector<uint32_t> all = f.picture(npp, &bw, &bh);
+        const POINT o = viewOrigin();
+        RECT r{};
+        GetClientRect(view(), &r);
+        *w = r.right;
+        *h = r.bottom;
+        std::vector<uint32_t> out;
+        for (int y = 0; y < *h; ++y)
+            for (int x = 0; x < *w; ++x)
+                out.push_back(all[size_t(o.y + y) * bw + size_t(o.x + x)] & 0xFFFFFF);
+        return out;
+    }
+    POINT centreOf(uint32_t colour) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = viewPicture(&w, &h);
+        long sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (near(p[size_t(y) * w + x], colour)) sx += x, sy += y, ++n;
+        EXPECT_GT(n, 20) << std::hex << colour;
+
+        return n ? POINT{int(sx / n), int(sy / n)} : POINT{0, 0};
+    }
+    void mouse(unsigned message, POINT at, unsigned keys = 0) {
+        qeWinDriverMouse(view(), message, at.x, at.y, keys);
+        f.run->pump(0);
+    }
+    // A move the tick hands on.
+    void move(POINT at, unsigned keys = 0) {
+        mouse(WM_MOUSEMOVE, at, keys | (mouseState()->buttonDown ? unsigned(MK_LBUTTON) : 0u));
+        f.tick(inst, 1);
+    }
+    void click(POINT at, int heldMs, unsigned keys = 0) {
+        move(at, keys);
+        mouse(WM_LBUTTONDOWN, at, keys);
+        FrameRun::nowMs += heldMs;
+        mouse(WM_LBUTTONUP, at, keys);
+        f.tick(inst, 2);
+    }
+    void key(unsigned message, int vk) {
+        if (GetFocus() != view()) SetFocus(view());
+        qeWinDriverKey(f.run->display, message, vk);
+        f.run->pump(0);
+    }
+    QeMouseState *mouseState() { return qeGetMouseState(inst); }
+    std::vector<std::string> urlsAsked() {
+        std::vector<std::string> out;
+        for (const FakeGetUrl &g : f.run->browser.getUrls())
+            out.push_back(g.url);
+        return out;
+    }
+    bool asked(const char *tail) {
+        for (const std::string &u : urlsAsked())
+            if (u.size() >= std::strlen(tail) && u.compare(u.size() - std::strlen(tail),
+                                                           std::string::npos, tail) == 0)
+                return true;
+        return false;
+    }
+};
+
+POINT offset(POINT p, int dx, int dy) {
+    return {p.x + dx, p.y + dy};
+}
+
+// A click is a press and a release within a second and five pixels, with
+// Control up; only a click follows the Anchor, and the cursor turns back to
+// the arrow.
+TEST_F(Input, OnlyAClickFollowsTheAnchor) {
+    const struct {
+        int heldMs, dx;      // the press held, the pointer moved before the release
+        unsigned keys;       // held
+        bool loads;          // b.wrl is asked for
+        const char *why;
+    } cases[] = {
+        {900, 5, 0, true, "within 1,000 ms and 5 px"},
+        {1000, 0, 0, false, "released after 1,000 ms: a held press"},
+        {100, 6, 0, false, "6 px away: a drag"},
+        {100, 0, MK_CONTROL, false, "Control held: no click"},
+    };
+    for (const auto &c : cases) {
+        const size_t before = urlsAsked().size();
+        move(anchor);
+        mouse(WM_LBUTTONDOWN, anchor, c.keys);
+        FrameRun::nowMs += c.heldMs;
+        if (c.dx) move(offset(anchor, c.dx, 0), c.keys);
+        mouse(WM_LBUTTONUP, offset(anchor, c.dx, 0), c.keys);
+        f.tick(inst, 2);
+        EXPECT_EQ(urlsAsked().size() > before && asked("/b.wrl"), c.loads) << c.why;
+        if (c.loads) {
+            EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_ARROW) << c.why;
+        }
+        f.run->browser.calls.clear();
+    }
+}
+
+// An Anchor to a place in the world shows numbered message 0 with it and
+// loads nothing; so does one whose URL would be cut (refused with a warning).
+TEST_F(Input, AnAnchorThatCannotBeLoadedLoadsNothing) {
+    click(place, 10);
+    EXPECT_TRUE(urlsAsked().empty());
+    bool told = false;
+    for (const std::string &b : f.run->browser.boxes())
+        told |= b.find("#vp") != std::string::npos;
+    EXPECT_TRUE(told) << "an OK box with \"#vp\"";
+
+    const std::string longName = std::string(300, 'x') + ".wrl";
+    std::string world = boxes;
+    world.replace(world.find("\"b.wrl\""), 7, "\"" + longName + "\"");
+    load(world);
+    click(anchor, 10);
+    EXPECT_TRUE(urlsAsked().empty()) << "a URL of over 256 characters is not cut to another";
+    EXPECT_TRUE(fakeLogHas(f.run->browser, {"longer than 255 characters"}));
+}
+
+// The cursor tells what lies under the pointer, the message line the Anchor.
+TEST_F(Input, TheCursorShowsWhatLiesUnderThePointer) {
+    move(anchor);
+    EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_URL);
+    EXPECT_STREQ(qeUFget3DMessage(), "To B");
+    EXPECT_STREQ(inst->mainPanel->messagePlace, "Center");
+    move(touch);
+    EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_PICK);
+    move(plane);
+    EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_GRAB);
+    move(empty);
+    EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_ARROW);
+    EXPECT_STREQ(qeWinCursorName(qeWinGetCursor()), "ARROW") << "the layer shows it";
+    move(anchor);
+    EXPECT_STREQ(qeWinCursorName(qeWinGetCursor()), "URL");
+
+    // A picking range (the arm length, kept squared) short of the box.
+    inst->currentWorld->dazuWorldInfo.armLength = 4;
+    move(offset(anchor, 1, 0));
+    EXPECT_EQ(mouseState()->pickValid, 0);
+    EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_ARROW);
+    inst->currentWorld->dazuWorldInfo.armLength = -1;
+
+    inst->currentWorld->navigationType = 1; // EXAMINE
+    move(empty);
+    EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_GRAB);
+    mouse(WM_LBUTTONDOWN, empty);
+    EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_DRAG);
+    move(offset(empty, 1, 0));
+    EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_DRAG);
+    mouse(WM_LBUTTONUP, offset(empty, 1, 0));
+}
+
+// The gesture: pressed, held once the pointer leaves the 5-pixel square,
+// then a new dragging event for every changed position.
+TEST_F(Input, APressBecomesADragOnceThePointerLeavesTheSquare) {
+    move(empty);
+    mouse(WM_LBUTTONDOWN, empty);
+    QeMouseState *m = mouseState();
+    EXPECT_EQ(m->event.kind, QE_GESTURE_PRESSED);
+    move(offset(empty, 5, 5));
+    EXPECT_EQ(m->event.kind, QE_GESTURE_PRESSED);
+    move(offset(empty, 6, 0));
+    EXPECT_EQ(m->event.kind, QE_GESTURE_HELD);
+    FrameRun::nowMs += 40;
+    move(offset(empty, 20, 0));
+    EXPECT_EQ(m->event.kind, QE_GESTURE_DRAGGING);
+    const int32_t stamp = m->event.milliseconds;
+    FrameRun::nowMs += 40;
+    move(offset(empty, 20, 0));
+    EXPECT_EQ(m->event.milliseconds, stamp) << "the same position: no new event";
+    FrameRun::nowMs += 40;
+    move(offset(empty, 22, 0));
+    EXPECT_NE(m->event.milliseconds, stamp);
+
+    m->event.kind = 7;
+    move(offset(empty, 30, 0));
+    EXPECT_TRUE(fakeLogHas(f.run->browser,
+                           {"qeMouseMoved : invalid situation. previous event type = 7"}));
+    EXPECT_EQ(m->event.kind, 7u) << "the state does not change";
+    mouse(WM_LBUTTONUP, offset(empty, 30, 0));
+}
+
+std::vector<int> sensorCodes; // the sensor requests the task thread ran
+
+void recordSensor(QeInstance *, const intptr_t *, int code) {
+    sensorCodes.push_back(code);
+}
+
+// Press, move and release reach the three sensor machines unless Control or
+// Shift is held; an active TouchSensor keeps navigation off until the release.
+TEST_F(Input, ThePointingSensorsHearPressMoveAndRelease) {
+    QeTaskWork work{};
+    work.touchSensor = work.planeSensor = work.sphereSensor = recordSensor;
+    qeSetTaskWork(&work);
+    const auto codesOf = [&](auto gesture) {
+        sensorCodes.clear();
+        gesture();
+        f.waitIdle(inst);
+        return sensorCodes;
+    };
+    EXPECT_EQ(codesOf([&] { mouse(WM_LBUTTONDOWN, touch); }), (std::vector<int>{0, 5, 8}));
+    EXPECT_EQ(qeNavCurrentContext() ? 0 : 1, 0);
+    qeSelectInstance(inst);
+    EXPECT_EQ(inst->currentWorld->naviContext->enabled, 0) << "navigation waits";
+    EXPECT_EQ(codesOf([&] { move(offset(touch, 1, 0)); }), (std::vector<int>{2, 7, 10}));
+    EXPECT_EQ(codesOf([&] { mouse(WM_LBUTTONUP, offset(touch, 1, 0)); }),
+              (std::vector<int>{1, 6, 9}));
+    EXPECT_EQ(inst->currentWorld->naviContext->enabled, 1);
+    for (unsigned keys : {unsigned(MK_SHIFT), unsigned(MK_CONTROL)})
+        EXPECT_TRUE(codesOf([&] {
+                        move(touch, keys);
+                        mouse(WM_LBUTTONDOWN, touch, keys);
+                        mouse(WM_LBUTTONUP, touch, keys);
+                    }).empty());
+    work.touchSensor = work.planeSensor = work.sphereSensor = qeInputSensorWork;
+    qeSetTaskWork(&work);
+}
+
+// The mouse state keeps ids: an Anchor deleted between press and release is
+// no Anchor at the release.
+TEST_F(Input, AnObjectGoneBeforeTheReleaseCountsAsNone) {
+    move(anchor);
+    mouse(WM_LBUTTONDOWN, anchor);
+    QeObj *gone = mouseState()->pressAnchor.obj;
+    ASSERT_NE(gone, nullptr);
+    qeLockInstanceObjects(inst);
+    const int deleted = qeDeleteQeObj(gone);
+    qeUnlockInstanceObjects(inst);
+    ASSERT_EQ(deleted, 0);
+    EXPECT_EQ(mouseState()->pressAnchor.obj, nullptr) << "forgotten as it was freed";
+    mouse(WM_LBUTTONUP, anchor);
+    f.tick(inst, 2);
+    EXPECT_TRUE(urlsAsked().empty());
+}
+
+QeObj *avatar = nullptr; // what the shared-world client would call an avatar
+std::vector<QeObj *> chats;
+
+// Shift over another user's avatar shows the TALK cursor, animated while the
+// pointer stays on the view; a Shift-click asks for a private chat.
+TEST_F(Input, AShiftClickOnAnAvatarAsksForAPrivateChat) {
+    QeInputServices s{};
+    s.sharedRootOf = [](QeObj *obj) {
+        QeObj *top = obj;
+        while (top->parent)
+            top = top->parent;
+        return top == avatar ? avatar : nullptr;
+    };
+    qeInputSetServices(&s);
+    QeMainServices svc{};
+    svc.openPrivateChat = [](QeInstance *, QeObj *partner) { chats.push_back(partner); };
+    qeSetMainServices(&svc);
+    // The TouchSensor's box stands for another user's avatar, with an id.
+    move(touch);
+    avatar = mouseState()->picked.obj;
+    ASSERT_NE(avatar, nullptr);
+    while (avatar->parent)
+        avatar = avatar->parent;
+    const QeId id = 4242;
+    qeLockInstanceObjects(inst);
+    const int assigned = qeObjAssignId(avatar, &id);
+    qeUnlockInstanceObjects(inst);
+    ASSERT_EQ(assigned, 0);
+    move(touch, MK_SHIFT);
+    EXPECT_EQ(qeWFgetCursorId(), QE_CURSOR_TALK);
+    std::vector<int> frames;
+    for (int i = 0; i < 4; ++i) {
+        FrameRun::nowMs += 480; // with the ticks' 20: 500 ms a frame
+        f.tick(inst, 1);
+        frames.push_back(qeWFgetCursorId());
+    }
+    EXPECT_EQ(frames, (std::vector<int>{6, 5, 6, 5}));
+    chats.clear();
+    mouse(WM_LBUTTONDOWN, touch, MK_SHIFT);
+    mouse(WM_LBUTTONUP, touch, MK_SHIFT);
+    f.tick(inst, 1);
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0]->id, id);
+
+    // The pointer leaves the view: the animation stops.
+    qeWinDriverMouse(f.run->instances[0]->hwnd, WM_MOUSEMOVE, 318, 2);
+    f.run->pump(0);
+    const int shown = qeWFgetCursorId();
+    FrameRun::nowMs += 1000;
+    f.tick(inst, 2);
+    EXPECT_EQ(qeWFgetCursorId(), shown);
+    qeInputSetServices(nullptr);
+    avatar = nullptr;
+}
+
+// The keys: their codes, their bytes, and the arrow buttons they light.
+TEST_F(Input, KeysLightTheArrowButtonsTheyStandFor) {
+    const struct {
+        int vk;
+        uint32_t code;
+    } codes[] = {{38, 72}, {40, 73}, {37, 74}, {39, 75}, {9, 63}, {18, 70}, {65, 76}};
+    for (const auto &c : codes)
+        EXPECT_EQ(qeInputKeyCode(c.vk), c.code) << c.vk;
+
+    const auto shown = [&](int b) { return qeInputArrowButtonShown(inst, b); };
+    key(WM_KEYDOWN, 16); // Shift
+    key(WM_KEYDOWN, 37); // Left
+    EXPECT_EQ(inst->keyState[37] & 0x80, 0x80);
+    EXPECT_EQ(shown(QE_ARROW_SHIFT_LEFT), 1);
+    EXPECT_EQ(shown(QE_ARROW_LEFT), 0);
+    key(WM_KEYUP, 37);
+    EXPECT_EQ(inst->keyState[37] & 0x80, 0);
+    EXPECT_EQ(inst->keyState[37] & 0x01, 1) << "the toggle survives the release";
+    inst->mainPanel->shiftArrowsOff = 1;
+    key(WM_KEYDOWN, 37);
+    EXPECT_EQ(shown(QE_ARROW_LEFT), 1) << "the Shift group off: the plain arrow";
+    EXPECT_EQ(shown(QE_ARROW_SHIFT_LEFT), 0);
+    key(WM_KEYUP, 37);
+    inst->mainPanel->shiftArrowsOff = 0;
+
+    key(WM_KEYDOWN, 38); // Up, Shift still held
+    EXPECT_EQ(shown(QE_ARROW_SHIFT_UP), 1);
+    key(WM_KEYUP, 16);
+    EXPECT_EQ(shown(QE_ARROW_SHIFT_UP), 0);
+    EXPECT_EQ(shown(QE_ARROW_UP), 1) << "Shift let go while Up is held: plain up again";
+    key(WM_KEYDOWN, 39); // Right as well
+    key(WM_KEYDOWN, 65);
+    key(WM_KEYUP, 65); // any release presses the held arrows again
+    EXPECT_EQ(shown(QE_ARROW_UP), 1);
+    EXPECT_EQ(shown(QE_ARROW_RIGHT), 1);
+    key(WM_KEYUP, 38);
+    key(WM_KEYUP, 39);
+    EXPECT_EQ(shown(QE_ARROW_UP) + shown(QE_ARROW_RIGHT), 0);
+
+    // A drag of empty space lights its direction.
+    const struct {
+        int dx, dy;
+        int right, down;
+    } drags[] = {{30, 5, 1, 0}, {5, 30, 0, 1}, {20, 20, 1, 1}};
+    for (const auto &d : drags) {
+        move(empty);
+        mouse(WM_LBUTTONDOWN, empty);
+        move(offset(empty, d.dx, d.dy));
+        EXPECT_EQ(shown(QE_ARROW_RIGHT), d.right) << d.dx << "," << d.dy;
+        EXPECT_EQ(shown(QE_ARROW_DOWN), d.down) << d.dx << "," << d.dy;
+        EXPECT_EQ(shown(QE_ARROW_LEFT) + shown(QE_ARROW_UP), 0);
+        mouse(WM_LBUTTONUP, offset(empty, d.dx, d.dy));
+        EXPECT_EQ(shown(QE_ARROW_RIGHT) + shown(QE_ARROW_DOWN), 0) << "released";
+    }
+}
+
+// Tab turns the person; Tab during the turn changes nothing.
+TEST_F(Input, TabTurnsThePersonOnce) {
+    ASSERT_NE(inst->currentWorld->personRoot, nullptr);
+    QeNaviContext *c = inst->currentWorld->naviContext;
+    ASSERT_NE(c, nullptr);
+    key(WM_KEYDOWN, 9);
+    key(WM_KEYUP, 9);
+    EXPECT_EQ(c->autoKind, QE_NAV_AUTO_TURN);
+    EXPECT_EQ(c->autoSteps, 10);
+    EXPECT_FLOAT_EQ(c->autoTurnStep, 0.75f);
+    f.tick(inst, 3);
+    const int32_t left = c->autoSteps;
+    EXPECT_LT(left, 10);
+    key(WM_KEYDOWN, 9);
+    EXPECT_EQ(c->autoSteps, left) << "a second Tab changes nothing";
+    key(WM_KEYUP, 9);
+}
+
+// A walk drag of empty space draws a grey line to the press point and a
+// yellow cross there.
+TEST_F(Input, AWalkDragShowsItsLineAndCross) {
+    inst->currentWorld->navigationType = 0; // WALK
+    const POINT from = offset(empty, 40, 60);
+    move(from);
+    mouse(WM_LBUTTONDOWN, from);
+    move(offset(from, 60, 0));
+    FrameRun::nowMs += 20;
+    int w = 0, h = 0;
+    const std::vector<uint32_t> p = viewPicture(&w, &h);
+    mouse(WM_LBUTTONUP, offset(from, 60, 0));
+    const auto at = [&](int x, int y) { return p[size_t(y) * w + size_t(x)]; };
+    EXPECT_EQ(at(from.x + 30, from.y), 0xC0C0C0u) << "the line";
+    EXPECT_EQ(at(from.x - 8, from.y), 0x00C0C0u) << "the cross's arm, 8 px out";
+    EXPECT_EQ(at(from.x, from.y + 8), 0x00C0C0u);
+    EXPECT_NE(at(from.x - 9, from.y), 0x00C0C0u);
+}
+
+std::vector<std::string> alertsOpened;
+int alertDone = 0;
+int soundSwitch = 1;
+
+// A collision sounds one alert at a time and tints the frame.
+TEST_F(Input, ACollisionSoundsOneAlertAndTintsTheFrame) {
+    QeAlertSound s{};
+    s.open = [](const char *path) {
+        alertsOpened.push_back(path);
+        return 3;
+    };
+    s.play = [](int) { return 0; };
+    s.isDone = [](int) { return alertDone; };
+    s.close = [](int) { return 0; };
+    s.soundOn = [] { return soundSwitch; };
+    qeInputSetAlertSound(&s);
+    const auto base = [](const std::string &p) { return p.substr(p.rfind('/') + 1); };
+    QeDazuWorldInfo &info = inst->currentWorld->dazuWorldInfo;
+    qeSelectInstance(inst);
+    alertsOpened.clear();
+    alertDone = 0;
+    qeWFalertCollision(1);
+    qeWFalertCollision(0);
+    ASSERT_EQ(alertsOpened.size(), 1u) << "a second alert while one plays opens nothing";
+    EXPECT_EQ(base(alertsOpened[0]), "alert.wav");
+    EXPECT_EQ(inst->mainPanel->view->blinkColour, 0x8080FFu);
+    f.tick(inst, 1);
+    EXPECT_EQ(qeWFalertChannel(), 3) << "still playing";
+    alertDone = 1;
+    f.tick(inst, 1);
+    EXPECT_EQ(qeWFalertChannel(), -1) << "closed by the tick after it ended";
+    alertDone = 0;
+    info.soundDeviceRate = 8000;
+    inst->mainPanel->view->blinkCount = 0;
+    qeWFalertCollision(0);
+    EXPECT_EQ(base(alertsOpened.back()), "alert8.wav");
+    EXPECT_EQ(inst->mainPanel->view->blinkColour, 0x0000FFu);
+    alertDone = 1;
+    f.tick(inst, 1);
+
+    const size_t opened = alertsOpened.size();
+    soundSwitch = 0;
+    qeWFalertCollision(0);
+    EXPECT_EQ(alertsOpened.size(), opened) << "\"Sound\" off: silence";
+    soundSwitch = 1;
+    info.collisionSound = 0;
+    qeWFalertCollision(0);
+    EXPECT_EQ(alertsOpened.size(), opened);
+    qeInputSetAlertSound(nullptr);
+}
+
+} // namespace
