@@ -26,7 +26,6 @@
 #include "qealert.h"
 #include "qecursor.h"
 #include "qeinput.h"
-#include "qekeyin.h"
 #include "qemainev.h"
 #include "qemainmenu.h"
 #include "qemainpanel.h"
@@ -719,9 +718,7 @@ static void registerInput() {
     svc.animateCursor = [](QeInstance *) { qeWFanimateCursor(); };
     svc.releaseAlert = [](QeInstance *) { qeWFreleaseAlert(); };
     qeSetMainServices(&svc);
-    QeWTMessageSlots slots{};
-    slots.key = qeWFkeyEvent;
-    qeUFsetMessageSlotsWT(&slots);
+    // The keys' slot is filled with the kit's other slots (qeUFregisterMainSlotsWT).
     QeNavServices nav{};
     nav.alertCollision = qeWFalertCollision;
     qeNavSetServices(&nav);
