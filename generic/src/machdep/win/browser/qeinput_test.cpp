@@ -3,6 +3,7 @@
 // to b.wrl ("To B"), a TouchSensor box, a PlaneSensor box and an Anchor to
 // "#vp". The clock is the test's: a click's time is the steps it takes.
 #include "framerun_fake.h"
+#include "frontend.h"
 #include "instance.h"
 #include "navctx.h"
 #include "navmouse.h"
@@ -582,6 +583,38 @@ TEST(ClickToGo, AWallNearerThanAQuarterEyeHeightIsNoTarget) {
         EXPECT_NEAR(c->targetPosition.z, 0.05f + quarter, 1e-3f) << "a quarter eye height before it";
         EXPECT_NEAR(c->targetDirection.z, -1.0f, 1e-3f) << "facing it";
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<unsigned> frameMessages; // what reached the frame, in order
+WNDPROC frameProc = nullptr;
+
+LRESULT recordFrame(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message == 0x406 || message == WM_CLOSE) {
+        frameMessages.push_back(message);
+        return 0; // the frame stays for the rest of the test
+    }
+    return CallWindowProcA(frameProc, hwnd, message, wparam, lparam);
+}
+
+// A fatal error closes the instance's frame: first 0x406, then WM_CLOSE.
+TEST(CloseFrame, TheFrameHearsTheNoticeAndThenTheClose) {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    qeSelectInstance(inst);
+    HWND frame = static_cast<HWND>(qeGetFrameHwnd());
+    ASSERT_NE(frame, nullptr);
+    frameProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<intptr_t>(recordFrame)));
+    frameMessages.clear();
+    qeWFpostCloseFrame();
+    f.run->pump(0);
+    EXPECT_EQ(frameMessages, (std::vector<unsigned>{0x406, unsigned(WM_CLOSE)}));
+    SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<intptr_t>(frameProc));
 }
 
 } // namespace

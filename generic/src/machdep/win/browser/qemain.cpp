@@ -725,9 +725,6 @@ static void registerInput() {
     QeOverlayPainters painters{};
     painters.dragFeedback = paintDragFeedback;
     qeRenderSetOverlayPainters(&painters);
-    QeFrontEnd fe{};
-    fe.postCloseFrame = qeWFpostCloseFrameNow;
-    qeSetFrontEnd(&fe);
     QeTaskWork work{};
     work.inputEvent = qeInputEventWork;
     qeSetTaskWork(&work);
