@@ -39,7 +39,9 @@ LRESULT inputProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
         }
         DragFinish(drop);
     }
-    if (message != WM_PAINT && message != WM_CREATE && message != WM_DESTROY)
+    // WM_SETCURSOR is asked as the pointer comes, before the message itself.
+    if (message != WM_PAINT && message != WM_CREATE && message != WM_DESTROY &&
+        message != WM_SETCURSOR)
         got.push_back({hwnd, message, wparam, lparam, GetMessageTime(), GetMessagePos()});
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }

@@ -1022,6 +1022,10 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_FALSE(turn.centre);
     const RedCount plain = run("plain", "20 down 64 70\n20 up 64 70\n");
     EXPECT_NEAR(plain.share, still.share, 0.002);
+    // No click either: the press was held over a second (60 ticks are never
+    // shorter than 1.2 s; a loaded machine only makes them longer).
+    const RedCount held = run("held", "20 down 64 70 control\n80 up 64 70 control\n");
+    EXPECT_NEAR(held.share, still.share, 0.002);
     // No click either: the pointer went 6 px.
     const RedCount moved = run("no-click", "20 down 64 70 control\n20 up 70 70 control\n");
     EXPECT_NEAR(moved.share, still.share, 0.002);

@@ -1,4 +1,4 @@
-// qealert.cpp: the collision alert and tint, and the frame's close.
+// qealert.cpp: the collision alert and tint.
 #include "qealert.h"
 
 #include "frontend.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-enum { ALERT_8K_RATE = 8000, CLOSE_NOTICE = 0x406 };
+enum { ALERT_8K_RATE = 8000 };
 const COLORREF STRONG_TINT = 0x8080FF, TINT = 0x0000FF;
 
 const QeAlertSound engine = {qeWinSoundOpenWaveFile, qeWinSoundPlay, qeWinSoundIsDone,
@@ -73,11 +73,4 @@ void qeWFreleaseAlert() {
 
 int qeWFalertChannel() {
     return channel;
-}
-
-void qeWFpostCloseFrameNow() {
-    HWND frame = static_cast<HWND>(qeGetFrameHwnd());
-    if (!frame) return;
-    PostMessageA(frame, CLOSE_NOTICE, 0, 0);
-    PostMessageA(frame, WM_CLOSE, 0, 0);
 }

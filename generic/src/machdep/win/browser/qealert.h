@@ -1,5 +1,4 @@
-// qealert.h: the collision feedback and the frame's close on a fatal error.
-// A collision sounds an alert (one at a time; the tick closes it once it has
+// qealert.h: the collision feedback. A collision sounds an alert (one at a time; the tick closes it once it has
 // played) and tints the 3-D view's border, each as the world's
 // "collisionSound" and "collisionDisplay" switches and the user's "Sound"
 // preference allow.
@@ -23,5 +22,3 @@ void qeWFalertCollision(int strong);
 void qeWFreleaseAlert();
 // The alert's channel, -1 when none.
 int qeWFalertChannel();
-// Posts message 0x406 and then WM_CLOSE to the current instance's frame.
-void qeWFpostCloseFrameNow();

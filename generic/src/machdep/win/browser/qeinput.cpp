@@ -343,6 +343,13 @@ void forgetOtherWorld(QeMouseState *m, QeWorld *world) {
     m->world = world;
 }
 
+// What every mouse message brings: the pointer and the keys held.
+void takeMessage(QeMouseState *m, QeWorld *world, WPARAM flags, LPARAM pos) {
+    forgetOtherWorld(m, world);
+    setPosition(m, pos);
+    m->modifiers = modifiersOf(flags);
+}
+
 } // namespace
 
 void qeInputSetServices(const QeInputServices *s) {
@@ -394,9 +401,7 @@ void qeInputPickAndChooseCursor(QeMouseState *m) {
 void qeMouseMoved(QeMouseState *m, WPARAM flags, LPARAM pos, long time) {
     QeWorld *world = currentWorld();
     if (!m || !world) return;
-    forgetOtherWorld(m, world);
-    setPosition(m, pos);
-    m->modifiers = modifiersOf(flags);
+    takeMessage(m, world, flags, pos);
     qeInputPickAndChooseCursor(m);
     if (!m->buttonDown) return;
     // The drag's line follows the pointer.
@@ -425,13 +430,12 @@ void qeMouseMoved(QeMouseState *m, WPARAM flags, LPARAM pos, long time) {
 void qeMousePressed(QeMouseState *m, WPARAM flags, LPARAM pos, long time) {
     QeWorld *world = currentWorld();
     if (!m || !world) return;
-    setPosition(m, pos);
+    takeMessage(m, world, flags, pos);
     m->buttonDown = 1;
     m->pressTime = int32_t(time);
     m->pressX = m->x;
     m->pressY = m->y;
     m->shownH = m->shownV = 100;
-    m->modifiers = modifiersOf(flags);
     newEvent(m, QE_GESTURE_PRESSED, flags, time);
     pick(m, world);
     QeObj *picked = lookup(world, m->picked);
@@ -449,9 +453,7 @@ void qeMousePressed(QeMouseState *m, WPARAM flags, LPARAM pos, long time) {
 void qeMouseReleased(QeMouseState *m, WPARAM flags, LPARAM pos, long time) {
     QeWorld *world = currentWorld();
     if (!m || !world) return;
-    forgetOtherWorld(m, world);
-    setPosition(m, pos);
-    m->modifiers = modifiersOf(flags);
+    takeMessage(m, world, flags, pos);
     const uint32_t k = m->event.kind;
     // The drag's line goes with the button.
     if (k == QE_GESTURE_HELD || k == QE_GESTURE_DRAGGING) qeNoteWorldChange();

@@ -3,8 +3,10 @@
 // to b.wrl ("To B"), a TouchSensor box, a PlaneSensor box and an Anchor to
 // "#vp". The clock is the test's: a click's time is the steps it takes.
 #include "framerun_fake.h"
+#include "frontend.h"
 #include "instance.h"
 #include "navctx.h"
+#include "navmouse.h"
 #include "qeflags.h"
 #include "qealert.h"
 #include "qecursor.h"
@@ -545,6 +547,74 @@ TEST_F(Input, ACollisionSoundsOneAlertAndTintsTheFrame) {
     qeWFalertCollision(0);
     EXPECT_EQ(alertsOpened.size(), opened);
     qeInputSetAlertSound(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The click-to-go on a wall of a drawn world: a quarter eye height before
+// it, facing it, unless the viewer already stands nearer than that.
+TEST(ClickToGo, AWallNearerThanAQuarterEyeHeightIsNoTarget) {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    for (float distance : {3.0f, 0.2f}) {
+        const std::string world = "#VRML V2.0 utf8\nViewpoint { position 0 0 " +
+                                  std::to_string(0.05f + distance) +
+                                  " }\nShape { geometry Box { size 20 20 0.1 } }\n";
+        f.deliver(npp, f.write(distance > 1 ? "far.wrl" : "near.wrl", world));
+        ASSERT_TRUE(f.waitLoaded(inst));
+        f.tick(inst, 2);
+        qeSelectInstance(inst);
+        RECT r{};
+        GetClientRect(static_cast<HWND>(inst->viewWindow->hwnd), &r);
+        QeNaviContext *c = inst->currentWorld->naviContext;
+        ASSERT_NE(c, nullptr);
+        const float quarter = qeNavGetEyeHeight(inst->currentWorld->personRoot) / 4.0f;
+        ASSERT_GT(quarter, 0.2f);
+        ASSERT_LT(quarter, 3.0f);
+        const int got = qeNavPickTarget(r.right / 2, r.bottom / 2);
+        if (distance < quarter) {
+            EXPECT_EQ(got, 0) << "the wall " << distance << " away, nearer than " << quarter;
+            continue;
+        }
+        ASSERT_EQ(got, 1);
+        EXPECT_NEAR(c->targetPosition.z, 0.05f + quarter, 1e-3f) << "a quarter eye height before it";
+        EXPECT_NEAR(c->targetDirection.z, -1.0f, 1e-3f) << "facing it";
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<unsigned> frameMessages; // what reached the frame, in order
+WNDPROC frameProc = nullptr;
+
+LRESULT recordFrame(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message == 0x406 || message == WM_CLOSE) {
+        frameMessages.push_back(message);
+        return 0; // the frame stays for the rest of the test
+    }
+    return CallWindowProcA(frameProc, hwnd, message, wparam, lparam);
+}
+
+// A fatal error closes the instance's frame: first 0x406, then WM_CLOSE.
+TEST(CloseFrame, TheFrameHearsTheNoticeAndThenTheClose) {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    qeSelectInstance(inst);
+    HWND frame = static_cast<HWND>(qeGetFrameHwnd());
+    ASSERT_NE(frame, nullptr);
+    frameProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<intptr_t>(recordFrame)));
+    frameMessages.clear();
+    qeWFpostCloseFrame();
+    f.run->pump(0);
+    EXPECT_EQ(frameMessages, (std::vector<unsigned>{0x406, unsigned(WM_CLOSE)}));
+    SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<intptr_t>(frameProc));
 }
 
 } // namespace

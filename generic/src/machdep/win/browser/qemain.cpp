@@ -31,7 +31,6 @@
 #include "qealert.h"
 #include "qecursor.h"
 #include "qeinput.h"
-#include "qekeyin.h"
 #include "qemainev.h"
 #include "qemainmenu.h"
 #include "qemainpanel.h"
@@ -193,6 +192,10 @@ void registerSharedWorld() {
     diriSetUpcall(DIRI_UPCALL_MYSELF, diriUpcallMyself);
     diriSetUpcall(DIRI_UPCALL_PRIVATE_CHAT, diriUpcallPrivateChat);
     qeUFregisterPrivateChat();
+    // A Shift-click on another user's avatar asks for a private chat.
+    QeInputServices input{};
+    input.sharedRootOf = diriGetSharedRootObj;
+    qeInputSetServices(&input);
 }
 
 struct Step {
@@ -760,18 +763,13 @@ static void registerInput() {
     svc.animateCursor = [](QeInstance *) { qeWFanimateCursor(); };
     svc.releaseAlert = [](QeInstance *) { qeWFreleaseAlert(); };
     qeSetMainServices(&svc);
-    QeWTMessageSlots slots{};
-    slots.key = qeWFkeyEvent;
-    qeUFsetMessageSlotsWT(&slots);
+    // The keys' slot is filled with the kit's other slots (qeUFregisterMainSlotsWT).
     QeNavServices nav{};
     nav.alertCollision = qeWFalertCollision;
     qeNavSetServices(&nav);
     QeOverlayPainters painters{};
     painters.dragFeedback = paintDragFeedback;
     qeRenderSetOverlayPainters(&painters);
-    QeFrontEnd fe{};
-    fe.postCloseFrame = qeWFpostCloseFrameNow;
-    qeSetFrontEnd(&fe);
     QeTaskWork work{};
     work.inputEvent = qeInputEventWork;
     qeSetTaskWork(&work);

@@ -1,13 +1,12 @@
 // qemainpanel.cpp: the frame, the main panel and the message line.
 #include "qemainpanel.h"
 
-#include "qekeyin.h"
-
 #include "frontend.h"
 #include "instance.h"
 #include "message.h"
 #include "npapi.h"
 #include "qemain.h"
+#include "qekeyin.h"
 #include "qemainchat.h"
 #include "qemainev.h"
 #include "qemainsvc.h"

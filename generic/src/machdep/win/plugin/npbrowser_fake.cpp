@@ -95,6 +95,7 @@ void FakeBrowser::recordReports() {
     fe.logWinAppendText = recordLog;
     fe.messageBox = recordBox;
     fe.frameHwnd = qePluginFrameHwnd;
+    fe.postCloseFrame = qePluginPostCloseFrame;
     fe.get3DWindowSize = qePluginViewSize;
     qeSetFrontEnd(&fe);
 }

@@ -55,6 +55,7 @@ void installFrontEnd() {
     fe.logWinAppendText = logToStderr;
     fe.messageBox = boxToLog;
     fe.frameHwnd = qePluginFrameHwnd;
+    fe.postCloseFrame = qePluginPostCloseFrame;
     fe.get3DWindowSize = qePluginViewSize;
     qeSetFrontEnd(&fe);
 }
@@ -220,6 +221,13 @@ void qePluginGlobalTerm() {
     qeJFunregisterScriptBinding();
     qeJFsetBrowserServices(nullptr);
     qeSetFrontEnd(nullptr);
+}
+
+void qePluginPostCloseFrame() {
+    HWND frame = static_cast<HWND>(qePluginFrameHwnd());
+    if (!frame) return;
+    PostMessageA(frame, QE_WM_USER + 6, 0, 0);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
 }
 
 QeHwnd qePluginFrameHwnd() {

@@ -27,6 +27,9 @@ void qePluginGlobalTerm();
 // without one), for the core's front end.
 void *qePluginFrameHwnd();
 void qePluginViewSize(int *width, int *height);
+// A fatal error ends the current instance's frame: a notice (0x406), then
+// WM_CLOSE, both posted.
+void qePluginPostCloseFrame();
 
 // Sets up a zeroed record for the browser: 0, or -1 for null or a failed set-up.
 int qePluginInitInstance(QeInstance *inst);

@@ -233,26 +233,25 @@ void qeNavSetAutoMove(QeObj *obj, const QeSFVec3f *position, const QeSFVec3f *di
     c->autoSteps = 30;
 }
 
-int qeNavStartShake(QeObj *obj, float step) {
+// Starts an automatic motion of 10 steps of the kind, storing its step in
+// the context's field, unless one runs.
+static int startAutoSteps(QeObj *obj, int32_t kind, float QeNaviContext::*field, float step) {
     QeNaviContext *c = obj ? contextOf(obj->node.world) : nullptr;
     if (!c) return -1;
     Hold hold(c->lock);
     if (c->autoKind != QE_NAV_AUTO_NONE || c->autoSteps > 0) return -1;
-    c->autoKind = QE_NAV_AUTO_SHAKE;
+    c->autoKind = kind;
     c->autoSteps = 10;
-    c->shakeStep = step / 4.0f;
+    c->*field = step;
     return 0;
 }
 
+int qeNavStartShake(QeObj *obj, float step) {
+    return startAutoSteps(obj, QE_NAV_AUTO_SHAKE, &QeNaviContext::shakeStep, step / 4.0f);
+}
+
 int qeNavStartAutoTurn(QeObj *obj, float value) {
-    QeNaviContext *c = obj ? contextOf(obj->node.world) : nullptr;
-    if (!c) return -1;
-    Hold hold(c->lock);
-    if (c->autoKind != QE_NAV_AUTO_NONE || c->autoSteps > 0) return -1;
-    c->autoKind = QE_NAV_AUTO_TURN;
-    c->autoSteps = 10;
-    c->autoTurnStep = value / 4.0f;
-    return 0;
+    return startAutoSteps(obj, QE_NAV_AUTO_TURN, &QeNaviContext::autoTurnStep, value / 4.0f);
 }
 
 int qeNavToggleOverview(QeWorld *world, float rise, int steps) {
