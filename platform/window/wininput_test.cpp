@@ -207,10 +207,7 @@ TEST_F(Input, TheScreensEventsTakeTheSameRoad) {
     SDL_PushEvent(&e);
     got.clear();
     qeWinPump(screen, 0);
-    // The window under the pointer is asked for its cursor first.
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].message, unsigned(WM_SETCURSOR));
-    got.erase(got.begin());
+    ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].hwnd, inner);
     EXPECT_EQ(got[0].message, unsigned(WM_LBUTTONDOWN));
     EXPECT_EQ(xOf(got[0].lparam), 5);
