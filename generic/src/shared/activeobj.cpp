@@ -21,7 +21,8 @@ void freeSharedObjFile(void *data) {
 
 SharedObjFile *fileRecordOf(QeWorld *world, int id) {
     for (slist *c = nullptr; (c = qeNextSlist(world->sharedObjFiles, c));)
-        if (static_cast<SharedObjFile *>(c->data)->id == id) return static_cast<SharedObjFile *>(c->data);
+        if (static_cast<SharedObjFile *>(c->data)->id == id)
+            return static_cast<SharedObjFile *>(c->data);
     return nullptr;
 }
 

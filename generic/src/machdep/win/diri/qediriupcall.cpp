@@ -290,7 +290,8 @@ int diriUpcallApplSpecific(const uint8_t *packet, int size) {
     if (diriUnpackApplSpecific(packet, size, &id, &first, &second, nullptr) != 0) return -1;
     QeObj *obj = targetOf(id, "diriUpcallApplSpecific: target object is not found.");
     if (!obj || !first) return -1;
-    if (first[0] == 2) return diriSetObjStringField(obj, first + 1, second ? second : "") == 0 ? 0 : -1;
+    if (first[0] == 2)
+        return diriSetObjStringField(obj, first + 1, second ? second : "") == 0 ? 0 : -1;
     return qeScriptCallHandler(obj->node.world, 1, 1, first, obj, nullptr, "", second, nullptr) == 0
                ? 0
                : -1;

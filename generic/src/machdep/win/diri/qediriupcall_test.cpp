@@ -9,7 +9,10 @@
 #include "codec.h"
 #include "diriserver_fake.h"
 #include "dispatch.h"
+#include "kinbody.h"
+#include "kincap.h"
 #include "kinobj.h"
+#include "objext.h"
 #include "msgtable.h"
 #include "nodefield_fake.h"
 #include "objfind.h"
@@ -308,9 +311,8 @@ TEST_F(Upcall, ControlCodesMasterStatusAndEcho) {
     const std::pair<int, int> codes[] = {{0, -1}, {1, -1}, {3, -1}, {4, -1}, {5, -1},
                                          {6, 0},  {8, 0},  {9, -1}, {7, -1}};
     for (auto [code, want] : codes) {
-        const Bytes b = message([&](uint8_t *buf, int cap) {
-            return diriPackControlCode(buf, cap, uint8_t(code));
-        });
+        const Bytes b = message(
+            [&](uint8_t *buf, int cap) { return diriPackControlCode(buf, cap, uint8_t(code)); });
         EXPECT_EQ(run(diriUpcallControlCode, b), want) << code;
     }
     char box11[256];
@@ -319,9 +321,8 @@ TEST_F(Upcall, ControlCodesMasterStatusAndEcho) {
     EXPECT_NE(w.fe.boxes[0].text.find(box11), std::string::npos);
 
     for (auto [value, want, flag] : {std::tuple{1, 0, 1u}, {0, 0, 0u}, {2, -1, 0u}}) {
-        const Bytes b = message([&](uint8_t *buf, int cap) {
-            return diriPackMaster(buf, cap, uint8_t(value));
-        });
+        const Bytes b = message(
+            [&](uint8_t *buf, int cap) { return diriPackMaster(buf, cap, uint8_t(value)); });
         EXPECT_EQ(run(diriUpcallMaster, b), want) << value;
         EXPECT_EQ(w.world->masterFlag, flag) << value;
     }
@@ -376,7 +377,8 @@ TEST_F(Upcall, ApplicationMessagesReachTheChatFieldsHandlersAndNames) {
     EXPECT_EQ(run(diriUpcallApplSendText, text(999, "x")), -1);
 
     auto attribute = [](uint32_t target, const char *t) {
-        return appl(target, [&](uint8_t *b, int cap) { return diriPackAvatarAttribute(b, cap, t); });
+        return appl(target,
+                    [&](uint8_t *b, int cap) { return diriPackAvatarAttribute(b, cap, t); });
     };
     fields.sets.clear();
     fields.onSet = nullptr;
@@ -479,7 +481,8 @@ TEST_F(FromServer, AnotherUsersAvatarAppearsMovesTalksAndLeaves) {
     ASSERT_TRUE(pump([&] { return std::abs(worldPos(alice).x + 4) < 1e-3; }))
         << "the Sys2, then the transform";
 
-    const Bytes said = appl(800, [](uint8_t *b, int cap) { return diriPackSendText(b, cap, "hi"); });
+    const Bytes said =
+        appl(800, [](uint8_t *b, int cap) { return diriPackSendText(b, cap, "hi"); });
     ASSERT_EQ(server.sendTo(1, said), 0);
     ASSERT_TRUE(pump([&] { return !chatLines.empty(); }));
     EXPECT_EQ(chatLines[0], (std::pair<std::string, std::string>{"alice", "hi"}));
@@ -487,6 +490,79 @@ TEST_F(FromServer, AnotherUsersAvatarAppearsMovesTalksAndLeaves) {
     ASSERT_EQ(server.sendTo(1, removeObject(800)), 0);
     ASSERT_TRUE(pump([&] { return !(alice->obj_flags & QE_OBJ_SHARED_SHOWN); }));
     EXPECT_EQ(byId(800), alice) << "hidden, kept";
+}
+
+// ---- posture ----
+
+// A body of two segments and three frames.
+const char *kPole = "made by hand\n"
+                    "bgnbody name Pole\n"
+                    "bgnsegment name base scale 1 1 1\n"
+                    " bgnsite name root xfm 0 0 0 0 0 0 endsite\n"
+                    " bgnsite name top xfm 0 1 0 0 0 0 endsite\n"
+                    "endsegment\n"
+                    "bgnsegment name arm scale 1 1 1\n"
+                    " bgnsite name hinge xfm 0 0 0 0 0 0 endsite\n"
+                    " bgnsite name tip xfm 0 1 0 0 0 0 endsite\n"
+                    "endsegment\n"
+                    "root base.root xfm 0 0 0 0 0 0\n"
+                    "bgnjoint name elbow connect base.top arm.hinge limits 0 0 endjoint\n"
+                    "endbody\n"
+                    "bgncapture\n"
+                    "bgninput name in file 9 filename pole.mot endinput\n"
+                    "bgntarget object body Pole 0 0 1 endtarget\n"
+                    "bgntarget object joint Pole.elbow 0 0 7 endtarget\n"
+                    "endcapture\n"
+                    "5 0 0 0 0 0 0 0 0\n"
+                    "6 0 0 0 0 0 0 0 90\n"
+                    "8 0 0 0 90 0 0 0 0\n";
+
+TEST_F(FromServer, PostureStepsTheBodyAndTellsTheServerAndTheServersStepPosesIt) {
+    ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
+    qeRegisterKinematics();
+    QeObj *body = object(720);
+    QeKinBody *record = nullptr;
+    std::ofstream(dir + "/pole.bod") << kPole;
+    ASSERT_EQ(qeKinReadBodyFile((dir + "/pole.bod").c_str(), &record), 0);
+    if (qeKinObjHierarchy(body, record, nullptr) != 0) qeKinDeleteBody(record);
+    ASSERT_NE(qeGetObjExtension(body, QE_EXT_KIN_BODY), nullptr);
+    QeObj *plain = object(721);
+    auto frame = [&] {
+        int f = -9;
+        qeKinGetFrame(body, &f);
+        return f;
+    };
+    const size_t before = server.captures().size();
+    EXPECT_EQ(diriNextPostureAndSend(body), 0);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(diriPrevPostureAndSend(body), 0);
+    EXPECT_EQ(frame(), 2) << "back from the first frame wraps to the last";
+    EXPECT_EQ(diriNextPostureAndSend(plain), -1) << "no body, nothing sent";
+    ASSERT_TRUE(server.waitFor([&](auto &c) { return c.size() >= before + 2; }));
+    std::vector<int> steps;
+    for (const DiriCapture &c : server.captures())
+        if (c.what == "packet" && c.bytes[0] == 1) {
+            uint32_t id = 0;
+            uint8_t step = 0;
+            diriUnpackSys1(c.bytes.data(), int(c.bytes.size()), nullptr, nullptr, &id, &step);
+            EXPECT_EQ(id, 720u);
+            steps.push_back(step);
+        }
+    EXPECT_EQ(steps, (std::vector<int>{1, 255}));
+
+    // The server's steps: 1 on, 255 back; no body or no object, -1.
+    auto sys1 = [](uint32_t id, uint8_t step) {
+        uint8_t b[DIRI_MAX_PACKET];
+        const int n = diriPackSys1(b, sizeof b, 2, 77, id, step);
+        return Bytes(b, b + n);
+    };
+    EXPECT_EQ(run(diriUpcallSys1, sys1(720, 1)), 0);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(run(diriUpcallSys1, sys1(720, 255)), 0);
+    EXPECT_EQ(frame(), 2);
+    EXPECT_EQ(run(diriUpcallSys1, sys1(721, 1)), -1);
+    EXPECT_EQ(run(diriUpcallSys1, sys1(999, 1)), -1);
+    EXPECT_TRUE(w.logged("diriUpcallSys1: myself is not found."));
 }
 
 } // namespace
