@@ -21,6 +21,7 @@
 #include "qedict.h"
 #include "qediri.h"
 #include "qediri_fake.h"
+#include "qedirichat.h"
 #include "qedirisend.h"
 #include "runworld_fake.h"
 #include "pfclass.h"
@@ -563,6 +564,76 @@ TEST_F(FromServer, PostureStepsTheBodyAndTellsTheServerAndTheServersStepPosesIt)
     EXPECT_EQ(run(diriUpcallSys1, sys1(721, 1)), -1);
     EXPECT_EQ(run(diriUpcallSys1, sys1(999, 1)), -1);
     EXPECT_TRUE(w.logged("diriUpcallSys1: myself is not found."));
+}
+
+// ---- the chat partner, redirects and echoes ----
+
+std::vector<int> chatMessages;
+std::vector<std::string> titles;
+std::vector<std::string> loads;
+
+TEST_F(FromServer, PartnerLeavingOrRenamedRedirectAndEcho) {
+    ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
+    chatMessages.clear();
+    titles.clear();
+    loads.clear();
+    QeChatWindowHost chat{};
+    chat.isActive = [] { return 1; };
+    chat.addMessage = [](int n) { return chatMessages.push_back(n), 0; };
+    chat.setTitle = [](const char *name) { titles.push_back(name); };
+    qeUFsetChatWindowHost(&chat);
+    QeDiriHost h{};
+    h.userName = tester;
+    h.requestLoadURL = [](QeInstance *, const char *url) { return loads.push_back(url), 0; };
+    qeDIRIsetHost(&h);
+    w.instance.chatPartner = qeUFnewChatObjInfo(1);
+    QeObj *bob = object(700), *carol = object(701);
+    qeSetQeObjName(bob, "bob");
+    qeSetQeObjName(carol, "carol");
+    ASSERT_EQ(qeUFsetChatObjInfo(w.instance.chatPartner, 700, "bob", 0), 0);
+    auto name = [](uint32_t target, const char *t) {
+        return appl(target, [&](uint8_t *b, int cap) { return diriPackApplName(b, cap, t); });
+    };
+    EXPECT_EQ(run(diriUpcallApplName, name(701, "dave")), 0);
+    EXPECT_TRUE(chatMessages.empty()) << "not the partner";
+    EXPECT_EQ(run(diriUpcallApplName, name(700, "robert")), 0);
+    EXPECT_EQ(titles, std::vector<std::string>{"robert"});
+    EXPECT_EQ(chatMessages, std::vector<int>{312});
+    EXPECT_STREQ(w.instance.chatPartner->name, "robert");
+    EXPECT_EQ(w.instance.chatPartner->flag, 1);
+    EXPECT_EQ(run(diriUpcallRemoveObject, removeObject(701)), 0);
+    EXPECT_EQ(chatMessages, std::vector<int>{312});
+    EXPECT_EQ(run(diriUpcallRemoveObject, removeObject(700)), 0);
+    EXPECT_EQ(chatMessages, (std::vector<int>{312, 305}));
+
+    const Bytes redirect =
+        message([](uint8_t *b, int cap) { return diriPackRedirect(b, cap, "http://x/next.wrl"); });
+    EXPECT_EQ(run(diriUpcallRedirect, redirect), 0);
+    EXPECT_EQ(loads, std::vector<std::string>{"http://x/next.wrl"});
+
+    const uint8_t payload[3] = {7, 8, 9};
+    const size_t before = server.captures().size();
+    for (uint8_t kind : {1, 0}) {
+        const Bytes echo =
+            message([&](uint8_t *b, int cap) { return diriPackEcho(b, cap, kind, payload, 3); });
+        EXPECT_EQ(run(diriUpcallEcho, echo), 0);
+    }
+    ASSERT_TRUE(server.waitFor([&](auto &c) { return c.size() > before; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // a second answer would show
+    std::vector<Bytes> answers;
+    const auto all = server.captures();
+    for (size_t i = before; i < all.size(); ++i)
+        if (all[i].what == "packet") answers.push_back(all[i].bytes);
+    ASSERT_EQ(answers.size(), 1u) << "only kind 0 is answered";
+    uint8_t kind = 0;
+    const uint8_t *got = nullptr;
+    int n = 0;
+    ASSERT_EQ(diriUnpackEcho(answers[0].data(), int(answers[0].size()), &kind, &got, &n), 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(Bytes(got, got + n), Bytes(payload, payload + 3));
+    qeUFsetChatWindowHost(nullptr);
+    qeUFdeleteChatObjInfo(w.instance.chatPartner);
+    w.instance.chatPartner = nullptr;
 }
 
 } // namespace
