@@ -52,17 +52,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::mutex eventsLock;
-std::vector<intptr_t> socketEvents;
-int recordEvent(void *, unsigned, uintptr_t, intptr_t lparam) {
-    std::lock_guard<std::mutex> hold(eventsLock);
-    socketEvents.push_back(lparam);
-    return 1;
-}
-std::vector<intptr_t> takeEvents() {
-    std::lock_guard<std::mutex> hold(eventsLock);
-    return std::exchange(socketEvents, {});
-}
 void tester(char *out, int size) {
     std::snprintf(out, size_t(size), "%s", "tester");
 }
@@ -439,8 +428,8 @@ struct FromServer : Upcall {
         QeDiriHost h{};
         h.userName = tester;
         qeDIRIsetHost(&h);
-        qeSockSetPoster(recordEvent);
-        takeEvents();
+        qeSockSetPoster(qeDIRIrecordEvent);
+        qeDIRItakeEvents();
         diriRegisterUpcalls();
     }
     void TearDown() override {
@@ -456,7 +445,7 @@ struct FromServer : Upcall {
     template <class Pred> bool pump(Pred pred, int ms = 5000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
-            for (intptr_t event : takeEvents())
+            for (intptr_t event : qeDIRItakeEvents())
                 qeSockProc(w.fe.frame, QE_WM_DIRI_SOCKET, 0, event);
             if (pred()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
