@@ -1,5 +1,6 @@
 // Tests of the vrhost program as a user runs it: its help, its errors, and a
 // whole run of the plug-in on a world file and on an http URL.
+#include "codec.h"
 #include "diriserver_fake.h"
 #include "httpserver_fake.h"
 #include "modfixture_fake.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <set>
@@ -1954,6 +1956,168 @@ TEST(VrhostShared, TheRidingAvatarsPositionGoesOutAsItMovesAndItsTransformEveryF
         << "the timer's transform after the positions began";
     EXPECT_GE(xs.size(), 2u) << "the avatar rode along";
     unlink(bmp.c_str());
+}
+
+// Shares of a 160 x 120 BMP's left and right halves in which a colour
+// stands out: channel 2 red, 1 green.
+std::pair<double, double> halves(const std::string &bmp, int channel) {
+    std::string data = readAll(bmp);
+    if (data.size() != 54u + 160u * 3u * 120u) return {-1, -1};
+    int left = 0, right = 0;
+    for (size_t i = 54; i + 2 < data.size(); i += 3) {
+        const int bgr[3] = {uint8_t(data[i]), uint8_t(data[i + 1]), uint8_t(data[i + 2])};
+        bool stands = true;
+        for (int c = 0; c < 3; ++c)
+            stands = stands && (c == channel || bgr[channel] > 2 * bgr[c] + 20);
+        if (stands) ++(((i - 54) / 3 % 160) < 80 ? left : right);
+    }
+    return {left / (80.0 * 120.0), right / (80.0 * 120.0)};
+}
+
+// Where a colour is in a picture: "left", "right", "both" or "none".
+std::string sideOf(const std::string &bmp, int channel) {
+    const auto [left, right] = halves(bmp, channel);
+    const bool l = left > 0.005, r = right > 0.005;
+    return l && r ? (left > 3 * right ? "left" : right > 3 * left ? "right" : "both")
+                  : l ? "left" : r ? "right" : "none";
+}
+
+// Whether the wanted sides come in this order within seen (others between).
+bool inOrder(const std::vector<std::string> &seen, const std::vector<std::string> &wanted) {
+    size_t at = 0;
+    for (const std::string &s : seen)
+        if (at < wanted.size() && s == wanted[at]) ++at;
+    return at == wanted.size();
+}
+
+std::vector<uint8_t> withHeader(const std::function<int(uint8_t *, int)> &pack) {
+    uint8_t b[DIRI_MAX_PACKET] = {};
+    diriPackHeader(b, sizeof b, 0, 0, 0);
+    const int n = pack(b, int(sizeof b));
+    return std::vector<uint8_t>(b, b + (n > 0 ? n : 0));
+}
+
+// Two browsers meet on the test server: A rides a viewpoint a TimeSensor
+// moves; B only looks, and "person.wrl" beside its world is a red box, so
+// A's avatar is a red box in B's pictures. The server then adds a green box
+// to both, moves it, and speaks as A's avatar. Every wait is on what is
+// seen, in order, never on how many ticks a second a loaded machine runs.
+TEST(VrhostShared, TwoBrowsersMeet) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    struct Folder {
+        std::string path = tempName("meet") + "-XXXXXX";
+        Folder() {
+            if (!mkdtemp(path.data())) path.clear();
+        }
+        ~Folder() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string port = "127.0.0.1:" + std::to_string(server.port());
+    const std::string a = dir.path + "/a.wrl", b = dir.path + "/b.wrl";
+    std::string riding = readAll(QE_SOURCE_DIR "/tools/vrhost/fixtures/riding.wrl");
+    riding.replace(riding.find("127.0.0.1:7100"), 14, port);
+    std::ofstream(a) << riding;
+    std::ofstream(b) << "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"" << port
+                     << "\" ] { }\nNavigationInfo { type \"EXAMINE\" headlight TRUE }\n"
+                        "Viewpoint { position 0 0 14 }\n";
+    std::ofstream(dir.path + "/person.wrl")
+        << "#VRML V2.0 utf8\nTransform { children Shape { appearance Appearance { material "
+           "Material { diffuseColor 1 0 0 } } geometry Box { size 2 2 2 } } }\n";
+    std::ofstream(dir.path + "/green.wrl")
+        << "#VRML V2.0 utf8\nTransform { translation -4 -3 0 children Shape { appearance "
+           "Appearance { material Material { diffuseColor 0 1 0 } } geometry Box { size 1.5 1.5 "
+           "1.5 } } }\n";
+    std::string lines;
+    std::vector<std::string> shots;
+    for (int tick = 30; tick <= 3000; tick += 15) {
+        shots.push_back(dir.path + "/b" + std::to_string(tick) + ".bmp");
+        lines += std::to_string(tick) + " snapshot " + shots.back() + "\n";
+    }
+    const std::string in = script("meet", lines);
+    // "Verbose" on: the handlers' lines show in the output.
+    const ConfigFolder config(true);
+    std::ofstream(config.path + "/vereze-rerudez/registry", std::ios::app)
+        << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n";
+    const std::vector<std::string> env = {config.setting()};
+    HostProcess hostA = startHost(
+        {"--headless", "--no-java", "--size", "160x120", "--ticks", "1000000", a}, env);
+    // A client's first packet is its login.
+    auto loggedIn = [&](size_t n) {
+        return server.waitFor(
+            [&](auto &c) {
+                std::set<int> in;
+                for (const DiriCapture &x : c)
+                    if (x.what == "packet") in.insert(x.client);
+                return in.size() >= n;
+            },
+            60000);
+    };
+    ASSERT_TRUE(loggedIn(1));
+    HostProcess hostB = startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                                   "1000000", "--input", in, b},
+                                  env);
+    ASSERT_TRUE(loggedIn(2));
+    const uint32_t idA = server.users()[0].objectId;
+    // A green box shown to both, moved later to the right, and A's avatar speaking.
+    const std::string green = "file://" + dir.path + "/green.wrl";
+    const auto add = withHeader([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 9000, 9099, green.c_str(), "green");
+    });
+    const float rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, right[3] = {4, -3, 0};
+    const auto move = withHeader([&](uint8_t *p, int cap) {
+        diriPackApplHeader(p, cap, 9000);
+        return diriPackRotTrans(p, cap, rot, right);
+    });
+    const auto said = withHeader([&](uint8_t *p, int cap) {
+        diriPackApplHeader(p, cap, idA);
+        return diriPackSendText(p, cap, "hello from A");
+    });
+    for (int client : {1, 2})
+        ASSERT_EQ(server.sendTo(client, add), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (int client : {1, 2})
+        ASSERT_EQ(server.sendTo(client, move), 0);
+    ASSERT_EQ(server.sendTo(2, said), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    // A leaves (SIGTERM ends the run loop as the window closing would).
+    kill(hostA.pid, SIGTERM);
+    const HostRun ra = hostA.finish(endLimit);
+    // B looks on a while after A left, then closes too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    kill(hostB.pid, SIGTERM);
+    const HostRun rb = hostB.finish(endLimit);
+    unlink(in.c_str());
+    EXPECT_EQ(ra.status, 0) << ra.err;
+    ASSERT_EQ(rb.status, 0) << rb.err;
+    EXPECT_FALSE(sanitizerReport(ra.err)) << ra.err;
+    EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
+    std::vector<std::string> red, greens;
+    for (const std::string &shot : shots) {
+        if (access(shot.c_str(), R_OK) != 0) continue; // B closed before that tick
+        red.push_back(sideOf(shot, 2));
+        greens.push_back(sideOf(shot, 1));
+    }
+    auto joined = [](const std::vector<std::string> &v) {
+        std::string t;
+        for (const std::string &s : v)
+            t += s + " ";
+        return t;
+    };
+    EXPECT_TRUE(inOrder(red, {"left", "right", "none"})) << joined(red);
+    EXPECT_TRUE(inOrder(greens, {"left", "right"})) << joined(greens);
+    EXPECT_TRUE(has(rb.err, "qeUFchatAddText: ") && has(rb.err, ": hello from A")) << rb.err;
+    // A's riding avatar: positions while it moves, the transform of its timer after them.
+    std::vector<std::string> fromA;
+    for (const DiriCapture &c : server.captures()) {
+        if (c.what != "packet" || c.client != 1) continue;
+        if (c.bytes[0] == 2) fromA.push_back("position");
+        else if (c.bytes.size() == 74 && be32(c.bytes, 21) == 2) fromA.push_back("transform");
+    }
+    EXPECT_TRUE(inOrder(fromA, {"position", "position", "transform"})) << joined(fromA);
 }
 
 // ---- bookmarks, texture movies and kinematic bodies ----

@@ -7,6 +7,25 @@
 
 namespace {
 
+// Which file a shared object was built from.
+struct SharedObjFile {
+    int id;     // the object's id
+    char *file; // owned copy of the local file name
+};
+
+void freeSharedObjFile(void *data) {
+    auto *r = static_cast<SharedObjFile *>(data);
+    qeFree(r->file);
+    qeFree(r);
+}
+
+SharedObjFile *fileRecordOf(QeWorld *world, int id) {
+    for (slist *c = nullptr; (c = qeNextSlist(world->sharedObjFiles, c));)
+        if (static_cast<SharedObjFile *>(c->data)->id == id)
+            return static_cast<SharedObjFile *>(c->data);
+    return nullptr;
+}
+
 bool qualifies(const QeObj *obj) {
     return obj && obj->node.world && qeIsValidQeId(&obj->id) && obj->id >= 0;
 }
@@ -51,5 +70,30 @@ int qeIsActiveObj(QeObj *obj) {
 int qeClearActiveObjList(QeWorld *world) {
     if (!world) return -1;
     qeFreeSlist(&world->activeObjs, qeFree);
+    qeFreeSlist(&world->sharedObjFiles, freeSharedObjFile);
     return 0;
+}
+
+int qeSetSharedObjFile(QeWorld *world, int id, const char *file) {
+    if (!world || !file) return -1;
+    char *copy = qeStrdup(file);
+    if (!copy) return -1;
+    if (SharedObjFile *r = fileRecordOf(world, id)) {
+        qeFree(r->file);
+        r->file = copy;
+        return 0;
+    }
+    auto *r = qeNew<SharedObjFile>();
+    if (r) *r = SharedObjFile{id, copy};
+    if (!r || !qeAppendSlist(&world->sharedObjFiles, r)) {
+        qeFree(copy);
+        qeFree(r);
+        return -1;
+    }
+    return 0;
+}
+
+const char *qeGetSharedObjFile(QeWorld *world, int id) {
+    SharedObjFile *r = world ? fileRecordOf(world, id) : nullptr;
+    return r ? r->file : nullptr;
 }

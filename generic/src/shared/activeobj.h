@@ -20,3 +20,9 @@ int qeRemoveActiveObj(QeObj *obj);
 int qeIsActiveObj(QeObj *obj);
 // Frees every entry; 0, or -1 for a null world.
 int qeClearActiveObjList(QeWorld *world);
+
+// The local file the shared object of that id was built from, so that the
+// server showing it again with the same file only re-shows it. Set replaces;
+// 0, or -1 without memory. Get: the file, or null. Freed with the list.
+int qeSetSharedObjFile(QeWorld *world, int id, const char *file);
+const char *qeGetSharedObjFile(QeWorld *world, int id);

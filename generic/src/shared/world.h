@@ -104,6 +104,7 @@ struct QeWorld {
     QeSFVec3f cameraSlot;         // the renderer's camera value, copied in by camera attribute 6
     int32_t hasCameraSlot;        // 1 once cameraSlot was set
     slist *activeObjs;            // ids of the server-managed objects (owned QeId holders)
+    slist *sharedObjFiles;        // the local file each shared object was built from (activeobj.h)
     // What the renderer counts of the world.
     int32_t rendererTeardowns;    // rendering records freed so far
     int32_t statPolygons;         // polygons of the scene at the last count

@@ -24,6 +24,7 @@
 #include "qediri.h"
 #include "qedirichat.h"
 #include "qedirisend.h"
+#include "qediriupcall.h"
 #include "dispatch.h"
 #include "qemainchat.h"
 #include "qeflags.h"
@@ -189,8 +190,8 @@ void registerSharedWorld() {
     // the change itself is made under the instance's object lock.
     diriSetObjRotTransSender([](QeObj *obj) { diriSendObjRotTransPacket(obj); });
     diriSetObjChangeGuard(lockObjectsOf, [](QeObj *obj) { qeUnlockInstanceObjects(instanceOf(obj)); });
-    diriSetUpcall(DIRI_UPCALL_MYSELF, diriUpcallMyself);
-    diriSetUpcall(DIRI_UPCALL_PRIVATE_CHAT, diriUpcallPrivateChat);
+    // Every message of the server reaches its handler.
+    diriRegisterUpcalls();
     qeUFregisterPrivateChat();
     // A Shift-click on another user's avatar asks for a private chat.
     QeInputServices input{};

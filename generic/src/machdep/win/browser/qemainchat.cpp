@@ -314,6 +314,7 @@ void qeUFregisterPrivateChat() {
     host.addText = addSpokenText;
     host.addMessage = qeUFprivateChatAddMessage;
     host.setStates = setStates;
+    host.setTitle = qeUFsetPrivateChatTitle;
     qeUFsetChatWindowHost(&host);
     QeMainServices svc{};
     svc.initInstanceParts = [](QeInstance *inst) { qeUFinitPrivateChat(inst); };

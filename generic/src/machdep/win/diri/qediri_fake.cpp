@@ -7,6 +7,8 @@
 #include "world.h"
 
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 bool qeDIRIconnectToTestServer(DiriTestServer &server, QeWorld *world) {
     server.greet = false;
@@ -21,4 +23,20 @@ bool qeDIRIconnectToTestServer(DiriTestServer &server, QeWorld *world) {
             if (x.what == "packet") return true; // the login
         return false;
     });
+}
+
+namespace {
+std::mutex eventsLock;
+std::vector<intptr_t> socketEvents;
+} // namespace
+
+int qeDIRIrecordEvent(void *, unsigned, uintptr_t, intptr_t lparam) {
+    std::lock_guard<std::mutex> hold(eventsLock);
+    socketEvents.push_back(lparam);
+    return 1;
+}
+
+std::vector<intptr_t> qeDIRItakeEvents() {
+    std::lock_guard<std::mutex> hold(eventsLock);
+    return std::exchange(socketEvents, {});
 }

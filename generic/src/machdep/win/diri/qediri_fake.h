@@ -3,9 +3,18 @@
 // connection made and the login seen.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 class DiriTestServer;
 struct QeWorld;
 
 // Starts server, names it as world's shared-world server and connects the
 // current instance; true once the server has the login.
 bool qeDIRIconnectToTestServer(DiriTestServer &server, QeWorld *world);
+
+// The poller's events recorded as they are posted (on its thread), for a
+// test to run the socket procedure on: install with qeSockSetPoster.
+int qeDIRIrecordEvent(void *window, unsigned message, uintptr_t wparam, intptr_t lparam);
+// The events recorded since the last call, oldest first.
+std::vector<intptr_t> qeDIRItakeEvents();

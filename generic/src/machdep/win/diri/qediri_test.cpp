@@ -13,6 +13,7 @@
 #include "pref.h"
 #include "qealloc.h"
 #include "qeflags.h"
+#include "qediri_fake.h"
 #include "qewls.h"
 #include "registry.h"
 #include "world.h"
@@ -41,7 +42,8 @@ Bytes bytesOf(const std::string &s) {
 int openDescriptors() {
     int n = 0;
     DIR *d = opendir("/proc/self/fd");
-    while (d && readdir(d)) ++n;
+    while (d && readdir(d))
+        ++n;
     if (d) closedir(d);
     return n;
 }
@@ -62,19 +64,6 @@ std::vector<std::string> loads;
 int recordLoad(QeInstance *, const char *url) {
     loads.push_back(url);
     return 0;
-}
-
-// The poller's events, posted on its thread.
-std::mutex eventsLock;
-std::vector<intptr_t> socketEvents;
-int recordEvent(void *, unsigned, uintptr_t, intptr_t lparam) {
-    std::lock_guard<std::mutex> hold(eventsLock);
-    socketEvents.push_back(lparam);
-    return 1;
-}
-std::vector<intptr_t> takeEvents() {
-    std::lock_guard<std::mutex> hold(eventsLock);
-    return std::exchange(socketEvents, {});
 }
 
 void userName(char *out, int size) {
@@ -115,7 +104,8 @@ Bytes addObject(const char *url) {
 
 Bytes join(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes &p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const Bytes &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
@@ -167,12 +157,13 @@ class Diri : public ::testing::Test {
         qeDIRIsetLimit(400);
         const QeMessageLine line = {showStatus, nullptr};
         qeSetMessageLine(&line);
-        qeSockSetPoster(recordEvent);
+        qeSockSetPoster(qeDIRIrecordEvent);
         handed.clear();
         statusLines.clear();
         loads.clear();
-        takeEvents();
-        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s) diriSetUpcall(DiriUpcallSlot(s), nullptr);
+        qeDIRItakeEvents();
+        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
+            diriSetUpcall(DiriUpcallSlot(s), nullptr);
         diriSetUpcall(DIRI_UPCALL_SYS2, recordUpcall<DIRI_UPCALL_SYS2>);
         diriSetUpcall(DIRI_UPCALL_SEND_TEXT, recordUpcall<DIRI_UPCALL_SEND_TEXT>);
         diriSetUpcall(DIRI_UPCALL_ADD_OBJECTS, recordUpcall<DIRI_UPCALL_ADD_OBJECTS>);
@@ -182,7 +173,8 @@ class Diri : public ::testing::Test {
     void TearDown() override {
         if (inst->diriState == QE_DIRI_CONNECTED) qeDIRIExit();
         EXPECT_EQ(qeSockWatchedCount(), 0);
-        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s) diriSetUpcall(DiriUpcallSlot(s), nullptr);
+        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
+            diriSetUpcall(DiriUpcallSlot(s), nullptr);
         qeSockSetPoster(nullptr);
         qeSetMessageLine(nullptr);
         qeDIRIsetHost(nullptr);
@@ -231,7 +223,7 @@ class Diri : public ::testing::Test {
     template <class Pred> bool pump(Pred pred, int ms = 3000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
-            for (intptr_t event : takeEvents()) {
+            for (intptr_t event : qeDIRItakeEvents()) {
                 seen.push_back(event);
                 qeSockProc(fe.frame, QE_WM_DIRI_SOCKET, 0, event);
             }
@@ -334,10 +326,10 @@ TEST_F(Diri, ThroughASocksProxyTheRequestCarriesTheServerAndTheName) {
     EXPECT_TRUE(status(52));
     const auto c = proxy.captures();
     ASSERT_GE(c.size(), 2u);
-    const Bytes want = join({{4, 1, uint8_t(server.port() >> 8), uint8_t(server.port()), 127, 0, 0,
-                              1},
-                             bytesOf("tester"),
-                             {0}});
+    const Bytes want =
+        join({{4, 1, uint8_t(server.port() >> 8), uint8_t(server.port()), 127, 0, 0, 1},
+              bytesOf("tester"),
+              {0}});
     EXPECT_EQ(c[1].what, "socks");
     EXPECT_EQ(c[1].bytes, want);
     EXPECT_TRUE(server.waitFor([](auto &c) { return has(c, "packet"); })); // relayed login
@@ -375,9 +367,8 @@ TEST_F(Diri, TheLocationServerNamesTheServerAndIsAskedAgainAfterARefusal) {
     const size_t urlAt = queries[0].find("," + url + ",");
     ASSERT_NE(urlAt, std::string::npos);
     EXPECT_EQ(queries[0].substr(urlAt), "," + url + ",0.000000,0.000000,0.000000,,,");
-    EXPECT_EQ(queries[1].substr(urlAt),
-              "," + url + ",0.000000,0.000000,0.000000,1,127.0.0.1," +
-                  std::to_string(refusing.port()));
+    EXPECT_EQ(queries[1].substr(urlAt), "," + url + ",0.000000,0.000000,0.000000,1,127.0.0.1," +
+                                            std::to_string(refusing.port()));
 }
 
 TEST_F(Diri, TheLocationServerCanSendTheUserToAnotherWorld) {
@@ -424,8 +415,8 @@ TEST_F(Diri, ATooLongWorldUrlFailsBeforeTheQueryIsSent) {
     EXPECT_EQ(qeWLSBuildQuery(out, sizeof out, "10.0.0.1", std::string(300, 'u').c_str(), nullptr,
                               '0', nullptr, nullptr),
               -1);
-    const int n = qeWLSBuildQuery(out, sizeof out, "10.0.0.1", "w.wrl", nullptr, '0', nullptr,
-                                  nullptr);
+    const int n =
+        qeWLSBuildQuery(out, sizeof out, "10.0.0.1", "w.wrl", nullptr, '0', nullptr, nullptr);
     EXPECT_STREQ(out, "f,10.0.0.1,w.wrl,,,,,,");
     EXPECT_EQ(n, int(std::strlen(out)) + 1);
 
@@ -489,10 +480,10 @@ TEST_F(Diri, AnAddObjectEndsThePassAndTheChatAfterItWaitsForTheNext) {
 
 struct Hostile {
     const char *name;
-    Bytes fault;     // after two valid packets
-    int trickleMs;   // > 0: one byte at a time
-    bool close;      // the server closes after the fault
-    bool survives;   // the connection stays up
+    Bytes fault;   // after two valid packets
+    int trickleMs; // > 0: one byte at a time
+    bool close;    // the server closes after the fault
+    bool survives; // the connection stays up
 };
 
 TEST_F(Diri, AHostileServerNeitherCrashesNorHangsNorLeaksTheClient) {

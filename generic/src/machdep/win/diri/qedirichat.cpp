@@ -35,7 +35,9 @@ int showNoMessage(int) {
     return 0;
 }
 void keepStates(int, int) {}
-const QeChatWindowHost defaults = {notActive, noneToAnswer, showNoText, showNoMessage, keepStates};
+void keepTitle(const char *) {}
+const QeChatWindowHost defaults = {notActive,     noneToAnswer, showNoText,
+                                   showNoMessage, keepStates,   keepTitle};
 QeChatWindowHost host = defaults;
 
 // The request lists and partner records of every instance: the task thread
@@ -401,4 +403,29 @@ void qeUFsetChatWindowHost(const QeChatWindowHost *h) {
     if (h->addText) host.addText = h->addText;
     if (h->addMessage) host.addMessage = h->addMessage;
     if (h->setStates) host.setStates = h->setStates;
+    if (h->setTitle) host.setTitle = h->setTitle;
+}
+
+bool diriChatIsPartner(QeObj *obj) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!obj || !inst || !inst->chatPartner || host.isActive() == 0) return false;
+    std::lock_guard<std::mutex> hold(requestsLock);
+    return isPartner(inst->chatPartner, obj);
+}
+
+void diriChatPartnerLeft(QeObj *obj) {
+    if (!diriChatIsPartner(obj)) return;
+    host.addMessage(305);
+    host.setStates(TALKING, IDLE);
+}
+
+void diriChatPartnerRenamed(QeObj *obj, const char *name) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!obj || !inst || !inst->chatPartner) return;
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        qeUFsetChatObjInfo(inst->chatPartner, obj->id, name, 1);
+    }
+    host.setTitle(name);
+    host.addMessage(312);
 }

@@ -86,5 +86,15 @@ struct QeChatWindowHost {
     void (*addText)(QeObj *speaker, const char *text); // shows chat text; default nothing
     int (*addMessage)(int number);                     // shows a chat message; default nothing
     void (*setStates)(int first, int second);          // the window's request states
+    void (*setTitle)(const char *partnerName);         // titles it "chat with %s"
 };
 void qeUFsetChatWindowHost(const QeChatWindowHost *host);
+
+// Whether obj is the partner of the open chat (same id and name).
+bool diriChatIsPartner(QeObj *obj);
+// The server removed obj: when it is the open chat's partner, message 305
+// and the window's states 2 and 1.
+void diriChatPartnerLeft(QeObj *obj);
+// The partner took a new name: the record takes it (flag 1), the title
+// follows, message 312.
+void diriChatPartnerRenamed(QeObj *obj, const char *name);

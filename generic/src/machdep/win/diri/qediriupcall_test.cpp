@@ -1,0 +1,628 @@
+// qediriupcall_test.cpp: the server's messages as the handlers turn them into
+// changes of a running world: avatars handed to their node or moved, shared
+// objects built from files, re-shown, hidden and rebuilt, control codes,
+// application messages, and the same packets arriving from our loopback
+// test server through the socket procedure.
+#include "qediriupcall.h"
+
+#include "activeobj.h"
+#include "codec.h"
+#include "diriserver_fake.h"
+#include "dispatch.h"
+#include "kinbody.h"
+#include "kincap.h"
+#include "kinobj.h"
+#include "objext.h"
+#include "msgtable.h"
+#include "nodefield_fake.h"
+#include "objfind.h"
+#include "objtrans.h"
+#include "qealloc.h"
+#include "qedict.h"
+#include "qediri.h"
+#include "qediri_fake.h"
+#include "qedirichat.h"
+#include "qedirisend.h"
+#include "runworld_fake.h"
+#include "pfclass.h"
+#include "pfstandin.h"
+#include "pftrav.h"
+#include "qelocal.h"
+#include "wwwanchor.h"
+#include "vrml.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void tester(char *out, int size) {
+    std::snprintf(out, size_t(size), "%s", "tester");
+}
+
+std::vector<std::pair<std::string, std::string>> chatLines;
+std::vector<int> peopleCounts;
+
+int run(DiriUpcall fn, const Bytes &b) {
+    return fn(b.data(), int(b.size()));
+}
+
+const char *nameOf(const QeObj *obj) {
+    return obj->node.comment[1];
+}
+
+struct Upcall : ::testing::Test {
+    RunWorld w;
+    QeObj *person = nullptr;
+    std::string dir;
+
+    QeObj *object(QeId id) {
+        QeObj *obj = nullptr;
+        EXPECT_EQ(qeNewQeObj(w.world, &obj, 1), 0);
+        qeAddTopObject(obj, nullptr);
+        if (id) EXPECT_EQ(qeObjAssignId(obj, &id), 0);
+        return obj;
+    }
+    QeObj *byId(QeId id) { return qeLookupQeObjById(w.world, &id); }
+
+    // Writes the file; its "file:" URL.
+    std::string file(const char *name, const char *text) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path) << text;
+        return qePathToFileUrl(path.c_str());
+    }
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/qeupcallXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        w.world->instance = &w.instance;
+        w.fe.frame = reinterpret_cast<QeHwnd>(0x1);
+        person = object(500);
+        w.world->personRoot = person;
+        // The reader's node classes, for the avatars' files.
+        qePFregisterStandInClasses();
+        qeRegisterWWWRecords();
+        chatLines.clear();
+        peopleCounts.clear();
+        DiriUpcallHost h{};
+        h.chatAddText = [](QeObj *who, const char *text) {
+            chatLines.emplace_back(nameOf(who) ? nameOf(who) : "", text);
+        };
+        h.updatePeopleCount = [](int n) { peopleCounts.push_back(n); };
+        diriSetUpcallHost(&h);
+    }
+    void TearDown() override {
+        diriSetUpcallHost(nullptr);
+        qePFclearNodeClasses();
+        qePFclearCurrentQeWorld();
+        std::string cmd = "rm -rf " + dir;
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+};
+
+const char *kBox = "#VRML V2.0 utf8\nTransform { children Shape { geometry Box {} } }\n";
+const char *kSphere = "#VRML V2.0 utf8\nTransform { children Shape { geometry Sphere {} } }\n";
+
+// A message: the header, then what pack writes.
+template <class F> Bytes message(F pack) {
+    uint8_t buf[DIRI_MAX_PACKET] = {};
+    diriPackHeader(buf, sizeof buf, 0, 1, 77);
+    const int n = pack(buf, int(sizeof buf));
+    return Bytes(buf, buf + (n > 0 ? n : 0));
+}
+Bytes addObject(uint32_t id, uint32_t end, const std::string &url, const char *name) {
+    return message([&](uint8_t *buf, int cap) {
+        return diriPackAddObject(buf, cap, id, end, url.c_str(), name);
+    });
+}
+Bytes removeObject(uint32_t id) {
+    return message([&](uint8_t *buf, int cap) { return diriPackRemoveObject(buf, cap, id); });
+}
+Bytes sys2(uint32_t id, float x, float y, float z) {
+    uint8_t buf[DIRI_MAX_PACKET];
+    const float pos[3] = {x, y, z};
+    const int n = diriPackSys2(buf, sizeof buf, 1, 77, id, pos, 1);
+    return Bytes(buf, buf + n);
+}
+// An application message: its head for target, then what pack appends.
+template <class F> Bytes appl(uint32_t target, F pack) {
+    return message([&](uint8_t *buf, int cap) {
+        diriPackApplHeader(buf, cap, target);
+        return pack(buf, cap);
+    });
+}
+Bytes rotTrans(uint32_t id, const float rot[9], const float t[3]) {
+    return appl(id, [&](uint8_t *b, int cap) { return diriPackRotTrans(b, cap, rot, t); });
+}
+
+QeSFVec3f worldPos(QeObj *obj) {
+    QeRotateTrans rt;
+    getQeObjWRT(&rt, obj);
+    return rt.t;
+}
+
+// ---- avatars moving ----
+
+TEST_F(Upcall, Sys2HandsBothPositionsToANodeWithTheFieldElseMovesTheObject) {
+    FakeFieldAccess fields({qeGEvrmlPROTO});
+    QeObj *avatar = object(700);
+    avatar->node.vrmlType = qeGEvrmlPROTO;
+    const QeSFVec3f at = {4, 5, 6};
+    qeObjectTranslate(avatar, &at, QE_COORD_WORLD, 0);
+    std::vector<float> handed;
+    int answer = 0; // the node has the field
+    fields.onSet = [&](const FakeFieldSet &set) {
+        const auto *v = static_cast<const QeMFVec3f *>(set.value);
+        handed.clear();
+        for (int i = 0; i < v->count; ++i)
+            handed.insert(handed.end(), {v->values[i].x, v->values[i].y, v->values[i].z});
+        return answer;
+    };
+    EXPECT_EQ(run(diriUpcallSys2, sys2(700, 1, 2, 3)), 0);
+    ASSERT_EQ(fields.sets.size(), 1u);
+    EXPECT_EQ(fields.sets[0].name, qeRegisterWord("dazuAvatarVector"));
+    EXPECT_EQ(fields.sets[0].dataType, qeGEmfVec3f);
+    const std::vector<float> want = {4, 5, 6, 1, 2, 3}; // the wire keeps 16 bits of fraction
+    ASSERT_EQ(handed.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(handed[i], want[i], 1e-3) << i;
+    EXPECT_FLOAT_EQ(worldPos(avatar).x, 4) << "the node's script moves it, not the client";
+
+    answer = -1; // the setter refuses: no such field, or another type
+    EXPECT_EQ(run(diriUpcallSys2, sys2(700, 1, 2, 3)), 0);
+    EXPECT_NEAR(worldPos(avatar).x, 1, 1e-3);
+    EXPECT_NEAR(worldPos(avatar).z, 3, 1e-3);
+
+    QeObj *plain = object(701); // no node type: moved at once
+    EXPECT_EQ(run(diriUpcallSys2, sys2(701, 7, 8, 9)), 0);
+    EXPECT_NEAR(worldPos(plain).y, 8, 1e-3);
+
+    EXPECT_EQ(run(diriUpcallSys2, sys2(999, 0, 0, 0)), -1);
+    EXPECT_TRUE(w.logged("diriUpcallSys2: object id=999 not found."));
+}
+
+TEST_F(Upcall, RotTransTurnsOnlyWhenTheNodeTakesThePositionElseAppliesTheWhole) {
+    FakeFieldAccess fields({qeGEvrmlPROTO});
+    QeObj *avatar = object(700);
+    avatar->node.vrmlType = qeGEvrmlPROTO;
+    int answer = 0;
+    fields.onSet = [&](const FakeFieldSet &) { return answer; };
+    // A quarter turn about y and a move to (5, 0, 0).
+    const float rot[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    const float t[3] = {5, 0, 0};
+    EXPECT_EQ(run(diriUpcallRotTrans, rotTrans(700, rot, t)), 0);
+    QeRotateTrans rt;
+    getQeObjWRT(&rt, avatar);
+    EXPECT_NEAR(rt.r.m[2], 1, 1e-3);
+    EXPECT_FLOAT_EQ(rt.t.x, 0) << "the node moves it";
+    answer = -1;
+    EXPECT_EQ(run(diriUpcallRotTrans, rotTrans(700, rot, t)), 0);
+    getQeObjWRT(&rt, avatar);
+    EXPECT_NEAR(rt.r.m[2], 1, 1e-3);
+    EXPECT_NEAR(rt.t.x, 5, 1e-3);
+    EXPECT_EQ(run(diriUpcallRotTrans, rotTrans(999, rot, t)), -1);
+    EXPECT_TRUE(w.logged("diriUpcallRotTrans: target obj is not found."));
+}
+
+// ---- shared objects appearing and leaving ----
+
+TEST_F(Upcall, AddObjectBuildsRenamesReshowsAndRebuilds) {
+    const std::string box = file("box.wrl", kBox), sphere = file("sphere.wrl", kSphere);
+    EXPECT_EQ(run(diriUpcallAddObjects, addObject(800, 900, box, "alice")), 0);
+    QeObj *obj = byId(800);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_STREQ(nameOf(obj), "alice");
+    EXPECT_EQ(qeIsActiveObj(obj), 0);
+    EXPECT_TRUE(obj->obj_flags & QE_OBJ_SHARED_SHOWN);
+
+    // Removed: hidden, unlisted, kept in the world.
+    ASSERT_EQ(run(diriUpcallRemoveObject, removeObject(800)), 0);
+    EXPECT_EQ(byId(800), obj);
+    EXPECT_FALSE(obj->obj_flags & QE_OBJ_SHARED_SHOWN);
+    EXPECT_NE(qeIsActiveObj(obj), 0);
+    EXPECT_EQ(run(diriUpcallRemoveObject, removeObject(801)), -1);
+
+    // The same file again: the same object shown, under its new name.
+    ASSERT_EQ(run(diriUpcallAddObjects, addObject(800, 900, box, nullptr)), 0);
+    EXPECT_EQ(byId(800), obj);
+    EXPECT_TRUE(obj->obj_flags & QE_OBJ_SHARED_SHOWN);
+    EXPECT_STREQ(nameOf(obj), "");
+    EXPECT_EQ(qeIsActiveObj(obj), 0);
+
+    // Another file: a new object takes the id, the old one is hidden without it.
+    ASSERT_EQ(run(diriUpcallAddObjects, addObject(800, 900, sphere, "bob")), 0);
+    QeObj *rebuilt = byId(800);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, obj);
+    EXPECT_STREQ(nameOf(rebuilt), "bob");
+    EXPECT_FALSE(qeIsValidQeId(&obj->id));
+    EXPECT_FALSE(obj->obj_flags & QE_OBJ_SHARED_SHOWN);
+
+    // The person with another file is only listed.
+    ASSERT_EQ(qeSetSharedObjFile(w.world, 500, box.c_str()), 0);
+    EXPECT_EQ(run(diriUpcallAddObjects, addObject(500, 600, sphere, "me")), 0);
+    EXPECT_EQ(byId(500), person);
+    EXPECT_EQ(qeIsActiveObj(person), 0);
+}
+
+TEST_F(Upcall, AddObjectRefusesWhatItCannotBuild) {
+    const std::string broken = file("broken.wrl", "#VRML V2.0 utf8\nTransform { children [ \n");
+    const std::string box = file("box.wrl", kBox);
+    const std::string unreadable = file("locked.wrl", kBox);
+    const std::string lockedPath = dir + "/locked.wrl";
+    chmod(lockedPath.c_str(), 0);
+    struct Case {
+        const char *name;
+        Bytes packet;
+        const char *line; // the log line, or null
+    };
+    const Case cases[] = {
+        {"broken file", addObject(810, 820, broken, "x"),
+         "diriUpcallAddObjects: qePFinCameraVRML failed."},
+        {"range end below the id", addObject(830, 829, box, "x"), nullptr},
+        {"negative id", addObject(0x80000001u, 0x80000010u, box, "x"), nullptr},
+        {"missing file", addObject(840, 850, "file://" + dir + "/none.wrl", "x"), nullptr},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(diriUpcallAddObjects, c.packet), -1) << c.name;
+        if (c.line) EXPECT_TRUE(w.logged(c.line)) << c.name;
+    }
+    if (access(lockedPath.c_str(), R_OK) != 0) { // root reads anything
+        EXPECT_EQ(run(diriUpcallAddObjects, addObject(860, 870, unreadable, "x")), -1);
+    }
+    EXPECT_EQ(w.instance.idCounterSlot, 0) << "every pushed range popped";
+    for (QeId id : {810, 830, 840, 860})
+        EXPECT_EQ(byId(id), nullptr) << id;
+    // Nothing half-built: a good file still builds.
+    EXPECT_EQ(run(diriUpcallAddObjects, addObject(810, 820, box, "x")), 0);
+    EXPECT_NE(byId(810), nullptr);
+}
+
+// ---- control and world messages ----
+
+TEST_F(Upcall, ControlCodesMasterStatusAndEcho) {
+    const std::pair<int, int> codes[] = {{0, -1}, {1, -1}, {3, -1}, {4, -1}, {5, -1},
+                                         {6, 0},  {8, 0},  {9, -1}, {7, -1}};
+    for (auto [code, want] : codes) {
+        const Bytes b = message(
+            [&](uint8_t *buf, int cap) { return diriPackControlCode(buf, cap, uint8_t(code)); });
+        EXPECT_EQ(run(diriUpcallControlCode, b), want) << code;
+    }
+    char box11[256];
+    qeGFgetMessage(11, box11, sizeof box11);
+    ASSERT_EQ(w.fe.boxes.size(), 1u) << "code 7 alone shows a box";
+    EXPECT_NE(w.fe.boxes[0].text.find(box11), std::string::npos);
+
+    for (auto [value, want, flag] : {std::tuple{1, 0, 1u}, {0, 0, 0u}, {2, -1, 0u}}) {
+        const Bytes b = message(
+            [&](uint8_t *buf, int cap) { return diriPackMaster(buf, cap, uint8_t(value)); });
+        EXPECT_EQ(run(diriUpcallMaster, b), want) << value;
+        EXPECT_EQ(w.world->masterFlag, flag) << value;
+    }
+
+    w.world->peopleCount = 4;
+    const uint8_t noPeople[] = {2, 3};
+    const uint32_t noValues[] = {9, 9};
+    EXPECT_EQ(run(diriUpcallStatusList, message([&](uint8_t *buf, int cap) {
+                      return diriPackStatusList(buf, cap, noPeople, noValues, 2);
+                  })),
+              0);
+    EXPECT_EQ(w.world->peopleCount, 4u) << "no entry of kind 1";
+    EXPECT_TRUE(peopleCounts.empty());
+    const uint8_t kinds[] = {2, 1, 1};
+    const uint32_t values[] = {9, 6, 8};
+    EXPECT_EQ(run(diriUpcallStatusList, message([&](uint8_t *buf, int cap) {
+                      return diriPackStatusList(buf, cap, kinds, values, 3);
+                  })),
+              0);
+    EXPECT_EQ(w.world->peopleCount, 6u) << "the first of kind 1";
+    EXPECT_EQ(peopleCounts, std::vector<int>{6});
+}
+
+// ---- application messages ----
+
+TEST_F(Upcall, ApplicationMessagesReachTheChatFieldsHandlersAndNames) {
+    FakeFieldAccess fields({qeGEvrmlPROTO});
+    QeObj *avatar = object(700);
+    avatar->node.vrmlType = qeGEvrmlPROTO;
+    qeSetQeObjName(avatar, "alice");
+    // The fake node has a string "label" and an SFVec3f "where".
+    fields.onSet = [](const FakeFieldSet &s) {
+        return s.name == qeRegisterWord("label") && s.dataType == qeGEsfString ? 0 : -1;
+    };
+    auto specific = [](uint32_t target, const char *first, const char *second) {
+        return appl(target, [&](uint8_t *b, int cap) {
+            return diriPackApplSpecific(b, cap, 0, first, second, 500);
+        });
+    };
+    EXPECT_EQ(run(diriUpcallApplSpecific, specific(700, "\002label", "hello")), 0);
+    ASSERT_EQ(fields.sets.size(), 1u);
+    EXPECT_EQ(fields.sets[0].text, "hello");
+    EXPECT_EQ(run(diriUpcallApplSpecific, specific(700, "\002where", "1 2 3")), -1);
+    EXPECT_EQ(run(diriUpcallApplSpecific, specific(999, "\002label", "x")), -1);
+    EXPECT_TRUE(w.logged("diriUpcallApplSpecific: target object is not found."));
+
+    auto text = [](uint32_t target, const char *t) {
+        return appl(target, [&](uint8_t *b, int cap) { return diriPackSendText(b, cap, t); });
+    };
+    EXPECT_EQ(run(diriUpcallApplSendText, text(700, "hi all")), 0);
+    EXPECT_EQ(chatLines, (std::vector<std::pair<std::string, std::string>>{{"alice", "hi all"}}));
+    EXPECT_EQ(run(diriUpcallApplSendText, text(999, "x")), -1);
+
+    auto attribute = [](uint32_t target, const char *t) {
+        return appl(target,
+                    [&](uint8_t *b, int cap) { return diriPackAvatarAttribute(b, cap, t); });
+    };
+    fields.sets.clear();
+    fields.onSet = nullptr;
+    EXPECT_EQ(run(diriUpcallAvatarAttribute, attribute(700, "sleep:1 ")), 0);
+    ASSERT_EQ(fields.sets.size(), 1u);
+    EXPECT_EQ(fields.sets[0].name, qeRegisterWord("dazuAvatarAttribute"));
+    EXPECT_EQ(fields.sets[0].text, "sleep:1 ");
+    EXPECT_EQ(run(diriUpcallAvatarAttribute, attribute(999, "x")), -1);
+    EXPECT_TRUE(w.logged("diriUpcallApplSendText: target object is not found."));
+
+    auto name = [](uint32_t target, const char *t) {
+        return appl(target, [&](uint8_t *b, int cap) { return diriPackApplName(b, cap, t); });
+    };
+    EXPECT_EQ(run(diriUpcallApplName, name(700, "carol")), 0);
+    EXPECT_STREQ(nameOf(avatar), "carol");
+    EXPECT_EQ(run(diriUpcallApplName, name(999, "x")), -1);
+    EXPECT_TRUE(w.logged("diriUpcallApplName: target obj is not found."));
+}
+
+TEST_F(Upcall, ChangeUrlReplacesTheAvatarKeepingPlaceNameAndId) {
+    const std::string box = file("box.wrl", kBox), sphere = file("sphere.wrl", kSphere);
+    ASSERT_EQ(run(diriUpcallAddObjects, addObject(800, 900, box, "alice")), 0);
+    QeObj *old = byId(800);
+    const QeSFVec3f at = {3, 0, -2};
+    qeObjectTranslate(old, &at, QE_COORD_WORLD, 0);
+    auto change = [](uint32_t target, const std::string &url) {
+        return appl(target, [&](uint8_t *b, int cap) {
+            return diriPackApplChangeURL(b, cap, url.c_str());
+        });
+    };
+    ASSERT_EQ(run(diriUpcallApplChangeURL, change(800, sphere)), 0);
+    QeObj *now = byId(800);
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, old);
+    EXPECT_STREQ(nameOf(now), "alice");
+    EXPECT_FLOAT_EQ(worldPos(now).x, 3);
+    EXPECT_FLOAT_EQ(worldPos(now).z, -2);
+    EXPECT_FALSE(old->obj_flags & QE_OBJ_SHARED_SHOWN);
+
+    EXPECT_EQ(run(diriUpcallApplChangeURL, change(999, sphere)), -1);
+    EXPECT_TRUE(w.logged("diriUpcallApplChageURL: target obj is not found."));
+    const QeId nearTop = INT32_MAX - 500;
+    QeObj *high = object(nearTop);
+    EXPECT_EQ(run(diriUpcallApplChangeURL, change(uint32_t(nearTop), sphere)), -1)
+        << "its range would pass the largest id";
+    EXPECT_EQ(byId(nearTop), high);
+}
+
+// ---- the same packets from the test server ----
+
+struct FromServer : Upcall {
+    DiriTestServer server{DiriRole::World};
+    static void SetUpTestSuite() { ASSERT_EQ(qeLoadWinsock(), 0); }
+    static void TearDownTestSuite() { qeCloseWinsock(); }
+    void SetUp() override {
+        Upcall::SetUp();
+        QeDiriHost h{};
+        h.userName = tester;
+        qeDIRIsetHost(&h);
+        qeSockSetPoster(qeDIRIrecordEvent);
+        qeDIRItakeEvents();
+        diriRegisterUpcalls();
+    }
+    void TearDown() override {
+        if (w.instance.diriState == QE_DIRI_CONNECTED) qeDIRIExit();
+        server.stop();
+        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
+            diriSetUpcall(DiriUpcallSlot(s), nullptr);
+        qeSockSetPoster(nullptr);
+        qeDIRIsetHost(nullptr);
+        Upcall::TearDown();
+    }
+    // Runs the socket procedure as the task thread would until pred holds.
+    template <class Pred> bool pump(Pred pred, int ms = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            for (intptr_t event : qeDIRItakeEvents())
+                qeSockProc(w.fe.frame, QE_WM_DIRI_SOCKET, 0, event);
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+};
+
+TEST_F(FromServer, AnotherUsersAvatarAppearsMovesTalksAndLeaves) {
+    ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
+    const std::string box = file("person.wrl", kBox);
+    ASSERT_EQ(server.sendTo(1, addObject(800, 900, box, "alice")), 0);
+    ASSERT_TRUE(pump([&] { return byId(800) != nullptr; }));
+    QeObj *alice = byId(800);
+    EXPECT_STREQ(nameOf(alice), "alice");
+
+    Bytes moves = sys2(800, 2, 0, 0);
+    const float rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float t[3] = {-4, 1, 0};
+    const Bytes turn = rotTrans(800, rot, t);
+    moves.insert(moves.end(), turn.begin(), turn.end());
+    ASSERT_EQ(server.sendTo(1, moves), 0);
+    ASSERT_TRUE(pump([&] { return std::abs(worldPos(alice).x + 4) < 1e-3; }))
+        << "the Sys2, then the transform";
+
+    const Bytes said =
+        appl(800, [](uint8_t *b, int cap) { return diriPackSendText(b, cap, "hi"); });
+    ASSERT_EQ(server.sendTo(1, said), 0);
+    ASSERT_TRUE(pump([&] { return !chatLines.empty(); }));
+    EXPECT_EQ(chatLines[0], (std::pair<std::string, std::string>{"alice", "hi"}));
+
+    ASSERT_EQ(server.sendTo(1, removeObject(800)), 0);
+    ASSERT_TRUE(pump([&] { return !(alice->obj_flags & QE_OBJ_SHARED_SHOWN); }));
+    EXPECT_EQ(byId(800), alice) << "hidden, kept";
+}
+
+// ---- posture ----
+
+// A body of two segments and three frames.
+const char *kPole = "made by hand\n"
+                    "bgnbody name Pole\n"
+                    "bgnsegment name base scale 1 1 1\n"
+                    " bgnsite name root xfm 0 0 0 0 0 0 endsite\n"
+                    " bgnsite name top xfm 0 1 0 0 0 0 endsite\n"
+                    "endsegment\n"
+                    "bgnsegment name arm scale 1 1 1\n"
+                    " bgnsite name hinge xfm 0 0 0 0 0 0 endsite\n"
+                    " bgnsite name tip xfm 0 1 0 0 0 0 endsite\n"
+                    "endsegment\n"
+                    "root base.root xfm 0 0 0 0 0 0\n"
+                    "bgnjoint name elbow connect base.top arm.hinge limits 0 0 endjoint\n"
+                    "endbody\n"
+                    "bgncapture\n"
+                    "bgninput name in file 9 filename pole.mot endinput\n"
+                    "bgntarget object body Pole 0 0 1 endtarget\n"
+                    "bgntarget object joint Pole.elbow 0 0 7 endtarget\n"
+                    "endcapture\n"
+                    "5 0 0 0 0 0 0 0 0\n"
+                    "6 0 0 0 0 0 0 0 90\n"
+                    "8 0 0 0 90 0 0 0 0\n";
+
+TEST_F(FromServer, PostureStepsTheBodyAndTellsTheServerAndTheServersStepPosesIt) {
+    ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
+    qeRegisterKinematics();
+    QeObj *body = object(720);
+    QeKinBody *record = nullptr;
+    std::ofstream(dir + "/pole.bod") << kPole;
+    ASSERT_EQ(qeKinReadBodyFile((dir + "/pole.bod").c_str(), &record), 0);
+    if (qeKinObjHierarchy(body, record, nullptr) != 0) qeKinDeleteBody(record);
+    ASSERT_NE(qeGetObjExtension(body, QE_EXT_KIN_BODY), nullptr);
+    QeObj *plain = object(721);
+    auto frame = [&] {
+        int f = -9;
+        qeKinGetFrame(body, &f);
+        return f;
+    };
+    const size_t before = server.captures().size();
+    EXPECT_EQ(diriNextPostureAndSend(body), 0);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(diriPrevPostureAndSend(body), 0);
+    EXPECT_EQ(frame(), 2) << "back from the first frame wraps to the last";
+    EXPECT_EQ(diriNextPostureAndSend(plain), -1) << "no body, nothing sent";
+    ASSERT_TRUE(server.waitFor([&](auto &c) { return c.size() >= before + 2; }));
+    std::vector<int> steps;
+    for (const DiriCapture &c : server.captures())
+        if (c.what == "packet" && c.bytes[0] == 1) {
+            uint32_t id = 0;
+            uint8_t step = 0;
+            diriUnpackSys1(c.bytes.data(), int(c.bytes.size()), nullptr, nullptr, &id, &step);
+            EXPECT_EQ(id, 720u);
+            steps.push_back(step);
+        }
+    EXPECT_EQ(steps, (std::vector<int>{1, 255}));
+
+    // The server's steps: 1 on, 255 back; no body or no object, -1.
+    auto sys1 = [](uint32_t id, uint8_t step) {
+        uint8_t b[DIRI_MAX_PACKET];
+        const int n = diriPackSys1(b, sizeof b, 2, 77, id, step);
+        return Bytes(b, b + n);
+    };
+    EXPECT_EQ(run(diriUpcallSys1, sys1(720, 1)), 0);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(run(diriUpcallSys1, sys1(720, 255)), 0);
+    EXPECT_EQ(frame(), 2);
+    EXPECT_EQ(run(diriUpcallSys1, sys1(721, 1)), -1);
+    EXPECT_EQ(run(diriUpcallSys1, sys1(999, 1)), -1);
+    EXPECT_TRUE(w.logged("diriUpcallSys1: myself is not found."));
+}
+
+// ---- the chat partner, redirects and echoes ----
+
+std::vector<int> chatMessages;
+std::vector<std::string> titles;
+std::vector<std::string> loads;
+
+TEST_F(FromServer, PartnerLeavingOrRenamedRedirectAndEcho) {
+    ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
+    chatMessages.clear();
+    titles.clear();
+    loads.clear();
+    QeChatWindowHost chat{};
+    chat.isActive = [] { return 1; };
+    chat.addMessage = [](int n) { return chatMessages.push_back(n), 0; };
+    chat.setTitle = [](const char *name) { titles.push_back(name); };
+    qeUFsetChatWindowHost(&chat);
+    QeDiriHost h{};
+    h.userName = tester;
+    h.requestLoadURL = [](QeInstance *, const char *url) { return loads.push_back(url), 0; };
+    qeDIRIsetHost(&h);
+    w.instance.chatPartner = qeUFnewChatObjInfo(1);
+    QeObj *bob = object(700), *carol = object(701);
+    qeSetQeObjName(bob, "bob");
+    qeSetQeObjName(carol, "carol");
+    ASSERT_EQ(qeUFsetChatObjInfo(w.instance.chatPartner, 700, "bob", 0), 0);
+    auto name = [](uint32_t target, const char *t) {
+        return appl(target, [&](uint8_t *b, int cap) { return diriPackApplName(b, cap, t); });
+    };
+    EXPECT_EQ(run(diriUpcallApplName, name(701, "dave")), 0);
+    EXPECT_TRUE(chatMessages.empty()) << "not the partner";
+    EXPECT_EQ(run(diriUpcallApplName, name(700, "robert")), 0);
+    EXPECT_EQ(titles, std::vector<std::string>{"robert"});
+    EXPECT_EQ(chatMessages, std::vector<int>{312});
+    EXPECT_STREQ(w.instance.chatPartner->name, "robert");
+    EXPECT_EQ(w.instance.chatPartner->flag, 1);
+    EXPECT_EQ(run(diriUpcallRemoveObject, removeObject(701)), 0);
+    EXPECT_EQ(chatMessages, std::vector<int>{312});
+    EXPECT_EQ(run(diriUpcallRemoveObject, removeObject(700)), 0);
+    EXPECT_EQ(chatMessages, (std::vector<int>{312, 305}));
+
+    const Bytes redirect =
+        message([](uint8_t *b, int cap) { return diriPackRedirect(b, cap, "http://x/next.wrl"); });
+    EXPECT_EQ(run(diriUpcallRedirect, redirect), 0);
+    EXPECT_EQ(loads, std::vector<std::string>{"http://x/next.wrl"});
+
+    const uint8_t payload[3] = {7, 8, 9};
+    const size_t before = server.captures().size();
+    for (uint8_t kind : {1, 0}) {
+        const Bytes echo =
+            message([&](uint8_t *b, int cap) { return diriPackEcho(b, cap, kind, payload, 3); });
+        EXPECT_EQ(run(diriUpcallEcho, echo), 0);
+    }
+    ASSERT_TRUE(server.waitFor([&](auto &c) { return c.size() > before; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // a second answer would show
+    std::vector<Bytes> answers;
+    const auto all = server.captures();
+    for (size_t i = before; i < all.size(); ++i)
+        if (all[i].what == "packet") answers.push_back(all[i].bytes);
+    ASSERT_EQ(answers.size(), 1u) << "only kind 0 is answered";
+    uint8_t kind = 0;
+    const uint8_t *got = nullptr;
+    int n = 0;
+    ASSERT_EQ(diriUnpackEcho(answers[0].data(), int(answers[0].size()), &kind, &got, &n), 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(Bytes(got, got + n), Bytes(payload, payload + 3));
+    qeUFsetChatWindowHost(nullptr);
+    qeUFdeleteChatObjInfo(w.instance.chatPartner);
+    w.instance.chatPartner = nullptr;
+}
+
+} // namespace
