@@ -351,6 +351,12 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // No body: the nodes in the declaration go with the file.
         {"proto-shut-interface.wrl", "top=1 objects=1 leaves=6 routes=0 protos=1 status=0\n",
          nullptr},
+        // A library's broken body ends with the body, not in its freed list.
+        {"proto-cut-subtree.wrl", "top=1 objects=1 leaves=6 routes=0 protos=2 status=0\n",
+         nullptr},
+        // A walk led back to a node built already stops there.
+        {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
+         "the file's nodes lead back to one built already; the rest is not built."},
         // One node in two fields is built once.
         {"shape-appearance-word.wrl", "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n",
          "the appearance has no node of its own; the default is used."},

@@ -98,6 +98,14 @@ const char *qePFlocalFileOf(QeUrlHash *entry) {
     return local;
 }
 
+bool VpTopWalk::revisits(const VpNodeList *node) {
+    if (seen.insert(node).second) return false;
+    qePFprintError2("qePFtraverseVRML",
+                    "Line %lu: the file's nodes lead back to one built already; the rest is not built.",
+                    static_cast<unsigned long>(node->line));
+    return true;
+}
+
 void qePFsetParseSeams(const VpParseSeams *seams) {
     ps.seams = seams ? *seams : VpParseSeams{};
 }
@@ -167,6 +175,7 @@ template <class Place> int walkTop(VpNodeList *head, Place place) {
         level = 2;
     }
     int status = 0;
+    VpTopWalk walk;
     while (n && n->depth >= 1) {
         // A node inside a value whose holder has no traversal of its own
         // is not a top-level node.
@@ -174,6 +183,7 @@ template <class Place> int walkTop(VpNodeList *head, Place place) {
             n = n->next;
             continue;
         }
+        if (walk.revisits(n)) break;
         status = qePFtraverseNode(n);
         // What a failed traversal built stays too: it goes to its place.
         if (n->qeObj) {

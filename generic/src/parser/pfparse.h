@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 struct QeMFNode;
 struct QeObj;
@@ -46,6 +47,14 @@ void qePFsetParseSeams(const VpParseSeams *seams);
 const VpParseSeams &qePFgetParseSeams();
 
 // ---- phases ----
+// The nodes a top-level walk has traversed: a broken file can lead the walk
+// back to one of them, which it would build again without end.
+struct VpTopWalk {
+    std::unordered_set<const VpNodeList *> seen; // traversed so far
+    // True (after a message naming the node's line) when node was traversed
+    // already: the walk ends there.
+    bool revisits(const VpNodeList *node);
+};
 // The entry's local file; null after message 12 naming the file when it cannot
 // be had, so that no load fails without saying which file.
 const char *qePFlocalFileOf(QeUrlHash *entry);

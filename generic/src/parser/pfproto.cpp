@@ -19,6 +19,7 @@
 #include "world.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -163,6 +164,17 @@ VpNodeList *firstBodyNode(VpNodeList *node, int mark) {
     for (VpNodeList *n = after; n && n->depth > node->depth; n = n->next)
         if (n->depth == node->depth + 1 && !n->parent) return n;
     return nullptr;
+}
+
+// A broken declaration can leave a body node whose subtree runs past the
+// body's end, into the file's list, which goes with the file: the body's
+// walks would read it freed. Such a subtree ends with the body.
+void keepSubtreesInBody(VpNodeList *first, VpNodeList *last) {
+    std::unordered_set<const VpNodeList *> body;
+    for (VpNodeList *n = first; n; n = n->next)
+        body.insert(n);
+    for (VpNodeList *n = first; n; n = n->next)
+        if (n->subtreeLast && !body.count(n->subtreeLast)) n->subtreeLast = last;
 }
 
 } // namespace
@@ -354,6 +366,7 @@ VpNodeList *qePFcutProtoBody(VpNodeList *node, int nodeDefault) {
         if (last == qePFgetTailVpNodeList()) qePFsetTailVpNodeList(node);
         if (head->next) head->next->prev = head;
         node->subtreeLast = nullptr;
+        keepSubtreesInBody(head->next, last);
     }
     node->mwNode = nullptr;
     node->qeObj = nullptr;

@@ -132,7 +132,9 @@ WalkResult walkTopNodes(VpNodeList *head, const char *localFile, QeWorld *world,
         level = 2;
     }
     QeTopObjList *lastTail = world->topObjTail;
+    VpTopWalk walk;
     for (; cursor && cursor->depth >= 1; cursor = nextTopNode(cursor, level)) {
+        if (walk.revisits(cursor)) break;
         int status = qePFtraverseVRML(&cursor, localFile);
         if (status != 0 && stopRequested(inst)) break; // the part built so far stays
         if (status != 0) return {status, false};
