@@ -370,6 +370,27 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
     }
 }
 
+// An IS in a default value of the interface, and a declaration after the
+// body: both would leave the body's IS pointing into a list that grew and
+// moved. The file is refused with the line, nothing is read freed.
+TEST(WrlCheckWorlds, AnInterfaceGrowingUnderItsIsStatementsIsRefused) {
+    const struct {
+        std::string file; // the world
+        const char *said; // the line it prints
+    } cases[] = {
+        {fixtures + "proto-is-in-interface.wrl", "Line 5: 'translation' is not inside a PROTO."},
+        {QE_SOURCE_DIR "/tools/wrlcheck/fuzz/corpus/found-late-declaration.wrl",
+         "Line 10: a declaration after the PROTO's body is refused."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string out;
+        EXPECT_EQ(check(c.file, &out), 1) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_NE(out.find("protos=0 status=-1\n"), std::string::npos) << out;
+    }
+}
+
 // 31 PROTOs each instancing the one before twice (2^30 instances from 2 KB):
 // the instances past the file's budget are refused, the sphere after them
 // is built. Each instance keeps a later object and a clock of its body, and

@@ -130,6 +130,12 @@ int chkFieldTypeIS(const VpFieldList *is, const void **declaration, QeFieldKind 
                         static_cast<unsigned long>(is->line));
         return -1;
     }
+    // An IS in a default value of an interface not yet closed (a broken
+    // file) names nothing: the interface's lists may still grow under it.
+    if (!iface->bodyBegun) {
+        qePFprintNumberedMessage("chkFieldTypeIS", 105, is->line, wanted.name);
+        return -1;
+    }
     for (const Search &s : kSearchOrder) {
         Match m = s.match(iface, wanted, declaration);
         if (m == Match::wrongType) return -1;

@@ -67,6 +67,8 @@ struct VpProtoInterface {
     VpMFEvent eventOuts;     // eventOut declarations
     VpMFField fields;        // field declarations with their defaults
     VpMFField exposedFields; // exposedField declarations with their defaults
+    bool bodyBegun;          // the body's '{' was read: only from then on may IS bind here,
+                             // as the lists no longer grow and move their entries
 };
 
 // ---- events ----

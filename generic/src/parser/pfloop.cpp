@@ -308,6 +308,8 @@ int readNodesBody(uint32_t line) {
                        static_cast<unsigned long>(line));
         return -1;
     }
+    if (node->kind == qePEnodePROTO && node->vpRecord)
+        static_cast<VpProtoInterface *>(node->vpRecord)->bodyBegun = true;
     qePFupVpNodeList();
     ++loop.braceCount;
     int flag = loop.nodeFlag;

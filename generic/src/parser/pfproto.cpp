@@ -266,6 +266,13 @@ int qePFsetFieldProto(VpNodeList *node, VpFieldList *field) {
     auto *proto = static_cast<VpProto *>(node->vpRecord);
     if (node->dialect != qePEversion20 || !proto) return -1;
     if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&proto->isList, field);
+    // A declaration after the body began (a broken file) would grow the lists
+    // the body's IS statements point into.
+    if (proto->iface.bodyBegun) {
+        qePFprintError2("qePFsetFieldProto", "Line %lu: a declaration after the PROTO's body is refused.",
+                        static_cast<unsigned long>(field->line));
+        return -1;
+    }
     return qePFaddProtoDeclaration(&proto->iface, field);
 }
 
