@@ -3,8 +3,13 @@
 
 #include "diriserver_fake.h"
 #include "qealloc.h"
+#include "dispatch.h"
 #include "qediri.h"
+#include "qeobj.h"
+#include "winsock.h"
 #include "world.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <mutex>
@@ -39,4 +44,22 @@ int qeDIRIrecordEvent(void *, unsigned, uintptr_t, intptr_t lparam) {
 std::vector<intptr_t> qeDIRItakeEvents() {
     std::lock_guard<std::mutex> hold(eventsLock);
     return std::exchange(socketEvents, {});
+}
+
+QeObj *qeDIRInewTestObject(QeWorld *world, int32_t id) {
+    QeObj *obj = nullptr;
+    EXPECT_EQ(qeNewQeObj(world, &obj, 1), 0);
+    qeAddTopObject(obj, nullptr);
+    QeId shared = id;
+    if (id) EXPECT_EQ(qeObjAssignId(obj, &shared), 0);
+    return obj;
+}
+
+void qeDIRIresetForTest(void (*userName)(char *out, int size)) {
+    QeDiriHost h{};
+    h.userName = userName;
+    qeDIRIsetHost(&h);
+    qeSockSetPoster([](void *, unsigned, uintptr_t, intptr_t) { return 1; });
+    for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
+        diriSetUpcall(DiriUpcallSlot(s), nullptr);
 }

@@ -28,9 +28,6 @@ namespace {
 void tester(char *out, int size) {
     std::snprintf(out, size_t(size), "%s", "tester");
 }
-int ignoreEvent(void *, unsigned, uintptr_t, intptr_t) {
-    return 1;
-}
 
 // The chat window as the protocol sees it.
 struct Window {
@@ -94,12 +91,7 @@ struct Chat : ::testing::Test {
         w.world->personRoot = person;
         alice = avatar(601, "alice");
         bob = avatar(602, "bob");
-        QeDiriHost h{};
-        h.userName = tester;
-        qeDIRIsetHost(&h);
-        qeSockSetPoster(ignoreEvent);
-        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
-            diriSetUpcall(DiriUpcallSlot(s), nullptr);
+        qeDIRIresetForTest(tester);
         ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
         mark = 1;
     }

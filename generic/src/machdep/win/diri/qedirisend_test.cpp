@@ -37,9 +37,6 @@ using Bytes = std::vector<uint8_t>;
 void tester(char *out, int size) {
     std::snprintf(out, size_t(size), "%s", "tester");
 }
-int ignoreEvent(void *, unsigned, uintptr_t, intptr_t) {
-    return 1;
-}
 
 uint32_t be32(const uint8_t *p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -83,13 +80,7 @@ struct Sender : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_EQ(qeLoadWinsock(), 0); }
     static void TearDownTestSuite() { qeCloseWinsock(); }
 
-    QeObj *object(QeId id) {
-        QeObj *obj = nullptr;
-        EXPECT_EQ(qeNewQeObj(w.world, &obj, 1), 0);
-        qeAddTopObject(obj, nullptr);
-        if (id) EXPECT_EQ(qeObjAssignId(obj, &id), 0);
-        return obj;
-    }
+    QeObj *object(QeId id) { return qeDIRInewTestObject(w.world, id); }
 
     void SetUp() override {
         w.world->instance = &w.instance;
@@ -97,12 +88,7 @@ struct Sender : ::testing::Test {
         person = object(500);
         w.world->personRoot = person;
         other = object(600);
-        QeDiriHost h{};
-        h.userName = tester;
-        qeDIRIsetHost(&h);
-        qeSockSetPoster(ignoreEvent);
-        for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
-            diriSetUpcall(DiriUpcallSlot(s), nullptr);
+        qeDIRIresetForTest(tester);
     }
     void TearDown() override {
         diriStopPersonUpdate(person, &w.instance);

@@ -72,13 +72,7 @@ struct Upcall : ::testing::Test {
     QeObj *person = nullptr;
     std::string dir;
 
-    QeObj *object(QeId id) {
-        QeObj *obj = nullptr;
-        EXPECT_EQ(qeNewQeObj(w.world, &obj, 1), 0);
-        qeAddTopObject(obj, nullptr);
-        if (id) EXPECT_EQ(qeObjAssignId(obj, &id), 0);
-        return obj;
-    }
+    QeObj *object(QeId id) { return qeDIRInewTestObject(w.world, id); }
     QeObj *byId(QeId id) { return qeLookupQeObjById(w.world, &id); }
 
     // Writes the file; its "file:" URL.
