@@ -28,9 +28,9 @@ int qeLoadWinsock() {
         qeGFmessageBox(__LINE__, __FILE__, 1, 64);
         return 0;
     }
+    QeProc slots[24];
     QeWinsockTable t{};
-    auto *slots = reinterpret_cast<QeProc *>(&t);
-    static_assert(sizeof t == 24 * sizeof(QeProc), "one slot per entry point");
+    static_assert(sizeof t == sizeof slots, "one slot per entry point");
     for (int i = 0; i < 24; ++i) {
         slots[i] = qeSockGetProcAddress(lib, qeWinsockEntryNames[i]);
         if (!slots[i]) {
@@ -38,6 +38,10 @@ int qeLoadWinsock() {
             return -1;
         }
     }
+    // Copied, not written through a cast: an optimising build may assume the
+    // table's typed members untouched by stores of another pointer type and
+    // call the null it was made with.
+    std::memcpy(&t, slots, sizeof t);
     QeWsaData data;
     if (t.startup(0x0101, &data) != 0) {
         qeFatalError("Can't initialize socket");
