@@ -14,3 +14,12 @@ struct TestEnvironment {
 } testEnvironment;
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// Programs that load the plug-in library: the leak check at the end walks
+// the dynamic thread-local storage recorded for it, a record that can go
+// stale and crash the check (the host says so too).
+extern "C" const char *__asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
