@@ -4,6 +4,7 @@
 #include "wininternal.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -154,13 +155,20 @@ SIZE measure(HMENU menu, HWND owner) {
 }
 
 // Opens the menu's popup with its top left at the screen point, kept inside
-// the owner's top-level window.
-HWND openLevel(HMENU menu, int x, int y) {
+// the owner's top-level window. A popup opened beside another (its parent,
+// left edge at parentLeft) that has no room on the right opens on its left,
+// so that it never comes up under the pointer.
+HWND openLevel(HMENU menu, int x, int y, int parentLeft = INT_MIN) {
     HWND top = qeWinTopOf(track.owner);
     if (!top) return nullptr;
     const SIZE size = measure(menu, track.owner);
     POINT p{x, y};
     ScreenToClient(top, &p);
+    if (parentLeft != INT_MIN && p.x + int(size.cx) > top->width) {
+        POINT left{parentLeft, y};
+        ScreenToClient(top, &left);
+        p.x = left.x - int(size.cx) + EDGE;
+    }
     p.x = std::max(0, std::min(p.x, top->width - int(size.cx)));
     p.y = std::max(0, std::min(p.y, qeWinClientHeight(top) - int(size.cy)));
     HWND w = CreateWindowExA(0, "#32768", "", WS_CHILD | WS_VISIBLE, p.x, p.y, size.cx, size.cy,
@@ -221,9 +229,10 @@ void press(HWND hwnd, LPARAM lparam) {
                  LPARAM(index));
     if (track.levels.empty()) return; // the owner ended it
     HWND parent = track.levels[level].window;
-    POINT at{parent->width - EDGE, item.top - EDGE};
+    POINT at{parent->width - EDGE, item.top - EDGE}, left{0, 0};
     ClientToScreen(parent, &at);
-    openLevel(item.popup, at.x, at.y);
+    ClientToScreen(parent, &left);
+    openLevel(item.popup, at.x, at.y, left.x);
 }
 
 void release(HWND hwnd, LPARAM lparam) {

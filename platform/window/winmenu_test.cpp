@@ -141,6 +141,24 @@ TEST_F(Menus, APopupIsPickedLaterWithItsCommandThenTheLoopsEnd) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// At the right edge a popup opens on its parent's left: the click that
+// opened it never lands on it.
+TEST_F(Menus, APopupWithoutRoomOnTheRightOpensOnTheLeft) {
+    POINT p{399, 40};
+    ClientToScreen(owner, &p);
+    ASSERT_EQ(TrackPopupMenu(main, TPM_RIGHTBUTTON, p.x, p.y, 0, owner, nullptr), 1);
+    pump();
+    clickItem(0, 0);
+    HWND parent = qeWinMenuWindow(0), beside = qeWinMenuWindow(1);
+    ASSERT_NE(beside, nullptr);
+    RECT a{}, b{};
+    GetWindowRect(parent, &a);
+    GetWindowRect(beside, &b);
+    EXPECT_LE(b.right, a.left + 3);
+    for (const Got &g : got)
+        EXPECT_NE(g.message, unsigned(WM_COMMAND)) << "nothing picked";
+}
+
 TEST_F(Menus, APressOutsideEndsTheMenuWithoutACommand) {
     open();
     qeWinDriverClick(owner, 390, 290);

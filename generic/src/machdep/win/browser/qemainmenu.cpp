@@ -263,7 +263,9 @@ void updateDetail(const State &s) {
     for (int slot : {QE_MENU_SOLID, QE_MENU_NO_TEXTURE, QE_MENU_WIRE_FRAME})
         enableItem(s, slot, on);
     const bool wire = pref(QE_PREF_WIREFRAME), textures = pref(QE_PREF_TEXTURE);
-    if (on) applyDetail(s.world, wire, textures);
+    // Only a world built whole: a part built later would come solid and textured.
+    if (on && s.world->renderingRecord->constructionFinished)
+        applyDetail(s.world, wire, textures);
     checkItem(s, QE_MENU_SOLID, !wire && textures);
     checkItem(s, QE_MENU_NO_TEXTURE, !wire && !textures);
     checkItem(s, QE_MENU_WIRE_FRAME, wire);
