@@ -26,6 +26,7 @@
 #include "qedirisend.h"
 #include "qediriupcall.h"
 #include "dispatch.h"
+#include "qelabelwin.h"
 #include "qemainchat.h"
 #include "qeflags.h"
 #include "qeinit.h"
@@ -786,4 +787,5 @@ void qeMainRegisterFrame() {
                                    closeFrame,         qeMainStartLoader, qeMainTick};
     qeSetFrameServices(&frame);
     registerSharedWorld();
+    qeLabelWinRegister();
 }
