@@ -30,6 +30,8 @@ const SystemClass systemClasses[] = {
     {"edit", qeWinEditProc},
     {"#32768", qeWinMenuProc}, // a menu's popup window
     {"scrollbar", qeWinScrollProc},
+    {"listbox", qeWinListProc},
+    {"#32770", qeWinDialogProc}, // a dialog's own window
 };
 
 bool findClass(const char *name, ClassEntry *out) {
@@ -215,6 +217,7 @@ void dispatch(QeWinDisplay *d, const QeWinQueued &m) {
         proc(m.hwnd, WM_TIMER, m.wparam, static_cast<uint32_t>(m.hwnd->display->nowMs.load()));
         return;
     }
+    if (qeWinDialogMessage(m)) return;
     send(m.hwnd, m.message, m.wparam, m.lparam);
 }
 

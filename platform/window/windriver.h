@@ -45,8 +45,11 @@ unsigned qeWinDriverTimerPeriod(HWND window, uintptr_t id);
 // binary PPM.
 std::string qeWinPictureBmp(const uint32_t *pixels, int width, int height);
 std::string qeWinPicturePpm(const uint32_t *pixels, int width, int height);
-// Writes the top-level window's picture to path: a PPM when the name ends in
-// ".ppm", else a BMP. 0, or -1 with *error set.
+// The top-level window's picture as a person sees it: with the running
+// dialogs it owns drawn over it at their places. Empty when it has none.
+std::vector<uint32_t> qeWinDriverPictureWithDialogs(HWND topLevel, int *width, int *height);
+// Writes that picture to path: a PPM when the name ends in ".ppm", else a
+// BMP. 0, or -1 with *error set.
 int qeWinDriverWritePicture(HWND topLevel, const std::string &path, std::string *error);
 
 // Takes a face away (as if it were not installed) or gives it back; the name

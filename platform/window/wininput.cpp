@@ -259,9 +259,11 @@ HWND qeWinInputMouse(QeWinDisplay *d, unsigned message, int x, int y) {
     d->cursor = {x, y};
     bool inRow = false;
     HWND target = qeWinAlive(d->capture) ? d->capture : hitTest(d, x, y, &inRow);
+    // A disabled window takes no clicks, nor does anything inside a disabled
+    // top-level window (the owner of a modal dialog), its menu bar included.
+    if (!target || target->disabled || qeWinTopOf(target)->disabled) return nullptr;
     // The menu bar row is the menu's own: its items open their popups.
     if (inRow && qeWinMenuRowInput(target, message, {x, y})) return target;
-    if (!target || target->disabled) return nullptr; // a disabled window takes no clicks
     POINT p{x, y};
     ScreenToClient(target, &p);
     // The window under the pointer chooses the cursor first; one that does

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-enum { MB_OK = 0x0, IDOK = 1 };
+enum { MB_OK = 0x0, IDOK = 1, IDCANCEL = 2 };
 enum { NO_ERROR = 0, ERROR_MORE_DATA = 234, ERROR_NOT_CONNECTED = 2250 };
 
 // Milliseconds of the layer's clock (qeWinClockMs), never going back.
