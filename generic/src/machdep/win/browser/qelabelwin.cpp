@@ -11,6 +11,7 @@
 #include "qealloc.h"
 #include "qeclock.h"
 #include "qeleaf.h"
+#include "qemaindlg.h"
 #include "qemainsvc.h"
 #include "qescouter.h"
 #include "qewt3d.h"
@@ -378,6 +379,12 @@ void qeLabelWinRegister() {
     svc.termInstanceParts = termParts;
     svc.buildFrameParts = qeScouterInitInstance; // the labels' font
     qeSetMainServices(&svc);
+    QeMainDialogs dialogs{};
+    dialogs.setScouter = [](QeInstance *inst, int on) {
+        qeSelectInstance(inst);
+        on ? qeScouterOn() : qeScouterOff();
+    };
+    qeSetMainDialogs(&dialogs);
     QeWT3DServices view{};
     view.updateLabels = qeLabelWinUpdateAll;
     view.pointerMoved = qeScouterMouseMoved;

@@ -28,6 +28,7 @@
 #include "dispatch.h"
 #include "qelabelwin.h"
 #include "qemainchat.h"
+#include "qewfpref.h"
 #include "qeflags.h"
 #include "qeinit.h"
 #include "qealert.h"
@@ -794,4 +795,5 @@ void qeMainRegisterFrame() {
     qeSetFrameServices(&frame);
     registerSharedWorld();
     qeLabelWinRegister();
+    qeWFregisterPreferenceDialog();
 }
