@@ -28,6 +28,7 @@
 #include "dispatch.h"
 #include "qelabelwin.h"
 #include "qemainchat.h"
+#include "qewfbookmark.h"
 #include "qewfpref.h"
 #include "qeflags.h"
 #include "qeinit.h"
@@ -796,4 +797,5 @@ void qeMainRegisterFrame() {
     registerSharedWorld();
     qeLabelWinRegister();
     qeWFregisterPreferenceDialog();
+    qeWFregisterBookmarkImages();
 }
