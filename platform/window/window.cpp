@@ -76,18 +76,18 @@ QeDC *newDC(HWND hwnd) {
     QeDC *dc = blankDC();
     if (!dc) return nullptr;
     dc->window = hwnd;
-    int ox = 0, oy = 0;
+    HWND top = qeWinTopOf(hwnd);
+    int ox = 0, oy = top->menuRow; // the top's client area starts below its menu bar
     for (HWND w = hwnd; w->parent; w = w->parent)
         ox += w->x, oy += w->y;
     dc->originX = ox;
     dc->originY = oy;
-    dc->clip = {ox, oy, ox + hwnd->width, oy + hwnd->height};
+    dc->clip = {ox, oy, ox + hwnd->width, oy + qeWinClientHeight(hwnd)};
     int ax = ox - hwnd->x, ay = oy - hwnd->y; // the parent's origin
     for (HWND w = hwnd->parent; w; w = w->parent) {
-        dc->clip = qeWinIntersect(dc->clip, {ax, ay, ax + w->width, ay + w->height});
+        dc->clip = qeWinIntersect(dc->clip, {ax, ay, ax + w->width, ay + qeWinClientHeight(w)});
         if (w->parent) ax -= w->x, ay -= w->y;
     }
-    HWND top = qeWinTopOf(hwnd);
     dc->clip = qeWinIntersect(dc->clip, {0, 0, top->width, top->height});
     return dc;
 }
@@ -134,6 +134,7 @@ void becomeTop(HWND w, const char *title) {
     w->parent = nullptr;
     w->pixels.assign(size_t(w->width) * size_t(w->height), 0);
     w->changed = true;
+    w->menuRowDirty = w->menuRow > 0;
     w->display->tops.push_back(w);
     makeScreenWindow(w, title);
 }
@@ -287,7 +288,7 @@ void eraseAroundChildren(QeDC *dc, HWND hwnd, COLORREF colour) {
         if (qeWinAlive(c) && c->visible)
             covered.push_back({c->x, c->y, c->x + c->width, c->y + c->height});
     std::vector<std::pair<int, int>> spans;
-    for (int y = 0; y < hwnd->height; ++y) {
+    for (int y = 0; y < qeWinClientHeight(hwnd); ++y) {
         spans.clear();
         for (const RECT &r : covered)
             if (y >= r.top && y < r.bottom) spans.push_back({r.left, r.right});
@@ -380,8 +381,12 @@ void qeWinRemember(QeWinDisplay *display) {
 POINT qeWinScreenOrigin(HWND hwnd) {
     POINT p{0, 0};
     for (HWND w = hwnd; w; w = w->parent)
-        p.x += w->x, p.y += w->y;
+        p.x += w->x, p.y += w->y + (w->parent ? 0 : w->menuRow);
     return p;
+}
+
+int qeWinClientHeight(HWND hwnd) {
+    return hwnd->parent ? hwnd->height : std::max(0, hwnd->height - hwnd->menuRow);
 }
 
 int qeWinPost(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
@@ -542,6 +547,7 @@ int qeWinPump(QeWinDisplay *d, uint64_t nowMs) {
     std::vector<QeWnd *> tops = d->tops;
     for (HWND w : tops) {
         paintTree(w);
+        if (qeWinAlive(w) && w->menuRowDirty) qeWinPaintMenuRow(w);
         if (qeWinAlive(w)) present(w);
     }
     return dispatched;
@@ -689,10 +695,12 @@ int MoveWindow(HWND hwnd, int x, int y, int width, int height, int repaint) {
     if (!hwnd->parent && resized) {
         hwnd->pixels.assign(size_t(width) * size_t(height), 0);
         hwnd->changed = true;
+        hwnd->menuRowDirty = hwnd->menuRow > 0;
         qeScreenSetSize(hwnd->screen, width, height);
     }
+    const int client = qeWinClientHeight(hwnd); // WM_SIZE tells the client area's size
     if (resized)
-        send(hwnd, WM_SIZE, 0, static_cast<LPARAM>((height & 0xFFFF) << 16 | (width & 0xFFFF)));
+        send(hwnd, WM_SIZE, 0, static_cast<LPARAM>((client & 0xFFFF) << 16 | (width & 0xFFFF)));
     if (repaint) InvalidateRect(hwnd, nullptr, 1);
     return 1;
 }
@@ -717,13 +725,14 @@ int BringWindowToTop(HWND hwnd) {
 
 int GetClientRect(HWND hwnd, RECT *rect) {
     if (!qeWinAlive(hwnd) || !rect) return 0;
-    *rect = {0, 0, hwnd->width, hwnd->height};
+    *rect = {0, 0, hwnd->width, qeWinClientHeight(hwnd)};
     return 1;
 }
 
 int GetWindowRect(HWND hwnd, RECT *rect) {
     if (!qeWinAlive(hwnd) || !rect) return 0;
     POINT o = qeWinScreenOrigin(hwnd);
+    o.y -= hwnd->parent ? 0 : hwnd->menuRow; // the whole window, its menu bar too
     *rect = {o.x, o.y, o.x + hwnd->width, o.y + hwnd->height};
     return 1;
 }
@@ -926,7 +935,7 @@ QeDC *BeginPaint(HWND hwnd, PAINTSTRUCT *paint) {
     if (!qeWinAlive(hwnd)) return nullptr;
     hwnd->invalid = false;
     QeDC *dc = newDC(hwnd);
-    if (paint) *paint = {dc, {0, 0, hwnd->width, hwnd->height}};
+    if (paint) *paint = {dc, {0, 0, hwnd->width, qeWinClientHeight(hwnd)}};
     if (dc && hwnd->background && !hwnd->background->hollow)
         eraseAroundChildren(dc, hwnd, hwnd->background->colour);
     return dc;

@@ -101,11 +101,12 @@ unsigned qeWinDriverTimerPeriod(HWND window, uintptr_t id) {
 }
 
 COLORREF qeWinDriverPixel(HWND window, int x, int y) {
-    if (!qeWinAlive(window) || x < 0 || y < 0 || x >= window->width || y >= window->height)
+    if (!qeWinAlive(window) || x < 0 || y < 0 || x >= window->width ||
+        y >= qeWinClientHeight(window))
         return 0xFFFFFFFFu;
     HWND top = qeWinTopOf(window);
     if (top->pixels.empty()) return 0xFFFFFFFFu;
-    int ox = x, oy = y;
+    int ox = x, oy = y + top->menuRow;
     for (HWND w = window; w->parent; w = w->parent)
         ox += w->x, oy += w->y;
     if (ox < 0 || oy < 0 || ox >= top->width || oy >= top->height) return 0xFFFFFFFFu;

@@ -23,12 +23,19 @@ HWND deepest(HWND w, int x, int y) {
     return w;
 }
 
-HWND hitTest(QeWinDisplay *d, int x, int y) {
+// The window under the screen point; *row (when given) tells that the point
+// lies in a top-level window's menu bar row (the window is then that one).
+HWND hitTest(QeWinDisplay *d, int x, int y, bool *row = nullptr) {
+    if (row) *row = false;
     if (!d) return nullptr;
     for (auto it = d->tops.rbegin(); it != d->tops.rend(); ++it) {
         HWND top = *it;
-        if (qeWinAlive(top) && top->visible && contains(top, x, y))
-            return deepest(top, x - top->x, y - top->y);
+        if (!qeWinAlive(top) || !top->visible || !contains(top, x, y)) continue;
+        if (y < top->y + top->menuRow) {
+            if (row) *row = true;
+            return top;
+        }
+        return deepest(top, x - top->x, y - top->y - top->menuRow);
     }
     return nullptr;
 }
@@ -96,7 +103,9 @@ void takeSize(HWND top, int width, int height) {
     top->height = height;
     top->pixels.assign(size_t(width) * size_t(height), 0);
     top->changed = true;
-    SendMessageA(top, WM_SIZE, 0, static_cast<LPARAM>((height & 0xFFFF) << 16 | (width & 0xFFFF)));
+    top->menuRowDirty = top->menuRow > 0;
+    const int client = qeWinClientHeight(top);
+    SendMessageA(top, WM_SIZE, 0, static_cast<LPARAM>((client & 0xFFFF) << 16 | (width & 0xFFFF)));
     InvalidateRect(top, nullptr, 1);
 }
 
@@ -248,10 +257,13 @@ HWND qeWinInputMouse(QeWinDisplay *d, unsigned message, int x, int y) {
         return nullptr;
     }
     d->cursor = {x, y};
-    HWND target = qeWinAlive(d->capture) ? d->capture : hitTest(d, x, y);
+    bool inRow = false;
+    HWND target = qeWinAlive(d->capture) ? d->capture : hitTest(d, x, y, &inRow);
     // A disabled window takes no clicks, nor does anything inside a disabled
-    // top-level window (the owner of a modal dialog).
+    // top-level window (the owner of a modal dialog), its menu bar included.
     if (!target || target->disabled || qeWinTopOf(target)->disabled) return nullptr;
+    // The menu bar row is the menu's own: its items open their popups.
+    if (inRow && qeWinMenuRowInput(target, message, {x, y})) return target;
     POINT p{x, y};
     ScreenToClient(target, &p);
     // The window under the pointer chooses the cursor first; one that does

@@ -108,6 +108,10 @@ struct QeWnd {
     int scrollPos;   // scrollbar: the position, within the range
     int dragGrip;    // scrollbar: where in the thumb it was taken, pixels
     int dragPos;     // scrollbar: the position the dragged thumb stands for
+    // A top-level window with a menu bar (SetMenu) shows the bar as a row of
+    // its own pixels above its client area.
+    int menuRow;       // pixels of that row: 0 without a bar
+    bool menuRowDirty; // the row is to be drawn again at the next pump
     QeWinDialog *dialog;            // a running dialog's state, null for other windows
     std::vector<QeWinListRow> rows; // listbox: its rows
     int selected;                   // listbox: the selected row, -1 for none
@@ -209,6 +213,9 @@ void qeWinRemember(QeWinDisplay *display);
 POINT qeWinScreenOrigin(HWND hwnd);
 // Posts with the cursor and time of now.
 int qeWinPost(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+// The height of the window's client area: a top-level window's menu bar row
+// lies above it.
+int qeWinClientHeight(HWND hwnd);
 
 // ---- wininput.cpp ----
 // Turns the screen's pending SDL events into messages.
@@ -226,6 +233,11 @@ LRESULT qeWinButtonProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lpara
 LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 LRESULT qeWinMenuProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 LRESULT qeWinScrollProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+// The menu bar row of a top-level window: drawn into its pixels; a mouse
+// message at a screen point in the row (a press on an item opens its popup
+// or picks it). The input one is true when the point lay in the row.
+void qeWinPaintMenuRow(HWND top);
+bool qeWinMenuRowInput(HWND top, unsigned message, POINT screen);
 LRESULT qeWinListProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 LRESULT qeWinDialogProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 // The dialog manager's look at a message before its window gets it: Enter,

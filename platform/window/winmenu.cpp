@@ -4,6 +4,7 @@
 #include "wininternal.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -48,6 +49,8 @@ struct Tracking {
     HWND owner = nullptr;      // gets the messages
     std::vector<Level> levels; // the tracked popup first
     bool pressed = false;      // a button went down inside since it opened
+    HWND bar = nullptr;        // the window whose menu bar item opened it, or null
+    int barItem = -1;          // that item, lit while its popup is open
 } track;
 
 // The item named by id (through the popups below) or position; its menu to *in.
@@ -114,6 +117,9 @@ void endTracking() {
     if (first && GetCapture() == first) ReleaseCapture();
     closeFrom(0);
     track.pressed = false;
+    if (qeWinAlive(track.bar)) track.bar->menuRowDirty = true; // its item goes dark
+    track.bar = nullptr;
+    track.barItem = -1;
     HWND owner = track.owner;
     track.owner = nullptr;
     if (IsWindow(owner)) PostMessageA(owner, WM_EXITMENULOOP, 1, 0);
@@ -149,15 +155,22 @@ SIZE measure(HMENU menu, HWND owner) {
 }
 
 // Opens the menu's popup with its top left at the screen point, kept inside
-// the owner's top-level window.
-HWND openLevel(HMENU menu, int x, int y) {
+// the owner's top-level window. A popup opened beside another (its parent,
+// left edge at parentLeft) that has no room on the right opens on its left,
+// so that it never comes up under the pointer.
+HWND openLevel(HMENU menu, int x, int y, int parentLeft = INT_MIN) {
     HWND top = qeWinTopOf(track.owner);
     if (!top) return nullptr;
     const SIZE size = measure(menu, track.owner);
     POINT p{x, y};
     ScreenToClient(top, &p);
+    if (parentLeft != INT_MIN && p.x + int(size.cx) > top->width) {
+        POINT left{parentLeft, y};
+        ScreenToClient(top, &left);
+        p.x = left.x - int(size.cx) + EDGE;
+    }
     p.x = std::max(0, std::min(p.x, top->width - int(size.cx)));
-    p.y = std::max(0, std::min(p.y, top->height - int(size.cy)));
+    p.y = std::max(0, std::min(p.y, qeWinClientHeight(top) - int(size.cy)));
     HWND w = CreateWindowExA(0, "#32768", "", WS_CHILD | WS_VISIBLE, p.x, p.y, size.cx, size.cy,
                              top, nullptr);
     if (w) track.levels.push_back({menu, w, -1});
@@ -216,9 +229,10 @@ void press(HWND hwnd, LPARAM lparam) {
                  LPARAM(index));
     if (track.levels.empty()) return; // the owner ended it
     HWND parent = track.levels[level].window;
-    POINT at{parent->width - EDGE, item.top - EDGE};
+    POINT at{parent->width - EDGE, item.top - EDGE}, left{0, 0};
     ClientToScreen(parent, &at);
-    openLevel(item.popup, at.x, at.y);
+    ClientToScreen(parent, &left);
+    openLevel(item.popup, at.x, at.y, left.x);
 }
 
 void release(HWND hwnd, LPARAM lparam) {
@@ -294,6 +308,19 @@ void paint(HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
+// A top-level window shows a bar as a row above its client area, which
+// shrinks by it (WM_SIZE tells the new client size); a child shows none.
+void setRow(HWND hwnd, bool shown) {
+    const int row = shown && !hwnd->parent ? int(QE_WIN_MENU_ROW) : 0;
+    if (!qeWinAlive(hwnd) || row == hwnd->menuRow) return;
+    if (track.bar == hwnd) endTracking();
+    hwnd->menuRow = row;
+    hwnd->menuRowDirty = row > 0;
+    const int client = qeWinClientHeight(hwnd);
+    SendMessageA(hwnd, WM_SIZE, 0, LPARAM((client & 0xFFFF) << 16 | (hwnd->width & 0xFFFF)));
+    InvalidateRect(hwnd, nullptr, 1);
+}
+
 HMENU newMenu(bool bar) {
     auto *m = new (std::nothrow) QeMenu{};
     if (!m) return nullptr;
@@ -309,7 +336,105 @@ bool tracked(HMENU menu) {
     return false;
 }
 
+// ---- the menu bar row of a top-level window ----
+
+enum { BAR_PAD = 8 }; // pixels either side of a bar item's label
+
+// The columns of the bar's items in the row: [left, right) each.
+std::vector<std::pair<int, int>> barColumns(HWND top, HMENU bar) {
+    std::vector<std::pair<int, int>> columns;
+    QeDC *dc = qeWinCreatePixelDC(top->pixels.data(), top->width, top->menuRow, top->width);
+    if (!dc) return columns;
+    SelectObject(dc, menuFont());
+    int x = 0;
+    for (const QeMenuItem &item : bar->items) {
+        const std::string label = shown(item.text);
+        SIZE size{};
+        GetTextExtentPoint32A(dc, label.c_str(), int(label.size()), &size);
+        const int width = item.flags & MF_SEPARATOR ? BAR_PAD : size.cx + 2 * BAR_PAD;
+        columns.push_back({x, x + width});
+        x += width;
+    }
+    qeWinDeletePixelDC(dc);
+    return columns;
+}
+
+// The bar's item at column x of the row, -1 for none.
+int barItemAt(HWND top, HMENU bar, int x) {
+    const auto columns = barColumns(top, bar);
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (x >= columns[i].first && x < columns[i].second) return int(i);
+    return -1;
+}
+
+// A press on the bar's item: a popup opens below it (the owner hears
+// WM_INITMENUPOPUP first), a command item is picked at once.
+void pressBarItem(HWND top, HMENU bar, int index) {
+    if (track.owner) endTracking();
+    const QeMenuItem item = bar->items[size_t(index)];
+    if (!usable(item)) return;
+    if (!item.popup) {
+        PostMessageA(top, WM_COMMAND, WPARAM(item.id & 0xFFFF), 0);
+        PostMessageA(top, WM_EXITMENULOOP, 0, 0);
+        return;
+    }
+    if (!live(item.popup)) return;
+    track.owner = top;
+    SendMessageA(top, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(item.popup), LPARAM(index));
+    if (track.owner != top) return; // the owner ended it
+    POINT at{barColumns(top, bar)[size_t(index)].first, 0};
+    ClientToScreen(top, &at); // the client area begins just below the row
+    HWND w = openLevel(item.popup, at.x, at.y);
+    if (!w) {
+        track.owner = nullptr;
+        return;
+    }
+    track.bar = top;
+    track.barItem = index;
+    top->menuRowDirty = true;
+    SetCapture(w);
+}
+
 } // namespace
+
+void qeWinPaintMenuRow(HWND top) {
+    top->menuRowDirty = false;
+    HMENU bar = GetMenu(top);
+    if (!live(bar) || top->menuRow <= 0 || top->pixels.empty()) return;
+    const int rowHeight = std::min(top->menuRow, top->height);
+    QeDC *dc = qeWinCreatePixelDC(top->pixels.data(), top->width, rowHeight, top->width);
+    if (!dc) return;
+    RECT all{0, 0, top->width, rowHeight};
+    FillRect(dc, &all, GetSysColor(COLOR_MENU));
+    SelectObject(dc, menuFont());
+    SetBkMode(dc, TRANSPARENT);
+    const auto columns = barColumns(top, bar);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const QeMenuItem &item = bar->items[i];
+        if (item.flags & MF_SEPARATOR) continue;
+        const bool lit = track.bar == top && track.barItem == int(i);
+        RECT r{columns[i].first, 0, columns[i].second, rowHeight};
+        if (lit) FillRect(dc, &r, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(dc, !usable(item) ? GetSysColor(COLOR_GRAYTEXT)
+                         : lit         ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                       : GetSysColor(COLOR_MENUTEXT));
+        const std::string label = shown(item.text);
+        DrawTextA(dc, label.c_str(), int(label.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    qeWinDeletePixelDC(dc);
+    top->changed = true;
+}
+
+bool qeWinMenuRowInput(HWND top, unsigned message, POINT screen) {
+    if (!qeWinAlive(top) || top->parent || top->menuRow <= 0) return false;
+    if (screen.y < top->y || screen.y >= top->y + top->menuRow) return false;
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    HMENU bar = GetMenu(top);
+    if (message != WM_LBUTTONDOWN || !live(bar)) return true;
+    const int index = barItemAt(top, bar, screen.x - top->x);
+    if (index >= 0) pressBarItem(top, bar, index);
+    return true;
+}
 
 LRESULT qeWinMenuProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
@@ -346,11 +471,16 @@ HMENU CreatePopupMenu() {
 int DestroyMenu(HMENU menu) {
     if (!live(menu)) return 0;
     if (tracked(menu)) endTracking();
+    std::vector<HWND> bare; // windows whose bar this was
     {
         std::lock_guard<std::mutex> hold(menuLock);
         liveMenus.erase(menu);
+        for (const auto &b : bars)
+            if (b.second == menu) bare.push_back(b.first);
         std::erase_if(bars, [&](const auto &b) { return b.second == menu; });
     }
+    for (HWND w : bare)
+        setRow(w, false);
     for (QeMenuItem &item : menu->items)
         if (item.popup) DestroyMenu(item.popup);
     delete menu;
@@ -441,12 +571,15 @@ int GetMenuStringA(HMENU menu, uintptr_t which, char *text, int size, unsigned f
 
 int SetMenu(HWND hwnd, HMENU menu) {
     if (!IsWindow(hwnd) || (menu && !live(menu))) return 0;
-    std::lock_guard<std::mutex> hold(menuLock);
-    if (menu) {
-        bars[hwnd] = menu;
-    } else {
-        bars.erase(hwnd);
+    {
+        std::lock_guard<std::mutex> hold(menuLock);
+        if (menu) {
+            bars[hwnd] = menu;
+        } else {
+            bars.erase(hwnd);
+        }
     }
+    setRow(hwnd, menu != nullptr);
     return 1;
 }
 
@@ -457,7 +590,9 @@ HMENU GetMenu(HWND hwnd) {
 }
 
 int DrawMenuBar(HWND hwnd) {
-    return IsWindow(hwnd) ? 1 : 0;
+    if (!IsWindow(hwnd)) return 0;
+    hwnd->menuRowDirty = hwnd->menuRow > 0;
+    return 1;
 }
 
 int TrackPopupMenu(HMENU menu, unsigned, int x, int y, int, HWND owner, const RECT *) {

@@ -13,8 +13,13 @@
 // Owner-drawn items are measured and drawn by the owner (WM_MEASUREITEM,
 // WM_DRAWITEM with a first parameter of 0).
 //
-// A menu bar set on a window (SetMenu) is kept for it; it shows no row of
-// its own.
+// A menu bar set on a top-level window (SetMenu) shows as a row of the
+// window's own pixels above its client area, which shrinks by the row
+// (WM_SIZE); DrawMenuBar draws the row again. A press on a bar item whose
+// popup is enabled sends WM_INITMENUPOPUP and opens the popup below it, tracked
+// as above (a pick posts WM_COMMAND, then WM_EXITMENULOOP); a command item on
+// the bar posts its WM_COMMAND and WM_EXITMENULOOP at once. A child window
+// keeps the bar it is given without a row.
 #pragma once
 
 #include "window.h"

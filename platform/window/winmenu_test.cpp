@@ -1,12 +1,14 @@
 // Tests of menus: items found by id through popups and by position, their
 // states, insertion and deletion; a tracked popup driven by the pointer (the
 // popup opened beside, the pick posted later, a press outside ending it);
-// owner-drawn items measured and drawn by the owner.
+// owner-drawn items measured and drawn by the owner; a top-level window's
+// menu bar row.
 #include "windriver.h"
 #include "winmenu.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -23,6 +25,9 @@ LRESULT ownerProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
     case WM_EXITMENULOOP:
         got.push_back({message, wparam});
+        return 0;
+    case WM_SIZE:
+        got.push_back({message, WPARAM(lparam)});
         return 0;
     case WM_MEASUREITEM: {
         auto *mi = reinterpret_cast<MEASUREITEMSTRUCT *>(lparam);
@@ -136,6 +141,24 @@ TEST_F(Menus, APopupIsPickedLaterWithItsCommandThenTheLoopsEnd) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// At the right edge a popup opens on its parent's left: the click that
+// opened it never lands on it.
+TEST_F(Menus, APopupWithoutRoomOnTheRightOpensOnTheLeft) {
+    POINT p{399, 40};
+    ClientToScreen(owner, &p);
+    ASSERT_EQ(TrackPopupMenu(main, TPM_RIGHTBUTTON, p.x, p.y, 0, owner, nullptr), 1);
+    pump();
+    clickItem(0, 0);
+    HWND parent = qeWinMenuWindow(0), beside = qeWinMenuWindow(1);
+    ASSERT_NE(beside, nullptr);
+    RECT a{}, b{};
+    GetWindowRect(parent, &a);
+    GetWindowRect(beside, &b);
+    EXPECT_LE(b.right, a.left + 3);
+    for (const Got &g : got)
+        EXPECT_NE(g.message, unsigned(WM_COMMAND)) << "nothing picked";
+}
+
 TEST_F(Menus, APressOutsideEndsTheMenuWithoutACommand) {
     open();
     qeWinDriverClick(owner, 390, 290);
@@ -162,6 +185,85 @@ TEST_F(Menus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
     qeWinDriverMouse(w, WM_MOUSEMOVE, r.left + 5, r.top + 5); // hot: drawn selected
     pump();
     EXPECT_EQ(qeWinDriverPixel(w, r.left + 5, r.top + 5), 0x0000FFu);
+}
+
+TEST_F(Menus, ATopLevelWindowShowsItsBarAsARowWhoseItemsOpenTheirPopups) {
+    HWND frame = qeWinCreateTopLevel(display, "MenuOwner", "f", 300, 200, nullptr);
+    HWND inside = CreateWindowExA(0, "MenuOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 182,
+                                  frame, nullptr);
+    ASSERT_NE(inside, nullptr);
+    HMENU bar = CreateMenu();
+    RemoveMenu(main, 0, MF_BYPOSITION); // "&File" goes to the bar
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<uintptr_t>(file), "&File");
+    AppendMenuA(bar, MF_STRING | MF_GRAYED, 801, "&Later");
+    AppendMenuA(bar, MF_STRING, 802, "&Now");
+    ASSERT_EQ(SetMenu(frame, bar), 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, unsigned(WM_SIZE));
+    EXPECT_EQ(got[0].wparam, WPARAM(182 << 16 | 300)) << "the client area less the row";
+    RECT client{};
+    GetClientRect(frame, &client);
+    EXPECT_EQ(client.bottom, 182);
+    pump();
+    int width = 0, height = 0;
+    const uint32_t *pixels = qeWinPixels(frame, &width, &height);
+    ASSERT_EQ(height, 200) << "the window keeps its size";
+    auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; };
+    const COLORREF menu = GetSysColor(COLOR_MENU);
+    EXPECT_EQ(at(1, 1), menu);
+    EXPECT_EQ(at(width - 1, 17), menu);
+    bool ink = false; // the label's text
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 18; ++y)
+            ink = ink || at(x, y) != menu;
+    EXPECT_TRUE(ink);
+    POINT origin{0, 0};
+    ClientToScreen(inside, &origin);
+    RECT outer{};
+    GetWindowRect(frame, &outer);
+    EXPECT_EQ(origin.y - outer.top, 18) << "the client area begins below the row";
+
+    got.clear();
+    qeWinDriverClick(frame, 2, -9); // the row's first item, "&File"
+    pump();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, unsigned(WM_INITMENUPOPUP));
+    EXPECT_EQ(got[0].wparam, reinterpret_cast<WPARAM>(file));
+    HWND popup = qeWinMenuWindow(0);
+    ASSERT_NE(popup, nullptr);
+    RECT shown{};
+    GetWindowRect(popup, &shown);
+    EXPECT_EQ(shown.top, outer.top + 18) << "just below the row";
+    EXPECT_EQ(at(2, 9), GetSysColor(COLOR_HIGHLIGHT)) << "the open item is lit";
+    clickItem(0, 0);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].message, unsigned(WM_COMMAND));
+    EXPECT_EQ(got[1].wparam, WPARAM(501));
+    EXPECT_EQ(got[2].message, unsigned(WM_EXITMENULOOP));
+    EXPECT_EQ(qeWinMenuWindow(0), nullptr);
+    EXPECT_EQ(at(2, 9), menu) << "dark again";
+
+    // The other items, by their columns: a greyed one does nothing, a command
+    // on the bar is picked at once.
+    got.clear();
+    std::set<unsigned> commands;
+    for (int x = 0; x < width; x += 4) {
+        qeWinDriverClick(frame, x, -9);
+        pump();
+        if (qeWinMenuWindow(0)) qeWinDriverClick(frame, width - 1, 100); // closes a popup
+        pump();
+    }
+    for (const Got &g : got)
+        if (g.message == WM_COMMAND) commands.insert(unsigned(g.wparam));
+    EXPECT_EQ(commands, std::set<unsigned>{802});
+
+    got.clear();
+    ASSERT_EQ(SetMenu(frame, nullptr), 1);
+    GetClientRect(frame, &client);
+    EXPECT_EQ(client.bottom, 200) << "no bar, no row";
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].wparam, WPARAM(200 << 16 | 300));
+    DestroyMenu(bar);
 }
 
 } // namespace

@@ -1304,6 +1304,36 @@ int countColour(const std::vector<uint32_t> &p, uint32_t colour, int x0, int y0,
     return n;
 }
 
+// The object scouter: the pointer moved onto a box commented "a lamp" shows
+// that text over the box, and three seconds after the move it is gone.
+TEST(VrhostInput, ThePointedObjectsCommentShowsOverItForAWhile) {
+    const std::string lamp = QE_SOURCE_DIR "/tools/vrhost/fixtures/lamp.wrl";
+    std::string lines = "10 move 80 60\n";
+    std::vector<std::string> files;
+    for (int t : {12, 16, 20, 24, 28, 32, 36, 40, 250}) {
+        files.push_back(tempName("lamp" + std::to_string(t)) + ".bmp");
+        lines += std::to_string(t) + " snapshot " + files.back() + "\n";
+    }
+    const std::string in = script("lamp", lines);
+    HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "260",
+                         "--input", in, lamp});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // White letters between the frame rate's line and the middle of the view.
+    std::vector<int> white;
+    for (const std::string &f : files) {
+        const Picture p{readAll(f), r.err, r.status};
+        unlink(f.c_str());
+        int n = 0;
+        for (int y = 36; y < 60; ++y)
+            for (int x = 20; x < 140; ++x)
+                n += p.at(x, y) == std::vector<int>{255, 255, 255};
+        white.push_back(n);
+    }
+    EXPECT_GT(*std::max_element(white.begin(), white.end() - 1), 20) << "the comment shown";
+    EXPECT_EQ(white.back(), 0) << "and gone after its three seconds";
+}
+
 // The frame's bars around the view, driven as a person would: the main menu
 // opened by the right button shows "&Stop Loading" greyed in "&Go", and a URL
 // typed into the URL bar with Enter loads that world.

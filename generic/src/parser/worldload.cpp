@@ -343,6 +343,13 @@ int qeShowWorld(QeWorld *world) {
     return qeWorldSeam().showWorld(world);
 }
 
+int qeGetWindowPosOfPoint(QeWorld *world, const QeSFVec3f *point, int *x, int *y, int *visible) {
+    if (!world || !point || !x || !y || !visible) return -1;
+    *visible = 0;
+    RenderLock lock;
+    return qeWorldSeam().projectPoint(world, point, x, y, visible);
+}
+
 int qeTurnOnQeObj(QeObj *obj) {
     RenderLock lock;
     qeWorldSeam().setObjState(obj, 1);

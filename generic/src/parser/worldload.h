@@ -15,6 +15,8 @@
 // success.
 #pragma once
 
+#include "funsf.h"
+
 struct QeObj;
 struct QeUrlHash;
 struct QeWorld;
@@ -41,6 +43,10 @@ int qeReinitViewerWorld(QeWorld *world);
 int qeShowWorld(QeWorld *world); // draw one frame
 int qeTurnOnQeObj(QeObj *obj);   // show the tree; 0
 int qeTurnOffQeObj(QeObj *obj);  // hide the tree; 0
+// The 3-D view's point (x, y) of a world point through the world's active
+// camera; *visible 1 when it lies in the view, 0 behind the camera or out of
+// it. 0, or -1 without a camera.
+int qeGetWindowPosOfPoint(QeWorld *world, const QeSFVec3f *point, int *x, int *y, int *visible);
 
 // ---- queries ----
 int qeIsVisible(QeObj *obj); // 0 / 1

@@ -31,6 +31,8 @@ struct QeRotateTrans;
 struct QeChatReqRecord;
 struct QeChatObjInfo;
 struct QePrivateChat;
+struct QeLabel;
+struct QeTextStyle;
 
 enum { QE_URL_SIZE = 256 }; // room for a URL with its terminator in the record
 
@@ -122,7 +124,7 @@ struct QeInstance {
     char urlToOpen[QE_URL_SIZE]; // last URL an anchor or the URL bar asked for
     int autoMoveShown;           // automatic-move status last shown by the Float item
     int multiUserShown;          // the multi-user window is shown
-    int avatarChooserOn;         // the avatar chooser is on (1 at start)
+    int avatarChooserOn;         // the avatar chooser (the object scouter) is on (1 at start)
     int radarShown;              // the radar is shown
     int javaConsoleShown;        // the Java console is shown
     int eastPanel;               // the East (tool bar) panel is shown
@@ -177,4 +179,9 @@ struct QeInstance {
     QePrivateChat *privateChat;    // the private chat frame (owned), null until first used
     QeObj **activeObjTable;        // the shared objects of the world as last listed (owned)
     int activeObjTableRoom;        // entries the table has room for
+    // Object labels over the 3-D view (qelabelwin.h) and the scouter's.
+    QeLabel *labels;            // the labels, newest first (owned)
+    int labelsShown;            // 1: labels are drawn (1 at start)
+    QeTextStyle *scouterStyle;  // the scouter labels' style (owned), null before the parts
+    QeLabel *scouterLabel;      // the scouter's label of the moment, or null
 };

@@ -12,11 +12,14 @@ void noState(QeObj *, int) {}
 int noTextures() {
     return 0;
 }
+int noCamera(QeWorld *, const QeSFVec3f *, int *, int *, int *) {
+    return -1;
+}
 
 const QeWorldSeam kDefaults = {
     nothingToDo, nothingToDo, nothingToDo, noStep,      noStep,      nothingToDo,
     nothingToDo, nothingToDo, nothingToDo, nothingToDo, nothingToDo, noStep,
-    noStep,      noState,     noState,     noTextures,  noStep,
+    noStep,      noState,     noState,     noTextures,  noStep,      noCamera,
 };
 QeWorldSeam gSeam = kDefaults;
 
@@ -47,6 +50,7 @@ void qeSetWorldSeam(const QeWorldSeam *seam) {
     take(&gSeam.setObjShapeState, seam->setObjShapeState);
     take(&gSeam.pendingTextureCount, seam->pendingTextureCount);
     take(&gSeam.loadAllPendingTextures, seam->loadAllPendingTextures);
+    take(&gSeam.projectPoint, seam->projectPoint);
 }
 
 const QeWorldSeam &qeWorldSeam() {

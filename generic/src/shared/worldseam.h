@@ -9,6 +9,8 @@
 // model alone: nothing is drawn and no lock is taken.
 #pragma once
 
+#include "funsf.h"
+
 struct QeObj;
 struct QeWorld;
 
@@ -32,6 +34,9 @@ struct QeWorldSeam {
     void (*setObjShapeState)(QeObj *obj, int on);    // show or hide its shapes only [none]
     int (*pendingTextureCount)();                    // shapes waiting for textures [0]
     void (*loadAllPendingTextures)();                // load them [none]
+    // The 3-D view's point of a world point through the active camera and
+    // whether it lies in the view: 0, or -1 without a camera [-1].
+    int (*projectPoint)(QeWorld *world, const QeSFVec3f *point, int *x, int *y, int *inView);
 };
 
 // Installs the functions (null members keep the defaults); null restores every

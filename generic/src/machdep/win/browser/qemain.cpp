@@ -26,7 +26,10 @@
 #include "qedirisend.h"
 #include "qediriupcall.h"
 #include "dispatch.h"
+#include "qelabelwin.h"
 #include "qemainchat.h"
+#include "qewfbookmark.h"
+#include "qewfpref.h"
 #include "qeflags.h"
 #include "qeinit.h"
 #include "qealert.h"
@@ -635,6 +638,12 @@ void qeMainGetViewSize(int *width, int *height) {
 
 int qeWFrequestLoadURL(QeInstance *inst, const char *url, const QeRotateTrans *view) {
     if (!inst || !url || !inst->frame || !inst->frame->window) return -1;
+    // A URL cut to the request's size would load another one.
+    if (std::strlen(url) >= sizeof(QeLoadRequest::url)) {
+        qeLogMessage("qeWFrequestLoadURL: the URL is longer than %d characters: %.60s...",
+                     int(sizeof(QeLoadRequest::url)) - 1, url);
+        return -1;
+    }
     auto *request = qeNew<QeLoadRequest>();
     if (!request) return -1;
     std::snprintf(request->url, sizeof request->url, "%s", url);
@@ -786,4 +795,7 @@ void qeMainRegisterFrame() {
                                    closeFrame,         qeMainStartLoader, qeMainTick};
     qeSetFrameServices(&frame);
     registerSharedWorld();
+    qeLabelWinRegister();
+    qeWFregisterPreferenceDialog();
+    qeWFregisterBookmarkImages();
 }

@@ -5,6 +5,7 @@
 #include "instance.h"
 #include "message.h"
 #include "msgtable.h"
+#include "qelabelwin.h"
 #include "qemainmenu.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
@@ -199,6 +200,7 @@ int overlayMoving(QeWT3DWindow *view) {
     auto *inst = static_cast<QeInstance *>(view->head.userData);
     QeMainPanel *panel = inst ? inst->mainPanel : nullptr;
     if (!panel) return 0;
+    if (qeLabelWinDue(inst)) return 1; // a frame takes the timed-out label away
     std::lock_guard<std::mutex> hold(messageLock);
     if (panel->messageApplied != panel->messageSerial) return 1;
     const QeWTMessage *line = panel->overlays.message;

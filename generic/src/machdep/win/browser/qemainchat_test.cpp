@@ -128,6 +128,19 @@ TEST_F(ChatFrame, TypedTextGoesToThePartnerAndClosingSaysEnd) {
     qeDIRIExit();
 }
 
+TEST_F(ChatFrame, FocusOnTheChatFrameGoesToItsInputWhileItShowsElseToTheMainFrame) {
+    qeUFopenPrivateChat(bob);
+    HWND frame = chat()->frame->head.window;
+    SetFocus(frame);
+    EXPECT_EQ(GetFocus(), chat()->input->edit);
+    qeUFclosePrivateChat(chat()->frame);
+    ASSERT_FALSE(IsWindowVisible(frame));
+    SetFocus(frame);
+    EXPECT_EQ(GetFocus(), inst->frame->window);
+    SetFocus(inst->mainPanel->view->head.window); // another kit window keeps it
+    EXPECT_EQ(GetFocus(), inst->mainPanel->view->head.window);
+}
+
 TEST_F(ChatFrame, MessagesAndTimedOutRequests) {
     qeUFopenPrivateChat(bob);
     EXPECT_EQ(qeUFprivateChatAddMessage(9999), -1);

@@ -126,14 +126,19 @@ TEST_F(Events, ARequestToLoadIsPostedToTheFrameAndOpenedUnlessStopping) {
     qeMainTick(inst);
     EXPECT_EQ(f.run->browser.getUrlCount(), 1u);
 
-    // A URL longer than the request holds is cut to its size, not written past it.
-    const std::string longUrl = "file:///tmp/" + std::string(3 * QE_URL_SIZE, 'a') + ".wrl";
-    ASSERT_EQ(qeWFrequestLoadURL(inst, longUrl.c_str(), nullptr), 0);
+    // A URL longer than the request holds is refused, not cut into another one.
+    for (size_t length : {size_t(300), size_t(QE_URL_SIZE)}) {
+        const std::string longUrl = "file:///tmp/" + std::string(length - 16, 'a') + ".wrl";
+        ASSERT_EQ(longUrl.size(), length);
+        EXPECT_EQ(qeWFrequestLoadURL(inst, longUrl.c_str(), nullptr), -1) << length;
+    }
+    const std::string longest = "file:///" + std::string(QE_URL_SIZE - 13, 'a') + ".wrl";
+    ASSERT_EQ(qeWFrequestLoadURL(inst, longest.c_str(), nullptr), 0) << "255 characters fit";
     f.run->pump(0);
     qeMainTick(inst);
     asked = f.run->browser.getUrls();
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].url, longUrl.substr(0, QE_URL_SIZE - 1));
+    EXPECT_EQ(asked[1].url, longest);
 
     // One still queued when the instance goes is freed with it.
     ASSERT_EQ(qeWFrequestLoadURL(inst, "file:///tmp/later.wrl", nullptr), 0);

@@ -1,16 +1,24 @@
 // qemainmenu.cpp: the main menu and the upkeep of items and buttons.
 #include "qemainmenu.h"
 
+#include "bookmark.h"
+#include "frametime.h"
 #include "frontend.h"
 #include "history.h"
 #include "instance.h"
+#include "jfscript.h"
 #include "message.h"
 #include "pref.h"
 #include "qealloc.h"
 #include "qediri.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
+#include "qethread.h"
 #include "qewtbutton.h"
+#include "rfbackground.h"
+#include "rfbuild.h"
+#include "rfrecord.h"
+#include "rftexture.h"
 #include "world.h"
 
 #include <cstring>
@@ -180,9 +188,11 @@ void updateFloat(const State &s) {
 
 void updateTurn(const State &s) {
     const bool on = !s.busy && s.world && s.navType != 1 && s.navType != 3;
+    // Turning needs the world's leave too (its Dazu_WorldInfo may forbid it).
+    const bool turn = on && s.world->dazuWorldInfo.turnButtonAvailable;
     for (int slot : {QE_MENU_TURN_LEFT, QE_MENU_ROTATE, QE_MENU_TURN_RIGHT})
-        enableItem(s, slot, on);
-    enableTool(s, QE_TOOL_TURN, on);
+        enableItem(s, slot, turn);
+    enableTool(s, QE_TOOL_TURN, turn);
     enableTool(s, QE_TOOL_TWO_PART, on);
     if (!s.panel) return;
     for (auto &group : s.panel->naviButtons)
@@ -230,15 +240,71 @@ void updateNavSwitch(const State &s) {
     checkItem(s, QE_MENU_FLOOR, s.world && walk);
 }
 
+// The world drawn as the preferences say: wire frame or solid, with or
+// without textures; only what changed is applied (a walk of the whole world).
+void applyDetail(QeWorld *world, bool wire, bool textures) {
+    qeRenderingStruct *rec = world->renderingRecord;
+    const bool drawChange = rec->wireFrame != int(wire);
+    const bool textureChange = rec->texturesOff != int(!textures);
+    if (!drawChange && !textureChange) return;
+    qeLockRender();
+    if (textureChange) qeRenderSetWorldTextureMode(world, textures);
+    if (drawChange) qeRenderSetWorldDrawMode(world, !wire);
+    // The background's cube shows only solid and textured.
+    qeRenderSetBgTextureState(&world->background, !wire && textures);
+    qeUnlockRender();
+    rec->wireFrame = wire;
+    rec->texturesOff = !textures;
+    qeNoteWorldChange();
+}
+
 void updateDetail(const State &s) {
     const bool on = !s.busy && s.world && s.world->renderingRecord;
     for (int slot : {QE_MENU_SOLID, QE_MENU_NO_TEXTURE, QE_MENU_WIRE_FRAME})
         enableItem(s, slot, on);
     const bool wire = pref(QE_PREF_WIREFRAME), textures = pref(QE_PREF_TEXTURE);
+    // Only a world built whole: a part built later would come solid and textured.
+    if (on && s.world->renderingRecord->constructionFinished)
+        applyDetail(s.world, wire, textures);
     checkItem(s, QE_MENU_SOLID, !wire && textures);
     checkItem(s, QE_MENU_NO_TEXTURE, !wire && !textures);
     checkItem(s, QE_MENU_WIRE_FRAME, wire);
     updateNavSwitch(s);
+}
+
+// The "&Bookmark" menu lists the bookmarks by title, in order.
+bool bookmarksListed(QeWTMenuNode *list) {
+    QeWTMenuNode *entry = nullptr;
+    for (int i = 0;; ++i) {
+        entry = qeUFnextListEntryWT(list, entry);
+        const QeBookmark *b = qeGetBookmarkEntry(i, nullptr);
+        if (!entry || !b) return !entry && !b;
+        const char *text = qeUFgetMenuNodeTextWT(entry);
+        if (std::strcmp(text ? text : "", b->title ? b->title : "") != 0) return false;
+    }
+}
+
+void updateBookmarks(const State &s) {
+    enableItem(s, QE_MENU_ADD_BOOKMARK, s.idle && s.world);
+    enableItem(s, QE_MENU_EDIT_BOOKMARKS, !s.busy && qeGetBookmarkNum() > 0);
+    QeWTMenuNode *list = slotOf(s, QE_MENU_BOOKMARK);
+    if (!list || bookmarksListed(list)) return;
+    qeUFclearListWT(list);
+    for (int i = 0; const QeBookmark *b = qeGetBookmarkEntry(i, nullptr); ++i) {
+        QeWTMenuNode *entry = qeUFnewMenuItemWT(list, b->title ? b->title : "");
+        if (!entry || !qeUFaddListEntryWT(list, entry)) {
+            qeUFdeleteMenuNodeWT(entry);
+            return;
+        }
+    }
+}
+
+// The Java console follows its switch.
+void updateJavaConsole(const State &s) {
+    checkItem(s, QE_MENU_JAVA_CONSOLE, s.inst->javaConsoleShown);
+    if (!s.panel || s.panel->javaConsoleApplied == s.inst->javaConsoleShown) return;
+    s.inst->javaConsoleShown ? qeJFshowJavaConsole() : qeJFhideJavaConsole();
+    s.panel->javaConsoleApplied = s.inst->javaConsoleShown;
 }
 
 // The updaters in their order.
@@ -270,9 +336,8 @@ void (*const updaters[])(const State &) = {
         enableItem(s, QE_MENU_MULTIUSER_WINDOW, s.idle && s.world && s.shared && s.sock == 2);
         checkItem(s, QE_MENU_MULTIUSER_WINDOW, s.inst->multiUserShown);
         qeUFupdateRader(s.inst);
-        enableItem(s, QE_MENU_ADD_BOOKMARK, s.idle && s.world);
-        enableItem(s, QE_MENU_EDIT_BOOKMARKS, false); // no bookmarks are kept yet
     },
+    updateBookmarks,
     updateNavigation,
     updateDetail,
     [](const State &s) {
@@ -281,6 +346,7 @@ void (*const updaters[])(const State &) = {
         checkItem(s, QE_MENU_AUTO_TEXTURES, pref(QE_PREF_LOAD_TEXTURE));
         checkItem(s, QE_MENU_AUTO_SOUNDS, pref(QE_PREF_LOAD_SOUND));
         qeUFupdateHeadlightMenu(s.inst);
+        updateJavaConsole(s);
         checkItem(s, QE_MENU_TOOL_BAR, s.inst->eastPanel);
         checkItem(s, QE_MENU_NAVI_BAR, s.inst->southPanel);
     },

@@ -57,6 +57,7 @@ enum QeMainMenuSlot {
     QE_MENU_HEADLIGHT = 45,
     QE_MENU_AUTO_TEXTURES = 46,
     QE_MENU_AUTO_SOUNDS = 47,
+    QE_MENU_JAVA_CONSOLE = 48, // no item: its switch shows the Java console
     QE_MENU_PREFERENCES = 49,
     QE_MENU_TOOL_BAR = 51,
     QE_MENU_NAVI_BAR = 52,

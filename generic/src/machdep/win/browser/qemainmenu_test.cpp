@@ -2,12 +2,15 @@
 // their menu changes, the updaters that follow the load state, history and
 // navigation, the main menu opened by the right button, the URL bar, and the
 // guard that empties the temporary folder for the first frame only.
+#include "bookmark.h"
 #include "framerun_fake.h"
 #include "history.h"
 #include "instance.h"
 #include "qemainmenu.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
+#include "pref.h"
+#include "qealloc.h"
 #include "qewtbutton.h"
 #include "qewtedit.h"
 #include "tempdir_fake.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -271,6 +275,130 @@ TEST_F(Bars, EnterInTheUrlBarAsksTheFrameToLoad) {
     qeWinPump(f.run->display, f.run->nowMs); // the Enter the control handed on
     EXPECT_STREQ(qeUFgetEditTextWT(panel->urlEdit), "b.wrl");
     EXPECT_EQ(qeWinQueuedCount(f.run->display, frame, WM_USER + 3), 1);
+}
+
+// A world's Dazu_WorldInfo may forbid turning: the turn button and items go
+// grey, the arrows and the two-part switch stay.
+TEST_F(Bars, TurningAlsoNeedsTheWorldsLeave) {
+    inst->currentWorld = world;
+    inst->loadState = 2;
+    ASSERT_NE(panel->toolButtons[QE_TOOL_TURN], nullptr);
+    ASSERT_NE(panel->naviButtons[0][0], nullptr);
+    for (int allowed : {0, 1}) {
+        world->dazuWorldInfo.turnButtonAvailable = allowed;
+        qeUFlayoutPanels(inst);
+        for (int s : {QE_MENU_TURN_LEFT, QE_MENU_ROTATE, QE_MENU_TURN_RIGHT})
+            EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(s)), allowed) << s;
+        EXPECT_EQ(IsWindowEnabled(panel->toolButtons[QE_TOOL_TURN]->window), allowed);
+        EXPECT_TRUE(IsWindowEnabled(panel->toolButtons[QE_TOOL_TWO_PART]->window));
+        EXPECT_TRUE(IsWindowEnabled(panel->naviButtons[0][0]->window));
+    }
+}
+
+// A world loaded in the frame, for what needs its drawing and its camera.
+struct LoadedBars : ::testing::Test {
+    FrameRun f;
+    NPP npp = f.open(240, 200);
+    QeInstance *inst = FrameRun::record(npp);
+    QeMainPanel *panel = inst->mainPanel;
+    void SetUp() override {
+        // A red box with a green picture on it.
+        const uint32_t green[4] = {0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00};
+        f.write("green.bmp", qeWinPictureBmp(green, 2, 2));
+        f.deliver(npp, f.write("box.wrl", "#VRML V2.0 utf8\n"
+                                          "Shape { appearance Appearance {\n"
+                                          "  material Material { diffuseColor 1 0 0 }\n"
+                                          "  texture ImageTexture { url \"green.bmp\" } }\n"
+                                          "  geometry Box { size 1 1 1 } }\n"));
+        ASSERT_TRUE(f.waitLoaded(inst));
+        f.tick(inst, 2);
+        qeSelectInstance(inst);
+    }
+    void TearDown() override {
+        const int32_t solid = 0, textured = 1;
+        qeSetPreference(QE_PREF_WIREFRAME, &solid);
+        qeSetPreference(QE_PREF_TEXTURE, &textured);
+    }
+    QeWTMenuNode *slot(int s) { return panel->menu->slots[s]; }
+    // The view's pixels in which green or red leads, and those lit at all
+    // below the frame rate's line.
+    struct Counts {
+        int green, red, lit;
+    };
+    Counts greenAndRed() {
+        f.tick(inst, 2);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> pixels = f.picture(npp, &w, &h);
+        if (const char *dir = std::getenv("QE_PICTURE_DIR")) { // to look at
+            static int n = 0;
+            std::ofstream(std::string(dir) + "/detail" + std::to_string(n++) + ".bmp")
+                << qeWinPictureBmp(pixels.data(), w, h);
+        }
+        const QeWTComponent &v = panel->view->head;
+        Counts c{};
+        for (int y = v.y; y < v.y + v.height && y < h; ++y)
+            for (int x = v.x; x < v.x + v.width && x < w; ++x) {
+                const uint32_t p = pixels[size_t(y) * size_t(w) + size_t(x)];
+                const int r = p & 0xFF, g = p >> 8 & 0xFF;
+                c.green += g > 2 * r + 40;
+                c.red += r > 2 * g + 40;
+                c.lit += y > v.y + 20 && (r > 16 || g > 16);
+            }
+        return c;
+    }
+};
+
+TEST_F(LoadedBars, TheDetailLevelDrawsWireFrameOrNoTexturesAndSolidAgain) {
+    const auto textured = greenAndRed();
+    ASSERT_GT(textured.green, 400) << "the picture on the box";
+    struct Case {
+        const char *name; // the level chosen
+        int wire, texture; // its preferences
+    } cases[] = {{"Solid(no Texture)", 0, 0}, {"Wire Frame", 1, 1}, {"Solid", 0, 1}};
+    std::vector<Counts> seen;
+    for (const Case &c : cases) {
+        qeSetPreference(QE_PREF_WIREFRAME, &c.wire);
+        qeSetPreference(QE_PREF_TEXTURE, &c.texture);
+        qeUFlayoutPanels(inst);
+        EXPECT_EQ(qeUFisMenuNodeCheckedWT(slot(QE_MENU_WIRE_FRAME)), c.wire) << c.name;
+        seen.push_back(greenAndRed());
+    }
+    EXPECT_LT(seen[0].green, 20) << "no texture: no green";
+    EXPECT_GT(seen[0].red, 400) << "no texture: the red box";
+    EXPECT_LT(seen[1].lit, textured.lit / 3) << "wire frame: lines only";
+    EXPECT_GT(seen[1].lit, 40) << "wire frame: the lines";
+    EXPECT_NEAR(seen[2].green, textured.green, textured.green / 20) << "solid and textured again";
+}
+
+TEST_F(LoadedBars, TheBookmarkMenuListsTheBookmarksByTitleInOrder) {
+    TempDir home;
+    EnvGuard qeHome{"QE_HOME", home.path.c_str()};
+    qeReadBookmark();
+    qeUFlayoutPanels(inst);
+    EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(QE_MENU_EDIT_BOOKMARKS)), 0) << "none to edit";
+    for (const char *title : {"Hall", "Lamp & Desk", "Roof"}) {
+        ASSERT_NE(qeAddBookmark(inst->currentWorld), nullptr);
+        QeBookmark *b = qeGetBookmarkEntry(qeGetBookmarkNum() - 1, nullptr);
+        qeFree(b->title);
+        b->title = qeStrdup(title);
+    }
+    auto entries = [&] {
+        std::vector<std::string> out;
+        for (QeWTMenuNode *e = nullptr; (e = qeUFnextListEntryWT(slot(QE_MENU_BOOKMARK), e));)
+            out.push_back(qeUFgetMenuNodeTextWT(e));
+        return out;
+    };
+    qeUFlayoutPanels(inst);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Hall", "Lamp & Desk", "Roof"}));
+    EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(QE_MENU_EDIT_BOOKMARKS)), 1);
+    EXPECT_EQ(GetMenuItemCount(slot(QE_MENU_BOOKMARK)->menu), 5) << "the two items, then three";
+    ASSERT_EQ(qeRemoveBookmark(0), 0);
+    qeUFlayoutPanels(inst);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Lamp & Desk", "Roof"}));
+    qeDeleteAllBookmarks();
+    qeUFlayoutPanels(inst);
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(qeUFisMenuNodeEnabledWT(slot(QE_MENU_EDIT_BOOKMARKS)), 0);
 }
 
 // The held lock of a process that ends without letting go goes with it; a

@@ -285,8 +285,33 @@ QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst) {
     return panel;
 }
 
+namespace {
+
+// A frame that carries a chat passes the focus it is given on to its input
+// line while it shows, else back to the main frame; focus elsewhere stays.
+void passFocus(QeInstance *inst, QeWTComponent *focused) {
+    if (!inst || !focused) return;
+    QePrivateChat *chat = inst->privateChat;
+    const struct {
+        QeWTComponent *frame; // the frame with a chat
+        QeWTEdit *entry;      // its input line
+    } bearers[] = {
+        {chat && chat->frame ? &chat->frame->head : nullptr, chat ? chat->input : nullptr},
+    };
+    for (const auto &b : bearers) {
+        if (!b.frame || b.frame != focused) continue;
+        HWND to = inst->frame ? inst->frame->window : nullptr;
+        if (b.entry && b.entry->edit && IsWindowVisible(b.frame->window)) to = b.entry->edit;
+        if (to) SetFocus(to);
+        return;
+    }
+}
+
+} // namespace
+
 void qeUFregisterMainSlotsWT() {
     QeWTMessageSlots slots{};
+    slots.setFocus = passFocus;
     slots.key = qeWFkeyEvent;
     slots.waveOut = [](HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
         qeWinSoundWaveOutProc(hwnd, message, wparam, lparam);

@@ -65,6 +65,7 @@ struct QeMainPanel {
     char urlShown[256];        // the world URL the URL bar was last given
     int connectState;          // what the connect button shows (QeConnectState); 1 at first
     int atomLock;              // the lock that counts this frame among the live ones, -1 none
+    int javaConsoleApplied;    // the Java console as last shown (1) or hidden (0)
     // Set by a worker thread that asked for the items and buttons to be
     // brought up to date (windows are the browser thread's); the next tick does it.
     std::atomic<int> layoutPending;

@@ -136,6 +136,8 @@ void mousePath(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam, L
     qeNavMouseProcAt(hwnd, message, wparam, lparam, time);
     if (message == WM_MOUSEMOVE && services.pointerOver)
         services.pointerOver(hwnd, message, wparam, lparam, time);
+    if (message == WM_MOUSEMOVE && services.pointerMoved)
+        services.pointerMoved(hwnd, message, wparam, lparam);
     if (services.trackballMouse) services.trackballMouse(hwnd, message, wparam, lparam);
     inst->loadState = state;
 }
@@ -215,6 +217,7 @@ void qeUFset3DServicesWT(const QeWT3DServices *s) {
     if (s->mouseGesture) services.mouseGesture = s->mouseGesture;
     if (s->trackballMouse) services.trackballMouse = s->trackballMouse;
     if (s->pointerOver) services.pointerOver = s->pointerOver;
+    if (s->pointerMoved) services.pointerMoved = s->pointerMoved;
     if (s->soundSetWorld) services.soundSetWorld = s->soundSetWorld;
     if (s->showCursor) services.showCursor = s->showCursor;
     if (s->overlayMoving) services.overlayMoving = s->overlayMoving;

@@ -56,6 +56,8 @@ struct QeWT3DServices {
     void (*trackballMouse)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
     // A move, after navigation saw it: what lies under the pointer.
     void (*pointerOver)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam, long time);
+    // Every move over the view, after that: the object scouter.
+    void (*pointerMoved)(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
     // WM_SETCURSOR over the view: shows the cursor the input chose.
     void (*showCursor)();
     // The mouse over a view: sound follows the world it shows.

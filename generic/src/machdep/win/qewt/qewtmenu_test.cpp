@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -161,6 +163,52 @@ TEST_F(KitMenus, APickRaisesPopupThenCommandThenEndAtTheOwner) {
                                     {QE_WT_EV_MENU_POPUP, reinterpret_cast<intptr_t>(file->menu)},
                                     {QE_WT_EV_COMMAND, save->id},
                                     {QE_WT_EV_MENU_END, reinterpret_cast<intptr_t>(frame)}}));
+    qeUFdeleteComponentWT(&frame->head);
+}
+
+TEST_F(KitMenus, ATopLevelFramesBarRaisesPopupCommandAndEndFromItsRow) {
+    QeWTFrame *frame = qeUFnewMenuFrameWT(nullptr, 300, 200, nullptr);
+    ASSERT_NE(frame, nullptr);
+    qeUFshowComponentWT(&frame->head);
+    qeUFsetEventHandlerWT(&frame->head, recorder);
+    QeWTMenuNode *bar = qeUFnewMenuBarWT();
+    QeWTMenuNode *file = qeUFnewPopupMenuWT(bar, "&File");
+    qeUFaddMenuNodeWT(bar, file);
+    QeWTMenuNode *save = item(file, "Save As &Image...");
+    qeUFsetFrameWTMenuBar(frame, bar);
+    EXPECT_EQ(bar->ownerFrame, &frame->head);
+    pump();
+    RECT client{};
+    GetClientRect(frame->head.window, &client);
+    EXPECT_EQ(client.bottom, 200) << "the frame was made with room for its bar";
+    EXPECT_EQ(frame->head.height, 200);
+
+    qeWinDriverClick(frame->head.window, 4, -GetSystemMetrics(SM_CYMENU) / 2); // "&File"
+    pump();
+    HWND popup = qeWinMenuWindow(0);
+    ASSERT_NE(popup, nullptr);
+    if (const char *dir = std::getenv("QE_PICTURE_DIR")) { // to look at
+        std::string error;
+        qeWinDriverWritePicture(frame->head.window, std::string(dir) + "/menubar.bmp", &error);
+    }
+    RECT r{};
+    ASSERT_TRUE(qeWinMenuItemRect(popup, 0, &r));
+    qeWinDriverClick(popup, r.left + 5, (r.top + r.bottom) / 2);
+    pump();
+    using P = std::pair<int, intptr_t>;
+    EXPECT_EQ(seen, (std::vector<P>{{QE_WT_EV_MENU_POPUP, reinterpret_cast<intptr_t>(file->menu)},
+                                    {QE_WT_EV_COMMAND, save->id},
+                                    {QE_WT_EV_MENU_END, reinterpret_cast<intptr_t>(frame)}}));
+    // A greyed popup on the bar opens nothing.
+    seen.clear();
+    EXPECT_EQ(qeUFenableMenuNodeWT(file, 0), 1);
+    qeWinDriverClick(frame->head.window, 4, -GetSystemMetrics(SM_CYMENU) / 2);
+    pump();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(qeWinMenuWindow(0), nullptr);
+    qeUFdeleteMenuNodeWT(bar);
+    GetClientRect(frame->head.window, &client);
+    EXPECT_EQ(client.bottom, 200 + GetSystemMetrics(SM_CYMENU)) << "the row went with the bar";
     qeUFdeleteComponentWT(&frame->head);
 }
 

@@ -10,6 +10,7 @@
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "rfbackground.h"
 #include "rfcamera.h"
 #include "rfextrusion.h"
 #include "rffaceset.h"
@@ -526,6 +527,7 @@ void qeRenderSetWorldDrawMode(QeWorld *world, int mode) {
     QeTopObjList *cursor = world->topObjHead;
     while (QeObj *obj = qeGetNextTopObject(&cursor))
         qeRenderSetObjDrawMode(obj, mode);
+    qeRenderSetBgTextureState(&world->background, mode); // no backdrop cube in wire frame
 }
 
 int qeRenderSetLightAttribute(QeObj *obj, int code, const void *value) {

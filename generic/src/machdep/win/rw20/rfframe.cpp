@@ -225,6 +225,7 @@ void registerWithScene() {
     world.setWorldBackground = qeRenderSetWorldBackground;
     world.pendingTextureCount = qeVFgetPendingTextureCount;
     world.loadAllPendingTextures = loadPendingTextures;
+    world.projectPoint = qeRenderProjectPoint;
     qeSetWorldSeam(&world);
     // What scripts set of an object's attributes reaches the scene.
     QeAttrSeam attr{};

@@ -24,4 +24,7 @@ struct qeRenderingStruct {
     QeTransferCell *transferred;   // moved objects in the order moved, each once
     RwRaster *backdrop;            // the world's backdrop image, or null
     RwClump *backgroundCube;       // the Background's textured cube, in the scene; or null
+    // How the world is shown as the menus last set it (built solid, textured).
+    int32_t wireFrame;   // 1 drawn as wire frame
+    int32_t texturesOff; // 1 drawn without textures
 };

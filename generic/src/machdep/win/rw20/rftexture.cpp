@@ -10,6 +10,7 @@
 #include "qeobj.h"
 #include "qethread.h"
 #include "qewwwurl.h"
+#include "rfbackground.h"
 #include "rftexcoord.h"
 #include "rftransfer.h"
 #include "texmovie.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -329,6 +331,45 @@ int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture) {
     if (status == 0 && movie && movie->frameCount > 0)
         qeRenderVideoSetFrame(obj, movie->currentFrame);
     return status;
+}
+
+namespace {
+
+// Shows or hides the textures of the object's shape, or of the shapes below a
+// leafless object. Hidden, the shape is mapped with no picture while its
+// leaves keep theirs for the way back.
+void setObjTextureShown(QeObj *obj, int on, int depth = 0) {
+    if (!obj || depth > 1000) return;
+    if (!obj->leaf) {
+        for (QeObjCell *c = obj->child.head; c; c = c->next)
+            setObjTextureShown(c->obj, on, depth + 1);
+        return;
+    }
+    if (!qeIsShapeLeaf(obj->leaf) || !hasTexture(obj)) return;
+    if (on) {
+        qeRenderSetObjTextureMap(obj);
+        return;
+    }
+    std::vector<QeUrlHash *> pictures;
+    for (QeLeaf *l = obj->leaf; l; l = l->next)
+        if (qeIsShapeLeaf(l)) {
+            pictures.push_back(shapeOf(l)->texture.picture);
+            shapeOf(l)->texture.picture = nullptr;
+        }
+    qeRenderSetObjTextureMap(obj);
+    size_t i = 0;
+    for (QeLeaf *l = obj->leaf; l; l = l->next)
+        if (qeIsShapeLeaf(l)) shapeOf(l)->texture.picture = pictures[i++];
+}
+
+} // namespace
+
+void qeRenderSetWorldTextureMode(QeWorld *world, int on) {
+    if (!world) return;
+    QeTopObjList *cursor = world->topObjHead;
+    while (QeObj *obj = qeGetNextTopObject(&cursor))
+        setObjTextureShown(obj, on);
+    qeRenderSetBgTextureState(&world->background, on);
 }
 
 int qeRenderSetLeafTexture(QeLeaf *leaf) {

@@ -15,6 +15,7 @@ struct QeInstance;
 struct QeLeaf;
 struct QeObj;
 struct QeUrlHash;
+struct QeWorld;
 
 // The texture of the image entry (with the mask the world's cache names for
 // its file), or null after a message.
@@ -33,6 +34,9 @@ int qeRenderSetObjTextureCoord(QeObj *obj);
 // sets the given texture instead of reading the leaf's (null: the plain form).
 int qeRenderSetObjTextureMap(QeObj *obj);
 int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture);
+// Shows (1) or hides (0) the textures of every shape of the world and its
+// background's cube; the shapes keep their pictures for showing them again.
+void qeRenderSetWorldTextureMode(QeWorld *world, int on);
 // Tells that leaves are not textured one by one, then does the leaf's owner.
 int qeRenderSetLeafTexture(QeLeaf *leaf);
 // The texture (read from the leaf when null) on every polygon of the leaf's

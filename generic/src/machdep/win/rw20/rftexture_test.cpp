@@ -309,3 +309,26 @@ TEST(TextureMap, LeafCallsAreToldAndDoTheOwner) {
     EXPECT_TRUE(t.r.w.logged("qeRenderSetLeafTexture : not supported"));
     EXPECT_NE(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
 }
+
+TEST(TextureMap, AWorldsTexturesGoAndComeBackThroughItsGroups) {
+    TextureWorld t;
+    QeUrlHash *picture = t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker));
+    QeObj *top = t.sphere(picture);
+    QeObj *group = fakeShape(t.r, {}); // no leaf: a group
+    QeObj *inner = fakeShape(t.r, {fakeSphere(1)}, 0, group);
+    static_cast<QeShapeLeaf *>(inner->leaf)->texture.picture = picture;
+    inner->attrNodes[QE_SLOT_APPEARANCE] = reinterpret_cast<QeNode *>(&t.appearance);
+    t.shapes.push_back(inner);
+    for (QeObj *o : {top, inner})
+        ASSERT_EQ(qeRenderConstructPartInViewer(o), 0);
+    ASSERT_NE(RwGetPolygonTexture(firstPolygon(inner)), nullptr);
+
+    qeRenderSetWorldTextureMode(&t.r.w.world, 0);
+    for (QeObj *o : {top, inner}) {
+        EXPECT_EQ(RwGetPolygonTexture(firstPolygon(o)), nullptr);
+        EXPECT_EQ(static_cast<QeShapeLeaf *>(o->leaf)->texture.picture, picture) << "kept";
+    }
+    qeRenderSetWorldTextureMode(&t.r.w.world, 1);
+    for (QeObj *o : {top, inner})
+        EXPECT_NE(RwGetPolygonTexture(firstPolygon(o)), nullptr);
+}

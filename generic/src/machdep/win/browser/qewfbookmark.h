@@ -1,0 +1,16 @@
+// qewfbookmark.h: the bookmarks' thumbnails: a picture of the 3-D view as the
+// user bookmarked it, one BMP file per bookmark in the snapshot folder,
+// "mark00.bmp" for the first.
+#pragma once
+
+#include <string>
+
+struct QeInstance;
+
+// The thumbnail file of bookmark n (from 0); empty without a snapshot folder.
+std::string qeWFbookmarkImagePath(int n);
+// Draws the 3-D view afresh and writes it as the thumbnail of the newest
+// bookmark: 0, or -1 without a bookmark, a view or a writable folder.
+int qeWFsaveBookmarkImage(QeInstance *inst);
+// Registers the thumbnail with the menu's add-bookmark command.
+void qeWFregisterBookmarkImages();
