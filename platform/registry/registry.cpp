@@ -1,6 +1,7 @@
 // registry.cpp: the key store file: reading, editing and replacing it whole.
 #include "registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -335,4 +336,20 @@ int qeRegSetValue(const char *key, const char *name, uint32_t type, const void *
     }
     if (!replaced) k->values.emplace_back(name, value);
     return save(path, store) ? 0 : -1;
+}
+
+int qeRegEnumValues(const char *key, QeRegKeyInfo *out) {
+    if (!key || !out) return -1;
+    std::string path = qeRegStorePath();
+    std::lock_guard<std::mutex> hold(storeLock);
+    Store store;
+    StoreKey *k = load(path, &store) ? findKey(store, key) : nullptr;
+    if (!k) return -1;
+    out->values = k->values;
+    out->longestName = out->longestData = 0;
+    for (const auto &[n, value] : k->values) {
+        out->longestName = std::max(out->longestName, uint32_t(n.size()));
+        out->longestData = std::max(out->longestData, uint32_t(value.data.size()));
+    }
+    return 0;
 }

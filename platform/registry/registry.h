@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum : uint32_t {
@@ -55,3 +56,13 @@ int qeRegQueryValue(const char *key, const char *name, QeRegValue *out);
 // key is missing or the store cannot be read, is damaged, or cannot be written.
 int qeRegSetValue(const char *key, const char *name, uint32_t type, const void *data,
                   uint32_t size);
+
+// A key's values as they lie in the store (the order they were first set),
+// the count, and the longest name and data in bytes.
+struct QeRegKeyInfo {
+    std::vector<std::pair<std::string, QeRegValue>> values; // name and value, in stored order
+    uint32_t longestName;                                    // bytes of the longest name
+    uint32_t longestData;                                    // bytes of the longest data
+};
+// The values of key into *out: 0, or -1 when the key is missing.
+int qeRegEnumValues(const char *key, QeRegKeyInfo *out);

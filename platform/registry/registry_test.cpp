@@ -151,3 +151,22 @@ TEST_F(KeyStore, UnusableFolderFailsInsteadOfWritingElsewhere) {
 }
 
 } // namespace
+
+TEST_F(KeyStore, ValuesAreListedInStoredOrderWithTheLongestNameAndData) {
+    QeRegKeyInfo info;
+    EXPECT_EQ(qeRegEnumValues(kKey, &info), -1);
+    ASSERT_EQ(qeRegCreateKey(kKey), 0);
+    ASSERT_EQ(qeRegEnumValues(kKey, &info), 0);
+    EXPECT_TRUE(info.values.empty());
+    EXPECT_EQ(info.longestData, 0u);
+    ASSERT_EQ(qeRegSetValue(kKey, "zeta", REG_SZ, "z\0", 2), 0);
+    ASSERT_EQ(qeRegSetValue(kKey, "a", REG_BINARY, "12345", 5), 0);
+    ASSERT_EQ(qeRegSetValue(kKey, "zeta", REG_SZ, "zz\0", 3), 0); // replaced in its place
+    ASSERT_EQ(qeRegEnumValues(kKey, &info), 0);
+    ASSERT_EQ(info.values.size(), 2u);
+    EXPECT_EQ(info.values[0].first, "zeta");
+    EXPECT_EQ(info.values[0].second.data, bytes("zz\0", 3));
+    EXPECT_EQ(info.values[1].first, "a");
+    EXPECT_EQ(info.longestName, 4u);
+    EXPECT_EQ(info.longestData, 5u);
+}

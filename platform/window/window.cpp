@@ -30,6 +30,8 @@ const SystemClass systemClasses[] = {
     {"edit", qeWinEditProc},
     {"#32768", qeWinMenuProc}, // a menu's popup window
     {"scrollbar", qeWinScrollProc},
+    {"listbox", qeWinListProc},
+    {"#32770", qeWinDialogProc}, // a dialog's own window
 };
 
 bool findClass(const char *name, ClassEntry *out) {
@@ -133,7 +135,8 @@ void becomeTop(HWND w, const char *title) {
     w->pixels.assign(size_t(w->width) * size_t(w->height), 0);
     w->changed = true;
     w->display->tops.push_back(w);
-    makeScreenWindow(w, title);
+    // A hidden window gets its place on the screen when it is shown.
+    if (w->visible) makeScreenWindow(w, title);
 }
 
 void leaveTops(HWND w) {
@@ -214,6 +217,7 @@ void dispatch(QeWinDisplay *d, const QeWinQueued &m) {
         proc(m.hwnd, WM_TIMER, m.wparam, static_cast<uint32_t>(m.hwnd->display->nowMs.load()));
         return;
     }
+    if (qeWinDialogMessage(m)) return;
     send(m.hwnd, m.message, m.wparam, m.lparam);
 }
 
@@ -731,6 +735,12 @@ int ShowWindow(HWND hwnd, int show) {
     if (hwnd->visible && !show && hwnd->parent) InvalidateRect(hwnd->parent, nullptr, 1);
     hwnd->visible = show != 0;
     if (show) InvalidateRect(hwnd, nullptr, 1);
+    if (!hwnd->parent && show && !hwnd->screen) {
+        makeScreenWindow(hwnd, hwnd->text.c_str());
+        hwnd->changed = true;
+    } else if (!hwnd->parent && !show && hwnd->screen) {
+        dropScreenWindow(hwnd);
+    }
     return was;
 }
 

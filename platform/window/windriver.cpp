@@ -154,6 +154,25 @@ std::string qeWinPicturePpm(const uint32_t *pixels, int width, int height) {
     return out;
 }
 
+std::vector<uint32_t> qeWinDriverPictureWithDialogs(HWND top, int *width, int *height) {
+    const uint32_t *pixels = qeWinPixels(top, width, height);
+    if (!pixels) return {};
+    std::vector<uint32_t> out(pixels, pixels + size_t(*width) * size_t(*height));
+    for (QeWnd *w : top->display->tops) { // bottom of the z-order first
+        if (w == top || !qeWinAlive(w) || !w->visible || !w->dialog || w->pixels.empty()) continue;
+        bool owned = false;
+        for (HWND o = w->owner; o && !owned; o = o->owner)
+            owned = o == top;
+        if (!owned) continue;
+        const int dx = w->x - top->x, dy = w->y - top->y;
+        for (int y = std::max(0, -dy); y < w->height && y + dy < *height; ++y)
+            for (int x = std::max(0, -dx); x < w->width && x + dx < *width; ++x)
+                out[size_t(y + dy) * size_t(*width) + size_t(x + dx)] =
+                    w->pixels[size_t(y) * size_t(w->width) + size_t(x)];
+    }
+    return out;
+}
+
 namespace {
 
 int writePicture(const uint32_t *pixels, int width, int height, const std::string &path,
@@ -175,12 +194,12 @@ int writePicture(const uint32_t *pixels, int width, int height, const std::strin
 
 int qeWinDriverWritePicture(HWND top, const std::string &path, std::string *error) {
     int width = 0, height = 0;
-    const uint32_t *pixels = qeWinPixels(top, &width, &height);
-    if (!pixels) {
+    const std::vector<uint32_t> pixels = qeWinDriverPictureWithDialogs(top, &width, &height);
+    if (pixels.empty()) {
         *error = "the window has no picture";
         return -1;
     }
-    return writePicture(pixels, width, height, path, error);
+    return writePicture(pixels.data(), width, height, path, error);
 }
 
 std::vector<uint32_t> qeWinDriverScreenPicture(HWND top, int *width, int *height) {

@@ -61,8 +61,11 @@ std::string qeWinPicturePpm(const uint32_t *pixels, int width, int height);
 std::vector<uint32_t> qeWinDriverScreenPicture(HWND topLevel, int *width, int *height);
 // Writes it as qeWinDriverWritePicture writes a window's: 0, or -1.
 int qeWinDriverWriteScreen(HWND topLevel, const std::string &path, std::string *error);
-// Writes the top-level window's picture to path: a PPM when the name ends in
-// ".ppm", else a BMP. 0, or -1 with *error set.
+// The top-level window's picture as a person sees it: with the running
+// dialogs it owns drawn over it at their places. Empty when it has none.
+std::vector<uint32_t> qeWinDriverPictureWithDialogs(HWND topLevel, int *width, int *height);
+// Writes that picture to path: a PPM when the name ends in ".ppm", else a
+// BMP. 0, or -1 with *error set.
 int qeWinDriverWritePicture(HWND topLevel, const std::string &path, std::string *error);
 
 // Takes a face away (as if it were not installed) or gives it back; the name

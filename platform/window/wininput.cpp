@@ -249,7 +249,9 @@ HWND qeWinInputMouse(QeWinDisplay *d, unsigned message, int x, int y) {
     }
     d->cursor = {x, y};
     HWND target = qeWinAlive(d->capture) ? d->capture : hitTest(d, x, y);
-    if (!target || target->disabled) return nullptr; // a disabled window takes no clicks
+    // A disabled window takes no clicks, nor does anything inside a disabled
+    // top-level window (the owner of a modal dialog).
+    if (!target || target->disabled || qeWinTopOf(target)->disabled) return nullptr;
     POINT p{x, y};
     ScreenToClient(target, &p);
     // The window under the pointer chooses the cursor first; one that does

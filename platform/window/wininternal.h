@@ -5,6 +5,7 @@
 #pragma once
 
 #include "window.h"
+#include "windialog.h"
 #include "winscreen.h"
 
 #include <SDL.h>
@@ -51,6 +52,22 @@ struct QeWinSent {
     bool done = false; // answered (or given up: result 0)
 };
 
+// A modal dialog that runs (DialogBoxParamA keeps it while it runs).
+struct QeWinDialog {
+    const QeDlgTemplate *dialogTemplate; // what it was made from
+    DLGPROC proc;                        // the dialog procedure, or null
+    INT_PTR result = -1;                 // what EndDialog gave
+    bool ended = false;                  // EndDialog was called
+    HFONT font = nullptr;                // the font of its controls
+};
+
+// A row of a "listbox".
+struct QeWinListRow {
+    std::string text; // its text (empty for owner-drawn rows without strings)
+    uintptr_t data;   // its item data
+    int height;       // its height in pixels
+};
+
 // A window. The record stays with its display until the display closes, so
 // that a handle of a destroyed window can still be asked about safely.
 struct QeWnd {
@@ -91,6 +108,11 @@ struct QeWnd {
     int scrollPos;   // scrollbar: the position, within the range
     int dragGrip;    // scrollbar: where in the thumb it was taken, pixels
     int dragPos;     // scrollbar: the position the dragged thumb stands for
+    QeWinDialog *dialog;            // a running dialog's state, null for other windows
+    std::vector<QeWinListRow> rows; // listbox: its rows
+    int selected;                   // listbox: the selected row, -1 for none
+    int topRow;                     // listbox: the first row shown
+    int rowHeight;                  // listbox: pixels of a new row, 0 for the default
 };
 
 // Files dropped together, kept by the display until DragFinish.
@@ -126,6 +148,9 @@ struct QeWinDisplay {
     std::string clipboard;               // the clipboard's text
     bool quitPosted = false;             // PostQuitMessage asked the loop to end
     int quitCode = 0;                    // with this code
+    std::vector<HWND> dialogs;           // the modal dialogs running, innermost last
+    QeWinModalHook modalHook = nullptr;  // answers them without a person, or null
+    void *modalData = nullptr;           // the hook's data
 };
 
 enum QeGdiKind { QE_GDI_FONT = 1, QE_GDI_REGION, QE_GDI_BRUSH, QE_GDI_PEN, QE_GDI_BITMAP };
@@ -201,6 +226,11 @@ LRESULT qeWinButtonProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lpara
 LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 LRESULT qeWinMenuProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 LRESULT qeWinScrollProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+LRESULT qeWinListProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+LRESULT qeWinDialogProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+// The dialog manager's look at a message before its window gets it: Enter,
+// Escape and Tab typed in a running dialog. True when it took the message.
+bool qeWinDialogMessage(const QeWinQueued &m);
 // The colours a control's parent answers WM_CTLCOLOR* with (text colour and
 // background into the context); the brush's colour, or fallback without one.
 COLORREF qeWinControlColours(HWND hwnd, unsigned message, QeDC *dc, COLORREF fallback);

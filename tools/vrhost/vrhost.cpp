@@ -19,6 +19,7 @@
 #include "browser.h"
 #include "jvm.h"
 #include "urlfetch.h"
+#include "windialog.h"
 #include "windriver.h"
 
 #include <unistd.h>
@@ -70,8 +71,9 @@ const char *const usage =
     "                      TICK drop X Y FILE\n"
     "                      TICK pick LABEL[/LABEL...]  (the item of the open\n"
     "                                  popup menu, as clicked)\n"
-    "                      TICK snapshot FILE  (after the tick; the screen:\n"
-    "                                  other windows shown are pictured too)\n"
+    "                      TICK snapshot FILE  (after the tick)\n"
+    "                      TICK screenshot FILE  (after the tick: the screen,\n"
+    "                                  every window shown at its place)\n"
     "                    X Y in the window's pixels; blank lines and # comments\n"
     "                    are skipped\n"
     "  --help            show this help and exit\n"
@@ -173,7 +175,7 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
 
 // ---- scripted input ----
 
-enum InputKind { IN_MOUSE, IN_KEY, IN_TYPE, IN_DROP, IN_SNAPSHOT, IN_PICK };
+enum InputKind { IN_MOUSE, IN_KEY, IN_TYPE, IN_DROP, IN_SNAPSHOT, IN_SCREENSHOT, IN_PICK };
 
 // One line of the input file.
 struct InputLine {
@@ -204,6 +206,7 @@ const NamedMessage inputWords[] = {
     {"type", IN_TYPE, 0},
     {"drop", IN_DROP, 0},
     {"snapshot", IN_SNAPSHOT, 0},
+    {"screenshot", IN_SCREENSHOT, 0},
     {"pick", IN_PICK, 0},
 };
 
@@ -298,6 +301,7 @@ bool parseInputLine(const std::string &line, InputLine *in, std::string *error) 
     }
     case IN_TYPE:
     case IN_SNAPSHOT:
+    case IN_SCREENSHOT:
         in->text = restOf(words, in->kind == IN_TYPE);
         if (in->text.empty()) *error = word + " needs " + (in->kind == IN_TYPE ? "text" : "a file");
         return !in->text.empty();
@@ -457,7 +461,7 @@ bool playInput(HostBrowser *b, HostInstance *inst, const std::vector<InputLine> 
                size_t *next, long tick, bool afterPump, std::string *error) {
     for (size_t i = *next; i < input.size() && input[i].tick == tick; ++i) {
         const InputLine &l = input[i];
-        if ((l.kind == IN_SNAPSHOT) != afterPump) continue;
+        if ((l.kind == IN_SNAPSHOT || l.kind == IN_SCREENSHOT) != afterPump) continue;
         switch (l.kind) {
         case IN_MOUSE:
             qeWinDriverMouse(inst->hwnd, l.message, l.x, l.y, l.keys);
@@ -479,7 +483,8 @@ bool playInput(HostBrowser *b, HostInstance *inst, const std::vector<InputLine> 
             break;
         }
         case IN_SNAPSHOT:
-            if (hostSnapshot(b, inst, l.text, error, true) != 0) return false;
+        case IN_SCREENSHOT:
+            if (hostSnapshot(b, inst, l.text, error, l.kind == IN_SCREENSHOT) != 0) return false;
             say("snapshot written to " + l.text + " at tick " + std::to_string(tick));
             break;
         }
@@ -490,21 +495,59 @@ bool playInput(HostBrowser *b, HostInstance *inst, const std::vector<InputLine> 
     return true;
 }
 
+// The ticks of a run and where its input stands.
+struct TickRun {
+    HostBrowser *b;                       // the browser
+    HostInstance *inst;                   // its instance
+    long ticks;                           // ticks to run, UNTIL_CLOSED
+    const std::vector<InputLine> *input;  // the input
+    size_t line = 0;                      // the next line of it
+    long done = 0;                        // ticks run
+    bool failed = false;                  // a snapshot failed
+    std::string *error;                   // why
+    TickClock clock;                      // real time
+};
+
+bool ticksLeft(const TickRun *r) {
+    return r->ticks == UNTIL_CLOSED || r->done < r->ticks;
+}
+
+// One tick with its input; false when a snapshot failed.
+bool runTick(TickRun *r) {
+    const long tick = ++r->done;
+    if (!playInput(r->b, r->inst, *r->input, &r->line, tick, false, r->error)) return false;
+    r->clock.tick(r->b);
+    return playInput(r->b, r->inst, *r->input, &r->line, tick, true, r->error);
+}
+
+// A modal dialog runs inside a tick: its rounds are the run's next ticks, so
+// the input answers it as it answers the window (its snapshots show the
+// dialog over the window). Once the input has nothing left for it, or the
+// ticks ran out, the window layer cancels it when headless; on the screen the
+// ticks go on for the person. A stop signal, a close or a failed snapshot
+// cancel it at once.
+int modalTick(QeWinDisplay *, HWND dialog, void *data) {
+    auto *r = static_cast<TickRun *>(data);
+    if (r->failed || stopSignal || hostWindowClosed(r->inst) || !ticksLeft(r)) {
+        if (r->failed || stopSignal) PostMessageA(dialog, WM_CLOSE, 0, 0);
+        hostTick(r->b);
+        return 0;
+    }
+    if (!runTick(r)) r->failed = true;
+    return !r->failed && r->line < r->input->size() && ticksLeft(r) ? 1 : 0;
+}
+
 // Runs the ticks (UNTIL_CLOSED: until the window is closed), with the input
 // of each; a close or a stop signal ends them early. The number run, -1 with
 // *error when the input's snapshot failed.
 long runTicks(HostBrowser *b, HostInstance *inst, long ticks, const std::vector<InputLine> &input,
               std::string *error) {
-    TickClock clock;
-    size_t line = 0;
-    long i = 0;
-    for (; ticks == UNTIL_CLOSED || i < ticks; ++i) {
-        if (endAsked(inst)) break;
-        if (!playInput(b, inst, input, &line, i + 1, false, error)) return -1;
-        clock.tick(b);
-        if (!playInput(b, inst, input, &line, i + 1, true, error)) return -1;
-    }
-    return i;
+    TickRun r{b, inst, ticks, &input, 0, 0, false, error, TickClock{}};
+    qeWinSetModalHook(b->display, modalTick, &r);
+    while (ticksLeft(&r) && !endAsked(inst) && !r.failed)
+        if (!runTick(&r)) r.failed = true;
+    qeWinSetModalHook(b->display, nullptr, nullptr);
+    return r.failed ? -1 : r.done;
 }
 
 // The instance's window: on the screen unless headless was asked for or the

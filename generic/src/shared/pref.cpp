@@ -56,7 +56,7 @@ constexpr size_t rowCount = sizeof rows / sizeof rows[0];
 // What a row holds in this process once it is loaded.
 struct QePrefState {
     bool loaded;                           // read from (or written to) the store once
-    unsigned char value[QE_PREF_MAX_SIZE]; // the current value, size bytes of the row
+    unsigned char value[QE_PREF_MAX_SIZE + 1]; // the current value, size bytes of the row, and a zero
 };
 
 std::array<QePrefState, rowCount> states{};
@@ -95,7 +95,8 @@ int load(const QePrefRow &row, QePrefState &state) {
     if (state.loaded) return 0;
     fillDefault(row, state.value);
     state.loaded = true;
-    if (qeWFregGetValue(row.section, row.name, state.value, row.size, storeType(row)) == 0) {
+    // One byte more than the row: a text that fills its row still reads, and is cut.
+    if (qeWFregGetValue(row.section, row.name, state.value, row.size + 1, storeType(row)) == 0) {
         terminate(row, state.value);
         return 0;
     }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -154,6 +156,86 @@ TEST_F(Prefs, VerboseSourceFollowsTheStoredValue) {
     ASSERT_EQ(qeSetPreference(QE_PREF_VERBOSE, &on), 0);
     qeLogVerbose("shown %d", 1);
     EXPECT_EQ(fe.lastLog(), "shown 1");
+}
+
+// ---- the path notation ----
+
+// A path read: its status and the strings listed.
+struct PathRead {
+    int status = 0;                 // qeWFregGetValues' answer
+    int count = -1;                 // the count it gave
+    std::vector<std::string> items; // the list
+};
+PathRead readPath(const char *path) {
+    PathRead r;
+    char **list = nullptr;
+    r.status = qeWFregGetValues(path, &list, &r.count);
+    for (char **s = list; s && *s; ++s)
+        r.items.push_back(*s);
+    qeWFregFreeValues(list);
+    return r;
+}
+
+TEST_F(Prefs, PathsNameAValueOrListASubKey) {
+    const char *world = "ColorRoomArg\\World";
+    EXPECT_EQ(readPath(world).status, -1); // no such sub-key yet
+    ASSERT_EQ(qeRegCreateKey("Software\\Dazu\\Vereze Rerudez\\ColorRoomArg\\World"), 0);
+    PathRead empty = readPath(world);
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.count, 0);
+    EXPECT_TRUE(empty.items.empty());
+    ASSERT_EQ(qeWFregSetString(world, "http://h/w.wrl"), 0);
+    PathRead one = readPath(world);
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.count, 1);
+    EXPECT_EQ(one.items, std::vector<std::string>{"http://h/w.wrl"});
+
+    // A URL in the middle is one level, slashes and all; its values list in order.
+    ASSERT_EQ(qeWFregSetString("AvatarData\\http://h/w.wrl\\CurrentAvatar", "avtwrl/a.wrl"), 0);
+    ASSERT_EQ(qeWFregSetString("AvatarData\\http://h/w.wrl\\avtwrl/a.wrl", "red"), 0);
+    EXPECT_EQ(qeRegKeyExists("Software\\Dazu\\Vereze Rerudez\\AvatarData\\http://h/w.wrl"), 1);
+    PathRead names = readPath("AvatarData\\http://h/w.wrl");
+    EXPECT_EQ(names.count, 2);
+    EXPECT_EQ(names.items, (std::vector<std::string>{"CurrentAvatar", "avtwrl/a.wrl"}));
+    EXPECT_EQ(readPath("AvatarData\\http://h/w.wrl\\avtwrl/a.wrl").items,
+              std::vector<std::string>{"red"});
+
+    struct Miss {
+        const char *path; // read
+        const char *why;  // why it is not found
+    };
+    const Miss misses[] = {
+        {"AvatarData\\http://h/w.wrl\\currentavatar", "names are compared exactly"},
+        {"NoBackslash", "a path needs a level"},
+        {"AvatarData\\http://h/other.wrl\\CurrentAvatar", "another world"},
+    };
+    for (const Miss &m : misses)
+        EXPECT_EQ(readPath(m.path).status, -1) << m.why;
+    EXPECT_EQ(qeWFregSetString("NoBackslash", "x"), -1);
+}
+
+TEST_F(Prefs, AValueLongerThanTheListingTakesOrUnterminatedIsNotRead) {
+    const char *key = "Software\\Dazu\\Vereze Rerudez\\Long";
+    put(key, "ok", REG_SZ, std::string(255, 'a') + '\0');
+    char buffer[300];
+    EXPECT_EQ(qeWFregGetValue("Long", "ok", buffer, sizeof buffer, REG_SZ), 0);
+    EXPECT_EQ(std::strlen(buffer), 255u);
+    // Padding after the zero is no data: a 260-byte row of a short text reads.
+    put(key, "padded", REG_SZ, std::string("/opt/x") + std::string(254, '\0'));
+    EXPECT_EQ(qeWFregGetValue("Long", "padded", buffer, sizeof buffer, REG_SZ), 0);
+    EXPECT_STREQ(buffer, "/opt/x");
+    // 257 bytes stop the listing there: that value and those after it.
+    put(key, "long", REG_SZ, std::string(256, 'b') + '\0');
+    put(key, "after", REG_SZ, std::string("c\0", 2));
+    EXPECT_EQ(qeWFregGetValue("Long", "long", buffer, sizeof buffer, REG_SZ), -1);
+    EXPECT_EQ(qeWFregGetValue("Long", "after", buffer, sizeof buffer, REG_SZ), -1);
+    EXPECT_EQ(readPath("Long\\long").status, -1);
+    // A text that fills the buffer without its zero is refused; raw bytes are not texts.
+    put("Software\\Dazu\\Vereze Rerudez\\Short", "t", REG_SZ, "abcd");
+    EXPECT_EQ(qeWFregGetValue("Short", "t", buffer, 4, REG_SZ), -1);
+    EXPECT_EQ(qeWFregGetValue("Short", "t", buffer, 4, REG_BINARY), 0);
+    EXPECT_EQ(qeWFregGetValue("Short", "t", buffer, 5, REG_SZ), 0);
+    EXPECT_STREQ(buffer, "abcd");
 }
 
 } // namespace

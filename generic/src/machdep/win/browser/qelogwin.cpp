@@ -280,7 +280,12 @@ LRESULT notifyProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
 
 // The window, its view and its button; false (nothing left) when one is missing.
 bool makeNotifyWindow() {
-    notify.window = CreateWindowExA(0, notifyClass, "Messages", notifyStyle, 0, 0, NOTIFY_WIDTH,
+    // In the screen's bottom right corner, where it covers no browser window
+    // of the layer's headless screen (on a real screen the window manager
+    // places it).
+    const int x = std::max(0, GetSystemMetrics(SM_CXSCREEN) - NOTIFY_WIDTH);
+    const int y = std::max(0, GetSystemMetrics(SM_CYSCREEN) - NOTIFY_HEIGHT);
+    notify.window = CreateWindowExA(0, notifyClass, "Messages", notifyStyle, x, y, NOTIFY_WIDTH,
                                     NOTIFY_HEIGHT, nullptr, nullptr);
     if (!notify.window) return false;
     notify.close = CreateWindowExA(0, "button", "Close", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0,
