@@ -401,6 +401,7 @@ void qeMainToggleToolBar(QeInstance *inst) {
 }
 
 void qeMainRegisterCommands() {
+    qeMainRegisterDialogs();
     QeMainServices svc{};
     svc.menuCommand = qeMainMenuCommand;
     svc.createViewpointMenu = [](QeInstance *inst) {

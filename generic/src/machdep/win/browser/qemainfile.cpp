@@ -17,6 +17,7 @@
 #include "rwraster.h"
 #include "rwtexture.h"
 #include "urlhash.h"
+#include "windialog.h"
 #include "winversion.h"
 #include "world.h"
 
@@ -171,8 +172,65 @@ int qeMainWriteViewImage(QeInstance *inst, const char *path) {
     return status;
 }
 
-int qeMainOpenUrl(QeInstance *) {
-    return -1;
+namespace {
+
+enum { URL_EDIT = 500, URL_HELP = 998, URL_LIMIT = QE_URL_SIZE - 1 };
+
+const QeDlgItem openUrlItems[] = {
+    {"edit", "", URL_EDIT, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 9, 278, 12},
+    {"button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 292, 7, 44, 14},
+    {"button", "Cancel", IDCANCEL, WS_TABSTOP, 292, 24, 44, 14},
+    {"button", "&Help", URL_HELP, WS_TABSTOP | WS_DISABLED, 292, 41, 44, 14},
+};
+const QeDlgTemplate openUrlTemplate = {"OPENURL", "Open URL", 343, 62, openUrlItems, 4};
+
+// What the dialog shows and what it was answered with.
+struct UrlAnswer {
+    const char *shown;          // the world's URL
+    char url[QE_URL_SIZE];      // the URL typed
+};
+
+INT_PTR openUrlProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM lparam) {
+    auto *answer = reinterpret_cast<UrlAnswer *>(GetWindowLongPtrA(dlg, GWLP_USERDATA));
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dlg, GWLP_USERDATA, lparam);
+        answer = reinterpret_cast<UrlAnswer *>(lparam);
+        // What does not fit the URL's field is not taken at all.
+        SendDlgItemMessageA(dlg, URL_EDIT, EM_LIMITTEXT, URL_LIMIT, 0);
+        SetDlgItemTextA(dlg, URL_EDIT, answer->shown);
+        return 1;
+    case WM_COMMAND:
+        if ((wparam & 0xFFFF) == IDOK) {
+            GetDlgItemTextA(dlg, URL_EDIT, answer->url, sizeof answer->url);
+            EndDialog(dlg, 1);
+        } else if ((wparam & 0xFFFF) == IDCANCEL) {
+            EndDialog(dlg, 0);
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void qeMainRegisterDialogs() {
+    qeWinRegisterDialog(&openUrlTemplate);
+}
+
+int qeMainOpenUrl(QeInstance *inst) {
+    if (!inst) return -1;
+    UrlAnswer answer{inst->worldUrl, ""};
+    const INT_PTR result = DialogBoxParamA(nullptr, "OPENURL", static_cast<HWND>(frameOf(inst)),
+                                           openUrlProc, reinterpret_cast<LPARAM>(&answer));
+    if (result != 1) return result == 0 ? 0 : -1;
+    // A place in the world ("#...") is no world to open.
+    if (answer.url[0] && answer.url[0] != '#') {
+        qeSelectInstance(inst);
+        qeMainOpenAnchor(answer.url, nullptr);
+    }
+    return 1;
 }
 
 int qeMainOpenFile(QeInstance *) {

@@ -8,10 +8,14 @@
 
 struct QeInstance;
 
+// The "OPENURL" dialog showing the world's URL; OK opens what it holds
+// (unless it names a place in the world, "#..."): 1, Cancel 0, -1 failed.
 int qeMainOpenUrl(QeInstance *inst);
 int qeMainOpenFile(QeInstance *inst);
 int qeMainSaveAsImage(QeInstance *inst);
 int qeMainSaveAsVrml(QeInstance *inst);
+// Registers the dialog templates (at start-up).
+void qeMainRegisterDialogs();
 // The About box; with Shift held, numbered message 99 instead.
 void qeMainAboutBox();
 
