@@ -255,7 +255,8 @@ void layoutNotify(int width, int height) {
 // Close hides the window and empties its view; the next line shows it again.
 void closeNotify() {
     SetWindowPos(notify.window, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE);
-    if (notify.view && notify.view->window) PostMessageA(notify.view->window, QE_LOGWIN_RESET, 0, 0);
+    // Emptied at once: a line that comes meanwhile is the next one shown.
+    qeLogWinReset(notify.view);
 }
 
 LRESULT notifyProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
