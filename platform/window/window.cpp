@@ -112,7 +112,7 @@ void makeScreenWindow(HWND top, const char *title) {
     QeWinDisplay *d = top->display;
     if (!d->screen) return;
     const char *why = "";
-    top->screen = qeScreenCreateWindow(title ? title : "", top->width, top->height, &why);
+    top->screen = qeScreenCreateWindow(title ? title : "", top->x, top->y, top->width, top->height, &why);
     if (top->screen) return;
     d->noScreen = why;
     bool shown = false;
@@ -643,6 +643,8 @@ HWND CreateWindowExA(uint32_t exStyle, const char *className, const char *title,
 
 int DestroyWindow(HWND hwnd) {
     if (!qeWinAlive(hwnd)) return 0;
+    // What the child covered is painted again (a menu's popup over the view).
+    if (hwnd->parent && hwnd->visible) InvalidateRect(hwnd->parent, nullptr, 1);
     if (hwnd->parent) std::erase(hwnd->parent->children, hwnd);
     destroyTree(hwnd);
     return 1;

@@ -459,9 +459,11 @@ bool tellLoad(HostBrowser *b, HostInstance *inst) {
 // dispatches it, or (snapshots) after it. false with *error when a snapshot fails.
 bool playInput(HostBrowser *b, HostInstance *inst, const std::vector<InputLine> &input,
                size_t *next, long tick, bool afterPump, std::string *error) {
-    for (size_t i = *next; i < input.size() && input[i].tick == tick; ++i) {
+    // A dialog opened by a tick's pump runs the next ticks inside it: the
+    // lines of the ticks before stay behind this one's.
+    for (size_t i = *next; i < input.size() && input[i].tick <= tick; ++i) {
         const InputLine &l = input[i];
-        if ((l.kind == IN_SNAPSHOT || l.kind == IN_SCREENSHOT) != afterPump) continue;
+        if (l.tick < tick || (l.kind == IN_SNAPSHOT || l.kind == IN_SCREENSHOT) != afterPump) continue;
         switch (l.kind) {
         case IN_MOUSE:
             qeWinDriverMouse(inst->hwnd, l.message, l.x, l.y, l.keys);
