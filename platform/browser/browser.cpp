@@ -304,7 +304,8 @@ int hostWindowClosed(HostInstance *inst) {
     return inst && inst->hwnd && qeWinCloseRequested(inst->hwnd) ? 1 : 0;
 }
 
-int hostSnapshot(HostBrowser *b, HostInstance *inst, const std::string &path, std::string *error) {
+int hostSnapshot(HostBrowser *b, HostInstance *inst, const std::string &path, std::string *error,
+                 bool screen) {
     if (!inst || !IsWindow(inst->hwnd)) {
         *error = "the instance has no window to take a snapshot of";
         return -1;
@@ -316,7 +317,8 @@ int hostSnapshot(HostBrowser *b, HostInstance *inst, const std::string &path, st
         return -1;
     }
     std::string why;
-    if (qeWinDriverWritePicture(inst->hwnd, path, &why) != 0) {
+    if ((screen ? qeWinDriverWriteScreen(inst->hwnd, path, &why)
+                : qeWinDriverWritePicture(inst->hwnd, path, &why)) != 0) {
         *error = "cannot write the snapshot '" + path + "'";
         return -1;
     }

@@ -97,8 +97,11 @@ void hostTick(HostBrowser *b);
 // Pumps the windows once more without advancing the time.
 void hostPump(HostBrowser *b);
 // Repaints the instance's window and writes its picture to path: a binary PPM
-// when the name ends in ".ppm", else a 24-bit BMP. 0, or -1 with *error set.
-int hostSnapshot(HostBrowser *b, HostInstance *inst, const std::string &path, std::string *error);
+// when the name ends in ".ppm", else a 24-bit BMP; with screen, the picture of
+// the screen around it (every visible top-level window: the plug-in's own
+// windows, message boxes and dialogs too). 0, or -1 with *error set.
+int hostSnapshot(HostBrowser *b, HostInstance *inst, const std::string &path, std::string *error,
+                 bool screen = false);
 // 1 once the user asked to close the instance's window on the screen.
 int hostWindowClosed(HostInstance *inst);
 // 1 when the instance's window is shown on a screen; else 0, with *why (when

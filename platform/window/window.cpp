@@ -112,7 +112,7 @@ void makeScreenWindow(HWND top, const char *title) {
     QeWinDisplay *d = top->display;
     if (!d->screen) return;
     const char *why = "";
-    top->screen = qeScreenCreateWindow(title ? title : "", top->width, top->height, &why);
+    top->screen = qeScreenCreateWindow(title ? title : "", top->x, top->y, top->width, top->height, &why);
     if (top->screen) return;
     d->noScreen = why;
     bool shown = false;
@@ -136,7 +136,8 @@ void becomeTop(HWND w, const char *title) {
     w->changed = true;
     w->menuRowDirty = w->menuRow > 0;
     w->display->tops.push_back(w);
-    makeScreenWindow(w, title);
+    // A hidden window gets its place on the screen when it is shown.
+    if (w->visible) makeScreenWindow(w, title);
 }
 
 void leaveTops(HWND w) {
@@ -648,6 +649,8 @@ HWND CreateWindowExA(uint32_t exStyle, const char *className, const char *title,
 
 int DestroyWindow(HWND hwnd) {
     if (!qeWinAlive(hwnd)) return 0;
+    // What the child covered is painted again (a menu's popup over the view).
+    if (hwnd->parent && hwnd->visible) InvalidateRect(hwnd->parent, nullptr, 1);
     if (hwnd->parent) std::erase(hwnd->parent->children, hwnd);
     destroyTree(hwnd);
     return 1;
@@ -743,6 +746,12 @@ int ShowWindow(HWND hwnd, int show) {
     if (hwnd->visible && !show && hwnd->parent) InvalidateRect(hwnd->parent, nullptr, 1);
     hwnd->visible = show != 0;
     if (show) InvalidateRect(hwnd, nullptr, 1);
+    if (!hwnd->parent && show && !hwnd->screen) {
+        makeScreenWindow(hwnd, hwnd->text.c_str());
+        hwnd->changed = true;
+    } else if (!hwnd->parent && !show && hwnd->screen) {
+        dropScreenWindow(hwnd);
+    }
     return was;
 }
 

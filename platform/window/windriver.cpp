@@ -1,6 +1,7 @@
 // windriver.cpp: the test driver and the picture writer.
 #include "windriver.h"
 
+#include "winmenu.h"
 #include "wininternal.h"
 
 #include <strings.h>
@@ -173,15 +174,12 @@ std::vector<uint32_t> qeWinDriverPictureWithDialogs(HWND top, int *width, int *h
     return out;
 }
 
-int qeWinDriverWritePicture(HWND top, const std::string &path, std::string *error) {
-    int width = 0, height = 0;
-    const std::vector<uint32_t> pixels = qeWinDriverPictureWithDialogs(top, &width, &height);
-    if (pixels.empty()) {
-        *error = "the window has no picture";
-        return -1;
-    }
-    std::string data = endsWith(path, ".ppm") ? qeWinPicturePpm(pixels.data(), width, height)
-                                              : qeWinPictureBmp(pixels.data(), width, height);
+namespace {
+
+int writePicture(const uint32_t *pixels, int width, int height, const std::string &path,
+                 std::string *error) {
+    std::string data = endsWith(path, ".ppm") ? qeWinPicturePpm(pixels, width, height)
+                                              : qeWinPictureBmp(pixels, width, height);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(data.data(), std::streamsize(data.size()));
     file.close();
@@ -189,6 +187,79 @@ int qeWinDriverWritePicture(HWND top, const std::string &path, std::string *erro
         std::remove(path.c_str());
         *error = "cannot write the picture '" + path + "'";
         return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int qeWinDriverWritePicture(HWND top, const std::string &path, std::string *error) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = qeWinDriverPictureWithDialogs(top, &width, &height);
+    if (pixels.empty()) {
+        *error = "the window has no picture";
+        return -1;
+    }
+    return writePicture(pixels.data(), width, height, path, error);
+}
+
+std::vector<uint32_t> qeWinDriverScreenPicture(HWND top, int *width, int *height) {
+    if (!qeWinPixels(top, nullptr, nullptr)) return {};
+    std::vector<HWND> shown;
+    int right = top->x + top->width, bottom = top->y + top->height;
+    for (QeWnd *w : top->display->tops) {
+        if (!qeWinAlive(w) || (!w->visible && w != top) || w->pixels.empty()) continue;
+        shown.push_back(w);
+        right = std::max(right, w->x + w->width);
+        bottom = std::max(bottom, w->y + w->height);
+    }
+    right = std::max(right, 1);
+    bottom = std::max(bottom, 1);
+    std::vector<uint32_t> screen(size_t(right) * size_t(bottom), 0);
+    for (HWND w : shown)
+        for (int y = std::max(0, -w->y); y < w->height && w->y + y < bottom; ++y)
+            for (int x = std::max(0, -w->x); x < w->width && w->x + x < right; ++x)
+                screen[size_t(w->y + y) * size_t(right) + size_t(w->x + x)] =
+                    w->pixels[size_t(y) * size_t(w->width) + size_t(x)];
+    *width = right;
+    *height = bottom;
+    return screen;
+}
+
+int qeWinDriverWriteScreen(HWND top, const std::string &path, std::string *error) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> screen = qeWinDriverScreenPicture(top, &width, &height);
+    if (screen.empty()) {
+        *error = "the window has no picture";
+        return -1;
+    }
+    return writePicture(screen.data(), width, height, path, error);
+}
+
+int qeWinDriverPick(QeWinDisplay *display, const std::vector<std::string> &labels,
+                    std::string *error) {
+    if (labels.empty()) {
+        *error = "pick needs a label";
+        return -1;
+    }
+    for (size_t level = 0; level < labels.size(); ++level) {
+        HWND popup = qeWinDriverFind(display, nullptr, "#32768", nullptr, int(level));
+        if (!popup) {
+            *error = level == 0 ? "no popup menu is open" : "'" + labels[level - 1] + "' opened no menu";
+            return -1;
+        }
+        RECT item{};
+        if (!SendMessageA(popup, QE_WM_MENU_FIND_ITEM, reinterpret_cast<WPARAM>(labels[level].c_str()),
+                          reinterpret_cast<LPARAM>(&item))) {
+            *error = "the menu has no item '" + labels[level] + "'";
+            return -1;
+        }
+        // The middle of the item, in the popup's client coordinates.
+        const LPARAM at = LPARAM(((item.top + item.bottom) / 2 & 0xFFFF) << 16 |
+                                 ((item.left + item.right) / 2 & 0xFFFF));
+        SendMessageA(popup, WM_MOUSEMOVE, 0, at);
+        SendMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        if (level + 1 == labels.size()) SendMessageA(popup, WM_LBUTTONUP, 0, at);
     }
     return 0;
 }

@@ -26,6 +26,15 @@ int qeWinDriverType(QeWinDisplay *display, const char *text);
 // Drops the files at (x, y) of the window's client area.
 HWND qeWinDriverDrop(HWND window, int x, int y, const std::vector<std::string> &files);
 
+// Picks the item of the open popup menu named by labels, as a person clicks
+// it: each label but the last opens the popup item of that label in the
+// popup opened last, the last is pressed and released there (its command is
+// posted to the menu's owner). A label matches an item as written or as shown
+// (without its '&' marks). 0, or -1 with *error when no popup is open or a
+// label names no item.
+int qeWinDriverPick(QeWinDisplay *display, const std::vector<std::string> &labels,
+                    std::string *error);
+
 // Pumps at nowMs until a round dispatches nothing (at most maxRounds rounds);
 // the rounds run.
 int qeWinDriverPumpIdle(QeWinDisplay *display, uint64_t nowMs, int maxRounds = 100);
@@ -45,6 +54,13 @@ unsigned qeWinDriverTimerPeriod(HWND window, uintptr_t id);
 // binary PPM.
 std::string qeWinPictureBmp(const uint32_t *pixels, int width, int height);
 std::string qeWinPicturePpm(const uint32_t *pixels, int width, int height);
+// The picture of the screen around the top-level window: every visible
+// top-level window of its display at its place, bottom of the z-order first,
+// on black, from the screen's top left to the right and bottom edges of the
+// window and of those that reach further. Null when the window has no picture.
+std::vector<uint32_t> qeWinDriverScreenPicture(HWND topLevel, int *width, int *height);
+// Writes it as qeWinDriverWritePicture writes a window's: 0, or -1.
+int qeWinDriverWriteScreen(HWND topLevel, const std::string &path, std::string *error);
 // The top-level window's picture as a person sees it: with the running
 // dialogs it owns drawn over it at their places. Empty when it has none.
 std::vector<uint32_t> qeWinDriverPictureWithDialogs(HWND topLevel, int *width, int *height);

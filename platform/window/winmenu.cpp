@@ -395,6 +395,21 @@ void pressBarItem(HWND top, HMENU bar, int index) {
     SetCapture(w);
 }
 
+// The item of the popup's window labelled text: its position + 1, 0 for none.
+int findLabel(HWND popup, const char *text, RECT *rect) {
+    if (!text) return 0;
+    for (const Level &l : track.levels) {
+        if (l.window != popup || !live(l.menu)) continue;
+        for (size_t i = 0; i < l.menu->items.size(); ++i) {
+            const QeMenuItem &item = l.menu->items[i];
+            if (item.flags & MF_SEPARATOR || (item.text != text && shown(item.text) != text)) continue;
+            if (rect) *rect = {EDGE, item.top, popup->width - EDGE, item.top + item.height};
+            return int(i) + 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 void qeWinPaintMenuRow(HWND top) {
@@ -455,6 +470,8 @@ LRESULT qeWinMenuProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
     case WM_RBUTTONUP:
         release(hwnd, lparam);
         return 0;
+    case QE_WM_MENU_FIND_ITEM:
+        return findLabel(hwnd, reinterpret_cast<const char *>(wparam), reinterpret_cast<RECT *>(lparam));
     default:
         return DefWindowProcA(hwnd, message, wparam, lparam);
     }

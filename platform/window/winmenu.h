@@ -107,3 +107,9 @@ HWND qeWinMenuWindow(int level);
 // The rectangle of the item at position in an open popup's window (client
 // coordinates): 1, or 0.
 int qeWinMenuItemRect(HWND popup, int position, RECT *rect);
+// Sent to an open popup's window ("#32768"), which answers for the copy of the
+// layer that opened it: the item whose label is the text of the first
+// parameter (as written, or as shown without its '&' marks) goes with its
+// rectangle (client coordinates) into the RECT of the second; its position + 1,
+// or 0 when the popup has no such item.
+enum : unsigned { QE_WM_MENU_FIND_ITEM = WM_USER + 0x7B00 };

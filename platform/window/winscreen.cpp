@@ -125,11 +125,14 @@ void qeScreenClose() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-QeScreenWindow *qeScreenCreateWindow(const char *title, int width, int height, const char **why) {
+QeScreenWindow *qeScreenCreateWindow(const char *title, int x, int y, int width, int height,
+                                     const char **why) {
     auto *w = new (std::nothrow) QeScreenWindow{};
     if (!w) return nullptr;
-    w->sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                              width, height, SDL_WINDOW_RESIZABLE);
+    const bool placed = x != 0 || y != 0;
+    w->sdl = SDL_CreateWindow(title ? title : "", placed ? x : int(SDL_WINDOWPOS_UNDEFINED),
+                              placed ? y : int(SDL_WINDOWPOS_UNDEFINED), width, height,
+                              SDL_WINDOW_RESIZABLE);
     if (!w->sdl || !SDL_GetWindowSurface(w->sdl)) {
         if (why) *why = refused("cannot show a window: ");
         if (w->sdl) SDL_DestroyWindow(w->sdl);

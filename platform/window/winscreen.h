@@ -23,8 +23,11 @@ int qeScreenOpen(const char **why);
 // Stops the video (after the last window went).
 void qeScreenClose();
 
-// A shown window of that size; null, with *why set, when the display refuses it.
-QeScreenWindow *qeScreenCreateWindow(const char *title, int width, int height, const char **why);
+// A shown window of that size at (x, y) of the screen, or where the window
+// manager puts it when both are 0; null, with *why set, when the display
+// refuses it.
+QeScreenWindow *qeScreenCreateWindow(const char *title, int x, int y, int width, int height,
+                                     const char **why);
 // Null is ignored.
 void qeScreenDestroyWindow(QeScreenWindow *window);
 // The program sizes the window itself.

@@ -1,6 +1,9 @@
 // winsys.cpp: tick count, login name and message boxes.
 #include "winsys.h"
 
+#include "windialog.h"
+#include "wininternal.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -8,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
+#include <algorithm>
 
 uint32_t GetTickCount() {
     return static_cast<uint32_t>(qeWinClockMs());
@@ -44,7 +50,143 @@ unsigned long WNetGetUserA(const char *, char *name, unsigned long *length) {
     return NO_ERROR;
 }
 
-int MessageBoxA(HWND, const char *text, const char *caption, unsigned) {
+namespace {
+
+enum {
+    BOX_MARGIN = 12, // pixels around the text and below the buttons
+    BOX_GAP = 8,     // between the text and the buttons, and between buttons
+    BOX_BUTTON_WIDTH = 72,
+    BOX_BUTTON_HEIGHT = 24,
+    BOX_TEXT_ID = 0xFFFF, // the text's lines
+};
+
+// One template a button set; the text and the size are set when it opens.
+const QeDlgItem okItems[] = {{"button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 40, 14}};
+const QeDlgItem okCancelItems[] = {
+    {"button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 40, 14},
+    {"button", "Cancel", IDCANCEL, WS_TABSTOP, 0, 0, 40, 14}};
+const QeDlgItem yesNoItems[] = {{"button", "&Yes", IDYES, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 40, 14},
+                                {"button", "&No", IDNO, WS_TABSTOP, 0, 0, 40, 14}};
+const QeDlgTemplate boxTemplates[] = {
+    {"#MessageBoxOk", "", 120, 40, okItems, 1},
+    {"#MessageBoxOkCancel", "", 120, 40, okCancelItems, 2},
+    {"#MessageBoxYesNo", "", 120, 40, yesNoItems, 2},
+};
+
+const QeDlgTemplate &templateOf(unsigned type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return boxTemplates[1];
+    case MB_YESNO: return boxTemplates[2];
+    default: return boxTemplates[0];
+    }
+}
+
+int defaultAnswer(unsigned type) {
+    return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+}
+
+std::vector<std::string> linesOf(const char *text) {
+    std::vector<std::string> lines;
+    std::string t = text ? text : "";
+    for (size_t from = 0;;) {
+        const size_t end = t.find('\n', from);
+        lines.push_back(t.substr(from, end == std::string::npos ? end : end - from));
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    return lines;
+}
+
+struct Box {
+    const char *text;    // what it says
+    const char *caption; // its title
+};
+
+// Lays the box out around its text: a "Static" a line, the buttons centred below.
+void layOut(HWND dlg, const Box &box) {
+    std::vector<HWND> buttons;
+    for (HWND c = GetDlgItem(dlg, IDOK) ? GetDlgItem(dlg, IDOK) : GetDlgItem(dlg, IDYES); c;) {
+        buttons.push_back(c);
+        c = buttons.size() == 1 ? (GetDlgItem(dlg, IDCANCEL) ? GetDlgItem(dlg, IDCANCEL) : GetDlgItem(dlg, IDNO))
+                                : nullptr;
+    }
+    HFONT font = buttons.empty() ? nullptr : reinterpret_cast<HFONT>(SendMessageA(buttons[0], WM_GETFONT, 0, 0));
+    QeDC *dc = GetDC(dlg);
+    if (dc && font) SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    if (dc) GetTextMetricsA(dc, &tm);
+    const int lineHeight = std::max(int(tm.tmHeight), 12);
+    const std::vector<std::string> lines = linesOf(box.text);
+    int textWidth = 0;
+    for (const std::string &l : lines) {
+        SIZE size{};
+        if (dc) GetTextExtentPoint32A(dc, l.c_str(), int(l.size()), &size);
+        textWidth = std::max(textWidth, int(size.cx));
+    }
+    if (dc) ReleaseDC(dlg, dc);
+    const int buttonsWidth = int(buttons.size()) * (BOX_BUTTON_WIDTH + BOX_GAP) - BOX_GAP;
+    const int width = std::max(textWidth, buttonsWidth) + 2 * BOX_MARGIN;
+    const int textHeight = int(lines.size()) * lineHeight;
+    const int height = BOX_MARGIN + textHeight + BOX_GAP + BOX_BUTTON_HEIGHT + BOX_MARGIN;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        HWND line = CreateWindowExA(0, "Static", lines[i].c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT,
+                                    BOX_MARGIN, BOX_MARGIN + int(i) * lineHeight, textWidth + 1,
+                                    lineHeight, dlg, nullptr);
+        if (!line) continue;
+        SetWindowLongPtrA(line, GWLP_ID, BOX_TEXT_ID);
+        if (font) SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    }
+    int x = (width - buttonsWidth) / 2;
+    for (HWND b : buttons) {
+        MoveWindow(b, x, BOX_MARGIN + textHeight + BOX_GAP, BOX_BUTTON_WIDTH, BOX_BUTTON_HEIGHT, 1);
+        x += BOX_BUTTON_WIDTH + BOX_GAP;
+    }
+    // Centred where the template's box was centred.
+    RECT r{};
+    GetWindowRect(dlg, &r);
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    MoveWindow(dlg, std::max(0, cx - width / 2), std::max(0, cy - height / 2), width, height, 1);
+}
+
+INT_PTR boxProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        const Box &box = *reinterpret_cast<const Box *>(lparam);
+        SetWindowTextA(dlg, box.caption ? box.caption : "");
+        layOut(dlg, box);
+        return 1;
+    }
+    case WM_COMMAND: {
+        const int id = int(wparam & 0xFFFF);
+        if (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO) EndDialog(dlg, id);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned type) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    return IDOK;
+    QeWinDisplay *d = owner && IsWindow(owner) ? qeWinDisplayOf(owner) : qeWinKnownDisplay();
+    if (!d || std::this_thread::get_id() != d->pumpThread) return defaultAnswer(type);
+    static const bool registered = [] {
+        for (const QeDlgTemplate &t : boxTemplates)
+            qeWinRegisterDialog(&t);
+        return true;
+    }();
+    (void)registered;
+    Box box{text, caption};
+    const INT_PTR answer = DialogBoxParamA(nullptr, templateOf(type).name, IsWindow(owner) ? owner : nullptr,
+                                           boxProc, reinterpret_cast<LPARAM>(&box));
+    // Nobody answered (Escape, a close, no template): the default button. A
+    // box without Cancel has no other way out.
+    if (answer == IDCANCEL && (type & MB_TYPEMASK) == MB_OKCANCEL) return IDCANCEL;
+    if (answer == IDOK || answer == IDCANCEL || answer == IDYES || answer == IDNO) {
+        if (answer == IDCANCEL) return defaultAnswer(type);
+        return int(answer);
+    }
+    return defaultAnswer(type);
 }

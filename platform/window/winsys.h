@@ -1,14 +1,14 @@
 // winsys.h: the system services the front end asks of the platform beside its
 // windows: the tick count and multimedia time (both the layer's clock), the
-// user's login name and message boxes, which have no screen here: each is
-// logged and answered OK.
+// user's login name and message boxes.
 #pragma once
 
 #include "window.h"
 
 #include <cstdint>
 
-enum { MB_OK = 0x0, IDOK = 1, IDCANCEL = 2 };
+enum { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_TYPEMASK = 0xF };
+enum { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 enum { NO_ERROR = 0, ERROR_MORE_DATA = 234, ERROR_NOT_CONNECTED = 2250 };
 
 // Milliseconds of the layer's clock (qeWinClockMs), never going back.
@@ -18,5 +18,13 @@ uint32_t timeGetTime();
 // *length gives; NO_ERROR, ERROR_MORE_DATA with *length set to the size
 // needed, or ERROR_NOT_CONNECTED when no name is known.
 unsigned long WNetGetUserA(const char *localName, char *name, unsigned long *length);
-// Writes "caption: text" to standard error and answers IDOK.
+// A modal box of the text (one line a '\n') with the caption as its title and
+// the buttons of the type (MB_OK, MB_OKCANCEL, MB_YESNO; the icon bits are
+// ignored), owned by the owner's top-level window: a dialog of the window
+// layer (windialog.h), answered by a person, the display's modal hook, or,
+// with nobody to answer, by its default button (OK, Yes). "caption: text" is
+// always written to standard error. Called on another thread than the one
+// that pumps the display, the box is only written there and answered by its
+// default button, since the dialog's loop must run on the pump's thread. The
+// button's id.
 int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned type);

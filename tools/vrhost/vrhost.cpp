@@ -69,7 +69,11 @@ const char *const usage =
     "                      TICK keydown|keyup VK\n"
     "                      TICK type TEXT      (\\n types Enter)\n"
     "                      TICK drop X Y FILE\n"
+    "                      TICK pick LABEL[/LABEL...]  (the item of the open\n"
+    "                                  popup menu, as clicked)\n"
     "                      TICK snapshot FILE  (after the tick)\n"
+    "                      TICK screenshot FILE  (after the tick: the screen,\n"
+    "                                  every window shown at its place)\n"
     "                    X Y in the window's pixels; blank lines and # comments\n"
     "                    are skipped\n"
     "  --help            show this help and exit\n"
@@ -171,7 +175,7 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
 
 // ---- scripted input ----
 
-enum InputKind { IN_MOUSE, IN_KEY, IN_TYPE, IN_DROP, IN_SNAPSHOT };
+enum InputKind { IN_MOUSE, IN_KEY, IN_TYPE, IN_DROP, IN_SNAPSHOT, IN_SCREENSHOT, IN_PICK };
 
 // One line of the input file.
 struct InputLine {
@@ -183,6 +187,7 @@ struct InputLine {
     unsigned keys = 0; // IN_MOUSE: MK_SHIFT, MK_CONTROL held
     int vk = 0;        // IN_KEY: the virtual key
     std::string text;  // IN_TYPE: the text; IN_DROP, IN_SNAPSHOT: the file
+    std::vector<std::string> labels; // IN_PICK: the items, the popup's first
 };
 
 struct NamedMessage {
@@ -201,6 +206,8 @@ const NamedMessage inputWords[] = {
     {"type", IN_TYPE, 0},
     {"drop", IN_DROP, 0},
     {"snapshot", IN_SNAPSHOT, 0},
+    {"screenshot", IN_SCREENSHOT, 0},
+    {"pick", IN_PICK, 0},
 };
 
 // The rest of the line after the word's separating space; with escapes "\n"
@@ -276,8 +283,25 @@ bool parseInputLine(const std::string &line, InputLine *in, std::string *error) 
         }
         in->vk = int(vk);
         return true;
+    case IN_PICK: {
+        std::string path = restOf(words, false);
+        for (size_t from = 0; !path.empty();) {
+            const size_t slash = path.find('/', from);
+            in->labels.push_back(path.substr(from, slash - from));
+            if (slash == std::string::npos) break;
+            from = slash + 1;
+        }
+        for (const std::string &l : in->labels)
+            if (l.empty()) {
+                *error = "pick needs LABEL[/LABEL...]";
+                return false;
+            }
+        if (in->labels.empty()) *error = "pick needs LABEL[/LABEL...]";
+        return !in->labels.empty();
+    }
     case IN_TYPE:
     case IN_SNAPSHOT:
+    case IN_SCREENSHOT:
         in->text = restOf(words, in->kind == IN_TYPE);
         if (in->text.empty()) *error = word + " needs " + (in->kind == IN_TYPE ? "text" : "a file");
         return !in->text.empty();
@@ -435,9 +459,11 @@ bool tellLoad(HostBrowser *b, HostInstance *inst) {
 // dispatches it, or (snapshots) after it. false with *error when a snapshot fails.
 bool playInput(HostBrowser *b, HostInstance *inst, const std::vector<InputLine> &input,
                size_t *next, long tick, bool afterPump, std::string *error) {
-    for (size_t i = *next; i < input.size() && input[i].tick == tick; ++i) {
+    // A dialog opened by a tick's pump runs the next ticks inside it: the
+    // lines of the ticks before stay behind this one's.
+    for (size_t i = *next; i < input.size() && input[i].tick <= tick; ++i) {
         const InputLine &l = input[i];
-        if ((l.kind == IN_SNAPSHOT) != afterPump) continue;
+        if (l.tick < tick || (l.kind == IN_SNAPSHOT || l.kind == IN_SCREENSHOT) != afterPump) continue;
         switch (l.kind) {
         case IN_MOUSE:
             qeWinDriverMouse(inst->hwnd, l.message, l.x, l.y, l.keys);
@@ -452,8 +478,15 @@ bool playInput(HostBrowser *b, HostInstance *inst, const std::vector<InputLine> 
             if (!qeWinDriverDrop(inst->hwnd, l.x, l.y, {l.text}))
                 say("input line " + std::to_string(l.line) + ": no window there takes files");
             break;
+        case IN_PICK: {
+            std::string why;
+            if (qeWinDriverPick(b->display, l.labels, &why) != 0)
+                say("input line " + std::to_string(l.line) + ": " + why);
+            break;
+        }
         case IN_SNAPSHOT:
-            if (hostSnapshot(b, inst, l.text, error) != 0) return false;
+        case IN_SCREENSHOT:
+            if (hostSnapshot(b, inst, l.text, error, l.kind == IN_SCREENSHOT) != 0) return false;
             say("snapshot written to " + l.text + " at tick " + std::to_string(tick));
             break;
         }

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -2470,4 +2471,89 @@ TEST(VrhostKinematics, ABodyFileDressesItsSegmentsInTheWorldsPieces) {
         for (int k = 0; k < 3; ++k)
             if (k != c.brightest) EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
     }
+}
+
+// ---- the main menu and the Messages window ----
+
+// The colour at (x, y) of a 24-bit BMP of any size (y down); {-1, -1, -1}
+// outside of it.
+std::vector<int> bmpPixel(const std::string &data, int x, int y) {
+    if (data.size() < 54) return {-1, -1, -1};
+    int32_t w = 0, h = 0;
+    std::memcpy(&w, data.data() + 18, 4);
+    std::memcpy(&h, data.data() + 22, 4);
+    const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
+    const size_t i = 54 + size_t(h - 1 - y) * row + size_t(x) * 3;
+    if (x < 0 || y < 0 || x >= w || y >= h || i + 2 >= data.size()) return {-1, -1, -1};
+    return {uint8_t(data[i + 2]), uint8_t(data[i + 1]), uint8_t(data[i])};
+}
+
+// A right click on the view opens the main menu; picking the second entry of
+// "&Go" binds that viewpoint, which looks at the green box instead of the red.
+TEST(VrhostMenu, PickingAViewpointOfTheGoMenuBindsIt) {
+    const std::string base = tempName("go");
+    std::string lines = "5 snapshot " + base + "-0.bmp\n"
+                        "10 rdown 120 110\n10 rup 120 110\n"
+                        "14 snapshot " + base + "-menu.bmp\n"
+                        "15 pick &Go/Green box\n";
+    const std::vector<int> after = {40, 80, 160, 240};
+    for (int t : after)
+        lines += std::to_string(t) + " snapshot " + base + "-" + std::to_string(t) + ".bmp\n";
+    const std::string in = script("go", lines);
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "240", "--input",
+                         in, QE_SOURCE_DIR "/tools/vrhost/fixtures/viewpoints.wrl"});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(has(r.out, "no popup menu is open")) << r.out;
+    const auto take = [&](const std::string &name) {
+        const std::string data = readAll(base + name);
+        unlink((base + name).c_str());
+        return data;
+    };
+    // The view's middle: the 3-D view lies between the URL bar, the tool bar
+    // and the navigation bar.
+    const auto hue = [](const std::vector<int> &c) {
+        return c[0] > 2 * c[1] && c[0] > 2 * c[2] ? 'r' : c[1] > 2 * c[0] && c[1] > 2 * c[2] ? 'g' : '-';
+    };
+    EXPECT_EQ(hue(bmpPixel(take("-0.bmp"), 128, 120)), 'r');
+    const std::string menu = take("-menu.bmp");
+    const std::vector<int> item = bmpPixel(menu, 125, 115);
+    EXPECT_GT(item[0], 150) << "the menu's light grey over the red box";
+    std::string seen;
+    for (int t : after)
+        seen += hue(bmpPixel(take("-" + std::to_string(t) + ".bmp"), 128, 120));
+    EXPECT_EQ(seen.back(), 'g') << seen << r.err;
+    EXPECT_EQ(seen.find('r', seen.find('g')), std::string::npos) << "once green it stays: " << seen;
+}
+
+// The reader's complaint about a node of an unknown type is a log line: on
+// standard error and in the Messages window, which the screenshot pictures in
+// the screen's bottom right corner.
+TEST(VrhostMenu, AnUnknownNodeIsToldInTheMessagesWindow) {
+    const std::string shot = tempName("messages") + ".bmp";
+    const std::string in = script("messages", "30 screenshot " + shot + "\n");
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "40", "--input",
+                         in, QE_SOURCE_DIR "/tools/vrhost/fixtures/unknown-node.wrl"});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "Line 2: unknown node type 'Foo'.")) << r.err;
+    const std::string screen = readAll(shot);
+    unlink(shot.c_str());
+    int32_t w = 0, h = 0;
+    ASSERT_GT(screen.size(), 54u);
+    std::memcpy(&w, screen.data() + 18, 4);
+    std::memcpy(&h, screen.data() + 22, 4);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    // The window: 480 x 280 in the corner, its view 10 pixels in, lines of
+    // white text from its top, the "Close" button's light grey below.
+    const int x0 = 1024 - 480, y0 = 768 - 280;
+    int lit = 0;
+    for (int y = y0 + 10; y < y0 + 70; ++y)
+        for (int x = x0 + 10; x < x0 + 300; ++x)
+            lit += bmpPixel(screen, x, y)[0] > 200;
+    EXPECT_GT(lit, 200) << "lines of text";
+    EXPECT_GT(bmpPixel(screen, x0 + (480 - 70) / 2 + 4, y0 + 280 - 35 + 4)[0], 150) << "Close";
+    // The instance's window keeps its place at the top left.
+    EXPECT_LT(bmpPixel(screen, 300, 200)[0] + bmpPixel(screen, 600, 300)[0], 40);
 }

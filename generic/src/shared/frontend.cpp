@@ -49,6 +49,8 @@ void qeSetFrontEnd(const QeFrontEnd *fe) {
     if (fe->get3DWindowSize) current.get3DWindowSize = fe->get3DWindowSize;
 }
 
+QeFrontEnd qeFrontEndInForce() { return current; }
+
 QeInstance *qeGetCurrentInstance() { return current.currentInstance(); }
 QeHwnd qeGetFrameHwnd() { return current.frameHwnd(); }
 int qeThreadGetKind() { return current.threadKind(); }

@@ -45,6 +45,8 @@ struct QeFrontEnd {
 // Installs the front end's functions (null members keep the defaults); null restores
 // every default.
 void qeSetFrontEnd(const QeFrontEnd *fe);
+// The functions in force (to change one of them and install the rest again).
+QeFrontEnd qeFrontEndInForce();
 
 QeInstance *qeGetCurrentInstance();
 QeHwnd qeGetFrameHwnd();

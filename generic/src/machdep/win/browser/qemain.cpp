@@ -38,6 +38,8 @@
 #include "qemainev.h"
 #include "qemainmenu.h"
 #include "qemainpanel.h"
+#include "qelogwin.h"
+#include "qemaincmd.h"
 #include "qemainsvc.h"
 #include "qeplugin.h"
 #include "qesyncqueue.h"
@@ -419,15 +421,10 @@ void closeFrame(QeInstance *inst) {
     if (inst->frame) qeUFdeleteComponentWT(inst->frame);
 }
 
-// A script's menu commands act on the current instance.
-void scriptMenuCommand(int command) {
-    if (QeInstance *inst = qeGetCurrentInstance()) qeMainSvc().menuCommand(inst, command);
-}
-
 } // namespace
 
 int qeMainGlobalInit() {
-    const QeJFBrowserServices java = {nullptr, scriptMenuCommand, nullptr, nullptr};
+    const QeJFBrowserServices java = {nullptr, qeMainDoMenuCommand, nullptr, nullptr};
     qeJFsetBrowserServices(&java);
     for (stepsEntered = 0; stepsEntered < STEPS;) {
         const Step &step = steps[stepsEntered++];
@@ -790,6 +787,8 @@ void qeMainRegisterFrame() {
     registerNavigation();
     registerInput();
     registerBookmarks();
+    qeMainRegisterCommands();
+    qeLogWinRegister();
     const QeFrameServices frame = {qeMainGlobalInit,   qeMainGlobalTerm,  qeMainInitInstance,
                                    qeMainTermInstance, qeMainBuildFrame,  moveFrame,
                                    closeFrame,         qeMainStartLoader, qeMainTick};

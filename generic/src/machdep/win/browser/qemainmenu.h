@@ -34,6 +34,7 @@ enum QeMainMenuSlot {
     QE_MENU_RADAR = 21,
     QE_MENU_SELECT_AVATAR = 22,
     QE_MENU_EDIT_AVATAR = 23,
+    QE_MENU_SPARE = 24, // empty
     QE_MENU_CONNECT = 25,
     QE_MENU_DISCONNECT = 26,
     QE_MENU_BOOKMARK = 27,
@@ -59,6 +60,7 @@ enum QeMainMenuSlot {
     QE_MENU_AUTO_SOUNDS = 47,
     QE_MENU_JAVA_CONSOLE = 48, // no item: its switch shows the Java console
     QE_MENU_PREFERENCES = 49,
+    QE_MENU_URL_BAR = 50, // empty
     QE_MENU_TOOL_BAR = 51,
     QE_MENU_NAVI_BAR = 52,
     QE_MENU_HELP = 53,

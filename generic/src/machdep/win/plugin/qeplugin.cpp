@@ -23,6 +23,7 @@
 #include "qesyncqueue.h"
 #include "qethread.h"
 #include "window.h"
+#include "winsys.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -34,17 +35,17 @@
 
 namespace {
 
-// Until the log window exists, log lines go to standard error.
+// Until the log window classes are made, log lines go to standard error.
 int logToStderr(const char *text) {
     size_t n = std::strlen(text);
     std::fprintf(stderr, "%s%s", text, n && text[n - 1] == '\n' ? "" : "\n");
     return 0;
 }
 
-// Without a screen a box is a log line, answered OK.
-int boxToLog(QeHwnd, const char *text, const char *caption, unsigned) {
-    logToStderr(qeFormat("%s: %s", caption ? caption : "", text ? text : "").c_str());
-    return QE_IDOK;
+// A box is a window of the layer (headless: answered from its queue, or by
+// its default button, and logged).
+int boxAsWindow(QeHwnd owner, const char *text, const char *caption, unsigned style) {
+    return MessageBoxA(static_cast<HWND>(owner), text, caption, style);
 }
 
 void installFrontEnd() {
@@ -53,7 +54,7 @@ void installFrontEnd() {
     fe.selectInstance = qeThreadSelectInstance;
     fe.threadKind = qeThreadKind;
     fe.logWinAppendText = logToStderr;
-    fe.messageBox = boxToLog;
+    fe.messageBox = boxAsWindow;
     fe.frameHwnd = qePluginFrameHwnd;
     fe.postCloseFrame = qePluginPostCloseFrame;
     fe.get3DWindowSize = qePluginViewSize;

@@ -96,54 +96,19 @@ std::string tagKey(const QeWTLogWindow *log, const char *text) {
     return cut == std::string::npos ? key : key.substr(0, cut);
 }
 
-// ---- positions and the selection ----
+// ---- the selection ----
+
+QeLogTextView viewOf(const QeWTLogWindow *log) {
+    return {log->block,      log->style,    log->head.window, log->head.height, log->topLine,
+            log->selectMode, log->selStart, log->selEnd,      log->tagChar};
+}
 
 bool before(const QeTextPos &a, const QeTextPos &b) {
     return a.line < b.line || (a.line == b.line && a.offset < b.offset);
 }
 
-bool selected(const QeWTLogWindow *log, int line, int offset) {
-    if (log->selectMode == 0 || before(log->selEnd, log->selStart)) return false;
-    const QeTextPos p{line, offset};
-    return !before(p, log->selStart) && !before(log->selEnd, p);
-}
-
-int charBytes(const char *text, int at, int end) {
-    return IsDBCSLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < end ? 2 : 1;
-}
-
-// The character under the point (client coordinates): false when no line is there.
 bool positionAt(QeWTLogWindow *log, int x, int y, QeTextPos *out) {
-    int top = 0;
-    for (int n = log->topLine; top < log->head.height; ++n) {
-        QeTextPara *p = nullptr;
-        QeTextLine *l = nullptr;
-        if (qeWFfindLine(log->block, n, &p, &l) != 0) return false;
-        if (y >= top + l->height) {
-            top += l->height;
-            continue;
-        }
-        out->line = n;
-        out->offset = l->start;
-        if (x <= 0 || l->drawn == 0) return true;
-        QeDC *dc = GetDC(log->head.window);
-        HGDIOBJ old = dc ? SelectObject(dc, qeWFgetTextStyleFont(log->style)) : nullptr;
-        const int end = l->start + l->drawn;
-        for (int at = l->start; at < end;) {
-            const int n = charBytes(p->text, at, end);
-            SIZE size{0, 0};
-            GetTextExtentPoint32A(dc, p->text + l->start, at + n - l->start, &size);
-            out->offset = at;
-            if (size.cx >= x) break;
-            at += n;
-        }
-        if (dc) {
-            if (old) SelectObject(dc, old);
-            ReleaseDC(log->head.window, dc);
-        }
-        return true;
-    }
-    return false;
+    return qeWFlogTextPosition(viewOf(log), x, y, out);
 }
 
 void pressed(QeWTLogWindow *log, LPARAM lparam) {
@@ -178,72 +143,6 @@ void dragged(QeWTLogWindow *log, WPARAM wparam, LPARAM lparam) {
 void released(QeWTLogWindow *log) {
     if (GetCapture() == log->head.window) ReleaseCapture();
     if (anchor.log == log) anchor = {};
-}
-
-// The selected text, a line feed at each line end inside it.
-std::string selection(const QeWTLogWindow *log) {
-    std::string out;
-    if (log->selectMode == 0 || before(log->selEnd, log->selStart)) return out;
-    for (int n = log->selStart.line; n <= log->selEnd.line; ++n) {
-        QeTextPara *p = nullptr;
-        QeTextLine *l = nullptr;
-        if (qeWFfindLine(log->block, n, &p, &l) != 0) break;
-        int from = n == log->selStart.line ? log->selStart.offset : l->start;
-        int to = l->start + l->drawn;
-        if (n == log->selEnd.line)
-            to = std::min(to, log->selEnd.offset + charBytes(p->text, log->selEnd.offset, to));
-        if (to > from) out.append(p->text + from, size_t(to - from));
-        if (n < log->selEnd.line) out += '\n';
-    }
-    return out;
-}
-
-// ---- painting ----
-
-// Each line from the top one, in runs of one colour: the tag in the
-// paragraph's colour, the rest in the style's, the selection reversed.
-void paintLine(QeWTLogWindow *log, QeDC *dc, QeTextPara *p, QeTextLine *l, int n, int y) {
-    const char *tag = log->tagChar ? std::strchr(p->text, log->tagChar) : nullptr;
-    const int tagAt = tag ? int(tag - p->text) : p->length;
-    MoveToEx(dc, 0, y, nullptr);
-    const int end = l->start + l->drawn;
-    for (int at = l->start; at < end;) {
-        const bool inTag = at < tagAt;
-        const bool sel = selected(log, n, at);
-        int run = at;
-        while (run < end && (run < tagAt) == inTag && selected(log, n, run) == sel)
-            run += charBytes(p->text, run, end);
-        COLORREF fg = inTag ? p->colour : qeWFgetTextStyleColour(log->style), bg = p->background;
-        if (sel) std::swap(fg, bg);
-        SetTextColor(dc, fg);
-        SetBkColor(dc, bg);
-        TextOutA(dc, 0, 0, p->text + at, run - at);
-        at = run;
-    }
-}
-
-void paint(QeWTLogWindow *log, HWND hwnd) {
-    PAINTSTRUCT ps;
-    QeDC *dc = BeginPaint(hwnd, &ps);
-    if (!dc) return;
-    HGDIOBJ oldFont = SelectObject(dc, qeWFgetTextStyleFont(log->style));
-    const unsigned oldAlign = SetTextAlign(dc, TA_UPDATECP);
-    const int oldMode = SetBkMode(dc, OPAQUE);
-    int y = 0;
-    for (int n = log->topLine; y < log->head.height; ++n) {
-        QeTextPara *p = nullptr;
-        QeTextLine *l = nullptr;
-        if (qeWFfindLine(log->block, n, &p, &l) != 0) break;
-        // A full-width space shows as two blanks.
-        for (int i = l->start; i + 1 < l->start + l->drawn; ++i)
-            if (uint8_t(p->text[i]) == 0x81 && p->text[i + 1] == 0x40) p->text[i] = p->text[i + 1] = ' ';
-        paintLine(log, dc, p, l, n, y);
-        y += l->height;
-    }
-    SetBkMode(dc, oldMode);
-    SetTextAlign(dc, oldAlign);
-    if (oldFont) SelectObject(dc, oldFont);
-    EndPaint(hwnd, &ps);
 }
 
 // A style of the face when the font made carries it; null otherwise.
@@ -371,21 +270,10 @@ int qeUFlogWindowTopLine(const QeWTLogWindow *log) {
 
 int qeLogWinSave(QeWTLogWindow *log, const char *text) {
     if (!log || !text || !text[0] || !log->logFile) return -1;
-    FILE *f = std::fopen(log->logFile, "a");
-    if (!f) {
-        qeLogMessage("qeLogWinSave: can not open log file");
-        return -1;
-    }
-    int status = 0;
-    if (std::fprintf(f, "%s\n", text) < 0) {
-        qeLogMessage("qeLogWinSave: can not write log file");
-        status = -1;
-    }
-    if (std::fclose(f) != 0 && status == 0) {
-        qeLogMessage("qeLogWinSave: can not write log file");
-        status = -1;
-    }
-    return status;
+    const int status = qeWFappendLogLine(log->logFile, text);
+    if (status == -1) qeLogMessage("qeLogWinSave: can not open log file");
+    if (status == -2) qeLogMessage("qeLogWinSave: can not write log file");
+    return status == 0 ? 0 : -1;
 }
 
 LRESULT qeUFlogWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
@@ -414,7 +302,7 @@ LRESULT qeUFlogWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM l
         qeWFsetTextBlockWrap(log->block, log->head.width, PARA_LIMIT);
         return 0;
     case WM_COPY:
-        qeWinSetClipboardText(selection(log).c_str());
+        qeWinSetClipboardText(qeWFlogTextSelection(viewOf(log)).c_str());
         return 0;
     case WM_LBUTTONDOWN:
         pressed(log, lparam);
@@ -426,7 +314,7 @@ LRESULT qeUFlogWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM l
         released(log);
         return 0;
     case WM_PAINT:
-        paint(log, hwnd);
+        qeWFpaintLogText(viewOf(log));
         return 0;
     default:
         return DefWindowProcA(hwnd, message, wparam, lparam);

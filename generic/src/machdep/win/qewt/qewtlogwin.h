@@ -4,14 +4,8 @@
 // chat log is one.
 #pragma once
 
-#include "qewftext.h"
+#include "qewflogview.h"
 #include "qewtcomp.h"
-
-// A place in the block's text: a line and a byte of its paragraph's text.
-struct QeTextPos {
-    int line;   // block-wide line number
-    int offset; // byte in the paragraph's text
-};
 
 // A tag key's colour: the key is a line's start up to the tag character.
 struct QeWTTagColour {

@@ -30,6 +30,7 @@
 #include "world.h"
 #include "worldseam.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -142,8 +143,13 @@ void hidePerson(const PersonPose &pose) {
 
 // The image's snapshot texture, made on first use; null after a warning.
 RwTexture *snapshotTexture(QeSFImage *image) {
-    if (RwTexture *made = qeRFgetSnapshotTexture(image)) return made;
-    RwRaster *raster = RwCreateRaster(QE_SNAPSHOT_SIZE, QE_SNAPSHOT_SIZE);
+    if (RwTexture *made = qeRFgetSnapshotTexture(image)) {
+        RwRaster *old = RwGetTextureRaster(made);
+        if (old && RwGetRasterWidth(old) == image->width && RwGetRasterHeight(old) == image->height)
+            return made;
+        qeRFdeleteImage(made); // another size: a texture of its own
+    }
+    RwRaster *raster = RwCreateRaster(image->width, image->height);
     if (!raster) {
         qeLogWarning("%s : %s", "qeRFtakeSnapshot()", "cannot create raster");
         return nullptr;
@@ -406,16 +412,18 @@ int qeRenderSetWorldWindow(QeWorld *world, void *window, void *deviceContext) {
     return 0;
 }
 
-int qeRFtakeSnapshot(QeObj *camera, QeSFImage *image) {
+int qeRFtakeSnapshot(QeObj *camera, QeSFImage *image, int width, int height) {
     QeWorld *world = camera ? camera->node.world : nullptr;
     if (!world || !world->personRoot || !world->renderingRecord || !camera->leaf) return -1;
+    if (width <= 0 || height <= 0) return -1;
     const PersonPose pose = showPerson(world);
     qeLockRender();
     int x, y, w, h;
     qeRwGetViewport(&x, &y, &w, &h);
-    qeRwSetViewport(x + w / 2 - QE_SNAPSHOT_SIZE / 2, y + h / 2 - QE_SNAPSHOT_SIZE / 2,
-                    QE_SNAPSHOT_SIZE, QE_SNAPSHOT_SIZE);
-    image->width = image->height = QE_SNAPSHOT_SIZE;
+    qeRwSetViewport(std::max(0, x + w / 2 - width / 2), std::max(0, y + h / 2 - height / 2),
+                    width, height);
+    image->width = width;
+    image->height = height;
     const int status = renderSnapshot(camera, world, image);
     qeRwSetViewport(x, y, w, h);
     qeUnlockRender();

@@ -42,8 +42,15 @@ int qeRenderEndConstruction(QeWorld *world);
 int qeRenderGetConstructionFlag(QeWorld *world);
 int qeRenderSetWorldWindow(QeWorld *world, void *window, void *deviceContext);
 
-// The camera's view into a 128 x 128 image; takes the render lock itself. 0 / -1.
-int qeRFtakeSnapshot(QeObj *camera, QeSFImage *image);
+// The camera's view, the person shown, into a width x height image (the
+// middle of the viewport, which grows for a larger one); its pixels are the
+// texture of qeRFgetSnapshotTexture, made again when the size changes. Takes
+// the render lock itself. 0 / -1.
+int qeRFtakeSnapshot(QeObj *camera, QeSFImage *image, int width, int height);
+// A viewpoint's 128 x 128 snapshot.
+inline int qeRFtakeSnapshot(QeObj *camera, QeSFImage *image) {
+    return qeRFtakeSnapshot(camera, image, QE_SNAPSHOT_SIZE, QE_SNAPSHOT_SIZE);
+}
 // The texture a snapshot rendered into, null before the first one.
 RwTexture *qeRFgetSnapshotTexture(const QeSFImage *image);
 int qeRFcopyImage(RwTexture **out, RwTexture *texture);

@@ -1,0 +1,121 @@
+// Tests of message boxes as windows (their text, title and buttons, answered
+// by a click, or headless by their default button, and only written when
+// called off the pump's thread) and of the modules' version record.
+#include "windialog.h"
+#include "windriver.h"
+#include "winsys.h"
+#include "winversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What the box showed, and the button a click gives it (0: none).
+struct Shown {
+    std::string title;
+    std::vector<std::string> lines;
+    std::vector<std::string> buttons;
+    int press = 0;
+};
+
+int answerBox(QeWinDisplay *d, HWND box, void *data) {
+    auto *s = static_cast<Shown *>(data);
+    char text[256];
+    GetWindowTextA(box, text, sizeof text);
+    s->title = text;
+    for (int i = 0; HWND c = qeWinDriverFind(d, box, "Static", nullptr, i); ++i) {
+        GetWindowTextA(c, text, sizeof text);
+        s->lines.push_back(text);
+    }
+    for (int i = 0; HWND c = qeWinDriverFind(d, box, "button", nullptr, i); ++i) {
+        GetWindowTextA(c, text, sizeof text);
+        s->buttons.push_back(text);
+    }
+    if (s->press) qeWinDriverClick(GetDlgItem(box, s->press), 5, 5);
+    qeWinDriverPumpIdle(d, 0);
+    return 0; // nothing more: headless, an unanswered box takes its default
+}
+
+struct Boxes : ::testing::Test {
+    QeWinDisplay *display = qeWinOpenDisplay(1);
+    HWND top = qeWinCreateTopLevel(display, nullptr, "browser", 320, 240, nullptr);
+    void SetUp() override { qeWinDriverPumpIdle(display, 0); }
+    void TearDown() override { qeWinCloseDisplay(display); }
+};
+
+TEST_F(Boxes, ABoxShowsItsLinesAndGivesTheButtonPressedOrItsDefault) {
+    const struct {
+        unsigned type;
+        int press;
+        int answer;
+        std::vector<std::string> buttons;
+    } cases[] = {
+        {MB_OK, IDOK, IDOK, {"OK"}},
+        {MB_OK, 0, IDOK, {"OK"}},
+        {MB_OKCANCEL, IDCANCEL, IDCANCEL, {"OK", "Cancel"}},
+        {MB_OKCANCEL, IDOK, IDOK, {"OK", "Cancel"}},
+        {MB_YESNO | 0x20, IDNO, IDNO, {"&Yes", "&No"}},
+        {MB_YESNO, 0, IDYES, {"&Yes", "&No"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " press " + std::to_string(c.press));
+        Shown shown;
+        shown.press = c.press;
+        qeWinSetModalHook(display, answerBox, &shown);
+        EXPECT_EQ(MessageBoxA(top, "first line\nsecond line", "Caption", c.type), c.answer);
+        EXPECT_EQ(shown.title, "Caption");
+        EXPECT_EQ(shown.lines, (std::vector<std::string>{"first line", "second line"}));
+        EXPECT_EQ(shown.buttons, c.buttons);
+        EXPECT_EQ(qeWinActiveDialog(display), nullptr) << "gone";
+    }
+    qeWinSetModalHook(display, nullptr, nullptr);
+    EXPECT_EQ(MessageBoxA(top, "nobody", "Headless", MB_OK), IDOK);
+}
+
+TEST_F(Boxes, ABoxAskedForOffThePumpsThreadIsOnlyWrittenAndTakesItsDefault) {
+    Shown shown;
+    qeWinSetModalHook(display, answerBox, &shown);
+    int answer = 0;
+    std::thread worker([&] { answer = MessageBoxA(top, "from a worker", "Worker", MB_YESNO); });
+    worker.join();
+    EXPECT_EQ(answer, IDYES);
+    EXPECT_TRUE(shown.title.empty()) << "no window was made";
+}
+
+TEST(VersionRecord, TheProductNameVersionAndNoticeAreThere) {
+    unsigned long handle = 7;
+    EXPECT_EQ(GetFileVersionInfoSizeA("/no/such/file", &handle), 0u);
+    const unsigned long size = GetFileVersionInfoSizeA("/proc/self/exe", &handle);
+    EXPECT_EQ(handle, 0u);
+    ASSERT_GT(size, 0u);
+    std::vector<char> record(size);
+    EXPECT_EQ(GetFileVersionInfoA("/proc/self/exe", 0, size - 1, record.data()), 0) << "too small";
+    ASSERT_EQ(GetFileVersionInfoA("/proc/self/exe", 0, size, record.data()), 1);
+    const struct {
+        const char *key;
+        std::string value;
+    } cases[] = {
+        {"\\StringFileInfo\\040904E4\\ProductName", "Vereze Rerudez"},
+        {"\\StringFileInfo\\040904E4\\ProductVersion", "1.0.0"},
+        {"\\StringFileInfo\\040904e4\\productversion", "1.0.0"},
+    };
+    for (const auto &c : cases) {
+        void *value = nullptr;
+        unsigned length = 0;
+        ASSERT_EQ(VerQueryValueA(record.data(), c.key, &value, &length), 1) << c.key;
+        EXPECT_EQ(std::string(static_cast<const char *>(value)), c.value);
+        EXPECT_EQ(length, c.value.size() + 1);
+    }
+    void *value = nullptr;
+    unsigned length = 0;
+    ASSERT_EQ(VerQueryValueA(record.data(), "\\StringFileInfo\\040904E4\\LegalCopyright", &value, &length), 1);
+    EXPECT_NE(std::string(static_cast<const char *>(value)).find("Copyright"), std::string::npos);
+    EXPECT_EQ(VerQueryValueA(record.data(), "\\StringFileInfo\\040904E4\\Nothing", &value, &length), 0);
+    EXPECT_EQ(VerQueryValueA("not a record", "\\StringFileInfo\\040904E4\\ProductName", &value, &length), 0);
+}
+
+} // namespace
