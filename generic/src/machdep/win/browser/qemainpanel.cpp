@@ -11,6 +11,7 @@
 #include "qemainev.h"
 #include "qemainsvc.h"
 #include "qealloc.h"
+#include "qeactpanel.h"
 #include "qelocal.h"
 #include "qemainmenu.h"
 #include "qewtbutton.h"
@@ -304,6 +305,7 @@ void qeUFregisterMainSlotsWT() {
     field.updateHeadlightMenu = qeUFupdateHeadlightMenu;
     qeSetFieldSeam(&field);
     qeUFregister3DPanel();
+    qeGFregisterActionPanels();
 }
 
 void qeUFlayoutPanels(QeInstance *inst) {
