@@ -351,10 +351,11 @@ def images():
     single = tool_label("ONE", person)
     out["SINGLE1"] = button(64, 24, 1, single)
     out["SINGLE2"] = button(64, 24, 2, single)
-    out["MULTI11"] = button(64, 24, 1, tool_label("ON", people(GREEN)))
-    out["MULTI12"] = button(64, 24, 2, tool_label("ON", people(GREEN)))
-    out["MULTI21"] = button(64, 24, 1, tool_label("OFF", people(GREY)))
-    out["MULTI22"] = button(64, 24, 2, tool_label("OFF", people(GREY)))
+    # A shared world: not connected (offers connecting), then connected.
+    out["MULTI11"] = button(64, 24, 1, tool_label("OFF", people(GREY)))
+    out["MULTI12"] = button(64, 24, 2, tool_label("OFF", people(GREY)))
+    out["MULTI21"] = button(64, 24, 1, tool_label("ON", people(GREEN)))
+    out["MULTI22"] = button(64, 24, 2, tool_label("ON", people(GREEN)))
     # The multi-user window.
     out.update(sets("ACTEX", 60, 30, label("ACTION")))
     out["CHGACT1"] = button(44, 15, 3, label("WAKE"))

@@ -361,7 +361,7 @@ QeCustomActionPanelList *qeGFgetQeCustomActionPanelListInQeObjExtension(const Qe
 }
 
 void qeGFregisterActionPanels() {
-    QeObjSeam seam{};
+    QeObjSeam seam = qeObjSeam(); // the other parts' functions stay
     seam.createCustomActionPanelList = [](void **list, const QeMFString *action, QeUrlHash *entry,
                                           uint32_t line) {
         const std::string label = "Dazu_BindSharedNode (line " + std::to_string(line) + ")";

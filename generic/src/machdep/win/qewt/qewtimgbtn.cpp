@@ -308,6 +308,12 @@ LRESULT qeUFimageButtonWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, 
     }
     case WM_COMMAND:
         return qeUFpostEventWT(&b->head, intptr_t(wparam), QE_WT_EV_COMMAND, 0);
+    // Keys light the buttons they stand for as a push button's state is set.
+    case BM_SETSTATE:
+        setPressed(b, wparam ? 1 : 0);
+        return 0;
+    case BM_GETSTATE:
+        return b->pressed ? BST_PUSHED : 0;
     default:
         return DefWindowProcA(hwnd, message, wparam, lparam);
     }

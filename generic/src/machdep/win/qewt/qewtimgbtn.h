@@ -71,5 +71,7 @@ HBITMAP qeUFtextImageWT(const char *text, int state);
 // A new bitmap of a ".bmp" file, null when it is none.
 HBITMAP qeUFfileImageWT(const char *path);
 
-// The image button class's window procedure.
+// The image button class's window procedure. Besides the mouse it takes
+// BM_SETSTATE and BM_GETSTATE (BST_PUSHED), so that keys light a button as
+// they light a push button.
 LRESULT qeUFimageButtonWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);

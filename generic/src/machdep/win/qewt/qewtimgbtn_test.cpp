@@ -100,6 +100,16 @@ TEST_F(ImageButtons, ReportsFollowTheFlagsThroughPressDragOutBackInAndRelease) {
     EXPECT_EQ(codes, (std::vector<int>{501, 502, 506})) << "a release outside reports nothing more";
 }
 
+TEST_F(ImageButtons, ThePushedStateIsSetAndReadAsAPushButtons) {
+    SendMessageA(button->head.window, BM_SETSTATE, 1, 0);
+    EXPECT_EQ(SendMessageA(button->head.window, BM_GETSTATE, 0, 0), LRESULT(BST_PUSHED));
+    EXPECT_EQ(at(41, 31), GREEN);
+    SendMessageA(button->head.window, BM_SETSTATE, 0, 0);
+    EXPECT_EQ(SendMessageA(button->head.window, BM_GETSTATE, 0, 0), 0);
+    EXPECT_EQ(at(41, 31), RED);
+    EXPECT_TRUE(codes.empty()) << "no event: the keys act themselves";
+}
+
 TEST_F(ImageButtons, ADisabledButtonShowsItsThirdBitmapAndIgnoresClicks) {
     qeUFsetImageButtonPressWT(button, 1);
     qeUFenableImageButtonWT(button, 0);
