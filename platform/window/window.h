@@ -642,6 +642,22 @@ int SetStretchBltMode(QeDC *dc, int mode);
 int StretchBlt(QeDC *dc, int x, int y, int width, int height, QeDC *src, int sx, int sy,
                int swidth, int sheight, uint32_t rop);
 
+// Copies width x height of src from (sx, sy) to (x, y) of dc, unscaled.
+int BitBlt(QeDC *dc, int x, int y, int width, int height, QeDC *src, int sx, int sy, uint32_t rop);
+
+// ---- named bitmaps and bitmap files (winbitmap.cpp) ----
+// Where the named bitmaps lie: a folder (with its closing '/') holding
+// "NAME.bmp" for every name; per copy of this code, as resources are per
+// module. Null or "" forgets it.
+void qeWinSetBitmapFolder(const char *folder);
+// A new bitmap of the named resource (the module is not looked at); null for
+// an unknown name, or without a folder.
+HBITMAP LoadBitmapA(void *module, const char *name);
+// A new bitmap of a ".bmp" file: uncompressed, 1, 4, 8, 24 or 32 bits a
+// pixel (BI_BITFIELDS with the usual masks), rows from the bottom or the
+// top; null for anything else or a file cut short.
+HBITMAP qeWinLoadBitmapFile(const char *path);
+
 // ---- the clipboard's text (per display) ----
 void qeWinSetClipboardText(const char *text);
 const char *qeWinGetClipboardText();

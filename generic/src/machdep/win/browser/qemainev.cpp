@@ -12,6 +12,7 @@
 #include "qetask.h"
 #include "qeurlreq.h"
 #include "qewtcomp.h"
+#include "qewtimgbtn.h"
 
 namespace {
 
@@ -96,6 +97,12 @@ int dropFileEvent(QeInstance *inst, QeWTEvent *event) {
     if (inst->loadState == 3) qeMainStopLoading(inst);
     qePluginOpenLocalFile(reinterpret_cast<const char *>(event->argument));
     return 1;
+}
+
+// An image button with one set for each part shows the part pressed.
+void showPressedPart(QeWTComponent *button, int part) {
+    if (button->kind == QE_WT_IMAGEBUTTON && part >= 0)
+        qeUFselectImageSetWT(reinterpret_cast<QeWTImageButton *>(button), part);
 }
 
 } // namespace
@@ -185,7 +192,10 @@ int qeMainToolButton(QeWTComponent *button, QeWTEvent *event) {
         if (!qeGetCriticalSection()) qeMainStopLoading(inst);
         return 1;
     case QE_TOOL_TWO_PART:
-        if (event->code == QE_WT_EV_PRESS) panel->twoPartState = event->x >= button->width / 2;
+        if (event->code == QE_WT_EV_PRESS) {
+            panel->twoPartState = event->x >= button->width / 2;
+            showPressedPart(button, panel->twoPartState);
+        }
         return qeMainSvc().toolCommand(inst, which, event->code) | 1;
     case QE_TOOL_TURN:
         if (event->code == QE_WT_EV_PRESS) {
@@ -194,6 +204,7 @@ int qeMainToolButton(QeWTComponent *button, QeWTEvent *event) {
                               : x >= 19 && x <= 27           ? 0
                               : x >= 1 && x <= button->width ? 2
                                                              : -1;
+            showPressedPart(button, panel->turnPart);
         } else if (event->code == QE_WT_EV_RELEASE) {
             if (event->y >= 0 && event->y < button->height && panel->turnPart >= 0)
                 qeMainSetTurnPreset(inst, panel->turnPart);

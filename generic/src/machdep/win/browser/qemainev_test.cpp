@@ -11,6 +11,7 @@
 #include "qeplugin.h"
 #include "qetask.h"
 #include "qewtcomp.h"
+#include "qewtimgbtn.h"
 #include "window.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,10 @@ struct Events : ::testing::Test {
         qeSelectInstance(inst);
         ASSERT_NE(panel, nullptr);
     }
-    // A button of the bars, which are not built here: a bare component.
+    // A button of the bars, which are not built here: a bare image button
+    // without a window or images.
     QeWTComponent *button(int width = 0, int height = 0) {
-        auto *b = qeNew<QeWTComponent>();
+        auto *b = &qeNew<QeWTImageButton>()->head;
         qeUFinitComponentWT(b, &panel->panel.head, 0, 0, width, height, inst);
         b->kind = QE_WT_IMAGEBUTTON;
         made.push_back(b);

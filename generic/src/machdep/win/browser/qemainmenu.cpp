@@ -19,6 +19,7 @@
 #include "rfbuild.h"
 #include "rfrecord.h"
 #include "rftexture.h"
+#include "qewtimgbtn.h"
 #include "world.h"
 
 #include <cstring>
@@ -143,7 +144,17 @@ void checkItem(const State &s, int slot, bool on) {
 }
 
 void enableButton(QeWTComponent *b, bool on) {
-    if (b && b->window) EnableWindow(b->window, on); // repainted only on a change
+    if (!b || !b->window) return;
+    // An image button draws its disabled bitmap; either kind takes no clicks.
+    auto *image = b->kind == QE_WT_IMAGEBUTTON ? reinterpret_cast<QeWTImageButton *>(b) : nullptr;
+    if (image && image->enabled != int(on)) qeUFenableImageButtonWT(image, on);
+    EnableWindow(b->window, on); // repainted only on a change
+}
+
+// Shows an image button's set.
+void showImageSet(QeWTComponent *b, int set) {
+    if (b && b->kind == QE_WT_IMAGEBUTTON)
+        qeUFselectImageSetWT(reinterpret_cast<QeWTImageButton *>(b), set);
 }
 
 void enableTool(const State &s, int which, bool on) {
@@ -374,8 +385,9 @@ const Transition transitions[] = {
     {1, 2, 0, 0, QE_MENU_DISCONNECT},
 };
 
-// What the connect button shows in each state (the first image of its set).
-const char *const connectLabels[] = {"SINGLE1", "SINGLE1", "MULTI21", "MULTI11"};
+// The connect button's image set in each state: single user; connected;
+// a shared world not connected.
+const int connectSets[] = {0, 0, 2, 1};
 
 void moveEntry(QeMainMenu *m, int slot, bool in) {
     QeWTMenuNode *list = m->slots[QE_MENU_MULTIUSER], *n = m->slots[slot];
@@ -482,8 +494,7 @@ void qeUFupdateConnect(QeInstance *inst) {
         qeLogMessage("%s: Abnormal state transition %d to %d.", "qeUFupdateConnect", from, to);
     }
     panel->connectState = to;
-    qeUFsetButtonTextWT(reinterpret_cast<QeWTButton *>(button),
-                        connectLabels[to >= 0 && to <= 3 ? to : 1]);
+    showImageSet(button, connectSets[to >= 0 && to <= 3 ? to : 1]);
     enableButton(button, to == QE_CONNECT_CONNECTED || to == QE_CONNECT_OFFERED);
     const State now = stateOf(inst);
     enableItem(now, QE_MENU_MULTIUSER_WINDOW, now.idle && now.world && now.shared && now.sock == 2);
@@ -516,11 +527,10 @@ void qeUFupdateHeadlightMenu(QeInstance *inst) {
 }
 
 void qeUFshowNavigationType(QeInstance *inst, int type) {
-    static const char *const labels[] = {"WALK1", "EXAMINOR1", "FLY1", "NONE1"};
     QeMainPanel *panel = inst ? inst->mainPanel : nullptr;
-    auto *b = panel ? reinterpret_cast<QeWTButton *>(panel->toolButtons[QE_TOOL_NAV_MODE]) : nullptr;
+    QeWTComponent *b = panel ? panel->toolButtons[QE_TOOL_NAV_MODE] : nullptr;
     if (!b || type < 0 || type > 3 || deferred(inst)) return;
-    if (!b->text || std::strcmp(b->text, labels[type]) != 0) qeUFsetButtonTextWT(b, labels[type]);
+    showImageSet(b, type); // the sets: walk, examine, fly, none
 }
 
 int qeUFtoolCommand(QeInstance *inst, int button, int code) {

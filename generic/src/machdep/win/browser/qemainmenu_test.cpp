@@ -12,6 +12,7 @@
 #include "pref.h"
 #include "qealloc.h"
 #include "qewtbutton.h"
+#include "qewtimgbtn.h"
 #include "qewtedit.h"
 #include "tempdir_fake.h"
 #include "windriver.h"
@@ -107,7 +108,7 @@ TEST_F(Bars, EachConnectTransitionMakesItsMenuChange) {
         {3, 2, false, true},  {2, 3, true, false},  {2, 0, false, false}, {0, 2, false, true},
         {2, 1, false, false}, {0, 1, false, false}, {3, 1, false, false}, {1, 2, false, true},
     };
-    auto *button = reinterpret_cast<QeWTButton *>(panel->toolButtons[QE_TOOL_CONNECT]);
+    auto *button = reinterpret_cast<QeWTImageButton *>(panel->toolButtons[QE_TOOL_CONNECT]);
     ASSERT_NE(button, nullptr);
     for (const Case &c : cases) {
         startAt(c.from);
@@ -118,7 +119,7 @@ TEST_F(Bars, EachConnectTransitionMakesItsMenuChange) {
         EXPECT_EQ(listed(QE_MENU_DISCONNECT), c.disconnect) << c.from << " -> " << c.to;
         EXPECT_EQ(IsWindowEnabled(button->head.window), c.to == 2 || c.to == 3);
     }
-    EXPECT_STREQ(button->text, "MULTI21");
+    EXPECT_EQ(qeUFgetImageSetWT(button), 2) << "connected: the MULTI2 images";
     EXPECT_TRUE(logged.empty());
 
     startAt(7);

@@ -11,9 +11,12 @@
 #include "qemainev.h"
 #include "qemainsvc.h"
 #include "qealloc.h"
+#include "qeactpanel.h"
 #include "qelocal.h"
 #include "qemainmenu.h"
+#include "qemuctl.h"
 #include "qewtbutton.h"
+#include "qewtimgbtn.h"
 #include "qewtedit.h"
 #include "qewtlabel.h"
 #include "fieldseam.h"
@@ -35,28 +38,48 @@ enum {
     BAR_HEIGHT = 24,      // the URL and navigation bars
     TOOL_WIDTH = 64,      // the tool bar
     TOOL_HEIGHT = 24,     // a tool-bar button
-    NAVI_WIDTH = 50,      // a navigation-bar button
     URL_BUTTON_WIDTH = 40 // the URL bar's button
 };
 
-// The tool bar's buttons, top to bottom, by the name of their first image.
-const struct {
-    int which;         // QeToolButton
-    const char *label; // its first image
-} toolLayout[] = {
-    {QE_TOOL_NAV_MODE, "WALK1"}, {QE_TOOL_TURN, "TURN1"}, {QE_TOOL_TWO_PART, "JMP1"},
-    {QE_TOOL_HOME, "HOM1"},      {QE_TOOL_STOP, "STOP1"}, {QE_TOOL_CONNECT, "SINGLE1"},
+// The tool bar's image buttons, top to bottom: their image sets (normal,
+// pressed, disabled) and whether they report presses too.
+struct ToolButton {
+    int which;                    // QeToolButton
+    int pressReport;              // the press tells which part was hit
+    const char *sets[4][3];       // image sets, up to four; null ends them
 };
+const ToolButton toolLayout[] = {
+    {QE_TOOL_BACK, 0, {{"BACK1", "BACK2", "BACK3"}}},
+    {QE_TOOL_FORWARD, 0, {{"FORWARD1", "FORWARD2", "FORWARD3"}}},
+    {QE_TOOL_NAV_MODE,
+     0,
+     {{"WALK1", "WALK2", "WALK3"},
+      {"EXAMINOR1", "EXAMINOR2", "EXAMINOR3"},
+      {"FLY1", "FLY2", "FLY3"},
+      {"NONE1", "NONE2", "NONE3"}}},
+    {QE_TOOL_TURN,
+     1,
+     {{"TURN1", "TURN2", "TURN3"}, {"TURN1", "TURN4", "TURN3"}, {"TURN1", "TURN5", "TURN3"}}},
+    {QE_TOOL_TWO_PART, 1, {{"JMP1", "JMP2", "JMP3"}, {"JMP4", "JMP5", "JMP3"}}},
+    {QE_TOOL_HOME, 0, {{"HOM1", "HOM2", "HOM3"}}},
+    {QE_TOOL_FIT, 0, {{"FIT1", "FIT2", "FIT3"}}},
+    {QE_TOOL_STOP, 0, {{"STOP1", "STOP2", "STOP3"}}},
+};
+// The single/multi switch below them: single user, a shared world not
+// connected, connected (QeMainPanel::connectState picks the set).
+const ToolButton connectButton = {
+    QE_TOOL_CONNECT, 0, {{"SINGLE1", "SINGLE2", nullptr}, {"MULTI11", "MULTI12", nullptr},
+                         {"MULTI21", "MULTI22", nullptr}}};
 
-// The navigation bar's buttons, left to right: group, button, first image.
-const struct {
-    int group, button; // their place in naviButtons
-    const char *label; // first image
-} naviLayout[] = {
-    {0, 2, "RETURN1"},  {0, 0, "TILT_UP1"},  {0, 1, "TILT_DOWN1"}, {1, 2, "LT1"},
-    {1, 0, "FW1"},      {1, 1, "BK1"},       {1, 3, "RT1"},         {2, 2, "SLIDE_L1"},
-    {2, 0, "ELV_UP1"},  {2, 1, "ELV_DOWN1"}, {2, 3, "SLIDE_R1"},
-};
+QeWTComponent *imageButton(QeWTComponent *parent, const ToolButton &t, QeInstance *inst) {
+    QeWTImageButton *b = qeUFnewImageButtonWT(parent, TOOL_WIDTH, TOOL_HEIGHT, inst);
+    if (!b) return nullptr;
+    for (const auto &set : t.sets)
+        if (set[0]) qeUFaddImageSetWT(b, set[0], set[1], set[2]);
+    qeUFsetImageButtonPressWT(b, t.pressReport);
+    qeUFsetEventHandlerWT(&b->head, qeMainToolButton);
+    return &b->head;
+}
 
 QeWTComponent *labelledButton(QeWTComponent *parent, int width, int height, const char *label,
                               QeInstance *inst) {
@@ -126,36 +149,48 @@ bool buildUrlBar(QeMainPanel *panel, QeInstance *inst) {
     return true;
 }
 
+// The tool bar: the buttons from the top, the single/multi switch at the bottom.
 bool buildToolBar(QeWTFrame *frame, QeMainPanel *panel, QeInstance *inst) {
-    QeWTLayout *flow = qeUFnewFlowLayoutWT();
-    if (flow) {
-        qeUFsetFlowOrientationWT(flow, "Vertical");
-        qeUFsetFlowAlignWT(flow, "Top");
-    }
-    QeWTComponent *bar = newBar(&frame->head, TOOL_WIDTH, frame->head.height, flow, inst);
+    QeWTComponent *bar = newBar(&frame->head, TOOL_WIDTH, frame->head.height,
+                                qeUFnewBorderLayoutWT(), inst);
     if (!bar) return false;
     panel->toolBar = bar;
-    for (const auto &t : toolLayout) {
-        QeWTComponent *b = labelledButton(bar, TOOL_WIDTH, TOOL_HEIGHT, t.label, inst);
+    QeWTPanel *column = qeUFnewPanelWT(bar, TOOL_WIDTH, 0, inst);
+    QeWTLayout *flow = qeUFnewFlowLayoutWT();
+    if (!column || !flow) {
+        qeFree(flow);
+        qeUFdeleteComponentWT(column ? &column->head : nullptr);
+        return false;
+    }
+    qeUFsetFlowOrientationWT(flow, "Vertical");
+    qeUFsetFlowAlignWT(flow, "Top");
+    qeUFsetLayoutWT(&column->head, flow);
+    qeUFaddComponentWT(bar, &column->head, "Center");
+    for (const ToolButton &t : toolLayout) {
+        QeWTComponent *b = imageButton(&column->head, t, inst);
         if (!b) return false;
-        qeUFsetEventHandlerWT(b, qeMainToolButton);
-        qeUFaddComponentWT(bar, b, nullptr);
+        qeUFaddComponentWT(&column->head, b, nullptr);
         panel->toolButtons[t.which] = b;
     }
+    QeWTComponent *b = imageButton(bar, connectButton, inst);
+    if (!b) return false;
+    qeUFaddComponentWT(bar, b, "South");
+    panel->toolButtons[QE_TOOL_CONNECT] = b;
     return true;
 }
 
+// The navigation bar holds the navigation control in its middle.
 bool buildNaviBar(QeMainPanel *panel, QeInstance *inst) {
     QeWTComponent *bar = newBar(&panel->panel.head, panel->panel.head.width, BAR_HEIGHT,
-                                qeUFnewFlowLayoutWT(), inst);
+                                qeUFnewBorderLayoutWT(), inst);
     if (!bar) return false;
     panel->naviBar = bar;
-    for (const auto &n : naviLayout) {
-        QeWTComponent *b = labelledButton(bar, NAVI_WIDTH, BAR_HEIGHT, n.label, inst);
-        if (!b) return false;
-        qeUFaddComponentWT(bar, b, nullptr);
-        panel->naviButtons[n.group][n.button] = b;
-    }
+    QeNavControl *nav = qeUFnewNavControlWT(bar, inst);
+    if (!nav) return false;
+    qeUFaddComponentWT(bar, &nav->panel.head, "Center");
+    for (int g = 0; g < QE_NAV_GROUPS; ++g)
+        for (int b = 0; b < QE_NAV_BUTTONS; ++b)
+            panel->naviButtons[g][b] = nav->buttons[g][b] ? &nav->buttons[g][b]->head : nullptr;
     return true;
 }
 
@@ -329,6 +364,7 @@ void qeUFregisterMainSlotsWT() {
     field.updateHeadlightMenu = qeUFupdateHeadlightMenu;
     qeSetFieldSeam(&field);
     qeUFregister3DPanel();
+    qeGFregisterActionPanels();
 }
 
 void qeUFlayoutPanels(QeInstance *inst) {

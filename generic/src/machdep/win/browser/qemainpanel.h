@@ -4,8 +4,7 @@
 // and the 3-D view, the main menu, the message line of the 3-D panel, and the
 // guard of the program's temporary folder.
 //
-// Until image buttons come, the bars' buttons are push buttons labelled with
-// the name of their first image ("WALK1").
+// The bars' buttons are image buttons showing the program's named bitmaps.
 #pragma once
 
 #include "qemain3d.h"

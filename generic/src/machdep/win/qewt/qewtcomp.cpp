@@ -7,10 +7,12 @@
 #include "qealloc.h"
 #include "qeassert.h"
 #include "qeclock.h"
+#include "qelocal.h"
 #include "qetask.h"
 #include "qewt3d.h"
 #include "qewtfont.h"
 #include "qewtframe.h"
+#include "qewtimgbtn.h"
 #include "qewtidmgr.h"
 #include "qewtlayout.h"
 #include "qewtline.h"
@@ -18,6 +20,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 const char *const qeWTFrameClass = "QeWTFrame";
 const char *const qeWTPanelClass = "QeWTPanel";
@@ -105,7 +108,7 @@ const KitClass kitClasses[] = {
     {&qeWTFrameClass, qeUFframeWindowProcWT, true},
     {&qeWTPanelClass, qeUFpanelWindowProcWT, true},
     {&qeWTLogWindowClass, qeUFlogWindowProcWT, true},
-    {&qeWTImageButtonClass, qeUFsharedWindowProcWT, true},
+    {&qeWTImageButtonClass, qeUFimageButtonWindowProcWT, true},
     {&qeWT3DWindowClass, qeUF3DWindowProcWT,
      false}, // draws every pixel; a skipped frame keeps the last
     {&qeWTMessageClass, qeUFsharedWindowProcWT, false},
@@ -125,6 +128,13 @@ const PlainEvent plainEvents[] = {
     {WM_USER + 3, QE_WT_EV_OPEN_URL, true}, {WM_USER + 6, QE_WT_EV_USER6, false},
     {WM_USER + 7, QE_WT_EV_USER7, false},
 };
+
+// The named bitmaps of the buttons lie in "bitmaps/" of the runtime folder.
+void setBitmapFolder() {
+    char folder[1024];
+    if (qeMFgetTzDirName(6, folder, sizeof folder) <= 0) return;
+    qeWinSetBitmapFolder((std::string(folder) + "bitmaps/").c_str());
+}
 
 QeInstance *instanceOf(const QeWTComponent *c) {
     return c ? static_cast<QeInstance *>(c->userData) : nullptr;
@@ -458,6 +468,7 @@ int qeUFinitWT() {
             }
         }
         blackBrush = CreateSolidBrush(0x000000);
+        setBitmapFolder();
     }
     ++startCount;
     return 0;
