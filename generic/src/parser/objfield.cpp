@@ -92,6 +92,14 @@ bool isRecordType(int type) {
     return false;
 }
 
+} // namespace
+
+int qeGFisObjectNode(const QeNode *node) {
+    return node && node->vrmlType != qeGEvrmlShape && !isRecordType(node->vrmlType);
+}
+
+namespace {
+
 // The scene object a node of an MFNode value stands for: the object itself,
 // or for a Shape record the object built for its geometry. Null for a null
 // node; null after a warning for a record of another kind, a Shape without

@@ -30,6 +30,10 @@ struct QeNode;
 struct QeUrlHash;
 struct QeWorld;
 
+// 1 when the node's record is a scene object (QeObj): not a Shape record
+// and none of the node types the world keeps as records; else 0 (null too).
+int qeGFisObjectNode(const QeNode *node);
+
 int qeGFsetTransformField(QeNode *node, int fieldId, int dataType, void *value);
 int qeGFgetTransformField(QeNode *node, int fieldId, int *dataType, void **value);
 int qeGFsetGroupField(QeNode *node, int fieldId, int dataType, void *value);

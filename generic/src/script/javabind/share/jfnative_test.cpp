@@ -6,8 +6,10 @@
 #include "frontend.h"
 #include "instance.h"
 #include "jfbrowser.h"
+#include "jfdiri.h"
 #include "jfhandle.h"
 #include "jfnative.h"
+#include "jfshape.h"
 #include "jvmtest_fake.h"
 #include "mwscript.h"
 #include "nodefield.h"
@@ -159,10 +161,12 @@ TEST_F(Natives, AllOfQeApisNativesAreRegistered) {
     int count = 0;
     qeJFfieldNatives(&count);
     EXPECT_EQ(count, 33);
-    int browserCount = 0;
+    int browserCount = 0, shapeCount = 0, diriCount = 0;
     qeJFbrowserNatives(&browserCount);
+    qeJFshapeNatives(&shapeCount);
+    qeJFdiriNatives(&diriCount);
     EXPECT_EQ(probe("nativeCount", "(Ljava/lang/String;)I", word(str("dazu.diri.QeApi"))),
-              count + browserCount);
+              count + browserCount + shapeCount + diriCount);
 }
 
 TEST_F(Natives, FieldPurposesComeFromTheNodeTypesTable) {
