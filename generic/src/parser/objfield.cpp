@@ -95,7 +95,9 @@ bool isRecordType(int type) {
 } // namespace
 
 int qeGFisObjectNode(const QeNode *node) {
-    return node && node->vrmlType != qeGEvrmlShape && !isRecordType(node->vrmlType);
+    if (!node) return 0;
+    const int type = node->vrmlType;
+    return type == 0 || (type != qeGEvrmlShape && !isRecordType(type));
 }
 
 namespace {
