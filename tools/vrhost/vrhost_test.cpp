@@ -925,6 +925,28 @@ TEST(VrhostWorlds, AJavaScriptRemovesAChildAndPutsItBack) {
     EXPECT_EQ(firstFrom(s, back, boxIs(Hue::dark)), s.pictures.size()) << "and stays";
 }
 
+// A script paints its white box red through the box's Shape and moves it
+// right through its Transform, at the clock's first event: from then on the
+// pictures show a red box in the right half and nothing in the middle;
+// before it, the white box in the middle.
+TEST(VrhostWorlds, AJavaScriptPaintsItsBoxRedAndMovesItRight) {
+    const Series s = snapshotSeries(std::string(QE_SCRIPT_FIXTURES) + "/paint.wrl", 200, 10, true);
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_TRUE(has(s.run.out, "Painter: at 2.5 0.0 0.0, colour 1.0 0.0 0.0")) << s.run.out;
+    auto painted = [](const Picture &p) {
+        return hueOf(p.at(120, 60)) == Hue::red && hueOf(p.at(80, 60)) == Hue::dark &&
+               hueOf(p.at(40, 60)) == Hue::dark;
+    };
+    const size_t red = firstFrom(s, 0, painted);
+    ASSERT_LT(red, s.pictures.size()) << "painted and moved";
+    for (size_t i = 0; i < red; ++i) {
+        const Hue middle = hueOf(s.pictures[i].at(80, 60)); // dark before the first paint
+        EXPECT_TRUE(middle == Hue::grey || middle == Hue::dark) << i;
+    }
+    EXPECT_EQ(firstFrom(s, red, [&](const Picture &p) { return !painted(p); }), s.pictures.size())
+        << "and stays";
+}
+
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
 
 // A file dropped on the view is opened: the picture changes from hello's
