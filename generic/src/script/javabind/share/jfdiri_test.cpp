@@ -4,32 +4,24 @@
 #include "codec.h"
 #include "diriobj.h"
 #include "diriserver_fake.h"
-#include "frontend.h"
-#include "instance.h"
 #include "jfdiri.h"
 #include "jfhandle.h"
 #include "jfnative.h"
-#include "jvmtest_fake.h"
+#include "jfworld_fake.h"
 #include "qealloc.h"
 #include "qediri.h"
 #include "qediri_fake.h"
 #include "qedirisend.h"
-#include "qeflags.h"
-#include "qehash.h"
 #include "qejf.h"
 #include "qeobj.h"
 #include "qethread.h"
 #include "qewfreg.h"
 #include "registry.h"
-#include "scheduler_fake.h"
 #include "winsock.h"
-#include "world.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,44 +29,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-uint32_t be32(const uint8_t *p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// A packet of the client as the server saw it: its type, and for an
-// application message its target, subtype, flag and the body after them.
-struct Seen {
-    uint32_t type = 0, target = 0, subtype = 0;
-    int flag = -1;
-    Bytes body;
-};
-
-Seen seen(const Bytes &b) {
-    Seen s;
-    if (b.size() < 17 || b[0] != 0) return s;
-    s.type = be32(&b[9]);
-    size_t at = 17;
-    if (s.type == DIRI_T_APPLICATION && b.size() >= 26) {
-        s.target = be32(&b[17]);
-        s.subtype = be32(&b[21]);
-        s.flag = b[25];
-        at = 26;
-    }
-    s.body.assign(b.begin() + long(at), b.end());
-    return s;
-}
+using Seen = DiriSeen;
 
 void tester(char *out, int size) {
     std::snprintf(out, size_t(size), "%s", "tester");
 }
 
-struct SharedNatives : ::testing::Test {
-    std::unique_ptr<SchedulerRun> run;
-    std::unique_ptr<TestLog> log;
-    std::unique_ptr<QeJFLocalFrame> frame; // the test thread never returns to Java
-    JRIEnv *env = nullptr;
-    QeInstance *inst = nullptr;
-    QeWorld world{};
+struct SharedNatives : ::testing::Test, JavaWorld {
     DiriTestServer server{DiriRole::World};
     QeObj *person = nullptr, *box = nullptr;
     int32_t boxH = 0;
@@ -84,23 +45,10 @@ struct SharedNatives : ::testing::Test {
     static void TearDownTestSuite() { qeCloseWinsock(); }
 
     void SetUp() override {
-        run = std::make_unique<SchedulerRun>(true);
-        if (!run->java) GTEST_SKIP() << "no Java virtual machine";
         QeFrontEnd fe{};
-        fe.currentInstance = qeThreadCurrentInstance;
-        fe.selectInstance = qeThreadSelectInstance;
-        fe.threadKind = qeThreadKind;
         fe.frameHwnd = [] { return reinterpret_cast<QeHwnd>(0x1); };
-        log = std::make_unique<TestLog>(&fe);
-        qeSetFlagById(QE_FLAG_WARNING);
-        env = qeJFgetEnv();
-        frame = std::make_unique<QeJFLocalFrame>(env, 64);
-        inst = run->newInstance();
+        if (!start(fe)) GTEST_SKIP() << "no Java virtual machine";
         qeThreadSelectInstance(inst);
-        world.self = &world;
-        world.instance = inst;
-        inst->currentWorld = &world;
-        qeNewHash(QE_ID_HASH_SIZE, &world.idHash, qeHashQeId);
         person = qeDIRInewTestObject(&world, 500);
         world.personRoot = person;
         box = qeDIRInewTestObject(&world, 600);
@@ -119,45 +67,16 @@ struct SharedNatives : ::testing::Test {
         qeJFsetSharedWorldServices(nullptr);
         diriSetObjRotTransSender(nullptr);
         world.personRoot = nullptr;
-        for (QeTopObjList *t = world.topObjHead; t; t = world.topObjHead)
-            if (qeDeleteQeObj(t->obj) != 0) break;
-        qeDeleteHash(world.idHash);
-        inst->currentWorld = nullptr;
-        EXPECT_EQ(jriCall<JRI_ExceptionOccurred>(env), nullptr) << "left pending";
-        frame.reset();
-        log.reset();
-        run.reset();
-        qeResetFlags();
+        stop();
     }
 
-    jref str(const char *s) { return qeJFnewString(env, s, static_cast<int>(std::strlen(s))); }
-    std::vector<Bytes> packets() {
-        std::vector<Bytes> out;
-        for (const DiriCapture &c : server.captures())
-            if (c.what == "packet") out.push_back(c.bytes);
-        return out;
-    }
     void connect() {
         ASSERT_TRUE(qeDIRIconnectToTestServer(server, &world));
-        mark = packets().size();
+        mark = diriCapturedPackets(server).size();
     }
     // The packets after the mark once count of them came (or a short wait).
     std::vector<Seen> after(size_t count, int ms = 3000) {
-        const size_t want = mark + count;
-        server.waitFor(
-            [&](auto &c) {
-                size_t n = 0;
-                for (auto &x : c)
-                    n += x.what == "packet";
-                return n >= want;
-            },
-            ms);
-        std::vector<Seen> out;
-        const std::vector<Bytes> all = packets();
-        for (size_t i = mark; i < all.size(); ++i)
-            out.push_back(seen(all[i]));
-        mark = all.size();
-        return out;
+        return diriPacketsAfter(server, &mark, count, ms);
     }
 };
 

@@ -3,76 +3,48 @@
 // child C; a sheared pair (a parent scaled along x over a child turned about
 // z); and two ball objects A and B sharing one Shape record. The test thread
 // is one of the world's own unless a case says otherwise.
-#include "frontend.h"
 #include "gfobj.h"
-#include "instance.h"
 #include "jfhandle.h"
 #include "jfnative.h"
 #include "jfshape.h"
-#include "jvmtest_fake.h"
+#include "jfworld_fake.h"
 #include "leafnew.h"
 #include "mwshap.h"
 #include "objtrans.h"
 #include "qealloc.h"
-#include "qeflags.h"
-#include "qehash.h"
 #include "qejf.h"
 #include "qeleaf.h"
 #include "qematerial.h"
 #include "qeobj.h"
 #include "qesyncqueue.h"
 #include "qethread.h"
-#include "scheduler_fake.h"
 #include "vrml.h"
-#include "world.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct ShapeNatives : ::testing::Test {
-    std::unique_ptr<SchedulerRun> run;
-    std::unique_ptr<TestLog> log;
-    std::unique_ptr<QeJFLocalFrame> frame; // the test thread never returns to Java
-    JRIEnv *env = nullptr;
-    QeInstance *inst = nullptr;
-    QeWorld world{};
+struct ShapeNatives : ::testing::Test, JavaWorld {
     QeObj *p = nullptr, *c = nullptr, *stretched = nullptr, *turned = nullptr;
     QeObj *a = nullptr, *b = nullptr;
     QeMwShape *shape = nullptr;
     int32_t pH = 0, cH = 0, turnedH = 0, aH = 0, shapeH = 0;
 
     void SetUp() override {
-        run = std::make_unique<SchedulerRun>(true);
-        if (!run->java) GTEST_SKIP() << "no Java virtual machine";
-        QeFrontEnd fe{};
-        fe.currentInstance = qeThreadCurrentInstance;
-        fe.selectInstance = qeThreadSelectInstance;
-        fe.threadKind = qeThreadKind;
-        log = std::make_unique<TestLog>(&fe);
-        qeSetFlagById(QE_FLAG_WARNING);
-        env = qeJFgetEnv();
-        frame = std::make_unique<QeJFLocalFrame>(env, 64);
-        inst = run->newInstance();
-        world.self = &world;
-        world.instance = inst;
-        inst->currentWorld = &world;
-        qeNewHash(QE_ID_HASH_SIZE, &world.idHash, qeHashQeId);
+        if (!start()) GTEST_SKIP() << "no Java virtual machine";
         buildScene();
     }
     QeObj *object(QeObj *parent, QeSFVec3f at) {
-        QeObj *o = nullptr;
-        EXPECT_EQ(qeNewQeObj(&world, &o, 1), 0);
-        o->node.vrmlType = qeGEvrmlTransform;
-        if (parent) qeAddChild(parent, o);
-        else qeAddTopObject(o, "test.wrl");
+        QeObj *o = top(qeGEvrmlTransform);
+        if (parent) {
+            qeRemoveQeObj(o);
+            qeAddChild(parent, o);
+        }
         setQeObjTranslation(o, &at);
         return o;
     }
@@ -113,15 +85,7 @@ struct ShapeNatives : ::testing::Test {
         for (QeObj *o : {a, b})
             qeGFdetachShapeFromOwner(o, shape);
         qeGFdeleteQeMwShape(shape);
-        for (QeTopObjList *t = world.topObjHead; t; t = world.topObjHead)
-            if (qeDeleteQeObj(t->obj) != 0) break;
-        qeDeleteHash(world.idHash);
-        inst->currentWorld = nullptr;
-        EXPECT_EQ(jriCall<JRI_ExceptionOccurred>(env), nullptr) << "left pending";
-        frame.reset();
-        log.reset();
-        run.reset();
-        qeResetFlags();
+        stop();
     }
 
     jref floats(std::vector<float> v) {
@@ -227,8 +191,8 @@ TEST_F(ShapeNatives, TransformsMoveAndTellTheirPlacement) {
     }
     // The same through the node class, as a script calls it.
     probe("moveBy", "(IFFF)V", cH, jriWordOfDouble(0), jriWordOfDouble(1), jriWordOfDouble(0));
-    auto world = reinterpret_cast<jref>(probe("worldPlace", "(I)[F", cH));
-    EXPECT_TRUE(near(read(world), {2, 4, 1})) << text(read(world));
+    auto placed = reinterpret_cast<jref>(probe("worldPlace", "(I)[F", cH));
+    EXPECT_TRUE(near(read(placed), {2, 4, 1})) << text(read(placed));
 }
 
 TEST_F(ShapeNatives, ASharedShapeAnswersForItsFirstObject) {
