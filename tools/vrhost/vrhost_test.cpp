@@ -926,6 +926,28 @@ TEST(VrhostWorlds, AJavaScriptRemovesAChildAndPutsItBack) {
     EXPECT_EQ(firstFrom(s, back, boxIs(Hue::dark)), s.pictures.size()) << "and stays";
 }
 
+// A script paints its white box red through the box's Shape and moves it
+// right through its Transform, at the clock's first event: from then on the
+// pictures show a red box in the right half and nothing in the middle;
+// before it, the white box in the middle.
+TEST(VrhostWorlds, AJavaScriptPaintsItsBoxRedAndMovesItRight) {
+    const Series s = snapshotSeries(std::string(QE_SCRIPT_FIXTURES) + "/paint.wrl", 200, 10, true);
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    EXPECT_TRUE(has(s.run.out, "Painter: at 2.5 0.0 0.0, colour 1.0 0.0 0.0")) << s.run.out;
+    auto painted = [](const Picture &p) {
+        return hueOf(p.at(120, 60)) == Hue::red && hueOf(p.at(80, 60)) == Hue::dark &&
+               hueOf(p.at(40, 60)) == Hue::dark;
+    };
+    const size_t red = firstFrom(s, 0, painted);
+    ASSERT_LT(red, s.pictures.size()) << "painted and moved";
+    for (size_t i = 0; i < red; ++i) {
+        const Hue middle = hueOf(s.pictures[i].at(80, 60)); // dark before the first paint
+        EXPECT_TRUE(middle == Hue::grey || middle == Hue::dark) << i;
+    }
+    EXPECT_EQ(firstFrom(s, red, [&](const Picture &p) { return !painted(p); }), s.pictures.size())
+        << "and stays";
+}
+
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
 
 // A file dropped on the view is opened: the picture changes from hello's
@@ -2224,6 +2246,83 @@ HostRun runWorld(const std::string &world, const std::string &bmp, const char *t
 }
 
 } // namespace
+
+// Two browsers on the test server show one world whose box is shared under
+// a fixed id. Its Java script moves the box only where the browser is the
+// connected master: A, which the server made master. B's pictures show the
+// box going from left to right, moved by A's packets alone: the server saw
+// A's object updates for the box's id and none from B. Every wait is on what
+// is seen, never on how fast a loaded machine runs.
+TEST(VrhostShared, AJavaScriptOfTheMasterMovesASharedBoxForTheOthers) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string world = readAll(std::string(QE_SCRIPT_FIXTURES) + "/shared.wrl");
+    world.replace(world.find("127.0.0.1:7100"), 14, "127.0.0.1:" + std::to_string(server.port()));
+    const std::string file = dir.write("shared.wrl", world);
+    dir.write("Sharer.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Sharer.class"));
+    dir.write("person.wrl", "#VRML V2.0 utf8\nGroup { }\n"); // the others' avatars unseen
+    std::string lines;
+    std::vector<std::string> shots;
+    for (int tick = 10; tick <= 6000; tick += 10) {
+        shots.push_back(dir.path + "/b" + std::to_string(tick) + ".bmp");
+        lines += std::to_string(tick) + " snapshot " + shots.back() + "\n";
+    }
+    const std::string in = dir.write("b.in", lines);
+    const ConfigFolder config(true);
+    std::vector<std::string> env = javaEnv;
+    env.push_back(config.setting());
+    // Object updates (subtype 2) of each client, by target id.
+    auto updates = [&](int client) {
+        std::map<uint32_t, int> n;
+        for (const DiriCapture &c : server.captures())
+            if (c.what == "packet" && c.client == client && c.bytes.size() == 74 &&
+                be32(c.bytes, 9) == 6 && be32(c.bytes, 21) == 2)
+                ++n[be32(c.bytes, 17)];
+        return n;
+    };
+    HostProcess hostA = startHost({"--headless", "--size", "160x120", "--ticks", "1000000", file}, env);
+    // A logged in, then moving the box: an update for an id that is not its avatar's.
+    uint32_t box = 0;
+    for (int i = 0; i < 600 && !box; ++i) {
+        const auto users = server.users();
+        for (const auto &[id, n] : updates(1))
+            if (!users.empty() && id != users[0].objectId) box = id;
+        if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(box, 0u) << readAll(hostA.err);
+    HostProcess hostB = startHost({"--headless", "--size", "160x120", "--ticks", "1000000",
+                                   "--input", in, file},
+                                  env);
+    // B's pictures, in order, as far as they are written.
+    auto sides = [&] {
+        std::vector<std::string> seen;
+        for (const std::string &shot : shots) {
+            if (access(shot.c_str(), R_OK) != 0) break;
+            seen.push_back(sideOf(shot, 2));
+        }
+        return seen;
+    };
+    for (int i = 0; i < 600 && !inOrder(sides(), {"left", "right", "left", "right"}); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(hostB.pid, SIGTERM);
+    const HostRun rb = hostB.finish(endLimit);
+    kill(hostA.pid, SIGTERM);
+    const HostRun ra = hostA.finish(endLimit);
+    EXPECT_EQ(ra.status, 0) << ra.err;
+    EXPECT_EQ(rb.status, 0) << rb.err;
+    EXPECT_FALSE(sanitizerReport(ra.err)) << ra.err;
+    EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
+    EXPECT_TRUE(has(ra.out, "Sharer: master, moving the box")) << ra.out;
+    EXPECT_FALSE(has(rb.out, "Sharer: master")) << rb.out;
+    std::string seen;
+    for (const std::string &side : sides())
+        seen += side + " ";
+    EXPECT_TRUE(inOrder(sides(), {"left", "right", "left", "right"})) << seen;
+    EXPECT_GE(updates(1)[box], 2) << "A's updates of the box";
+    EXPECT_EQ(updates(2).count(box), 0u) << "none from B";
+}
 
 TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
     WorldFolder home;

@@ -92,6 +92,16 @@ bool isRecordType(int type) {
     return false;
 }
 
+} // namespace
+
+int qeGFisObjectNode(const QeNode *node) {
+    if (!node) return 0;
+    const int type = node->vrmlType;
+    return type == 0 || (type != qeGEvrmlShape && !isRecordType(type));
+}
+
+namespace {
+
 // The scene object a node of an MFNode value stands for: the object itself,
 // or for a Shape record the object built for its geometry. Null for a null
 // node; null after a warning for a record of another kind, a Shape without

@@ -30,6 +30,11 @@ struct QeNode;
 struct QeUrlHash;
 struct QeWorld;
 
+// 1 when the node's record is a scene object (QeObj): a PROTO instance's
+// object (type 0), or a node of a type the world keeps neither as a Shape
+// record nor in its record lists; else 0 (null too).
+int qeGFisObjectNode(const QeNode *node);
+
 int qeGFsetTransformField(QeNode *node, int fieldId, int dataType, void *value);
 int qeGFgetTransformField(QeNode *node, int fieldId, int *dataType, void **value);
 int qeGFsetGroupField(QeNode *node, int fieldId, int dataType, void *value);

@@ -92,6 +92,73 @@ public class QeApi {
     public static native byte[] qeWwwGetFile(String url, QeClassLoader loader, int node)
         throws java.io.IOException;
 
+    // ---- objects: qe.Transform and qe.Zodevozuzu ----
+    // Moves: coordinate system 0 the object's own, 1 the world's, 2 the
+    // parent's; combine 0 replaces the object's part there, else adds to it.
+    public static native void translate(int node, float[] xyz, int coordsys, int combine);
+    public static native void rotate(int node, float[] axisAngle, int coordsys, int combine);
+    public static native void rotateAroundLine(int node, float[] axisAngle, float[] point,
+                                               int coordsys, int combine);
+    public static native void rotateAroundBBoxCenter(int node, float[] axisAngle, int coordsys,
+                                                     int combine);
+    // Into out and returned: mode 0 the local translation (the rotation
+    // field), 1 the world's; null for another mode or a short array.
+    public static native float[] getTranslation(int node, int mode, float[] out);
+    public static native float[] getRotation(int node, int mode, float[] out);
+    // Postures of a kinematic body.
+    public static native void setFrame(int node, int frame);
+    public static native void setNextPosture(int node);
+    public static native void setPrevPosture(int node);
+    public static native int getFrame(int node);
+    public static native int getFrameNum(int node);
+
+    // ---- Shape nodes: qe.Shape ----
+    // Colour codes: 1 ambient, 2 diffuse, 3 specular, 4 emissive.
+    public static native float[] getColor(int shape, int code, float[] out);
+    public static native void setColor(int shape, int code, float[] rgb);
+    public static native float getShininess(int shape);
+    public static native float getTransparency(int shape);
+    public static native void setShininess(int shape, float value);
+    public static native void setTransparency(int shape, float value);
+    public static native void play3DMovie(int shape);
+    public static native void pause3DMovie(int shape);
+    public static native void set3DMovieSpeed(int shape, float speed);
+    public static native float get3DMovieSpeed(int shape);
+    public static native int get3DMovieFrame(int shape);
+    public static native int get3DMovieFrameNum(int shape);
+    public static native void set3DMovieFrame(int shape, int frame);
+    public static native void set3DMovieNextFrame(int shape);
+    public static native void set3DMoviePrevFrame(int shape);
+    // Not served: fixed answers.
+    public static native String[] getTextureFilename(int shape);
+    public static native float getTextureFraction(int shape);
+    public static native void setTextureFilename(int shape, String[] names);
+    public static native float setTextureFraction(int shape, float fraction);
+    public static native void setAmbientIntensity(int shape, float intensity);
+    public static native float getAmbientIntensity(int shape);
+    public static native void setComment(int node, String comment);
+    public static native String getName(int node);
+    public static native String getComment(int node);
+
+    // ---- the shared world ----
+    // The user's own person; null without a world.
+    public static native vrml.node.Node getPerson();
+    // True when this browser is the world's master or not connected.
+    public static native boolean amIMaster();
+    // 0 idle, 1 connecting, 2 connected, 3 closing.
+    public static native int getSockState();
+    public static native void sendKeepConnection(boolean keep);
+    // Sends the object's place to the others.
+    public static native void updateObject(int node);
+    public static native void sendApplSpecificMsg(int node, String name, String value);
+    public static native void sendApplSpecificMsgWithDist(int node, String name, String value,
+                                                          int distance);
+    public static native void sendSetAttribute(int node, String attribute);
+    // The colour room's avatar: its colour string and its path.
+    public static native void setAvtroomAvatarColor(String colour);
+    public static native String getAvtroomAvatarColor();
+    public static native String getAvtroomAvatarURL();
+
     // The node object the plug-in hands out for node handle node of type id
     // type: qe.Transform for PROTO instances (0), Separators (17) and
     // Transforms (74), qe.Shape for the others.

@@ -197,6 +197,8 @@ void registerSharedWorld() {
     diriSetObjChangeGuard(lockObjectsOf, [](QeObj *obj) { qeUnlockInstanceObjects(instanceOf(obj)); });
     // Every message of the server reaches its handler.
     diriRegisterUpcalls();
+    // Java applets and scripts use the shared world through this client.
+    diriRegisterJavaServices();
     qeUFregisterPrivateChat();
     // A Shift-click on another user's avatar asks for a private chat.
     QeInputServices input{};

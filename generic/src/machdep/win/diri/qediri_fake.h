@@ -3,6 +3,7 @@
 // connection made and the login seen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,3 +27,26 @@ QeObj *qeDIRInewTestObject(QeWorld *world, int32_t id);
 // The client as a test starts it: the user named by userName, the poller's
 // events dropped, no handler for any server message.
 void qeDIRIresetForTest(void (*userName)(char *out, int size));
+
+// ---- what the test server captured of the client ----
+
+// A big-endian 32-bit number.
+uint32_t diriBe32(const uint8_t *p);
+
+// What a captured packet is.
+struct DiriSeen {
+    int cls = -1;               // class byte
+    uint32_t type = 0;          // class 0: message type
+    uint32_t subtype = 0;       // type 6: application subtype
+    uint32_t target = 0;        // type 6: target object id
+    int flag = -1;              // type 6: flag byte
+    std::vector<uint8_t> body;  // class 0: the body after the header (type 6: after the application head)
+    std::vector<uint8_t> all;   // the whole packet
+};
+DiriSeen diriSeen(const std::vector<uint8_t> &bytes);
+
+// The client packets the server captured, the login first.
+std::vector<std::vector<uint8_t>> diriCapturedPackets(DiriTestServer &server);
+// Waits up to ms for count packets after *mark; those there are, with *mark
+// moved past them.
+std::vector<DiriSeen> diriPacketsAfter(DiriTestServer &server, size_t *mark, size_t count, int ms);

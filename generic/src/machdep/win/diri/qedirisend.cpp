@@ -5,6 +5,7 @@
 #include "codec.h"
 #include "funmf.h"
 #include "instance.h"
+#include "jfdiri.h"
 #include "message.h"
 #include "nodefield.h"
 #include "objtrans.h"
@@ -298,4 +299,11 @@ void diriSetSendHost(const DiriSendHost *h) {
     if (!h) return;
     if (h->isSleepOn) host.isSleepOn = h->isSleepOn;
     if (h->currentAvatarColour) host.currentAvatarColour = h->currentAvatarColour;
+}
+
+void diriRegisterJavaServices() {
+    const QeJFSharedWorldServices java = {diriAmIMaster,           diriGetSockState,
+                                          diriSendControlCode,     diriSendApplSpecificMsg,
+                                          diriSendApplSpecificMsgWithDist, diriSendSetAttribute};
+    qeJFsetSharedWorldServices(&java);
 }

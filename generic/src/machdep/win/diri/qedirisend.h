@@ -91,3 +91,7 @@ struct DiriSendHost {
     char *(*currentAvatarColour)();
 };
 void diriSetSendHost(const DiriSendHost *host);
+
+// Gives Java's shared-world natives the master flag, the socket state and
+// the senders of this client (jfdiri.h).
+void diriRegisterJavaServices();

@@ -39,36 +39,10 @@ void tester(char *out, int size) {
 }
 
 uint32_t be32(const uint8_t *p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    return diriBe32(p);
 }
 
-// What a captured packet is.
-struct Seen {
-    int cls = -1;         // class byte
-    uint32_t type = 0;    // class 0: message type
-    uint32_t subtype = 0; // type 6: application subtype
-    uint32_t target = 0;  // type 6: target object id
-    int flag = -1;        // type 6: flag byte
-    Bytes body;           // class 0: the body after the header (type 6: after the application head)
-    Bytes all;            // the whole packet
-};
-
-Seen seen(const Bytes &b) {
-    Seen s;
-    s.all = b;
-    s.cls = b.empty() ? -1 : b[0];
-    if (s.cls != 0 || b.size() < 17) return s;
-    s.type = be32(&b[9]);
-    size_t at = 17;
-    if (s.type == DIRI_T_APPLICATION && b.size() >= 26) {
-        s.target = be32(&b[17]);
-        s.subtype = be32(&b[21]);
-        s.flag = b[25];
-        at = 26;
-    }
-    s.body.assign(b.begin() + long(at), b.end());
-    return s;
-}
+using Seen = DiriSeen;
 
 struct Sender : ::testing::Test {
     RunWorld w;
@@ -105,29 +79,10 @@ struct Sender : ::testing::Test {
     }
 
     // The client's packets, the login first.
-    std::vector<Bytes> packets() {
-        std::vector<Bytes> out;
-        for (const DiriCapture &c : server.captures())
-            if (c.what == "packet") out.push_back(c.bytes);
-        return out;
-    }
+    std::vector<Bytes> packets() { return diriCapturedPackets(server); }
     // Waits for count packets after the mark; those there are.
     std::vector<Seen> after(size_t count, int ms = 3000) {
-        const size_t want = mark + count;
-        server.waitFor(
-            [&](auto &c) {
-                size_t n = 0;
-                for (auto &x : c)
-                    n += x.what == "packet";
-                return n >= want;
-            },
-            ms);
-        std::vector<Seen> out;
-        const std::vector<Bytes> all = packets();
-        for (size_t i = mark; i < all.size(); ++i)
-            out.push_back(seen(all[i]));
-        mark = all.size();
-        return out;
+        return diriPacketsAfter(server, &mark, count, ms);
     }
     // Nothing more arrives within a short wait.
     bool quiet() { return after(1, 150).empty(); }

@@ -3,7 +3,9 @@
 #include "jfclasses.h"
 
 #include "jfbrowser.h"
+#include "jfdiri.h"
 #include "jfnative.h"
+#include "jfshape.h"
 #include "jfthread.h"
 #include "message.h"
 #include "qejf.h"
@@ -156,7 +158,8 @@ int register_dazu_diri_NpqetzThread(JRIEnv *env) {
 
 int register_dazu_diri_QeApi(JRIEnv *env) {
     // The interface's natives, family by family.
-    static const NativeFamily families[] = {qeJFfieldNatives, qeJFbrowserNatives};
+    static const NativeFamily families[] = {qeJFfieldNatives, qeJFbrowserNatives, qeJFshapeNatives,
+                                            qeJFdiriNatives};
     std::vector<JRINativeMethod> natives;
     for (NativeFamily family : families) {
         int count = 0;

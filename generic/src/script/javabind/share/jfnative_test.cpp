@@ -6,9 +6,11 @@
 #include "frontend.h"
 #include "instance.h"
 #include "jfbrowser.h"
+#include "jfdiri.h"
 #include "jfhandle.h"
 #include "jfnative.h"
-#include "jvmtest_fake.h"
+#include "jfshape.h"
+#include "jfworld_fake.h"
 #include "mwscript.h"
 #include "nodefield.h"
 #include "objfield.h"
@@ -35,13 +37,7 @@
 
 namespace {
 
-struct Natives : ::testing::Test {
-    std::unique_ptr<SchedulerRun> run;
-    std::unique_ptr<TestLog> log;
-    std::unique_ptr<QeJFLocalFrame> frame; // the test thread never returns to Java
-    JRIEnv *env = nullptr;
-    QeInstance *inst = nullptr;
-    QeWorld world{};
+struct Natives : ::testing::Test, JavaWorld {
     QeObj *transform = nullptr;
     QeMwScript *script = nullptr;
     QeNode timeSensor{};
@@ -49,21 +45,7 @@ struct Natives : ::testing::Test {
     int32_t moveToH = 0, countH = 0, speedH = 0, timeH = 0, flagH = 0, listH = 0, kidsH = 0;
 
     void SetUp() override {
-        run = std::make_unique<SchedulerRun>(true);
-        if (!run->java) GTEST_SKIP() << "no Java virtual machine";
-        QeFrontEnd fe{};
-        fe.currentInstance = qeThreadCurrentInstance;
-        fe.selectInstance = qeThreadSelectInstance;
-        fe.threadKind = qeThreadKind;
-        log = std::make_unique<TestLog>(&fe);
-        qeSetFlagById(QE_FLAG_WARNING);
-        env = qeJFgetEnv();
-        frame = std::make_unique<QeJFLocalFrame>(env);
-        inst = run->newInstance();
-        world.self = &world;
-        world.instance = inst;
-        inst->currentWorld = &world;
-        qeNewHash(QE_ID_HASH_SIZE, &world.idHash, qeHashQeId);
+        if (!start()) GTEST_SKIP() << "no Java virtual machine";
         qePFregisterStandInClasses();
         qePFregisterRoutes();
         ASSERT_EQ(qeGFregisterObjectFieldAccess(), 0);
@@ -112,23 +94,14 @@ struct Natives : ::testing::Test {
         qeGFclearFieldSettingQueue(&world);
         qeGFdeleteQeMwScript(script);
         qeGFclearQeNode(&timeSensor);
-        for (QeTopObjList *c = world.topObjHead; c; c = world.topObjHead)
-            if (qeDeleteQeObj(c->obj) != 0) break;
-        qeDeleteHash(world.idHash);
-        inst->currentWorld = nullptr;
         for (int t : {qeGEvrmlPerspectiveCamera, qeGEvrmlViewpoint, qeGEvrmlBackground,
                       qeGEvrmlBillboard, qeGEvrmlDirectionalLight, qeGEvrmlFog, qeGEvrmlGroup,
                       qeGEvrmlLOD, qeGEvrmlNavigationInfo, qeGEvrmlPointLight, qeGEvrmlSpotLight,
                       qeGEvrmlSwitch, qeGEvrmlTransform})
             qeGFregisterNodeFieldAccess(t, nullptr, nullptr);
         qePFclearNodeClasses();
-        EXPECT_EQ(jriCall<JRI_ExceptionOccurred>(env), nullptr) << "left pending";
-        frame.reset();
-        log.reset();
-        run.reset();
-        qeResetFlags();
+        stop();
     }
-    jref str(const char *s) { return qeJFnewString(env, s, static_cast<int>(std::strlen(s))); }
     JRIWord word(jref r) { return reinterpret_cast<JRIWord>(r); }
     // A static method of the probe class.
     JRIWord probe(const char *name, const char *sig, JRIWord a = 0, JRIWord b = 0, JRIWord c = 0,
@@ -159,10 +132,12 @@ TEST_F(Natives, AllOfQeApisNativesAreRegistered) {
     int count = 0;
     qeJFfieldNatives(&count);
     EXPECT_EQ(count, 33);
-    int browserCount = 0;
+    int browserCount = 0, shapeCount = 0, diriCount = 0;
     qeJFbrowserNatives(&browserCount);
+    qeJFshapeNatives(&shapeCount);
+    qeJFdiriNatives(&diriCount);
     EXPECT_EQ(probe("nativeCount", "(Ljava/lang/String;)I", word(str("dazu.diri.QeApi"))),
-              count + browserCount);
+              count + browserCount + shapeCount + diriCount);
 }
 
 TEST_F(Natives, FieldPurposesComeFromTheNodeTypesTable) {

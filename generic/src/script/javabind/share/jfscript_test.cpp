@@ -7,7 +7,7 @@
 #include "jfbrowser.h"
 #include "jfhandle.h"
 #include "jfscript.h"
-#include "jvmtest_fake.h"
+#include "jfworld_fake.h"
 #include "mwscript.h"
 #include "nodefield.h"
 #include "objfield.h"
@@ -53,33 +53,13 @@ TEST(ScriptClassName, IsTheLastPathElementCutAtItsFirstDot) {
     EXPECT_STREQ(qeJFclassNameOfUrl(".hidden", small, sizeof small), ".hi");
 }
 
-struct Scripts : ::testing::Test {
-    std::unique_ptr<SchedulerRun> run;
-    std::unique_ptr<TestLog> log;
-    std::unique_ptr<QeJFLocalFrame> frame; // the test thread never returns to Java
-    JRIEnv *env = nullptr;
-    QeInstance *inst = nullptr;
-    QeWorld world{};
+struct Scripts : ::testing::Test, JavaWorld {
     QeObj *transform = nullptr;
     QeMwScript *script = nullptr;
     int32_t scriptH = 0;
 
     void SetUp() override {
-        run = std::make_unique<SchedulerRun>(true);
-        if (!run->java) GTEST_SKIP() << "no Java virtual machine";
-        QeFrontEnd fe{};
-        fe.currentInstance = qeThreadCurrentInstance;
-        fe.selectInstance = qeThreadSelectInstance;
-        fe.threadKind = qeThreadKind;
-        log = std::make_unique<TestLog>(&fe);
-        qeSetFlagById(QE_FLAG_WARNING);
-        env = qeJFgetEnv();
-        frame = std::make_unique<QeJFLocalFrame>(env);
-        inst = run->newInstance();
-        world.self = &world;
-        world.instance = inst;
-        inst->currentWorld = &world;
-        qeNewHash(QE_ID_HASH_SIZE, &world.idHash, qeHashQeId);
+        if (!start()) GTEST_SKIP() << "no Java virtual machine";
         qePFregisterStandInClasses();
         qePFregisterRoutes();
         ASSERT_EQ(qeGFregisterObjectFieldAccess(), 0);
@@ -103,19 +83,10 @@ struct Scripts : ::testing::Test {
     void TearDown() override {
         if (!script) return;
         qeGFdeleteQeMwScript(script);
-        for (QeTopObjList *c = world.topObjHead; c; c = world.topObjHead)
-            if (qeDeleteQeObj(c->obj) != 0) break;
-        qeDeleteHash(world.idHash);
-        inst->currentWorld = nullptr;
         qeGFregisterNodeFieldAccess(qeGEvrmlTransform, nullptr, nullptr);
         qePFclearNodeClasses();
-        EXPECT_EQ(jriCall<JRI_ExceptionOccurred>(env), nullptr) << "left pending";
-        frame.reset();
-        log.reset();
-        run.reset();
-        qeResetFlags();
+        stop();
     }
-    jref str(const char *s) { return qeJFnewString(env, s, static_cast<int>(std::strlen(s))); }
     std::string text(JRIWord s) {
         char *copy = s ? qeJFgetStringCopy(env, reinterpret_cast<jref>(s)) : nullptr;
         std::string t = copy ? copy : "(null)";
