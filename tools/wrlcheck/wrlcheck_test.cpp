@@ -354,6 +354,11 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // A library's broken body ends with the body, not in its freed list.
         {"proto-cut-subtree.wrl", "top=1 objects=1 leaves=6 routes=0 protos=2 status=0\n",
          nullptr},
+        // An interface never closed, whose node value made no node: no body
+        // is cut at the subtree end that names the declaration itself, here
+        // or in the library (the file's list ran through the kept body).
+        {"proto-value-no-node.wrl", "top=1 objects=1 leaves=1 routes=0 protos=2 status=0\n",
+         "Line 3: unknown node type 'Foo'."},
         // A walk led back to a node built already stops there.
         {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
          "the file's nodes lead back to one built already; the rest is not built."},
