@@ -359,6 +359,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // or in the library (the file's list ran through the kept body).
         {"proto-value-no-node.wrl", "top=1 objects=1 leaves=1 routes=0 protos=2 status=0\n",
          "Line 3: unknown node type 'Foo'."},
+        // Fields on a ROUTE, which takes none: skipped, no value kept.
+        {"route-then-field.wrl", "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n",
+         "Line 6: unknown field: , children."},
         // A walk led back to a node built already stops there.
         {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
          "the file's nodes lead back to one built already; the rest is not built."},
