@@ -359,6 +359,10 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // or in the library (the file's list ran through the kept body).
         {"proto-value-no-node.wrl", "top=1 objects=1 leaves=1 routes=0 protos=2 status=0\n",
          "Line 3: unknown node type 'Foo'."},
+        // A body's EXTERNPROTO traversed again while its file is read: each
+        // traversal frees its own temporary object and what the file built.
+        {"proto-extern-reentry.wrl", "top=1 objects=1 leaves=1 routes=0 protos=2 status=0\n",
+         "'proto-extern-reentry-lib.wrl#Wall' is being read already"},
         // Fields on a ROUTE, which takes none: skipped, no value kept.
         {"route-then-field.wrl", "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n",
          "Line 6: unknown field: , children."},
