@@ -545,11 +545,16 @@ TEST(WrlCheck, TheProgramWritesNothingOfTheUsers) {
     EXPECT_EQ(made, std::vector<std::string>{(f.path / "home" / "config").string()});
 }
 
-// The world reader's fuzz seeds (fixtures and examples, a gzip file, a
-// library and an Inline beside the world) go through its fuzz entry under
+// The world reader's fuzz seeds (found inputs, a gzip file, a library and an
+// Inline beside the world), and the worlds it is seeded with where they lie
+// (the reader's fixtures, the examples), go through its fuzz entry under
 // this build's sanitizers.
 TEST(WorldFuzz, SeedsReplayCleanly) {
     qeReplayFuzzSeeds(QE_FUZZ_CORPUS);
+    for (const char *folder : {QE_SOURCE_DIR "/generic/src/parser/fixtures", QE_SOURCE_DIR "/examples"}) {
+        SCOPED_TRACE(folder);
+        qeReplayFuzzSeeds(folder, LLVMFuzzerTestOneInput, ".wrl");
+    }
 }
 
 } // namespace
