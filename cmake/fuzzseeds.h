@@ -15,10 +15,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 // Each seed must be taken cleanly by fuzzOne, and an empty folder fails: a
-// replay of nothing would pass without testing anything.
-inline void qeReplayFuzzSeeds(const char *corpus, int (*fuzzOne)(const uint8_t *, size_t)) {
+// replay of nothing would pass without testing anything. With an extension
+// only the files of that extension are seeds (a folder of test worlds that
+// holds other files beside them).
+inline void qeReplayFuzzSeeds(const char *corpus, int (*fuzzOne)(const uint8_t *, size_t),
+                              const char *extension = nullptr) {
     int seeds = 0;
     for (const auto &entry : std::filesystem::directory_iterator(corpus)) {
+        if (extension && (!entry.is_regular_file() || entry.path().extension() != extension))
+            continue;
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),

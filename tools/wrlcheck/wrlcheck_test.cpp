@@ -354,6 +354,18 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // A library's broken body ends with the body, not in its freed list.
         {"proto-cut-subtree.wrl", "top=1 objects=1 leaves=6 routes=0 protos=2 status=0\n",
          nullptr},
+        // An interface never closed, whose node value made no node: no body
+        // is cut at the subtree end that names the declaration itself, here
+        // or in the library (the file's list ran through the kept body).
+        {"proto-value-no-node.wrl", "top=1 objects=1 leaves=1 routes=0 protos=2 status=0\n",
+         "Line 3: unknown node type 'Foo'."},
+        // A body's EXTERNPROTO traversed again while its file is read: each
+        // traversal frees its own temporary object and what the file built.
+        {"proto-extern-reentry.wrl", "top=1 objects=1 leaves=1 routes=0 protos=2 status=0\n",
+         "'proto-extern-reentry-lib.wrl#Wall' is being read already"},
+        // Fields on a ROUTE, which takes none: skipped, no value kept.
+        {"route-then-field.wrl", "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n",
+         "Line 6: unknown field: , children."},
         // A walk led back to a node built already stops there.
         {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
          "the file's nodes lead back to one built already; the rest is not built."},
@@ -533,11 +545,16 @@ TEST(WrlCheck, TheProgramWritesNothingOfTheUsers) {
     EXPECT_EQ(made, std::vector<std::string>{(f.path / "home" / "config").string()});
 }
 
-// The world reader's fuzz seeds (fixtures and examples, a gzip file, a
-// library and an Inline beside the world) go through its fuzz entry under
+// The world reader's fuzz seeds (found inputs, a gzip file, a library and an
+// Inline beside the world), and the worlds it is seeded with where they lie
+// (the reader's fixtures, the examples), go through its fuzz entry under
 // this build's sanitizers.
 TEST(WorldFuzz, SeedsReplayCleanly) {
     qeReplayFuzzSeeds(QE_FUZZ_CORPUS);
+    for (const char *folder : {QE_SOURCE_DIR "/generic/src/parser/fixtures", QE_SOURCE_DIR "/examples"}) {
+        SCOPED_TRACE(folder);
+        qeReplayFuzzSeeds(folder, LLVMFuzzerTestOneInput, ".wrl");
+    }
 }
 
 } // namespace

@@ -125,6 +125,11 @@ int qePFsetFieldNode(VpNodeList *node, VpFieldList *field, void *value) {
     return r && r->setField ? r->setField(node, field) : 0;
 }
 
+bool qePFtakesFields(const VpNodeList *node) {
+    const VpNodeClass *r = row(node->type);
+    return r && r->setField;
+}
+
 int qePFsrhNode(VpNodeList *node, VpFieldList *field) {
     const VpNodeClass *r = row(node->type);
     if (!r || !r->srhField) {

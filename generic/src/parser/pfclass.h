@@ -77,6 +77,9 @@ void qePFdeleteNode(VpNodeList *node);
 // field->value = value, then the class's setField; 0 for a class without one.
 // node and field must not be null; value may be.
 int qePFsetFieldNode(VpNodeList *node, VpFieldList *field, void *value);
+// Whether the node's class takes field values (has a setField): a value read
+// for a node whose class takes none would belong to nobody.
+bool qePFtakesFields(const VpNodeList *node);
 // The class's field lookup; -1 with "'%s' is unsupported yet." without one.
 int qePFsrhNode(VpNodeList *node, VpFieldList *field);
 // The class's traverse; a USE that builds its own object traverses its DEF

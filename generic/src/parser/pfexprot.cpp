@@ -85,10 +85,15 @@ int trvExternProtoMW(VpNodeList *node) {
         return 0;
     }
     if (qePFnewQeObj(node) != 0) return -1;
+    // The temporary object is this traversal's own: a declaration in a PROTO
+    // body is traversed again while its file is read (the file instances the
+    // PROTO), and that traversal would take the object from the node.
+    QeObj *holder = node->qeObj;
+    node->qeObj = nullptr;
     int status = 0;
     for (int32_t i = 0; status == 0 && i < ext->url.count; ++i)
-        status = loadUrl(node, ext->url.values[i] ? ext->url.values[i] : "", node->qeObj);
-    qePFdeleteQeObj("trvExternProtoMW", node);
+        status = loadUrl(node, ext->url.values[i] ? ext->url.values[i] : "", holder);
+    qePFdeleteQeObjPtr("trvExternProtoMW", &holder);
     // A declaration whose file cannot be had has been reported and builds no
     // PROTO world; its instances report that, and the rest of the file is
     // built as usual.

@@ -513,7 +513,9 @@ int readFieldNUL(LexName &name, uint32_t line, VpFieldList *field) {
         qePFprintNumberedMessage("readFieldNUL", 113, line, name.text, qePFnodeTypeName(node));
         return skipValue();
     }
-    if (name.length > qePFmaxFieldName) return unknownField(name, line);
+    // A statement that lands on a node taking no fields (a ROUTE the reader
+    // left current): its value is skipped, not read for nobody.
+    if (name.length > qePFmaxFieldName || !qePFtakesFields(node)) return unknownField(name, line);
     field->name = name.text;
     field->line = line;
     uint32_t remembered = field->type;

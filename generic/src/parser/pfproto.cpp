@@ -166,6 +166,20 @@ VpNodeList *firstBodyNode(VpNodeList *node, int mark) {
     return nullptr;
 }
 
+// Whether the run from `from` on meets `first` and then, at or after it,
+// `last`. A broken declaration can leave a subtree end that is no later node
+// (the declaration itself, when an interface value read no node): cut at
+// such an end, the body would keep the file's list running through its head,
+// and the file would free the head the PROTO world owns.
+bool runReaches(const VpNodeList *from, const VpNodeList *first, const VpNodeList *last) {
+    const VpNodeList *n = from;
+    while (n && n != first)
+        n = n->next;
+    while (n && n != last)
+        n = n->next;
+    return n != nullptr;
+}
+
 // A broken declaration can leave a body node whose subtree runs past the
 // body's end, into the file's list, which goes with the file: the body's
 // walks would read it freed. Such a subtree ends with the body.
@@ -363,6 +377,7 @@ VpNodeList *qePFcutProtoBody(VpNodeList *node, int nodeDefault) {
     // broken one) has none: its nodes stay in the file's list, which frees
     // them, inside the declaration's subtree, which no traversal enters.
     VpNodeList *first = node->subtreeLast ? firstBodyNode(node, nodeDefault) : nullptr;
+    if (first && !runReaches(node->next, first, node->subtreeLast)) first = nullptr;
     if (!first) head->next = nullptr;
     head->subtreeLast = first;
     if (VpNodeList *last = first ? node->subtreeLast : nullptr) {
