@@ -537,15 +537,22 @@ int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, 
     return setFaceIndices(r, f, face, node->line);
 }
 
-QeFace *createQeFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f) {
+// Face f's leaf, or null for a face that gets none; *status is -5 when
+// memory ran out, which ends the set's build (every later face would fail
+// the same way, each with its own message).
+QeFace *createQeFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
+                     int *status) {
+    *status = 0;
     if (!t.isValidFace(f)) return nullptr;
     QeFace *face = qeNewStoredFace(st.store);
     if (!face) {
         qePFprintError2("_createQeFace", "cannot allocate memory for QeFace.");
+        *status = -5;
         return nullptr;
     }
-    if (fillFace(node, r, t, f, face) != 0) {
+    if (int s = fillFace(node, r, t, f, face); s != 0) {
         qeDeleteLeaf(face);
+        *status = s == -5 ? -5 : 0;
         return nullptr;
     }
     return face;
@@ -620,8 +627,9 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     }
     QeLeaf *chain = nullptr;
     QeLeaf **tail = &chain;
-    for (int f = 0; f < t.partCount; ++f) {
-        if (QeFace *face = createQeFace(node, r, t, f)) {
+    int f = 0;
+    for (; f < t.partCount && status == 0; ++f) {
+        if (QeFace *face = createQeFace(node, r, t, f, &status)) {
             *tail = face;
             tail = &face->next;
         }
@@ -630,6 +638,13 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     // The faces hold the store from here on; without faces it is gone.
     qeReleaseFaceStore(st.store);
     st.store = nullptr;
+    if (status != 0) {
+        // A set cut short by memory is not shown in part: its faces go.
+        if (chain) qeDeleteAllLeaf(chain);
+        qePFprintError2(kNewLeaf, "out of memory at face %d of %d; the set is left out.", f,
+                        t.partCount);
+        return status;
+    }
     if (!chain) {
         qePFprintError2(kNewLeaf, "no face generated.");
         return 0;

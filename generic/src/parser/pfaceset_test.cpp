@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,65 @@ TEST(FaceSetElements, RunningOutOfMemoryAnywhereLeavesTheStackAsItWas) {
         for (QeFace *f : faces(set->qeObj))
             EXPECT_EQ(f->coord, info ? &info->points : nullptr) << failAfter;
     }
+}
+
+// Three faces of 400 vertices each with a colour and a normal per vertex:
+// more than the set's first estimate of its store, so its faces need a
+// second block.
+std::string threeLargeFaces() {
+    std::string points, colours, normals, index;
+    for (int i = 0; i < 400; ++i) {
+        const double a = 6.283185307179586 * i / 400;
+        points += std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0,";
+        colours += "1 " + std::to_string(i / 400.0) + " 0,";
+        normals += "0 0 1,";
+        index += std::to_string(i) + " ";
+    }
+    index += "-1 ";
+    return k20 + "Shape { geometry IndexedFaceSet {\n coord Coordinate { point [" + points +
+           "] }\n color Color { color [" + colours + "] }\n normal Normal { vector [" + normals +
+           "] }\n coordIndex [" + index + index + index + "] } }\n";
+}
+
+TEST(FaceSetElements, RunningOutOfMemoryInTheFaceBuildLeavesNoPartOfTheSet) {
+    const std::string text = threeLargeFaces();
+    {
+        ModuleWorld w;
+        ASSERT_EQ(w.read(text), 0);
+        ASSERT_EQ(faces(w).size(), 3u);
+    }
+    bool cut = false; // a run lost the set to memory
+    // The traversal of the set makes about forty allocations.
+    for (int failAfter = 1; failAfter < 60; ++failAfter) {
+        ModuleWorld w;
+        ASSERT_EQ(w.parse(text), 0);
+        qeFailAllocationAfter(failAfter);
+        trvWorldVRML(w.head, "r.wrl");
+        qeFailAllocationAfter(0);
+        const size_t made = faces(w).size();
+        // A set is drawn whole or not at all: a face lost to memory would
+        // leave a hole the file does not have.
+        EXPECT_TRUE(made == 0 || made == 3) << failAfter << ": " << made;
+        cut = cut || w.logged("out of memory at face");
+    }
+    EXPECT_TRUE(cut);
+}
+
+TEST(FaceSetIndexLists, AQuarterMillionCoordIndexEntriesAreReadAndBuilt) {
+    // The values of a long list grow one array, never a buffer on the stack.
+    std::string index;
+    index.reserve(2500000);
+    for (int i = 0; i < 50000; ++i)
+        index += "0 1 2 3 -1\n";
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Shape { geometry IndexedFaceSet {\n"
+                           " coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] }\n"
+                           " coordIndex [" +
+                     index + "] } }\n"),
+              0);
+    const std::vector<QeFace *> f = faces(w);
+    ASSERT_EQ(f.size(), 50000u);
+    EXPECT_EQ(moduleInts(f.back()->coordIndex), (Ints{0, 1, 2, 3}));
 }
 
 // ---- VRML 1.0 ----

@@ -29,9 +29,6 @@ struct alignas(16) Block {
 unsigned char *bytesOf(Block *b) {
     return reinterpret_cast<unsigned char *>(b + 1);
 }
-const unsigned char *bytesOf(const Block *b) {
-    return reinterpret_cast<const unsigned char *>(b + 1);
-}
 
 // A block is never smaller, so that a small set still needs only one, and
 // never grows past this, so that a long build wastes little of its last one.
@@ -157,10 +154,10 @@ void *qeFaceStoreTake(QeFaceStore *store, size_t bytes, size_t align) {
 }
 
 bool qeFaceStoreHolds(const QeFaceStore *store, const void *p) {
-    const auto *byte = static_cast<const unsigned char *>(p);
-    for (const Block *b = store->last; b; b = b->next)
-        if (byte >= bytesOf(b) && byte < bytesOf(b) + b->size) return true;
-    return false;
+    // Through the map, not the store's own list of blocks: deleting the faces
+    // of a set of millions asks this for every array of every face, and a
+    // large set has a hundred blocks.
+    return p && qeFaceStoreOf(p) == store;
 }
 
 void qeHoldFaceStore(QeFaceStore *store) {
