@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -151,6 +152,14 @@ void *qeFaceStoreTake(QeFaceStore *store, size_t bytes, size_t align) {
     }
     b->used = at + bytes;
     return bytesOf(b) + at;
+}
+
+void qeFaceStoreGiveBack(QeFaceStore *store, void *p, size_t bytes) {
+    Block *b = store->last;
+    auto *byte = static_cast<unsigned char *>(p);
+    if (!byte || byte < bytesOf(b) || byte + bytes != bytesOf(b) + b->used) return;
+    std::memset(byte, 0, bytes);
+    b->used -= bytes;
 }
 
 bool qeFaceStoreHolds(const QeFaceStore *store, const void *p) {
