@@ -1,13 +1,17 @@
 // wrlcheck_bench.cpp: the load of a large face set through the checking
 // tool's load (the plug-in's world load without a renderer): one
-// IndexedFaceSet of a 1000 x 1250 grid of quads, 5,000,000 coordIndex
-// entries and 1,251,251 points in a 52 MB file. Items are coordIndex entries;
-// "peak_MB" is the process's peak resident memory after the load.
+// IndexedFaceSet of a grid of quads. At 1000 x 1250 quads the set has
+// 5,000,000 coordIndex entries and 1,251,251 points in a 52 MB file; at ten
+// times the rows, 50,000,000 entries in 600 MB, loaded in a child whose
+// address space is capped, so that it shows the load either finishing or
+// leaving the set out as out of memory, never ending the process. Items are
+// coordIndex entries; "peak_MB" is the peak resident memory of the load.
 #include "wrlcheck.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,7 +25,7 @@ constexpr int kRows = 1250;    // rows of quads: 5 entries a quad make 5,000,000
 // The generated world on disk, written once and removed at exit.
 struct GridWorld {
     std::string path; // the temporary file
-    GridWorld() {
+    explicit GridWorld(int rows = kRows) {
         char name[] = "/tmp/qe_bigfaces_bench_XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
@@ -30,11 +34,11 @@ struct GridWorld {
         if (!f) return;
         std::fputs("#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n"
                    "coord Coordinate { point [\n", f);
-        for (int y = 0; y <= kRows; ++y)
+        for (int y = 0; y <= rows; ++y)
             for (int x = 0; x <= kColumns; ++x)
                 std::fprintf(f, "%d %d 0,%c", x, y, x == kColumns ? '\n' : ' ');
         std::fputs("] }\ncoordIndex [\n", f);
-        for (int y = 0; y < kRows; ++y)
+        for (int y = 0; y < rows; ++y)
             for (int x = 0; x < kColumns; ++x) {
                 const int a = y * (kColumns + 1) + x;
                 std::fprintf(f, "%d %d %d %d -1%c", a, a + 1, a + kColumns + 2, a + kColumns + 1,
@@ -58,5 +62,42 @@ void BM_LoadFiveMillionCoordIndex(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kColumns) * kRows * 5);
 }
 BENCHMARK(BM_LoadFiveMillionCoordIndex)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The address space the child loading fifty million entries may take: the
+// machine's memory is shared, and the point is the behaviour at the limit.
+// An address-sanitized build reserves far more address space than it uses,
+// so it runs without the cap.
+constexpr rlim_t kChildSpace = rlim_t(4) << 30;
+
+void BM_LoadFiftyMillionCoordIndex(benchmark::State &state) {
+    static const GridWorld world(kRows * 10);
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+            const rlimit cap{kChildSpace, kChildSpace};
+            setrlimit(RLIMIT_AS, &cap);
+#endif
+            std::string out, err;
+            const int status = wrlCheckRun({world.path}, &out, &err);
+            // 0: loaded; 1: the set was left out as out of memory; 2: another failure.
+            _exit(status != 0 ? 2 : out.find("out of memory") != std::string::npos ? 1 : 0);
+        }
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
+            state.SkipWithError("no child");
+            return;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) {
+            state.SkipWithError("the load ended the process or failed");
+            return;
+        }
+        state.counters["leftOut"] = WEXITSTATUS(status);
+        state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kColumns) * kRows * 50);
+}
+BENCHMARK(BM_LoadFiftyMillionCoordIndex)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -70,6 +70,7 @@ struct FaceSetState {
     VpSetBuild build;                   // the set's record on its way to the object
     IndexCursor cursors[kCursors] = {}; // VRML 2.0 per-face list positions
     QeFaceStore *store = nullptr;       // where the set's faces are cut from while it builds
+    QeFace *last = nullptr;             // the face made before the one being made; null first
 };
 FaceSetState st;
 
@@ -438,12 +439,14 @@ const char *const kMaterialLists[7] = {
     "qeMat.specularpower.scalars",
 };
 
-// Every list of the face's material block with n entries from the store; the
-// block is marked shared, as its arrays are the store's. 0 or -5.
+// Every list of the face's material block with n entries from the store,
+// the diffuse colours first (see shareMaterialLists); the block is marked
+// shared, as its arrays are the store's. 0 or -5.
 int initQeMaterial(QeMaterial *m, int n) {
     qeDeleteMaterial(m);
+    const bool diffuse = takeList(&m->diffuse_color, n);
     const bool made[] = {
-        takeList(&m->ambient_color, n),  takeList(&m->diffuse_color, n),
+        takeList(&m->ambient_color, n), diffuse,
         takeList(&m->specular_color, n), takeList(&m->emmisive_color, n),
         takeList(&m->shininess, n),      takeList(&m->transparency, n),
         takeList(&m->specularpower, n),
@@ -459,6 +462,37 @@ int initQeMaterial(QeMaterial *m, int n) {
     return 0;
 }
 
+// A list equal to the one the face before has takes that face's array, and
+// the store takes its own bytes back when they were its last cut. True when
+// shared.
+template <class MF> bool shareList(MF *list, const MF &before) {
+    using E = typename MF::Element;
+    const int n = list->count;
+    if (n < 1 || before.count != n || !before.values || before.values == list->values) return false;
+    const size_t bytes = sizeof(E) * static_cast<size_t>(n);
+    if (std::memcmp(before.values, list->values, bytes) != 0) return false;
+    qeFaceStoreGiveBack(st.store, list->values, bytes);
+    list->values = before.values;
+    return true;
+}
+
+// Every list but the diffuse colours comes from the set's one Material, so
+// a large set has the same lists face after face: the faces share them
+// (both blocks marked 2: copied before any write). The diffuse colours stay
+// each face's own, as a Color node may change them face by face. Last cut
+// first, so that each give-back is of the store's last bytes.
+void shareMaterialLists(QeMaterial *m) {
+    if (!st.last) return;
+    QeMaterial &before = st.last->material;
+    bool shared = shareList(&m->specularpower, before.specularpower);
+    shared = shareList(&m->transparency, before.transparency) || shared;
+    shared = shareList(&m->shininess, before.shininess) || shared;
+    shared = shareList(&m->emmisive_color, before.emmisive_color) || shared;
+    shared = shareList(&m->specular_color, before.specular_color) || shared;
+    shared = shareList(&m->ambient_color, before.ambient_color) || shared;
+    if (shared) m->shared = before.shared = 2;
+}
+
 int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
     const VpTablePart &part = t.parts[f];
     switch (t.materialBinding) {
@@ -467,12 +501,14 @@ int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
         if (int s = initQeMaterial(&face->material, 1); s != 0) return s;
         const int index = t.materialBinding == qePEbindOverall ? 0 : part.materialIndex;
         qePFputLeafMaterial(&face->material, 0, t.getMaterial(index));
+        shareMaterialLists(&face->material);
         return 0;
     }
     case qePEbindPerVertexIndexed:
         if (int s = initQeMaterial(&face->material, part.vertexCount); s != 0) return s;
         for (int v = 0; v < part.vertexCount; ++v)
             qePFputLeafMaterial(&face->material, v, t.getMaterial(part.vertices[v].materialIndex));
+        shareMaterialLists(&face->material);
         return 0;
     default:
         qePFprintError2("_setQeMaterialForQeFace", "unsupported material binding type.");
@@ -498,6 +534,9 @@ int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *fa
     if (texture.uv.values)
         t.partUVInto(f, r->texCoordIndex.count > 0 && r->texCoordIndex.values[0] != -1,
                      texture.uv.values);
+    // A set without texture coordinates gives every face the same (0, 0)s.
+    if (st.last && shareList(&texture.uv, st.last->texture.uv))
+        texture.uvShared = st.last->texture.uvShared = 2;
     return 0;
 }
 
@@ -537,15 +576,22 @@ int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, 
     return setFaceIndices(r, f, face, node->line);
 }
 
-QeFace *createQeFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f) {
+// Face f's leaf, or null for a face that gets none; *status is -5 when
+// memory ran out, which ends the set's build (every later face would fail
+// the same way, each with its own message).
+QeFace *createQeFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
+                     int *status) {
+    *status = 0;
     if (!t.isValidFace(f)) return nullptr;
     QeFace *face = qeNewStoredFace(st.store);
     if (!face) {
         qePFprintError2("_createQeFace", "cannot allocate memory for QeFace.");
+        *status = -5;
         return nullptr;
     }
-    if (fillFace(node, r, t, f, face) != 0) {
+    if (int s = fillFace(node, r, t, f, face); s != 0) {
         qeDeleteLeaf(face);
+        *status = s == -5 ? -5 : 0;
         return nullptr;
     }
     return face;
@@ -614,22 +660,33 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     if ((status = runFaceSteps(t, r, node)) != 0) return status;
     st.build.creaseAngle =
         st.dialect == qePEversion20 ? r->creaseAngle : static_cast<float>(t.creaseAngle);
+    st.last = nullptr;
     if (!(st.store = qeNewFaceStore(storeBytes(t)))) {
         qePFprintError2("_createQeFace", "cannot allocate memory for QeFace.");
         return -5;
     }
     QeLeaf *chain = nullptr;
     QeLeaf **tail = &chain;
-    for (int f = 0; f < t.partCount; ++f) {
-        if (QeFace *face = createQeFace(node, r, t, f)) {
+    int f = 0;
+    for (; f < t.partCount && status == 0; ++f) {
+        if (QeFace *face = createQeFace(node, r, t, f, &status)) {
             *tail = face;
             tail = &face->next;
+            st.last = face;
         }
         if (st.dialect == qePEversion20) skipFaceIndices(r, f);
     }
     // The faces hold the store from here on; without faces it is gone.
     qeReleaseFaceStore(st.store);
     st.store = nullptr;
+    st.last = nullptr;
+    if (status != 0) {
+        // A set cut short by memory is not shown in part: its faces go.
+        if (chain) qeDeleteAllLeaf(chain);
+        qePFprintError2(kNewLeaf, "out of memory at face %d of %d; the set is left out.", f,
+                        t.partCount);
+        return status;
+    }
     if (!chain) {
         qePFprintError2(kNewLeaf, "no face generated.");
         return 0;

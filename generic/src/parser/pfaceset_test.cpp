@@ -15,12 +15,14 @@
 #include "pvertex.h"
 #include "qealloc.h"
 #include "qeleaf.h"
+#include "qematerial.h"
 #include "qeobj.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -166,8 +168,9 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
                                  static_cast<const void *>(face->texture.uv.values),
                                  static_cast<const void *>(face->material.diffuse_color.values)})
             EXPECT_TRUE(qeFaceStoreHolds(store, list));
-        EXPECT_EQ(face->material.shared, 1);
-        EXPECT_EQ(face->texture.uvShared, 1);
+        // 2: the other face uses the same lists (all but its diffuse colours).
+        EXPECT_EQ(face->material.shared, 2);
+        EXPECT_EQ(face->texture.uvShared, 2);
         // Without texCoordIndex the coordinate indices stand in, in one array.
         EXPECT_EQ(moduleInts(face->texCoordIndex), moduleInts(face->coordIndex));
         EXPECT_EQ(face->texCoordIndex.values, face->coordIndex.values);
@@ -247,6 +250,38 @@ TEST(FaceSetVrml2, ColoursMakeOneMaterialEachAndLeaveTheSharedMaterialAlone) {
             EXPECT_EQ(face->texture.uv.values[v].y, 0.0f);
         }
     }
+}
+
+// Faces of one set with a colour each share the lists that come from the
+// Material alone, and their (0, 0) texture coordinates; a setting on one face
+// changes that face only.
+TEST(FaceSetVrml2, FacesShareTheirMaterialListsUntilOneIsSet) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(threeTriangles("colorPerVertex FALSE colorIndex [0 1 2]")), 0);
+    std::vector<QeFace *> f = faces(w);
+    ASSERT_EQ(f.size(), 3u);
+    for (QeFace *face : f) {
+        EXPECT_EQ(face->material.shared, 2);
+        EXPECT_EQ(face->material.specular_color.values, f[0]->material.specular_color.values);
+        EXPECT_EQ(face->material.transparency.values, f[0]->material.transparency.values);
+        EXPECT_EQ(face->texture.uv.values, f[0]->texture.uv.values);
+        EXPECT_EQ(face->texture.uvShared, 2);
+    }
+    EXPECT_NE(f[0]->material.diffuse_color.values, f[1]->material.diffuse_color.values);
+    EXPECT_FLOAT_EQ(diffuse(f[0]).r, 1.0f);
+    EXPECT_FLOAT_EQ(diffuse(f[1]).g, 1.0f);
+    EXPECT_FLOAT_EQ(diffuse(f[2]).b, 1.0f);
+
+    QeSFColor red = {0.5f, 0, 0};
+    QeMFColor one{};
+    one.count = 1;
+    one.values = &red;
+    qeSetLeafSpecularColor(f[1], &one); // the answer is the renderer's
+    EXPECT_EQ(f[1]->material.shared, 0);
+    EXPECT_FLOAT_EQ(f[1]->material.specular_color.values[0].r, 0.5f);
+    EXPECT_FLOAT_EQ(f[0]->material.specular_color.values[0].r, 0.0f);
+    EXPECT_FLOAT_EQ(f[2]->material.specular_color.values[0].r, 0.0f);
+    EXPECT_FLOAT_EQ(diffuse(f[1]).g, 1.0f); // the face's other lists came along
 }
 
 TEST(FaceSetVrml2, FaceWithABadIndexLosesOnlyItsOwnLeaf) {
@@ -367,6 +402,68 @@ TEST(FaceSetElements, RunningOutOfMemoryAnywhereLeavesTheStackAsItWas) {
         for (QeFace *f : faces(set->qeObj))
             EXPECT_EQ(f->coord, info ? &info->points : nullptr) << failAfter;
     }
+}
+
+// Three faces of 400, 399 and 400 vertices with a colour and a normal per
+// vertex: lists of other lengths than the face before cannot be shared, so
+// the faces take more than the set's first estimate of its store and need a
+// second block.
+std::string threeLargeFaces() {
+    std::string points, colours, normals, index, shorter;
+    for (int i = 0; i < 400; ++i) {
+        const double a = 6.283185307179586 * i / 400;
+        points += std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0,";
+        colours += "1 " + std::to_string(i / 400.0) + " 0,";
+        normals += "0 0 1,";
+        index += std::to_string(i) + " ";
+        if (i < 399) shorter += std::to_string(i) + " ";
+    }
+    index += "-1 ";
+    shorter += "-1 ";
+    return k20 + "Shape { geometry IndexedFaceSet {\n coord Coordinate { point [" + points +
+           "] }\n color Color { color [" + colours + "] }\n normal Normal { vector [" + normals +
+           "] }\n coordIndex [" + index + shorter + index + "] } }\n";
+}
+
+TEST(FaceSetElements, RunningOutOfMemoryInTheFaceBuildLeavesNoPartOfTheSet) {
+    const std::string text = threeLargeFaces();
+    {
+        ModuleWorld w;
+        ASSERT_EQ(w.read(text), 0);
+        ASSERT_EQ(faces(w).size(), 3u);
+    }
+    bool cut = false; // a run lost the set to memory
+    // The traversal of the set makes about forty allocations.
+    for (int failAfter = 1; failAfter < 60; ++failAfter) {
+        ModuleWorld w;
+        ASSERT_EQ(w.parse(text), 0);
+        qeFailAllocationAfter(failAfter);
+        trvWorldVRML(w.head, "r.wrl");
+        qeFailAllocationAfter(0);
+        const size_t made = faces(w).size();
+        // A set is drawn whole or not at all: a face lost to memory would
+        // leave a hole the file does not have.
+        EXPECT_TRUE(made == 0 || made == 3) << failAfter << ": " << made;
+        cut = cut || w.logged("out of memory at face");
+    }
+    EXPECT_TRUE(cut);
+}
+
+TEST(FaceSetIndexLists, AQuarterMillionCoordIndexEntriesAreReadAndBuilt) {
+    // The values of a long list grow one array, never a buffer on the stack.
+    std::string index;
+    index.reserve(2500000);
+    for (int i = 0; i < 50000; ++i)
+        index += "0 1 2 3 -1\n";
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Shape { geometry IndexedFaceSet {\n"
+                           " coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] }\n"
+                           " coordIndex [" +
+                     index + "] } }\n"),
+              0);
+    const std::vector<QeFace *> f = faces(w);
+    ASSERT_EQ(f.size(), 50000u);
+    EXPECT_EQ(moduleInts(f.back()->coordIndex), (Ints{0, 1, 2, 3}));
 }
 
 // ---- VRML 1.0 ----

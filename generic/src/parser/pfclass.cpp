@@ -11,6 +11,7 @@
 #include "vrml.h"
 
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -165,7 +166,16 @@ int qePFnewLeaf(VpNodeList *node) {
         unsupported("qePFnewLeaf", node->type);
         return 0;
     }
-    return r->newLeaf(node);
+    // A builder's standard containers throw when memory runs out: the node
+    // is left without leaves, as for any failed build, and the world goes on.
+    try {
+        return r->newLeaf(node);
+    } catch (const std::bad_alloc &) {
+        node->leafChain = nullptr;
+        qePFprintError("qePFnewLeaf", "Line %lu: out of memory; the node is left out.",
+                       static_cast<unsigned long>(node->line));
+        return -5;
+    }
 }
 
 int qePFaddQeLeaf(VpNodeList *node) {

@@ -86,7 +86,8 @@ int qePFsrhNode(VpNodeList *node, VpFieldList *field);
 // node in its place. Without a traverse operation nextTraverse = next, 0.
 int qePFtraverseNode(VpNodeList *node);
 // Clears the leaf chain and calls the class's newLeaf; without one
-// "'%s' is unsupported yet." and 0.
+// "'%s' is unsupported yet." and 0. A builder that throws std::bad_alloc
+// leaves the chain empty: "Line %lu: out of memory; the node is left out.", -5.
 int qePFnewLeaf(VpNodeList *node);
 // Hands the node's leaf chain to its object (qeAddLeaf): 0; -1 with "QeObj or
 // QeLeaf pointer is NULL." when either is missing.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,20 @@ TEST_F(ClassTable, LeavesGoToTheObject) {
     EXPECT_EQ(qePFnewLeaf(&node), 0);
     EXPECT_EQ(node.leafChain, nullptr);
     EXPECT_TRUE(logged("'Cone' is unsupported yet."));
+
+    // A builder whose container runs out of memory leaves the node without
+    // leaves and answers out of memory; the process goes on.
+    VpNodeClass greedy{};
+    greedy.newLeaf = [](VpNodeList *n) -> int {
+        n->leafChain = reinterpret_cast<QeLeaf *>(n); // half made when the throw comes
+        throw std::bad_alloc();
+    };
+    qePFregisterNodeClass(qeGEvrmlCone, &greedy);
+    node.line = 12;
+    EXPECT_EQ(qePFnewLeaf(&node), -5);
+    EXPECT_EQ(node.leafChain, nullptr);
+    EXPECT_TRUE(logged("Line 12: out of memory; the node is left out."));
+    qePFregisterNodeClass(qeGEvrmlCone, nullptr);
     qeDeleteAllLeaf(obj.leaf);
 }
 

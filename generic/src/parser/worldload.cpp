@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace {
@@ -228,7 +229,15 @@ int loadParsed(QeUrlHash *entry, QeWorld *world, QeInstance *inst) {
 int qeConstructWorldIncremental(QeUrlHash *entry, QeWorld *world) {
     QeInstance *inst = qeGetCurrentInstance();
     zeroLoadWords(inst);
-    int status = new_constructWorldIncremental(entry, world);
+    int status = -5;
+    // A standard container that runs out of memory throws: the load ends as
+    // out of memory instead of ending the process.
+    try {
+        status = new_constructWorldIncremental(entry, world);
+    } catch (const std::bad_alloc &) {
+        qeWorldSeam().stopTimeLimit();
+        qeLogWarning("%s: out of memory; the world is left as far as it was built.", kLoad);
+    }
     zeroLoadWords(inst);
     return status;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -28,9 +29,6 @@ struct alignas(16) Block {
 // The block's own bytes, zeroed at creation, right after its header.
 unsigned char *bytesOf(Block *b) {
     return reinterpret_cast<unsigned char *>(b + 1);
-}
-const unsigned char *bytesOf(const Block *b) {
-    return reinterpret_cast<const unsigned char *>(b + 1);
 }
 
 // A block is never smaller, so that a small set still needs only one, and
@@ -156,11 +154,19 @@ void *qeFaceStoreTake(QeFaceStore *store, size_t bytes, size_t align) {
     return bytesOf(b) + at;
 }
 
+void qeFaceStoreGiveBack(QeFaceStore *store, void *p, size_t bytes) {
+    Block *b = store->last;
+    auto *byte = static_cast<unsigned char *>(p);
+    if (!byte || byte < bytesOf(b) || byte + bytes != bytesOf(b) + b->used) return;
+    std::memset(byte, 0, bytes);
+    b->used -= bytes;
+}
+
 bool qeFaceStoreHolds(const QeFaceStore *store, const void *p) {
-    const auto *byte = static_cast<const unsigned char *>(p);
-    for (const Block *b = store->last; b; b = b->next)
-        if (byte >= bytesOf(b) && byte < bytesOf(b) + b->size) return true;
-    return false;
+    // Through the map, not the store's own list of blocks: deleting the faces
+    // of a set of millions asks this for every array of every face, and a
+    // large set has a hundred blocks.
+    return p && qeFaceStoreOf(p) == store;
 }
 
 void qeHoldFaceStore(QeFaceStore *store) {

@@ -32,6 +32,9 @@ template <class E> E *qeFaceStoreArray(QeFaceStore *store, int n) {
     if (n < 1) return nullptr;
     return static_cast<E *>(qeFaceStoreTake(store, sizeof(E) * static_cast<size_t>(n), alignof(E)));
 }
+// Gives back the bytes of the last cut (p, bytes as taken), zeroed again, so
+// that the next cut reuses them; anything but the last cut stays as it is.
+void qeFaceStoreGiveBack(QeFaceStore *store, void *p, size_t bytes);
 // Whether p lies in one of the store's blocks (an array a face may not free).
 bool qeFaceStoreHolds(const QeFaceStore *store, const void *p);
 // One more holder; each record cut from the store counts as one.

@@ -118,7 +118,10 @@ int setLeafArray(QeLeaf *leaf, const MF *value, int code, bool codeFits,
         return -1;
     }
     QeMaterial *block = &static_cast<QeShapeLeaf *>(leaf)->material;
-    if (value->count != slotOf(block, code)->count && ownArrays(block, text) != 0) return -1;
+    // Arrays other leaves use too (2) are copied before any write.
+    if ((value->count != slotOf(block, code)->count || block->shared == 2) &&
+        ownArrays(block, text) != 0)
+        return -1;
     if (copyInto(slotOf(block, code), value, text) != 0) return -1;
     return qeUpdateLeafMaterial(leaf);
 }

@@ -40,7 +40,9 @@ struct QeMaterial {
     QeMFFloat transparency;   // attribute 6
     QeMFFloat specularpower;  // freed with the block; nothing here sets it
     float ambientIntensity;   // for the whole block, from the Material node's colour mapping
-    int32_t shared; // 1 when the arrays are borrowed from the block this was shallow-copied from
+    int32_t shared; // 1 when the arrays are borrowed from the block this was shallow-copied
+                    // from (or a face set's store); 2 when other faces of the store use
+                    // them too, so that a setting copies them before it writes
 };
 
 // Every count 0, every array null, ambient intensity 0.

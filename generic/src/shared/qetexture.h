@@ -26,7 +26,9 @@ struct QeTexture {
     uint32_t wrapS;        // wrap word for s, from a VRML 1.0 transparent texture; 0 at init
     uint32_t wrapT;        // wrap word for t; 0 at init
     QeTextureMovie *movie; // the movie of a movie texture, owned; null otherwise
-    int32_t uvShared; // 1 when uv's array is borrowed from the record this was shallow-copied from
+    int32_t uvShared; // 1 when uv's array is borrowed from the record this was shallow-copied
+                      // from (or a face set's store); 2 when other faces of the store use it
+                      // too, so that a writer copies it first
 };
 
 // A new record, initialised; null after "qeGFnewQeTexture: can not allocate

@@ -5,6 +5,7 @@
 #include "boundcube.h"
 #include "message.h"
 #include "mwshap.h"
+#include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "rftransfer.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -412,6 +414,17 @@ int qeSetDefaultUVFace(QeFace *face) {
     if (!cube) {
         qeLogWarning("qeSetDefaultUVFace : cannot get bounding cube.");
         return -1;
+    }
+    if (face->texture.uvShared == 2) {
+        // Other faces of the set read the same array: the face takes its own.
+        auto *own = qeNew<QeSFVec2f>(static_cast<size_t>(n));
+        if (!own) {
+            qeLogWarning("qeSetDefaultUVFace : cannot allocate memory.");
+            return -1;
+        }
+        std::memcpy(own, uv.values, sizeof(QeSFVec2f) * static_cast<size_t>(n));
+        uv.values = own;
+        face->texture.uvShared = 0;
     }
     const float lo[3] = {cube->local_min.x, cube->local_min.y, cube->local_min.z};
     const float hi[3] = {cube->local_max.x, cube->local_max.y, cube->local_max.z};
