@@ -8,9 +8,20 @@
 
 namespace {
 
-unsigned stateOf(HWND window, unsigned id) {
+// Changes the item's state (EnableMenuItem or CheckMenuItem) and redraws the bar.
+int change(HWND window, unsigned id, int (*set)(HMENU, uintptr_t, unsigned), unsigned flags) {
     HMENU menu = GetMenu(window);
-    return menu ? GetMenuState(menu, id, MF_BYCOMMAND) : 0xFFFFFFFFu;
+    if (!menu || set(menu, id, MF_BYCOMMAND | flags) == -1) return -1;
+    DrawMenuBar(window);
+    return 0;
+}
+
+// 1 when any of the flags is set on the item, 0 when none, -1 without it.
+int has(HWND window, unsigned id, unsigned flags) {
+    HMENU menu = GetMenu(window);
+    const unsigned s = menu ? GetMenuState(menu, id, MF_BYCOMMAND) : 0xFFFFFFFFu;
+    if (s == 0xFFFFFFFFu) return -1;
+    return s & flags ? 1 : 0;
 }
 
 } // namespace
@@ -20,31 +31,20 @@ int qeWFloadMenu(HWND, const char *) {
 }
 
 int qeWFenableMenuItem(HWND window, unsigned id, int state) {
-    HMENU menu = GetMenu(window);
-    if (!menu || EnableMenuItem(menu, id, MF_BYCOMMAND | (state == 1 ? MF_ENABLED : MF_GRAYED)) == -1)
-        return -1;
-    DrawMenuBar(window);
-    return 0;
+    return change(window, id, EnableMenuItem, state == 1 ? MF_ENABLED : MF_GRAYED);
 }
 
 int qeWFisMenuItemEnabled(HWND window, unsigned id) {
-    const unsigned s = stateOf(window, id);
-    if (s == 0xFFFFFFFFu) return -1;
-    return s & (MF_GRAYED | MF_DISABLED) ? 0 : 1;
+    const int greyed = has(window, id, MF_GRAYED | MF_DISABLED);
+    return greyed < 0 ? -1 : 1 - greyed;
 }
 
 int qeWFcheckMenuItem(HWND window, unsigned id, int state) {
-    HMENU menu = GetMenu(window);
-    if (!menu || CheckMenuItem(menu, id, MF_BYCOMMAND | (state == 1 ? MF_CHECKED : MF_UNCHECKED)) == -1)
-        return -1;
-    DrawMenuBar(window);
-    return 0;
+    return change(window, id, CheckMenuItem, state == 1 ? MF_CHECKED : MF_UNCHECKED);
 }
 
 int qeWFisMenuItemChecked(HWND window, unsigned id) {
-    const unsigned s = stateOf(window, id);
-    if (s == 0xFFFFFFFFu) return -1;
-    return s & MF_CHECKED ? 1 : 0;
+    return has(window, id, MF_CHECKED);
 }
 
 int qeWFsetClipboardText(HWND, const char *text) {
