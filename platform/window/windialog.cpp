@@ -260,6 +260,10 @@ INT_PTR DialogBoxParamA(void *, const char *name, HWND owner, DLGPROC proc, LPAR
     const QeDlgTemplate *t = qeWinFindDialog(name);
     QeWinDisplay *d = owner ? qeWinDisplayOf(owner) : qeWinKnownDisplay();
     if (!t || !d || (owner && !qeWinAlive(owner))) return -1;
+    if (std::this_thread::get_id() != d->pumpThread) { // only the pump's thread may pump
+        std::fprintf(stderr, "dialog \"%s\": asked for off the window thread; not shown\n", t->name);
+        return -1;
+    }
     HWND ownerTop = owner ? qeWinTopOf(owner) : nullptr;
     QeWinDialog state{t, proc};
     HWND dlg = makeDialog(d, t, ownerTop, &state);

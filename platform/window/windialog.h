@@ -88,7 +88,8 @@ int MapDialogRect(HWND dialog, RECT *rect);
 // ---- modal dialogs ----
 // Runs the dialog of the named template (the module is ignored: templates
 // are found by name) until EndDialog; the result given to EndDialog, or -1
-// when no template has the name or the window cannot be made.
+// when no template has the name, the window cannot be made, or the caller is
+// not the thread that pumps the display (told on standard error).
 INT_PTR DialogBoxParamA(void *module, const char *templateName, HWND owner, DLGPROC proc,
                         LPARAM param);
 INT_PTR DialogBoxA(void *module, const char *templateName, HWND owner, DLGPROC proc);

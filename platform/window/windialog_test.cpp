@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -201,6 +202,12 @@ TEST_F(Dialogs, AnUnknownTemplateOrOwnerGivesMinusOne) {
     DestroyWindow(gone);
     EXPECT_EQ(DialogBoxParamA(nullptr, "ASKTEST", gone, askProc, 0), -1);
     EXPECT_EQ(qeWinRegisterDialog(nullptr), -1);
+    // Another thread than the pump's gets no dialog: it may not pump.
+    INT_PTR offThread = 0;
+    testing::internal::CaptureStderr();
+    std::thread([&] { offThread = DialogBoxParamA(nullptr, "ASKTEST", view, askProc, 0); }).join();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("off the window thread"), std::string::npos);
+    EXPECT_EQ(offThread, -1);
     EXPECT_TRUE(seen.commands.empty());
 }
 
