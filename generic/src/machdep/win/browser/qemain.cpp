@@ -28,6 +28,7 @@
 #include "dispatch.h"
 #include "qelabelwin.h"
 #include "qemainchat.h"
+#include "qewfavatar.h"
 #include "qewfbookmark.h"
 #include "qewfpref.h"
 #include "qeflags.h"
@@ -190,6 +191,7 @@ void registerSharedWorld() {
     host.requestLoadURL = [](QeInstance *inst, const char *url) {
         return qeWFrequestLoadURL(inst, url, nullptr);
     };
+    host.currentAvatar = qeGetCurrentAvatar;
     qeDIRIsetHost(&host);
     // Objects that panels, the mouse and Java move are told to the server;
     // the change itself is made under the instance's object lock.
@@ -569,6 +571,7 @@ int qeMainExitWorld(QeInstance *inst) {
             return -1;
         }
     }
+    qeWFleaveAvatarWorld(inst);
     qeUFclear3DMessage(nullptr);
     return 0;
 }
@@ -799,4 +802,5 @@ void qeMainRegisterFrame() {
     qeLabelWinRegister();
     qeWFregisterPreferenceDialog();
     qeWFregisterBookmarkImages();
+    qeWFregisterAvatars();
 }

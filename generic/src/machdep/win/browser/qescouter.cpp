@@ -81,22 +81,30 @@ void qeScouterTermInstance(QeInstance *inst) {
     inst->scouterStyle = nullptr;
 }
 
-int qeScouterOn() {
+namespace {
+
+// Switches the current instance's scouter, showing or hiding its label; the
+// switch before.
+int setScouter(int on) {
     QeInstance *inst = qeGetCurrentInstance();
     if (!inst) return 0;
     const int was = inst->avatarChooserOn;
-    inst->avatarChooserOn = 1;
-    if (inst->scouterLabel) qeLabelWinClearFlags(inst->scouterLabel, QE_LABEL_HIDDEN);
+    inst->avatarChooserOn = on;
+    if (inst->scouterLabel) {
+        on ? qeLabelWinClearFlags(inst->scouterLabel, QE_LABEL_HIDDEN)
+           : qeLabelWinSetFlags(inst->scouterLabel, QE_LABEL_HIDDEN);
+    }
     return was;
 }
 
+} // namespace
+
+int qeScouterOn() {
+    return setScouter(1);
+}
+
 int qeScouterOff() {
-    QeInstance *inst = qeGetCurrentInstance();
-    if (!inst) return 0;
-    const int was = inst->avatarChooserOn;
-    inst->avatarChooserOn = 0;
-    if (inst->scouterLabel) qeLabelWinSetFlags(inst->scouterLabel, QE_LABEL_HIDDEN);
-    return was;
+    return setScouter(0);
 }
 
 void qeScouterMouseMoved(HWND, unsigned, WPARAM, LPARAM position) {

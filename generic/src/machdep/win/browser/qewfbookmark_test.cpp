@@ -6,13 +6,18 @@
 #include "framerun_fake.h"
 #include "frontend.h"
 #include "instance.h"
+#include "qealloc.h"
 #include "qemainpanel.h"
+#include "windialog.h"
 #include "tempdir_fake.h"
 #include "windriver.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -60,6 +65,118 @@ TEST(BookmarkImages, TheNewestBookmarksThumbnailIsTheViewAsDrawn) {
         red += (p & 0xFF) > 0x80 && (p >> 8 & 0xFF) < 0x40;
     EXPECT_GT(red, 400) << "with the box in it";
     qeDeleteAllBookmarks();
+}
+
+// Three bookmarks with thumbnails of one colour each, and the list dialog
+// answered as a person would.
+struct BookmarkList : ::testing::Test {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    std::unique_ptr<TempDir> home;
+    std::unique_ptr<EnvGuard> qeHome;
+    std::function<void(HWND)> act; // what the person does in the dialog
+    static constexpr uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+
+    void SetUp() override {
+        f.deliver(npp, f.write("box.wrl", box));
+        ASSERT_TRUE(f.waitLoaded(inst));
+        f.tick(inst, 2);
+        qeSelectInstance(inst);
+        home = std::make_unique<TempDir>();
+        qeHome = std::make_unique<EnvGuard>("QE_HOME", home->path.c_str());
+        qeReadBookmark();
+        const char *titles[] = {"Hall (east)", "Lamp", "Roof"};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NE(qeAddBookmark(inst->currentWorld), nullptr);
+            QeBookmark *b = qeGetBookmarkEntry(i, nullptr);
+            qeFree(b->title);
+            b->title = qeStrdup(titles[i]);
+            const std::vector<uint32_t> pixels(4, colours[i]);
+            std::ofstream(qeWFbookmarkImagePath(i), std::ios::binary)
+                << qeWinPictureBmp(pixels.data(), 2, 2);
+        }
+    }
+    void TearDown() override { qeDeleteAllBookmarks(); }
+    int run() {
+        qeWinSetModalHook(f.run->display, answer, this);
+        const int result = qeWFviewBookmark(inst);
+        qeWinSetModalHook(f.run->display, nullptr, nullptr);
+        return result;
+    }
+    static int answer(QeWinDisplay *d, HWND dlg, void *data) {
+        static_cast<BookmarkList *>(data)->act(dlg);
+        qeWinDriverPumpIdle(d, 0);
+        return 0;
+    }
+    static void take(HWND dlg, int row) {
+        SendDlgItemMessageA(dlg, 2000, LB_SETCURSEL, WPARAM(row), 0);
+        click(dlg, 2010);
+    }
+    static void click(HWND dlg, int id) {
+        qeWinDriverClick(GetDlgItem(dlg, id), 3, 3);
+        qeWinDriverPumpIdle(qeWinDisplayOf(dlg), 0);
+    }
+    std::vector<std::string> titles() {
+        std::vector<std::string> out;
+        for (int i = 0; const QeBookmark *b = qeGetBookmarkEntry(i, nullptr); ++i)
+            out.push_back(b->title);
+        return out;
+    }
+    // The colour of thumbnail n, 0xFFFFFFFF without the file.
+    uint32_t thumbnail(int n) {
+        const std::string b = readAll(qeWFbookmarkImagePath(n));
+        if (b.size() < 57) return 0xFFFFFFFFu;
+        return uint32_t(uint8_t(b[54])) << 16 | uint32_t(uint8_t(b[55])) << 8 | uint8_t(b[56]);
+    }
+};
+
+TEST_F(BookmarkList, RowsTwoThenZeroDeletedAtOkLeaveTheSecondAsMarkZero) {
+    std::vector<int> rows;
+    std::vector<std::string> captions;
+    act = [&](HWND dlg) {
+        HWND list = GetDlgItem(dlg, 2000);
+        for (int r = 0; r < 3; ++r)
+            rows.push_back(int(SendMessageA(list, LB_GETITEMHEIGHT, WPARAM(r), 0)));
+        if (const char *dir = std::getenv("QE_PICTURE_DIR")) { // to look at
+            qeWinDriverPumpIdle(qeWinDisplayOf(dlg), 0);
+            HWND top = inst->frame->window;
+            while (GetParent(top))
+                top = GetParent(top);
+            int w = 0, h = 0;
+            const std::vector<uint32_t> p = qeWinDriverPictureWithDialogs(top, &w, &h);
+            std::ofstream(std::string(dir) + "/bookmarks.bmp", std::ios::binary)
+                << qeWinPictureBmp(p.data(), w, h);
+        }
+        take(dlg, 2);
+        take(dlg, 0);
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+        click(dlg, IDOK);
+    };
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(rows, (std::vector<int>{60, 60, 60})) << "rows as high as the thumbnails";
+    EXPECT_EQ(titles(), std::vector<std::string>{"Lamp"});
+    EXPECT_EQ(thumbnail(0), colours[1]) << "the second's thumbnail is number 0 now";
+    EXPECT_EQ(thumbnail(1), 0xFFFFFFFFu);
+    EXPECT_EQ(thumbnail(2), 0xFFFFFFFFu);
+}
+
+TEST_F(BookmarkList, UndoPutsTheLastTakenBackFirstAndCancelKeepsAll) {
+    std::vector<intptr_t> data;
+    act = [&](HWND dlg) {
+        HWND list = GetDlgItem(dlg, 2000);
+        take(dlg, 1);
+        take(dlg, 0);
+        click(dlg, 2020); // the first row comes back first
+        for (int r = 0; r < int(SendMessageA(list, LB_GETCOUNT, 0, 0)); ++r)
+            data.push_back(SendMessageA(list, LB_GETITEMDATA, WPARAM(r), 0));
+        click(dlg, IDCANCEL);
+    };
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(data, (std::vector<intptr_t>{0, 2}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Hall (east)", "Lamp", "Roof"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(thumbnail(i), colours[i]);
 }
 
 } // namespace
