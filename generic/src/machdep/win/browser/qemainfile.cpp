@@ -180,7 +180,7 @@ const QeDlgItem openUrlItems[] = {
     {"edit", "", URL_EDIT, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 9, 278, 12},
     {"button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 292, 7, 44, 14},
     {"button", "Cancel", IDCANCEL, WS_TABSTOP, 292, 24, 44, 14},
-    {"button", "&Help", URL_HELP, WS_TABSTOP | WS_DISABLED, 292, 41, 44, 14},
+    {"button", "Help", URL_HELP, WS_TABSTOP | WS_DISABLED, 292, 41, 44, 14},
 };
 const QeDlgTemplate openUrlTemplate = {"OPENURL", "Open URL", 343, 62, openUrlItems, 4};
 
