@@ -71,5 +71,6 @@ int qeWinDriverWritePicture(HWND topLevel, const std::string &path, std::string 
 // Takes a face away (as if it were not installed) or gives it back; the name
 // in UTF-8 as the face table has it.
 void qeWinDriverHideFace(const char *face, int hidden);
-// The code page of the "A" calls from now on (932 or 1252).
+// The code page of the "A" calls from now on (932 or 1252; 0: the user's
+// language decides again).
 void qeWinDriverSetCodePage(unsigned codePage);

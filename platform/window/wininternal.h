@@ -153,7 +153,7 @@ struct QeWinDisplay {
     void *modalData = nullptr;           // the hook's data
 };
 
-enum QeGdiKind { QE_GDI_FONT = 1, QE_GDI_REGION, QE_GDI_BRUSH, QE_GDI_PEN, QE_GDI_BITMAP };
+enum QeGdiKind { QE_GDI_FONT = 1, QE_GDI_REGION, QE_GDI_BRUSH, QE_GDI_PEN, QE_GDI_BITMAP, QE_GDI_PALETTE };
 
 struct QeWinFont; // wintext.cpp
 
@@ -167,7 +167,7 @@ struct QeGdiObj {
     QeWinFont *font; // a font's face and measures
     int width;       // a pen's width; a bitmap's width
     int height;      // a bitmap's height
-    std::vector<uint32_t> bits; // a bitmap's pixels, top row first
+    std::vector<uint32_t> bits; // a bitmap's pixels, top row first; a palette's entries
     uint8_t pattern[8];         // a pattern brush's rows, top bit leftmost
     bool patterned;             // a pattern brush
 };
@@ -192,6 +192,7 @@ struct QeDC {
     HBRUSH brush;      // the brush selected, null for the white brush
     POINT pos;         // the current point of MoveToEx and LineTo
     HBITMAP bitmap;    // a compatible context's bitmap, or null
+    QeGdiObj *palette; // the palette selected (inert), or null
 };
 
 // ---- shared helpers (window.cpp) ----

@@ -4,7 +4,7 @@
 #include "windriver.h"
 #include "wininternal.h"
 
-#include "langid.h"
+#include "codepage.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -75,7 +75,7 @@ struct Library {
 };
 Library lib;
 
-std::atomic<unsigned> codePage{0}; // 0 until first asked
+std::atomic<unsigned> codePage{0}; // set by the driver; 0: the user's language decides
 
 FT_Face faceOf(const char *file) {
     auto it = lib.faces.find(file);
@@ -342,12 +342,8 @@ HFONT qeWinSystemFont() {
 }
 
 unsigned GetACP() {
-    unsigned cp = codePage.load();
-    if (!cp) {
-        cp = (GetUserDefaultLangID() & 0x3FF) == LANG_JAPANESE ? 932 : 1252;
-        codePage = cp;
-    }
-    return cp;
+    const unsigned cp = codePage.load();
+    return cp ? cp : qeAnsiCodePage();
 }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
@@ -461,8 +457,7 @@ int TextOutA(QeDC *dc, int x, int y, const char *text, int count) {
 }
 
 int IsDBCSLeadByte(uint8_t byte) {
-    if (GetACP() != 932) return 0;
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC) ? 1 : 0;
+    return qeIsLeadByte(GetACP(), byte);
 }
 
 unsigned SetTextAlign(QeDC *dc, unsigned align) {

@@ -3,8 +3,10 @@
 #include "codec.h"
 #include "diriserver_fake.h"
 #include "httpserver_fake.h"
+#include "imagefixture_fake.h"
 #include "modfixture_fake.h"
 #include "soundfixture_fake.h"
+#include "unlha_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -2527,3 +2529,51 @@ TEST(VrhostMenu, AnUnknownNodeIsToldInTheMessagesWindow) {
     // The instance's window keeps its place at the top left.
     EXPECT_LT(bmpPixel(screen, 300, 200)[0] + bmpPixel(screen, 600, 300)[0], 40);
 }
+
+// ---- LHA archives ----
+
+namespace {
+
+// A 64 x 64 GIF of red and blue squares of 16 pixels.
+std::string checkerGif() {
+    std::string gif = "GIF89a";
+    gif += std::string("\x40\x00\x40\x00", 4);         // 64 x 64
+    gif += std::string("\x80\x00\x00", 3);             // a global table of 2 colours
+    gif += std::string("\xFF\x00\x00\x00\x00\xFF", 6); // red, blue
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.push_back(uint8_t((x / 16 + y / 16) % 2));
+    return gif + gifImage(64, 64, 0, false, 2, pixels) + gifTrailer();
+}
+
+// The box world beside an archive of its texture; its picture after the load.
+Picture lhaBox(bool brokenCrc) {
+    const std::string folder = tempName(brokenCrc ? "lha-bad" : "lha");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(QE_SOURCE_DIR "/tools/vrhost/fixtures/lhabox.wrl",
+                               folder + "/lhabox.wrl");
+    std::ofstream(folder + "/tex.lzh", std::ios::binary)
+        << lhaArchive({{"tex/wood.gif", checkerGif(), brokenCrc}});
+    Picture p = snapshot(folder + "/lhabox.wrl", 20);
+    std::filesystem::remove_all(folder);
+    return p;
+}
+
+TEST(VrhostLha, ABoxShowsTheCheckerFromTheWorldsArchiveAndPlainWhenItIsBroken) {
+    const Picture good = lhaBox(false);
+    ASSERT_EQ(good.status, 0) << good.err;
+    std::set<Hue> seen;
+    for (int x = 60; x <= 100; x += 8)
+        for (int y = 40; y <= 80; y += 8)
+            seen.insert(hueOf(good.at(x, y)));
+    EXPECT_TRUE(seen.count(Hue::red) && seen.count(Hue::blue)) << good.err;
+    EXPECT_FALSE(has(good.err, "CRC error.")) << good.err;
+
+    const Picture bad = lhaBox(true);
+    EXPECT_EQ(bad.status, 0) << bad.err;
+    EXPECT_TRUE(has(bad.err, "CRC error.")) << bad.err;
+    EXPECT_EQ(hueOf(bad.at(80, 60)), Hue::grey);
+}
+
+} // namespace

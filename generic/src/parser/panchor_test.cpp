@@ -7,6 +7,7 @@
 #include "qealloc.h"
 #include "qeobj.h"
 #include "qeproto.h"
+#include "tempdir_fake.h"
 #include "urlhash.h"
 #include "vrml.h"
 #include "wwwanchor.h"
@@ -73,6 +74,7 @@ const std::string kSjis = "\x93\xFA\x96\x7B";
 
 TEST(AnchorModule, DescriptionIsShiftJisInVrml20AndAsWrittenInVrml10) {
     ModuleWorld w;
+    EnvGuard japanese("LC_ALL", "ja_JP.UTF-8"); // the Shift-JIS code page
     ASSERT_EQ(w.read(k20 + "Anchor { description \"" + kUtf8 + "\" }"), 0);
     ASSERT_NE(anchorOf(w.tops().at(0)), nullptr);
     EXPECT_EQ(std::string(anchorOf(w.tops()[0])->description), kSjis);

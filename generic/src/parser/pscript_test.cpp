@@ -10,6 +10,7 @@
 #include "pftrav.h"
 #include "qeobj.h"
 #include "qeproto.h"
+#include "tempdir_fake.h"
 #include "vrml.h"
 #include "world.h"
 
@@ -101,6 +102,7 @@ TEST(ScriptModule, TheFirstUsableUrlIsChosen) {
 
 TEST(ScriptModule, DeclarationsBecomeTheRecordsInterface) {
     ModuleWorld w;
+    EnvGuard japanese("LC_ALL", "ja_JP.UTF-8"); // the Shift-JIS code page
     ASSERT_EQ(w.read(k20 + "DEF T Transform {}\n"
                            "DEF SH Shape { geometry Box {} }\n"
                            "DEF S Script {\n"
@@ -126,7 +128,7 @@ TEST(ScriptModule, DeclarationsBecomeTheRecordsInterface) {
     EXPECT_EQ(s->node.useMark, 1);
     EXPECT_EQ(std::string(text(qeGFlookupScriptField(s, "jp"))), "\x93\xfa\x96\x7b");
     EXPECT_STREQ(text(qeGFlookupScriptField(s, "empty")), "");
-    EXPECT_TRUE(w.logged("addScriptField: Can not convert utf8 to sjis.")) << w.fe.lastLog();
+    EXPECT_FALSE(w.logged("addScriptField: Can not convert utf8 to sjis.")); // "" gives ""
     auto *many = static_cast<QeMFString *>(qeGFlookupScriptField(s, "many")->value);
     ASSERT_EQ(many->count, 2);
     EXPECT_EQ(std::string(many->values[0]), "\x93\xfa");

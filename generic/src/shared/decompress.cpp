@@ -119,6 +119,10 @@ std::string inflateAll(FILE *in, FILE *out) {
 
 } // namespace
 
+uint64_t qeGetDecompressLimit() {
+    return unpackLimit.load();
+}
+
 uint64_t qeSetDecompressLimit(uint64_t bytes) {
     return unpackLimit.exchange(bytes ? bytes : QE_DECOMPRESS_DEFAULT_LIMIT);
 }

@@ -25,3 +25,5 @@ enum : uint64_t { QE_DECOMPRESS_DEFAULT_LIMIT = 256ull << 20 }; // the cap on an
 
 // Sets the cap on an unpacked file (0: the default); the previous cap.
 uint64_t qeSetDecompressLimit(uint64_t bytes);
+// The cap in force; archives are held to it too.
+uint64_t qeGetDecompressLimit();

@@ -18,6 +18,7 @@
 #include "pref.h"
 #include "proxsensor.h"
 #include "qedict.h"
+#include "qeextractlha.h"
 #include "qeflags.h"
 #include "qehook.h"
 #include "qescript.h"
@@ -55,6 +56,7 @@ void registerModules() {
     // The reader's node classes: the node modules and the classes that stand
     // in for the node types not built yet.
     qePFregisterStandInClasses();
+    qeRegisterExtractLha();
 }
 
 } // namespace
