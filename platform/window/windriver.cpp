@@ -155,6 +155,20 @@ std::string qeWinPicturePpm(const uint32_t *pixels, int width, int height) {
     return out;
 }
 
+namespace {
+
+// Copies a top-level window's pixels into a picture of width x height whose
+// top left lies at (x0, y0) of the screen, clipped to it.
+void drawInto(std::vector<uint32_t> *picture, int width, int height, HWND w, int x0, int y0) {
+    const int dx = w->x - x0, dy = w->y - y0;
+    for (int y = std::max(0, -dy); y < w->height && y + dy < height; ++y)
+        for (int x = std::max(0, -dx); x < w->width && x + dx < width; ++x)
+            (*picture)[size_t(y + dy) * size_t(width) + size_t(x + dx)] =
+                w->pixels[size_t(y) * size_t(w->width) + size_t(x)];
+}
+
+} // namespace
+
 std::vector<uint32_t> qeWinDriverPictureWithDialogs(HWND top, int *width, int *height) {
     const uint32_t *pixels = qeWinPixels(top, width, height);
     if (!pixels) return {};
@@ -164,12 +178,7 @@ std::vector<uint32_t> qeWinDriverPictureWithDialogs(HWND top, int *width, int *h
         bool owned = false;
         for (HWND o = w->owner; o && !owned; o = o->owner)
             owned = o == top;
-        if (!owned) continue;
-        const int dx = w->x - top->x, dy = w->y - top->y;
-        for (int y = std::max(0, -dy); y < w->height && y + dy < *height; ++y)
-            for (int x = std::max(0, -dx); x < w->width && x + dx < *width; ++x)
-                out[size_t(y + dy) * size_t(*width) + size_t(x + dx)] =
-                    w->pixels[size_t(y) * size_t(w->width) + size_t(x)];
+        if (owned) drawInto(&out, *width, *height, w, top->x, top->y);
     }
     return out;
 }
@@ -217,10 +226,7 @@ std::vector<uint32_t> qeWinDriverScreenPicture(HWND top, int *width, int *height
     bottom = std::max(bottom, 1);
     std::vector<uint32_t> screen(size_t(right) * size_t(bottom), 0);
     for (HWND w : shown)
-        for (int y = std::max(0, -w->y); y < w->height && w->y + y < bottom; ++y)
-            for (int x = std::max(0, -w->x); x < w->width && w->x + x < right; ++x)
-                screen[size_t(w->y + y) * size_t(right) + size_t(w->x + x)] =
-                    w->pixels[size_t(y) * size_t(w->width) + size_t(x)];
+        drawInto(&screen, right, bottom, w, 0, 0);
     *width = right;
     *height = bottom;
     return screen;

@@ -65,8 +65,8 @@ const QeDlgItem okItems[] = {{"button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTO
 const QeDlgItem okCancelItems[] = {
     {"button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 40, 14},
     {"button", "Cancel", IDCANCEL, WS_TABSTOP, 0, 0, 40, 14}};
-const QeDlgItem yesNoItems[] = {{"button", "&Yes", IDYES, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 40, 14},
-                                {"button", "&No", IDNO, WS_TABSTOP, 0, 0, 40, 14}};
+const QeDlgItem yesNoItems[] = {{"button", "Yes", IDYES, WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 40, 14},
+                                {"button", "No", IDNO, WS_TABSTOP, 0, 0, 40, 14}};
 const QeDlgTemplate boxTemplates[] = {
     {"#MessageBoxOk", "", 120, 40, okItems, 1},
     {"#MessageBoxOkCancel", "", 120, 40, okCancelItems, 2},

@@ -58,8 +58,8 @@ TEST_F(Boxes, ABoxShowsItsLinesAndGivesTheButtonPressedOrItsDefault) {
         {MB_OK, 0, IDOK, {"OK"}},
         {MB_OKCANCEL, IDCANCEL, IDCANCEL, {"OK", "Cancel"}},
         {MB_OKCANCEL, IDOK, IDOK, {"OK", "Cancel"}},
-        {MB_YESNO | 0x20, IDNO, IDNO, {"&Yes", "&No"}},
-        {MB_YESNO, 0, IDYES, {"&Yes", "&No"}},
+        {MB_YESNO | 0x20, IDNO, IDNO, {"Yes", "No"}},
+        {MB_YESNO, 0, IDYES, {"Yes", "No"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " press " + std::to_string(c.press));

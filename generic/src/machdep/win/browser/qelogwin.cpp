@@ -6,6 +6,8 @@
 #include "qealloc.h"
 #include "qelocal.h"
 #include "qemainsvc.h"
+#include "qepath.h"
+#include "qewfdlg.h"
 #include "qethread.h"
 
 #include <algorithm>
@@ -433,7 +435,22 @@ void qeLogWinHide(QeLogWin *v) {
 
 intptr_t qeLogWinSaveAs(QeLogWin *v, const char *text) {
     if (!v) return -1;
-    return -1;
+    char name[QE_MAX_PATH] = "";
+    if (v->logFile) {
+        std::snprintf(name, sizeof name, "%s", v->logFile);
+    } else {
+        char folder[QE_MAX_PATH] = "";
+        qeMFgetTzDirName(8, folder, sizeof folder);
+        std::snprintf(name, sizeof name, "%s*.%s", folder, "log");
+    }
+    if (qeWFsaveFileDialog(v->window, name, sizeof name, "LOG Files (*.log)", "log") != 0) return -1;
+    char *kept = qeStrdup(name);
+    if (!kept) return -1;
+    qeFree(v->logFile);
+    v->logFile = kept;
+    v->saving = 1;
+    if (text) qeLogWinSave(v, text);
+    return reinterpret_cast<intptr_t>(v);
 }
 
 int qeLogWinSave(QeLogWin *v, const char *text) {

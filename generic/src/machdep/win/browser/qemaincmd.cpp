@@ -203,18 +203,13 @@ void setDetail(QeInstance *inst, int wire, int textures) {
     qeUFlayoutPanels(inst);
 }
 
-int toggleCollision(QeInstance *inst) {
+// Flips the navigation's collision (wall) or walk (floor) switch.
+int toggleNavSwitch(QeInstance *inst, bool wall) {
     int collision = 0, walk = 0;
     qeMainSvc().navGetCollisionAndWalk(&collision, &walk);
-    qeMainSvc().navSetCollisionAndWalk(collision ? 0 : 1, walk);
-    qeUFupdateNavSwitchMenu(inst);
-    return 0;
-}
-
-int toggleWalk(QeInstance *inst) {
-    int collision = 0, walk = 0;
-    qeMainSvc().navGetCollisionAndWalk(&collision, &walk);
-    qeMainSvc().navSetCollisionAndWalk(collision, walk ? 0 : 1);
+    int &flag = wall ? collision : walk;
+    flag = flag ? 0 : 1;
+    qeMainSvc().navSetCollisionAndWalk(collision, walk);
     qeUFupdateNavSwitchMenu(inst);
     return 0;
 }
@@ -262,8 +257,8 @@ const Command commands[] = {
     {QE_MENU_SOLID, 37, [](QeInstance *i) { return setDetail(i, 0, 1), 0; }},
     {QE_MENU_NO_TEXTURE, 38, [](QeInstance *i) { return setDetail(i, 0, 0), 0; }},
     {QE_MENU_WIRE_FRAME, 39, [](QeInstance *i) { return setDetail(i, 1, -1), 0; }},
-    {QE_MENU_WALL, 40, toggleCollision},
-    {QE_MENU_FLOOR, 41, toggleWalk},
+    {QE_MENU_WALL, 40, [](QeInstance *i) { return toggleNavSwitch(i, true); }},
+    {QE_MENU_FLOOR, 41, [](QeInstance *i) { return toggleNavSwitch(i, false); }},
     {QE_MENU_SCOUTER, 22, toggleScouter},
     {QE_MENU_SOUND, 23, toggleSound},
     {QE_MENU_HEADLIGHT, 26, toggleHeadlight},

@@ -8,13 +8,15 @@
 #include "objtrans.h"
 #include "pref.h"
 #include "qelist.h"
+#include "qelocal.h"
+#include "qelogwin.h"
+#include "qepath.h"
 #include "qemaincmd.h"
 #include "qemainfile.h"
 #include "qemainmenu.h"
 #include "qemainpanel.h"
 #include "qeobj.h"
 #include "qethread.h"
-#include "qelocal.h"
 #include "windialog.h"
 #include "windriver.h"
 #include "world.h"
@@ -328,6 +330,90 @@ TEST_F(Commands, SaveAsImageWritesTheViewsPixels) {
     EXPECT_GT(at(width / 2, height / 2), 0x40);
     EXPECT_LT(at(1, 1), 0x20);
     EXPECT_EQ(qeMainWriteViewImage(nullptr, bmp.c_str()), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Answers a file dialog: notes the name it proposes, puts path in its path
+// field and presses OK, or Cancel for an empty path.
+struct FileAnswer {
+    std::string proposed; // the path field as the dialog opened
+    std::string path;     // what is given
+};
+FileAnswer *fileAnswer = nullptr;
+
+int fileHook(QeWinDisplay *d, HWND dialog, void *) {
+    char text[512] = "";
+    GetDlgItemTextA(dialog, 1152, text, sizeof text);
+    fileAnswer->proposed = text;
+    if (fileAnswer->path.empty()) {
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    } else {
+        SetDlgItemTextA(dialog, 1152, fileAnswer->path.c_str());
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+    qeWinDriverPumpIdle(d, qeWinNow(d));
+    return 0;
+}
+
+struct FileCommands : Commands {
+    FileAnswer file;
+    void SetUp() override {
+        Commands::SetUp();
+        fileAnswer = &file;
+        qeWinSetModalHook(f.run->display, fileHook, nullptr);
+    }
+};
+
+TEST_F(FileCommands, SaveAsVrmlAndImageGoThroughTheSaveDialog) {
+    const std::string world = std::string(oneViewpoint) + "# the saved copy keeps this line\n";
+    ASSERT_TRUE(load("one.wrl", world));
+    char folder[QE_MAX_PATH] = "";
+    qeMFgetTzDirName(8, folder, sizeof folder);
+
+    EXPECT_EQ(qeMainSaveAsVrml(inst), -1) << "cancelled";
+    EXPECT_EQ(file.proposed, "one.wrl");
+    file.path = f.dir.file("saved.wrl");
+    EXPECT_EQ(qeMainSaveAsVrml(inst), 0);
+    std::ifstream saved(file.path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), world);
+
+    file.path = f.dir.file("view.bmp");
+    EXPECT_EQ(qeMainSaveAsImage(inst), 0);
+    EXPECT_EQ(file.proposed, "one.bmp");
+    std::ifstream image(file.path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(image), {}).substr(0, 2), "BM");
+    file.path.clear();
+    EXPECT_EQ(qeMainSaveAsImage(inst), -1);
+    EXPECT_EQ(file.proposed, "view.bmp") << "the name is kept between uses";
+}
+
+TEST_F(FileCommands, OpenFileAsksTheBrowserForTheChosenFile) {
+    const std::string chosen = f.write("chosen.wrl", oneViewpoint);
+    const size_t before = f.run->browser.getUrlCount();
+    EXPECT_EQ(qeMainOpenFile(inst), -1) << "cancelled";
+    EXPECT_EQ(f.run->browser.getUrlCount(), before);
+    file.path = chosen;
+    EXPECT_EQ(qeMainOpenFile(inst), 0);
+    f.tick(inst, 1);
+    ASSERT_GT(f.run->browser.getUrlCount(), before);
+    EXPECT_NE(f.run->browser.getUrls().back().url.find("chosen.wrl"), std::string::npos);
+}
+
+TEST_F(FileCommands, TheLogIsSavedToTheChosenFileFromThenOn) {
+    QeLogWin *view = qeNotifyView();
+    ASSERT_NE(view, nullptr);
+    f.tick(inst, 1);
+    EXPECT_EQ(qeLogWinSaveAs(view, "not written"), -1) << "cancelled";
+    EXPECT_EQ(view->saving, 0);
+    file.path = f.dir.file("messages.log");
+    EXPECT_NE(qeLogWinSaveAs(view, "first"), -1);
+    qeNotifyAppendText("second");
+    std::ifstream in(file.path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first\nsecond\n");
+    qeLogWinStopSaving(view);
 }
 
 } // namespace

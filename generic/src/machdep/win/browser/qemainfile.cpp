@@ -12,6 +12,7 @@
 #include "qelocal.h"
 #include "qemain.h"
 #include "qemainpanel.h"
+#include "qewfdlg.h"
 #include "qeplugin.h"
 #include "rfframe.h"
 #include "rwraster.h"
@@ -180,7 +181,7 @@ const QeDlgItem openUrlItems[] = {
     {"edit", "", URL_EDIT, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 9, 278, 12},
     {"button", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 292, 7, 44, 14},
     {"button", "Cancel", IDCANCEL, WS_TABSTOP, 292, 24, 44, 14},
-    {"button", "&Help", URL_HELP, WS_TABSTOP | WS_DISABLED, 292, 41, 44, 14},
+    {"button", "Help", URL_HELP, WS_TABSTOP | WS_DISABLED, 292, 41, 44, 14},
 };
 const QeDlgTemplate openUrlTemplate = {"OPENURL", "Open URL", 343, 62, openUrlItems, 4};
 
@@ -233,18 +234,41 @@ int qeMainOpenUrl(QeInstance *inst) {
     return 1;
 }
 
-int qeMainOpenFile(QeInstance *) {
-    return -1;
+namespace {
+
+// The save dialog over the frame, starting at name; the chosen path, "" when cancelled.
+std::string askSaveName(QeInstance *inst, const std::string &name, const char *filter,
+                        const char *extension) {
+    char chosen[NAME_SIZE];
+    std::snprintf(chosen, sizeof chosen, "%s", name.c_str());
+    const int status = qeWFsaveFileDialog(static_cast<HWND>(frameOf(inst)), chosen, sizeof chosen,
+                                          filter, extension);
+    if (inst) qeSelectInstance(inst);
+    return status == 0 ? chosen : "";
+}
+
+} // namespace
+
+int qeMainOpenFile(QeInstance *inst) {
+    char name[NAME_SIZE] = "";
+    const int status = qeWFopenFileDialog(name, sizeof name, "VRML Files (*.wrl)", "wrl");
+    if (inst) qeSelectInstance(inst);
+    return status == 0 ? qePluginOpenLocalFile(name) : -1;
 }
 
 int qeMainSaveAsImage(QeInstance *inst) {
-    if (imageName.empty()) imageName = qeMainImageSaveName(inst && inst->currentWorld ? inst->currentWorld->url : nullptr);
-    return -1;
+    if (imageName.empty())
+        imageName = qeMainImageSaveName(inst && inst->currentWorld ? inst->currentWorld->url : nullptr);
+    const std::string path = askSaveName(inst, imageName, "Bitmap Files (*.bmp)", "bmp");
+    if (path.empty()) return -1;
+    imageName = path;
+    return qeMainWriteViewImage(inst, path.c_str());
 }
 
 int qeMainSaveAsVrml(QeInstance *inst) {
     QeWorld *world = inst ? inst->currentWorld : nullptr;
-    if (!world) return -1;
-    std::string name = qeMainVrmlSaveName(world->url);
-    return -1;
+    const char *own = world && world->ownUrlHash ? qeGetLocalFilenameOfUrlHash(world->ownUrlHash) : nullptr;
+    if (!world || !own) return -1;
+    const std::string path = askSaveName(inst, qeMainVrmlSaveName(world->url), "VRML Files (*.wrl)", "wrl");
+    return path.empty() ? -1 : qeMainCopyWorldFile(own, path.c_str());
 }
