@@ -555,6 +555,26 @@ const uint32_t *qeWinPixels(HWND top, int *width, int *height) {
     return top->pixels.data();
 }
 
+int qeWinScreenPicture(QeWinDisplay *display, uint32_t *out, int width, int height) {
+    if (!display || !out || width < 1 || height < 1) return 0;
+    std::fill(out, out + size_t(width) * size_t(height), 0xFF000000u);
+    int drawn = 0;
+    for (QeWnd *top : display->tops) { // bottom of the z-order first
+        if (!qeWinAlive(top) || !top->visible || top->pixels.empty()) continue;
+        for (int y = 0; y < top->height; ++y) {
+            const int sy = top->y + y;
+            if (sy < 0 || sy >= height) continue;
+            for (int x = 0; x < top->width; ++x) {
+                const int sx = top->x + x;
+                if (sx >= 0 && sx < width)
+                    out[size_t(sy) * width + sx] = top->pixels[size_t(y) * top->width + x];
+            }
+        }
+        ++drawn;
+    }
+    return drawn;
+}
+
 int qeWinOnScreen(HWND top) {
     return qeWinAlive(top) && top->screen ? 1 : 0;
 }

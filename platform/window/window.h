@@ -358,6 +358,10 @@ uint64_t qeWinNow(const QeWinDisplay *display);
 const uint32_t *qeWinPixels(HWND topLevel, int *width, int *height);
 // 1 while a top-level window is shown on a screen.
 int qeWinOnScreen(HWND topLevel);
+// The screen as the display shows it (width x height pixels, 0x00BBGGRR, top
+// row first): black, with every visible top-level window's picture at its
+// place, from the bottom of the z-order up. The windows drawn.
+int qeWinScreenPicture(QeWinDisplay *display, uint32_t *out, int width, int height);
 // 1 once a plain top-level window was asked to close (on the screen).
 int qeWinCloseRequested(HWND topLevel);
 // Messages waiting in the display's queue for the window (null: for any).

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -152,13 +154,10 @@ std::string qeWinPicturePpm(const uint32_t *pixels, int width, int height) {
     return out;
 }
 
-int qeWinDriverWritePicture(HWND top, const std::string &path, std::string *error) {
-    int width = 0, height = 0;
-    const uint32_t *pixels = qeWinPixels(top, &width, &height);
-    if (!pixels) {
-        *error = "the window has no picture";
-        return -1;
-    }
+namespace {
+
+int writePicture(const uint32_t *pixels, int width, int height, const std::string &path,
+                 std::string *error) {
     std::string data = endsWith(path, ".ppm") ? qeWinPicturePpm(pixels, width, height)
                                               : qeWinPictureBmp(pixels, width, height);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -170,4 +169,37 @@ int qeWinDriverWritePicture(HWND top, const std::string &path, std::string *erro
         return -1;
     }
     return 0;
+}
+
+} // namespace
+
+int qeWinDriverWritePicture(HWND top, const std::string &path, std::string *error) {
+    int width = 0, height = 0;
+    const uint32_t *pixels = qeWinPixels(top, &width, &height);
+    if (!pixels) {
+        *error = "the window has no picture";
+        return -1;
+    }
+    return writePicture(pixels, width, height, path, error);
+}
+
+int qeWinDriverWriteScreen(QeWinDisplay *display, const std::string &path, std::string *error) {
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<uint32_t> screen(size_t(width) * size_t(height));
+    if (qeWinScreenPicture(display, screen.data(), width, height) == 0) {
+        *error = "no window is shown";
+        return -1;
+    }
+    // As far as something was drawn: the screen's black beyond is of no interest.
+    int right = 1, bottom = 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((screen[size_t(y) * width + x] & 0xFFFFFF) != 0) {
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    std::vector<uint32_t> part(size_t(right) * size_t(bottom));
+    for (int y = 0; y < bottom; ++y)
+        std::copy_n(screen.begin() + ptrdiff_t(y) * width, right, part.begin() + ptrdiff_t(y) * right);
+    return writePicture(part.data(), right, bottom, path, error);
 }

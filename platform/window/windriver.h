@@ -48,6 +48,9 @@ std::string qeWinPicturePpm(const uint32_t *pixels, int width, int height);
 // Writes the top-level window's picture to path: a PPM when the name ends in
 // ".ppm", else a BMP. 0, or -1 with *error set.
 int qeWinDriverWritePicture(HWND topLevel, const std::string &path, std::string *error);
+// Writes the display's screen (qeWinScreenPicture) as far right and down as
+// its visible top-level windows reach, the same way. 0, or -1 with *error.
+int qeWinDriverWriteScreen(QeWinDisplay *display, const std::string &path, std::string *error);
 
 // Takes a face away (as if it were not installed) or gives it back; the name
 // in UTF-8 as the face table has it.

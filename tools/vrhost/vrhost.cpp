@@ -69,6 +69,8 @@ const char *const usage =
     "                      TICK type TEXT      (\\n types Enter)\n"
     "                      TICK drop X Y FILE\n"
     "                      TICK snapshot FILE  (after the tick)\n"
+    "                      TICK screen FILE    (every window on the screen at its\n"
+    "                                           place, e.g. the multi-user window)\n"
     "                    X Y in the window's pixels; blank lines and # comments\n"
     "                    are skipped\n"
     "  --help            show this help and exit\n"
@@ -170,7 +172,7 @@ bool parseOptions(int argc, char **argv, Options *o, std::string *error) {
 
 // ---- scripted input ----
 
-enum InputKind { IN_MOUSE, IN_KEY, IN_TYPE, IN_DROP, IN_SNAPSHOT };
+enum InputKind { IN_MOUSE, IN_KEY, IN_TYPE, IN_DROP, IN_SNAPSHOT, IN_SCREEN };
 
 // One line of the input file.
 struct InputLine {
@@ -181,7 +183,7 @@ struct InputLine {
     int x = 0, y = 0;  // IN_MOUSE, IN_DROP: the point in the window
     unsigned keys = 0; // IN_MOUSE: MK_SHIFT, MK_CONTROL held
     int vk = 0;        // IN_KEY: the virtual key
-    std::string text;  // IN_TYPE: the text; IN_DROP, IN_SNAPSHOT: the file
+    std::string text;  // IN_TYPE: the text; IN_DROP, IN_SNAPSHOT, IN_SCREEN: the file
 };
 
 struct NamedMessage {
@@ -200,6 +202,7 @@ const NamedMessage inputWords[] = {
     {"type", IN_TYPE, 0},
     {"drop", IN_DROP, 0},
     {"snapshot", IN_SNAPSHOT, 0},
+    {"screen", IN_SCREEN, 0},
 };
 
 // The rest of the line after the word's separating space; with escapes "\n"
@@ -277,6 +280,7 @@ bool parseInputLine(const std::string &line, InputLine *in, std::string *error) 
         return true;
     case IN_TYPE:
     case IN_SNAPSHOT:
+    case IN_SCREEN:
         in->text = restOf(words, in->kind == IN_TYPE);
         if (in->text.empty()) *error = word + " needs " + (in->kind == IN_TYPE ? "text" : "a file");
         return !in->text.empty();
@@ -436,7 +440,7 @@ bool playInput(HostBrowser *b, HostInstance *inst, const std::vector<InputLine> 
                size_t *next, long tick, bool afterPump, std::string *error) {
     for (size_t i = *next; i < input.size() && input[i].tick == tick; ++i) {
         const InputLine &l = input[i];
-        if ((l.kind == IN_SNAPSHOT) != afterPump) continue;
+        if ((l.kind == IN_SNAPSHOT || l.kind == IN_SCREEN) != afterPump) continue;
         switch (l.kind) {
         case IN_MOUSE:
             qeWinDriverMouse(inst->hwnd, l.message, l.x, l.y, l.keys);
@@ -454,6 +458,11 @@ bool playInput(HostBrowser *b, HostInstance *inst, const std::vector<InputLine> 
         case IN_SNAPSHOT:
             if (hostSnapshot(b, inst, l.text, error) != 0) return false;
             say("snapshot written to " + l.text + " at tick " + std::to_string(tick));
+            break;
+        case IN_SCREEN:
+            hostPump(b);
+            if (qeWinDriverWriteScreen(b->display, l.text, error) != 0) return false;
+            say("screen written to " + l.text + " at tick " + std::to_string(tick));
             break;
         }
     }

@@ -91,3 +91,5 @@ struct DiriSendHost {
     char *(*currentAvatarColour)();
 };
 void diriSetSendHost(const DiriSendHost *host);
+// The members in force, for a part that registers one and keeps the others.
+const DiriSendHost &diriGetSendHost();

@@ -313,7 +313,7 @@ LRESULT qeUFimageButtonWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, 
         setPressed(b, wparam ? 1 : 0);
         return 0;
     case BM_GETSTATE:
-        return b->pressed ? BST_PUSHED : 0;
+        return b->pressed ? LRESULT(BST_PUSHED) : 0;
     default:
         return DefWindowProcA(hwnd, message, wparam, lparam);
     }
