@@ -2144,6 +2144,110 @@ struct WorldFolder {
     }
 };
 
+// A BMP of any size as rows of 0x00RRGGBB, top row first; empty when it is
+// not a 24-bit one.
+std::vector<uint32_t> readBmp(const std::string &bmp, int *width, int *height) {
+    const std::string data = readAll(bmp);
+    std::vector<uint32_t> out;
+    if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return out;
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 |
+               uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 3])) << 24;
+    };
+    const int w = int(le32(18)), h = int(le32(22));
+    const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
+    if (w <= 0 || h <= 0 || data.size() < 54 + row * size_t(h)) return out;
+    out.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = 54 + size_t(h - 1 - y) * row + size_t(x) * 3;
+            out[size_t(y) * w + x] = uint32_t(uint8_t(data[i + 2])) << 16 |
+                                     uint32_t(uint8_t(data[i + 1])) << 8 | uint8_t(data[i]);
+        }
+    *width = w;
+    *height = h;
+    return out;
+}
+
+// Two browsers chat through their multi-user windows on the test server: A
+// clicks into its window's input line, types "hi" and Enter, then presses its
+// sleep button; the server hears the line, then control code 5 and the
+// attribute "sleep:1 "; B's screen shows the line come into its chat log (the
+// log's grey rows). Every wait is on what is seen, never on ticks a second.
+TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    // The world, and the avatar each browser builds for the other (the
+    // avatar URL at login names "person.wrl" beside the world).
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string world = dir.path + "/chat.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \""
+                         << "127.0.0.1:" << server.port()
+                         << "\" ] { }\nViewpoint { position 0 0 14 }\n";
+    std::ofstream(dir.path + "/person.wrl")
+        << "#VRML V2.0 utf8\nTransform { children Shape { geometry Box { size 1 1 1 } } }\n";
+    // A's window is 400 x 300 at the screen's top left: its multi-user window
+    // (247 x 235) is docked right of it; the input line lies 197-215 down,
+    // the sleep button right of the top row's middle.
+    const std::string inA = script("chatA", "250 down 460 205\n250 up 460 205\n"
+                                            "255 type hi\\n\n"
+                                            "300 down 625 22\n300 up 625 22\n");
+    std::string linesB;
+    std::vector<std::string> shots;
+    for (int tick = 50; tick <= 1500; tick += 25) {
+        shots.push_back(tempName("muB") + std::to_string(tick) + ".bmp");
+        linesB += std::to_string(tick) + " screen " + shots.back() + "\n";
+    }
+    const std::string inB = script("chatB", linesB);
+    const ConfigFolder config(false);
+    const std::vector<std::string> env = {config.setting()};
+    HostProcess hostB = startHost({"--headless", "--no-java", "--size", "400x300", "--ticks",
+                                   "1000000", "--input", inB, world},
+                                  env);
+    ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty(); }, 60000));
+    HostProcess hostA = startHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "400", "--input", inA, world},
+        env);
+    const HostRun ra = hostA.finish(120);
+    // B looks on a while, then closes.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    kill(hostB.pid, SIGTERM);
+    const HostRun rb = hostB.finish(endLimit);
+    unlink(inA.c_str());
+    unlink(inB.c_str());
+    ASSERT_EQ(ra.status, 0) << ra.out << ra.err;
+    ASSERT_EQ(rb.status, 0) << rb.err;
+    EXPECT_FALSE(sanitizerReport(ra.err)) << ra.err;
+    EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
+    // What A said, in order: the line, sleep's code 5, its attribute.
+    std::vector<std::string> fromA;
+    int clientA = 0;
+    for (const DiriCapture &c : server.captures()) {
+        if (c.what != "packet") continue;
+        const std::string p(c.bytes.begin(), c.bytes.end());
+        if (p.find(": hi") != std::string::npos) fromA.push_back("hi"), clientA = c.client;
+        if (c.client != clientA) continue;
+        if (p.size() == 18 && p[12] == 7 && p.back() == 5) fromA.push_back("code 5");
+        if (p.find("sleep:1 ") != std::string::npos) fromA.push_back("sleep:1");
+    }
+    EXPECT_TRUE(inOrder(fromA, {"hi", "code 5", "sleep:1"})) << fromA.size();
+    // B's chat log (left part of its multi-user window) gets a grey row.
+    std::vector<std::string> logB;
+    for (const std::string &shot : shots) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+        unlink(shot.c_str());
+        if (p.empty() || w < 400 + 200 || h < 190) continue;
+        int grey = 0;
+        for (int y = 32; y < 190; ++y)
+            for (int x = 400; x < 600; ++x)
+                grey += p[size_t(y) * w + x] == 0xC0C0C0;
+        logB.push_back(grey > 0 ? "line" : "empty");
+    }
+    EXPECT_TRUE(inOrder(logB, {"empty", "line"})) << logB.size();
+}
+
 void putLE(std::string &s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s += char(v >> (8 * i) & 0xFF);

@@ -519,6 +519,9 @@ void qeUFupdatePeopleCount() {
         std::snprintf(text, sizeof text, "%3u people", count);
     qeUFsetLabelTextWT(mu->people, text);
     qeUFsetLabelTextWT(mu->title, (" " + worldName(world) + " ").c_str());
+    // A label is as wide as its text: the panel is laid out for the new one.
+    if (QeWTComponent *panel = mu->people->head.parent)
+        qeUFlayoutContainerWT(panel, panel->width, panel->height);
 }
 
 void qeUFchatAddText(QeObj *speaker, const char *text) {
