@@ -2248,6 +2248,76 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
     EXPECT_TRUE(inOrder(logB, {"empty", "line"})) << logB.size();
 }
 
+// The user's own avatar carries gesture buttons: the server's greeting
+// builds it from a file whose Dazu_BindSharedNode defines them, before it
+// tells the user that avatar is its own. The multi-user window shows the
+// buttons (a built-in gesture's images, a name on the text ground); a
+// Remote one is heard by the server, a Local one not; sleep greys them.
+TEST(VrhostShared, TheAvatarsGestureButtonsShowAndSendAndSleep) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    DiriTestServer server(DiriRole::World);
+    const std::string avatar = "file://" + dir.write("avatar.wrl",
+        "#VRML V2.0 utf8\nDEF ME Transform { children Shape { geometry Box { } } }\n"
+        "Dazu_BindSharedNode { transformNode USE ME action [ \"DazuActionPanel: "
+        "Hello,zezezaroruv:Hello,,Waving,; Dance,,,,; Nod,,nodding,yes,Local;\" ] }\n");
+    std::vector<uint8_t> greeting;
+    auto add = [&](const std::function<int(uint8_t *, int)> &pack) {
+        const std::vector<uint8_t> p = withHeader(pack);
+        greeting.insert(greeting.end(), p.begin(), p.end());
+    };
+    add([](uint8_t *p, int cap) { return diriPackChannelId(p, cap, 77); });
+    add([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 5000, 5099, avatar.c_str(), "me");
+    });
+    add([](uint8_t *p, int cap) { return diriPackMyself(p, cap, 5000); });
+    add([](uint8_t *p, int cap) { return diriPackMaster(p, cap, 1); });
+    server.greet = false;
+    server.rawAfterLogin = greeting;
+    ASSERT_EQ(server.start(), 0);
+    const std::string world = dir.write("gestures.wrl",
+        "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+        std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
+    // The row of gesture buttons lies below the window's top row (y 30-75),
+    // centred: three 40 wide from x 63 of the window, 400 right of the screen's left.
+    const std::string shown = dir.path + "/shown.bmp", asleep = dir.path + "/asleep.bmp";
+    const std::string in = script("gestures", "200 screen " + shown + "\n"
+                                              "210 down 543 50\n210 up 543 50\n"
+                                              "220 down 483 50\n220 up 483 50\n"
+                                              "240 down 625 22\n240 up 625 22\n"
+                                              "260 screen " + asleep + "\n");
+    const ConfigFolder config(false);
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "280",
+                               "--input", in, world},
+                              {config.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    std::vector<std::string> seen;
+    for (const DiriCapture &c : server.captures()) {
+        const std::string p(c.bytes.begin(), c.bytes.end());
+        if (p.find("Waving") != std::string::npos) seen.push_back("Waving");
+        if (p.find("nodding") != std::string::npos) seen.push_back("nodding");
+        if (p.find("sleep:1 ") != std::string::npos) seen.push_back("sleep:1");
+    }
+    EXPECT_TRUE(inOrder(seen, {"Waving", "sleep:1"}));
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "nodding") == seen.end());
+    int w = 0, h = 0;
+    const std::vector<uint32_t> before = readBmp(shown, &w, &h);
+    ASSERT_FALSE(before.empty());
+    ASSERT_GE(w, 647);
+    // The Hello face's yellow, and the white name on the middle button's black ground.
+    int yellow = 0, white = 0;
+    for (int y = 30; y < 75; ++y)
+        for (int x = 463; x < 583; ++x) {
+            const uint32_t c = before[size_t(y) * w + x];
+            yellow += c == 0xFAD228;
+            white += x >= 503 && x < 543 && c == 0xFFFFFF;
+        }
+    EXPECT_GT(yellow, 50) << "HELLO1";
+    EXPECT_GT(white, 10) << "Dance written on TEXT01";
+}
+
 void putLE(std::string &s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s += char(v >> (8 * i) & 0xFF);
