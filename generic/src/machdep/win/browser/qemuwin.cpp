@@ -87,14 +87,7 @@ std::string worldName(const QeWorld *world) {
 // ---- building ----
 
 QeWTPanel *borderPanel(QeWTComponent *parent, int width, int height, void *userData) {
-    QeWTPanel *p = qeUFnewPanelWT(parent, width, height, userData);
-    QeWTLayout *layout = p ? qeUFnewBorderLayoutWT() : nullptr;
-    if (!layout) {
-        qeUFdeleteComponentWT(p ? &p->head : nullptr);
-        return nullptr;
-    }
-    qeUFsetLayoutWT(&p->head, layout);
-    return p;
+    return qeUFnewLayoutPanelWT(parent, width, height, qeUFnewBorderLayoutWT(), userData);
 }
 
 // A component added at the side; false (deleted) when it was not made or taken.
@@ -341,13 +334,9 @@ void enableCustomButtons(QeMultiUser *mu, int on) {
 
 // One image button per custom button in a centred row.
 bool makeCustomRow(QeMultiUser *mu, QeInstance *inst) {
-    QeWTPanel *row = qeUFnewPanelWT(&mu->actionPanel->head, QE_MU_WIDTH, QE_MU_CUSTOM_ROW, inst);
-    QeWTLayout *flow = row ? qeUFnewFlowLayoutWT() : nullptr;
-    if (!flow) {
-        qeUFdeleteComponentWT(row ? &row->head : nullptr);
-        return false;
-    }
-    qeUFsetLayoutWT(&row->head, flow);
+    QeWTPanel *row = qeUFnewLayoutPanelWT(&mu->actionPanel->head, QE_MU_WIDTH, QE_MU_CUSTOM_ROW,
+                                          qeUFnewFlowLayoutWT(), inst);
+    if (!row) return false;
     mu->customRow = row;
     for (slist *c = mu->customButtons->buttons; c; c = c->next) {
         auto *b = static_cast<QeCustomActionButton *>(c->data);

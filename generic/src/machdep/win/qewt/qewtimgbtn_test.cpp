@@ -201,13 +201,7 @@ TEST_F(ImageButtons, TextImagesWriteTheNameInsideTheGround) {
         ASSERT_NE(b, nullptr);
         int w = 0, h = 0;
         ASSERT_EQ(qeWinBitmapSize(b, &w, &h), 1);
-        std::vector<uint32_t> px(size_t(w) * h);
-        QeDC *dst = qeWinCreatePixelDC(px.data(), w, h, w);
-        QeDC *src = CreateCompatibleDC(nullptr);
-        SelectObject(src, b);
-        BitBlt(dst, 0, 0, w, h, src, 0, 0, SRCCOPY);
-        DeleteDC(src);
-        qeWinDeletePixelDC(dst);
+        const uint32_t *px = qeWinBitmapBits(b);
         // Letters are smoothed: count the pixels that reach the ink's green.
         int inked = 0, outside = 0, brightest = 0;
         for (int y = 0; y < h; ++y)
