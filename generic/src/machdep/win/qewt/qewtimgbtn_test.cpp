@@ -145,6 +145,19 @@ TEST_F(ImageButtons, ABitmapIsCentredCutOrStretched) {
     EXPECT_EQ(at(59, 39), GREEN);
 }
 
+TEST_F(ImageButtons, AHiddenButtonPaintsNothingUntilShown) {
+    const COLORREF under = at(41, 31);
+    qeUFhideComponentWT(&button->head);
+    pump();
+    const COLORREF background = at(41, 31);
+    qeUFenableImageButtonWT(button, 0);
+    qeUFpressImageButtonWT(button);
+    EXPECT_EQ(at(41, 31), background) << "what lies under the hidden button stays";
+    qeUFshowComponentWT(&button->head);
+    EXPECT_EQ(at(41, 31), BLUE) << "shown: its disabled bitmap";
+    EXPECT_EQ(under, RED);
+}
+
 TEST_F(ImageButtons, ImageSetsAreChosenByIndexAndWrapAround) {
     qeUFaddImageSetBitmapsWT(button, solid(20, 10, GREEN), nullptr, nullptr);
     qeUFaddImageSetBitmapsWT(button, solid(20, 10, BLUE), nullptr, nullptr);
