@@ -66,18 +66,12 @@ struct Bitmaps : ::testing::Test {
         std::fclose(f);
         return path;
     }
-    // The bitmap's pixels as 0x00BBGGRR, copied out through contexts.
+    // The bitmap's pixels as 0x00BBGGRR.
     static std::vector<uint32_t> pixelsOf(HBITMAP b) {
         int w = 0, h = 0;
         EXPECT_EQ(qeWinBitmapSize(b, &w, &h), 1);
-        std::vector<uint32_t> out(size_t(w) * h, 0);
-        QeDC *dst = qeWinCreatePixelDC(out.data(), w, h, w);
-        QeDC *src = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(src, b);
-        EXPECT_EQ(BitBlt(dst, 0, 0, w, h, src, 0, 0, SRCCOPY), 1);
-        SelectObject(src, old);
-        DeleteDC(src);
-        qeWinDeletePixelDC(dst);
+        const uint32_t *bits = qeWinBitmapBits(b);
+        std::vector<uint32_t> out(bits, bits + size_t(w) * h);
         for (uint32_t &p : out)
             p &= 0xFFFFFF;
         return out;

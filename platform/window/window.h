@@ -633,6 +633,9 @@ COLORREF GetSysColor(int index);
 HBITMAP qeWinCreateBitmap(int width, int height, const uint32_t *pixels, int stride);
 // The bitmap's size: 1, or 0 for no bitmap.
 int qeWinBitmapSize(HBITMAP bitmap, int *width, int *height);
+// The bitmap's pixels (0x00BBGGRR in the low bytes, top row first, its width
+// a row), null for no bitmap.
+const uint32_t *qeWinBitmapBits(HBITMAP bitmap);
 // A context over nothing until a bitmap is selected into it; DeleteDC frees it.
 QeDC *CreateCompatibleDC(QeDC *dc);
 int DeleteDC(QeDC *dc);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 namespace {
 

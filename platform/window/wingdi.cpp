@@ -222,6 +222,10 @@ int qeWinBitmapSize(HBITMAP bitmap, int *width, int *height) {
     return 1;
 }
 
+const uint32_t *qeWinBitmapBits(HBITMAP bitmap) {
+    return bitmap && bitmap->kind == QE_GDI_BITMAP ? bitmap->bits.data() : nullptr;
+}
+
 QeDC *CreateCompatibleDC(QeDC *) {
     auto *dc = new (std::nothrow) QeDC{};
     if (!dc) return nullptr;

@@ -2199,6 +2199,180 @@ struct WorldFolder {
     }
 };
 
+// A BMP of any size as rows of 0x00RRGGBB, top row first; empty when it is
+// not a 24-bit one.
+std::vector<uint32_t> readBmp(const std::string &bmp, int *width, int *height) {
+    const std::string data = readAll(bmp);
+    std::vector<uint32_t> out;
+    if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return out;
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 |
+               uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 3])) << 24;
+    };
+    const int w = int(le32(18)), h = int(le32(22));
+    const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
+    if (w <= 0 || h <= 0 || data.size() < 54 + row * size_t(h)) return out;
+    out.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = 54 + size_t(h - 1 - y) * row + size_t(x) * 3;
+            out[size_t(y) * w + x] = uint32_t(uint8_t(data[i + 2])) << 16 |
+                                     uint32_t(uint8_t(data[i + 1])) << 8 | uint8_t(data[i]);
+        }
+    *width = w;
+    *height = h;
+    return out;
+}
+
+// Two browsers chat through their multi-user windows on the test server: A
+// clicks into its window's input line, types "hi" and Enter, then presses its
+// sleep button; the server hears the line, then control code 5 and the
+// attribute "sleep:1 "; B's screen shows the line come into its chat log (the
+// log's grey rows). Every wait is on what is seen, never on ticks a second.
+TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    // The world, and the avatar each browser builds for the other (the
+    // avatar URL at login names "person.wrl" beside the world).
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string world = dir.path + "/chat.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \""
+                         << "127.0.0.1:" << server.port()
+                         << "\" ] { }\nViewpoint { position 0 0 14 }\n";
+    std::ofstream(dir.path + "/person.wrl")
+        << "#VRML V2.0 utf8\nTransform { children Shape { geometry Box { size 1 1 1 } } }\n";
+    // A's window is 400 x 300 at the screen's top left: its multi-user window
+    // (247 x 235) is docked right of it; the input line lies 197-215 down,
+    // the sleep button right of the top row's middle.
+    const std::string inA = script("chatA", "250 down 460 205\n250 up 460 205\n"
+                                            "255 type hi\\n\n"
+                                            "300 down 625 22\n300 up 625 22\n");
+    std::string linesB;
+    std::vector<std::string> shots;
+    for (int tick = 50; tick <= 1500; tick += 25) {
+        shots.push_back(tempName("muB") + std::to_string(tick) + ".bmp");
+        linesB += std::to_string(tick) + " screenshot " + shots.back() + "\n";
+    }
+    const std::string inB = script("chatB", linesB);
+    const ConfigFolder config(false);
+    const std::vector<std::string> env = {config.setting()};
+    HostProcess hostB = startHost({"--headless", "--no-java", "--size", "400x300", "--ticks",
+                                   "1000000", "--input", inB, world},
+                                  env);
+    ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty(); }, 60000));
+    HostProcess hostA = startHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "400", "--input", inA, world},
+        env);
+    const HostRun ra = hostA.finish(120);
+    // B looks on a while, then closes.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    kill(hostB.pid, SIGTERM);
+    const HostRun rb = hostB.finish(endLimit);
+    unlink(inA.c_str());
+    unlink(inB.c_str());
+    ASSERT_EQ(ra.status, 0) << ra.out << ra.err;
+    ASSERT_EQ(rb.status, 0) << rb.err;
+    EXPECT_FALSE(sanitizerReport(ra.err)) << ra.err;
+    EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
+    // What A said, in order: the line, sleep's code 5, its attribute.
+    std::vector<std::string> fromA;
+    int clientA = 0;
+    for (const DiriCapture &c : server.captures()) {
+        if (c.what != "packet") continue;
+        const std::string p(c.bytes.begin(), c.bytes.end());
+        if (p.find(": hi") != std::string::npos) fromA.push_back("hi"), clientA = c.client;
+        if (c.client != clientA) continue;
+        if (p.size() == 18 && p[12] == 7 && p.back() == 5) fromA.push_back("code 5");
+        if (p.find("sleep:1 ") != std::string::npos) fromA.push_back("sleep:1");
+    }
+    EXPECT_TRUE(inOrder(fromA, {"hi", "code 5", "sleep:1"})) << fromA.size();
+    // B's chat log (left part of its multi-user window) gets a grey row.
+    std::vector<std::string> logB;
+    for (const std::string &shot : shots) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+        unlink(shot.c_str());
+        if (p.empty() || w < 400 + 200 || h < 190) continue;
+        int grey = 0;
+        for (int y = 32; y < 190; ++y)
+            for (int x = 400; x < 600; ++x)
+                grey += p[size_t(y) * w + x] == 0xC0C0C0;
+        logB.push_back(grey > 0 ? "line" : "empty");
+    }
+    EXPECT_TRUE(inOrder(logB, {"empty", "line"})) << logB.size();
+}
+
+// The user's own avatar carries gesture buttons: the server's greeting
+// builds it from a file whose Dazu_BindSharedNode defines them, before it
+// tells the user that avatar is its own. The multi-user window shows the
+// buttons (a built-in gesture's images, a name on the text ground); a
+// Remote one is heard by the server, a Local one not; sleep greys them.
+TEST(VrhostShared, TheAvatarsGestureButtonsShowAndSendAndSleep) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    DiriTestServer server(DiriRole::World);
+    const std::string avatar = "file://" + dir.write("avatar.wrl",
+        "#VRML V2.0 utf8\nDEF ME Transform { children Shape { geometry Box { } } }\n"
+        "Dazu_BindSharedNode { transformNode USE ME action [ \"DazuActionPanel: "
+        "Hello,zezezaroruv:Hello,,Waving,; Dance,,,,; Nod,,nodding,yes,Local;\" ] }\n");
+    std::vector<uint8_t> greeting;
+    auto add = [&](const std::function<int(uint8_t *, int)> &pack) {
+        const std::vector<uint8_t> p = withHeader(pack);
+        greeting.insert(greeting.end(), p.begin(), p.end());
+    };
+    add([](uint8_t *p, int cap) { return diriPackChannelId(p, cap, 77); });
+    add([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 5000, 5099, avatar.c_str(), "me");
+    });
+    add([](uint8_t *p, int cap) { return diriPackMyself(p, cap, 5000); });
+    add([](uint8_t *p, int cap) { return diriPackMaster(p, cap, 1); });
+    server.greet = false;
+    server.rawAfterLogin = greeting;
+    ASSERT_EQ(server.start(), 0);
+    const std::string world = dir.write("gestures.wrl",
+        "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+        std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
+    // The row of gesture buttons lies below the window's top row (y 30-75),
+    // centred: three 40 wide from x 63 of the window, 400 right of the screen's left.
+    const std::string shown = dir.path + "/shown.bmp", asleep = dir.path + "/asleep.bmp";
+    const std::string in = script("gestures", "200 screenshot " + shown + "\n"
+                                              "210 down 543 50\n210 up 543 50\n"
+                                              "220 down 483 50\n220 up 483 50\n"
+                                              "240 down 625 22\n240 up 625 22\n"
+                                              "260 screenshot " + asleep + "\n");
+    const ConfigFolder config(false);
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "280",
+                               "--input", in, world},
+                              {config.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    std::vector<std::string> seen;
+    for (const DiriCapture &c : server.captures()) {
+        const std::string p(c.bytes.begin(), c.bytes.end());
+        if (p.find("Waving") != std::string::npos) seen.push_back("Waving");
+        if (p.find("nodding") != std::string::npos) seen.push_back("nodding");
+        if (p.find("sleep:1 ") != std::string::npos) seen.push_back("sleep:1");
+    }
+    EXPECT_TRUE(inOrder(seen, {"Waving", "sleep:1"}));
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "nodding") == seen.end());
+    int w = 0, h = 0;
+    const std::vector<uint32_t> before = readBmp(shown, &w, &h);
+    ASSERT_FALSE(before.empty());
+    ASSERT_GE(w, 647);
+    // The Hello face's yellow, and the white name on the middle button's black ground.
+    int yellow = 0, white = 0;
+    for (int y = 30; y < 75; ++y)
+        for (int x = 463; x < 583; ++x) {
+            const uint32_t c = before[size_t(y) * w + x];
+            yellow += c == 0xFAD228;
+            white += x >= 503 && x < 543 && c == 0xFFFFFF;
+        }
+    EXPECT_GT(yellow, 50) << "HELLO1";
+    EXPECT_GT(white, 10) << "Dance written on TEXT01";
+}
+
 void putLE(std::string &s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s += char(v >> (8 * i) & 0xFF);

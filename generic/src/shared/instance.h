@@ -33,6 +33,7 @@ struct QeChatObjInfo;
 struct QePrivateChat;
 struct QeLabel;
 struct QeTextStyle;
+struct QeMultiUser;
 
 enum { QE_URL_SIZE = 256 }; // room for a URL with its terminator in the record
 
@@ -177,6 +178,7 @@ struct QeInstance {
     QeChatReqRecord *chatRequests; // pending requests, newest first, at most 3
     QeChatObjInfo *chatPartner;    // the partner record (owned), null before the parts
     QePrivateChat *privateChat;    // the private chat frame (owned), null until first used
+    QeMultiUser *multiUser;        // the multi-user window (owned), null before the parts
     QeObj **activeObjTable;        // the shared objects of the world as last listed (owned)
     int activeObjTableRoom;        // entries the table has room for
     // Object labels over the 3-D view (qelabelwin.h) and the scouter's.

@@ -109,14 +109,7 @@ struct CustomButtons : ::testing::Test {
     static uint32_t pixelOf(HBITMAP b, int x, int y) {
         int w = 0, h = 0;
         qeWinBitmapSize(b, &w, &h);
-        std::vector<uint32_t> px(size_t(w) * h);
-        QeDC *dst = qeWinCreatePixelDC(px.data(), w, h, w);
-        QeDC *src = CreateCompatibleDC(nullptr);
-        SelectObject(src, b);
-        BitBlt(dst, 0, 0, w, h, src, 0, 0, SRCCOPY);
-        DeleteDC(src);
-        qeWinDeletePixelDC(dst);
-        return x < w && y < h ? px[size_t(y) * w + x] & 0xFFFFFF : 0xFFFFFFFF;
+        return x < w && y < h ? qeWinBitmapBits(b)[size_t(y) * w + x] & 0xFFFFFF : 0xFFFFFFFF;
     }
     QeWTImageButton *imagesOf(QeCustomActionButton *b) {
         b->button = qeUFnewImageButtonWT(&frame->head, 40, 42, nullptr);

@@ -15,6 +15,7 @@
 #include "qelocal.h"
 #include "qemainmenu.h"
 #include "qemuctl.h"
+#include "qemuwin.h"
 #include "qewtbutton.h"
 #include "qewtimgbtn.h"
 #include "qewtedit.h"
@@ -229,6 +230,7 @@ void frameDestroyed(QeWTComponent *frame) {
     auto *inst = static_cast<QeInstance *>(frame->userData);
     if (!inst) return;
     qeUFdeletePrivateChatFrame(inst); // its window is owned by the frame's
+    qeUFdeleteMultiUserWindow(inst);  // and so is this one's
     if (QeMainPanel *panel = inst->mainPanel) {
         qeUFdeleteMainMenu(panel->menu);
         panel->menu = nullptr;
@@ -365,6 +367,7 @@ void qeUFregisterMainSlotsWT() {
     qeSetFieldSeam(&field);
     qeUFregister3DPanel();
     qeGFregisterActionPanels();
+    qeUFregisterMultiUser(); // chains onto the services registered above
 }
 
 void qeUFlayoutPanels(QeInstance *inst) {

@@ -33,14 +33,7 @@ const NavButton elevationDown = {2, 1, 13, 8, {"ELV_DOWN1", "ELV_DOWN2", "ELV_DO
 const NavButton slideRight = {2, 3, 12, 0, {"SLIDE_R1", "SLIDE_R2", "SLIDE_R3"}, 1};
 
 QeWTPanel *subPanel(QeWTComponent *parent, int width, QeWTLayout *layout, void *userData) {
-    QeWTPanel *p = qeUFnewPanelWT(parent, width, 0, userData);
-    if (!p || !layout) {
-        qeFree(layout);
-        qeUFdeleteComponentWT(p ? &p->head : nullptr);
-        return nullptr;
-    }
-    qeUFsetLayoutWT(&p->head, layout);
-    return p;
+    return qeUFnewLayoutPanelWT(parent, width, 0, layout, userData);
 }
 
 // Adds a sub-panel to its container; false (deleted) when it cannot be placed.

@@ -294,6 +294,10 @@ int diriSetObjMFVec3fField(QeObj *obj, const char *fieldName, void *value) {
     return setObjField(obj, fieldName, qeGEmfVec3f, value);
 }
 
+const DiriSendHost &diriGetSendHost() {
+    return host;
+}
+
 void diriSetSendHost(const DiriSendHost *h) {
     host = defaults;
     if (!h) return;

@@ -95,3 +95,5 @@ void diriSetSendHost(const DiriSendHost *host);
 // Gives Java's shared-world natives the master flag, the socket state and
 // the senders of this client (jfdiri.h).
 void diriRegisterJavaServices();
+// The members in force, for a part that registers one and keeps the others.
+const DiriSendHost &diriGetSendHost();

@@ -72,8 +72,10 @@ void draw(QeWTImageButton *b, QeDC *dc) {
 }
 
 // Draws at once through a context of the window (after a state change).
+// A hidden button draws nothing: a context paints whatever it is over, and
+// the button is painted when it is shown.
 void redraw(QeWTImageButton *b) {
-    if (!b || !b->head.window) return;
+    if (!b || !b->head.window || !IsWindowVisible(b->head.window)) return;
     QeDC *dc = GetDC(b->head.window);
     if (!dc) return;
     draw(b, dc);
@@ -313,7 +315,7 @@ LRESULT qeUFimageButtonWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, 
         setPressed(b, wparam ? 1 : 0);
         return 0;
     case BM_GETSTATE:
-        return b->pressed ? BST_PUSHED : 0;
+        return b->pressed ? LRESULT(BST_PUSHED) : 0;
     default:
         return DefWindowProcA(hwnd, message, wparam, lparam);
     }

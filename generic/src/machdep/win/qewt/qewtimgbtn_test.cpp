@@ -145,6 +145,19 @@ TEST_F(ImageButtons, ABitmapIsCentredCutOrStretched) {
     EXPECT_EQ(at(59, 39), GREEN);
 }
 
+TEST_F(ImageButtons, AHiddenButtonPaintsNothingUntilShown) {
+    const COLORREF under = at(41, 31);
+    qeUFhideComponentWT(&button->head);
+    pump();
+    const COLORREF background = at(41, 31);
+    qeUFenableImageButtonWT(button, 0);
+    qeUFpressImageButtonWT(button);
+    EXPECT_EQ(at(41, 31), background) << "what lies under the hidden button stays";
+    qeUFshowComponentWT(&button->head);
+    EXPECT_EQ(at(41, 31), BLUE) << "shown: its disabled bitmap";
+    EXPECT_EQ(under, RED);
+}
+
 TEST_F(ImageButtons, ImageSetsAreChosenByIndexAndWrapAround) {
     qeUFaddImageSetBitmapsWT(button, solid(20, 10, GREEN), nullptr, nullptr);
     qeUFaddImageSetBitmapsWT(button, solid(20, 10, BLUE), nullptr, nullptr);
@@ -201,13 +214,7 @@ TEST_F(ImageButtons, TextImagesWriteTheNameInsideTheGround) {
         ASSERT_NE(b, nullptr);
         int w = 0, h = 0;
         ASSERT_EQ(qeWinBitmapSize(b, &w, &h), 1);
-        std::vector<uint32_t> px(size_t(w) * h);
-        QeDC *dst = qeWinCreatePixelDC(px.data(), w, h, w);
-        QeDC *src = CreateCompatibleDC(nullptr);
-        SelectObject(src, b);
-        BitBlt(dst, 0, 0, w, h, src, 0, 0, SRCCOPY);
-        DeleteDC(src);
-        qeWinDeletePixelDC(dst);
+        const uint32_t *px = qeWinBitmapBits(b);
         // Letters are smoothed: count the pixels that reach the ink's green.
         int inked = 0, outside = 0, brightest = 0;
         for (int y = 0; y < h; ++y)

@@ -436,6 +436,17 @@ QeWTPanel *qeUFnewWindowPanelWT(QeWTComponent *parent, int width, int height, vo
     return newPanel(parent, width, height, userData, 1);
 }
 
+QeWTPanel *qeUFnewLayoutPanelWT(QeWTComponent *parent, int width, int height, QeWTLayout *layout,
+                                void *userData) {
+    QeWTPanel *p = layout ? qeUFnewPanelWT(parent, width, height, userData) : nullptr;
+    if (!p) {
+        qeFree(layout);
+        return nullptr;
+    }
+    qeUFsetLayoutWT(&p->head, layout);
+    return p;
+}
+
 QeWTSpacer *qeUFnewSpacerWT(QeWTComponent *parent, int width, int height, void *userData) {
     auto *spacer = qeNew<QeWTSpacer>();
     if (!spacer) return nullptr;

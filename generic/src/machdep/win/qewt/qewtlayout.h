@@ -123,6 +123,10 @@ int qeUFinitPanelWT(QeWTPanel *panel, QeWTComponent *parent, int width, int heig
                     void *userData);
 QeWTPanel *qeUFnewPanelWT(QeWTComponent *parent, int width, int height, void *userData);
 QeWTPanel *qeUFnewWindowPanelWT(QeWTComponent *parent, int width, int height, void *userData);
+// A windowless panel that takes the layout; null (the layout freed) when
+// either is missing.
+QeWTPanel *qeUFnewLayoutPanelWT(QeWTComponent *parent, int width, int height, QeWTLayout *layout,
+                                void *userData);
 QeWTSpacer *qeUFnewSpacerWT(QeWTComponent *parent, int width, int height, void *userData);
 // A size x size spacer added at the position; null when it could not be made.
 QeWTSpacer *qeUFaddSpacerWT(QeWTComponent *container, int size, const void *position,

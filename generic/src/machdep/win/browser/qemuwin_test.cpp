@@ -1,0 +1,342 @@
+// Tests of the multi-user window in a running plug-in connected to our
+// loopback test server: showing and docking, the people count, sleep and
+// wake with the avatar's gesture buttons, the chat line going out and coming
+// in (log, speech labels, limits), the chat log menu and file, and the
+// people menu.
+#include "qemuwin.h"
+
+#include "activeobj.h"
+#include "diriserver_fake.h"
+#include "framerun_fake.h"
+#include "frontend.h"
+#include "funmf.h"
+#include "instance.h"
+#include "objfind.h"
+#include "objtrans.h"
+#include "qeactpanel.h"
+#include "qealloc.h"
+#include "qecustbtn.h"
+#include "qediri.h"
+#include "qediri_fake.h"
+#include "qedirisend.h"
+#include "qewtedit.h"
+#include "qewtframe.h"
+#include "qewtimgbtn.h"
+#include "qewtlabel.h"
+#include "qewtlogwin.h"
+#include "qewtmenu.h"
+#include "tempdir_fake.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string box = "#VRML V2.0 utf8\n"
+                        "Shape { geometry Box { size 1 1 1 } }\n";
+
+// What the speech labels were asked, in order.
+std::vector<std::string> spoken;
+int labelMade = 0; // a label exists once made (one speaker in these tests)
+
+struct MultiUser : ::testing::Test {
+    FrameRun f;
+    NPP npp = f.open(400, 300);
+    QeInstance *inst = FrameRun::record(npp);
+    DiriTestServer server{DiriRole::World};
+    QeWorld *world = nullptr;
+    QeObj *bob = nullptr;
+
+    void SetUp() override {
+        f.deliver(npp, f.write("box.wrl", box));
+        ASSERT_TRUE(f.waitLoaded(inst));
+        f.tick(inst, 2);
+        qeSelectInstance(inst);
+        world = inst->currentWorld;
+        QeDiriHost h = qeDIRIhost();
+        h.userName = [](char *out, int size) { std::snprintf(out, size_t(size), "guest"); };
+        qeDIRIsetHost(&h);
+        spoken.clear();
+        labelMade = 0;
+        QeSpeechLabelHost labels{};
+        labels.find = [](QeObj *) -> void * { return labelMade ? &labelMade : nullptr; };
+        labels.retext = [](void *, const char *text, int ms) {
+            spoken.push_back("retext " + std::string(text) + " " + std::to_string(ms));
+        };
+        labels.create = [](QeObj *, const char *text, int kind, int anchoring, int flag,
+                           int ms) -> void * {
+            spoken.push_back("create " + std::string(text) + " " + std::to_string(kind) +
+                             std::to_string(anchoring) + std::to_string(flag) + " " +
+                             std::to_string(ms));
+            labelMade = 1;
+            return &labelMade;
+        };
+        qeUFsetSpeechLabelHost(&labels);
+        ASSERT_TRUE(qeDIRIconnectToTestServer(server, world));
+        QeId me = 500;
+        ASSERT_EQ(qeObjAssignId(world->personRoot, &me), 0);
+        bob = qeDIRInewTestObject(world, 601);
+        qeSetQeObjName(bob, "bob");
+        qeAddActiveObj(bob);
+        f.tick(inst, 2);
+        qeSelectInstance(inst);
+    }
+    void TearDown() override {
+        qeSelectInstance(inst);
+        qeDIRIExit();
+        qeUFsetSpeechLabelHost(nullptr);
+    }
+    QeMultiUser *mu() { return inst->multiUser; }
+    RECT rectOf(QeWTComponent *c) {
+        RECT r{};
+        GetWindowRect(c->window, &r);
+        return r;
+    }
+    std::string labelText(QeWTLabel *label) {
+        char text[64] = "";
+        GetWindowTextA(label->inner, text, sizeof text);
+        return text;
+    }
+    std::vector<std::string> chatLines() {
+        std::vector<std::string> out;
+        for (QeTextPara *p = mu()->chatLog->block->first; p; p = p->next)
+            out.push_back(p->text);
+        return out;
+    }
+    // A click on an image button through the display, as the mouse gives it.
+    void click(QeWTImageButton *b) {
+        RECT r = rectOf(&b->head);
+        QeWinDisplay *d = qeWinDisplayOf(b->head.window);
+        qeWinInputMouse(d, WM_LBUTTONDOWN, r.left + 2, r.top + 2);
+        qeWinInputMouse(d, WM_LBUTTONUP, r.left + 2, r.top + 2);
+        f.tick(inst, 1);
+        qeSelectInstance(inst);
+    }
+    // The packets the server captured from this client, as strings.
+    static std::vector<std::string> packetsOf(const std::vector<DiriCapture> &captures) {
+        std::vector<std::string> out;
+        for (const DiriCapture &c : captures)
+            if (c.what == "packet") out.emplace_back(c.bytes.begin(), c.bytes.end());
+        return out;
+    }
+    std::vector<std::string> packets() { return packetsOf(server.captures()); }
+    // Waits until a packet holding part came.
+    bool sent(const std::string &part) {
+        return server.waitFor([&](const std::vector<DiriCapture> &c) {
+            for (const std::string &p : packetsOf(c))
+                if (p.find(part) != std::string::npos) return true;
+            return false;
+        });
+    }
+    bool neverSent(const std::string &part) {
+        for (const std::string &p : packets())
+            if (p.find(part) != std::string::npos) return false;
+        return true;
+    }
+    // The avatar object carrying the gesture buttons of the definition.
+    void giveAvatar(const char *definition) {
+        QeObj *avatar = qeDIRInewTestObject(world, 0);
+        QeMFString action{};
+        qeGFaddMFString(&action, qeStrdup(definition));
+        QeCustomActionPanelList *list = nullptr;
+        ASSERT_EQ(qeGFcreateQeCustomActionPanelList(&list, &action, world->ownUrlHash, "test"), 0);
+        qeGFclearMFString(&action);
+        ASSERT_EQ(qeGFsetQeCustomActionPanelListInQeObjExtension(avatar, list), 0);
+        world->avatarObj = avatar;
+        f.tick(inst, 1);
+        qeSelectInstance(inst);
+    }
+    std::vector<QeCustomActionButton *> customButtons() {
+        std::vector<QeCustomActionButton *> out;
+        for (slist *c = mu()->customButtons ? mu()->customButtons->buttons : nullptr; c; c = c->next)
+            out.push_back(static_cast<QeCustomActionButton *>(c->data));
+        return out;
+    }
+};
+
+TEST_F(MultiUser, ConnectingShowsTheWindowDockedAtTheFrameWithThePeopleCount) {
+    ASSERT_NE(mu()->frame, nullptr);
+    QeWTComponent *w = &mu()->frame->head;
+    EXPECT_TRUE(IsWindowVisible(w->window));
+    char title[64] = "";
+    GetWindowTextA(w->window, title, sizeof title);
+    EXPECT_STREQ(title, "MultiUser Window");
+    const RECT r = rectOf(w), frame = rectOf(inst->frame);
+    EXPECT_EQ(r.right - r.left, 247);
+    EXPECT_EQ(r.bottom - r.top, 235);
+    EXPECT_EQ(r.left, frame.right) << "RightTopOutside of the plug-in's frame";
+    EXPECT_EQ(r.top, frame.top);
+    EXPECT_EQ(labelText(mu()->people), "--- people");
+    world->peopleCount = 7;
+    qeUFupdatePeopleCount();
+    EXPECT_EQ(labelText(mu()->people), "  7 people");
+    EXPECT_EQ(labelText(mu()->title), " box.wrl ");
+    inst->currentWorld = nullptr;
+    qeUFupdatePeopleCount();
+    EXPECT_EQ(labelText(mu()->people), "--- people") << "no world";
+    inst->currentWorld = world;
+    qeDIRIExit();
+    f.tick(inst, 1);
+    EXPECT_FALSE(IsWindowVisible(w->window)) << "hidden when the connection ends";
+}
+
+TEST_F(MultiUser, SleepGreysTheGestureButtonsAndTellsTheServerWakeUndoesIt) {
+    const int chatBefore = mu()->chatLog->head.height;
+    giveAvatar("DazuActionPanel: Wave,zezezaroruv:Hello,,Wave,; Nod,,nodding,yes,Local;");
+    auto buttons = customButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(mu()->actionPanel->head.height, 32 + 45) << "the row of gesture buttons";
+    EXPECT_EQ(mu()->chatLog->head.height, chatBefore - 45);
+    click(mu()->sleep);
+    EXPECT_EQ(qeUFisSleepOn(), 1);
+    for (QeCustomActionButton *b : buttons)
+        EXPECT_EQ(b->button->enabled, 0) << b->name;
+    EXPECT_EQ(mu()->wake->enabled, 1);
+    EXPECT_EQ(mu()->sleep->enabled, 0);
+    ASSERT_TRUE(sent("sleep:1 "));
+    click(mu()->wake);
+    EXPECT_EQ(qeUFisSleepOn(), 0);
+    EXPECT_EQ(buttons[0]->button->enabled, 1);
+    ASSERT_TRUE(sent("sleep:0 "));
+    // In order: code 5, "sleep:1 ", code 4, "sleep:0 ".
+    std::vector<std::string> order;
+    for (const std::string &p : packets()) {
+        if (p.size() == 18 && p[12] == 7) order.push_back("code " + std::to_string(int(p.back())));
+        if (p.find("sleep:1 ") != std::string::npos) order.push_back("sleep:1");
+        if (p.find("sleep:0 ") != std::string::npos) order.push_back("sleep:0");
+    }
+    const std::vector<std::string> wanted = {"code 5", "sleep:1", "code 4", "sleep:0"};
+    ASSERT_GE(order.size(), wanted.size());
+    EXPECT_EQ(std::vector<std::string>(order.end() - 4, order.end()), wanted);
+    // Another avatar: the row goes and the chat gets its height back.
+    world->avatarObj = nullptr;
+    f.tick(inst, 1);
+    EXPECT_EQ(mu()->customRow, nullptr);
+    EXPECT_EQ(mu()->chatLog->head.height, chatBefore);
+}
+
+TEST_F(MultiUser, ARemoteGestureIsSentAndALocalOneIsNot) {
+    giveAvatar("DazuActionPanel: Wave,zezezaroruv:Hello,,Waving,; Nod,,nodding,yes,Local;");
+    auto buttons = customButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    click(buttons[1]->button);
+    const size_t afterLocal = packets().size();
+    click(buttons[0]->button);
+    ASSERT_TRUE(sent("Waving"));
+    EXPECT_TRUE(sent("dazuAvatarPosture"));
+    EXPECT_TRUE(neverSent("nodding")) << "a Local gesture stays here";
+    EXPECT_EQ(packets().size(), afterLocal + 1);
+}
+
+TEST_F(MultiUser, TypedChatIsLoggedAndSentAndOthersSpeakOverTheirAvatars) {
+    EXPECT_EQ(qeUFgetEditLimitWT(mu()->input), diriGetMaxTextLength() - 5 - 3);
+    qeUFsetEditTextWT(mu()->input, "hi");
+    qeUFpostEventWT(&mu()->input->head, 0, QE_WT_EV_ENTER, 13);
+    EXPECT_EQ(chatLines(), (std::vector<std::string>{"guest: hi"}));
+    ASSERT_TRUE(sent("guest: hi"));
+    qeUFchatAddText(world->personRoot, "guest: mine");
+    qeUFchatAddText(bob, "bob: hello");
+    qeUFchatAddText(bob, "bob: again");
+    EXPECT_TRUE(spoken.empty()) << "shown at the tick";
+    f.tick(inst, 1);
+    EXPECT_EQ(chatLines().back(), "bob: again");
+    EXPECT_EQ(spoken, (std::vector<std::string>{"create bob: hello 211 5000",
+                                                "retext bob: again 5000"}));
+}
+
+TEST_F(MultiUser, TheChatLogKeepsItsLastParagraphsAndCutsALongText) {
+    for (int i = 0; i < 10000; ++i)
+        qeUFchatAddText(bob, ("line " + std::to_string(i)).c_str());
+    qeUFchatAddText(bob, std::string(40000, 'x').c_str());
+    qeSelectInstance(inst);
+    qeUFshowWaitingChat(inst);
+    const auto lines = chatLines();
+    EXPECT_EQ(lines.size(), 300u);
+    EXPECT_EQ(lines[lines.size() - 2], "line 9999");
+    EXPECT_EQ(lines.back().size(), 30000u);
+}
+
+TEST_F(MultiUser, PasteNeedsASelectingLogAndTextOnTheClipboard) {
+    QeWTMenuNode *paste = mu()->chatItems[QE_MU_PASTE];
+    const struct {
+        int selectMode;
+        const char *clipboard;
+        bool enabled;
+    } cases[] = {{1, "text", true}, {2, "text", false}, {1, "", false}, {0, "text", false}};
+    for (const auto &c : cases) {
+        mu()->chatLog->selectMode = c.selectMode;
+        qeWinSetClipboardText(c.clipboard);
+        qeUFupdateChatMenu(inst);
+        EXPECT_EQ(qeUFisMenuNodeEnabledWT(paste), c.enabled) << c.selectMode << c.clipboard;
+    }
+}
+
+TEST_F(MultiUser, TheChatLogFileBeginsWithItsHeaderOfAFullYear) {
+    std::tm when{};
+    when.tm_year = 2024 - 1900;
+    when.tm_mon = 2;
+    when.tm_mday = 5;
+    when.tm_hour = 9;
+    when.tm_min = 7;
+    when.tm_sec = 2;
+    EXPECT_EQ(qeUFchatLogHeader(&when), "*** Vereze Rerudez Chat Log 2024/ 3/ 5  9: 7: 2 ***");
+    when.tm_year = 1998 - 1900;
+    EXPECT_EQ(qeUFchatLogHeader(&when), "*** Vereze Rerudez Chat Log 1998/ 3/ 5  9: 7: 2 ***");
+    const std::string path = (f.dir.path / "chat.log").string();
+    ASSERT_EQ(qeUFstartChatLog(inst, path.c_str(), &when), 0);
+    qeUFupdateChatMenu(inst);
+    EXPECT_FALSE(qeUFisMenuNodeEnabledWT(mu()->chatItems[QE_MU_START_LOG]));
+    EXPECT_TRUE(qeUFisMenuNodeEnabledWT(mu()->chatItems[QE_MU_END_LOG]));
+    qeUFchatAddText(bob, "bob: logged");
+    qeUFshowWaitingChat(inst);
+    qeUFendChatLog(inst);
+    qeUFchatAddText(bob, "bob: not logged");
+    qeUFshowWaitingChat(inst);
+    std::ifstream in(path);
+    std::string first, second, third;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, "*** Vereze Rerudez Chat Log 1998/ 3/ 5  9: 7: 2 ***");
+    EXPECT_EQ(second, "bob: logged");
+    EXPECT_FALSE(std::getline(in, third));
+}
+
+TEST_F(MultiUser, AWindowMovedNearTheFrameSnapsToIt) {
+    QeWTComponent *w = &mu()->frame->head;
+    const RECT frame = rectOf(inst->frame);
+    const struct {
+        int dx, dy;      // where the user left it, from the frame's right top corner
+        int left, top;   // where it ends, from the same corner
+    } cases[] = {{10, 12, 0, 0}, {-8, 100, 0, 100}, {50, 5, 50, 5}};
+    for (const auto &c : cases) {
+        SetWindowPos(w->window, nullptr, frame.right + c.dx, frame.top + c.dy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
+        qeUFpostEventWT(w, 0, QE_WT_EV_SIZE_END, 0);
+        const RECT r = rectOf(w);
+        EXPECT_EQ(r.left - frame.right, c.left) << c.dx << "," << c.dy;
+        EXPECT_EQ(r.top - frame.top, c.top) << c.dx << "," << c.dy;
+    }
+}
+
+TEST_F(MultiUser, ThePeopleMenuTakesTheUserNextToAnAvatarStillThere) {
+    QeRotateTrans at{}, before{};
+    getQeObjWRT(&before, world->personRoot);
+    qeUFgoToPerson(inst, 2); // the menu listed two; one is left
+    QeRotateTrans still{};
+    getQeObjWRT(&still, world->personRoot);
+    EXPECT_EQ(std::memcmp(&before, &still, sizeof before), 0) << "an entry past the table";
+    QeSFVec3f far{10, 0, -20};
+    setQeObjTranslation(bob, &far);
+    qeUFgoToPerson(inst, 1);
+    getQeObjWRT(&at, world->personRoot);
+    const float dx = at.t.x - 10, dz = at.t.z - (-20 + 2.0f);
+    EXPECT_LE(std::sqrt(dx * dx + dz * dz), 0.5f + 1e-4f) << "half a metre from 2 m before bob";
+}
+
+} // namespace
