@@ -133,6 +133,8 @@ int post(void *window, unsigned message, uintptr_t wparam, intptr_t lparam) {
 
 // One readiness of a watched socket, under the lock: data gives FD_READ (once
 // until the next recv), no data left after the peer's close gives FD_CLOSE.
+// A readiness whose data a recv took meanwhile (the reader was already at
+// work) is no close: only the peer's hang-up or an error says so.
 void serveReady(int fd, short revents) {
     auto it = sockets.find(fd);
     if (it == sockets.end() || !it->second.window || it->second.closePosted) return;
@@ -145,7 +147,7 @@ void serveReady(int fd, short revents) {
         r.readArmed = false; // until the next recv
         return;
     }
-    if (!(revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP))) return;
+    if (!(revents & (POLLHUP | POLLERR | POLLRDHUP))) return;
     int err = 0;
     socklen_t len = sizeof err;
     getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);

@@ -188,6 +188,48 @@ TEST_F(Winsock, ReadEventsComeOnceUntilTheNextRecvAndTheCloseAfterTheData) {
     EXPECT_EQ(ws.closeSocket(s), 0);
 }
 
+// A reader that takes the data as soon as it comes, while the poller may
+// already have seen it arrive, is never told of a close the peer did not
+// make: the stream stays open to its end.
+TEST_F(Winsock, DataTakenBeforeThePollerLooksIsNoClose) {
+    Listener l;
+    int peer;
+    QeSocket s = connected(l, &peer);
+    int window;
+    ASSERT_EQ(ws.asyncSelect(s, &window, 0x404, QE_FD_READ | QE_FD_CLOSE), 0);
+    unsigned long on = 1;
+    ASSERT_EQ(ws.ioctlSocket(s, QE_FIONBIO, &on), 0);
+    std::thread writer([peer] {
+        for (int i = 0; i < 20000; ++i) {
+            if (write(peer, "x", 1) != 1) break;
+            if (i % 8 == 0) std::this_thread::yield();
+        }
+    });
+    char buf[64];
+    int got = 0;
+    while (got < 20000) {
+        const int n = ws.recv(s, buf, sizeof buf, 0);
+        if (n > 0) got += n;
+    }
+    writer.join();
+    {
+        std::lock_guard<std::mutex> hold(events.lock);
+        for (const auto &e : events.events)
+            EXPECT_NE(e.second & 0xFFFF, QE_FD_CLOSE);
+    }
+    // The peer's real close is told.
+    size_t before = 0;
+    {
+        std::lock_guard<std::mutex> hold(events.lock);
+        before = events.events.size();
+    }
+    close(peer);
+    ASSERT_TRUE(events.waitCount(before + 1));
+    std::lock_guard<std::mutex> hold(events.lock);
+    EXPECT_EQ(events.events.back().second & 0xFFFF, QE_FD_CLOSE);
+    EXPECT_EQ(ws.closeSocket(s), 0);
+}
+
 TEST_F(Winsock, AConnectThatIsNeverAnsweredEndsAtItsLimitOrWhenCancelled) {
     // A full accept queue leaves further handshakes unanswered.
     Listener l(0);

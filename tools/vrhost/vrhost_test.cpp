@@ -2471,13 +2471,12 @@ TEST(VrhostShared, AJavaScriptOfTheMasterMovesASharedBoxForTheOthers) {
     HostProcess hostB = startHost({"--headless", "--size", "160x120", "--ticks", "1000000",
                                    "--input", in, file},
                                   env);
-    // B's pictures, in order, as far as they are written.
+    // B's pictures, in order, as far as they are written (each read once;
+    // the host writes the next one only after the last is whole).
+    std::vector<std::string> seen;
     auto sides = [&] {
-        std::vector<std::string> seen;
-        for (const std::string &shot : shots) {
-            if (access(shot.c_str(), R_OK) != 0) break;
-            seen.push_back(sideOf(shot, 2));
-        }
+        while (seen.size() + 1 < shots.size() && access(shots[seen.size() + 1].c_str(), R_OK) == 0)
+            seen.push_back(sideOf(shots[seen.size()], 2));
         return seen;
     };
     for (int i = 0; i < 600 && !inOrder(sides(), {"left", "right", "left", "right"}); ++i)
@@ -2492,10 +2491,10 @@ TEST(VrhostShared, AJavaScriptOfTheMasterMovesASharedBoxForTheOthers) {
     EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
     EXPECT_TRUE(has(ra.out, "Sharer: master, moving the box")) << ra.out;
     EXPECT_FALSE(has(rb.out, "Sharer: master")) << rb.out;
-    std::string seen;
+    std::string order;
     for (const std::string &side : sides())
-        seen += side + " ";
-    EXPECT_TRUE(inOrder(sides(), {"left", "right", "left", "right"})) << seen;
+        order += side + " ";
+    EXPECT_TRUE(inOrder(seen, {"left", "right", "left", "right"})) << order << rb.out << rb.err;
     EXPECT_GE(updates(1)[box], 2) << "A's updates of the box";
     EXPECT_EQ(updates(2).count(box), 0u) << "none from B";
 }
