@@ -382,6 +382,48 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
     }
 }
 
+// A file that names itself under other spellings, and a library read again
+// for an EXTERNPROTO in its own PROTO's body (which makes the PROTO anew each
+// time): each is known as what it is, the file as one being read, the PROTO
+// as the type being built; neither is read or built without end.
+TEST(WrlCheckWorlds, AFileOrTypeUnderAnotherNameIsKnown) {
+    const struct {
+        const char *file;    // the fixture
+        const char *summary; // the summary line it gives
+        const char *said;    // a line it prints
+    } cases[] = {
+        {"self-spelling.wrl", "top=3 objects=3 leaves=6 routes=0 protos=0 status=0\n",
+         "'.//self-spelling.wrl#A' is being read already; EXTERNPROTO A not loaded."},
+        {"self-spelling.wrl", "top=3 objects=3 leaves=6 routes=0 protos=0 status=0\n",
+         "fixtures//self-spelling.wrl' includes itself; not loaded."},
+        {"proto-extern-reread.wrl", "top=2 objects=2 leaves=1 routes=0 protos=2 status=0\n",
+         "'Ball' is an instance inside its own PROTO's body; it is not built."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string out;
+        EXPECT_EQ(check(fixtures + c.file, &out), 0) << out;
+        EXPECT_TRUE(endsWith(out, c.summary)) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+}
+
+// 302 PROTOs each instancing the one before in its body: an instance nested
+// past the bound is refused with a message, one just inside it is built.
+TEST(WrlCheckWorlds, InstancesNestUpToTheirBound) {
+    Folder f;
+    std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Group { } }\n";
+    for (int i = 1; i <= 301; ++i)
+        text += "PROTO P" + std::to_string(i) + " [ ] { P" + std::to_string(i - 1) + " { } }\n";
+    text += "P301 { }\nP299 { }\nShape { geometry Box { } }\n";
+    std::string out;
+    EXPECT_EQ(check(f.write("chain.wrl", text), &out), 0) << out;
+    EXPECT_NE(out.find("PROTO instances nested deeper than 300 levels; 'P1' is not built."),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(endsWith(out, "top=2 objects=2 leaves=6 routes=0 protos=302 status=0\n")) << out;
+}
+
 // An IS in a default value of the interface, and a declaration after the
 // body: both would leave the body's IS pointing into a list that grew and
 // moved. The file is refused with the line, nothing is read freed.
