@@ -366,6 +366,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // Fields on a ROUTE, which takes none: skipped, no value kept.
         {"route-then-field.wrl", "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n",
          "Line 6: unknown field: , children."},
+        // Values of sets that build objects of their own: left out, freed.
+        {"set-value-object.wrl", "top=3 objects=4 leaves=8 routes=0 protos=0 status=0\n",
+         "Line 15: a Transform in a field of IndexedLineSet is left out."},
         // A walk led back to a node built already stops there.
         {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
          "the file's nodes lead back to one built already; the rest is not built."},
