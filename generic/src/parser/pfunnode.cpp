@@ -614,10 +614,10 @@ int buildInstance(VpNodeList *node, VpUnNode *un) {
                         "Line %lu: '%s' is an instance inside its own PROTO's body; it is not built.",
                         static_cast<unsigned long>(node->line), typeNameOf(node));
     } else if (static_cast<int>(building.size()) >= qePFmaxInstanceDepth) {
-        qePFprintError2("trvUnNodeMW",
-                        "Line %lu: PROTO instances nested deeper than %d levels; '%s' is not built.",
-                        static_cast<unsigned long>(node->line), qePFmaxInstanceDepth,
-                        typeNameOf(node));
+        qePFprintError2(
+            "trvUnNodeMW",
+            "Line %lu: PROTO instances nested deeper than %d levels; '%s' is not built.",
+            static_cast<unsigned long>(node->line), qePFmaxInstanceDepth, typeNameOf(node));
     } else if ((status = newCopyProtoField(protoWorld, instance, un)) == 0) {
         building.push_back({protoWorld, protoWorld->proto->body, node});
         status = buildBody(node, protoWorld, instance, &b);
