@@ -319,14 +319,25 @@ TEST(WrlCheckWorlds, NestedInstancesBuild256LevelsDeep) {
     EXPECT_TRUE(endsWith(out, "top=1 objects=257 leaves=6 routes=0 protos=1 status=0\n")) << out;
 }
 
+// A fixture read whole, with the summary line it gives and a line it prints.
+struct FixtureRead {
+    const char *file;    // the fixture
+    const char *summary; // the summary line it gives
+    const char *said;    // a line it prints, or null
+};
+
+void expectReads(const FixtureRead &c) {
+    SCOPED_TRACE(c.file);
+    std::string out;
+    EXPECT_EQ(check(fixtures + c.file, &out), 0) << out;
+    EXPECT_TRUE(endsWith(out, c.summary)) << out;
+    if (c.said) EXPECT_NE(out.find(c.said), std::string::npos) << out;
+}
+
 // Worlds that freed memory twice, read freed memory or leaked: each builds
 // what it can, and the run (under the sanitizers) reports nothing.
 TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
-    const struct {
-        const char *file;    // the fixture
-        const char *summary; // the summary line it gives
-        const char *said;    // a line it prints, or null
-    } cases[] = {
+    const FixtureRead cases[] = {
         // The library's bodies outlive the library file's reading.
         {"proto-extern.wrl", "top=3 objects=5 leaves=8 routes=0 protos=6 status=0\n", nullptr},
         {"proto-unclosed.wrl", "top=1 objects=1 leaves=6 routes=0 protos=1 status=0\n", nullptr},
@@ -366,6 +377,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // Fields on a ROUTE, which takes none: skipped, no value kept.
         {"route-then-field.wrl", "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n",
          "Line 6: unknown field: , children."},
+        // Values of sets that build objects of their own: left out, freed.
+        {"set-value-object.wrl", "top=3 objects=4 leaves=8 routes=0 protos=0 status=0\n",
+         "Line 15: a Transform in a field of IndexedLineSet is left out."},
         // A walk led back to a node built already stops there.
         {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
          "the file's nodes lead back to one built already; the rest is not built."},
@@ -373,13 +387,41 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         {"shape-appearance-word.wrl", "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n",
          "the appearance has no node of its own; the default is used."},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.file);
-        std::string out;
-        EXPECT_EQ(check(fixtures + c.file, &out), 0) << out;
-        EXPECT_TRUE(endsWith(out, c.summary)) << out;
-        if (c.said) EXPECT_NE(out.find(c.said), std::string::npos) << out;
-    }
+    for (const auto &c : cases)
+        expectReads(c);
+}
+
+// A file that names itself under other spellings, and a library read again
+// for an EXTERNPROTO in its own PROTO's body (which makes the PROTO anew each
+// time): each is known as what it is, the file as one being read, the PROTO
+// as the type being built; neither is read or built without end.
+TEST(WrlCheckWorlds, AFileOrTypeUnderAnotherNameIsKnown) {
+    const FixtureRead cases[] = {
+        {"self-spelling.wrl", "top=3 objects=3 leaves=6 routes=0 protos=0 status=0\n",
+         "'.//self-spelling.wrl#A' is being read already; EXTERNPROTO A not loaded."},
+        {"self-spelling.wrl", "top=3 objects=3 leaves=6 routes=0 protos=0 status=0\n",
+         "fixtures//self-spelling.wrl' includes itself; not loaded."},
+        {"proto-extern-reread.wrl", "top=2 objects=2 leaves=1 routes=0 protos=2 status=0\n",
+         "'Ball' is an instance inside its own PROTO's body; it is not built."},
+    };
+    for (const auto &c : cases)
+        expectReads(c);
+}
+
+// 302 PROTOs each instancing the one before in its body: an instance nested
+// past the bound is refused with a message, one just inside it is built.
+TEST(WrlCheckWorlds, InstancesNestUpToTheirBound) {
+    Folder f;
+    std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Group { } }\n";
+    for (int i = 1; i <= 301; ++i)
+        text += "PROTO P" + std::to_string(i) + " [ ] { P" + std::to_string(i - 1) + " { } }\n";
+    text += "P301 { }\nP299 { }\nShape { geometry Box { } }\n";
+    std::string out;
+    EXPECT_EQ(check(f.write("chain.wrl", text), &out), 0) << out;
+    EXPECT_NE(out.find("PROTO instances nested deeper than 300 levels; 'P1' is not built."),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(endsWith(out, "top=2 objects=2 leaves=6 routes=0 protos=302 status=0\n")) << out;
 }
 
 // An IS in a default value of the interface, and a declaration after the
@@ -551,7 +593,8 @@ TEST(WrlCheck, TheProgramWritesNothingOfTheUsers) {
 // this build's sanitizers.
 TEST(WorldFuzz, SeedsReplayCleanly) {
     qeReplayFuzzSeeds(QE_FUZZ_CORPUS);
-    for (const char *folder : {QE_SOURCE_DIR "/generic/src/parser/fixtures", QE_SOURCE_DIR "/examples"}) {
+    for (const char *folder :
+         {QE_SOURCE_DIR "/generic/src/parser/fixtures", QE_SOURCE_DIR "/examples"}) {
         SCOPED_TRACE(folder);
         qeReplayFuzzSeeds(folder, LLVMFuzzerTestOneInput, ".wrl");
     }

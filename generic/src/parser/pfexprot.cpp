@@ -37,8 +37,8 @@ unsigned long lineOf(const VpNodeList *node) {
 }
 
 // Why a fetched file may not be read now; null when it may.
-const char *refusal(const std::string &absUrl) {
-    if (qePFisQeUrlHashParsed(absUrl.c_str())) return "is being read already";
+const char *refusal(const QeUrlHash *entry, const std::string &absUrl) {
+    if (qePFisFileParsed(entry)) return "is being read already";
     for (const VpExternProtoLoad &l : loads)
         if (l.absUrl == absUrl) return "is being read already";
     if (static_cast<int>(loads.size()) >= qePFmaxExternProtoDepth) return "is nested too deep";
@@ -58,7 +58,7 @@ int loadUrl(VpNodeList *node, const char *url, QeObj *obj) {
     const char *abs = qeGetAbsUrlOfUrlHash(entry);
     VpExternProtoLoad load{node,  hash ? hash + 1 : "", hash != nullptr,
                            local, abs ? abs : fetch,    {}};
-    if (const char *why = refusal(load.absUrl)) {
+    if (const char *why = refusal(entry, load.absUrl)) {
         qePFprintError2("trvExternProtoMW", "Line %lu: '%s' %s; EXTERNPROTO %s not loaded.",
                         lineOf(node), url, why, node->protoName ? node->protoName : "");
         return -1;

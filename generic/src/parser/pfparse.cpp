@@ -299,7 +299,7 @@ class ChainLink {
     explicit ChainLink(const QeUrlHash *entry) : url_(absUrlOf(entry)) {
         // The world being loaded object by object is on the url-hash stack only.
         if (std::find(ps.chain.begin(), ps.chain.end(), url_) != ps.chain.end() ||
-            qePFisQeUrlHashParsed(url_.c_str())) {
+            qePFisFileParsed(entry)) {
             qePFprintError2("qePFinQeObjVRML", "'%s' includes itself; not loaded.", url_.c_str());
             return;
         }
@@ -374,10 +374,11 @@ int qePFinWorldVRML(QeUrlHash *urlhash, QeWorld *world, int withDefaults) {
 int qePFinQeObjVRML(QeUrlHash *urlhash, QeObj *parent) {
     qePFresetKinFile();
     if (!parent || !parent->node.world) return -1;
-    ChainLink link(urlhash);
-    if (!link.linked()) return -1;
+    // The local file first: the link knows the file by it as well as by URL.
     const char *found = qePFlocalFileOf(urlhash);
     if (!found) return -1;
+    ChainLink link(urlhash);
+    if (!link.linked()) return -1;
     const std::string local = found;
     qePFaddInstanceBudget(local.c_str());
     int status = qePFinitVRML(urlhash, parent->node.world);

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,13 +35,20 @@ struct InstanceBudget {
     long long left = qePFinstanceFloor; // instances still allowed
     bool told = false;                  // the refusal has been reported
     bool toldUse = false;               // the refusal of a USE has been reported
+    std::set<std::string> files;        // the files whose share was given
 };
 thread_local InstanceBudget budget; // a load runs on one thread
 
-// The size of a local file; 0 when it cannot be had.
+// The size of a local file; 0 when it cannot be had, or when the file gave
+// its share already: a library read again for each instance of a PROTO whose
+// body declares an EXTERNPROTO of it would give without end what those
+// instances take.
 long long fileBytes(const char *path) {
+    if (!path) return 0;
     std::error_code error;
-    const auto size = path ? std::filesystem::file_size(path, error) : 0;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+    if (error || !budget.files.insert(file.string()).second) return 0;
+    const auto size = std::filesystem::file_size(file, error);
     return error ? 0 : static_cast<long long>(size);
 }
 
@@ -569,11 +577,18 @@ bool bodyHolds(const VpNodeList *body, const VpNodeList *node) {
 // types' bodies, would be made again without end. An instance of a type
 // being built that a field value brings in (a joint in the children of a
 // joint) is no such thing: it stands in no body built since.
+// One type: one PROTO world, or PROTOs of one name declared in one file (a
+// library read again for an EXTERNPROTO in a body makes its PROTOs anew).
+bool sameType(const QeWorld *a, const QeWorld *b) {
+    return a == b || (a->proto && b->proto && a->proto->name == b->proto->name &&
+                      qePFsameFile(a->ownUrlHash, b->ownUrlHash));
+}
+
 bool instancesItself(const QeWorld *protoWorld, const VpNodeList *node) {
     for (const Building &b : building)
         if (b.node == node) return true; // its own body led back to it
     for (size_t i = 0; i < building.size(); ++i) {
-        if (building[i].protoWorld != protoWorld) continue;
+        if (!sameType(building[i].protoWorld, protoWorld)) continue;
         for (size_t j = i; j < building.size(); ++j)
             if (bodyHolds(building[j].body, node)) return true;
     }
@@ -598,6 +613,11 @@ int buildInstance(VpNodeList *node, VpUnNode *un) {
         qePFprintError2("trvUnNodeMW",
                         "Line %lu: '%s' is an instance inside its own PROTO's body; it is not built.",
                         static_cast<unsigned long>(node->line), typeNameOf(node));
+    } else if (static_cast<int>(building.size()) >= qePFmaxInstanceDepth) {
+        qePFprintError2(
+            "trvUnNodeMW",
+            "Line %lu: PROTO instances nested deeper than %d levels; '%s' is not built.",
+            static_cast<unsigned long>(node->line), qePFmaxInstanceDepth, typeNameOf(node));
     } else if ((status = newCopyProtoField(protoWorld, instance, un)) == 0) {
         building.push_back({protoWorld, protoWorld->proto->body, node});
         status = buildBody(node, protoWorld, instance, &b);

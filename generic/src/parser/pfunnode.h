@@ -54,9 +54,15 @@ const VpFieldTable *qePFgetUnNodeFieldTable();
 // builds nothing, and the rest of the world is built.
 inline constexpr long long qePFinstanceFloor = 50000;
 inline constexpr long long qePFinstancesPerByte = 2;
+// Instances built inside the bodies of others may nest this deep; a deeper
+// one is refused with a message (its type's body leads back to it through
+// types that a check by type does not see as one: each read of a library
+// makes its PROTOs anew).
+inline constexpr int qePFmaxInstanceDepth = 300;
 // A new load (on this thread): the budget of its world file.
 void qePFstartInstanceBudget(const char *localFile);
-// A file read within the load (an Inline's, an EXTERNPROTO's) adds its share.
+// A file read within the load (an Inline's, an EXTERNPROTO's) adds its share,
+// once per file however often it is read.
 void qePFaddInstanceBudget(const char *localFile);
 // A USE builds its node again: each USE traversed takes one from the same
 // budget (40 DEFs each USEing the one before twice would build 2^40 nodes).

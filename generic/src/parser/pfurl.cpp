@@ -7,6 +7,8 @@
 #include "urlhash.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -70,6 +72,21 @@ int qePFisQeUrlHashParsed(const char *absUrl) {
         const char *u = qeGetAbsUrlOfUrlHash(stack.entries[i]);
         if (u && std::strcmp(u, absUrl) == 0) return 1;
     }
+    return 0;
+}
+
+bool qePFsameFile(const QeUrlHash *a, const QeUrlHash *b) {
+    if (!a || !b) return false;
+    const char *urlA = qeGetAbsUrlOfUrlHash(a), *urlB = qeGetAbsUrlOfUrlHash(b);
+    if (urlA && urlB && std::strcmp(urlA, urlB) == 0) return true;
+    const char *localA = qeGetLocalFilenameOfUrlHash(a), *localB = qeGetLocalFilenameOfUrlHash(b);
+    std::error_code error;
+    return localA && localB && std::filesystem::equivalent(localA, localB, error);
+}
+
+int qePFisFileParsed(const QeUrlHash *entry) {
+    for (int i = 0; entry && i < stack.count; ++i)
+        if (qePFsameFile(entry, stack.entries[i])) return 1;
     return 0;
 }
 

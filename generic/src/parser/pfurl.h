@@ -24,6 +24,14 @@ int qePFlockQeUrlHash(QeUrlHash *entry);
 void qePFfreeQeUrlHashStack();
 // 1 when a file of that absolute URL is being parsed (is on the stack).
 int qePFisQeUrlHashParsed(const char *absUrl);
+// 1 when the entry's file is being parsed under whatever name: its absolute
+// URL, or a local file that is one of the stack's ("lib.wrl", ".//lib.wrl"
+// and "../w/lib.wrl" name one file, which naming itself under another
+// spelling would read again without end).
+int qePFisFileParsed(const QeUrlHash *entry);
+// Whether two entries name one file: the same absolute URL, or local files
+// that are one.
+bool qePFsameFile(const QeUrlHash *a, const QeUrlHash *b);
 
 // The entry of url (null counts as "") in the current world's URL cache,
 // resolved against the file being parsed (the top of the stack); its local

@@ -46,6 +46,13 @@ int qePFtrvSet10(VpNodeList *node, VpSetBuild *build, const char *name);
 // skipped.
 int qePFtrvIndexedSet(VpNodeList *node, int (*mw)(VpNodeList *), int (*v10)(VpNodeList *));
 
+// A value that builds an object of its own (a Viewpoint or a Transform given
+// as coordinates) hands it up to the set, which has none while its values are
+// traversed: the set's own object would take its place and leave it to
+// nobody. It is no part of the set: it is deleted with a message, no parse
+// node names it any more, and the node's object is own again.
+void qePFdropValueObjects(VpNodeList *node, QeObj *own);
+
 // A VRML 2.0 set's node-valued fields (coordinates, colours ...) traversed
 // in order, then build(); what the children pushed onto the element stack of
 // kinds is popped on every exit, so that a sibling never sees it.
@@ -58,8 +65,10 @@ int qePFtrvSetChildren(VpNodeList *node, std::initializer_list<VpSFNode *> child
     for (int kind : kinds)
         *count++ = qePFgetVpElementCount(kind);
     int status = 0;
+    QeObj *own = node->qeObj;
     for (VpSFNode *child : children)
         if (status == 0 && qePFholdsNode(*child)) status = qePFtrvStackingSFNodeMW(node, child);
+    qePFdropValueObjects(node, own);
     if (status == 0) status = build();
     count = before;
     for (int kind : kinds) {

@@ -139,6 +139,14 @@ void releaseOwners(const QeAttrKind &kind, QeMwAttrNode *node) {
     qeFreeSlist(&node->owners, nullptr);
 }
 
+// Takes obj out of the record's owners, where it stands (a shallow copy's
+// cells are its source's, whose list head it cannot move).
+void forgetOwner(QeMwAttrNode *node, const QeObj *obj) {
+    slist *cell;
+    if (!node->node.shared && qeFindSlist(node->owners, obj, nullptr, &cell))
+        qeRemoveSlist(&node->owners, &cell);
+}
+
 void clearOwnedFields(const QeAttrKind &kind, QeMwAttrNode *node) {
     for (int i = 0; i < kind.fieldCount; ++i)
         clearField(fieldAt(node, kind.fields[i]), kind.fields[i]);
@@ -339,6 +347,11 @@ int qeGFshallowCopyAttrRecord(const QeAttrKind &kind, QeMwAttrNode *dst, const Q
 
 int qeGFattachAttrRecord(const QeAttrKind &kind, QeObj *obj, QeMwAttrNode *node) {
     if (qeGFattachAttrNodeToShape(obj, node) != 0) return -1;
+    // An object stands among the owners of the one record its slot names:
+    // the record it held before lets it go, or it would name the object
+    // after the object's delete (which lets go of its slots' records only).
+    if (QeNode *held = obj->attrNodes[kind.slot]; held && held != &node->node)
+        forgetOwner(reinterpret_cast<QeMwAttrNode *>(held), obj);
     obj->attrNodes[kind.slot] = &node->node;
     return kind.attached ? kind.attached(obj, node) : 0;
 }

@@ -222,6 +222,20 @@ TEST_P(EveryKind, AttachingTwiceKeepsOneOwner) {
     EXPECT_EQ(obj->attrNodes[k.slot], nullptr);
 }
 
+// An object given another record of the kind stands among the second
+// record's owners only: the first, deleted after the object, would otherwise
+// walk the freed object.
+TEST_P(EveryKind, AttachingAnotherRecordLetsTheFirstGo) {
+    QeMwAttrNode *first = record();
+    QeMwAttrNode *second = record();
+    QeObj *obj = w.shape(qeGEvrmlGroup);
+    EXPECT_EQ(k.attach(obj, first), 0);
+    EXPECT_EQ(k.attach(obj, second), 0);
+    EXPECT_EQ(ownerCount(first), 0);
+    EXPECT_EQ(ownerCount(second), 1);
+    EXPECT_EQ(obj->attrNodes[k.slot], &second->node);
+}
+
 TEST_P(EveryKind, DetachingANonOwnerFailsAndKeepsTheSlot) {
     QeMwAttrNode *n = record();
     QeMwAttrNode *other = record();
