@@ -316,9 +316,6 @@ int prepareIndexLists(VpIndexedFaceSet *r) {
         if (int status = remakeFieldIndex(l.list, faces, l.name); status != 0) return status;
     if (r->coordIndex.count < 1) return 0;
     const int f = faces(); // coordIndex now ends with -1
-    if (r->texCoordIndex.count < 1)
-        if (int status = copyList(&r->texCoordIndex, r->coordIndex, "texCoordIndex"); status != 0)
-            return status;
     if (r->colorIndex.count < 1) {
         if (r->colorPerVertex == 1) {
             if (int status = copyList(&r->colorIndex, r->coordIndex, "colorIndex"); status != 0)
@@ -337,6 +334,10 @@ int prepareIndexLists(VpIndexedFaceSet *r) {
 
 int qePFgetNumFaces(VpIndexedFaceSet *r) {
     return qePFcountIndexParts(&r->coordIndex, "qePFgetNumFaces", "IndexedFaceSet");
+}
+
+const QeMFInt32 &qePFtexCoordIndexOf(const VpIndexedFaceSet *r) {
+    return r->texCoordIndex.count > 0 ? r->texCoordIndex : r->coordIndex;
 }
 
 namespace {
@@ -415,7 +416,7 @@ int cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFIn
 void skipFaceIndices(const VpIndexedFaceSet *r, int f) {
     cutFaceIndex(r->colorIndex, r->colorPerVertex == 1, kColorCursor, f, nullptr, 0);
     cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f, nullptr, 0);
-    cutFaceIndex(r->texCoordIndex, true, kTexCoordCursor, f, nullptr, 0);
+    cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, nullptr, 0);
 }
 
 int setFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned long line) {
@@ -429,8 +430,8 @@ int setFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned long
                              &face->normalIndex, line);
         s != 0)
         return s;
-    return cutFaceIndex(r->texCoordIndex, true, kTexCoordCursor, f, &face->texCoordIndex, line,
-                        &face->coordIndex);
+    return cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, &face->texCoordIndex,
+                        line, &face->coordIndex);
 }
 
 const char *const kMaterialLists[7] = {
@@ -531,9 +532,9 @@ int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *fa
         return -5;
     }
     texture.uvShared = 1;
+    const QeMFInt32 &texIndex = qePFtexCoordIndexOf(r);
     if (texture.uv.values)
-        t.partUVInto(f, r->texCoordIndex.count > 0 && r->texCoordIndex.values[0] != -1,
-                     texture.uv.values);
+        t.partUVInto(f, texIndex.count > 0 && texIndex.values[0] != -1, texture.uv.values);
     // A set without texture coordinates gives every face the same (0, 0)s.
     if (st.last && shareList(&texture.uv, st.last->texture.uv))
         texture.uvShared = st.last->texture.uvShared = 2;

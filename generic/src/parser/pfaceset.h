@@ -31,7 +31,8 @@ struct VpIndexedFaceSet {
     QeMFInt32 normalIndex;      // empty (VRML 1.0: [-1])
     uint32_t normalPerVertex;   // SFBool; TRUE
     uint32_t solid;             // SFBool; TRUE
-    QeMFInt32 texCoordIndex;    // empty (VRML 1.0 textureCoordIndex: [-1])
+    QeMFInt32 texCoordIndex;    // empty (VRML 1.0 textureCoordIndex: [-1]); see
+                                // qePFtexCoordIndexOf
     QeMFInt32 materialIndex;    // VRML 1.0: [-1]; VRML 2.0: made from colorIndex
     VpSFEvent setColorIndex;    // eventIn set_colorIndex (VRML 2.0)
     VpSFEvent setCoordIndex;    // eventIn set_coordIndex
@@ -46,6 +47,10 @@ extern const VpNodeClass qePFnodeClassIndexedFaceSet;
 // appended. An empty list is reported and has none; 0 also when the list
 // cannot grow.
 int qePFgetNumFaces(VpIndexedFaceSet *record);
+// The texture-coordinate indices of the set's vertices: its texCoordIndex,
+// or, when that is empty, its coordIndex, read in place rather than copied
+// (a large set's coordIndex is the longest list of its file).
+const QeMFInt32 &qePFtexCoordIndexOf(const VpIndexedFaceSet *record);
 // A list that has entries and does not end with -1 gets one: 0, or -5 (the
 // list emptied, "cannot allocate memory for %s." with name).
 int reallocFieldIndex(QeMFInt32 *list, const char *name);

@@ -108,8 +108,12 @@ TEST(FaceSetIndexLists, DefaultColourIndicesFollowTheFacesOrTheCoordinates) {
             perVertex ? Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1} : Ints{0, -1, 1, -1, 2, -1};
         EXPECT_EQ(moduleInts(r->colorIndex), expected);
         EXPECT_EQ(moduleInts(r->materialIndex), expected);
-        // No texCoordIndex: each vertex uses its coordinate number.
-        EXPECT_EQ(moduleInts(r->texCoordIndex), (Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1}));
+        // No texCoordIndex: each vertex uses its coordinate number, read from
+        // coordIndex itself.
+        EXPECT_EQ(r->texCoordIndex.count, 0);
+        EXPECT_EQ(qePFtexCoordIndexOf(r).values, r->coordIndex.values);
+        EXPECT_EQ(moduleInts(qePFtexCoordIndexOf(r)),
+                  (Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1}));
     }
 }
 

@@ -197,6 +197,6 @@ int VpFaceTable::setNormalsOfFacesOrVertices(const VpIndexedFaceSet *r) {
 }
 
 int VpFaceTable::setTexCoordsOfVertices(const VpIndexedFaceSet *r) {
-    setTexCoordIndices(r->texCoordIndex);
+    setTexCoordIndices(qePFtexCoordIndexOf(r));
     return 0;
 }

@@ -120,6 +120,31 @@ TEST(TextureCoords, FacesWithCoordinatesKeepThemAndAllZeroOnesAreProjected) {
     EXPECT_FLOAT_EQ(uv[0].v, 1);
 }
 
+// Faces of a large set share one array of (0, 0)s; each projection goes into
+// an array of the face's own, not into the one the other face reads.
+TEST(TextureCoords, FacesSharingTheirZerosAreProjectedEachIntoItsOwn) {
+    FakeRenderWorld r;
+    QeObj *obj = fakeFaceSet(r, kSquare, {{0, 1, 2}, {0, 2, 3}});
+    ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
+    QeSFVec2f zeros[3] = {};
+    for (int n : {0, 1}) {
+        QeTexture &t = faceNo(obj, n)->texture;
+        qeFree(t.uv.values);
+        t.uv = {};
+        t.uv.count = 3;
+        t.uv.values = zeros;
+        t.uvShared = 2;
+    }
+    ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
+    for (int n : {0, 1}) {
+        EXPECT_NE(faceNo(obj, n)->texture.uv.values, zeros) << n;
+        EXPECT_EQ(faceNo(obj, n)->texture.uvShared, 0) << n;
+    }
+    EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture.uv.values[1].y, 0);    // (2, 0, 0)
+    EXPECT_FLOAT_EQ(faceNo(obj, 1)->texture.uv.values[1].y, 0.5f); // (2, 1, 0)
+    EXPECT_FLOAT_EQ(zeros[1].x, 0);
+}
+
 // The face set is left untextured (1), not failed: its world still builds.
 TEST(TextureCoords, FaceSetSpanningMoreThanThirtyTwoIsRefused) {
     FakeRenderWorld r;
