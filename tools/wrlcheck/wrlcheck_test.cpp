@@ -377,6 +377,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // Fields on a ROUTE, which takes none: skipped, no value kept.
         {"route-then-field.wrl", "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n",
          "Line 6: unknown field: , children."},
+        // A declaration in a body, traversed by each instance: made once.
+        {"proto-inner-twice.wrl", "top=2 objects=4 leaves=12 routes=0 protos=2 status=0\n",
+         nullptr},
         // Values of sets that build objects of their own: left out, freed.
         {"set-value-object.wrl", "top=3 objects=4 leaves=8 routes=0 protos=0 status=0\n",
          "Line 15: a Transform in a field of IndexedLineSet is left out."},

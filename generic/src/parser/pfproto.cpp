@@ -145,6 +145,14 @@ int trvProtoMW(VpNodeList *node) {
         if (int status = qePFcallExtensionProtoHook(node, ext); status != 0) return status;
         return 0;
     }
+    // A declaration in a PROTO body is traversed again with each instance of
+    // that body: its PROTO world and body were made the first time. Another
+    // world would hide the first behind an empty body, and its head would
+    // take the declaration from the first head, left naming it once freed.
+    if (node->depth == -2 && node->protoDecl) {
+        node->nextTraverse = node->next;
+        return 0;
+    }
     if (int status = qePFpushStackVpElement(0); status != 0) return status;
     int status = buildDeclaration(node);
     int popped = qePFpopStackVpElement();

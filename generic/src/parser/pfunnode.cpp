@@ -430,8 +430,14 @@ void passExternValues(VpNodeList *body, VpProtoInterface *ext) {
 // left a way to it: building it would build the instance itself again.
 int walkBody(VpNodeList *body, Built *b) {
     VpNodeList *n = body->subtreeLast;
-    const int level = n ? n->depth : 0;
-    while (n && n->depth >= level) {
+    // A declaration whose body was cut out (by an earlier instance) keeps no
+    // depth: it stands at the body's level, which the nodes after it give.
+    const auto cut = [](const VpNodeList *d) { return d->kind == qePEnodePROTO && d->depth == -2; };
+    const VpNodeList *first = n;
+    while (first && cut(first))
+        first = first->next;
+    const int level = first ? first->depth : 0;
+    while (n && (n->depth >= level || cut(n))) {
         if (n->depth > level) { // inside a value of a node without a traversal
             n = n->next;
             continue;
