@@ -10,9 +10,23 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace {
+
+// The cut declarations alive. A body's head can outlive its declaration (one
+// inside another PROTO's body goes with that body), and more than one head
+// may have named the same declaration: a head looks here before it touches
+// the declaration it names.
+std::mutex cutLock;
+std::unordered_set<const VpNodeList *> cutDeclarations;
+
+bool isLiveCut(const VpNodeList *decl) {
+    std::lock_guard<std::mutex> hold(cutLock);
+    return cutDeclarations.count(decl) != 0;
+}
 
 // The list being built by the current parse.
 struct NodeListState {
@@ -108,6 +122,10 @@ void freeNode(VpNodeList *node) {
     // without it, so that the head's own freeing finds nothing freed.
     if (passedOn && node->protoDecl && node->protoDecl->protoDecl == node)
         node->protoDecl->protoDecl = nullptr;
+    if (passedOn) {
+        std::lock_guard<std::mutex> hold(cutLock);
+        cutDeclarations.erase(node);
+    }
     if (node->vpRecord && !passedOn) hooks.deleteNode(node);
     qeFree(node->defName);
     qeFree(node->protoName);
@@ -263,8 +281,13 @@ void qePFfreeVpNodeList(VpNodeList *tail) {
     }
 }
 
+void qePFnoteCutDeclaration(const VpNodeList *decl) {
+    std::lock_guard<std::mutex> hold(cutLock);
+    cutDeclarations.insert(decl);
+}
+
 void qePFforgetDeclaration(VpNodeList *head) {
-    if (head && head->protoDecl && head->protoDecl->protoDecl == head)
+    if (head && head->protoDecl && isLiveCut(head->protoDecl) && head->protoDecl->protoDecl == head)
         head->protoDecl->protoDecl = nullptr;
     if (head) head->protoDecl = nullptr;
 }

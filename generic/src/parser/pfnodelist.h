@@ -81,6 +81,8 @@ void qePFfreeVpNodeList(VpNodeList *tail);
 // Frees node and the nodes after it up to its subtreeLast (to the end when
 // null); the caller relinks.
 void qePFfreeSubVpNodeList(VpNodeList *node);
+// decl's body was cut out: until decl is freed, heads may reach it.
+void qePFnoteCutDeclaration(const VpNodeList *decl);
 // A PROTO body's head about to go: its declaration, when its file is still
 // being read, no longer names it.
 void qePFforgetDeclaration(VpNodeList *head);

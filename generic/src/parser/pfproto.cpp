@@ -406,6 +406,7 @@ VpNodeList *qePFcutProtoBody(VpNodeList *node, int nodeDefault) {
     // each names the other until the first of them goes.
     node->protoDecl = head;
     head->protoDecl = node;
+    qePFnoteCutDeclaration(node);
     return head;
 }
 

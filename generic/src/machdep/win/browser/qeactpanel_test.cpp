@@ -10,6 +10,7 @@
 #include "pdazubind.h"
 #include "qealloc.h"
 #include "qeflags.h"
+#include "tempdir_fake.h"
 #include "urlhash.h"
 #include "urlworld_fake.h"
 
@@ -179,6 +180,7 @@ TEST_F(ActionPanels, NothingToShowGivesNoListAndMessagesNeedVerbose) {
 }
 
 TEST_F(ActionPanels, ADefinitionFileByUrlParsesTheSameFromUtf8) {
+    EnvGuard japanese("LC_ALL", "ja_JP.UTF-8"); // the Shift-JIS code page
     FakeFetcher fetch(::testing::TempDir());
     // "Konnichiwa" in Japanese, and the built-in gestures after it.
     fetch.served["http://host/panel.txt"] =

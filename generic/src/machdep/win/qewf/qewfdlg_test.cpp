@@ -128,11 +128,15 @@ TEST_F(FileDialogs, ACancelKeepsTheNameAndTheNextDialogOpensWhereTheLastOneWas) 
 
 TEST_F(FileDialogs, AMissingFileIsRefusedAndTheDialogStays) {
     char name[260] = "";
-    std::string stayed;
+    std::string told, stayed;
     testing::internal::CaptureStderr();
     EXPECT_EQ(open({[&](HWND dlg) {
                         SetDlgItemTextA(dlg, 1152, (folder + "/nothere.wrl").c_str());
                         type(dlg, "\n");
+                    },
+                    [&](HWND box) {
+                        told = qeWinDialogName(box);
+                        type(box, "\n");
                     },
                     [&](HWND dlg) {
                         stayed = qeWinDialogName(dlg);
@@ -141,6 +145,7 @@ TEST_F(FileDialogs, AMissingFileIsRefusedAndTheDialogStays) {
                    name),
               -1);
     const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "#MessageBoxOk") << "the refusal is a message box over the dialog";
     EXPECT_EQ(stayed, "#OPENFILE");
     EXPECT_NE(err.find("nothere.wrl\nFile not found."), std::string::npos) << err;
     EXPECT_STREQ(name, "");
