@@ -2,6 +2,7 @@
 #include "framerun_fake.h"
 
 #include "frameseam.h"
+#include "frontend.h"
 #include "instance.h"
 #include "pref.h"
 #include "qeclock.h"
@@ -70,6 +71,15 @@ std::string FrameRun::write(const std::string &name, const std::string &text) {
 
 void FrameRun::deliver(NPP npp, const std::string &path) {
     run->deliver(npp, ("file://" + path).c_str(), path.c_str());
+}
+
+bool FrameRun::openWorld(NPP npp, const std::string &name, const std::string &text) {
+    QeInstance *inst = record(npp);
+    deliver(npp, write(name, text));
+    if (!waitLoaded(inst)) return false;
+    tick(inst, 2);
+    qeSelectInstance(inst);
+    return true;
 }
 
 bool FrameRun::waitLoaded(QeInstance *inst) {

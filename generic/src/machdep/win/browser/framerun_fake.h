@@ -30,6 +30,9 @@ struct FrameRun {
     std::string write(const std::string &name, const std::string &text);
     // The browser delivers the file as the world of its "file:" URL.
     void deliver(NPP npp, const std::string &path);
+    // Writes the world, delivers it, waits for its load, runs two ticks and
+    // makes the instance current: false when the load did not end.
+    bool openWorld(NPP npp, const std::string &name, const std::string &text);
     // Waits until the instance's loader has ended; false after 30 s.
     bool waitLoaded(QeInstance *inst);
     // Waits until the instance's task queue is empty; false after 30 s.

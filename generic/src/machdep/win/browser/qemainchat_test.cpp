@@ -41,10 +41,7 @@ struct ChatFrame : ::testing::Test {
     QeObj *bob = nullptr;
 
     void SetUp() override {
-        f.deliver(npp, f.write("box.wrl", box));
-        ASSERT_TRUE(f.waitLoaded(inst));
-        f.tick(inst, 2);
-        qeSelectInstance(inst);
+        ASSERT_TRUE(f.openWorld(npp, "box.wrl", box));
         bob = avatar(601, "bob");
     }
     QeObj *avatar(QeId id, const char *name) {

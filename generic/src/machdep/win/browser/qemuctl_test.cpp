@@ -26,10 +26,7 @@ struct Controls : ::testing::Test {
     QeInstance *inst = FrameRun::record(npp);
 
     void SetUp() override {
-        f.deliver(npp, f.write("box.wrl", box));
-        ASSERT_TRUE(f.waitLoaded(inst));
-        f.tick(inst, 2);
-        qeSelectInstance(inst);
+        ASSERT_TRUE(f.openWorld(npp, "box.wrl", box));
     }
     QeWTComponent *navi(int group, int button) {
         return inst->mainPanel->naviButtons[group][button];

@@ -54,10 +54,7 @@ struct MultiUser : ::testing::Test {
     QeObj *bob = nullptr;
 
     void SetUp() override {
-        f.deliver(npp, f.write("box.wrl", box));
-        ASSERT_TRUE(f.waitLoaded(inst));
-        f.tick(inst, 2);
-        qeSelectInstance(inst);
+        ASSERT_TRUE(f.openWorld(npp, "box.wrl", box));
         world = inst->currentWorld;
         QeDiriHost h = qeDIRIhost();
         h.userName = [](char *out, int size) { std::snprintf(out, size_t(size), "guest"); };

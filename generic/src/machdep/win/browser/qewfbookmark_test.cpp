@@ -38,10 +38,7 @@ TEST(BookmarkImages, TheNewestBookmarksThumbnailIsTheViewAsDrawn) {
     FrameRun f;
     NPP npp = f.open(240, 200);
     QeInstance *inst = FrameRun::record(npp);
-    f.deliver(npp, f.write("box.wrl", box));
-    ASSERT_TRUE(f.waitLoaded(inst));
-    f.tick(inst, 2);
-    qeSelectInstance(inst);
+    ASSERT_TRUE(f.openWorld(npp, "box.wrl", box));
     TempDir home; // the snapshot folder of our own, once the world stands
     EnvGuard qeHome{"QE_HOME", home.path.c_str()};
     qeReadBookmark();
@@ -79,10 +76,7 @@ struct BookmarkList : ::testing::Test {
     static constexpr uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
 
     void SetUp() override {
-        f.deliver(npp, f.write("box.wrl", box));
-        ASSERT_TRUE(f.waitLoaded(inst));
-        f.tick(inst, 2);
-        qeSelectInstance(inst);
+        ASSERT_TRUE(f.openWorld(npp, "box.wrl", box));
         home = std::make_unique<TempDir>();
         qeHome = std::make_unique<EnvGuard>("QE_HOME", home->path.c_str());
         qeReadBookmark();

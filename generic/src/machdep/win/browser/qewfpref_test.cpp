@@ -52,10 +52,7 @@ struct Preferences : ::testing::Test {
     NPP npp = f.open(320, 240);
     QeInstance *inst = FrameRun::record(npp);
     void SetUp() override {
-        f.deliver(npp, f.write("box.wrl", box));
-        ASSERT_TRUE(f.waitLoaded(inst));
-        f.tick(inst, 2);
-        qeSelectInstance(inst);
+        ASSERT_TRUE(f.openWorld(npp, "box.wrl", box));
         const int32_t verbose = 1;
         qeSetPreference(QE_PREF_VERBOSE, &verbose);
         qeSetPreference(QE_PREF_SOCKS_HOST, "proxy.example");
