@@ -383,12 +383,15 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // Values of sets that build objects of their own: left out, freed.
         {"set-value-object.wrl", "top=3 objects=4 leaves=8 routes=0 protos=0 status=0\n",
          "Line 15: a Transform in a field of IndexedLineSet is left out."},
-        // A walk led back to a node built already stops there.
+        // A stray block that once led the walk back to a node built already.
         {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
-         "the file's nodes lead back to one built already; the rest is not built."},
+         "Line 8: a '{' that opens no node is skipped with its block."},
         // One node in two fields is built once.
         {"shape-appearance-word.wrl", "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n",
          "the appearance has no node of its own; the default is used."},
+        // A '{' that opens no node gives nothing to the node closed before it.
+        {"stray-brace.wrl", "top=4 objects=4 leaves=7 routes=0 protos=0 status=0\n",
+         "Line 8: a '{' that opens no node is skipped with its block."},
     };
     for (const auto &c : cases)
         expectReads(c);

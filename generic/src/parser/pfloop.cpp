@@ -300,7 +300,17 @@ void hoistDeclaration(VpNodeList *node) {
     qePFmoveRunBefore(node, node->subtreeLast, statement, node->depth - statement->depth);
 }
 
+// Whether a '{' here opens the body of the PROTO just declared: its
+// interface was read and no body has begun.
+bool opensProtoBody(const VpNodeList *node) {
+    return node->kind == qePEnodePROTO && node->vpRecord &&
+           !static_cast<const VpProtoInterface *>(node->vpRecord)->bodyBegun;
+}
+
 // A '{' that no node statement took: the body of the PROTO just declared.
+// Anywhere else it is stray, and its block is skipped: read as a body, its
+// fields went to whatever node the cursor had passed last (one closed
+// already), and its nodes into a subtree that is not theirs.
 int readNodesBody(uint32_t line) {
     VpNodeList *node = qePFgetCurrentVpNodeList();
     if (!node) {
@@ -308,8 +318,13 @@ int readNodesBody(uint32_t line) {
                        static_cast<unsigned long>(line));
         return -1;
     }
-    if (node->kind == qePEnodePROTO && node->vpRecord)
-        static_cast<VpProtoInterface *>(node->vpRecord)->bodyBegun = true;
+    if (!opensProtoBody(node)) {
+        qePFprintError("readNodesBody",
+                       "Line %lu: a '{' that opens no node is skipped with its block.",
+                       static_cast<unsigned long>(line));
+        return qePFyySkipBlock(1) == 0 ? 0 : endOfInput("readNodesBody");
+    }
+    static_cast<VpProtoInterface *>(node->vpRecord)->bodyBegun = true;
     qePFupVpNodeList();
     ++loop.braceCount;
     int flag = loop.nodeFlag;

@@ -136,6 +136,30 @@ TEST_F(ReaderLoop, StrayBraceReportsItsLine) {
     EXPECT_TRUE(logged("readNodesBody: Line 3: '{' stands outside any node."));
 }
 
+// A '{' that opens neither a node nor the body of the PROTO just declared is
+// skipped with its block: its fields and nodes went to the node the cursor
+// passed last (a geometry closed already), and the node's own fields after
+// it are read as its own.
+TEST_F(ReaderLoop, AStrayBraceInABodyIsSkippedWithItsBlock) {
+    const struct {
+        std::string text;    // the file after its header
+        std::string picture; // the parse nodes read
+    } cases[] = {
+        {"Shape { geometry Box { } }\nShape { TO { coord Box { } } geometry Cone { } }\n"
+         "Group { }",
+         "Shape@1 Box@2 Shape@1 Cone@2 Group@1"},
+        {"PROTO P [ ] { Cone { } }\n{ Box { } } Group { }", "PROTO:P@1 Cone@2 Group@1"},
+        {"Group { { { Box { } } } children [ Cone { } ] }", "Group@1 Cone@2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read(kHeader20 + c.text), 0);
+        EXPECT_EQ(picture(), c.picture);
+        EXPECT_TRUE(classes.named("coord").empty());
+        EXPECT_TRUE(logged("a '{' that opens no node is skipped with its block."));
+    }
+}
+
 TEST_F(ReaderLoop, InstanceFieldsAreTypedFromTheInterface) {
     ASSERT_EQ(read(kHeader20 + "PROTO Foo [ exposedField SFVec3f at 0 0 0 field SFFloat h 1 ]"
                                " { Cone {} }\n"
