@@ -389,6 +389,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // One node in two fields is built once.
         {"shape-appearance-word.wrl", "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n",
          "the appearance has no node of its own; the default is used."},
+        // Node values of another type than their fields take count as none.
+        {"field-node-types.wrl", "top=4 objects=4 leaves=4 routes=0 protos=1 status=0\n",
+         "Line 15: Box belongs in Shape.geometry."},
         // A '{' that opens no node gives nothing to the node closed before it.
         {"stray-brace.wrl", "top=4 objects=4 leaves=7 routes=0 protos=0 status=0\n",
          "Line 8: a '{' that opens no node is skipped with its block."},

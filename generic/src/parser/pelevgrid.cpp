@@ -128,9 +128,9 @@ template <class MF> int copyChild(MF *dst, const MF *src, int (*copy)(MF *, cons
 }
 
 int fillGrid(const VpElevationGrid *r, QeMwElevationGrid *g) {
-    const auto *color = qePFchildRecord<VpColor>(r->color);
-    const auto *normal = qePFchildRecord<VpNormal>(r->normal);
-    const auto *tex = qePFchildRecord<VpTextureCoordinate2>(r->texCoord);
+    const auto *color = qePFchildRecord<VpColor>(r->color, qeGEvrmlColor);
+    const auto *normal = qePFchildRecord<VpNormal>(r->normal, qeGEvrmlNormal);
+    const auto *tex = qePFchildRecord<VpTextureCoordinate2>(r->texCoord, qeGEvrmlTextureCoordinate);
     if (int s = copyChild(&g->color, color ? &color->list : nullptr, qeGFcopyMFColor); s != 0)
         return s;
     if (int s = copyChild(&g->normal, normal ? &normal->list : nullptr, qeGFcopyMFVec3f); s != 0)

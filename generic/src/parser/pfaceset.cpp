@@ -632,9 +632,7 @@ size_t storeBytes(const VpFaceTable &t) {
 // The shared vertex record of the leaves just made.
 QeSharedVertexInfo *makeSharedInfo(const VpIndexedFaceSet *r, const VpFaceTable &t) {
     if (st.dialect == qePEversion20) {
-        const VpNodeList *coord =
-            qePFholdsNode(r->coord) ? qePFresolveNode(r->coord.node) : nullptr;
-        const auto *c = coord ? static_cast<const VpCoordinate3 *>(coord->vpRecord) : nullptr;
+        const auto *c = qePFchildRecord<VpCoordinate3>(r->coord, qeGEvrmlCoordinate);
         return c ? qePFcreateSharedVertexInfoMW(&c->list) : nullptr;
     }
     return qePFcreateSharedVertexInfo(t.coordinates);

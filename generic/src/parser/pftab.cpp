@@ -107,20 +107,20 @@ int VpFaceTable::setInfoMW(const VpIndexedFaceSet *r) {
     normalBinding = r->normalPerVertex == 1 ? qePEbindPerVertexIndexed : qePEbindPerFaceIndexed;
     shapeHintsMW(r);
     const int coords = coordsMW(r);
-    const auto *n = qePFchildRecord<VpNormal>(r->normal);
+    const auto *n = qePFchildRecord<VpNormal>(r->normal, qeGEvrmlNormal);
     normalsGiven = 0;
     if (n && n->list.count > 0 && n->list.values) {
         normals = &n->list;
         normalsGiven = 1;
     }
     const int mats = materialsMW(r);
-    const auto *t = qePFchildRecord<VpTextureCoordinate2>(r->texCoord);
+    const auto *t = qePFchildRecord<VpTextureCoordinate2>(r->texCoord, qeGEvrmlTextureCoordinate);
     const int tex = setTexCoordsFrom(t ? &t->list : nullptr, "_setTexCoords");
     return coords != 0 || mats != 0 || tex != 0 ? -1 : 0;
 }
 
 int VpFaceTable::materialBindingMW(const VpIndexedFaceSet *r) {
-    const auto *c = qePFchildRecord<VpColor>(r->color);
+    const auto *c = qePFchildRecord<VpColor>(r->color, qeGEvrmlColor);
     if (c && c->list.count > 0)
         materialBinding =
             r->colorPerVertex == 1 ? qePEbindPerVertexIndexed : qePEbindPerFaceIndexed;
@@ -158,7 +158,7 @@ int VpFaceTable::materialsMW(const VpIndexedFaceSet *r) {
         return setDefaultMaterial();
     }
     VpMaterialLists lists = qePFmaterialLists(m);
-    if (const auto *c = qePFchildRecord<VpColor>(r->color); c && c->list.count > 0)
+    if (const auto *c = qePFchildRecord<VpColor>(r->color, qeGEvrmlColor); c && c->list.count > 0)
         lists.diffuse = &c->list;
     return setMaterialsFrom(lists);
 }

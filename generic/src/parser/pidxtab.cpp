@@ -582,7 +582,7 @@ int VpIndexTable::partVertices(int i, int dialect, QeMFInt32 *numbers, const cha
 }
 
 int VpIndexTable::coordsOf(const VpSFNode &coord, const char *function, const char *noPoints) {
-    const auto *c = qePFchildRecord<VpCoordinate3>(coord);
+    const auto *c = qePFchildRecord<VpCoordinate3>(coord, qeGEvrmlCoordinate);
     if (!c) {
         qePFprintError2(function, "Coordinate doesn't exists.");
         return -1;

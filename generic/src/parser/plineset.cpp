@@ -262,8 +262,7 @@ int cutColorIndex(const VpIndexedLineSet *r, int i, QeMFInt32 *out) {
 int setLineMaterialMW(const VpIndexedLineSet *r, QeLine *leaf) {
     QeMaterial &m = leaf->material;
     if (int status = qePFsetLeafMaterial(&m, qePEversion20); status != 0) return status;
-    const VpNodeList *color = qePFholdsNode(r->color) ? qePFresolveNode(r->color.node) : nullptr;
-    const auto *c = color ? static_cast<const VpColor *>(color->vpRecord) : nullptr;
+    const auto *c = qePFchildRecord<VpColor>(r->color, qeGEvrmlColor);
     if (!c || c->list.count < 1) return 0;
     qeGFclearMFColor(&m.emmisive_color);
     if (qeGFcopyMFColor(&m.emmisive_color, &c->list) != 0) {
@@ -348,9 +347,7 @@ int runLineSteps(VpLineTable &t, VpIndexedLineSet *r, const VpNodeList *node) {
 // The shared vertex record of the leaves just made.
 QeSharedVertexInfo *makeSharedInfo(const VpIndexedLineSet *r, const VpLineTable &t) {
     if (st.dialect == qePEversion20) {
-        const VpNodeList *coord =
-            qePFholdsNode(r->coord) ? qePFresolveNode(r->coord.node) : nullptr;
-        const auto *c = coord ? static_cast<const VpCoordinate3 *>(coord->vpRecord) : nullptr;
+        const auto *c = qePFchildRecord<VpCoordinate3>(r->coord, qeGEvrmlCoordinate);
         return c ? qePFcreateSharedVertexInfoMW(&c->list) : nullptr;
     }
     return qePFcreateSharedVertexInfo(t.coordinates);

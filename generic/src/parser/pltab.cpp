@@ -72,7 +72,7 @@ int VpLineTable::materials10() {
 
 int VpLineTable::initMW(const VpIndexedLineSet *r) {
     QE_ASSERT(r != nullptr); // pVpNode != NULL
-    const auto *c = qePFchildRecord<VpColor>(r->color);
+    const auto *c = qePFchildRecord<VpColor>(r->color, qeGEvrmlColor);
     if (c && c->list.count > 0)
         materialBinding =
             r->colorPerVertex == 1 ? qePEbindPerVertexIndexed : qePEbindPerFaceIndexed;
@@ -103,7 +103,7 @@ int VpLineTable::materialsMW(const VpIndexedLineSet *r) {
         return setDefaultMaterial();
     }
     VpMaterialLists lists = qePFmaterialLists(m);
-    if (const auto *c = qePFchildRecord<VpColor>(r->color); c && c->list.count > 0)
+    if (const auto *c = qePFchildRecord<VpColor>(r->color, qeGEvrmlColor); c && c->list.count > 0)
         lists.emissive = &c->list;
     return setMaterialsFrom(lists);
 }

@@ -191,10 +191,14 @@ int qePFbehaviourSteps(VpNodeList *node, const char *name, const char *handlerNa
 void qePFstoreSFNode(VpSFNode *dst, const VpSFNode &value);
 // Whether the value holds a node.
 bool qePFholdsNode(const VpSFNode &value);
-// The record of a child node value, through a USE; null for none.
-template <class R> const R *qePFchildRecord(const VpSFNode &child) {
+// The record of a child node value, through a USE, when the node is of the
+// type the field takes; null for none. A node of another type (a Box given as
+// texture coordinates, a PROTO instance) has a record of another layout: read
+// as an R, its bytes gave counts and pointers of nothing.
+template <class R> const R *qePFchildRecord(const VpSFNode &child, int type) {
     if (!qePFholdsNode(child)) return nullptr;
-    return static_cast<const R *>(qePFresolveNode(child.node)->vpRecord);
+    const VpNodeList *node = qePFresolveNode(child.node);
+    return node->type == type ? static_cast<const R *>(node->vpRecord) : nullptr;
 }
 
 // The fields of a record whose fields all hold nodes (Shape, Appearance):
