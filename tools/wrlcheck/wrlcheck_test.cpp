@@ -382,13 +382,16 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
          nullptr},
         // Values of sets that build objects of their own: left out, freed.
         {"set-value-object.wrl", "top=3 objects=4 leaves=8 routes=0 protos=0 status=0\n",
-         "Line 15: a Transform in a field of IndexedLineSet is left out."},
+         "Line 15: the Transform in a field of IndexedLineSet is left out."},
         // A stray block that once led the walk back to a node built already.
         {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
          "Line 8: a '{' that opens no node is skipped with its block."},
         // One node in two fields is built once.
         {"shape-appearance-word.wrl", "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n",
          "the appearance has no node of its own; the default is used."},
+        // Objects built where an appearance belongs: left out, freed.
+        {"appearance-objects.wrl", "top=2 objects=6 leaves=25 routes=0 protos=1 status=0\n",
+         "Line 14: the Frame in a field of Shape is left out."},
         // Node values of another type than their fields take count as none.
         {"field-node-types.wrl", "top=4 objects=4 leaves=4 routes=0 protos=1 status=0\n",
          "Line 15: Box belongs in Shape.geometry."},

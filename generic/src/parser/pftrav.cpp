@@ -20,6 +20,7 @@
 #include "world.h"
 
 #include <array>
+#include <set>
 #include <vector>
 
 namespace {
@@ -198,6 +199,35 @@ int qePFtrvStackingMFNodeMW(VpNodeList *node, VpMFNode *mfnode) {
 
 int qePFgetTraverseDepth() {
     return st.depth;
+}
+
+namespace {
+
+void collectTree(const QeObj *obj, std::set<const QeObj *> *tree) {
+    tree->insert(obj);
+    for (const QeObjCell *c = obj->child.head; c; c = c->next)
+        if (c->obj) collectTree(c->obj, tree);
+}
+
+} // namespace
+
+void qePFdropValueObjects(VpNodeList *node, QeObj *own) {
+    QeObj *handed = node->qeObj;
+    node->qeObj = own;
+    if (!handed || handed == own) return;
+    std::set<const QeObj *> tree;
+    collectTree(handed, &tree);
+    // The parse node that built the object: the deepest that names it (the
+    // nodes it was handed up through name it too).
+    const VpNodeList *value = nullptr;
+    for (VpNodeList *n = node->next; n && n->depth > node->depth; n = n->next) {
+        if (n->qeObj == handed && (!value || n->depth > value->depth)) value = n;
+        if (tree.count(n->qeObj)) n->qeObj = nullptr;
+    }
+    qePFprintError("qePFdropValueObjects", "Line %lu: the %s in a field of %s is left out.",
+                   static_cast<unsigned long>(value ? value->line : node->line),
+                   value ? qePFnodeTypeName(value) : "node", qePFnodeTypeName(node));
+    qePFdeleteQeObjPtr("qePFdropValueObjects", &handed);
 }
 
 // ---- USE swap ----

@@ -48,6 +48,14 @@ int qePFtrvStacking10(VpNodeList *node);
 // attached to the node's object (or, without one, the first becomes it).
 int qePFtrvStackingSFNodeMW(VpNodeList *node, VpSFNode *sfnode);
 int qePFtrvStackingMFNodeMW(VpNodeList *node, VpMFNode *mfnode);
+// A value that builds an object of its own where none belongs (a Viewpoint
+// or a Transform given as a set's coordinates, as a Shape's appearance or as
+// an Appearance's material) hands it up to the node, which has none while
+// such values are traversed: the node's own object, or the one it borrows,
+// would take its place and leave it to nobody. It is no part of the node: it
+// is deleted with a message, no parse node names it any more, and the node's
+// object is own again.
+void qePFdropValueObjects(VpNodeList *node, QeObj *own);
 // Grouping levels now open (0 outside a traversal).
 int qePFgetTraverseDepth();
 

@@ -13,35 +13,6 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 
-#include <set>
-
-namespace {
-
-void collectTree(const QeObj *obj, std::set<const QeObj *> *tree) {
-    tree->insert(obj);
-    for (const QeObjCell *c = obj->child.head; c; c = c->next)
-        if (c->obj) collectTree(c->obj, tree);
-}
-
-} // namespace
-
-void qePFdropValueObjects(VpNodeList *node, QeObj *own) {
-    QeObj *handed = node->qeObj;
-    node->qeObj = own;
-    if (!handed || handed == own) return;
-    std::set<const QeObj *> tree;
-    collectTree(handed, &tree);
-    const VpNodeList *value = nullptr; // the parse node that built the object
-    for (VpNodeList *n = node->next; n && n->depth > node->depth; n = n->next) {
-        if (n->qeObj == handed && !value) value = n;
-        if (tree.count(n->qeObj)) n->qeObj = nullptr;
-    }
-    qePFprintError("qePFtrvSetChildren", "Line %lu: a %s in a field of %s is left out.",
-                   static_cast<unsigned long>(value ? value->line : node->line),
-                   value ? qePFnodeTypeName(value) : "node", qePFnodeTypeName(node));
-    qePFdeleteQeObjPtr("qePFtrvSetChildren", &handed);
-}
-
 int qePFcountIndexParts(QeMFInt32 *coordIndex, const char *function, const char *setName) {
     if (coordIndex->count < 1) {
         qePFprintError(function, "coordIndex has no data in %s.", setName);

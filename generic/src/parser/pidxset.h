@@ -46,13 +46,6 @@ int qePFtrvSet10(VpNodeList *node, VpSetBuild *build, const char *name);
 // skipped.
 int qePFtrvIndexedSet(VpNodeList *node, int (*mw)(VpNodeList *), int (*v10)(VpNodeList *));
 
-// A value that builds an object of its own (a Viewpoint or a Transform given
-// as coordinates) hands it up to the set, which has none while its values are
-// traversed: the set's own object would take its place and leave it to
-// nobody. It is no part of the set: it is deleted with a message, no parse
-// node names it any more, and the node's object is own again.
-void qePFdropValueObjects(VpNodeList *node, QeObj *own);
-
 // A VRML 2.0 set's node-valued fields (coordinates, colours ...) traversed
 // in order, then build(); what the children pushed onto the element stack of
 // kinds is popped on every exit, so that a sibling never sees it.

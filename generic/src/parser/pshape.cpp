@@ -99,7 +99,8 @@ int trvMembers(VpNodeList *node, VpShape *r) {
     // object that nothing holds.
     if (qePFholdsNode(r->appearance) && qePFholdsNode(r->geometry) &&
         r->appearance.node == r->geometry.node) {
-        qePFprintError(kName, "Line %lu: the appearance has no node of its own; the default is used.",
+        qePFprintError(kName,
+                       "Line %lu: the appearance has no node of its own; the default is used.",
                        static_cast<unsigned long>(node->line));
         if (r->appearance.owned == 1) r->geometry.owned = 1; // the node is freed once
         r->appearance = VpSFNode{};
@@ -111,11 +112,17 @@ int trvMembers(VpNodeList *node, VpShape *r) {
             return status;
         r->appearance.node->parent = node;
     }
-    if (int status = qePFtrvStackingSFNodeMW(node, &r->appearance); status != 0) return status;
+    // Nothing the appearance holds builds an object: one handed up (a
+    // Transform given as the appearance or its material) is dropped, or the
+    // object borrowed for the geometry would take its place.
+    QeObj *own = node->qeObj;
+    int status = qePFtrvStackingSFNodeMW(node, &r->appearance);
+    qePFdropValueObjects(node, own);
+    if (status != 0) return status;
     if (!qePFholdsNode(r->geometry)) return 0;
     bool borrow = realParent(node) && node->parent->qeObj;
     if (borrow) node->qeObj = node->parent->qeObj;
-    int status = qePFtrvStackingSFNodeMW(node, &r->geometry);
+    status = qePFtrvStackingSFNodeMW(node, &r->geometry);
     if (borrow) node->qeObj = nullptr;
     return status;
 }
