@@ -395,6 +395,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // Node values of another type than their fields take count as none.
         {"field-node-types.wrl", "top=4 objects=4 leaves=4 routes=0 protos=1 status=0\n",
          "Line 15: Box belongs in Shape.geometry."},
+        // A stray block that once led an instance's body walk back to its Group.
+        {"proto-stray-body-loop.wrl", "top=2 objects=2 leaves=6 routes=0 protos=2 status=0\n",
+         "Line 7: a '{' that opens no node is skipped with its block."},
         // A '{' that opens no node gives nothing to the node closed before it.
         {"stray-brace.wrl", "top=4 objects=4 leaves=7 routes=0 protos=0 status=0\n",
          "Line 8: a '{' that opens no node is skipped with its block."},
