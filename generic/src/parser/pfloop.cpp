@@ -516,6 +516,20 @@ int readUnlistedField(VpNodeList *node, VpFieldList *field, const LexName &name,
     return status;
 }
 
+// An eventIn of nodes (addChildren) written with a value: an eventIn takes
+// none in a node statement, and the record keeps only a declaration's
+// placeholder word there, so that the nodes' list went to nobody. The value
+// is skipped with a message.
+bool isNodeEventIn(const VpFieldList &field) {
+    return field.kind == qePEkindEventIn && (field.type == qeGEmfNode || field.type == qeGEsfNode);
+}
+
+int eventInValue(const LexName &name, uint32_t line) {
+    qePFprintError("readFieldNUL", "Line %lu: '%s' is an eventIn; its value is skipped.",
+                   static_cast<unsigned long>(line), name.text);
+    return skipValue();
+}
+
 // A field statement on the current node; a declaration (field, eventIn ...)
 // comes with its kind and type already in the record.
 int readFieldNUL(LexName &name, uint32_t line, VpFieldList *field) {
@@ -544,6 +558,7 @@ int readFieldNUL(LexName &name, uint32_t line, VpFieldList *field) {
         found = true;
     }
     if (isFlag) return readIsMapping(node, field);
+    if (found && isNodeEventIn(*field)) return eventInValue(name, line);
     if (!found) return readUnlistedField(node, field, name, line);
     int status = qePFreadField(node, field);
     badValue(name, line, status);
