@@ -389,6 +389,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // One node in two fields is built once.
         {"shape-appearance-word.wrl", "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n",
          "the appearance has no node of its own; the default is used."},
+        // Records built by instances at the top of a body stay with the world.
+        {"proto-instance-records.wrl", "top=1 objects=1 leaves=6 routes=0 protos=2 status=0\n",
+         nullptr},
         // Node values given to eventIns: skipped, no list kept for nobody.
         {"eventin-value.wrl", "top=3 objects=4 leaves=1 routes=0 protos=1 status=0\n",
          "Line 9: 'add' is an eventIn; its value is skipped."},

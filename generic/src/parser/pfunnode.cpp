@@ -453,11 +453,16 @@ int walkBody(VpNodeList *body, Built *b) {
                 b->dropped.objects.push_back(n->qeObj);
             n->qeObj = nullptr;
         } else if (n->mwNode) {
+            // An instance's parse node has no type of its own: the head of
+            // the record its body built says what it is (a Script the world
+            // lists, which stays), and what deletes it.
+            const bool instance = n->type == 0;
+            const int type = instance ? static_cast<const QeNode *>(n->mwNode)->vrmlType : n->type;
             if (!b->record) {
                 b->record = n->mwNode;
-                b->recordType = n->type;
+                b->recordType = type;
             } else {
-                b->dropped.records.push_back({n->mwNode, n, n->type});
+                b->dropped.records.push_back({n->mwNode, instance ? nullptr : n, type});
             }
             n->mwNode = nullptr;
         }
