@@ -558,6 +558,42 @@ TEST(FaceSetVrml1, DefaultCoordIndexMakesAOneVertexFace) {
     EXPECT_EQ(f[0]->normal.values[0].z, 0.0f);
 }
 
+// A Material whose lists differ entry by entry gives each face its own
+// entries of every list: the set's shared block holds a list at full length
+// from the first entry that differs, and a face's own copy takes the same
+// entries.
+TEST(FaceSetVrml1, ListsThatDifferByEntryKeepEachFacesEntries) {
+    Vrml1 s;
+    s.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    VpNodeList *m = s.w.node(qeGEvrmlMaterial, qePEversion10);
+    auto *mat = static_cast<VpMaterial *>(m->vpRecord);
+    moduleFill(&mat->diffuseColor, std::vector<QeSFColor>{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    const std::vector<float> shine = {0.1f, 0.1f, 0.9f}; // the first two agree
+    moduleFill(&mat->shininess, shine);
+    ASSERT_EQ(qePFtraverseNode(m), 0);
+    s.bindMaterial(qePEbindPerFaceIndexed);
+    VpNodeList *n = s.faceSet({0, 1, 2, -1, 2, 1, 0, -1, 0, 2, 1}, {1, 0, 2});
+    std::vector<QeFace *> f = faces(n->qeObj);
+    ASSERT_EQ(f.size(), 3u);
+    const int picked[] = {1, 0, 2};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f[i]->material, f[0]->material);
+        EXPECT_FLOAT_EQ(entryOf(f[i], f[i]->material->shininess), shine[size_t(picked[i])]) << i;
+        EXPECT_FLOAT_EQ(diffuse(f[i]).r + 2 * diffuse(f[i]).g + 3 * diffuse(f[i]).b,
+                        float(picked[i] + 1))
+            << i;
+    }
+    EXPECT_EQ(f[0]->material->shininess.count, 3);
+    EXPECT_EQ(f[0]->material->specular_color.count, 1); // every entry agrees
+
+    QeMaterial own{};
+    ASSERT_EQ(qeCopyLeafEntries(&own, f[2]), 0);
+    EXPECT_EQ(own.numMaterials, 1);
+    EXPECT_FLOAT_EQ(own.shininess.values[0], 0.9f);
+    EXPECT_FLOAT_EQ(own.diffuse_color.values[0].b, 1.0f);
+    qeDeleteMaterial(&own);
+}
+
 // How the MaterialBinding codes reach the leaves of two triangles over
 // points 0 1 2 and 2 1 0, with three material colours.
 TEST(FaceSetVrml1, MaterialBindingsGiveTheLeavesTheirColours) {
