@@ -155,6 +155,8 @@ int registerTaskWork() {
     work.touchSensor = qeInputSensorWork;
     work.planeSensor = qeInputSensorWork;
     work.sphereSensor = qeInputSensorWork;
+    // A string request is an avatar chosen for the world in some instance.
+    work.stringRequest = [](QeInstance *inst, const char *path) { qeWFavatarView(inst, path); };
     qeSetTaskWork(&work);
     return 0;
 }
