@@ -159,6 +159,15 @@ TEST_F(BookmarkList, UndoPutsTheLastTakenBackFirstAndCancelKeepsAll) {
     std::vector<intptr_t> data;
     act = [&](HWND dlg) {
         HWND list = GetDlgItem(dlg, 2000);
+        // Taller than the room above the frame's bottom: kept at the
+        // screen's top; white on black.
+        RECT box{}, frame{}, client{};
+        GetWindowRect(dlg, &box);
+        GetWindowRect(inst->frame->window, &frame);
+        EXPECT_LT(frame.bottom, box.bottom - box.top);
+        EXPECT_EQ(box.top, 0);
+        GetClientRect(dlg, &client);
+        EXPECT_EQ(qeWinDriverPixel(dlg, client.right - 3, client.bottom / 2), 0x000000u);
         take(dlg, 1);
         take(dlg, 0);
         click(dlg, 2020); // the first row comes back first
