@@ -255,12 +255,17 @@ int loadAvatar(QeInstance *inst, const char *path) {
     QeWorld *world = inst->currentWorld;
     if (!world || !world->personRoot || !world->url) return -1;
     diriSendApplChangeURL(world->personRoot, path);
+    // Fetched before the world is held: the frame's thread may wait on it.
     QeUrlHash *entry = qeWwwLoadFile(path, world->ownUrlHash);
     if (!entry || !qeGetLocalFile(entry)) return -1;
+    qeLockInstanceObjects(inst);
     QeObj *avatar = readAvatar(world, entry);
+    if (avatar) {
+        avatar->obj_flags &= ~uint32_t(QE_OBJ_COLLISION);
+        world->avatarObj = avatar;
+    }
+    qeUnlockInstanceObjects(inst);
     if (!avatar) return -1;
-    avatar->obj_flags &= ~uint32_t(QE_OBJ_COLLISION);
-    world->avatarObj = avatar;
     // The instance's own table follows the choice made in another.
     Table &t = tableOf(inst);
     {
@@ -377,11 +382,7 @@ void qeWFviewAvatar(QeInstance *inst) {
 }
 
 int qeWFavatarView(QeInstance *inst, const char *path) {
-    if (!inst || !path) return -1;
-    qeLockInstanceObjects(inst);
-    const int result = loadAvatar(inst, path);
-    qeUnlockInstanceObjects(inst);
-    return result;
+    return inst && path ? loadAvatar(inst, path) : -1;
 }
 
 int qeWFopenColorRoom(QeInstance *inst) {
