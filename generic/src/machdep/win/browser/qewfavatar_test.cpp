@@ -296,6 +296,7 @@ TEST_F(Avatars, AnotherAvatarChosenIsLoadedInEveryInstanceOfTheWorldAndTold) {
         QeObj *avatar = i->currentWorld->avatarObj;
         ASSERT_NE(avatar, nullptr);
         EXPECT_EQ(avatar->obj_flags & QE_OBJ_COLLISION, 0u);
+        EXPECT_EQ(avatar->obj_flags & QE_OBJ_VISIBLE, 0u) << "not seen from one's own eyes";
         float height = 0;
         ASSERT_EQ(qeWFavatarHeight(i->currentWorld, &height), 0);
         EXPECT_FLOAT_EQ(height, 3.0f) << "c.wrl's box";
