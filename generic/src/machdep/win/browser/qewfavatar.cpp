@@ -350,6 +350,10 @@ int qeWFenterAvatarWorld(QeInstance *inst) {
     }
     qeWFfreeAvatarTable(inst);
     if (qeWFreadAvatarLists(inst) != 0) return -1;
+    // The pictures come with the world, so that the chooser opens at once.
+    const Table &t = tableOf(inst);
+    for (int i = 0; i < t.count; ++i)
+        if (!qeGetLocalFile(t.entries[i].imageEntry)) break; // the chooser tries the rest
     qeSetCurrentAvatar(inst);
     return 0;
 }
