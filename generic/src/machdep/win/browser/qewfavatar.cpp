@@ -51,6 +51,19 @@ Table &tableOf(const QeInstance *inst) {
     return tables[inst];
 }
 
+// The choice, which an instance's task thread changes when another instance
+// of its world chose, read and made under the lock.
+const char *currentOf(const QeInstance *inst) {
+    Table &t = tableOf(inst);
+    std::lock_guard<std::mutex> hold(tableLock);
+    return t.current;
+}
+void makeCurrent(Table &t, const char *path) {
+    std::lock_guard<std::mutex> hold(tableLock);
+    for (int i = 0; i < t.count; ++i)
+        if (std::strcmp(t.entries[i].path, path) == 0) t.current = t.entries[i].path;
+}
+
 // The one value a path holds: true with it in *out; a path holding several
 // is told as corrupted.
 bool oneValue(const std::string &path, std::string *out, const char *who) {
@@ -193,7 +206,7 @@ void takeSelected(HWND dlg, Table &t) {
     const LRESULT row = SendDlgItemMessageA(dlg, AVATAR_LIST, LB_GETCURSEL, 0, 0);
     if (row < 0) return;
     const LRESULT at = SendDlgItemMessageA(dlg, AVATAR_LIST, LB_GETITEMDATA, WPARAM(row), 0);
-    if (at >= 0 && at < t.count) t.current = t.entries[at].path;
+    if (at >= 0 && at < t.count) makeCurrent(t, t.entries[at].path);
 }
 
 INT_PTR chooserProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM) {
@@ -266,13 +279,7 @@ int loadAvatar(QeInstance *inst, const char *path) {
     }
     qeUnlockInstanceObjects(inst);
     if (!avatar) return -1;
-    // The instance's own table follows the choice made in another.
-    Table &t = tableOf(inst);
-    {
-        std::lock_guard<std::mutex> hold(tableLock); // the frame's thread reads it
-        for (int i = 0; i < t.count; ++i)
-            if (std::strcmp(t.entries[i].path, path) == 0) t.current = t.entries[i].path;
-    }
+    makeCurrent(tableOf(inst), path); // the choice made in another instance
     if (diriSendAvatarAttribute() != 0) {
         qeLogWarning("qeWFgetAvatar: diriSendAvatarAttribute failed");
         return -1;
@@ -366,14 +373,11 @@ void qeWFleaveAvatarWorld(QeInstance *inst) {
 
 const char *qeGetCurrentAvatar() {
     QeInstance *inst = qeGetCurrentInstance();
-    if (!inst) return nullptr;
-    Table &t = tableOf(inst);
-    std::lock_guard<std::mutex> hold(tableLock);
-    return t.current;
+    return inst ? currentOf(inst) : nullptr;
 }
 
 void qeWFviewAvatar(QeInstance *inst) {
-    const char *current = inst ? tableOf(inst).current : nullptr;
+    const char *current = inst ? currentOf(inst) : nullptr;
     if (!current || choosing || !inst->currentWorld || !inst->currentWorld->url) return;
     HWND frame = inst->frame ? inst->frame->window : nullptr;
     Choosing run{inst, frame, current};
@@ -381,7 +385,7 @@ void qeWFviewAvatar(QeInstance *inst) {
     DialogBoxParamA(nullptr, "ViewAvatar", frame, chooserProc, 0);
     choosing = nullptr;
     qeSelectInstance(inst);
-    const char *chosen = tableOf(inst).current;
+    const char *chosen = currentOf(inst);
     if (chosen && run.before != chosen) loadEverywhere(inst->currentWorld->url, chosen);
 }
 
