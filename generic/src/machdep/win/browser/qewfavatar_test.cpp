@@ -259,6 +259,38 @@ TEST_F(Avatars, TheChooserShowsThePicturesSixtyWideAndTheCurrentRowWhiteOnBlack)
     EXPECT_EQ(inst->currentWorld->avatarObj, nullptr);
 }
 
+// The chooser's bottom meets the frame's, but the screen (768 high) holds it
+// whole wherever the browser's window stands.
+TEST_F(Avatars, TheChooserSitsOnTheFramesBottomWithinTheScreen) {
+    threeAvatars();
+    load();
+    ASSERT_EQ(qeWFreadAvatarLists(inst), 0);
+    ASSERT_EQ(qeSetCurrentAvatar(inst), 0);
+    HWND top = inst->frame->window;
+    while (GetParent(top))
+        top = GetParent(top);
+    const struct {
+        int windowY;    // the browser window's top on the screen
+        const char *at; // where the chooser goes
+    } cases[] = {{0, "frame"}, {500, "screen bottom"}, {-300, "screen top"}};
+    for (const auto &c : cases) {
+        SetWindowPos(top, nullptr, 0, c.windowY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        RECT box{}, frame{};
+        act = [&](HWND dlg) {
+            GetWindowRect(dlg, &box);
+            GetWindowRect(inst->frame->window, &frame);
+            click(dlg, IDCANCEL);
+        };
+        choose(inst);
+        const std::string at = c.at;
+        if (at == "frame") EXPECT_EQ(box.bottom, frame.bottom);
+        if (at == "screen bottom") EXPECT_EQ(box.bottom, 768);
+        if (at == "screen top") EXPECT_EQ(box.top, 0);
+        EXPECT_GT(box.bottom - box.top, 200) << at;
+    }
+    SetWindowPos(top, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
 TEST_F(Avatars, AnotherAvatarChosenIsLoadedInEveryInstanceOfTheWorldAndTold) {
     threeAvatars();
     load();
