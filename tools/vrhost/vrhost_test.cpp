@@ -2373,6 +2373,99 @@ TEST(VrhostShared, TheAvatarsGestureButtonsShowAndSendAndSleep) {
     EXPECT_GT(white, 10) << "Dance written on TEXT01";
 }
 
+// The fixture's avatars in a folder of their own, the world naming the test
+// server's port.
+void avatarWorld(const WorldFolder &dir, uint16_t port) {
+    const std::string from = QE_SOURCE_DIR "/tools/vrhost/fixtures/avatars/";
+    for (const char *name : {"avtimg/imglist.txt", "avtimg/blue.bmp", "avtimg/red.bmp",
+                             "avtimg/green.bmp", "avtwrl/wrllist.txt", "avtwrl/blue.wrl",
+                             "avtwrl/red.wrl", "avtwrl/green.wrl"})
+        dir.write(name, readAll(from + name));
+    std::string world = readAll(from + "avatars.wrl");
+    const size_t at = world.find("127.0.0.1:7100");
+    if (at != std::string::npos) world.replace(at, 14, "127.0.0.1:" + std::to_string(port));
+    dir.write("avatars.wrl", world);
+}
+
+// The rows (top, bottom) a picture's colour covers in the screen's left
+// half; {-1, -1} when it is not there.
+std::pair<int, int> rowsOf(const std::vector<uint32_t> &p, int w, int h, uint32_t colour) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            if (p[size_t(y) * w + x] == colour) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
+// Whether the selection's highlight lights the rows.
+bool lit(const std::vector<uint32_t> &p, int w, std::pair<int, int> rows) {
+    int n = 0;
+    for (int y = rows.first; y >= 0 && y <= rows.second; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            n += p[size_t(y) * w + x] == 0x000080;
+    return n > 100;
+}
+
+// "&Select Avatar..." of the right-click menu opens the chooser: the three
+// pictures of the world's lists, the current (first) row lit. Two Down keys
+// and Enter choose the third: the server hears the login with the first
+// avatar, then the change to the third and the attributes after it; the
+// choice is stored for the world.
+TEST(VrhostShared, TheAvatarChosenInTheChooserIsToldToTheServerAndKept) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    avatarWorld(dir, server.port());
+    const std::string first = dir.path + "/first.bmp", third = dir.path + "/third.bmp";
+    const std::string in = script("avatars", "20 rdown 200 150\n20 rup 200 150\n"
+                                             "25 pick &MultiUser/&Select Avatar...\n"
+                                             "35 screenshot " + first + "\n"
+                                             "40 keydown 40\n40 keyup 40\n"
+                                             "42 keydown 40\n42 keyup 40\n"
+                                             "45 screenshot " + third + "\n"
+                                             "50 type \\n\n");
+    const ConfigFolder config(false);
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "150",
+                               "--input", in, dir.path + "/avatars.wrl"},
+                              {config.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    EXPECT_FALSE(has(r.out, "no popup menu is open")) << r.out;
+    std::vector<std::string> seen;
+    for (const DiriCapture &c : server.captures()) {
+        if (c.what != "packet") continue;
+        // A class-0 packet: its type at byte 12, an application message's subtype at 24.
+        const std::string text(c.bytes.begin(), c.bytes.end());
+        if (text.size() < 25 || text[0] != 0) continue;
+        const int type = uint8_t(text[12]), subtype = uint8_t(text[24]);
+        if (type == 0 && has(text, "avtwrl/blue.wrl")) seen.push_back("login blue");
+        if (type == 6 && subtype == 14 && has(text, "avtwrl/green.wrl")) seen.push_back("green");
+        if (type == 6 && subtype == 12) seen.push_back("attributes");
+    }
+    EXPECT_TRUE(inOrder(seen, {"login blue", "green", "attributes"})) << seen.size();
+    // The pictures in their colours, the lit row moving from the first to the third.
+    for (const auto &[shot, litRow] : {std::pair{first, 0}, std::pair{third, 2}}) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+        ASSERT_FALSE(p.empty()) << shot;
+        const std::pair<int, int> rows[] = {rowsOf(p, w, h, 0x283CE6), rowsOf(p, w, h, 0xDC1E1E),
+                                            rowsOf(p, w, h, 0x1EC83C)};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_GE(rows[i].first, 0) << shot << " picture " << i;
+            EXPECT_EQ(lit(p, w, rows[i]), i == litRow) << shot << " row " << i;
+        }
+        EXPECT_EQ(rows[1].second - rows[1].first + 1, 90) << "40 x 60 shown 60 wide";
+    }
+    const std::string store = readAll(config.path + "/vereze-rerudez/registry");
+    EXPECT_TRUE(has(store, "61767477726C2F677265656E2E77726C00")) << "avtwrl/green.wrl kept";
+}
+
 void putLE(std::string &s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s += char(v >> (8 * i) & 0xFF);
