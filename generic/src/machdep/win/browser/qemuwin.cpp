@@ -21,6 +21,7 @@
 #include "qemainsvc.h"
 #include "qemuctl.h"
 #include "qert.h"
+#include "qethread.h"
 #include "qeclock.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
@@ -363,10 +364,11 @@ std::string cut(const std::string &text) {
 
 void speak(QeObj *speaker, const char *text) {
     if (!speaker || !speech.find || !speech.retext || !speech.create) return;
-    if (void *label = speech.find(speaker))
+    // Over the top of the avatar, following it.
+    if (void *label = speech.find(speaker, QE_MU_SPEECH_KIND))
         speech.retext(label, text, QE_MU_SPEECH_MS);
     else
-        speech.create(speaker, text, 2, 1, 1, QE_MU_SPEECH_MS);
+        speech.create(speaker, text, QE_MU_SPEECH_KIND, 1, 1, QE_MU_SPEECH_MS);
 }
 
 void queueLine(QeInstance *inst, QeObj *speaker, const char *text) {
@@ -535,7 +537,11 @@ void qeUFshowWaitingChat(QeInstance *inst) {
     for (const QeMuChatLine &l : lines) {
         qeUFlogWindowAddText(mu->chatLog, cut(l.text).c_str());
         if (l.own || !world || !qeIsValidQeId(&l.speaker)) continue;
+        // The task thread deletes objects and their labels under this lock.
+        const bool took = !qeHoldsRenderLock();
+        if (took) qeLockRender();
         speak(qeLookupQeObjById(world, &l.speaker), l.text.c_str());
+        if (took) qeUnlockRender();
     }
 }
 

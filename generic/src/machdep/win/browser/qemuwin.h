@@ -39,6 +39,7 @@ enum {
     QE_MU_DOCK_SNAP = 15,        // a move ending this near the dock snaps to it
     QE_MU_LINE_LIMIT = 30000,    // characters of one chat text the log keeps
     QE_MU_SPEECH_MS = 5000,      // a speech label's lifetime
+    QE_MU_SPEECH_KIND = 2,       // the kind of label a speech label is
 };
 
 // The chat log menu's items, in order.
@@ -143,10 +144,11 @@ void qeUFendChatLog(QeInstance *inst);
 std::string qeUFchatLogHeader(const std::tm *when);
 
 // Where speech labels go: the object labels of the 3-D view, registered by
-// them. Until they are, no label is shown.
+// them. Until they are, no label is shown. The calls are made on the
+// browser's thread under the render lock, which keeps the speaker alive.
 struct QeSpeechLabelHost {
-    // The speaker's speech label, or null.
-    void *(*find)(QeObj *speaker);
+    // The speaker's label of that kind, or null.
+    void *(*find)(QeObj *speaker, int kind);
     // Gives the label new text and lifetime.
     void (*retext)(void *label, const char *text, int lifetimeMs);
     // A new label over the speaker.

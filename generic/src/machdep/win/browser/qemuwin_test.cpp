@@ -10,15 +10,19 @@
 #include "framerun_fake.h"
 #include "frontend.h"
 #include "funmf.h"
+#include "nodefield.h"
 #include "instance.h"
 #include "objfind.h"
 #include "objtrans.h"
+#include "vrml.h"
 #include "qeactpanel.h"
 #include "qealloc.h"
+#include "qeclock.h"
 #include "qecustbtn.h"
 #include "qediri.h"
 #include "qediri_fake.h"
 #include "qedirisend.h"
+#include "qelabelwin.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
 #include "qewtimgbtn.h"
@@ -39,7 +43,8 @@
 namespace {
 
 const std::string box = "#VRML V2.0 utf8\n"
-                        "Shape { geometry Box { size 1 1 1 } }\n";
+                        "Shape { geometry Box { size 1 1 1 } }\n"
+                        "Anchor { description \"standing\" }\n"; // an avatar with a text field
 
 // What the speech labels were asked, in order.
 std::vector<std::string> spoken;
@@ -62,7 +67,7 @@ struct MultiUser : ::testing::Test {
         spoken.clear();
         labelMade = 0;
         QeSpeechLabelHost labels{};
-        labels.find = [](QeObj *) -> void * { return labelMade ? &labelMade : nullptr; };
+        labels.find = [](QeObj *, int) -> void * { return labelMade ? &labelMade : nullptr; };
         labels.retext = [](void *, const char *text, int ms) {
             spoken.push_back("retext " + std::string(text) + " " + std::to_string(ms));
         };
@@ -231,6 +236,42 @@ TEST_F(MultiUser, ARemoteGestureIsSentAndALocalOneIsNot) {
     EXPECT_EQ(packets().size(), afterLocal + 1);
 }
 
+// A gesture sets the avatar's own field of its event name; a Remote one is
+// sent as well, a Local one is not.
+TEST_F(MultiUser, AGestureSetsTheAvatarsFieldARemoteOneIsSentToo) {
+    auto description = [](QeObj *o) -> std::string {
+        int type = 0;
+        void *value = nullptr;
+        if (!o || qeGFgetNodeFieldNamedWithString(&o->node, "description", &type, &value) != 0 ||
+            type != qeGEsfString || !value)
+            return "?";
+        return static_cast<const char *>(value);
+    };
+    QeObj *avatar = nullptr;
+    QeTopObjList *cursor = world->topObjHead;
+    while (QeObj *o = qeGetNextTopObject(&cursor))
+        if (description(o) == "standing") avatar = o;
+    ASSERT_NE(avatar, nullptr);
+    QeMFString action{};
+    qeGFaddMFString(&action, qeStrdup("DazuActionPanel: Sit,,description,sitting,Local;"
+                                      "Wave,,description,waving,;"));
+    QeCustomActionPanelList *list = nullptr;
+    ASSERT_EQ(qeGFcreateQeCustomActionPanelList(&list, &action, world->ownUrlHash, "test"), 0);
+    qeGFclearMFString(&action);
+    ASSERT_EQ(qeGFsetQeCustomActionPanelListInQeObjExtension(avatar, list), 0);
+    world->avatarObj = avatar;
+    f.tick(inst, 1);
+    qeSelectInstance(inst);
+    auto buttons = customButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    click(buttons[0]->button);
+    EXPECT_EQ(description(avatar), "sitting");
+    click(buttons[1]->button);
+    EXPECT_EQ(description(avatar), "waving");
+    ASSERT_TRUE(sent("waving"));
+    EXPECT_TRUE(neverSent("sitting")) << "a Local gesture stays here";
+}
+
 TEST_F(MultiUser, TypedChatIsLoggedAndSentAndOthersSpeakOverTheirAvatars) {
     EXPECT_EQ(qeUFgetEditLimitWT(mu()->input), diriGetMaxTextLength() - 5 - 3);
     qeUFsetEditTextWT(mu()->input, "hi");
@@ -245,6 +286,45 @@ TEST_F(MultiUser, TypedChatIsLoggedAndSentAndOthersSpeakOverTheirAvatars) {
     EXPECT_EQ(chatLines().back(), "bob: again");
     EXPECT_EQ(spoken, (std::vector<std::string>{"create bob: hello 211 5000",
                                                 "retext bob: again 5000"}));
+}
+
+// The object labels of the frame itself: another's line stands over its
+// avatar for five seconds, the next one takes that label over, the user's
+// own line gets none.
+TEST_F(MultiUser, AnothersLineStandsOverItsAvatarAndItsNextLineRetextsIt) {
+    qeLabelWinRegisterSpeech();
+    QeSFVec3f ahead{0, 0, 0};
+    setQeObjTranslation(bob, &ahead);
+    auto text = [](const QeLabel *l) { return std::string(l->block->first->text); };
+    auto labelsOf = [&](QeObj *o) {
+        int n = 0;
+        for (QeLabel *l = inst->labels; l; l = l->next)
+            n += l->object == o;
+        return n;
+    };
+    qeUFchatAddText(world->personRoot, "guest: mine");
+    qeUFchatAddText(bob, "bob: hello");
+    f.tick(inst, 1);
+    qeSelectInstance(inst);
+    EXPECT_EQ(labelsOf(world->personRoot), 0) << "the user's own line";
+    QeLabel *label = qeLabelWinFind(bob, QE_MU_SPEECH_KIND);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(text(label), "bob: hello");
+    EXPECT_EQ(label->anchoring, QE_ANCHOR_TOP);
+    EXPECT_EQ(label->flags, QE_LABEL_FOLLOW | QE_LABEL_TIMED);
+    EXPECT_EQ(label->expiresMs, qeClockMs() + 5000);
+    EXPECT_GT(label->width, 0);
+    FrameRun::nowMs += 4000;
+    qeUFchatAddText(bob, "bob: and a longer line again");
+    f.tick(inst, 1);
+    qeSelectInstance(inst);
+    EXPECT_EQ(labelsOf(bob), 1);
+    EXPECT_EQ(qeLabelWinFind(bob, QE_MU_SPEECH_KIND), label);
+    EXPECT_EQ(text(label), "bob: and a longer line again");
+    EXPECT_EQ(label->expiresMs, qeClockMs() + 5000) << "five seconds from the new line";
+    FrameRun::nowMs += 5001;
+    qeLabelWinUpdateAll();
+    EXPECT_EQ(labelsOf(bob), 0) << "its time is over";
 }
 
 TEST_F(MultiUser, TheChatLogKeepsItsLastParagraphsAndCutsALongText) {
