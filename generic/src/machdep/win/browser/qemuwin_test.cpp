@@ -10,7 +10,8 @@
 #include "framerun_fake.h"
 #include "frontend.h"
 #include "funmf.h"
-#include "nodefield.h"
+#include "qedict.h"
+#include "qeproto.h"
 #include "instance.h"
 #include "objfind.h"
 #include "objtrans.h"
@@ -44,7 +45,10 @@ namespace {
 
 const std::string box = "#VRML V2.0 utf8\n"
                         "Shape { geometry Box { size 1 1 1 } }\n"
-                        "Anchor { description \"standing\" }\n"; // an avatar with a text field
+                        // An avatar whose posture field its gestures set.
+                        "PROTO Avatar [ exposedField SFString posture \"standing\" ]\n"
+                        "{ Transform { children Anchor { description IS posture } } }\n"
+                        "Avatar { }\n";
 
 // What the speech labels were asked, in order.
 std::vector<std::string> spoken;
@@ -239,10 +243,12 @@ TEST_F(MultiUser, ARemoteGestureIsSentAndALocalOneIsNot) {
 // A gesture sets the avatar's own field of its event name; a Remote one is
 // sent as well, a Local one is not.
 TEST_F(MultiUser, AGestureSetsTheAvatarsFieldARemoteOneIsSentToo) {
-    auto description = [](QeObj *o) -> std::string {
+    auto posture = [](QeObj *o) -> std::string {
         int type = 0;
         void *value = nullptr;
-        if (!o || qeGFgetNodeFieldNamedWithString(&o->node, "description", &type, &value) != 0 ||
+        if (!o || !o->node.protoInstance ||
+            qeGFmapGettingNodeFieldInProtoInstance(o->node.protoInstance, qeRegisterWord("posture"),
+                                                   &type, &value) != 0 ||
             type != qeGEsfString || !value)
             return "?";
         return static_cast<const char *>(value);
@@ -250,11 +256,11 @@ TEST_F(MultiUser, AGestureSetsTheAvatarsFieldARemoteOneIsSentToo) {
     QeObj *avatar = nullptr;
     QeTopObjList *cursor = world->topObjHead;
     while (QeObj *o = qeGetNextTopObject(&cursor))
-        if (description(o) == "standing") avatar = o;
+        if (posture(o) == "standing") avatar = o;
     ASSERT_NE(avatar, nullptr);
     QeMFString action{};
-    qeGFaddMFString(&action, qeStrdup("DazuActionPanel: Sit,,description,sitting,Local;"
-                                      "Wave,,description,waving,;"));
+    qeGFaddMFString(&action, qeStrdup("DazuActionPanel: Sit,,posture,sitting,Local;"
+                                      "Wave,,posture,waving,;"));
     QeCustomActionPanelList *list = nullptr;
     ASSERT_EQ(qeGFcreateQeCustomActionPanelList(&list, &action, world->ownUrlHash, "test"), 0);
     qeGFclearMFString(&action);
@@ -265,9 +271,9 @@ TEST_F(MultiUser, AGestureSetsTheAvatarsFieldARemoteOneIsSentToo) {
     auto buttons = customButtons();
     ASSERT_EQ(buttons.size(), 2u);
     click(buttons[0]->button);
-    EXPECT_EQ(description(avatar), "sitting");
+    EXPECT_EQ(posture(avatar), "sitting");
     click(buttons[1]->button);
-    EXPECT_EQ(description(avatar), "waving");
+    EXPECT_EQ(posture(avatar), "waving");
     ASSERT_TRUE(sent("waving"));
     EXPECT_TRUE(neverSent("sitting")) << "a Local gesture stays here";
 }
