@@ -6,6 +6,8 @@
 // log buttons) and the people panel (how many people are there, the people
 // menu, the world's name).
 //
+// The top row holds too the private chat's request and end buttons.
+//
 // The window's widgets live on the browser's user-interface thread. The
 // shared-world client's handlers run on the task thread: their chat lines
 // and people counts wait in the record until the next tick shows them.
@@ -25,6 +27,7 @@ struct QeCustomActionButton;
 struct QeCustomActionButtonList;
 struct QeInstance;
 struct QeUserList;
+struct QeWTButton;
 struct QeWTEdit;
 struct QeWTFrame;
 struct QeWTImageButton;
@@ -59,6 +62,8 @@ struct QeMultiUser {
     QeWTImageButton *gestures;               // "ACTEX": the default gesture panel's button
     QeWTImageButton *wake;                   // "CHGACT": enabled while asleep
     QeWTImageButton *sleep;                  // "CHGSLP": enabled while awake
+    QeWTButton *chatRequest;                 // asks the private chat's partner again
+    QeWTButton *chatEnd;                     // stops waiting for the partner
     QeWTPanel *customRow;                    // the avatar's gesture buttons, null when none
     QeCustomActionButtonList *customButtons; // made for builtFor, or null
     QeObj *builtFor;                         // the avatar object they were made for
@@ -124,6 +129,12 @@ void qeUFrefreshCustomButtons(QeInstance *inst);
 // avatar attribute follow.
 void qeUFwakeUp(QeInstance *inst);
 void qeUFgoToSleep(QeInstance *inst);
+// The private chat's buttons. Request asks the partner again ("%%REQ"); with
+// the chat window open the first request state waits (2), and the second
+// too when the partner had ended or refused; without a partner nothing
+// happens. End stops waiting: chat message 306, both states idle.
+void qeUFprivateChatRequest(QeInstance *inst);
+void qeUFprivateChatEnd(QeInstance *inst);
 // A custom button released: Remote ones are sent and set, Local ones set.
 void qeUFcustomButtonReleased(QeInstance *inst, QeCustomActionButton *b);
 // The people menu's entry n (1: the first avatar): the user moves next to it.

@@ -13,6 +13,7 @@
 #include "qedict.h"
 #include "qeproto.h"
 #include "instance.h"
+#include "msgtable.h"
 #include "objfind.h"
 #include "objtrans.h"
 #include "vrml.h"
@@ -22,8 +23,11 @@
 #include "qecustbtn.h"
 #include "qediri.h"
 #include "qediri_fake.h"
+#include "qedirichat.h"
 #include "qedirisend.h"
 #include "qelabelwin.h"
+#include "qemainchat.h"
+#include "qewtbutton.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
 #include "qewtimgbtn.h"
@@ -117,6 +121,14 @@ struct MultiUser : ::testing::Test {
     }
     // A click on an image button through the display, as the mouse gives it.
     void click(QeWTImageButton *b) {
+        RECT r = rectOf(&b->head);
+        QeWinDisplay *d = qeWinDisplayOf(b->head.window);
+        qeWinInputMouse(d, WM_LBUTTONDOWN, r.left + 2, r.top + 2);
+        qeWinInputMouse(d, WM_LBUTTONUP, r.left + 2, r.top + 2);
+        f.tick(inst, 1);
+        qeSelectInstance(inst);
+    }
+    void click(QeWTButton *b) {
         RECT r = rectOf(&b->head);
         QeWinDisplay *d = qeWinDisplayOf(b->head.window);
         qeWinInputMouse(d, WM_LBUTTONDOWN, r.left + 2, r.top + 2);
@@ -331,6 +343,55 @@ TEST_F(MultiUser, AnothersLineStandsOverItsAvatarAndItsNextLineRetextsIt) {
     FrameRun::nowMs += 5001;
     qeLabelWinUpdateAll();
     EXPECT_EQ(labelsOf(bob), 0) << "its time is over";
+}
+
+// The private chat's buttons: Request asks the partner again and waits (the
+// second wait too for a partner who had refused), End stops waiting with its
+// line in the chat window; without a partner Request does nothing.
+TEST_F(MultiUser, ThePrivateChatButtonsAskThePartnerAgainAndStopWaiting) {
+    QePrivateChat *chat = inst->privateChat;
+    ASSERT_NE(chat, nullptr);
+    ASSERT_NE(mu()->chatRequest, nullptr);
+    ASSERT_NE(mu()->chatEnd, nullptr);
+    auto requestsIn = [](const std::vector<std::string> &packets) {
+        size_t n = 0;
+        for (const std::string &p : packets)
+            n += p.find("%%REQ") != std::string::npos;
+        return n;
+    };
+    auto requests = [&] { return requestsIn(packets()); };
+    click(mu()->chatRequest);
+    EXPECT_EQ(chat->state, 1) << "nobody to ask";
+    EXPECT_EQ(requests(), 0u);
+    qeUFopenPrivateChat(bob); // asks once itself
+    ASSERT_TRUE(sent("%%REQ"));
+    const struct {
+        int refused;        // the partner had ended or refused
+        int state, state2;  // the waits after Request
+    } cases[] = {{0, 2, 1}, {1, 2, 2}};
+    size_t asked = requests();
+    for (const auto &c : cases) {
+        qeUFsetPrivateChatState(1);
+        qeUFsetPrivateChatState2(1);
+        inst->chatPartner->flag = c.refused;
+        click(mu()->chatRequest);
+        ++asked;
+        EXPECT_TRUE(server.waitFor([&](const std::vector<DiriCapture> &captured) {
+            return requestsIn(packetsOf(captured)) >= asked;
+        })) << c.refused;
+        EXPECT_EQ(chat->state, c.state) << c.refused;
+        EXPECT_EQ(chat->state2, c.state2) << c.refused;
+        EXPECT_EQ(inst->chatPartner->flag, 0) << "asked again";
+    }
+    click(mu()->chatEnd);
+    EXPECT_EQ(chat->state, 1);
+    EXPECT_EQ(chat->state2, 1);
+    char ended[256] = "";
+    ASSERT_EQ(qeGFgetMessage(306, ended, sizeof ended), 0);
+    f.tick(inst, 1);
+    ASSERT_NE(chat->text->block->last, nullptr);
+    EXPECT_STREQ(chat->text->block->last->text, ended);
+    EXPECT_EQ(requests(), asked) << "End sends nothing";
 }
 
 TEST_F(MultiUser, TheChatLogKeepsItsLastParagraphsAndCutsALongText) {
