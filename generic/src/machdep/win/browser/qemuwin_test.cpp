@@ -119,23 +119,17 @@ struct MultiUser : ::testing::Test {
             out.push_back(p->text);
         return out;
     }
-    // A click on an image button through the display, as the mouse gives it.
-    void click(QeWTImageButton *b) {
-        RECT r = rectOf(&b->head);
-        QeWinDisplay *d = qeWinDisplayOf(b->head.window);
+    // A click on a button through the display, as the mouse gives it.
+    void click(QeWTComponent *c) {
+        RECT r = rectOf(c);
+        QeWinDisplay *d = qeWinDisplayOf(c->window);
         qeWinInputMouse(d, WM_LBUTTONDOWN, r.left + 2, r.top + 2);
         qeWinInputMouse(d, WM_LBUTTONUP, r.left + 2, r.top + 2);
         f.tick(inst, 1);
         qeSelectInstance(inst);
     }
-    void click(QeWTButton *b) {
-        RECT r = rectOf(&b->head);
-        QeWinDisplay *d = qeWinDisplayOf(b->head.window);
-        qeWinInputMouse(d, WM_LBUTTONDOWN, r.left + 2, r.top + 2);
-        qeWinInputMouse(d, WM_LBUTTONUP, r.left + 2, r.top + 2);
-        f.tick(inst, 1);
-        qeSelectInstance(inst);
-    }
+    void click(QeWTImageButton *b) { click(&b->head); }
+    void click(QeWTButton *b) { click(&b->head); }
     // The packets the server captured from this client, as strings.
     static std::vector<std::string> packetsOf(const std::vector<DiriCapture> &captures) {
         std::vector<std::string> out;
@@ -157,9 +151,10 @@ struct MultiUser : ::testing::Test {
             if (p.find(part) != std::string::npos) return false;
         return true;
     }
-    // The avatar object carrying the gesture buttons of the definition.
-    void giveAvatar(const char *definition) {
-        QeObj *avatar = qeDIRInewTestObject(world, 0);
+    // The avatar object (a new one when null) carrying the gesture buttons
+    // of the definition.
+    void giveAvatar(const char *definition, QeObj *avatar = nullptr) {
+        if (!avatar) avatar = qeDIRInewTestObject(world, 0);
         QeMFString action{};
         qeGFaddMFString(&action, qeStrdup(definition));
         QeCustomActionPanelList *list = nullptr;
@@ -270,16 +265,7 @@ TEST_F(MultiUser, AGestureSetsTheAvatarsFieldARemoteOneIsSentToo) {
     while (QeObj *o = qeGetNextTopObject(&cursor))
         if (posture(o) == "standing") avatar = o;
     ASSERT_NE(avatar, nullptr);
-    QeMFString action{};
-    qeGFaddMFString(&action, qeStrdup("DazuActionPanel: Sit,,posture,sitting,Local;"
-                                      "Wave,,posture,waving,;"));
-    QeCustomActionPanelList *list = nullptr;
-    ASSERT_EQ(qeGFcreateQeCustomActionPanelList(&list, &action, world->ownUrlHash, "test"), 0);
-    qeGFclearMFString(&action);
-    ASSERT_EQ(qeGFsetQeCustomActionPanelListInQeObjExtension(avatar, list), 0);
-    world->avatarObj = avatar;
-    f.tick(inst, 1);
-    qeSelectInstance(inst);
+    giveAvatar("DazuActionPanel: Sit,,posture,sitting,Local; Wave,,posture,waving,;", avatar);
     auto buttons = customButtons();
     ASSERT_EQ(buttons.size(), 2u);
     click(buttons[0]->button);
