@@ -2228,7 +2228,9 @@ std::vector<uint32_t> readBmp(const std::string &bmp, int *width, int *height) {
 // clicks into its window's input line, types "hi" and Enter, then presses its
 // sleep button; the server hears the line, then control code 5 and the
 // attribute "sleep:1 "; B's screen shows the line come into its chat log (the
-// log's grey rows). Every wait is on what is seen, never on ticks a second.
+// log's grey rows) and over A's avatar, which stands before B's eyes (the
+// label's white letters above the red box). Every wait is on what is seen,
+// never on ticks a second.
 TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
     DiriTestServer server(DiriRole::World);
     ASSERT_EQ(server.start(), 0);
@@ -2237,11 +2239,16 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
     WorldFolder dir;
     ASSERT_FALSE(dir.path.empty());
     const std::string world = dir.path + "/chat.wrl";
-    std::ofstream(world) << "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \""
-                         << "127.0.0.1:" << server.port()
-                         << "\" ] { }\nViewpoint { position 0 0 14 }\n";
+    // A enters the same shared world nearer the middle: its avatar stands
+    // 8 m before B's eyes.
+    const std::string worldA = dir.path + "/chatA.wrl";
+    for (const auto &[file, z] : {std::pair{world, 14}, std::pair{worldA, 6}})
+        std::ofstream(file) << "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \""
+                            << "127.0.0.1:" << server.port()
+                            << "\" ] { }\nViewpoint { position 0 0 " << z << " }\n";
     std::ofstream(dir.path + "/person.wrl")
-        << "#VRML V2.0 utf8\nTransform { children Shape { geometry Box { size 1 1 1 } } }\n";
+        << "#VRML V2.0 utf8\nTransform { children Shape { appearance Appearance { material "
+           "Material { diffuseColor 1 0 0 } } geometry Box { size 1 1 1 } } }\n";
     // A's window is 400 x 300 at the screen's top left: its multi-user window
     // (247 x 235) is docked right of it; the input line lies 197-215 down,
     // the sleep button right of the top row's middle.
@@ -2262,7 +2269,7 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
                                   env);
     ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty(); }, 60000));
     HostProcess hostA = startHost(
-        {"--headless", "--no-java", "--size", "400x300", "--ticks", "400", "--input", inA, world},
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "400", "--input", inA, worldA},
         env);
     const HostRun ra = hostA.finish(120);
     // B looks on a while, then closes.
@@ -2287,20 +2294,31 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
         if (p.find("sleep:1 ") != std::string::npos) fromA.push_back("sleep:1");
     }
     EXPECT_TRUE(inOrder(fromA, {"hi", "code 5", "sleep:1"})) << fromA.size();
-    // B's chat log (left part of its multi-user window) gets a grey row.
-    std::vector<std::string> logB;
+    // B's chat log (left part of its multi-user window) gets a grey row; the
+    // line stands in white over the box in the middle of B's view (the view
+    // is 336 x 252 below the URL bar: the box's top lies near y 135).
+    std::vector<std::string> logB, overA;
     for (const std::string &shot : shots) {
         int w = 0, h = 0;
         const std::vector<uint32_t> p = readBmp(shot, &w, &h);
         unlink(shot.c_str());
         if (p.empty() || w < 400 + 200 || h < 190) continue;
-        int grey = 0;
+        int grey = 0, white = 0, red = 0;
         for (int y = 32; y < 190; ++y)
             for (int x = 400; x < 600; ++x)
                 grey += p[size_t(y) * w + x] == 0xC0C0C0;
+        for (int y = 90; y < 175; ++y)
+            for (int x = 110; x < 226; ++x) {
+                const uint32_t c = p[size_t(y) * w + x];
+                white += y < 135 && c == 0xFFFFFF;
+                const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+                red += r > 0x40 && g < r / 3 && b < r / 3;
+            }
         logB.push_back(grey > 0 ? "line" : "empty");
+        overA.push_back(red == 0 ? "nobody" : white > 10 ? "speaking" : "silent");
     }
     EXPECT_TRUE(inOrder(logB, {"empty", "line"})) << logB.size();
+    EXPECT_TRUE(inOrder(overA, {"silent", "speaking"})) << overA.size();
 }
 
 // The user's own avatar carries gesture buttons: the server's greeting

@@ -803,6 +803,7 @@ void qeMainRegisterFrame() {
     qeSetFrameServices(&frame);
     registerSharedWorld();
     qeLabelWinRegister();
+    qeLabelWinRegisterSpeech(); // others' chat lines over their avatars
     qeWFregisterPreferenceDialog();
     qeWFregisterBookmarkImages();
     qeWFregisterAvatars();
