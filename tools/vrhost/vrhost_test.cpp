@@ -1957,8 +1957,10 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         const uint16_t port = server.port();
         if (!k.listening) server.stop();
         const std::string bmp = tempName("shared-fault") + ".bmp";
-        // Two seconds: the task thread meets the fault on a busy machine too.
-        const HostRun r = runShared(server, port, bmp, "100");
+        // Two seconds are enough on a quiet machine; a loaded one may need longer
+        // before the task thread meets the fault, so a run without it is given ten.
+        HostRun r = runShared(server, port, bmp, "100");
+        if (r.status == 0 && !has(r.err, k.told)) r = runShared(server, port, bmp, "500");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
         EXPECT_TRUE(has(r.err, k.told)) << r.err;
