@@ -144,6 +144,10 @@ TEST_F(Leaves, DeletionKeepsWhatItMayNotFreeAndGoesOn) {
          "qeDeleteLeaf: leaf type (29) has no deleter yet; the leaf is kept."},
     };
     for (const Case &c : cases) {
+        // Deleters are registered once for the process, by whatever made a
+        // leaf of the type first: a test run before this one in the same
+        // program (the grids') leaves them in place.
+        qeRegisterLeafDeleter(c.type, nullptr, 0);
         fe.log.clear();
         QeLeaf *kept = foreignLeaf(c.type);
         // A block the kept leaf holds must stay untouched as well.
