@@ -262,10 +262,6 @@ int GetDIBits(QeDC *dc, HBITMAP bitmap, unsigned start, unsigned lines, void *bi
     return int(lines);
 }
 
-int BitBlt(QeDC *dc, int x, int y, int width, int height, QeDC *src, int sx, int sy, uint32_t rop) {
-    return StretchBlt(dc, x, y, width, height, src, sx, sy, width, height, rop);
-}
-
 // ---- palettes ----
 
 HPALETTE CreatePalette(const LOGPALETTE *palette) {

@@ -2228,7 +2228,9 @@ std::vector<uint32_t> readBmp(const std::string &bmp, int *width, int *height) {
 // clicks into its window's input line, types "hi" and Enter, then presses its
 // sleep button; the server hears the line, then control code 5 and the
 // attribute "sleep:1 "; B's screen shows the line come into its chat log (the
-// log's grey rows). Every wait is on what is seen, never on ticks a second.
+// log's grey rows) and over A's avatar, which stands before B's eyes (the
+// label's white letters above the red box). Every wait is on what is seen,
+// never on ticks a second.
 TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
     DiriTestServer server(DiriRole::World);
     ASSERT_EQ(server.start(), 0);
@@ -2237,11 +2239,16 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
     WorldFolder dir;
     ASSERT_FALSE(dir.path.empty());
     const std::string world = dir.path + "/chat.wrl";
-    std::ofstream(world) << "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \""
-                         << "127.0.0.1:" << server.port()
-                         << "\" ] { }\nViewpoint { position 0 0 14 }\n";
+    // A enters the same shared world nearer the middle: its avatar stands
+    // 8 m before B's eyes.
+    const std::string worldA = dir.path + "/chatA.wrl";
+    for (const auto &[file, z] : {std::pair{world, 14}, std::pair{worldA, 6}})
+        std::ofstream(file) << "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \""
+                            << "127.0.0.1:" << server.port()
+                            << "\" ] { }\nViewpoint { position 0 0 " << z << " }\n";
     std::ofstream(dir.path + "/person.wrl")
-        << "#VRML V2.0 utf8\nTransform { children Shape { geometry Box { size 1 1 1 } } }\n";
+        << "#VRML V2.0 utf8\nTransform { children Shape { appearance Appearance { material "
+           "Material { diffuseColor 1 0 0 } } geometry Box { size 1 1 1 } } }\n";
     // A's window is 400 x 300 at the screen's top left: its multi-user window
     // (247 x 235) is docked right of it; the input line lies 197-215 down,
     // the sleep button right of the top row's middle.
@@ -2262,7 +2269,7 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
                                   env);
     ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty(); }, 60000));
     HostProcess hostA = startHost(
-        {"--headless", "--no-java", "--size", "400x300", "--ticks", "400", "--input", inA, world},
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "400", "--input", inA, worldA},
         env);
     const HostRun ra = hostA.finish(120);
     // B looks on a while, then closes.
@@ -2287,20 +2294,31 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
         if (p.find("sleep:1 ") != std::string::npos) fromA.push_back("sleep:1");
     }
     EXPECT_TRUE(inOrder(fromA, {"hi", "code 5", "sleep:1"})) << fromA.size();
-    // B's chat log (left part of its multi-user window) gets a grey row.
-    std::vector<std::string> logB;
+    // B's chat log (left part of its multi-user window) gets a grey row; the
+    // line stands in white over the box in the middle of B's view (the view
+    // is 336 x 252 below the URL bar: the box's top lies near y 135).
+    std::vector<std::string> logB, overA;
     for (const std::string &shot : shots) {
         int w = 0, h = 0;
         const std::vector<uint32_t> p = readBmp(shot, &w, &h);
         unlink(shot.c_str());
         if (p.empty() || w < 400 + 200 || h < 190) continue;
-        int grey = 0;
+        int grey = 0, white = 0, red = 0;
         for (int y = 32; y < 190; ++y)
             for (int x = 400; x < 600; ++x)
                 grey += p[size_t(y) * w + x] == 0xC0C0C0;
+        for (int y = 90; y < 175; ++y)
+            for (int x = 110; x < 226; ++x) {
+                const uint32_t c = p[size_t(y) * w + x];
+                white += y < 135 && c == 0xFFFFFF;
+                const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+                red += r > 0x40 && g < r / 3 && b < r / 3;
+            }
         logB.push_back(grey > 0 ? "line" : "empty");
+        overA.push_back(red == 0 ? "nobody" : white > 10 ? "speaking" : "silent");
     }
     EXPECT_TRUE(inOrder(logB, {"empty", "line"})) << logB.size();
+    EXPECT_TRUE(inOrder(overA, {"silent", "speaking"})) << overA.size();
 }
 
 // The user's own avatar carries gesture buttons: the server's greeting
@@ -2371,6 +2389,99 @@ TEST(VrhostShared, TheAvatarsGestureButtonsShowAndSendAndSleep) {
         }
     EXPECT_GT(yellow, 50) << "HELLO1";
     EXPECT_GT(white, 10) << "Dance written on TEXT01";
+}
+
+// The fixture's avatars in a folder of their own, the world naming the test
+// server's port.
+void avatarWorld(const WorldFolder &dir, uint16_t port) {
+    const std::string from = QE_SOURCE_DIR "/tools/vrhost/fixtures/avatars/";
+    for (const char *name : {"avtimg/imglist.txt", "avtimg/blue.bmp", "avtimg/red.bmp",
+                             "avtimg/green.bmp", "avtwrl/wrllist.txt", "avtwrl/blue.wrl",
+                             "avtwrl/red.wrl", "avtwrl/green.wrl"})
+        dir.write(name, readAll(from + name));
+    std::string world = readAll(from + "avatars.wrl");
+    const size_t at = world.find("127.0.0.1:7100");
+    if (at != std::string::npos) world.replace(at, 14, "127.0.0.1:" + std::to_string(port));
+    dir.write("avatars.wrl", world);
+}
+
+// The rows (top, bottom) a picture's colour covers in the screen's left
+// half; {-1, -1} when it is not there.
+std::pair<int, int> rowsOf(const std::vector<uint32_t> &p, int w, int h, uint32_t colour) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            if (p[size_t(y) * w + x] == colour) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
+// Whether the selection's highlight lights the rows.
+bool lit(const std::vector<uint32_t> &p, int w, std::pair<int, int> rows) {
+    int n = 0;
+    for (int y = rows.first; y >= 0 && y <= rows.second; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            n += p[size_t(y) * w + x] == 0x000080;
+    return n > 100;
+}
+
+// "&Select Avatar..." of the right-click menu opens the chooser: the three
+// pictures of the world's lists, the current (first) row lit. Two Down keys
+// and Enter choose the third: the server hears the login with the first
+// avatar, then the change to the third and the attributes after it; the
+// choice is stored for the world.
+TEST(VrhostShared, TheAvatarChosenInTheChooserIsToldToTheServerAndKept) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    avatarWorld(dir, server.port());
+    const std::string first = dir.path + "/first.bmp", third = dir.path + "/third.bmp";
+    const std::string in = script("avatars", "20 rdown 200 150\n20 rup 200 150\n"
+                                             "25 pick &MultiUser/&Select Avatar...\n"
+                                             "35 screenshot " + first + "\n"
+                                             "40 keydown 40\n40 keyup 40\n"
+                                             "42 keydown 40\n42 keyup 40\n"
+                                             "45 screenshot " + third + "\n"
+                                             "50 type \\n\n");
+    const ConfigFolder config(false);
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "150",
+                               "--input", in, dir.path + "/avatars.wrl"},
+                              {config.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    EXPECT_FALSE(has(r.out, "no popup menu is open")) << r.out;
+    std::vector<std::string> seen;
+    for (const DiriCapture &c : server.captures()) {
+        if (c.what != "packet") continue;
+        // A class-0 packet: its type at byte 12, an application message's subtype at 24.
+        const std::string text(c.bytes.begin(), c.bytes.end());
+        if (text.size() < 25 || text[0] != 0) continue;
+        const int type = uint8_t(text[12]), subtype = uint8_t(text[24]);
+        if (type == 0 && has(text, "avtwrl/blue.wrl")) seen.push_back("login blue");
+        if (type == 6 && subtype == 14 && has(text, "avtwrl/green.wrl")) seen.push_back("green");
+        if (type == 6 && subtype == 12) seen.push_back("attributes");
+    }
+    EXPECT_TRUE(inOrder(seen, {"login blue", "green", "attributes"})) << seen.size();
+    // The pictures in their colours, the lit row moving from the first to the third.
+    for (const auto &[shot, litRow] : {std::pair{first, 0}, std::pair{third, 2}}) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+        ASSERT_FALSE(p.empty()) << shot;
+        const std::pair<int, int> rows[] = {rowsOf(p, w, h, 0x283CE6), rowsOf(p, w, h, 0xDC1E1E),
+                                            rowsOf(p, w, h, 0x1EC83C)};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_GE(rows[i].first, 0) << shot << " picture " << i;
+            EXPECT_EQ(lit(p, w, rows[i]), i == litRow) << shot << " row " << i;
+        }
+        EXPECT_EQ(rows[1].second - rows[1].first + 1, 90) << "40 x 60 shown 60 wide";
+    }
+    const std::string store = readAll(config.path + "/vereze-rerudez/registry");
+    EXPECT_TRUE(has(store, "61767477726C2F677265656E2E77726C00")) << "avtwrl/green.wrl kept";
 }
 
 void putLE(std::string &s, uint32_t v, int bytes) {

@@ -67,8 +67,8 @@ TEST(AsciiTextModule, TwoCentredLinesBecomeOneTextLeafWithTheStateInForce) {
     EXPECT_FLOAT_EQ(t->font.size, 20);
     EXPECT_EQ(t->font.family, 1);
     EXPECT_EQ(t->font.style, 4);
-    ASSERT_EQ(t->material.diffuse_color.count, 1);
-    EXPECT_FLOAT_EQ(t->material.diffuse_color.values[0].b, 0);
+    ASSERT_EQ(t->material->diffuse_color.count, 1);
+    EXPECT_FLOAT_EQ(t->material->diffuse_color.values[0].b, 0);
     EXPECT_EQ(fileOf(t->texture.picture), "t.bmp");
 
     // Outside the Separator: the VRML 1.0 font defaults, no texture.

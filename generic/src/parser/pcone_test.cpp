@@ -65,9 +65,9 @@ TEST(ConeModule, ConeInShapeBuildsSideAndBottomWithDefaultMaterial) {
     EXPECT_FLOAT_EQ(side->height, 2.0f);
     EXPECT_FLOAT_EQ(bottom->radius, 1.0f);
     for (QeShapeLeaf *l : {static_cast<QeShapeLeaf *>(side), static_cast<QeShapeLeaf *>(bottom)}) {
-        ASSERT_EQ(l->material.numMaterials, 1);
-        EXPECT_FLOAT_EQ(l->material.diffuse_color.values[0].r, 0.8f);
-        EXPECT_FLOAT_EQ(l->material.ambient_color.values[0].g, 0.2f);
+        ASSERT_EQ(l->material->numMaterials, 1);
+        EXPECT_FLOAT_EQ(l->material->diffuse_color.values[0].r, 0.8f);
+        EXPECT_FLOAT_EQ(l->material->ambient_color.values[0].g, 0.2f);
         EXPECT_EQ(l->texture.uv.count, 1); // the single point (0, 0)
     }
     EXPECT_EQ(cone->nextTraverse, cone->next);

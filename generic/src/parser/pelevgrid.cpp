@@ -245,7 +245,7 @@ int qePFsetSurfaceParts(VpNodeList *node, QeShapeLeaf *leaf, char **defName, boo
         if (node->dialect == qePEversion10) return qePFsetQeTexture(&leaf->texture);
         return -1;
     };
-    auto material = [&] { return qePFsetLeafMaterial(&leaf->material, node->dialect); };
+    auto material = [&] { return qePFsetLeafMaterial(leaf->material, node->dialect); };
     if (materialFirst) {
         if (int status = material(); status != 0) return status;
         return texture();

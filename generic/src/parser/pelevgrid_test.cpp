@@ -66,8 +66,8 @@ TEST(ElevationGridModule, AGridLeafHoldsCopiesOfItsFields) {
     EXPECT_EQ(g->base.node.world, &w.world);
     ASSERT_NE(g->base.node.comment[1], nullptr);
     EXPECT_STREQ(g->base.node.comment[1], "G");
-    ASSERT_EQ(g->material.numMaterials, 1);
-    EXPECT_FLOAT_EQ(g->material.diffuse_color.values[0].r, 0.8f);
+    ASSERT_EQ(g->material->numMaterials, 1);
+    EXPECT_FLOAT_EQ(g->material->diffuse_color.values[0].r, 0.8f);
 }
 
 TEST(ElevationGridModule, SolidFalseDrawsBackFacesAndAnEmptyGridStillBuilds) {
@@ -175,7 +175,7 @@ TEST(ExtrusionModule, AnExtrusionWithoutFieldsHasTheDefaultSquareAndSpine) {
     EXPECT_EQ(e->endCap, 1);
     EXPECT_EQ(e->convex, 1);
     EXPECT_EQ(e->flags & 0x20u, 0u);
-    ASSERT_EQ(e->material.numMaterials, 1);
+    ASSERT_EQ(e->material->numMaterials, 1);
     auto *other = leafOf<QeMwExtrusion>(tops[1], QE_LEAF_EXTRUSION);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->convex, 0);

@@ -434,35 +434,6 @@ int setFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned long
                         line, &face->coordIndex);
 }
 
-const char *const kMaterialLists[7] = {
-    "qeMat.ambient_color.colors",  "qeMat.diffuse_color.colors", "qeMat.specular_color.colors",
-    "qeMat.emissive_color.colors", "qeMat.shininess.scalars",    "qeMat.transparency.scalars",
-    "qeMat.specularpower.scalars",
-};
-
-// Every list of the face's material block with n entries from the store,
-// the diffuse colours first (see shareMaterialLists); the block is marked
-// shared, as its arrays are the store's. 0 or -5.
-int initQeMaterial(QeMaterial *m, int n) {
-    qeDeleteMaterial(m);
-    const bool diffuse = takeList(&m->diffuse_color, n);
-    const bool made[] = {
-        takeList(&m->ambient_color, n), diffuse,
-        takeList(&m->specular_color, n), takeList(&m->emmisive_color, n),
-        takeList(&m->shininess, n),      takeList(&m->transparency, n),
-        takeList(&m->specularpower, n),
-    };
-    m->shared = 1;
-    for (int i = 0; i < 7; ++i)
-        if (!made[i]) {
-            qeDeleteMaterial(m);
-            qePFprintError2("_initQeMaterial", "cannot allocate memory for %s.", kMaterialLists[i]);
-            return -5;
-        }
-    m->numMaterials = n;
-    return 0;
-}
-
 // A list equal to the one the face before has takes that face's array, and
 // the store takes its own bytes back when they were its last cut. True when
 // shared.
@@ -477,44 +448,111 @@ template <class MF> bool shareList(MF *list, const MF &before) {
     return true;
 }
 
-// Every list but the diffuse colours comes from the set's one Material, so
-// a large set has the same lists face after face: the faces share them
-// (both blocks marked 2: copied before any write). The diffuse colours stay
-// each face's own, as a Color node may change them face by face. Last cut
-// first, so that each give-back is of the store's last bytes.
-void shareMaterialLists(QeMaterial *m) {
-    if (!st.last) return;
-    QeMaterial &before = st.last->material;
-    bool shared = shareList(&m->specularpower, before.specularpower);
-    shared = shareList(&m->transparency, before.transparency) || shared;
-    shared = shareList(&m->shininess, before.shininess) || shared;
-    shared = shareList(&m->emmisive_color, before.emmisive_color) || shared;
-    shared = shareList(&m->specular_color, before.specular_color) || shared;
-    shared = shareList(&m->ambient_color, before.ambient_color) || shared;
-    if (shared) m->shared = before.shared = 2;
+// The material block the set's faces share, cut from the store: each face
+// reads its entries (one, or one per vertex under a per-vertex binding) from
+// its materialEntry on. The diffuse colours have an entry for every entry of
+// every face, as a Color node gives them face by face or vertex by vertex;
+// every other list holds one entry while all faces agree on it (it comes
+// from the set's one Material), read for every entry as the renderer reads a
+// short list, and gets its full length only at the first entry that differs.
+struct SetMaterial {
+    QeMaterial *block = nullptr; // the shared block; null when the binding gives none
+    int total = 0;               // entries of every face that may be made
+    int next = 0;                // the next face's first entry
+};
+SetMaterial setMaterial;
+
+// Entries face f takes under the table's binding; 0 for a binding that
+// gives faces no material.
+int entriesOfFace(const VpFaceTable &t, int f) {
+    switch (t.materialBinding) {
+    case qePEbindOverall:
+    case qePEbindPerFaceIndexed: return 1;
+    case qePEbindPerVertexIndexed: return t.parts[f].vertexCount;
+    default: return 0;
+    }
+}
+
+// The shared block with its diffuse list at full length and the others
+// with one entry; 0, or -5 out of memory.
+int makeSetMaterial(const VpFaceTable &t) {
+    setMaterial = SetMaterial{};
+    int total = 0;
+    for (int f = 0; f < t.partCount; ++f)
+        if (t.isValidFace(f)) total += entriesOfFace(t, f);
+    if (total < 1) return 0;
+    auto *m = static_cast<QeMaterial *>(
+        qeFaceStoreTake(st.store, sizeof(QeMaterial), alignof(QeMaterial)));
+    if (!m || !takeList(&m->diffuse_color, total) || !takeList(&m->ambient_color, 1) ||
+        !takeList(&m->specular_color, 1) || !takeList(&m->emmisive_color, 1) ||
+        !takeList(&m->shininess, 1) || !takeList(&m->transparency, 1) ||
+        !takeList(&m->specularpower, 1)) {
+        qePFprintError2("_initQeMaterial", "cannot allocate memory for %s.", "qeMat");
+        return -5;
+    }
+    m->numMaterials = total;
+    m->shared = 2;
+    setMaterial.block = m;
+    setMaterial.total = total;
+    return 0;
+}
+
+// Entry e of a list that holds one entry while all entries agree.
+template <class MF, class E> bool putAgreeing(MF *list, int e, const E &value, int total) {
+    if (list->count == total) {
+        list->values[e] = value;
+        return true;
+    }
+    if (e == 0 || std::memcmp(&list->values[0], &value, sizeof(E)) == 0) {
+        if (e == 0) list->values[0] = value;
+        return true;
+    }
+    const E first = list->values[0];
+    if (!takeList(list, total)) return false;
+    for (int i = 0; i < e; ++i)
+        list->values[i] = first;
+    list->values[e] = value;
+    return true;
+}
+
+bool putSetEntry(int e, const VpTableMaterial &v) {
+    QeMaterial *m = setMaterial.block;
+    const int n = setMaterial.total;
+    m->diffuse_color.values[e] = v.diffuse;
+    return putAgreeing(&m->ambient_color, e, v.ambient, n) &&
+           putAgreeing(&m->specular_color, e, v.specular, n) &&
+           putAgreeing(&m->emmisive_color, e, v.emissive, n) &&
+           putAgreeing(&m->shininess, e, v.shininess, n) &&
+           putAgreeing(&m->transparency, e, v.transparency, n) &&
+           putAgreeing(&m->specularpower, e, v.specularPower, n);
 }
 
 int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
     const VpTablePart &part = t.parts[f];
-    switch (t.materialBinding) {
-    case qePEbindOverall:
-    case qePEbindPerFaceIndexed: {
-        if (int s = initQeMaterial(&face->material, 1); s != 0) return s;
-        const int index = t.materialBinding == qePEbindOverall ? 0 : part.materialIndex;
-        qePFputLeafMaterial(&face->material, 0, t.getMaterial(index));
-        shareMaterialLists(&face->material);
-        return 0;
-    }
-    case qePEbindPerVertexIndexed:
-        if (int s = initQeMaterial(&face->material, part.vertexCount); s != 0) return s;
-        for (int v = 0; v < part.vertexCount; ++v)
-            qePFputLeafMaterial(&face->material, v, t.getMaterial(part.vertices[v].materialIndex));
-        shareMaterialLists(&face->material);
-        return 0;
-    default:
+    const int n = entriesOfFace(t, f);
+    if (n < 1 || !setMaterial.block) {
         qePFprintError2("_setQeMaterialForQeFace", "unsupported material binding type.");
-        return 0;
+        return qeOwnLeafMaterial(face) ? 0 : -5;
     }
+    const int first = setMaterial.next;
+    bool made = true;
+    if (t.materialBinding == qePEbindPerVertexIndexed) {
+        for (int v = 0; v < part.vertexCount && made; ++v)
+            made = putSetEntry(first + v, t.getMaterial(part.vertices[v].materialIndex));
+    } else {
+        const int index = t.materialBinding == qePEbindOverall ? 0 : part.materialIndex;
+        made = putSetEntry(first, t.getMaterial(index));
+    }
+    if (!made) {
+        qePFprintError2("_initQeMaterial", "cannot allocate memory for %s.", "qeMat");
+        return -5;
+    }
+    setMaterial.next += n;
+    qeDropLeafMaterial(face);
+    face->material = setMaterial.block;
+    face->materialEntry = first;
+    face->flags |= QE_LEAF_SHARED_MATERIAL;
+    return 0;
 }
 
 // The picture of the texture in force; the coordinates are the face's own
@@ -619,14 +657,14 @@ int runFaceSteps(VpFaceTable &t, VpIndexedFaceSet *r, VpNodeList *node) {
     return 0;
 }
 
-// About the bytes the set's faces take in their store: a record and a few
-// short lists per face, and per vertex its number, texture index and
-// coordinates, with room for colour, normal and material entries per vertex.
+// About the bytes the set's faces take in their store: a record and a
+// colour per face, and per vertex its number and normal; more blocks come
+// when a set has more lists.
 size_t storeBytes(const VpFaceTable &t) {
     size_t vertices = 0;
     for (int f = 0; f < t.partCount; ++f)
         vertices += static_cast<size_t>(t.parts[f].vertexCount);
-    return static_cast<size_t>(t.partCount) * (sizeof(QeFace) + 96) + vertices * 64;
+    return static_cast<size_t>(t.partCount) * (sizeof(QeFace) + 16) + vertices * 16;
 }
 
 // The shared vertex record of the leaves just made.
@@ -664,6 +702,13 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
         qePFprintError2("_createQeFace", "cannot allocate memory for QeFace.");
         return -5;
     }
+    if ((status = makeSetMaterial(t)) != 0) {
+        qeReleaseFaceStore(st.store);
+        st.store = nullptr;
+        qePFprintError2(kNewLeaf, "out of memory at face %d of %d; the set is left out.", 0,
+                        t.partCount);
+        return status;
+    }
     QeLeaf *chain = nullptr;
     QeLeaf **tail = &chain;
     int f = 0;
@@ -679,6 +724,7 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     qeReleaseFaceStore(st.store);
     st.store = nullptr;
     st.last = nullptr;
+    setMaterial = SetMaterial{};
     if (status != 0) {
         // A set cut short by memory is not shown in part: its faces go.
         if (chain) qeDeleteAllLeaf(chain);

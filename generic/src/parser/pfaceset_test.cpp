@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -38,8 +39,14 @@ std::vector<QeFace *> faces(const QeObj *obj) {
     return moduleLeaves<QeFace>(obj, QE_LEAF_FACE);
 }
 
+// Entry i of a face's material list, as the renderer reads it: the face's
+// entries start at its first entry of the block its set's faces share, and a
+// list shorter than that reads its last entry.
+template <class MF> auto entryOf(const QeFace *f, const MF &list, int i = 0) {
+    return list.values[std::min(f->materialEntry + i, list.count - 1)];
+}
 QeSFColor diffuse(const QeFace *f, int i = 0) {
-    return f->material.diffuse_color.values[i];
+    return entryOf(f, f->material->diffuse_color, i);
 }
 
 // A set of faces over six points with three colours, in a Shape; three
@@ -90,7 +97,7 @@ TEST(FaceSetIndexLists, PerFaceColorIndexIsPairedAndEachFaceGetsItsColour) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(moduleInts(f[i]->colorIndex), Ints{expected[i]});
         EXPECT_EQ(f[i]->colorPerVertex, 0);
-        ASSERT_EQ(f[i]->material.numMaterials, 1);
+        ASSERT_EQ(qeLeafEntryCount(f[i]), 1);
         EXPECT_EQ(f[i]->faceWord0, qePEbindPerFaceIndexed);
         EXPECT_FLOAT_EQ(diffuse(f[i]).r, colours[expected[i]].r) << i;
         EXPECT_FLOAT_EQ(diffuse(f[i]).g, colours[expected[i]].g) << i;
@@ -160,8 +167,9 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
     EXPECT_EQ(info->normalsGiven, 0);
     EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{0, 1, 2}));
     EXPECT_EQ(moduleInts(f[1]->coordIndex), (Ints{0, 2, 3}));
-    // Both records and every list they have lie in the set's one store, and
-    // their material lists and texture coordinates are marked as borrowed.
+    // Both records and every list they have lie in the set's one store, they
+    // share the set's material block, and their texture coordinates are
+    // marked as borrowed.
     QeFaceStore *store = qeFaceStoreOf(f[0]);
     ASSERT_NE(store, nullptr);
     for (QeFace *face : f) {
@@ -170,10 +178,12 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
                                  static_cast<const void *>(face->texCoordIndex.values),
                                  static_cast<const void *>(face->normal.values),
                                  static_cast<const void *>(face->texture.uv.values),
-                                 static_cast<const void *>(face->material.diffuse_color.values)})
+                                 static_cast<const void *>(face->material->diffuse_color.values)})
             EXPECT_TRUE(qeFaceStoreHolds(store, list));
-        // 2: the other face uses the same lists (all but its diffuse colours).
-        EXPECT_EQ(face->material.shared, 2);
+        EXPECT_TRUE(qeFaceStoreHolds(store, face->material));
+        EXPECT_EQ(face->material, f[0]->material);
+        EXPECT_NE(face->flags & QE_LEAF_SHARED_MATERIAL, 0u);
+        // 2: the other face uses the same coordinates.
         EXPECT_EQ(face->texture.uvShared, 2);
         // Without texCoordIndex the coordinate indices stand in, in one array.
         EXPECT_EQ(moduleInts(face->texCoordIndex), moduleInts(face->coordIndex));
@@ -207,7 +217,7 @@ TEST(FaceSetVrml2, CcwFalseReversesTheVerticesButNotTheIndexLists) {
     EXPECT_EQ(moduleInts(f[0]->texCoordIndex), (Ints{1, 2, 3, 0}));
     // The per-vertex normals and texture coordinates follow the reversed
     // vertices: vertex 0 is point 3.
-    EXPECT_EQ(f[0]->material.numMaterials, 4);
+    EXPECT_EQ(qeLeafEntryCount(f[0]), 4);
     EXPECT_FLOAT_EQ(f[0]->normal.values[0].z, 1.0f);     // normalIndex entry of point 3: 0
     EXPECT_FLOAT_EQ(f[0]->normal.values[1].z, -1.0f);    // of point 2: 1
     EXPECT_FLOAT_EQ(f[0]->texture.uv.values[0].y, 0.0f); // texCoordIndex of point 3: (0 0)
@@ -238,12 +248,12 @@ TEST(FaceSetVrml2, ColoursMakeOneMaterialEachAndLeaveTheSharedMaterialAlone) {
     EXPECT_FLOAT_EQ(m->diffuseColor.values[0].r, 1.0f);
     std::vector<QeFace *> f = faces(w);
     ASSERT_EQ(f.size(), 2u);
-    ASSERT_EQ(f[0]->material.numMaterials, 4);
+    ASSERT_EQ(qeLeafEntryCount(f[0]), 4);
     EXPECT_EQ(f[0]->faceWord0, qePEbindPerVertexIndexed);
     EXPECT_FLOAT_EQ(diffuse(f[0], 0).g, 1.0f);
     EXPECT_FLOAT_EQ(diffuse(f[0], 3).b, 1.0f);
-    EXPECT_FLOAT_EQ(f[0]->material.shininess.values[3], 0.5f);
-    ASSERT_EQ(f[1]->material.numMaterials, 1);
+    EXPECT_FLOAT_EQ(entryOf(f[0], f[0]->material->shininess, 3), 0.5f);
+    ASSERT_EQ(qeLeafEntryCount(f[1]), 1);
     EXPECT_FLOAT_EQ(diffuse(f[1]).r, 1.0f);
     EXPECT_FLOAT_EQ(diffuse(f[1]).g, 0.0f);
     // Without texture coordinates every vertex gets (0, 0).
@@ -256,22 +266,25 @@ TEST(FaceSetVrml2, ColoursMakeOneMaterialEachAndLeaveTheSharedMaterialAlone) {
     }
 }
 
-// Faces of one set with a colour each share the lists that come from the
-// Material alone, and their (0, 0) texture coordinates; a setting on one face
+// Faces of one set with a colour each share one material block, each face
+// its own entry of the diffuse colours, and their (0, 0) texture
+// coordinates; a setting on one face gives it a block of its own and
 // changes that face only.
-TEST(FaceSetVrml2, FacesShareTheirMaterialListsUntilOneIsSet) {
+TEST(FaceSetVrml2, FacesShareTheirSetsMaterialBlockUntilOneIsSet) {
     ModuleWorld w;
     ASSERT_EQ(w.read(threeTriangles("colorPerVertex FALSE colorIndex [0 1 2]")), 0);
     std::vector<QeFace *> f = faces(w);
     ASSERT_EQ(f.size(), 3u);
-    for (QeFace *face : f) {
-        EXPECT_EQ(face->material.shared, 2);
-        EXPECT_EQ(face->material.specular_color.values, f[0]->material.specular_color.values);
-        EXPECT_EQ(face->material.transparency.values, f[0]->material.transparency.values);
-        EXPECT_EQ(face->texture.uv.values, f[0]->texture.uv.values);
-        EXPECT_EQ(face->texture.uvShared, 2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f[i]->material, f[0]->material);
+        EXPECT_EQ(f[i]->materialEntry, i);
+        EXPECT_EQ(f[i]->texture.uv.values, f[0]->texture.uv.values);
+        EXPECT_EQ(f[i]->texture.uvShared, 2);
     }
-    EXPECT_NE(f[0]->material.diffuse_color.values, f[1]->material.diffuse_color.values);
+    // The lists the Material alone gives hold one entry for all.
+    EXPECT_EQ(f[0]->material->diffuse_color.count, 3);
+    EXPECT_EQ(f[0]->material->specular_color.count, 1);
+    EXPECT_EQ(f[0]->material->numMaterials, 3);
     EXPECT_FLOAT_EQ(diffuse(f[0]).r, 1.0f);
     EXPECT_FLOAT_EQ(diffuse(f[1]).g, 1.0f);
     EXPECT_FLOAT_EQ(diffuse(f[2]).b, 1.0f);
@@ -281,11 +294,15 @@ TEST(FaceSetVrml2, FacesShareTheirMaterialListsUntilOneIsSet) {
     one.count = 1;
     one.values = &red;
     qeSetLeafSpecularColor(f[1], &one); // the answer is the renderer's
-    EXPECT_EQ(f[1]->material.shared, 0);
-    EXPECT_FLOAT_EQ(f[1]->material.specular_color.values[0].r, 0.5f);
-    EXPECT_FLOAT_EQ(f[0]->material.specular_color.values[0].r, 0.0f);
-    EXPECT_FLOAT_EQ(f[2]->material.specular_color.values[0].r, 0.0f);
-    EXPECT_FLOAT_EQ(diffuse(f[1]).g, 1.0f); // the face's other lists came along
+    EXPECT_NE(f[1]->material, f[0]->material);
+    EXPECT_EQ(f[1]->flags & QE_LEAF_SHARED_MATERIAL, 0u);
+    EXPECT_EQ(f[1]->materialEntry, 0);
+    EXPECT_EQ(f[1]->material->numMaterials, 1);
+    EXPECT_FLOAT_EQ(f[1]->material->specular_color.values[0].r, 0.5f);
+    EXPECT_FLOAT_EQ(entryOf(f[0], f[0]->material->specular_color).r, 0.0f);
+    EXPECT_FLOAT_EQ(entryOf(f[2], f[2]->material->specular_color).r, 0.0f);
+    EXPECT_FLOAT_EQ(diffuse(f[1]).g, 1.0f); // the face's other entries came along
+    EXPECT_FLOAT_EQ(diffuse(f[2]).b, 1.0f); // and the next face keeps its own
 }
 
 TEST(FaceSetVrml2, FaceWithABadIndexLosesOnlyItsOwnLeaf) {
@@ -541,6 +558,42 @@ TEST(FaceSetVrml1, DefaultCoordIndexMakesAOneVertexFace) {
     EXPECT_EQ(f[0]->normal.values[0].z, 0.0f);
 }
 
+// A Material whose lists differ entry by entry gives each face its own
+// entries of every list: the set's shared block holds a list at full length
+// from the first entry that differs, and a face's own copy takes the same
+// entries.
+TEST(FaceSetVrml1, ListsThatDifferByEntryKeepEachFacesEntries) {
+    Vrml1 s;
+    s.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    VpNodeList *m = s.w.node(qeGEvrmlMaterial, qePEversion10);
+    auto *mat = static_cast<VpMaterial *>(m->vpRecord);
+    moduleFill(&mat->diffuseColor, std::vector<QeSFColor>{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    const std::vector<float> shine = {0.1f, 0.1f, 0.9f}; // the first two agree
+    moduleFill(&mat->shininess, shine);
+    ASSERT_EQ(qePFtraverseNode(m), 0);
+    s.bindMaterial(qePEbindPerFaceIndexed);
+    VpNodeList *n = s.faceSet({0, 1, 2, -1, 2, 1, 0, -1, 0, 2, 1}, {1, 0, 2});
+    std::vector<QeFace *> f = faces(n->qeObj);
+    ASSERT_EQ(f.size(), 3u);
+    const int picked[] = {1, 0, 2};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f[i]->material, f[0]->material);
+        EXPECT_FLOAT_EQ(entryOf(f[i], f[i]->material->shininess), shine[size_t(picked[i])]) << i;
+        EXPECT_FLOAT_EQ(diffuse(f[i]).r + 2 * diffuse(f[i]).g + 3 * diffuse(f[i]).b,
+                        float(picked[i] + 1))
+            << i;
+    }
+    EXPECT_EQ(f[0]->material->shininess.count, 3);
+    EXPECT_EQ(f[0]->material->specular_color.count, 1); // every entry agrees
+
+    QeMaterial own{};
+    ASSERT_EQ(qeCopyLeafEntries(&own, f[2]), 0);
+    EXPECT_EQ(own.numMaterials, 1);
+    EXPECT_FLOAT_EQ(own.shininess.values[0], 0.9f);
+    EXPECT_FLOAT_EQ(own.diffuse_color.values[0].b, 1.0f);
+    qeDeleteMaterial(&own);
+}
+
 // How the MaterialBinding codes reach the leaves of two triangles over
 // points 0 1 2 and 2 1 0, with three material colours.
 TEST(FaceSetVrml1, MaterialBindingsGiveTheLeavesTheirColours) {
@@ -586,7 +639,7 @@ TEST(FaceSetVrml1, MaterialBindingsGiveTheLeavesTheirColours) {
         ASSERT_EQ(f.size(), 2u) << c.name;
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(f[i]->faceWord0, c.leafBinding) << c.name;
-            ASSERT_EQ(f[i]->material.numMaterials, int(c.colours[i].size())) << c.name;
+            ASSERT_EQ(qeLeafEntryCount(f[i]), int(c.colours[i].size())) << c.name;
             for (size_t k = 0; k < c.colours[i].size(); ++k) {
                 EXPECT_EQ(diffuse(f[i], int(k)).r, c.colours[i][k].r) << c.name << " " << i << k;
                 EXPECT_EQ(diffuse(f[i], int(k)).g, c.colours[i][k].g) << c.name << " " << i << k;

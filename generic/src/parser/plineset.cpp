@@ -260,7 +260,7 @@ int cutColorIndex(const VpIndexedLineSet *r, int i, QeMFInt32 *out) {
 // node's colours as the emissive colours. The Material's record is shared
 // through USE and stays as it is.
 int setLineMaterialMW(const VpIndexedLineSet *r, QeLine *leaf) {
-    QeMaterial &m = leaf->material;
+    QeMaterial &m = *leaf->material;
     if (int status = qePFsetLeafMaterial(&m, qePEversion20); status != 0) return status;
     const auto *c = qePFchildRecord<VpColor>(r->color, qeGEvrmlColor);
     if (!c || c->list.count < 1) return 0;
@@ -288,13 +288,13 @@ int setLineMaterial(const VpLineTable &t, int i, QeLine *leaf) {
         return -1;
     }
     const int n = perVertex ? part.vertexCount : 1;
-    if (int s = qePFsizeLeafMaterial(&leaf->material, n, "initQeMaterial", kMaterialLists); s != 0)
+    if (int s = qePFsizeLeafMaterial(leaf->material, n, "initQeMaterial", kMaterialLists); s != 0)
         return s;
     for (int k = 0; k < n; ++k) {
         const int index = perVertex ? part.vertices[k].materialIndex
                           : t.materialBinding == qePEbindPerFaceIndexed ? part.materialIndex
                                                                         : 0;
-        qePFputLeafMaterial(&leaf->material, k, t.getMaterial(index));
+        qePFputLeafMaterial(leaf->material, k, t.getMaterial(index));
     }
     return 0;
 }

@@ -36,10 +36,10 @@ std::vector<QeLine *> lines(const QeObj *obj) {
 }
 
 QeSFColor emissive(const QeLine *l, int i = 0) {
-    return l->material.emmisive_color.values[i];
+    return l->material->emmisive_color.values[i];
 }
 QeSFColor diffuse(const QeLine *l, int i = 0) {
-    return l->material.diffuse_color.values[i];
+    return l->material->diffuse_color.values[i];
 }
 
 // A line set over five points with three colours, in a Shape.
@@ -135,7 +135,7 @@ TEST(LineSetVrml2, PerPolylineColourIndexes) {
             EXPECT_EQ(l[i]->colorPerVertex, 0);
             EXPECT_EQ(l[i]->lineWord0, qePEbindPerFaceIndexed);
             // Every leaf carries all the colours, as emissive colours.
-            ASSERT_EQ(l[i]->material.emmisive_color.count, 3);
+            ASSERT_EQ(l[i]->material->emmisive_color.count, 3);
             EXPECT_FLOAT_EQ(emissive(l[i], 1).g, 1.0f);
         }
         EXPECT_EQ(messages.count(150), 0);
@@ -184,7 +184,7 @@ TEST(LineSetVrml2, ColoursAreTheLeavesOwnAndTheSharedMaterialStays) {
     EXPECT_FLOAT_EQ(m->emissiveColor.values[0].b, 1.0f);
     std::vector<QeLine *> l = lines(w);
     ASSERT_EQ(l.size(), 1u);
-    ASSERT_EQ(l[0]->material.emmisive_color.count, 1);
+    ASSERT_EQ(l[0]->material->emmisive_color.count, 1);
     EXPECT_FLOAT_EQ(emissive(l[0]).g, 1.0f);
     EXPECT_FLOAT_EQ(emissive(l[0]).b, 0.0f);
     EXPECT_FLOAT_EQ(diffuse(l[0]).r, 1.0f);
@@ -194,9 +194,9 @@ TEST(LineSetVrml2, ColoursAreTheLeavesOwnAndTheSharedMaterialStays) {
     for (QeObj *box : {tops[0], tops[2]}) {
         auto *leaf = static_cast<QeShapeLeaf *>(box->leaf);
         ASSERT_NE(leaf, nullptr);
-        ASSERT_GE(leaf->material.emmisive_color.count, 1);
-        EXPECT_FLOAT_EQ(leaf->material.emmisive_color.values[0].b, 1.0f);
-        EXPECT_FLOAT_EQ(leaf->material.emmisive_color.values[0].g, 0.0f);
+        ASSERT_GE(leaf->material->emmisive_color.count, 1);
+        EXPECT_FLOAT_EQ(leaf->material->emmisive_color.values[0].b, 1.0f);
+        EXPECT_FLOAT_EQ(leaf->material->emmisive_color.values[0].g, 0.0f);
     }
 }
 
@@ -339,7 +339,7 @@ TEST(LineSetVrml1, MaterialBindingsGiveTheLeavesTheirColours) {
         ASSERT_EQ(l.size(), 2u) << c.name;
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(l[i]->lineWord0, c.leafBinding) << c.name;
-            ASSERT_EQ(l[i]->material.numMaterials, int(c.colours[i].size())) << c.name;
+            ASSERT_EQ(l[i]->material->numMaterials, int(c.colours[i].size())) << c.name;
             for (size_t k = 0; k < c.colours[i].size(); ++k) {
                 EXPECT_EQ(diffuse(l[i], int(k)).r, c.colours[i][k].r) << c.name << i << k;
                 EXPECT_EQ(diffuse(l[i], int(k)).g, c.colours[i][k].g) << c.name << i << k;
@@ -362,8 +362,8 @@ TEST(LineSetVrml1, MaterialsShareTheirOneAmbientColour) {
     EXPECT_FLOAT_EQ(diffuse(l[0]).r, 1.0f);
     EXPECT_FLOAT_EQ(diffuse(l[1]).g, 1.0f);
     for (QeLine *line : l) {
-        EXPECT_FLOAT_EQ(line->material.ambient_color.values[0].r, 0.5f);
-        EXPECT_FLOAT_EQ(line->material.ambient_color.values[0].g, 0.25f);
+        EXPECT_FLOAT_EQ(line->material->ambient_color.values[0].r, 0.5f);
+        EXPECT_FLOAT_EQ(line->material->ambient_color.values[0].g, 0.25f);
     }
 }
 

@@ -211,7 +211,7 @@ TEST(PropertyConversion, ProtoMaterialTakesTheInstanceValue) {
         0);
     ASSERT_EQ(w.tops().size(), 1u);
     QeObj *sphere = w.tops()[0];
-    const QeMaterial &m = static_cast<const QeShapeLeaf *>(sphere->leaf)->material;
+    const QeMaterial &m = *static_cast<const QeShapeLeaf *>(sphere->leaf)->material;
     ASSERT_GE(m.diffuse_color.count, 1);
     EXPECT_FLOAT_EQ(m.diffuse_color.values[0].r, 0.0f);
     EXPECT_FLOAT_EQ(m.diffuse_color.values[0].g, 1.0f);

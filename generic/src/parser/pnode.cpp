@@ -201,7 +201,7 @@ int qePFsetLeafParts(VpNodeList *node, QeLeaf **chain) {
     for (QeLeaf *leaf = *chain; leaf && status == 0; leaf = leaf->next) {
         auto *shape = static_cast<QeShapeLeaf *>(leaf);
         status = setLeafTexture(node, &shape->texture);
-        if (status == 0) status = qePFsetLeafMaterial(&shape->material, node->dialect);
+        if (status == 0) status = qePFsetLeafMaterial(shape->material, node->dialect);
     }
     if (status != 0) {
         qeDeleteAllLeaf(*chain);

@@ -134,7 +134,7 @@ int setColorPointSet(QePointSet *leaf, const VpColor **used) {
 // The Material's lists, the Color's colours as the emissive ones. The
 // Material's record is shared through USE and stays as it is.
 int setPointMaterial(QePointSet *leaf, const VpColor *used) {
-    QeMaterial &m = leaf->material;
+    QeMaterial &m = *leaf->material;
     if (int status = qePFsetLeafMaterial(&m, qePEversion20); status != 0) return status;
     if (!used) return 0;
     qeGFclearMFColor(&m.emmisive_color);

@@ -52,8 +52,8 @@ TEST(PointSetModule, TwoPointsTakeTheMaterialsEmissiveColour) {
     EXPECT_EQ(p->color->base.node.useMark, 0);
     EXPECT_EQ(p->pointWord0, qePEbindOverall);
     EXPECT_EQ(p->pointWord1, qePEbindOverall);
-    ASSERT_EQ(p->material.emmisive_color.count, 1);
-    EXPECT_FLOAT_EQ(p->material.emmisive_color.values[0].r, 1.0f);
+    ASSERT_EQ(p->material->emmisive_color.count, 1);
+    EXPECT_FLOAT_EQ(p->material->emmisive_color.values[0].r, 1.0f);
     EXPECT_NE(tops[0]->attrNodes[QE_SLOT_COORDINATE], nullptr);
 }
 
@@ -81,7 +81,7 @@ TEST(PointSetModule, ColoursAreTheLeafsOwnAndTheSharedMaterialStays) {
         ASSERT_EQ(p->color->color.count, 1);
         EXPECT_FLOAT_EQ(p->color->color.values[0].g, 1.0f) << i;
         EXPECT_FLOAT_EQ(p->color->color.values[0].r, 0.0f) << i;
-        EXPECT_FLOAT_EQ(p->material.emmisive_color.values[0].g, 1.0f) << i;
+        EXPECT_FLOAT_EQ(p->material->emmisive_color.values[0].g, 1.0f) << i;
         // Given by USE, the points come from the DEF node's record.
         ASSERT_NE(p->coord, nullptr) << i;
         EXPECT_EQ(p->coord->count, 1) << i;
@@ -91,7 +91,7 @@ TEST(PointSetModule, ColoursAreTheLeafsOwnAndTheSharedMaterialStays) {
     QePointSet *plain = pointSet(tops[2]);
     ASSERT_NE(plain, nullptr);
     EXPECT_FLOAT_EQ(plain->color->color.values[0].r, 1.0f);
-    EXPECT_FLOAT_EQ(plain->material.emmisive_color.values[0].g, 0.0f);
+    EXPECT_FLOAT_EQ(plain->material->emmisive_color.values[0].g, 0.0f);
 }
 
 TEST(PointSetModule, WithoutCoordTheLeafHasNoPoints) {
@@ -130,8 +130,8 @@ TEST(PointSetModule, WithoutMaterialOnlyAColouredSetIsBuilt) {
         QePointSet *p = pointSet(set->qeObj);
         ASSERT_NE(p, nullptr);
         EXPECT_FLOAT_EQ(p->color->color.values[0].b, 1.0f);
-        EXPECT_FLOAT_EQ(p->material.emmisive_color.values[0].b, 1.0f);
-        EXPECT_FLOAT_EQ(p->material.diffuse_color.values[0].r, 0.8f);
+        EXPECT_FLOAT_EQ(p->material->emmisive_color.values[0].b, 1.0f);
+        EXPECT_FLOAT_EQ(p->material->diffuse_color.values[0].r, 0.8f);
     }
 }
 

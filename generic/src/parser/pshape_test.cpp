@@ -60,7 +60,7 @@ TEST(ShapeModule, RedConeGetsItsMaterialAndOneShapeRecord) {
     QeObj *cone = w.tops()[0];
     ASSERT_EQ(leafTypes(cone), (std::vector<int>{2, 3}));
     for (const QeLeaf *l = cone->leaf; l; l = l->next) {
-        const QeMaterial &m = static_cast<const QeShapeLeaf *>(l)->material;
+        const QeMaterial &m = *static_cast<const QeShapeLeaf *>(l)->material;
         ASSERT_GE(m.diffuse_color.count, 1);
         EXPECT_FLOAT_EQ(m.diffuse_color.values[0].r, 1.0f);
         EXPECT_FLOAT_EQ(m.diffuse_color.values[0].g, 0.0f);
@@ -118,7 +118,7 @@ TEST(ShapeModule, SiblingSeesDefaultMaterialAndStackStaysBalanced) {
         }
         for (QeMwShape *s : shapes(w.world)) {
             if (!s->owner || !s->owner->leaf || s->owner->leaf->type != QE_LEAF_SPHERE) continue;
-            const QeMaterial &m = shapeLeaf(s->owner)->material;
+            const QeMaterial &m = *shapeLeaf(s->owner)->material;
             if (m.diffuse_color.count > 0) {
                 EXPECT_FLOAT_EQ(m.diffuse_color.values[0].r, 0.8f);
             }
@@ -154,7 +154,7 @@ TEST(ShapeModule, AFailedShapeLeavesTheStackAndNamesAsTheyWere) {
         }
         if (status != 0) ++failed;
         ASSERT_EQ(qePFtraverseVRML(&second, "r.wrl"), 0) << failAt;
-        const QeMaterial &m = shapeLeaf(second->qeObj)->material;
+        const QeMaterial &m = *shapeLeaf(second->qeObj)->material;
         ASSERT_GE(m.diffuse_color.count, 1) << failAt;
         EXPECT_FLOAT_EQ(m.diffuse_color.values[0].r, 0.8f) << failAt;
     }
@@ -172,9 +172,9 @@ TEST(ShapeModule, IsAppearanceReplacesTheDefaultOneMade) {
                      "P {}\nP { look Appearance { material Material { diffuseColor 1 0 0 } } }\n"),
               0);
     ASSERT_EQ(w.tops().size(), 2u);
-    EXPECT_FLOAT_EQ(shapeLeaf(w.tops()[0])->material.diffuse_color.values[0].r, 0.8f);
-    EXPECT_FLOAT_EQ(shapeLeaf(w.tops()[1])->material.diffuse_color.values[0].r, 1.0f);
-    EXPECT_FLOAT_EQ(shapeLeaf(w.tops()[1])->material.diffuse_color.values[0].g, 0.0f);
+    EXPECT_FLOAT_EQ(shapeLeaf(w.tops()[0])->material->diffuse_color.values[0].r, 0.8f);
+    EXPECT_FLOAT_EQ(shapeLeaf(w.tops()[1])->material->diffuse_color.values[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(shapeLeaf(w.tops()[1])->material->diffuse_color.values[0].g, 0.0f);
 }
 
 // A Dazu_Appearance in force marks the leaves and stands for the Shape's

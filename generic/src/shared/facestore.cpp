@@ -202,7 +202,10 @@ QeFace *qeNewStoredFace(QeFaceStore *store) {
     auto *face = static_cast<QeFace *>(qeFaceStoreTake(store, sizeof(QeFace), alignof(QeFace)));
     if (!face) return nullptr;
     new (face) QeFace{};
-    qeGFinitShapeLeaf(face, QE_LEAF_FACE);
+    // No material block yet: the set's builder gives the face its entries
+    // of the block the set's faces share.
+    qeInitLeaf(face, QE_LEAF_FACE);
+    qeInitTexture(&face->texture);
     face->face_type = 1;
     qeHoldFaceStore(store);
     return face;

@@ -78,7 +78,7 @@ int MakeKinLeaf(QeObj *obj, const QeKinSegment *seg) {
             return warn("MakeKinLeaf: Can't allocate QeVec2 x num.", -5);
         }
     }
-    if (const int status = boneMaterial(&leaf->material); status != 0) {
+    if (const int status = boneMaterial(leaf->material); status != 0) {
         qeDeleteLeaf(leaf);
         return status;
     }

@@ -219,7 +219,7 @@ TEST_F(Posed, TheTreeHasAnObjectPerSegmentAndAGreenBoneEach) {
     ASSERT_NE(bone, nullptr);
     ASSERT_NE(bone->leaf, nullptr);
     EXPECT_EQ(bone->leaf->type, QE_LEAF_LINE); // one outboard site
-    const QeMaterial &m = static_cast<QeShapeLeaf *>(bone->leaf)->material;
+    const QeMaterial &m = *static_cast<QeShapeLeaf *>(bone->leaf)->material;
     ASSERT_EQ(m.ambient_color.count, 1);
     EXPECT_FLOAT_EQ(m.ambient_color.values[0].g, 0.8f);
     EXPECT_FLOAT_EQ(m.diffuse_color.values[0].g, 1.0f);

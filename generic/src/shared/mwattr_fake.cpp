@@ -40,7 +40,7 @@ Leaf *addIndexed(QeObj *obj, Leaf *leaf, std::initializer_list<int> coordIndex,
     for (int v : colorIndex)
         leaf->colorIndex.values[i++] = v;
     leaf->colorPerVertex = perVertex;
-    FakeAttrWorld::sizeMaterial(&leaf->material, entries);
+    FakeAttrWorld::sizeMaterial(leaf->material, entries);
     qeAddLeaf(obj, 0, leaf);
     return leaf;
 }
@@ -87,7 +87,7 @@ QeLine *FakeAttrWorld::addLine(QeObj *obj, std::initializer_list<int> coordIndex
 
 QeShapeLeaf *FakeAttrWorld::addLeaf(QeObj *obj, int type) {
     auto *leaf = static_cast<QeShapeLeaf *>(qeNewShape(type));
-    sizeMaterial(&leaf->material, 1);
+    sizeMaterial(leaf->material, 1);
     qeAddLeaf(obj, 0, leaf);
     return leaf;
 }

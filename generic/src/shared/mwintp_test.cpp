@@ -278,7 +278,7 @@ TEST_F(Interpolators, AColourReachesTheRendererThroughAMaterial) {
     EXPECT_FLOAT_EQ(diffuse.r, 0.5f);
     EXPECT_FLOAT_EQ(diffuse.g, 0);
     EXPECT_FLOAT_EQ(diffuse.b, 0.5f);
-    const QeSFColor &entry = leaf->material.diffuse_color.values[0];
+    const QeSFColor &entry = leaf->material->diffuse_color.values[0];
     EXPECT_FLOAT_EQ(entry.r, 0.5f);
     EXPECT_FLOAT_EQ(entry.b, 0.5f);
     EXPECT_EQ(w.seam.materialLeaves, (std::vector<const QeLeaf *>{leaf}));

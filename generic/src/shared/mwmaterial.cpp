@@ -9,6 +9,8 @@
 #include "vrml.h"
 #include "world.h"
 
+#include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -52,24 +54,28 @@ const QeMwColor *colorOf(const QeObj *obj) {
 }
 
 // Entries picked through a list of indices (the colour or vertex indices of
-// a face or line): entry j by index j, stopping at the first failure.
-int mapByIndices(QeObj *obj, const QeMFInt32 &indices, QeMaterial *block, int vrmlType) {
+// a face or line): entry first + j by index j, stopping at the first failure.
+// A face of a set reads its entries of the set's block from first on.
+int mapByIndices(QeObj *obj, const QeMFInt32 &indices, QeMaterial *block, int vrmlType,
+                 int first = 0, int entries = INT_MAX) {
     const QeMwMaterial *material = materialOf(obj);
     const QeMwColor *color = colorOf(obj);
     int result = 0;
-    for (int j = 0; j < indices.count && result == 0; ++j)
-        result = qeGFconvertQeMwMaterialIntoQeMaterial(material, color, indices.values[j], block, j,
-                                                       vrmlType);
+    const int n = std::min(indices.count, entries);
+    for (int j = 0; j < n && result == 0; ++j)
+        result = qeGFconvertQeMwMaterialIntoQeMaterial(material, color, indices.values[j], block,
+                                                       first + j, vrmlType);
     return result;
 }
 
-// Entry 0: by the first colour index, or without colour when there is none.
-int mapFirst(QeObj *obj, const QeMFInt32 &colorIndex, QeMaterial *block, int vrmlType) {
+// Entry first: by the first colour index, or without colour when there is none.
+int mapFirst(QeObj *obj, const QeMFInt32 &colorIndex, QeMaterial *block, int vrmlType,
+             int first = 0) {
     if (colorIndex.count < 1)
-        return qeGFconvertQeMwMaterialIntoQeMaterial(materialOf(obj), nullptr, 0, block, 0,
+        return qeGFconvertQeMwMaterialIntoQeMaterial(materialOf(obj), nullptr, 0, block, first,
                                                      vrmlType);
     return qeGFconvertQeMwMaterialIntoQeMaterial(materialOf(obj), colorOf(obj),
-                                                 colorIndex.values[0], block, 0, vrmlType);
+                                                 colorIndex.values[0], block, first, vrmlType);
 }
 
 // Whether the renderer has made a polygon of any face of the object.
@@ -170,9 +176,9 @@ int notifySimpleShapeChangeMaterial(QeObj *obj) {
     QE_ASSERT(obj != nullptr);
     for (QeLeaf *leaf = obj->leaf; leaf; leaf = leaf->next) {
         if (!qeIsShapeLeaf(leaf)) continue;
-        qeGFconvertQeMwMaterialIntoQeMaterial(materialOf(obj), nullptr, 0,
-                                              &static_cast<QeShapeLeaf *>(leaf)->material, 0,
-                                              obj->node.vrmlType);
+        auto *shape = static_cast<QeShapeLeaf *>(leaf);
+        qeGFconvertQeMwMaterialIntoQeMaterial(materialOf(obj), nullptr, 0, shape->material,
+                                              shape->materialEntry, obj->node.vrmlType);
         applyBlock(leaf, "notifySimpleShapeChangeMaterial");
     }
     return 0;
@@ -208,7 +214,7 @@ int qeGFnotifyIndexedLineSetChangeColorMaterial(QeObj *obj) {
         if (status != 0 || !color) continue;
         // A line set shows its colours as emissive colours, one per colour.
         if (int copied =
-                qeGFreplaceMFValue(qeGEmfColor, &line->material.emmisive_color, &color->color);
+                qeGFreplaceMFValue(qeGEmfColor, &line->material->emmisive_color, &color->color);
             copied != 0)
             return copied;
     }
@@ -218,21 +224,26 @@ int qeGFnotifyIndexedLineSetChangeColorMaterial(QeObj *obj) {
 int mapColorPerVertexForIndexedFaceSet(QeObj *obj, QeFace *face) {
     QE_ASSERT(obj != nullptr && face != nullptr);
     const QeMFInt32 &indices = face->colorIndex.count < 1 ? face->coordIndex : face->colorIndex;
-    return mapByIndices(obj, indices, &face->material, qeGEvrmlIndexedFaceSet);
+    // Entries past the face's own in its set's block are the next faces'.
+    const int entries =
+        face->flags & QE_LEAF_SHARED_MATERIAL ? qeLeafEntryCount(face) : indices.count;
+    return mapByIndices(obj, indices, face->material, qeGEvrmlIndexedFaceSet, face->materialEntry,
+                        entries);
 }
 
 int mapColorPerFaceForIndexedFaceSet(QeObj *obj, QeFace *face) {
     QE_ASSERT(obj != nullptr && face != nullptr);
-    return mapFirst(obj, face->colorIndex, &face->material, qeGEvrmlIndexedFaceSet);
+    return mapFirst(obj, face->colorIndex, face->material, qeGEvrmlIndexedFaceSet,
+                    face->materialEntry);
 }
 
 int mapColorPerVertexForIndexedLineSet(QeObj *obj, QeLine *line) {
     QE_ASSERT(obj != nullptr && line != nullptr);
     const QeMFInt32 &indices = line->colorIndex.count < 1 ? line->coordIndex : line->colorIndex;
-    return mapByIndices(obj, indices, &line->material, qeGEvrmlIndexedLineSet);
+    return mapByIndices(obj, indices, line->material, qeGEvrmlIndexedLineSet);
 }
 
 int mapColorPerFaceForIndexedLineSet(QeObj *obj, QeLine *line) {
     QE_ASSERT(obj != nullptr && line != nullptr);
-    return mapFirst(obj, line->colorIndex, &line->material, qeGEvrmlIndexedLineSet);
+    return mapFirst(obj, line->colorIndex, line->material, qeGEvrmlIndexedLineSet);
 }

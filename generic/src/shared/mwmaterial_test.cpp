@@ -57,13 +57,13 @@ struct MaterialNodes : ::testing::Test {
 TEST_F(MaterialNodes, PerVertexColoursFollowTheVertexIndicesWithoutColourIndices) {
     QeObj *obj = faceSet(true, true);
     QeFace *face = FakeAttrWorld::addFace(obj, {3, 2, 1, 0}, {}, 1, 4);
-    mark(&face->material);
+    mark(face->material);
     EXPECT_EQ(remap(obj), 0);
     for (int j = 0; j < 4; ++j) {
         SCOPED_TRACE(j);
-        EXPECT_TRUE(same(face->material.diffuse_color.values[j], colors.mf.values[3 - j]));
-        EXPECT_TRUE(same(face->material.emmisive_color.values[j], {0.5f, 0.5f, 0.5f}));
-        EXPECT_EQ(face->material.specularpower.values[j], kMarkFloat);
+        EXPECT_TRUE(same(face->material->diffuse_color.values[j], colors.mf.values[3 - j]));
+        EXPECT_TRUE(same(face->material->emmisive_color.values[j], {0.5f, 0.5f, 0.5f}));
+        EXPECT_EQ(face->material->specularpower.values[j], kMarkFloat);
     }
     EXPECT_EQ(w.seam.materialLeaves, std::vector<const QeLeaf *>{face});
 }
@@ -71,30 +71,30 @@ TEST_F(MaterialNodes, PerVertexColoursFollowTheVertexIndicesWithoutColourIndices
 TEST_F(MaterialNodes, ColourIndicesFillOnlyTheirEntries) {
     QeObj *obj = faceSet(true, true);
     QeFace *face = FakeAttrWorld::addFace(obj, {0, 1, 2, 3}, {2, 0}, 1, 4);
-    mark(&face->material);
+    mark(face->material);
     remap(obj);
-    EXPECT_TRUE(same(face->material.diffuse_color.values[0], colors.mf.values[2]));
-    EXPECT_TRUE(same(face->material.diffuse_color.values[1], colors.mf.values[0]));
-    EXPECT_TRUE(same(face->material.diffuse_color.values[2], kMark));
-    EXPECT_TRUE(same(face->material.emmisive_color.values[3], kMark));
+    EXPECT_TRUE(same(face->material->diffuse_color.values[0], colors.mf.values[2]));
+    EXPECT_TRUE(same(face->material->diffuse_color.values[1], colors.mf.values[0]));
+    EXPECT_TRUE(same(face->material->diffuse_color.values[2], kMark));
+    EXPECT_TRUE(same(face->material->emmisive_color.values[3], kMark));
 }
 
 TEST_F(MaterialNodes, AFaceColouredPerFaceWithoutIndicesKeepsTheMaterial) {
     QeObj *obj = faceSet(true, true);
     QeFace *face = FakeAttrWorld::addFace(obj, {0, 1, 2}, {}, 0, 1);
     remap(obj);
-    EXPECT_TRUE(same(face->material.diffuse_color.values[0], {0.1f, 0.2f, 0.3f}));
+    EXPECT_TRUE(same(face->material->diffuse_color.values[0], {0.1f, 0.2f, 0.3f}));
     // With an index, the face takes its first colour index's colour.
     QeFace *indexed = FakeAttrWorld::addFace(obj, {0, 1, 2}, {1, 3}, 0, 1);
     remap(obj);
-    EXPECT_TRUE(same(indexed->material.diffuse_color.values[0], colors.mf.values[1]));
+    EXPECT_TRUE(same(indexed->material->diffuse_color.values[0], colors.mf.values[1]));
 }
 
 TEST_F(MaterialNodes, WithoutMaterialTheDefaultsHold) {
     QeObj *obj = faceSet(false, true);
     QeFace *face = FakeAttrWorld::addFace(obj, {1}, {}, 1, 1);
     remap(obj);
-    const QeMaterial &m = face->material;
+    const QeMaterial &m = *face->material;
     EXPECT_TRUE(same(m.diffuse_color.values[0], colors.mf.values[1]));
     EXPECT_TRUE(same(m.ambient_color.values[0], {0.2f, 0.2f, 0.2f}));
     EXPECT_EQ(m.ambientIntensity, 0.2f);
@@ -110,15 +110,15 @@ TEST_F(MaterialNodes, ColourIndicesOutsideTheListReadNothing) {
     QeFace *face = FakeAttrWorld::addFace(obj, {0, 1, 2}, {7, -1, 4}, 1, 3);
     remap(obj);
     for (int j = 0; j < 3; ++j)
-        EXPECT_TRUE(same(face->material.diffuse_color.values[j], {0.1f, 0.2f, 0.3f})) << j;
+        EXPECT_TRUE(same(face->material->diffuse_color.values[j], {0.1f, 0.2f, 0.3f})) << j;
     // Setting an empty list empties the field, and the owners fall back.
     QeFace *good = FakeAttrWorld::addFace(obj, {0}, {}, 1, 1);
     remap(obj);
-    ASSERT_TRUE(same(good->material.diffuse_color.values[0], colors.mf.values[0]));
+    ASSERT_TRUE(same(good->material->diffuse_color.values[0], colors.mf.values[0]));
     QeMFColor none{};
     EXPECT_EQ(qeGFsetColorField(&color->base.node, qeGEfieldColor, qeGEmfColor, &none), 0);
     EXPECT_EQ(color->color.count, 0);
-    EXPECT_TRUE(same(good->material.diffuse_color.values[0], {0.1f, 0.2f, 0.3f}));
+    EXPECT_TRUE(same(good->material->diffuse_color.values[0], {0.1f, 0.2f, 0.3f}));
 }
 
 TEST_F(MaterialNodes, TransparencyReachesEveryLeafOfABox) {
@@ -130,8 +130,8 @@ TEST_F(MaterialNodes, TransparencyReachesEveryLeafOfABox) {
     qeGFattachMaterialToShape(box, node);
     float half = 0.5f;
     EXPECT_EQ(qeGFsetMaterialField(&node->base.node, qeGEfieldTransparency, qeGEsfFloat, &half), 0);
-    EXPECT_EQ(a->material.transparency.values[0], 0.5f);
-    EXPECT_EQ(b->material.transparency.values[0], 0.5f);
+    EXPECT_EQ(a->material->transparency.values[0], 0.5f);
+    EXPECT_EQ(b->material->transparency.values[0], 0.5f);
     EXPECT_EQ(w.seam.materialLeaves, (std::vector<const QeLeaf *>{a, b}));
     // A refusing renderer is logged; the walk goes on and the result stays 0.
     w.seam.answer = [](const std::string &, const QeObj *) { return -1; };
@@ -155,14 +155,14 @@ TEST_F(MaterialNodes, AnElevationGridIsNotServed) {
 TEST_F(MaterialNodes, ALineSetTakesItsColoursAsEmissiveColours) {
     QeObj *obj = w.shape(qeGEvrmlIndexedLineSet);
     QeLine *line = FakeAttrWorld::addLine(obj, {0, 1}, {}, 1, 2);
-    mark(&line->material);
+    mark(line->material);
     color = qeGFnewQeMwColor(&colors.mf);
     qeGFaddColorToWorld(&w.world, color);
     EXPECT_EQ(qeGFattachColorToShape(obj, color), 0);
     // The diffuse entries take the Material part only, the defaults here.
-    EXPECT_TRUE(same(line->material.diffuse_color.values[1], {0.8f, 0.8f, 0.8f}));
-    ASSERT_EQ(line->material.emmisive_color.count, 4);
-    EXPECT_TRUE(same(line->material.emmisive_color.values[3], colors.mf.values[3]));
+    EXPECT_TRUE(same(line->material->diffuse_color.values[1], {0.8f, 0.8f, 0.8f}));
+    ASSERT_EQ(line->material->emmisive_color.count, 4);
+    EXPECT_TRUE(same(line->material->emmisive_color.values[3], colors.mf.values[3]));
     EXPECT_TRUE(w.seam.materialLeaves.empty()); // the renderer is not told
 }
 

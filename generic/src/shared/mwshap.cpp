@@ -275,13 +275,26 @@ int deleteNodeRecord(QeLeaf *leaf) {
 
 // ---- shape leaves ----
 
+namespace {
+
+// src's flags, but whether dst's block is its own stays dst's.
+void copyFlags(QeShapeLeaf *dst, const QeShapeLeaf *src) {
+    dst->flags = (src->flags & ~QE_LEAF_SHARED_MATERIAL) | (dst->flags & QE_LEAF_SHARED_MATERIAL);
+}
+
+} // namespace
+
 int qeGFinitShapeLeaf(QeShapeLeaf *leaf, int type) {
     QE_ASSERT(leaf != nullptr);
     qeInitLeaf(leaf, type);
     leaf->flags &= ~QE_LEAF_RENDERER_FLAGS;
     qeInitTexture(&leaf->texture);
-    qeInitMaterial(&leaf->material);
-    return 0;
+    if (leaf->material && !(leaf->flags & QE_LEAF_SHARED_MATERIAL)) {
+        qeDeleteMaterial(leaf->material);
+        return 0;
+    }
+    leaf->material = nullptr;
+    return qeOwnLeafMaterial(leaf) ? 0 : -1;
 }
 
 int qeGFclearShapeLeaf(QeShapeLeaf *leaf) {
@@ -289,24 +302,30 @@ int qeGFclearShapeLeaf(QeShapeLeaf *leaf) {
     qeClearLeaf(leaf);
     leaf->flags &= ~QE_LEAF_RENDERER_FLAGS;
     qeDeleteTexture(&leaf->texture);
-    qeDeleteMaterial(&leaf->material);
+    qeDropLeafMaterial(leaf);
     return 0;
 }
 
 int qeGFshallowCopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
     qeCopyLeaf(dst, src);
-    dst->flags = src->flags;
+    copyFlags(dst, src);
     qeGFshallowCopyQeTexture(&dst->texture, &src->texture);
-    return qeGFshallowCopyQeMaterial(&dst->material, &src->material);
+    QeMaterial *own = qeOwnLeafMaterial(dst);
+    if (!own) return -1;
+    if (src->flags & QE_LEAF_SHARED_MATERIAL) return qeCopyLeafEntries(own, src);
+    return qeGFshallowCopyQeMaterial(own, src->material);
 }
 
 int qeGFcopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
     qeCopyLeaf(dst, src);
-    dst->flags = src->flags;
+    copyFlags(dst, src);
     if (int status = qeGFcopyQeTexture(&dst->texture, &src->texture); status != 0) return status;
-    return qeGFcopyQeMaterial(&dst->material, &src->material);
+    QeMaterial *own = qeOwnLeafMaterial(dst);
+    if (!own) return -1;
+    if (src->flags & QE_LEAF_SHARED_MATERIAL) return qeCopyLeafEntries(own, src);
+    return qeGFcopyQeMaterial(own, src->material);
 }
 
 // ---- by type ----

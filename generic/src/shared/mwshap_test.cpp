@@ -205,7 +205,7 @@ TEST_F(ShapeLeaves, GridAndExtrusionShallowCopiesBorrowTheirArrays) {
     QeMwElevationGrid *grid = qeGFnewQeMwElevationGrid();
     fill(&grid->height, {1, 2});
     grid->xDimension = 2;
-    FakeAttrWorld::sizeMaterial(&grid->material, 1);
+    FakeAttrWorld::sizeMaterial(grid->material, 1);
     QeMwElevationGrid *shallow = qeGFnewQeMwElevationGrid();
     fill(&shallow->color, {{1, 0, 0}}); // its own, freed by the shallow copy
     ASSERT_EQ(qeGFshallowCopyQeMwElevationGrid(shallow, grid), 0);

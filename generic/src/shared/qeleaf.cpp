@@ -103,7 +103,7 @@ bool isShapeType(int type) {
 
 // Step one of deleting a geometry leaf: the parts every geometry leaf has.
 void deleteShapeParts(QeShapeLeaf *shape) {
-    qeDeleteMaterial(&shape->material);
+    qeDropLeafMaterial(shape);
     // An object's movie plays on its first leaf: stop it before that texture goes.
     QeObj *owner = shape->owner;
     if (owner && owner->leaf == shape) {
@@ -189,7 +189,11 @@ QeLeaf *qeNewShape(int type) {
         auto *shape = static_cast<QeShapeLeaf *>(leaf);
         shape->flags &= ~QE_LEAF_RENDERER_FLAGS;
         qeInitTexture(&shape->texture);
-        qeInitMaterial(&shape->material);
+        if (!qeOwnLeafMaterial(shape)) {
+            qeFree(leaf);
+            qeFatalError("qeNewShape: qeMalloc failed\n%d", type);
+            return nullptr;
+        }
     }
     return leaf;
 }

@@ -72,13 +72,36 @@ enum : uint32_t { QE_LEAF_RENDERER_FLAGS = 0x20 | 0x40 | 0x80 };
 // index outside its coordinates, a grid they cannot walk), so that the report
 // comes once per chain, not once per ray.
 enum : uint32_t { QE_LEAF_RAY_REPORTED = 0x100 };
+// Set while a geometry leaf's material block is not its own: a face of a set
+// reads its entries from the one block its set shares (see QeShapeLeaf). The
+// leaf neither frees that block nor writes it as if it were its own.
+enum : uint32_t { QE_LEAF_SHARED_MATERIAL = 0x200 };
 
-// What every geometry leaf (types 1-13) has after the header.
+// What every geometry leaf (types 1-13) has after the header. The material
+// block is a block of its own, not part of the record: the faces of a large
+// set share one block, each face reading its entries from materialEntry on,
+// where a block per face made the face record several times its size.
 struct QeShapeLeaf : QeLeaf {
-    uint32_t flags;      // QE_LEAF_RENDERER_FLAGS belong to the renderer, clear at creation
-    QeTexture texture;   // texture part
-    QeMaterial material; // material block
+    uint32_t flags;        // QE_LEAF_RENDERER_FLAGS belong to the renderer, clear at creation
+    int32_t materialEntry; // the leaf's first entry in its block; 0 unless shared
+    QeTexture texture;     // texture part
+    QeMaterial *material;  // material block: the leaf's own (made with the leaf and freed
+                           // with it), or, with QE_LEAF_SHARED_MATERIAL, its set's
 };
+
+// The leaf's own material block, made empty when it has none yet; a leaf
+// sharing its set's block gets a block of its own holding its entries (from
+// entry 0), so that what is written to it stays its own. Null out of memory.
+QeMaterial *qeOwnLeafMaterial(QeShapeLeaf *leaf);
+// The entries the leaf reads from materialEntry on: for a face one per
+// vertex under a per-vertex binding, else one; for another leaf its block's.
+int qeLeafEntryCount(const QeShapeLeaf *leaf);
+// dst (emptied first) gets its own copy of the entries the leaf reads: a
+// face sharing its set's block its entries from materialEntry on, as entries
+// from 0. 0, or -1 out of memory with dst empty.
+int qeCopyLeafEntries(QeMaterial *dst, const QeShapeLeaf *leaf);
+// Frees the leaf's own block (a shared one is only forgotten): no block after.
+void qeDropLeafMaterial(QeShapeLeaf *leaf);
 
 // The font part of an AsciiText leaf; the FontStyle record fills it.
 struct QeFontStyle {

@@ -35,10 +35,12 @@ struct Leaves : ::testing::Test {
         if (parent) qeAddChild(parent, obj);
         return obj;
     }
-    // A bare record of a type this module does not build.
+    // A bare record of a type this module does not build, with the material
+    // block a geometry record's maker gives it.
     static QeLeaf *foreignLeaf(int type) {
-        auto *leaf = static_cast<QeLeaf *>(qeMalloc(sizeof(QeShapeLeaf)));
+        auto *leaf = static_cast<QeShapeLeaf *>(qeMalloc(sizeof(QeShapeLeaf)));
         leaf->type = type;
+        qeOwnLeafMaterial(leaf);
         return leaf;
     }
 };
@@ -91,7 +93,7 @@ TEST_F(Leaves, ANewGeometryLeafHasAnIdentityTextureTransformAndAnEmptyBlock) {
     EXPECT_EQ(shape->texture.transform.r.m[0], 1.0f);
     EXPECT_EQ(shape->texture.transform.r.m[3], 1.0f);
     EXPECT_EQ(shape->texture.transform.r.m[1], 0.0f);
-    EXPECT_EQ(shape->material.numMaterials, 0);
+    EXPECT_EQ(shape->material->numMaterials, 0);
     EXPECT_EQ(shape->flags & QE_LEAF_RENDERER_FLAGS, 0u);
     qeDeleteLeaf(leaf);
 }
@@ -143,6 +145,9 @@ TEST_F(Leaves, DeletionKeepsWhatItMayNotFreeAndGoesOn) {
         {QE_LEAF_TOUCH_SENSOR,
          "qeDeleteLeaf: leaf type (29) has no deleter yet; the leaf is kept."},
     };
+    // A grid made by an earlier test registers its deleter, which would read
+    // this bare record as a grid's.
+    qeRegisterLeafDeleter(QE_LEAF_ELEVATION_GRID, nullptr, 0);
     for (const Case &c : cases) {
         // Deleters are registered once for the process, by whatever made a
         // leaf of the type first: a test run before this one in the same
@@ -152,16 +157,18 @@ TEST_F(Leaves, DeletionKeepsWhatItMayNotFreeAndGoesOn) {
         QeLeaf *kept = foreignLeaf(c.type);
         // A block the kept leaf holds must stay untouched as well.
         auto *shape = static_cast<QeShapeLeaf *>(kept);
-        shape->material.diffuse_color.count = 1;
-        shape->material.diffuse_color.values = qeNew<QeSFColor>();
+        shape->material->diffuse_color.count = 1;
+        shape->material->diffuse_color.values = qeNew<QeSFColor>();
         QeLeaf *chain = qeNewSphere();
         chain->next = kept;
         kept->next = qeNewConeSide();
 
         qeDeleteAllLeaf(chain);
         EXPECT_EQ(fe.log, std::vector<std::string>{c.message}) << c.type;
-        EXPECT_NE(shape->material.diffuse_color.values, nullptr);
-        qeFree(shape->material.diffuse_color.values);
+        EXPECT_NE(shape->material->diffuse_color.values, nullptr);
+        qeFree(shape->material->diffuse_color.values);
+        shape->material->diffuse_color = {};
+        qeDropLeafMaterial(shape);
         qeFree(kept);
     }
 }
@@ -171,8 +178,8 @@ TEST_F(Leaves, ARegisteredDeleterRunsAfterTheGeometryPartsAreGone) {
     ASSERT_EQ(qeRegisterLeafDeleter(QE_LEAF_ELEVATION_GRID, countingDeleter, 0), 0);
     QeLeaf *grid = foreignLeaf(QE_LEAF_ELEVATION_GRID);
     auto *shape = static_cast<QeShapeLeaf *>(grid);
-    shape->material.shininess.count = 2;
-    shape->material.shininess.values = qeNew<float>(2);
+    shape->material->shininess.count = 2;
+    shape->material->shininess.values = qeNew<float>(2);
     qeGFinitMFVec2f(&shape->texture.uv, 4);
 
     EXPECT_EQ(qeDeleteLeaf(grid), nullptr);
@@ -191,11 +198,11 @@ TEST_F(Leaves, NullLeavesAreReported) {
 // Fills every array a geometry leaf owns in its shape parts.
 void fillShapeParts(QeLeaf *leaf) {
     auto *shape = static_cast<QeShapeLeaf *>(leaf);
-    shape->material.numMaterials = 2;
-    shape->material.ambient_color = {{2, qeNew<QeSFColor>(2)}};
-    shape->material.emmisive_color = {{2, qeNew<QeSFColor>(2)}};
-    shape->material.transparency = {{2, qeNew<float>(2)}};
-    shape->material.specularpower = {{2, qeNew<float>(2)}};
+    shape->material->numMaterials = 2;
+    shape->material->ambient_color = {{2, qeNew<QeSFColor>(2)}};
+    shape->material->emmisive_color = {{2, qeNew<QeSFColor>(2)}};
+    shape->material->transparency = {{2, qeNew<float>(2)}};
+    shape->material->specularpower = {{2, qeNew<float>(2)}};
     qeGFinitMFVec2f(&shape->texture.uv, 3);
     shape->texture.movie = FakeLeafServices::block<QeTextureMovie>();
 }
@@ -248,18 +255,33 @@ TEST_F(Leaves, DeletingFaceLineAndPointSetFreesEveryOwnedArray) {
     qeFreeQeObjTree(obj);
 }
 
-// A face of a set's store, its lists cut from the store as the builder cuts
-// them.
-QeFace *storedFace(QeFaceStore *store) {
+// Face i of a set's store, its lists cut from the store as the builder cuts
+// them, reading entry i of the material block the set's faces share.
+QeFace *storedFace(QeFaceStore *store, QeMaterial *block, int i) {
     QeFace *face = qeNewStoredFace(store);
     face->coordIndex = {{4, qeFaceStoreArray<int32_t>(store, 4)}};
     face->normal = {{1, qeFaceStoreArray<QeSFVec3f>(store, 1)}};
     face->texture.uv = {{4, qeFaceStoreArray<QeSFVec2f>(store, 4)}};
     face->texture.uvShared = 1;
-    face->material.diffuse_color = {{1, qeFaceStoreArray<QeSFColor>(store, 1)}};
-    face->material.numMaterials = 1;
-    face->material.shared = 1;
+    face->material = block;
+    face->materialEntry = i;
+    face->flags |= QE_LEAF_SHARED_MATERIAL;
     return face;
+}
+
+// The block of n faces a set's builder cuts from the store: a diffuse colour
+// per face, every other list one entry for all.
+QeMaterial *storedBlock(QeFaceStore *store, int n) {
+    auto *block = static_cast<QeMaterial *>(
+        qeFaceStoreTake(store, sizeof(QeMaterial), alignof(QeMaterial)));
+    block->diffuse_color = {{n, qeFaceStoreArray<QeSFColor>(store, n)}};
+    block->specular_color = {{1, qeFaceStoreArray<QeSFColor>(store, 1)}};
+    block->numMaterials = n;
+    block->shared = 2;
+    for (int i = 0; i < n; ++i)
+        block->diffuse_color.values[i] = {float(i), 0, 0};
+    block->specular_color.values[0] = {0, 0, 0.5f};
+    return block;
 }
 
 // The faces of a store go one by one in any order, the store with the last;
@@ -267,9 +289,10 @@ QeFace *storedFace(QeFaceStore *store) {
 // (the leak and use-after-free checks see any fault).
 TEST_F(Leaves, FacesOfAStoreGoInAnyOrderAndFreeOnlyWhatIsTheirs) {
     QeFaceStore *store = qeNewFaceStore(0);
+    QeMaterial *block = storedBlock(store, 3);
     QeFace *faces[3];
-    for (QeFace *&f : faces)
-        f = storedFace(store);
+    for (int i = 0; i < 3; ++i)
+        faces[i] = storedFace(store, block, i);
     qeReleaseFaceStore(store); // the builder is done; the faces hold the store
     EXPECT_EQ(faces[0]->face_type, 1);
     EXPECT_EQ(qeFaceStoreOf(faces[1]), store);
@@ -278,14 +301,21 @@ TEST_F(Leaves, FacesOfAStoreGoInAnyOrderAndFreeOnlyWhatIsTheirs) {
     faces[1]->colorIndex = {};
     qeGFinitMFInt32(&faces[1]->colorIndex, 2);
     faces[1]->coordIndex.values[3] = 9;
-    // A material list of another length: the block takes arrays of its own.
+    // A material list of another length: the face takes a block of its own
+    // with its own entries of the shared one, which the other faces keep.
     QeMFColor two{};
     qeGFinitMFColor(&two, 2);
     EXPECT_EQ(qeSetLeafMaterialColor(faces[1], &two, QE_MATERIAL_DIFFUSE_COLOR), 0);
     qeGFclearMFColor(&two);
-    EXPECT_EQ(faces[1]->material.shared, 0);
-    EXPECT_EQ(faces[1]->material.diffuse_color.count, 2);
-    EXPECT_FALSE(qeFaceStoreHolds(store, faces[1]->material.diffuse_color.values));
+    EXPECT_NE(faces[1]->material, block);
+    EXPECT_EQ(faces[1]->flags & QE_LEAF_SHARED_MATERIAL, 0u);
+    EXPECT_EQ(faces[1]->material->shared, 0);
+    EXPECT_EQ(faces[1]->material->diffuse_color.count, 2);
+    EXPECT_FALSE(qeFaceStoreHolds(store, faces[1]->material->diffuse_color.values));
+    ASSERT_EQ(faces[1]->material->specular_color.count, 1);
+    EXPECT_EQ(faces[1]->material->specular_color.values[0].b, 0.5f);
+    EXPECT_EQ(faces[2]->material, block);
+    EXPECT_EQ(block->diffuse_color.values[2].r, 2.0f);
 
     // A copy is all heap blocks and outlives the store.
     QeLeaf *copy = qeGFnewCopyQeLeafDescendant(faces[1]);
@@ -294,7 +324,7 @@ TEST_F(Leaves, FacesOfAStoreGoInAnyOrderAndFreeOnlyWhatIsTheirs) {
 
     qeDeleteLeaf(faces[1]);
     qeDeleteLeaf(faces[2]);
-    faces[0]->material.diffuse_color.values[0] = {1, 0, 0}; // still held by faces[0]
+    faces[0]->material->diffuse_color.values[0] = {1, 0, 0}; // still held by faces[0]
     qeDeleteLeaf(faces[0]);
     EXPECT_EQ(static_cast<QeFace *>(copy)->coordIndex.values[3], 9);
     qeDeleteLeaf(copy);

@@ -9,6 +9,7 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -117,7 +118,12 @@ int setLeafArray(QeLeaf *leaf, const MF *value, int code, bool codeFits,
         qeLogWarning("%s", text.value);
         return -1;
     }
-    QeMaterial *block = &static_cast<QeShapeLeaf *>(leaf)->material;
+    // A face sharing its set's block gets its own before the write.
+    QeMaterial *block = qeOwnLeafMaterial(static_cast<QeShapeLeaf *>(leaf));
+    if (!block) {
+        qeFatalError("%s", text.memory);
+        return -1;
+    }
     // Arrays other leaves use too (2) are copied before any write.
     if ((value->count != slotOf(block, code)->count || block->shared == 2) &&
         ownArrays(block, text) != 0)
@@ -131,6 +137,83 @@ bool firstLeafIsShape(const QeObj *obj) {
 }
 
 } // namespace
+
+namespace {
+
+// Entry e of a list as the renderer reads it: a list shorter than e reads
+// its last entry.
+// 1 when out of memory.
+template <class MF> int copyEntries(MF *dst, const MF &src, int first, int n) {
+    *dst = MF{};
+    if (src.count < 1 || !src.values || n < 1) return 0;
+    using E = typename MF::Element;
+    dst->values = qeNew<E>(static_cast<size_t>(n));
+    if (!dst->values) return 1;
+    dst->count = n;
+    for (int i = 0; i < n; ++i)
+        dst->values[i] = src.values[std::min(first + i, src.count - 1)];
+    return 0;
+}
+
+// The entries a face of a set reads: one per vertex under a per-vertex
+// binding, else one.
+int entriesOf(const QeShapeLeaf *leaf) {
+    if (leaf->type != QE_LEAF_FACE) return std::max(leaf->material->numMaterials, 1);
+    const auto *face = static_cast<const QeFace *>(leaf);
+    const bool perVertex = face->faceWord0 == 6 || face->faceWord0 == 7;
+    return perVertex ? std::max(face->coordIndex.count, 1) : 1;
+}
+
+} // namespace
+
+int qeLeafEntryCount(const QeShapeLeaf *leaf) {
+    return entriesOf(leaf);
+}
+
+int qeCopyLeafEntries(QeMaterial *dst, const QeShapeLeaf *leaf) {
+    qeDeleteMaterial(dst);
+    const QeMaterial &from = *leaf->material;
+    const int first = leaf->materialEntry, n = entriesOf(leaf);
+    int missing = 0;
+    missing |= copyEntries(&dst->ambient_color, from.ambient_color, first, n);
+    missing |= copyEntries(&dst->diffuse_color, from.diffuse_color, first, n);
+    missing |= copyEntries(&dst->specular_color, from.specular_color, first, n);
+    missing |= copyEntries(&dst->emmisive_color, from.emmisive_color, first, n);
+    missing |= copyEntries(&dst->shininess, from.shininess, first, n);
+    missing |= copyEntries(&dst->transparency, from.transparency, first, n);
+    missing |= copyEntries(&dst->specularpower, from.specularpower, first, n);
+    dst->numMaterials = n;
+    dst->ambientIntensity = from.ambientIntensity;
+    if (!missing) return 0;
+    qeDeleteMaterial(dst);
+    return -1;
+}
+
+QeMaterial *qeOwnLeafMaterial(QeShapeLeaf *leaf) {
+    const bool shared = leaf->flags & QE_LEAF_SHARED_MATERIAL;
+    if (leaf->material && !shared) return leaf->material;
+    auto *own = qeNew<QeMaterial>();
+    if (!own) return nullptr;
+    if (shared && leaf->material && qeCopyLeafEntries(own, leaf) != 0) {
+        qeDeleteMaterial(own);
+        qeFree(own);
+        return nullptr;
+    }
+    leaf->material = own;
+    leaf->materialEntry = 0;
+    leaf->flags &= ~QE_LEAF_SHARED_MATERIAL;
+    return own;
+}
+
+void qeDropLeafMaterial(QeShapeLeaf *leaf) {
+    if (leaf->material && !(leaf->flags & QE_LEAF_SHARED_MATERIAL)) {
+        qeDeleteMaterial(leaf->material);
+        qeFree(leaf->material);
+    }
+    leaf->material = nullptr;
+    leaf->materialEntry = 0;
+    leaf->flags &= ~QE_LEAF_SHARED_MATERIAL;
+}
 
 void qeInitMaterial(QeMaterial *block) {
     *block = QeMaterial{};
@@ -245,7 +328,10 @@ int qeSetMaterialInTree(QeObj *obj, const void *value, int code) {
 
 void *qeGetLeafMaterial(QeLeaf *leaf, int code) {
     if (!qeIsShapeLeaf(leaf)) return nullptr;
-    QeMaterial *block = &static_cast<QeShapeLeaf *>(leaf)->material;
+    // A face sharing its set's block answers with the set's lists, which it
+    // reads from its first entry on.
+    QeMaterial *block = static_cast<QeShapeLeaf *>(leaf)->material;
+    if (!block) return nullptr;
     if (isColorCode(code)) return colorOf(block, code);
     if (isFloatCode(code)) return floatOf(block, code);
     qeLogWarning("qeGetLeafMaterial: attribute is invalid\n");

@@ -33,7 +33,7 @@ struct Materials : ::testing::Test {
         if (leaves) qeAddLeaf(obj, 0, leaves);
         return obj;
     }
-    static QeMaterial &blockOf(QeLeaf *leaf) { return static_cast<QeShapeLeaf *>(leaf)->material; }
+    static QeMaterial &blockOf(QeLeaf *leaf) { return *static_cast<QeShapeLeaf *>(leaf)->material; }
 };
 
 // n colours whose red parts are first, first + 1, ...

@@ -15,6 +15,8 @@
 #include "qemainpanel.h"
 #include "qemainsvc.h"
 #include "qetask.h"
+#include "evhandler.h"
+#include "rftransfer.h"
 #include "qethread.h"
 #include "windriver.h"
 #include "world.h"
@@ -295,6 +297,34 @@ TEST_F(Input, APressBecomesADragOnceThePointerLeavesTheSquare) {
                            {"qeMouseMoved : invalid situation. previous event type = 7"}));
     EXPECT_EQ(m->event.kind, 7u) << "the state does not change";
     mouse(WM_LBUTTONUP, offset(empty, 30, 0));
+}
+
+std::vector<uint32_t> dragKinds; // the drag events an object's handler heard
+
+void recordDrag(QeObj *, QeObjEvent *event, const char *) {
+    dragKinds.push_back(event->kind);
+}
+
+// An object with drag handlers hears its drag on the task thread, as the
+// frame's own start-up registered that work.
+TEST_F(Input, AnObjectWithDragHandlersHearsItsDrag) {
+    qeSelectInstance(inst);
+    QePickResult hit{};
+    ASSERT_EQ(qePickupQeShape(inst->currentWorld, place.x, place.y, &hit), 0);
+    ASSERT_NE(hit.object, nullptr);
+    ASSERT_EQ(qeAddEventHandler(hit.object, nullptr, QE_GESTURE_DRAG_KINDS, 4,
+                                reinterpret_cast<const void *>(recordDrag), "drag", nullptr),
+              0);
+    dragKinds.clear();
+    move(place);
+    mouse(WM_LBUTTONDOWN, place);
+    move(offset(place, 12, 0));
+    mouse(WM_LBUTTONUP, offset(place, 12, 0));
+    f.tick(inst, 2);
+    ASSERT_TRUE(f.waitIdle(inst));
+    EXPECT_NE(std::find(dragKinds.begin(), dragKinds.end(), uint32_t(QE_GESTURE_RELEASED)),
+              dragKinds.end())
+        << dragKinds.size() << " events heard";
 }
 
 std::vector<int> sensorCodes; // the sensor requests the task thread ran

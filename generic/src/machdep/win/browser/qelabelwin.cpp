@@ -13,6 +13,7 @@
 #include "qeleaf.h"
 #include "qemaindlg.h"
 #include "qemainsvc.h"
+#include "qemuwin.h"
 #include "qescouter.h"
 #include "qewt3d.h"
 #include "qeobj.h"
@@ -395,4 +396,47 @@ void qeLabelWinRegister() {
     QeOverlayPainters painters{};
     painters.labels = paintLabels;
     qeRenderSetOverlayPainters(&painters);
+}
+
+// ---- speech labels ----
+
+void *qeLabelWinFindSpeech(QeObj *speaker, int kind) {
+    return speaker ? qeLabelWinFind(speaker, kind) : nullptr;
+}
+
+void qeLabelWinRetextSpeech(void *label, const char *text, int lifetimeMs) {
+    auto *l = static_cast<QeLabel *>(label);
+    if (!l) return;
+    LabelHold hold;
+    if (qeLabelWinSetText(l, text) != 0) {
+        qeLabelWinDestroy(l);
+        return;
+    }
+    qeLabelWinSetTimer(l, unsigned(lifetimeMs));
+    qeNoteWorldChange(); // the new text is drawn even where the place stays
+    qeLabelWinUpdatePos(l);
+}
+
+void *qeLabelWinCreateSpeech(QeObj *speaker, const char *text, int kind, int anchoring, int flags,
+                             int lifetimeMs) {
+    QeInstance *inst = instanceOfObject(speaker);
+    if (!speaker || !inst || !inst->scouterStyle) return nullptr; // no font: nothing to draw with
+    LabelHold hold;
+    QeLabel *label = qeLabelWinCreateForObj(speaker, inst->scouterStyle, kind);
+    if (!label) return nullptr;
+    if (qeLabelWinSetText(label, text) != 0) {
+        qeLabelWinDestroy(label);
+        return nullptr;
+    }
+    qeLabelWinSetAnchoring(label, anchoring);
+    qeLabelWinSetFlags(label, flags);
+    qeLabelWinSetTimer(label, unsigned(lifetimeMs));
+    qeLabelWinUpdatePos(label);
+    return label;
+}
+
+void qeLabelWinRegisterSpeech() {
+    const QeSpeechLabelHost host = {qeLabelWinFindSpeech, qeLabelWinRetextSpeech,
+                                    qeLabelWinCreateSpeech};
+    qeUFsetSpeechLabelHost(&host);
 }

@@ -101,3 +101,12 @@ int qeLabelWinDue(QeInstance *inst);
 // Registers the labels with the scene (objects that go take their labels),
 // the 3-D view (placing before each frame) and the renderer (drawing after).
 void qeLabelWinRegister();
+
+// Speech labels: another user's chat line over its avatar, in the labels'
+// font, placed at once and renewed by the next line. Registered as the
+// multi-user window's speech labels.
+void *qeLabelWinFindSpeech(QeObj *speaker, int kind);
+void qeLabelWinRetextSpeech(void *label, const char *text, int lifetimeMs);
+void *qeLabelWinCreateSpeech(QeObj *speaker, const char *text, int kind, int anchoring, int flags,
+                             int lifetimeMs);
+void qeLabelWinRegisterSpeech();

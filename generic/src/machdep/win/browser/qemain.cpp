@@ -155,6 +155,12 @@ int registerTaskWork() {
     work.touchSensor = qeInputSensorWork;
     work.planeSensor = qeInputSensorWork;
     work.sphereSensor = qeInputSensorWork;
+    // The drags of objects with drag handlers reach them here, and a string
+    // request is an avatar chosen for the world in some instance. (Installing
+    // the work replaces all of it: the frame's registrations before the
+    // start-up would be lost.)
+    work.inputEvent = qeInputEventWork;
+    work.stringRequest = [](QeInstance *inst, const char *path) { qeWFavatarView(inst, path); };
     qeSetTaskWork(&work);
     return 0;
 }
@@ -782,9 +788,6 @@ static void registerInput() {
     QeOverlayPainters painters{};
     painters.dragFeedback = paintDragFeedback;
     qeRenderSetOverlayPainters(&painters);
-    QeTaskWork work{};
-    work.inputEvent = qeInputEventWork;
-    qeSetTaskWork(&work);
 }
 
 void qeMainRegisterFrame() {
@@ -800,6 +803,7 @@ void qeMainRegisterFrame() {
     qeSetFrameServices(&frame);
     registerSharedWorld();
     qeLabelWinRegister();
+    qeLabelWinRegisterSpeech(); // others' chat lines over their avatars
     qeWFregisterPreferenceDialog();
     qeWFregisterBookmarkImages();
     qeWFregisterAvatars();

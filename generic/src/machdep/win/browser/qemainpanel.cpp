@@ -36,7 +36,9 @@ namespace {
 
 enum { TICK_TIMER_ID = 1, TICK_MS = 20 };
 enum {
-    BAR_HEIGHT = 24,      // the URL and navigation bars
+    BAR_HEIGHT = 24,      // the URL bar
+    LOGO_HEIGHT = 27,     // the navigation bar, which carries the logo
+    LOGO_WIDTH = 60,      // the logo at its left
     TOOL_WIDTH = 64,      // the tool bar
     TOOL_HEIGHT = 24,     // a tool-bar button
     URL_BUTTON_WIDTH = 40 // the URL bar's button
@@ -180,12 +182,20 @@ bool buildToolBar(QeWTFrame *frame, QeMainPanel *panel, QeInstance *inst) {
     return true;
 }
 
-// The navigation bar holds the navigation control in its middle.
+// The navigation bar is the logo panel: the "DAZU" logo at its left (an
+// image button kept disabled, so that it is only shown) and the navigation
+// control in the middle of the rest.
 bool buildNaviBar(QeMainPanel *panel, QeInstance *inst) {
-    QeWTComponent *bar = newBar(&panel->panel.head, panel->panel.head.width, BAR_HEIGHT,
+    QeWTComponent *bar = newBar(&panel->panel.head, panel->panel.head.width, LOGO_HEIGHT,
                                 qeUFnewBorderLayoutWT(), inst);
     if (!bar) return false;
     panel->naviBar = bar;
+    QeWTImageButton *logo = qeUFnewImageButtonWT(bar, LOGO_WIDTH, LOGO_HEIGHT, inst);
+    if (!logo) return false;
+    qeUFaddImageSetWT(logo, "DAZU", nullptr, nullptr);
+    qeUFenableImageButtonWT(logo, 0);
+    qeUFaddComponentWT(bar, &logo->head, "West");
+    panel->logo = logo;
     QeNavControl *nav = qeUFnewNavControlWT(bar, inst);
     if (!nav) return false;
     qeUFaddComponentWT(bar, &nav->panel.head, "Center");
@@ -255,6 +265,7 @@ void panelDestroyed(QeWTComponent *component) {
     if (!inst->northPanel) qeUFdeleteComponentWT(panel->urlBar);
     if (!inst->southPanel) qeUFdeleteComponentWT(panel->naviBar);
     panel->urlBar = panel->naviBar = nullptr;
+    panel->logo = nullptr;
     qeUFdelete3DPanel(panel);
     if (inst->mainPanel == panel) inst->mainPanel = nullptr;
 }

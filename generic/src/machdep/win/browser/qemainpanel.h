@@ -1,7 +1,7 @@
 // qemainpanel.h: an instance's user interface assembled from the widget kit:
 // the frame widget inside the browser's window with the tool bar at its East,
-// the main panel in it with the URL bar (North), the navigation bar (South)
-// and the 3-D view, the main menu, the message line of the 3-D panel, and the
+// the main panel in it with the URL bar (North), the navigation bar with the
+// logo (South) and the 3-D view, the main menu, the message line of the 3-D panel, and the
 // guard of the program's temporary folder.
 //
 // The bars' buttons are image buttons showing the program's named bitmaps.
@@ -16,6 +16,7 @@
 struct QeInstance;
 struct QeMainMenu;
 struct QeWTEdit;
+struct QeWTImageButton;
 
 enum { QE_NAVI_GROUPS = 3, QE_NAVI_BUTTONS = 5 }; // the navigation panel's button groups
 
@@ -61,6 +62,7 @@ struct QeMainPanel {
     QeWTComponent *urlButton;  // its button
     QeWTComponent *toolBar;    // the tool bar (the frame's East), null until built
     QeWTComponent *naviBar;    // the navigation bar (the panel's South), null until built
+    QeWTImageButton *logo;     // the logo at its left, shown disabled
     char urlShown[256];        // the world URL the URL bar was last given
     int connectState;          // what the connect button shows (QeConnectState); 1 at first
     int atomLock;              // the lock that counts this frame among the live ones, -1 none

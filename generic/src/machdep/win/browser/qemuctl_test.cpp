@@ -8,6 +8,7 @@
 #include "instance.h"
 #include "objfind.h"
 #include "qemainpanel.h"
+#include "qewtimgbtn.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,32 @@ TEST_F(Controls, TheMoveButtonsSitAtTheirPlacesOfTheMovePanel) {
     EXPECT_EQ(bar->height - (down->y + down->height), 3);
     EXPECT_EQ(navi(2, 0)->width, 13);
     EXPECT_EQ(navi(2, 1)->height, 8);
+}
+
+// The navigation bar is the logo panel: the logo 60 x 27 at its left, only
+// shown (a click neither presses it nor reaches anything), the control in
+// the rest.
+TEST_F(Controls, TheLogoStandsAtTheNavigationBarsLeftAndTakesNoClick) {
+    QeWTImageButton *logo = inst->mainPanel->logo;
+    QeWTComponent *bar = inst->mainPanel->naviBar;
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(bar->height, 27);
+    EXPECT_EQ(logo->head.x, 0);
+    EXPECT_EQ(logo->head.width, 60);
+    EXPECT_EQ(logo->head.height, 27);
+    EXPECT_EQ(logo->count, 1) << "the \"DAZU\" image";
+    EXPECT_EQ(logo->enabled, 0);
+    // The control (33 + 120 + 37 wide, RETURN first) centred in the rest.
+    EXPECT_EQ(navi(0, 2)->x, 60 + (bar->width - 60 - 190) / 2) << bar->width;
+    RECT r{};
+    GetWindowRect(logo->head.window, &r);
+    QeWinDisplay *display = qeWinDisplayOf(logo->head.window);
+    qeWinInputMouse(display, WM_LBUTTONDOWN, r.left + 5, r.top + 5);
+    f.tick(inst, 1);
+    EXPECT_EQ(logo->pressed, 0);
+    qeWinInputMouse(display, WM_LBUTTONUP, r.left + 5, r.top + 5);
+    f.tick(inst, 1);
+    EXPECT_EQ(logo->enabled, 0);
 }
 
 TEST_F(Controls, APressOnAMoveButtonHoldsItsKeyUntilReleased) {

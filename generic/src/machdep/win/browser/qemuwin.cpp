@@ -17,11 +17,14 @@
 #include "qedirisend.h"
 #include "qediriupcall.h"
 #include "qelocal.h"
+#include "qemainchat.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
 #include "qemuctl.h"
 #include "qert.h"
+#include "qethread.h"
 #include "qeclock.h"
+#include "qewtbutton.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
 #include "qewtimgbtn.h"
@@ -50,6 +53,7 @@ enum {
     CUSTOM_WIDTH = 40,    // a custom gesture button
     CUSTOM_HEIGHT = 42,
     COUNT_WIDTH = 100,    // the people count's label
+    CHAT_BUTTON_WIDTH = 52, // the private chat's request and end buttons
 };
 
 constexpr const char *kProduct = "Vereze Rerudez";
@@ -105,6 +109,25 @@ QeWTImageButton *imageButton(QeWTComponent *parent, int width, int height, const
     return b;
 }
 
+QeWTButton *textButton(QeWTComponent *parent, const char *text, QeInstance *inst) {
+    QeWTButton *b = qeUFnewButtonWT(parent, CHAT_BUTTON_WIDTH, ROW_HEIGHT, inst);
+    if (!b) return nullptr;
+    qeUFsetButtonTextWT(b, text);
+    qeUFsetFontWT(&b->head, 10, 0, "Arial", "Arial");
+    return b;
+}
+
+// The private chat's request and end buttons side by side in the row's middle.
+bool buildPrivateChatButtons(QeMultiUser *mu, QeWTPanel *row, QeInstance *inst) {
+    QeWTPanel *pair = qeUFnewLayoutPanelWT(&row->head, 2 * CHAT_BUTTON_WIDTH, ROW_HEIGHT,
+                                           qeUFnewFlowLayoutWT(), inst);
+    if (!put(&row->head, pair ? &pair->head : nullptr, "Center")) return false;
+    mu->chatRequest = textButton(&pair->head, "Request", inst);
+    mu->chatEnd = textButton(&pair->head, "End", inst);
+    return put(&pair->head, mu->chatRequest ? &mu->chatRequest->head : nullptr, nullptr) &&
+           put(&pair->head, mu->chatEnd ? &mu->chatEnd->head : nullptr, nullptr);
+}
+
 bool buildActionPanel(QeMultiUser *mu, QeInstance *inst) {
     QeWTComponent *frame = &mu->frame->head;
     mu->actionPanel = borderPanel(frame, QE_MU_WIDTH, ROW_HEIGHT + ACTION_GAP, inst);
@@ -123,6 +146,7 @@ bool buildActionPanel(QeMultiUser *mu, QeInstance *inst) {
         !put(&pair->head, mu->sleep ? &mu->sleep->head : nullptr, "South"))
         return false;
     qeUFenableImageButtonWT(mu->wake, 0);
+    if (!buildPrivateChatButtons(mu, row, inst)) return false;
     QeWTSpacer *gap = qeUFnewSpacerWT(action, 0, ACTION_GAP, inst);
     return put(action, gap ? &gap->head : nullptr, "South");
 }
@@ -250,6 +274,8 @@ void released(QeInstance *inst, intptr_t source) {
     QeMultiUser *mu = muOf(inst);
     if (is(mu->wake, source)) return qeUFwakeUp(inst);
     if (is(mu->sleep, source)) return qeUFgoToSleep(inst);
+    if (is(mu->chatRequest, source)) return qeUFprivateChatRequest(inst);
+    if (is(mu->chatEnd, source)) return qeUFprivateChatEnd(inst);
     if (is(mu->send, source)) return qeUFsendChatInput(inst);
     if (is(mu->logButton, source)) return toggleChatLog(inst);
     if (is(mu->peopleMenu, source)) {
@@ -294,6 +320,7 @@ void frameGone(QeWTComponent *frame) {
     mu->actionPanel = mu->customRow = nullptr;
     mu->gestures = mu->wake = mu->sleep = mu->peopleMenu = mu->chatMenuButton = mu->send =
         mu->logButton = nullptr;
+    mu->chatRequest = mu->chatEnd = nullptr;
     mu->customButtons = nullptr;
     mu->builtFor = nullptr;
     mu->customShown = mu->asleep = 0;
@@ -363,10 +390,11 @@ std::string cut(const std::string &text) {
 
 void speak(QeObj *speaker, const char *text) {
     if (!speaker || !speech.find || !speech.retext || !speech.create) return;
-    if (void *label = speech.find(speaker))
+    // Over the top of the avatar, following it.
+    if (void *label = speech.find(speaker, QE_MU_SPEECH_KIND))
         speech.retext(label, text, QE_MU_SPEECH_MS);
     else
-        speech.create(speaker, text, 2, 1, 1, QE_MU_SPEECH_MS);
+        speech.create(speaker, text, QE_MU_SPEECH_KIND, 1, 1, QE_MU_SPEECH_MS);
 }
 
 void queueLine(QeInstance *inst, QeObj *speaker, const char *text) {
@@ -535,7 +563,11 @@ void qeUFshowWaitingChat(QeInstance *inst) {
     for (const QeMuChatLine &l : lines) {
         qeUFlogWindowAddText(mu->chatLog, cut(l.text).c_str());
         if (l.own || !world || !qeIsValidQeId(&l.speaker)) continue;
+        // The task thread deletes objects and their labels under this lock.
+        const bool took = !qeHoldsRenderLock();
+        if (took) qeLockRender();
         speak(qeLookupQeObjById(world, &l.speaker), l.text.c_str());
+        if (took) qeUnlockRender();
     }
 }
 
@@ -588,6 +620,23 @@ void qeUFgoToSleep(QeInstance *inst) {
     diriSendControlCode(5);
     setAsleep(mu, 1);
     diriSendAvatarAttribute();
+}
+
+void qeUFprivateChatRequest(QeInstance *inst) {
+    if (!inst || !inst->privateChat) return;
+    // The partner who ended or refused is waited for longer; sending clears the mark.
+    const bool refused = inst->chatPartner && inst->chatPartner->flag == 1;
+    if (qeUFsendPrivateChatText("%%REQ") != 0) return; // nobody to ask
+    if (!qeUFisPrivateChatActive()) return;
+    qeUFsetPrivateChatState(2);
+    qeUFsetPrivateChatState2(refused ? 2 : 1);
+}
+
+void qeUFprivateChatEnd(QeInstance *inst) {
+    if (!inst || !inst->privateChat) return;
+    qeUFprivateChatAddMessage(306);
+    qeUFsetPrivateChatState(1);
+    qeUFsetPrivateChatState2(1);
 }
 
 void qeUFcustomButtonReleased(QeInstance *inst, QeCustomActionButton *b) {

@@ -6,6 +6,8 @@
 // log buttons) and the people panel (how many people are there, the people
 // menu, the world's name).
 //
+// The top row holds too the private chat's request and end buttons.
+//
 // The window's widgets live on the browser's user-interface thread. The
 // shared-world client's handlers run on the task thread: their chat lines
 // and people counts wait in the record until the next tick shows them.
@@ -25,6 +27,7 @@ struct QeCustomActionButton;
 struct QeCustomActionButtonList;
 struct QeInstance;
 struct QeUserList;
+struct QeWTButton;
 struct QeWTEdit;
 struct QeWTFrame;
 struct QeWTImageButton;
@@ -39,6 +42,7 @@ enum {
     QE_MU_DOCK_SNAP = 15,        // a move ending this near the dock snaps to it
     QE_MU_LINE_LIMIT = 30000,    // characters of one chat text the log keeps
     QE_MU_SPEECH_MS = 5000,      // a speech label's lifetime
+    QE_MU_SPEECH_KIND = 2,       // the kind of label a speech label is
 };
 
 // The chat log menu's items, in order.
@@ -58,6 +62,8 @@ struct QeMultiUser {
     QeWTImageButton *gestures;               // "ACTEX": the default gesture panel's button
     QeWTImageButton *wake;                   // "CHGACT": enabled while asleep
     QeWTImageButton *sleep;                  // "CHGSLP": enabled while awake
+    QeWTButton *chatRequest;                 // asks the private chat's partner again
+    QeWTButton *chatEnd;                     // stops waiting for the partner
     QeWTPanel *customRow;                    // the avatar's gesture buttons, null when none
     QeCustomActionButtonList *customButtons; // made for builtFor, or null
     QeObj *builtFor;                         // the avatar object they were made for
@@ -123,6 +129,12 @@ void qeUFrefreshCustomButtons(QeInstance *inst);
 // avatar attribute follow.
 void qeUFwakeUp(QeInstance *inst);
 void qeUFgoToSleep(QeInstance *inst);
+// The private chat's buttons. Request asks the partner again ("%%REQ"); with
+// the chat window open the first request state waits (2), and the second
+// too when the partner had ended or refused; without a partner nothing
+// happens. End stops waiting: chat message 306, both states idle.
+void qeUFprivateChatRequest(QeInstance *inst);
+void qeUFprivateChatEnd(QeInstance *inst);
 // A custom button released: Remote ones are sent and set, Local ones set.
 void qeUFcustomButtonReleased(QeInstance *inst, QeCustomActionButton *b);
 // The people menu's entry n (1: the first avatar): the user moves next to it.
@@ -143,10 +155,11 @@ void qeUFendChatLog(QeInstance *inst);
 std::string qeUFchatLogHeader(const std::tm *when);
 
 // Where speech labels go: the object labels of the 3-D view, registered by
-// them. Until they are, no label is shown.
+// them. Until they are, no label is shown. The calls are made on the
+// browser's thread under the render lock, which keeps the speaker alive.
 struct QeSpeechLabelHost {
-    // The speaker's speech label, or null.
-    void *(*find)(QeObj *speaker);
+    // The speaker's label of that kind, or null.
+    void *(*find)(QeObj *speaker, int kind);
     // Gives the label new text and lifetime.
     void (*retext)(void *label, const char *text, int lifetimeMs);
     // A new label over the speaker.

@@ -10,15 +10,24 @@
 #include "framerun_fake.h"
 #include "frontend.h"
 #include "funmf.h"
+#include "qedict.h"
+#include "qeproto.h"
 #include "instance.h"
+#include "msgtable.h"
 #include "objfind.h"
 #include "objtrans.h"
+#include "vrml.h"
 #include "qeactpanel.h"
 #include "qealloc.h"
+#include "qeclock.h"
 #include "qecustbtn.h"
 #include "qediri.h"
 #include "qediri_fake.h"
+#include "qedirichat.h"
 #include "qedirisend.h"
+#include "qelabelwin.h"
+#include "qemainchat.h"
+#include "qewtbutton.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
 #include "qewtimgbtn.h"
@@ -39,7 +48,11 @@
 namespace {
 
 const std::string box = "#VRML V2.0 utf8\n"
-                        "Shape { geometry Box { size 1 1 1 } }\n";
+                        "Shape { geometry Box { size 1 1 1 } }\n"
+                        // An avatar whose posture field its gestures set.
+                        "PROTO Avatar [ exposedField SFString posture \"standing\" ]\n"
+                        "{ Transform { children Anchor { description IS posture } } }\n"
+                        "Avatar { }\n";
 
 // What the speech labels were asked, in order.
 std::vector<std::string> spoken;
@@ -62,7 +75,7 @@ struct MultiUser : ::testing::Test {
         spoken.clear();
         labelMade = 0;
         QeSpeechLabelHost labels{};
-        labels.find = [](QeObj *) -> void * { return labelMade ? &labelMade : nullptr; };
+        labels.find = [](QeObj *, int) -> void * { return labelMade ? &labelMade : nullptr; };
         labels.retext = [](void *, const char *text, int ms) {
             spoken.push_back("retext " + std::string(text) + " " + std::to_string(ms));
         };
@@ -106,15 +119,17 @@ struct MultiUser : ::testing::Test {
             out.push_back(p->text);
         return out;
     }
-    // A click on an image button through the display, as the mouse gives it.
-    void click(QeWTImageButton *b) {
-        RECT r = rectOf(&b->head);
-        QeWinDisplay *d = qeWinDisplayOf(b->head.window);
+    // A click on a button through the display, as the mouse gives it.
+    void click(QeWTComponent *c) {
+        RECT r = rectOf(c);
+        QeWinDisplay *d = qeWinDisplayOf(c->window);
         qeWinInputMouse(d, WM_LBUTTONDOWN, r.left + 2, r.top + 2);
         qeWinInputMouse(d, WM_LBUTTONUP, r.left + 2, r.top + 2);
         f.tick(inst, 1);
         qeSelectInstance(inst);
     }
+    void click(QeWTImageButton *b) { click(&b->head); }
+    void click(QeWTButton *b) { click(&b->head); }
     // The packets the server captured from this client, as strings.
     static std::vector<std::string> packetsOf(const std::vector<DiriCapture> &captures) {
         std::vector<std::string> out;
@@ -136,9 +151,10 @@ struct MultiUser : ::testing::Test {
             if (p.find(part) != std::string::npos) return false;
         return true;
     }
-    // The avatar object carrying the gesture buttons of the definition.
-    void giveAvatar(const char *definition) {
-        QeObj *avatar = qeDIRInewTestObject(world, 0);
+    // The avatar object (a new one when null) carrying the gesture buttons
+    // of the definition.
+    void giveAvatar(const char *definition, QeObj *avatar = nullptr) {
+        if (!avatar) avatar = qeDIRInewTestObject(world, 0);
         QeMFString action{};
         qeGFaddMFString(&action, qeStrdup(definition));
         QeCustomActionPanelList *list = nullptr;
@@ -231,6 +247,35 @@ TEST_F(MultiUser, ARemoteGestureIsSentAndALocalOneIsNot) {
     EXPECT_EQ(packets().size(), afterLocal + 1);
 }
 
+// A gesture sets the avatar's own field of its event name; a Remote one is
+// sent as well, a Local one is not.
+TEST_F(MultiUser, AGestureSetsTheAvatarsFieldARemoteOneIsSentToo) {
+    auto posture = [](QeObj *o) -> std::string {
+        int type = 0;
+        void *value = nullptr;
+        if (!o || !o->node.protoInstance ||
+            qeGFmapGettingNodeFieldInProtoInstance(o->node.protoInstance, qeRegisterWord("posture"),
+                                                   &type, &value) != 0 ||
+            type != qeGEsfString || !value)
+            return "?";
+        return static_cast<const char *>(value);
+    };
+    QeObj *avatar = nullptr;
+    QeTopObjList *cursor = world->topObjHead;
+    while (QeObj *o = qeGetNextTopObject(&cursor))
+        if (posture(o) == "standing") avatar = o;
+    ASSERT_NE(avatar, nullptr);
+    giveAvatar("DazuActionPanel: Sit,,posture,sitting,Local; Wave,,posture,waving,;", avatar);
+    auto buttons = customButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    click(buttons[0]->button);
+    EXPECT_EQ(posture(avatar), "sitting");
+    click(buttons[1]->button);
+    EXPECT_EQ(posture(avatar), "waving");
+    ASSERT_TRUE(sent("waving"));
+    EXPECT_TRUE(neverSent("sitting")) << "a Local gesture stays here";
+}
+
 TEST_F(MultiUser, TypedChatIsLoggedAndSentAndOthersSpeakOverTheirAvatars) {
     EXPECT_EQ(qeUFgetEditLimitWT(mu()->input), diriGetMaxTextLength() - 5 - 3);
     qeUFsetEditTextWT(mu()->input, "hi");
@@ -245,6 +290,94 @@ TEST_F(MultiUser, TypedChatIsLoggedAndSentAndOthersSpeakOverTheirAvatars) {
     EXPECT_EQ(chatLines().back(), "bob: again");
     EXPECT_EQ(spoken, (std::vector<std::string>{"create bob: hello 211 5000",
                                                 "retext bob: again 5000"}));
+}
+
+// The object labels of the frame itself: another's line stands over its
+// avatar for five seconds, the next one takes that label over, the user's
+// own line gets none.
+TEST_F(MultiUser, AnothersLineStandsOverItsAvatarAndItsNextLineRetextsIt) {
+    qeLabelWinRegisterSpeech();
+    QeSFVec3f ahead{0, 0, 0};
+    setQeObjTranslation(bob, &ahead);
+    auto text = [](const QeLabel *l) { return std::string(l->block->first->text); };
+    auto labelsOf = [&](QeObj *o) {
+        int n = 0;
+        for (QeLabel *l = inst->labels; l; l = l->next)
+            n += l->object == o;
+        return n;
+    };
+    qeUFchatAddText(world->personRoot, "guest: mine");
+    qeUFchatAddText(bob, "bob: hello");
+    f.tick(inst, 1);
+    qeSelectInstance(inst);
+    EXPECT_EQ(labelsOf(world->personRoot), 0) << "the user's own line";
+    QeLabel *label = qeLabelWinFind(bob, QE_MU_SPEECH_KIND);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(text(label), "bob: hello");
+    EXPECT_EQ(label->anchoring, QE_ANCHOR_TOP);
+    EXPECT_EQ(label->flags, QE_LABEL_FOLLOW | QE_LABEL_TIMED);
+    EXPECT_EQ(label->expiresMs, qeClockMs() + 5000);
+    EXPECT_GT(label->width, 0);
+    FrameRun::nowMs += 4000;
+    qeUFchatAddText(bob, "bob: and a longer line again");
+    f.tick(inst, 1);
+    qeSelectInstance(inst);
+    EXPECT_EQ(labelsOf(bob), 1);
+    EXPECT_EQ(qeLabelWinFind(bob, QE_MU_SPEECH_KIND), label);
+    EXPECT_EQ(text(label), "bob: and a longer line again");
+    EXPECT_EQ(label->expiresMs, qeClockMs() + 5000) << "five seconds from the new line";
+    FrameRun::nowMs += 5001;
+    qeLabelWinUpdateAll();
+    EXPECT_EQ(labelsOf(bob), 0) << "its time is over";
+}
+
+// The private chat's buttons: Request asks the partner again and waits (the
+// second wait too for a partner who had refused), End stops waiting with its
+// line in the chat window; without a partner Request does nothing.
+TEST_F(MultiUser, ThePrivateChatButtonsAskThePartnerAgainAndStopWaiting) {
+    QePrivateChat *chat = inst->privateChat;
+    ASSERT_NE(chat, nullptr);
+    ASSERT_NE(mu()->chatRequest, nullptr);
+    ASSERT_NE(mu()->chatEnd, nullptr);
+    auto requestsIn = [](const std::vector<std::string> &packets) {
+        size_t n = 0;
+        for (const std::string &p : packets)
+            n += p.find("%%REQ") != std::string::npos;
+        return n;
+    };
+    auto requests = [&] { return requestsIn(packets()); };
+    click(mu()->chatRequest);
+    EXPECT_EQ(chat->state, 1) << "nobody to ask";
+    EXPECT_EQ(requests(), 0u);
+    qeUFopenPrivateChat(bob); // asks once itself
+    ASSERT_TRUE(sent("%%REQ"));
+    const struct {
+        int refused;        // the partner had ended or refused
+        int state, state2;  // the waits after Request
+    } cases[] = {{0, 2, 1}, {1, 2, 2}};
+    size_t asked = requests();
+    for (const auto &c : cases) {
+        qeUFsetPrivateChatState(1);
+        qeUFsetPrivateChatState2(1);
+        inst->chatPartner->flag = c.refused;
+        click(mu()->chatRequest);
+        ++asked;
+        EXPECT_TRUE(server.waitFor([&](const std::vector<DiriCapture> &captured) {
+            return requestsIn(packetsOf(captured)) >= asked;
+        })) << c.refused;
+        EXPECT_EQ(chat->state, c.state) << c.refused;
+        EXPECT_EQ(chat->state2, c.state2) << c.refused;
+        EXPECT_EQ(inst->chatPartner->flag, 0) << "asked again";
+    }
+    click(mu()->chatEnd);
+    EXPECT_EQ(chat->state, 1);
+    EXPECT_EQ(chat->state2, 1);
+    char ended[256] = "";
+    ASSERT_EQ(qeGFgetMessage(306, ended, sizeof ended), 0);
+    f.tick(inst, 1);
+    ASSERT_NE(chat->text->block->last, nullptr);
+    EXPECT_STREQ(chat->text->block->last->text, ended);
+    EXPECT_EQ(requests(), asked) << "End sends nothing";
 }
 
 TEST_F(MultiUser, TheChatLogKeepsItsLastParagraphsAndCutsALongText) {

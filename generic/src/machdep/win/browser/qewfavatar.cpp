@@ -12,10 +12,21 @@
 #include "qemainsvc.h"
 #include "qeobj.h"
 #include "qeplugin.h"
+#include "idcounter.h"
+#include "jfdiri.h"
+#include "pfparse.h"
+#include "qedirisend.h"
+#include "qetask.h"
+#include "qethread.h"
+#include "qewfbmlist.h"
+#include "qewfbmp.h"
 #include "qewfreg.h"
 #include "urlhash.h"
+#include "windialog.h"
 #include "world.h"
+#include "worldload.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -38,6 +49,19 @@ std::map<const QeInstance *, Table> tables;
 Table &tableOf(const QeInstance *inst) {
     std::lock_guard<std::mutex> hold(tableLock);
     return tables[inst];
+}
+
+// The choice, which an instance's task thread changes when another instance
+// of its world chose, read and made under the lock.
+const char *currentOf(const QeInstance *inst) {
+    Table &t = tableOf(inst);
+    std::lock_guard<std::mutex> hold(tableLock);
+    return t.current;
+}
+void makeCurrent(Table &t, const char *path) {
+    std::lock_guard<std::mutex> hold(tableLock);
+    for (int i = 0; i < t.count; ++i)
+        if (std::strcmp(t.entries[i].path, path) == 0) t.current = t.entries[i].path;
 }
 
 // The one value a path holds: true with it in *out; a path holding several
@@ -122,6 +146,151 @@ int readInto(QeWorld *world, Table &t) {
     return status;
 }
 
+// ---- the chooser ----
+
+enum { AVATAR_LIST = 2001, PICTURE_WIDTH = 60, TEXT_ROW = 20 };
+
+const QeDlgItem chooserItems[] = {
+    {"listbox", "", AVATAR_LIST, WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY |
+                                    LBS_OWNERDRAWVARIABLE,
+     6, 6, 150, 160},
+    {"button", "SELECT", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 162, 6, 50, 14},
+    {"button", "CANCEL", IDCANCEL, WS_TABSTOP, 162, 24, 50, 14},
+};
+const QeDlgTemplate chooserTemplate{"ViewAvatar", "Select Avatar", 218, 172, chooserItems,
+                                    int(sizeof chooserItems / sizeof chooserItems[0])};
+
+// What the chooser works on while it runs (one modal dialog at a time).
+struct Choosing {
+    QeInstance *inst;   // whose avatars
+    HWND frame;         // the frame window it sits on
+    std::string before; // the current avatar's path when it opened
+};
+Choosing *choosing = nullptr;
+
+// The avatar's picture as a bitmap; null when its file cannot be read.
+HBITMAP pictureOf(const QeAvatarEntry &e) {
+    const char *file = e.imageEntry ? qeGetLocalFile(e.imageEntry) : nullptr;
+    HGLOBAL dib = nullptr;
+    if (!file || qeWFwinbmpLoadDIB(file, &dib) != 0) return nullptr;
+    HBITMAP bitmap = qeWFwinbmpDIB2DDB(dib, nullptr);
+    GlobalFree(dib);
+    return bitmap;
+}
+
+void freeChooserItem(QeBitmapItem *item) {
+    qeFree(item->caption);
+    if (item->bitmap) DeleteObject(item->bitmap);
+}
+
+// One row per avatar, its picture 60 wide; the row of the path the chooser
+// opened with selected, none when no avatar has that path.
+void fillChooser(HWND dlg, const Table &t, const std::string &current) {
+    for (int i = 0, row = 0; i < t.count; ++i) {
+        QeBitmapItem item{PICTURE_WIDTH, TEXT_ROW, pictureOf(t.entries[i]),
+                          qeStrdup(t.entries[i].path), i};
+        int w = 0, h = 0;
+        if (item.bitmap && qeWinBitmapSize(item.bitmap, &w, &h) && w > 0)
+            item.height = std::max(1, PICTURE_WIDTH * h / w);
+        if (qeWFbitmapListAdd(dlg, &item) != 0) {
+            freeChooserItem(&item);
+            continue;
+        }
+        if (current == t.entries[i].path) SendDlgItemMessageA(dlg, AVATAR_LIST, LB_SETCURSEL, row, 0);
+        ++row;
+    }
+}
+
+// SELECT: the selected row's avatar becomes current.
+void takeSelected(HWND dlg, Table &t) {
+    const LRESULT row = SendDlgItemMessageA(dlg, AVATAR_LIST, LB_GETCURSEL, 0, 0);
+    if (row < 0) return;
+    const LRESULT at = SendDlgItemMessageA(dlg, AVATAR_LIST, LB_GETITEMDATA, WPARAM(row), 0);
+    if (at >= 0 && at < t.count) makeCurrent(t, t.entries[at].path);
+}
+
+INT_PTR chooserProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM) {
+    if (!choosing) return 0;
+    if (message == WM_CTLCOLORDLG) return qeWFbitmapListDialogColours(dlg, wparam);
+    if (message == WM_INITDIALOG) {
+        if (qeWFbitmapListAttach(dlg, AVATAR_LIST) == 0)
+            fillChooser(dlg, tableOf(choosing->inst), choosing->before);
+        qeWFplaceDialogAtFrameBottom(dlg, choosing->frame);
+        return 1;
+    }
+    if (message != WM_COMMAND) return 0;
+    const int id = int(wparam & 0xFFFF);
+    if (id != IDOK && id != IDCANCEL) return 0;
+    if (id == IDOK) takeSelected(dlg, tableOf(choosing->inst));
+    qeWFbitmapListDetach(dlg, freeChooserItem);
+    EndDialog(dlg, id == IDOK ? 1 : 0);
+    return 1;
+}
+
+// Every instance that shows the world loads the avatar on its task thread.
+void loadEverywhere(const char *world, const char *path) {
+    for (QeInstance *other = nullptr; (other = qeNextInstance(other));)
+        if (other->currentWorld && other->currentWorld->url &&
+            std::strcmp(other->currentWorld->url, world) == 0)
+            qePostStringRequest(other, path);
+}
+
+// ---- loading the chosen avatar ----
+
+// Reads the avatar file into the world in an id range of its own, which is
+// left again whatever the reader did: the object, or null (told).
+QeObj *readAvatar(QeWorld *world, QeUrlHash *entry) {
+    const QeId none = qeGetNullQeId();
+    if (qePushIdCounter(&none, &none, 0) != 0) {
+        qeLogWarning("qeWFavatarView() : qePushIdCounter() failed.");
+        return nullptr;
+    }
+    QeObj *camera = nullptr;
+    QeTopObjList *cell = qePFinCameraVRML(world, entry, &camera);
+    const bool popped = qePopIdCounter() == 0;
+    if (!cell || !cell->obj) {
+        qeLogWarning("qeWFavatarView() : qePFinCameraVRML failed.");
+        return nullptr;
+    }
+    if (!popped) {
+        qeLogWarning("qeWFavatarView() : qePopIdCounter() failed.");
+        return nullptr;
+    }
+    if (qeAddObjToViewer(cell->obj) != 0) {
+        qeLogWarning("qeWFavatarView() : qeConstructPartInViewer failed.");
+        return nullptr;
+    }
+    qeTurnOffQeObj(cell->obj); // the user does not see their own avatar
+    return cell->obj;
+}
+
+int loadAvatar(QeInstance *inst, const char *path) {
+    QeWorld *world = inst->currentWorld;
+    if (!world || !world->personRoot || !world->url) return -1;
+    diriSendApplChangeURL(world->personRoot, path);
+    // Fetched before the world is held: the frame's thread may wait on it.
+    QeUrlHash *entry = qeWwwLoadFile(path, world->ownUrlHash);
+    if (!entry || !qeGetLocalFile(entry)) return -1;
+    qeLockInstanceObjects(inst);
+    QeObj *avatar = readAvatar(world, entry);
+    if (avatar) {
+        avatar->obj_flags &= ~uint32_t(QE_OBJ_COLLISION);
+        world->avatarObj = avatar;
+    }
+    qeUnlockInstanceObjects(inst);
+    if (!avatar) return -1;
+    makeCurrent(tableOf(inst), path); // the choice made in another instance
+    if (diriSendAvatarAttribute() != 0) {
+        qeLogWarning("qeWFgetAvatar: diriSendAvatarAttribute failed");
+        return -1;
+    }
+    if (qeWFregSetString(avatarPath(world->url, "CurrentAvatar").c_str(), path) != 0) {
+        qeLogWarning("qeWFgetAvatar: qeSetRegistry failed.");
+        return -1;
+    }
+    return 0;
+}
+
 // The other parts' instance teardown, which this one chains to.
 void (*otherTerm)(QeInstance *) = nullptr;
 
@@ -188,6 +357,10 @@ int qeWFenterAvatarWorld(QeInstance *inst) {
     }
     qeWFfreeAvatarTable(inst);
     if (qeWFreadAvatarLists(inst) != 0) return -1;
+    // The pictures come with the world, so that the chooser opens at once.
+    const Table &t = tableOf(inst);
+    for (int i = 0; i < t.count; ++i)
+        if (!qeGetLocalFile(t.entries[i].imageEntry)) break; // the chooser tries the rest
     qeSetCurrentAvatar(inst);
     return 0;
 }
@@ -200,7 +373,24 @@ void qeWFleaveAvatarWorld(QeInstance *inst) {
 
 const char *qeGetCurrentAvatar() {
     QeInstance *inst = qeGetCurrentInstance();
-    return inst ? tableOf(inst).current : nullptr;
+    return inst ? currentOf(inst) : nullptr;
+}
+
+void qeWFviewAvatar(QeInstance *inst) {
+    const char *current = inst ? currentOf(inst) : nullptr;
+    if (!current || choosing || !inst->currentWorld || !inst->currentWorld->url) return;
+    HWND frame = inst->frame ? inst->frame->window : nullptr;
+    Choosing run{inst, frame, current};
+    choosing = &run;
+    DialogBoxParamA(nullptr, "ViewAvatar", frame, chooserProc, 0);
+    choosing = nullptr;
+    qeSelectInstance(inst);
+    const char *chosen = currentOf(inst);
+    if (chosen && run.before != chosen) loadEverywhere(inst->currentWorld->url, chosen);
+}
+
+int qeWFavatarView(QeInstance *inst, const char *path) {
+    return inst && path ? loadAvatar(inst, path) : -1;
 }
 
 int qeWFopenColorRoom(QeInstance *inst) {
@@ -270,6 +460,7 @@ int qeWFavatarEyeHeight(QeWorld *world, float *height) {
 }
 
 void qeWFregisterAvatars() {
+    qeWinRegisterDialog(&chooserTemplate);
     QeMainServices svc{};
     if (qeMainSvc().termInstanceParts != termParts) otherTerm = qeMainSvc().termInstanceParts;
     svc.termInstanceParts = termParts;
@@ -277,5 +468,10 @@ void qeWFregisterAvatars() {
     qeSetMainServices(&svc);
     QeMainDialogs dialogs{};
     dialogs.openColorRoom = [](QeInstance *inst) { qeWFopenColorRoom(inst); };
+    dialogs.viewAvatar = qeWFviewAvatar;
     qeSetMainDialogs(&dialogs);
+    // Java applets of the colour room read and set the avatar's colour here.
+    const QeJFAvatarRoomServices room = {qeWFGetAvtroomAvatarColorString,
+                                         qeWFSetAvtroomAvatarColorString, qeWFGetAvtroomAvatarURL};
+    qeJFsetAvatarRoomServices(&room);
 }

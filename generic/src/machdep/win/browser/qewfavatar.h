@@ -43,6 +43,18 @@ void qeWFleaveAvatarWorld(QeInstance *inst);
 // The current instance's chosen avatar file ("avtwrl/..."), or null.
 const char *qeGetCurrentAvatar();
 
+// "&Select Avatar...": the chooser "ViewAvatar" shows the avatars' pictures
+// with the current one selected; SELECT makes the selected one current. A
+// new choice is loaded (qeWFavatarView, on each task thread) in every
+// instance that shows the same world.
+void qeWFviewAvatar(QeInstance *inst);
+// Loads the avatar file (an "avtwrl/..." path of the world's folder) as the
+// user's own avatar in the instance's world: hidden from the user's own eyes,
+// out of collision, announced to the shared world and stored as the world's
+// choice. Only for a world with a person: 0, or -1 (told) when a step fails;
+// the object id counters are as before either way.
+int qeWFavatarView(QeInstance *inst, const char *path);
+
 // Enters the colour room: "avtroom.wrl" beside the current world, noted in
 // "ColorRoomArg\World". 0, or -1 without a chosen avatar or a '/' in the URL.
 int qeWFopenColorRoom(QeInstance *inst);

@@ -4,6 +4,7 @@
 #include "qealloc.h"
 #include "windialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -157,4 +158,22 @@ void qeWFbitmapListDetach(HWND dialog, void (*deleter)(QeBitmapItem *item)) {
     SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
     DeleteObject(r->brush);
     delete r;
+}
+
+INT_PTR qeWFbitmapListDialogColours(HWND dialog, WPARAM dc) {
+    QeBitmapList *r = recordOf(dialog);
+    if (!r) return 0;
+    SetTextColor(reinterpret_cast<QeDC *>(dc), r->text);
+    SetBkMode(reinterpret_cast<QeDC *>(dc), TRANSPARENT);
+    return reinterpret_cast<INT_PTR>(r->brush);
+}
+
+void qeWFplaceDialogAtFrameBottom(HWND dialog, HWND frame) {
+    RECT box{}, under{};
+    if (!GetWindowRect(dialog, &box) || !frame || !GetWindowRect(frame, &under)) return;
+    const int height = box.bottom - box.top;
+    int top = under.bottom - height;
+    top = std::min(top, GetSystemMetrics(SM_CYSCREEN) - height);
+    top = std::max(top, 0);
+    SetWindowPos(dialog, nullptr, box.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }

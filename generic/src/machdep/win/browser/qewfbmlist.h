@@ -5,7 +5,7 @@
 // out are recorded in order: the dialog's owner applies them at OK.
 #pragma once
 
-#include "window.h"
+#include "windialog.h"
 
 enum { QE_BMLIST_DELETE = 2010, QE_BMLIST_UNDO = 2020 };
 
@@ -25,3 +25,11 @@ int qeWFbitmapListAdd(HWND dialog, const QeBitmapItem *item);
 int qeWFbitmapListTakeDeleted(HWND dialog);
 // Gives every item (last first) to the deleter, then frees the record.
 void qeWFbitmapListDetach(HWND dialog, void (*deleter)(QeBitmapItem *item));
+
+// The dialogs that show a bitmap list share its looks and place:
+// WM_CTLCOLORDLG's answer (white text, transparent, the list's black brush;
+// 0 before the list is attached), and the dialog moved down or up until its
+// bottom meets the frame window's, its x and size kept, but never past the
+// screen's top or bottom.
+INT_PTR qeWFbitmapListDialogColours(HWND dialog, WPARAM dc);
+void qeWFplaceDialogAtFrameBottom(HWND dialog, HWND frame);

@@ -118,7 +118,8 @@ void applyDeletions(HWND dlg) {
     }
 }
 
-INT_PTR bookmarkProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM) {
+INT_PTR bookmarkProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CTLCOLORDLG) return qeWFbitmapListDialogColours(dlg, wparam);
     if (message == WM_INITDIALOG) {
         if (qeWFbitmapListAttach(dlg, BOOKMARK_LIST) != 0) return 1;
         for (int i = 0; const QeBookmark *b = qeGetBookmarkEntry(i, nullptr); ++i) {
@@ -127,6 +128,7 @@ INT_PTR bookmarkProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM) {
             if (qeWFbitmapListAdd(dlg, &item) != 0) freeItem(&item);
         }
         SendDlgItemMessageA(dlg, BOOKMARK_LIST, LB_SETCURSEL, 0, 0);
+        qeWFplaceDialogAtFrameBottom(dlg, reinterpret_cast<HWND>(lparam)); // the owner
         return 1;
     }
     if (message != WM_COMMAND) return 0;
@@ -142,7 +144,8 @@ INT_PTR bookmarkProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM) {
 
 int qeWFviewBookmark(QeInstance *inst) {
     HWND owner = inst && inst->frame ? inst->frame->window : nullptr;
-    const INT_PTR result = DialogBoxParamA(nullptr, "ViewBookmark", owner, bookmarkProc, 0);
+    const INT_PTR result = DialogBoxParamA(nullptr, "ViewBookmark", owner, bookmarkProc,
+                                           reinterpret_cast<LPARAM>(owner));
     qeSelectInstance(inst);
     return result == 1 ? 0 : -1;
 }

@@ -68,7 +68,7 @@ TEST(BookmarkImages, TheNewestBookmarksThumbnailIsTheViewAsDrawn) {
 // answered as a person would.
 struct BookmarkList : ::testing::Test {
     FrameRun f;
-    NPP npp = f.open(320, 240);
+    NPP npp = f.open(640, 480);
     QeInstance *inst = FrameRun::record(npp);
     std::unique_ptr<TempDir> home;
     std::unique_ptr<EnvGuard> qeHome;
@@ -159,6 +159,15 @@ TEST_F(BookmarkList, UndoPutsTheLastTakenBackFirstAndCancelKeepsAll) {
     std::vector<intptr_t> data;
     act = [&](HWND dlg) {
         HWND list = GetDlgItem(dlg, 2000);
+        // At the frame's bottom, white on black.
+        qeWinDriverPumpIdle(qeWinDisplayOf(dlg), 0);
+        RECT box{}, frame{}, client{};
+        GetWindowRect(dlg, &box);
+        GetWindowRect(inst->frame->window, &frame);
+        EXPECT_GT(frame.bottom, box.bottom - box.top) << "room above the frame's bottom";
+        EXPECT_EQ(box.bottom, frame.bottom);
+        GetClientRect(dlg, &client);
+        EXPECT_EQ(qeWinDriverPixel(dlg, client.right - 3, client.bottom / 2), 0x000000u);
         take(dlg, 1);
         take(dlg, 0);
         click(dlg, 2020); // the first row comes back first

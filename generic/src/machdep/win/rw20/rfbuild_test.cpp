@@ -94,7 +94,7 @@ TEST(RenderBuild, ObjectWithChildrenBuildsOnlyItsChildren) {
         auto *text = static_cast<QeAsciiText *>(qeNewShape(QE_LEAF_ASCII_TEXT));
         qeInitFontStyle(&text->font, 1);
         qeGFaddMFString(&text->strings, qeStrdup("a"));
-        fakeMaterial(&text->material, {1, 1, 1});
+        fakeMaterial(text->material, {1, 1, 1});
         qeAddLeaf(obj, 0, text);
         return text;
     };

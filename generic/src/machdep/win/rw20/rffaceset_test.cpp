@@ -70,7 +70,7 @@ TEST(FaceSetBuild, MissingExtensionIsRefused) {
 TEST(FaceSetBuild, RedFaceDrawsRedInFrontOfTheCamera) {
     FakeRenderWorld r;
     QeObj *obj = fakeFaceSet(r, kSquare, {{0, 1, 2, 3}});
-    fakeMaterial(&faceNo(obj, 0)->material, {1, 0, 0}, {1, 0, 0}); // lit by the ambient light alone
+    fakeMaterial(faceNo(obj, 0)->material, {1, 0, 0}, {1, 0, 0}); // lit by the ambient light alone
     ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
     ASSERT_EQ(qeRenderShowWorld(r.world()), 0);
     int rgb[3];

@@ -49,7 +49,7 @@ QeObj *fakeFaceSet(FakeRenderWorld &r, const std::vector<QeSFVec3f> &points,
         fill(&face->coordIndex, std::vector<int32_t>(f.begin(), f.end()));
         fill(&face->normal, std::vector<QeSFVec3f>{{0, 0, 1}});
         face->coord = &info->points;
-        fakeMaterial(&face->material, {1, 0, 0});
+        fakeMaterial(face->material, {1, 0, 0});
         qeAddLeaf(obj, 0, face);
     }
     return obj;
@@ -63,7 +63,7 @@ QeObj *fakeGrid(FakeRenderWorld &r, int x, int z, std::vector<float> heights) {
     g->xSpacing = g->zSpacing = 1;
     if (heights.empty()) heights.assign(static_cast<size_t>(x * z), 0.0f);
     fill(&g->height, heights);
-    fakeMaterial(&g->material, {1, 1, 1});
+    fakeMaterial(g->material, {1, 1, 1});
     qeAddLeaf(obj, 0, g);
     return obj;
 }
@@ -78,7 +78,7 @@ QeObj *fakeExtrusion(FakeRenderWorld &r, const std::vector<QeSFVec2f> &section,
     QeMwExtrusion *e = qeGFnewQeMwExtrusion();
     fill(&e->crossSection, section);
     fill(&e->spine, spine);
-    fakeMaterial(&e->material, {1, 1, 1});
+    fakeMaterial(e->material, {1, 1, 1});
     qeAddLeaf(obj, 0, e);
     return obj;
 }
@@ -91,7 +91,7 @@ QeObj *fakeShape(FakeRenderWorld &r, std::initializer_list<QeLeaf *> leaves, int
                  QeObj *parent) {
     QeObj *obj = shapeObject(r, parent, vrmlType ? vrmlType : int(qeGEvrmlShape));
     for (QeLeaf *leaf : leaves) {
-        fakeMaterial(&static_cast<QeShapeLeaf *>(leaf)->material, {1, 1, 1});
+        fakeMaterial(static_cast<QeShapeLeaf *>(leaf)->material, {1, 1, 1});
         qeAddLeaf(obj, 0, leaf);
     }
     return obj;

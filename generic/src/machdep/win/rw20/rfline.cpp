@@ -47,7 +47,7 @@ void warnOnce(LineDraw &d, const char *text) {
 // Sets the state's colour to emissive colour i; an index outside the colours
 // takes colour 0. False when the state refuses it.
 bool setColor(LineDraw &d, int i) {
-    const QeMFColor &colors = d.line->material.emmisive_color;
+    const QeMFColor &colors = d.line->material->emmisive_color;
     if (colors.count < 1) {
         return RwSetImmStateColor(d.record->state, 0, 0, 0) != nullptr; // the default emissive
     }

@@ -107,7 +107,7 @@ int setOneTriangle(QeLeaf *leaf, RwClump *clump, int tag) {
     }
     // The triangle's colour goes into a copy of element 0; the leaf's own
     // diffuse list stays the node's colour.
-    Element el = elementAt(&shape(leaf)->material, 0);
+    Element el = elementAt(shape(leaf)->material, 0);
     float rgb[3];
     if (qeRwElevationTriangleColor(leaf, tag, rgb) == 0) el.diffuse = {rgb[0], rgb[1], rgb[2]};
     QePolygonMaterial m{};
@@ -185,7 +185,7 @@ int qeRwSetMaterialToAllPolygonsInClump(QeLeaf *leaf, const QePolygonMaterial *m
 int qeRenderSetDefaultMaterial(QeLeaf *leaf) {
     if (!leaf->rendering) return 0;
     QePolygonMaterial m{};
-    if (qeRwCalcMaterial(&m, &shape(leaf)->material, 0) != 0) return -1;
+    if (qeRwCalcMaterial(&m, shape(leaf)->material, 0) != 0) return -1;
     leafWords(&m, shape(leaf));
     return setClumpFrom(leaf, &m, "qeRenderSetDefaultMaterial()");
 }
@@ -199,9 +199,11 @@ int qeRenderSetFaceMaterial(QeLeaf *leaf) {
     }
     QePolygonMaterial m{};
     const int binding = face->faceWord0; // the face's material binding
+    // A face of a set reads its entries of the set's block from its first on.
+    const int first = face->materialEntry;
     const int status = binding == kBindingPerVertex || binding == kBindingPerVertex + 1
-                           ? qeRwCalcMeanMaterial(&m, &face->material, 0, face->coordIndex.count)
-                           : qeRwCalcMaterial(&m, &face->material, 0);
+                           ? qeRwCalcMeanMaterial(&m, face->material, first, face->coordIndex.count)
+                           : qeRwCalcMaterial(&m, face->material, first);
     if (status != 0) return -1;
     leafWords(&m, face);
     if (!qeRwSetMaterialToPolygon(static_cast<RwPolygon *>(face->rendering), &m)) {
@@ -213,7 +215,7 @@ int qeRenderSetFaceMaterial(QeLeaf *leaf) {
 
 int qeRenderSetPointMaterial(QeLeaf *leaf) {
     if (!leaf->rendering) return 0;
-    const QeSFColor c = colorAt(shape(leaf)->material.emmisive_color, 0);
+    const QeSFColor c = colorAt(shape(leaf)->material->emmisive_color, 0);
     QePolygonMaterial m = {0.75f, 0, 0, c.r, c.g, c.b, 0, 0, 1, 2};
     return setClumpFrom(leaf, &m, "qeRenderSetPointMaterial()");
 }
@@ -221,7 +223,7 @@ int qeRenderSetPointMaterial(QeLeaf *leaf) {
 int qeRenderSetElevationMaterial(QeLeaf *leaf) {
     RwClump *clump = qeRwGetLeafClump(leaf);
     if (!clump) return 0;
-    if (noElements(&shape(leaf)->material)) return -1;
+    if (noElements(shape(leaf)->material)) return -1;
     const int count = RwGetClumpNumPolygons(clump);
     for (int tag = 0; tag < count; ++tag)
         if (setOneTriangle(leaf, clump, tag) != 0) return -1;

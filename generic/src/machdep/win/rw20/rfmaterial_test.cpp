@@ -120,7 +120,7 @@ TEST(MaterialElevation, TrianglePairsTakeTheirCellColourAndTheNodeKeepsItsOwn) {
             EXPECT_FLOAT_EQ(t2->surface.green, 1);
             EXPECT_FLOAT_EQ(t2->surface.red, 0);
         }
-        const QeSFColor d = g->material.diffuse_color.values[0];
+        const QeSFColor d = g->material->diffuse_color.values[0];
         EXPECT_EQ(d.r, 1); // the node's white, not the last triangle's colour
         EXPECT_EQ(d.g, 1);
         EXPECT_EQ(d.b, 1);

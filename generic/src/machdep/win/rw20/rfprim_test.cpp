@@ -149,7 +149,7 @@ TEST(PrimitiveBuild, ZeroSizesWarnAndSkipThePartButTheRestIsBuilt) {
         FakeRenderWorld r;
         QeObj *obj = r.w.add(qeGEvrmlShape);
         for (QeLeaf *l : c.leaves) {
-            fakeMaterial(&static_cast<QeShapeLeaf *>(l)->material, {1, 1, 1});
+            fakeMaterial(static_cast<QeShapeLeaf *>(l)->material, {1, 1, 1});
             qeAddLeaf(obj, 0, l);
         }
         obj->node.versionType = 1;

@@ -29,7 +29,7 @@ QeAsciiText *addText(FakeRenderWorld &r, std::initializer_list<const char *> lin
     auto *text = static_cast<QeAsciiText *>(qeNewAsciiText(1));
     for (const char *line : lines)
         qeGFaddMFString(&text->strings, qeStrdup(line));
-    fakeMaterial(&text->material, {1, 1, 0}, {1, 1, 0});
+    fakeMaterial(text->material, {1, 1, 0}, {1, 1, 0});
     qeAddLeaf(obj, 0, text);
     if (out) *out = obj;
     return text;

@@ -152,6 +152,10 @@ void qeJFsetAvatarRoomServices(const QeJFAvatarRoomServices *s) {
     install(&avatarRoom.getURL, s->getURL);
 }
 
+const QeJFAvatarRoomServices &qeJFavatarRoomServices() {
+    return avatarRoom;
+}
+
 jref native_dazu_diri_QeApi_getPerson(QeJNIEnv, jref) {
     QeWorld *world = qeGetCurrentWorld();
     QeObj *person = world ? world->personRoot : nullptr;

@@ -41,6 +41,8 @@ struct QeJFAvatarRoomServices {
 // Installs the members given (null members keep what is installed); null
 // restores the defaults.
 void qeJFsetAvatarRoomServices(const QeJFAvatarRoomServices *services);
+// The colour-room functions in force.
+const QeJFAvatarRoomServices &qeJFavatarRoomServices();
 
 // The natives of this family, registered with the other QeApi natives.
 const JRINativeMethod *qeJFdiriNatives(int *count);

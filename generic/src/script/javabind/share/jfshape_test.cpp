@@ -268,7 +268,7 @@ TEST_F(ShapeNatives, TexturesNamesAndCommentsHaveFixedAnswers) {
     native_dazu_diri_QeApi_setTextureFilename(nullptr, nullptr, shapeH, names);
     native_dazu_diri_QeApi_setAmbientIntensity(nullptr, nullptr, shapeH, 0.5f);
     native_dazu_diri_QeApi_setComment(nullptr, nullptr, shapeH, comment);
-    EXPECT_EQ(static_cast<QeShapeLeaf *>(a->leaf)->material.ambientIntensity, 0.0f);
+    EXPECT_EQ(static_cast<QeShapeLeaf *>(a->leaf)->material->ambientIntensity, 0.0f);
     EXPECT_EQ(native_dazu_diri_QeApi_getComment(nullptr, nullptr, shapeH), nullptr);
 }
 
