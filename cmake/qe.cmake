@@ -85,7 +85,8 @@ endfunction()
 # qe_fuzz_target(MODULE lib NAME name WHAT word ENTRY file
 #                SOURCES file ... [DEPENDS file ...] [INCLUDES dir ...] [LIBS lib ...]
 #                RUNS n MAX_TIME seconds MAX_LEN bytes [SCRATCH_HOME]
-#                [CORPUS folder REPLAY_ENTRY name] [ONLY_WITH option])
+#                [CORPUS folder REPLAY_ENTRY name] [ONLY_WITH option]
+#                [SEEDS pattern ...])
 #
 # Wires one libFuzzer target of a folder, whose seeds lie in fuzz/corpus:
 #   - the fuzz ENTRY is linked into MODULE_tests, with QE_FUZZ_CORPUS naming
@@ -103,12 +104,14 @@ endfunction()
 #     a large part of the system is not built: the seeds are still replayed;
 #   - CTest runs MODULE_NAME_run, one fixed-seed pass bounded by RUNS,
 #     MAX_TIME and MAX_LEN (fuzzrun.cmake); SCRATCH_HOME points QE_HOME at
-#     the scratch folder for code that makes files there.
+#     the scratch folder for code that makes files there; the files that the
+#     SEEDS glob patterns name (test worlds kept elsewhere, examples) seed
+#     that pass beside the corpus.
 # Without clang++-14 and its libFuzzer only the seed replay is left.
 function(qe_fuzz_target)
   cmake_parse_arguments(F "SCRATCH_HOME"
     "MODULE;NAME;WHAT;ENTRY;RUNS;MAX_TIME;MAX_LEN;CORPUS;REPLAY_ENTRY;ONLY_WITH"
-    "SOURCES;DEPENDS;INCLUDES;LIBS" ${ARGN})
+    "SOURCES;DEPENDS;INCLUDES;LIBS;SEEDS" ${ARGN})
   if(NOT QE_TESTS)
     return()
   endif()
@@ -166,8 +169,10 @@ function(qe_fuzz_target)
     DEPENDS ${objects}
     COMMENT "Linking the ${F_WHAT} fuzzer" VERBATIM)
   add_custom_target(${F_MODULE}_${F_NAME} ALL DEPENDS ${fuzzer})
+  # A list would be cut at its semicolons on the way to the script.
+  string(REPLACE ";" "|" seeds "${F_SEEDS}")
   add_test(NAME ${F_MODULE}_${F_NAME}_run
-    COMMAND ${CMAKE_COMMAND} -DFUZZER=${fuzzer} -DCORPUS=${corpus}
+    COMMAND ${CMAKE_COMMAND} -DFUZZER=${fuzzer} -DCORPUS=${corpus} "-DSEEDS=${seeds}"
       -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-work -DWHAT=${F_WHAT}
       -DRUNS=${F_RUNS} -DMAX_TIME=${F_MAX_TIME} -DMAX_LEN=${F_MAX_LEN}
       -DSCRATCH_HOME=${F_SCRATCH_HOME}

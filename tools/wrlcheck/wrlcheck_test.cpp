@@ -404,6 +404,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // A stray block that once led an instance's body walk back to its Group.
         {"proto-stray-body-loop.wrl", "top=2 objects=2 leaves=6 routes=0 protos=2 status=0\n",
          "Line 7: a '{' that opens no node is skipped with its block."},
+        // A body walk led back to a node built already stops there.
+        {"proto-body-walk-loop.wrl", "top=2 objects=2 leaves=6 routes=0 protos=2 status=0\n",
+         "Line 6: the file's nodes lead back to one built already; the rest is not built."},
         // A '{' that opens no node gives nothing to the node closed before it.
         {"stray-brace.wrl", "top=4 objects=4 leaves=7 routes=0 protos=0 status=0\n",
          "Line 8: a '{' that opens no node is skipped with its block."},

@@ -7,6 +7,7 @@
 #include "pfexprot.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
+#include "pfparse.h"
 #include "pfproto.h"
 #include "pftrav.h"
 #include "pfurl.h"
@@ -437,11 +438,15 @@ int walkBody(VpNodeList *body, Built *b) {
     while (first && cut(first))
         first = first->next;
     const int level = first ? first->depth : 0;
+    // A broken body can lead the walk back to a node it built already (an
+    // EXTERNPROTO of the body's own file), which it would build without end.
+    VpTopWalk walk;
     while (n && (n->depth >= level || cut(n))) {
         if (n->depth > level) { // inside a value of a node without a traversal
             n = n->next;
             continue;
         }
+        if (walk.revisits(n)) break;
         VpNodeList *parent = n->parent;
         n->parent = qePFuncheckedParent();
         int status = qePFtraverseNode(n);

@@ -149,6 +149,10 @@ TEST_F(Leaves, DeletionKeepsWhatItMayNotFreeAndGoesOn) {
     // this bare record as a grid's.
     qeRegisterLeafDeleter(QE_LEAF_ELEVATION_GRID, nullptr, 0);
     for (const Case &c : cases) {
+        // Deleters are registered once for the process, by whatever made a
+        // leaf of the type first: a test run before this one in the same
+        // program (the grids') leaves them in place.
+        qeRegisterLeafDeleter(c.type, nullptr, 0);
         fe.log.clear();
         QeLeaf *kept = foreignLeaf(c.type);
         // A block the kept leaf holds must stay untouched as well.

@@ -166,7 +166,10 @@ TEST(WorldLife, AFailingTeardownStepDoesNotStopTheOthers) {
     QeNode owner{};
     owner.world = world;
     qeAddTimeOutHandler(&owner, nullptr, 100, QE_TIMEOUT_NATIVE, nullptr, "t", QE_TIMEOUT_ONCE);
-    QeWorldSeam seam{};
+    // The seam as it was (a camera module a test before this one in the same
+    // program registered made the worlds' camera tables) comes back after.
+    const QeWorldSeam before = qeWorldSeam();
+    QeWorldSeam seam = before;
     seam.deleteCameraTable = refuse;
     qeSetWorldSeam(&seam);
     EXPECT_EQ(qeDeleteWorld(world), -1);
@@ -179,7 +182,7 @@ TEST(WorldLife, AFailingTeardownStepDoesNotStopTheOthers) {
     EXPECT_EQ(emptyLists(world), QE_WORLD_NODE_LISTS);
     EXPECT_EQ(qeClearWorld(world), -1);
     EXPECT_TRUE(w.logged("qeClearWorld : fail to delete contents."));
-    qeSetWorldSeam(nullptr);
+    qeSetWorldSeam(&before);
     EXPECT_EQ(qeDeleteWorld(world), 0);
 }
 
