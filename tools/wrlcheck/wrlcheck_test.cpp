@@ -410,6 +410,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // A '{' that opens no node gives nothing to the node closed before it.
         {"stray-brace.wrl", "top=4 objects=4 leaves=7 routes=0 protos=0 status=0\n",
          "Line 8: a '{' that opens no node is skipped with its block."},
+        // A body cut out of another's body, read again, names no freed declaration.
+        {"proto-nested-cut.wrl", "top=1 objects=1 leaves=6 routes=0 protos=4 status=0\n",
+         nullptr},
     };
     for (const auto &c : cases)
         expectReads(c);

@@ -249,6 +249,18 @@ void retarget(VpNodeList *&p) {
         p = nullptr;
 }
 
+// Takes the links of a cut body's nodes out of the dying list, and those of
+// the bodies cut out of it in turn (a PROTO declared inside another's body):
+// they outlive the list as well, and an instance in one may name a
+// declaration of the list.
+void retargetBody(VpNodeList *head, std::unordered_set<const VpNodeList *> &seen) {
+    for (VpNodeList *n = head ? head->next : nullptr; n && seen.insert(n).second; n = n->next) {
+        for (VpNodeList **p : {&n->parent, &n->protoDecl, &n->defNode, &n->lastUse})
+            retarget(*p);
+        if (isCutDeclaration(n)) retargetBody(n->protoDecl, seen);
+    }
+}
+
 // The bodies cut out of a list outlive it (a library file's PROTOs are
 // instanced by the file that named them): their links into the list are
 // taken to what outlives it before the list goes.
@@ -259,12 +271,9 @@ void detachCutBodies(VpNodeList *tail) {
     if (!heads) return;
     for (VpNodeList *n = tail; n; n = n->prev)
         if (!isCutDeclaration(n)) n->depth = kDying;
-    for (VpNodeList *d = tail; d; d = d->prev) {
-        if (!isCutDeclaration(d) || !d->protoDecl) continue;
-        for (VpNodeList *n = d->protoDecl->next; n; n = n->next)
-            for (VpNodeList **p : {&n->parent, &n->protoDecl, &n->defNode, &n->lastUse})
-                retarget(*p);
-    }
+    std::unordered_set<const VpNodeList *> seen;
+    for (VpNodeList *d = tail; d; d = d->prev)
+        if (isCutDeclaration(d)) retargetBody(d->protoDecl, seen);
     for (VpNodeList *d = tail; d; d = d->prev)
         if (isCutDeclaration(d) && d->protoDecl) d->protoDecl->protoDecl = nullptr;
 }
