@@ -880,7 +880,9 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
     const std::string dir = QE_SCRIPT_FIXTURES;
     std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     std::string bmp = tmp + "/vrhost-maker-" + std::to_string(getpid()) + ".bmp";
-    HostRun r = runHost({"--headless", "--size", "160x120", "--ticks", "10", "--snapshot", bmp,
+    // Two seconds: the script's own thread asks for its node while the world
+    // still runs, also on a loaded machine (a world going away refuses it).
+    HostRun r = runHost({"--headless", "--size", "160x120", "--ticks", "100", "--snapshot", bmp,
                          dir + "/maker.wrl"},
                         javaEnv);
     Picture p{readAll(bmp), r.err, r.status};
