@@ -155,25 +155,21 @@ template <class MF> int copyEntries(MF *dst, const MF &src, int first, int n) {
     return 0;
 }
 
+} // namespace
+
 // The entries a face of a set reads: one per vertex under a per-vertex
 // binding, else one.
-int entriesOf(const QeShapeLeaf *leaf) {
+int qeLeafEntryCount(const QeShapeLeaf *leaf) {
     if (leaf->type != QE_LEAF_FACE) return std::max(leaf->material->numMaterials, 1);
     const auto *face = static_cast<const QeFace *>(leaf);
     const bool perVertex = face->faceWord0 == 6 || face->faceWord0 == 7;
     return perVertex ? std::max(face->coordIndex.count, 1) : 1;
 }
 
-} // namespace
-
-int qeLeafEntryCount(const QeShapeLeaf *leaf) {
-    return entriesOf(leaf);
-}
-
 int qeCopyLeafEntries(QeMaterial *dst, const QeShapeLeaf *leaf) {
     qeDeleteMaterial(dst);
     const QeMaterial &from = *leaf->material;
-    const int first = leaf->materialEntry, n = entriesOf(leaf);
+    const int first = leaf->materialEntry, n = qeLeafEntryCount(leaf);
     int missing = 0;
     missing |= copyEntries(&dst->ambient_color, from.ambient_color, first, n);
     missing |= copyEntries(&dst->diffuse_color, from.diffuse_color, first, n);
