@@ -405,7 +405,14 @@ struct TickClock {
     void tick(HostBrowser *b) {
         next += std::chrono::milliseconds(HOST_TICK_MS);
         hostTick(b);
-        std::this_thread::sleep_until(next);
+        // A host that fell behind starts afresh instead of firing the missed
+        // ticks back to back: as a window's timer does, a tick is never
+        // shorter than its 20 ms, so a held press lasts as long as it says.
+        const auto now = std::chrono::steady_clock::now();
+        if (now > next)
+            next = now;
+        else
+            std::this_thread::sleep_until(next);
     }
 };
 
