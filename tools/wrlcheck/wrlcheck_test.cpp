@@ -324,13 +324,18 @@ struct FixtureRead {
     const char *file;    // the fixture
     const char *summary; // the summary line it gives
     const char *said;    // a line it prints, or null
+    int exit = 0;        // the checker's exit code: 1 for a world refused
 };
 
 void expectReads(const FixtureRead &c) {
     SCOPED_TRACE(c.file);
     std::string out;
-    EXPECT_EQ(check(fixtures + c.file, &out), 0) << out;
-    EXPECT_TRUE(endsWith(out, c.summary)) << out;
+    EXPECT_EQ(check(fixtures + c.file, &out), c.exit) << out;
+    // A refused world's summary is followed by the line that refuses it.
+    if (c.exit == 0)
+        EXPECT_TRUE(endsWith(out, c.summary)) << out;
+    else
+        EXPECT_NE(out.find(c.summary), std::string::npos) << out;
     if (c.said) EXPECT_NE(out.find(c.said), std::string::npos) << out;
 }
 
@@ -413,6 +418,12 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // A body cut out of another's body, read again, names no freed declaration.
         {"proto-nested-cut.wrl", "top=1 objects=1 leaves=6 routes=0 protos=4 status=0\n",
          nullptr},
+        // A '{' after the PROTO's level was closed opens no body: the file's
+        // nodes stay in its tree and no interface record is lost.
+        {"proto-body-after-close.wrl", "top=3 objects=3 leaves=1 routes=0 protos=0 status=0\n",
+         "Line 10: a '{' that opens no node is skipped with its block."},
+        {"proto-body-after-close10.wrl", "top=0 objects=0 leaves=0 routes=0 protos=0 status=-1\n",
+         "Line 8: a VRML 1.0 file has no PROTO; the world is not built.", 1},
     };
     for (const auto &c : cases)
         expectReads(c);

@@ -202,7 +202,7 @@ int qePFsrhExternProto(VpFieldList *field) {
 }
 
 int qePFtrvExternProto(VpNodeList *node) {
-    if (node->dialect != qePEversion20) return -1;
+    if (node->dialect != qePEversion20) return qePFrefuseForeignDeclaration(node, "EXTERNPROTO");
     int status = trvExternProtoMW(node);
     node->nextTraverse = afterSubtree(node);
     return status;

@@ -301,10 +301,15 @@ void hoistDeclaration(VpNodeList *node) {
 }
 
 // Whether a '{' here opens the body of the PROTO just declared: its
-// interface was read and no body has begun.
+// interface was read, no body has begun, and its level is still the one being
+// read. After a '}' closed that level the cursor may step back onto the PROTO
+// again; a body begun there would take in what was read since, nodes of
+// shallower levels among them, and the declaration's move before its
+// statement would lift those out of the file's tree.
 bool opensProtoBody(const VpNodeList *node) {
     return node->kind == qePEnodePROTO && node->vpRecord &&
-           !static_cast<const VpProtoInterface *>(node->vpRecord)->bodyBegun;
+           !static_cast<const VpProtoInterface *>(node->vpRecord)->bodyBegun &&
+           qePFisInnermostVpNodeList(node);
 }
 
 // A '{' that no node statement took: the body of the PROTO just declared.

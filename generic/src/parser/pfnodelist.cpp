@@ -405,6 +405,10 @@ void qePFmoveRunBefore(VpNodeList *first, VpNodeList *last, VpNodeList *before, 
     before->prev = last;
 }
 
+int qePFisInnermostVpNodeList(const VpNodeList *node) {
+    return node && list.depth == node->depth + 1 && isOpen(node) ? 1 : 0;
+}
+
 int qePFgetDepth() {
     return list.depth;
 }

@@ -102,6 +102,11 @@ void qePFresetVpNodeList();
 void qePFresetVRMLVersionType();
 int qePFgetDepth();
 int qePFincDepth();
+// 1 when node's own level is the one being read: new nodes would go just
+// below it and nothing made since stands at its depth or above. A '}' closes
+// the level, so a part that must follow its head directly (a PROTO's body)
+// checks this before it begins.
+int qePFisInnermostVpNodeList(const VpNodeList *node);
 // A '}' closes a level: the cursor steps back, the depth drops (not below 1);
 // the new depth.
 int qePFupVpNodeList();

@@ -302,8 +302,14 @@ int qePFsrhProto(VpFieldList *field) {
     return qePFsrhFieldTable(kNoFields, field);
 }
 
+int qePFrefuseForeignDeclaration(const VpNodeList *node, const char *word) {
+    qePFprintError2("qePFtrvProto", "Line %lu: a VRML 1.0 file has no %s; the world is not built.",
+                    static_cast<unsigned long>(node->line), word);
+    return -1;
+}
+
 int qePFtrvProto(VpNodeList *node) {
-    if (node->dialect != qePEversion20) return -1;
+    if (node->dialect != qePEversion20) return qePFrefuseForeignDeclaration(node, "PROTO");
     return trvProtoMW(node);
 }
 

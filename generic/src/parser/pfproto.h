@@ -73,6 +73,9 @@ int qePFsetFieldProto(VpNodeList *node, VpFieldList *field);
 int qePFsrhProto(VpFieldList *field);
 // Builds the declaration (see above); -1 outside VRML 2.0.
 int qePFtrvProto(VpNodeList *node);
+// A declaration read from a file of another dialect than VRML 2.0 builds
+// nothing: says so with its line and word ("PROTO", "EXTERNPROTO"); -1.
+int qePFrefuseForeignDeclaration(const VpNodeList *node, const char *word);
 const VpFieldTable *qePFgetProtoFieldTable();
 
 // ---- shared with EXTERNPROTO declarations and instances ----
