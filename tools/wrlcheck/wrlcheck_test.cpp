@@ -424,6 +424,9 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
          "Line 10: a '{' that opens no node is skipped with its block."},
         {"proto-body-after-close10.wrl", "top=0 objects=0 leaves=0 routes=0 protos=0 status=-1\n",
          "Line 8: a VRML 1.0 file has no PROTO; the world is not built.", 1},
+        // Each instance builds the nodes inside its body's values anew.
+        {"proto-value-built-twice.wrl", "top=2 objects=2 leaves=12 routes=0 protos=1 status=0\n",
+         nullptr},
     };
     for (const auto &c : cases)
         expectReads(c);

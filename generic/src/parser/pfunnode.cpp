@@ -438,6 +438,16 @@ int walkBody(VpNodeList *body, Built *b) {
     while (first && cut(first))
         first = first->next;
     const int level = first ? first->depth : 0;
+    // Each instance builds the body anew. What a node inside a value still
+    // names from the build before (its object, leaves or record, which only
+    // the top-level nodes give back below) is that instance's: taken up again
+    // by a holder that builds no object of its own (a Shape given as a
+    // geometry), it became this instance's too and was deleted twice.
+    for (VpNodeList *m = n; m; m = m->next) {
+        m->qeObj = nullptr;
+        m->leafChain = nullptr;
+        m->mwNode = nullptr;
+    }
     // A broken body can lead the walk back to a node it built already (an
     // EXTERNPROTO of the body's own file), which it would build without end.
     VpTopWalk walk;
