@@ -427,6 +427,10 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // Each instance builds the nodes inside its body's values anew.
         {"proto-value-built-twice.wrl", "top=2 objects=2 leaves=12 routes=0 protos=1 status=0\n",
          nullptr},
+        // A value traversed again under a USE or for the next instance
+        // hands up only what it builds this time.
+        {"shape-geometry-shape-again.wrl", "top=5 objects=6 leaves=20 routes=0 protos=1 status=0\n",
+         nullptr},
     };
     for (const auto &c : cases)
         expectReads(c);

@@ -87,6 +87,12 @@ int trvValue(VpNodeList *node, VpNodeList *child) {
     // The child may be an instance of the PROTO whose body holds node: its
     // build traverses node again and takes the object that build made.
     QeObj *own = node->qeObj;
+    // What the child still names from an earlier traversal (of a DEF the
+    // holder's USE traverses again) has its place already. A child that
+    // builds nothing this time must hand up nothing: a holder without an
+    // object of its own (a Shape given as a geometry) took that object as
+    // its own, and it was owned twice.
+    child->qeObj = nullptr;
     int status = qePFtraverseNode(child);
     node->qeObj = own;
     if (!child->qeObj) return status;
