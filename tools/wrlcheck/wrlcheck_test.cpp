@@ -431,6 +431,10 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         // hands up only what it builds this time.
         {"shape-geometry-shape-again.wrl", "top=5 objects=6 leaves=20 routes=0 protos=1 status=0\n",
          nullptr},
+        // An enum declared in an interface or a Script: skipped, not read
+        // past its text.
+        {"enum-declarations.wrl", "top=2 objects=2 leaves=7 routes=0 protos=1 status=0\n",
+         "Line 6: SFEnum is no VRML 2.0 field type; 'look' is skipped."},
     };
     for (const auto &c : cases)
         expectReads(c);

@@ -582,6 +582,15 @@ int readFieldFLD(const VpToken &keyword) {
     if (int status = qePFreadCHR(&text, &length, &line); status != 0) return status;
     LexName name;
     if (int status = takeName(&name, text, length, "readFieldFLD"); status != 0) return status;
+    // An enum is the word of a 1.0 node's own field, held as its text. A 2.0
+    // declaration hands its value on in the form of its type, which for an
+    // enum is a registered word, not text: the text was read as one, past its
+    // end. Such a declaration is skipped with its value.
+    if (type == qeGEsfEnum && isVrml20()) {
+        qePFprintError("readFieldFLD", "Line %lu: SFEnum is no VRML 2.0 field type; '%s' is skipped.",
+                       static_cast<unsigned long>(line), name.text);
+        return skipValue();
+    }
     VpFieldList field;
     qePFinitFieldList(&field);
     field.kind = kind;
