@@ -528,7 +528,7 @@ int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
     bool made = true;
     if (t.materialBinding == qePEbindPerVertexIndexed) {
         for (int v = 0; v < part.vertexCount && made; ++v)
-            made = putSetEntry(first + v, t.getMaterial(part.vertices[v].materialIndex));
+            made = putSetEntry(first + v, t.getMaterial(t.vertexMaterial(part, v)));
     } else {
         const int index = t.materialBinding == qePEbindOverall ? 0 : part.materialIndex;
         made = putSetEntry(first, t.getMaterial(index));

@@ -428,10 +428,10 @@ TEST(FaceSetElements, RunningOutOfMemoryAnywhereLeavesTheStackAsItWas) {
     }
 }
 
-// Three faces of 400, 399 and 400 vertices with a colour and a normal per
-// vertex: lists of other lengths than the face before cannot be shared, so
-// the faces take more than the set's first estimate of its store and need a
-// second block.
+// Three faces of 400, 399 and 400 vertices with a colour, a normal and a
+// texture coordinate per vertex: lists of other lengths than the face before
+// cannot be shared, so the faces take more than the set's first estimate of
+// its store and need a second block.
 std::string threeLargeFaces() {
     std::string points, colours, normals, index, shorter;
     for (int i = 0; i < 400; ++i) {
@@ -446,7 +446,8 @@ std::string threeLargeFaces() {
     shorter += "-1 ";
     return k20 + "Shape { geometry IndexedFaceSet {\n coord Coordinate { point [" + points +
            "] }\n color Color { color [" + colours + "] }\n normal Normal { vector [" + normals +
-           "] }\n coordIndex [" + index + shorter + index + "] } }\n";
+           "] }\n texCoord TextureCoordinate { point [0 0, 1 0, 1 1] }\n coordIndex [" + index +
+           shorter + index + "] } }\n";
 }
 
 TEST(FaceSetElements, RunningOutOfMemoryInTheFaceBuildLeavesNoPartOfTheSet) {
