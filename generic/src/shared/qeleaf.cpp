@@ -286,12 +286,11 @@ int32_t *remakeLists(QeFace *face, int which, int n, bool *ok) {
     const size_t bytes = qeFaceListBytes(counts, storedNormals);
     int32_t *block = nullptr;
     if (bytes > 0) {
-        block = static_cast<int32_t *>(qeMalloc(bytes));
+        block = static_cast<int32_t *>(qeMalloc(bytes)); // zeroed
         if (!block) {
             if (ok) *ok = false;
             return nullptr;
         }
-        std::memset(block, 0, bytes);
     }
     for (int i = 0; i < QE_FACE_INDEX_LISTS; ++i)
         if (i != which && counts[i] > 0)
