@@ -753,6 +753,9 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     st.store = nullptr;
     st.last = nullptr;
     setMaterial = SetMaterial{};
+    // The scratch goes with the set, or one very large face would keep it.
+    std::vector<int32_t>().swap(st.vertices);
+    std::vector<QeSFVec3f>().swap(st.normals);
     if (status != 0) {
         // A set cut short by memory is not shown in part: its faces go.
         if (chain) qeDeleteAllLeaf(chain);
