@@ -23,9 +23,11 @@
 #include "qeobj.h"
 #include "vrml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,8 @@ struct FaceSetState {
     IndexCursor cursors[kCursors] = {}; // VRML 2.0 per-face list positions
     QeFaceStore *store = nullptr;       // where the set's faces are cut from while it builds
     QeFace *last = nullptr;             // the face made before the one being made; null first
+    std::vector<int32_t> vertices;      // the vertex indices of the face being made
+    std::vector<QeSFVec3f> normals;     // the normals of the face being made
 };
 FaceSetState st;
 
@@ -358,21 +362,19 @@ const char *const kIndexSteps[kCursors] = {"_setColorIndexInQeFace", "_setNormal
                                            "_setTexCoordIndexInQeFace"};
 
 // Face f's entries of a VRML 2.0 index list: per vertex the run up to the
-// next -1, per face the one entry before it. With out null the cursor only
-// moves past them (a face that got no leaf), silently. Entries equal to the
-// face's list same share its array: both lie in the set's store, which no
-// face frees or grows in place, and a set without texture-coordinate
-// indices takes its coordinate indices for them.
-int cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFInt32 *out,
-                 unsigned long line, const QeMFInt32 *same = nullptr) {
+// next -1, per face the one entry before it; they go to *out (which a
+// failure leaves empty). With out null the cursor only moves past them (a
+// face that got no leaf), silently.
+void cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFInt32 *out,
+                  unsigned long line) {
     IndexCursor &c = st.cursors[which];
     const char *name = kIndexNames[which];
     const char *step = kIndexSteps[which];
-    if (out) qeGFclearMFInt32(out);
-    if (list.count < 1) return 0;
+    if (out) *out = QeMFInt32{};
+    if (list.count < 1) return;
     if (c.nextFace != f) {
         if (out) qePFprintError2(step, "NodeLine %lu: %s order is bad.", line, name);
-        return 0;
+        return;
     }
     int from = c.pos;
     int n = 1;
@@ -384,7 +386,7 @@ int cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFIn
             if (out) qePFprintError2(step, "%s is not enough.", name);
             c.pos = list.count;
             ++c.nextFace;
-            return 0;
+            return;
         }
         n = end - from;
         c.pos = end + 1;
@@ -392,23 +394,12 @@ int cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFIn
         if (from >= list.count) {
             if (out) qePFprintError2(step, "%s is not enough.", name);
             ++c.nextFace;
-            return 0;
+            return;
         }
         c.pos += 2;
     }
     ++c.nextFace;
-    if (!out || n < 1) return 0;
-    if (same && same->count == n && same->values &&
-        std::memcmp(same->values, list.values + from, static_cast<size_t>(n) * sizeof(int32_t)) == 0) {
-        *out = *same;
-        return 0;
-    }
-    if (!takeList(out, n)) {
-        qePFprintError2(step, "cannot allocate memory for %s.", name);
-        return -5;
-    }
-    std::memcpy(out->values, list.values + from, static_cast<size_t>(n) * sizeof(int32_t));
-    return 0;
+    if (out && n > 0) *out = QeMFInt32{n, list.values + from};
 }
 
 // A face that got no leaf still owns its entries: the faces after it must
@@ -419,19 +410,18 @@ void skipFaceIndices(const VpIndexedFaceSet *r, int f) {
     cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, nullptr, 0);
 }
 
-int setFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned long line) {
-    face->colorPerVertex = static_cast<int32_t>(r->colorPerVertex);
-    face->normalPerVertex = static_cast<int32_t>(r->normalPerVertex);
-    if (int s = cutFaceIndex(r->colorIndex, r->colorPerVertex == 1, kColorCursor, f,
-                             &face->colorIndex, line);
-        s != 0)
-        return s;
-    if (int s = cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f,
-                             &face->normalIndex, line);
-        s != 0)
-        return s;
-    return cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, &face->texCoordIndex,
-                        line, &face->coordIndex);
+// Face f's runs of the set's colour, normal and texture-coordinate indices
+// (index lists by QeFaceIndexList; the vertex indices are not among them).
+void cutFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned long line,
+                    QeMFInt32 *runs) {
+    face->colorPerVertex = static_cast<int8_t>(r->colorPerVertex);
+    face->normalPerVertex = static_cast<int8_t>(r->normalPerVertex);
+    cutFaceIndex(r->colorIndex, r->colorPerVertex == 1, kColorCursor, f, &runs[QE_FACE_COLOR_INDEX],
+                 line);
+    cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f,
+                 &runs[QE_FACE_NORMAL_INDEX], line);
+    cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, &runs[QE_FACE_TEX_COORD_INDEX],
+                 line);
 }
 
 // A list equal to the one the face before has takes that face's array, and
@@ -538,7 +528,7 @@ int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
     bool made = true;
     if (t.materialBinding == qePEbindPerVertexIndexed) {
         for (int v = 0; v < part.vertexCount && made; ++v)
-            made = putSetEntry(first + v, t.getMaterial(part.vertices[v].materialIndex));
+            made = putSetEntry(first + v, t.getMaterial(t.vertexMaterial(part, v)));
     } else {
         const int index = t.materialBinding == qePEbindOverall ? 0 : part.materialIndex;
         made = putSetEntry(first, t.getMaterial(index));
@@ -579,26 +569,67 @@ int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *fa
     return 0;
 }
 
-// A binding the table cannot give normals by leaves the face without them.
-int setFaceNormals(const VpFaceTable &t, int f, QeFace *face) {
-    const int n = t.partNormalCount(f, "_setQeNormalForQeFace");
-    if (n < 0) return 0;
-    if (!takeList(&face->normal, n)) {
-        qePFprintError2("_setQeNormalForQeFace", "cannot allocate memory.");
-        return -5;
-    }
-    if (face->normal.values) t.partNormalsInto(f, face->normal.values);
-    return 0;
+// Face f's normals (count of them) in st.normals; how many the face's block
+// must hold: one when all are alike, as a flat face's per vertex are.
+int faceNormals(const VpFaceTable &t, int f, int count) {
+    std::vector<QeSFVec3f> &vectors = st.normals;
+    vectors.assign(static_cast<size_t>(count), QeSFVec3f{0, 0, 0});
+    if (count < 1) return 0;
+    t.partNormalsInto(f, vectors.data());
+    const bool alike = std::all_of(vectors.begin() + 1, vectors.end(), [&](const QeSFVec3f &v) {
+        return std::memcmp(&v, &vectors[0], sizeof v) == 0;
+    });
+    return alike ? 1 : count;
 }
 
-int setFaceVertices(const VpFaceTable &t, int f, QeFace *face) {
-    if (!takeList(&face->coordIndex, t.parts[f].vertexCount)) {
+// Face f's lists in one block cut from the set's store: its vertex indices,
+// under VRML 2.0 its runs of the set's other index lists, and its normals
+// (none under a binding the table cannot give them by). Texture-coordinate
+// indices equal to the vertex indices, as a set without its own gets them,
+// take no entries, and normals all alike, as a flat face's per vertex are,
+// are stored once. 0, -5 out of memory, or the vertices' failure.
+int setFaceLists(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
+                 QeFace *face) {
+    const int normals = std::max(t.partNormalCount(f, "_setQeNormalForQeFace"), 0);
+    const int n = t.parts[f].vertexCount;
+    std::vector<int32_t> &vertices = st.vertices;
+    vertices.assign(static_cast<size_t>(std::max(n, 0)), 0);
+    if (n > 0)
+        if (int s = t.partVerticesInto(f, st.dialect, vertices.data(), "_setVerticesInQeFace",
+                                       "invalid VRML version");
+            s != 0)
+            return s;
+    QeMFInt32 runs[QE_FACE_INDEX_LISTS] = {};
+    runs[QE_FACE_COORD_INDEX] = QeMFInt32{static_cast<int32_t>(vertices.size()), vertices.data()};
+    if (st.dialect == qePEversion20) cutFaceIndices(r, f, face, node->line, runs);
+    int32_t counts[QE_FACE_INDEX_LISTS];
+    for (int i = 0; i < QE_FACE_INDEX_LISTS; ++i)
+        counts[i] = runs[i].count;
+    const QeMFInt32 &tex = runs[QE_FACE_TEX_COORD_INDEX];
+    if (tex.count > 0 && tex.count == n &&
+        std::memcmp(tex.values, vertices.data(), sizeof(int32_t) * static_cast<size_t>(n)) == 0)
+        counts[QE_FACE_TEX_COORD_INDEX] = QE_FACE_SAME_AS_COORD;
+    const int stored = faceNormals(t, f, normals);
+    const size_t bytes = qeFaceListBytes(counts, stored);
+    auto *block = static_cast<int32_t *>(bytes ? qeFaceStoreTake(st.store, bytes, alignof(int32_t))
+                                               : nullptr);
+    if (bytes && !block) {
         qePFprintError2("_setVerticesInQeFace", "cannot allocate memory for indexedVertex.");
         return -5;
     }
-    if (!face->coordIndex.values) return 0;
-    return t.partVerticesInto(f, st.dialect, face->coordIndex.values, "_setVerticesInQeFace",
-                              "invalid VRML version");
+    qeDropFaceLists(face);
+    face->lists = block;
+    std::copy(counts, counts + QE_FACE_INDEX_LISTS, face->indexCount);
+    face->normalCount = normals;
+    face->normalsAlike = stored < normals ? 1 : 0;
+    for (int i = 0; i < QE_FACE_INDEX_LISTS; ++i)
+        if (counts[i] > 0)
+            std::memcpy(block + qeFaceListOffset(counts, i), runs[i].values,
+                        sizeof(int32_t) * static_cast<size_t>(counts[i]));
+    if (stored > 0)
+        std::memcpy(qeFaceNormals(face).values, st.normals.data(),
+                    sizeof(QeSFVec3f) * static_cast<size_t>(stored));
+    return 0;
 }
 
 int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
@@ -606,13 +637,10 @@ int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, 
     if (int s = setFaceTexture(face); s != 0) return s;
     if (int s = setFaceUV(r, t, f, face); s != 0) return s;
     if (int s = setFaceMaterial(t, f, face); s != 0) return s;
-    face->faceWord0 = t.materialBinding;
-    if (int s = setFaceNormals(t, f, face); s != 0) return s;
-    face->faceWord1 = t.normalBinding;
+    face->faceWord0 = static_cast<int8_t>(t.materialBinding);
+    face->faceWord1 = static_cast<int8_t>(t.normalBinding);
     face->face_type = t.convex == 1 ? 1 : 0;
-    if (int s = setFaceVertices(t, f, face); s != 0) return s;
-    if (st.dialect != qePEversion20) return 0;
-    return setFaceIndices(r, f, face, node->line);
+    return setFaceLists(node, r, t, f, face);
 }
 
 // Face f's leaf, or null for a face that gets none; *status is -5 when
@@ -725,6 +753,9 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     st.store = nullptr;
     st.last = nullptr;
     setMaterial = SetMaterial{};
+    // The scratch goes with the set, or one very large face would keep it.
+    std::vector<int32_t>().swap(st.vertices);
+    std::vector<QeSFVec3f>().swap(st.normals);
     if (status != 0) {
         // A set cut short by memory is not shown in part: its faces go.
         if (chain) qeDeleteAllLeaf(chain);

@@ -95,7 +95,7 @@ TEST(FaceSetIndexLists, PerFaceColorIndexIsPairedAndEachFaceGetsItsColour) {
     const QeSFColor colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const int expected[] = {2, 0, 1};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(moduleInts(f[i]->colorIndex), Ints{expected[i]});
+        EXPECT_EQ(moduleInts(qeFaceIndex(f[i], QE_FACE_COLOR_INDEX)), Ints{expected[i]});
         EXPECT_EQ(f[i]->colorPerVertex, 0);
         ASSERT_EQ(qeLeafEntryCount(f[i]), 1);
         EXPECT_EQ(f[i]->faceWord0, qePEbindPerFaceIndexed);
@@ -165,8 +165,8 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
     EXPECT_EQ(info->ccw, 1);
     EXPECT_EQ(info->solid, 1);
     EXPECT_EQ(info->normalsGiven, 0);
-    EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{0, 1, 2}));
-    EXPECT_EQ(moduleInts(f[1]->coordIndex), (Ints{0, 2, 3}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[0], QE_FACE_COORD_INDEX)), (Ints{0, 1, 2}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[1], QE_FACE_COORD_INDEX)), (Ints{0, 2, 3}));
     // Both records and every list they have lie in the set's one store, they
     // share the set's material block, and their texture coordinates are
     // marked as borrowed.
@@ -174,9 +174,7 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
     ASSERT_NE(store, nullptr);
     for (QeFace *face : f) {
         EXPECT_EQ(qeFaceStoreOf(face), store);
-        for (const void *list : {static_cast<const void *>(face->coordIndex.values),
-                                 static_cast<const void *>(face->texCoordIndex.values),
-                                 static_cast<const void *>(face->normal.values),
+        for (const void *list : {static_cast<const void *>(face->lists),
                                  static_cast<const void *>(face->texture.uv.values),
                                  static_cast<const void *>(face->material->diffuse_color.values)})
             EXPECT_TRUE(qeFaceStoreHolds(store, list));
@@ -185,14 +183,18 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
         EXPECT_NE(face->flags & QE_LEAF_SHARED_MATERIAL, 0u);
         // 2: the other face uses the same coordinates.
         EXPECT_EQ(face->texture.uvShared, 2);
-        // Without texCoordIndex the coordinate indices stand in, in one array.
-        EXPECT_EQ(moduleInts(face->texCoordIndex), moduleInts(face->coordIndex));
-        EXPECT_EQ(face->texCoordIndex.values, face->coordIndex.values);
+        // Without texCoordIndex the coordinate indices stand in, taking no
+        // entries of their own.
+        EXPECT_EQ(face->indexCount[QE_FACE_TEX_COORD_INDEX], QE_FACE_SAME_AS_COORD);
+        EXPECT_EQ(moduleInts(qeFaceIndex(face, QE_FACE_TEX_COORD_INDEX)),
+                  moduleInts(qeFaceIndex(face, QE_FACE_COORD_INDEX)));
         EXPECT_EQ(face->coord, &info->points);
         EXPECT_EQ(face->faceWord0, qePEbindOverall);
         EXPECT_EQ(face->faceWord1, qePEbindPerVertexIndexed);
-        ASSERT_EQ(face->normal.count, 3);
-        EXPECT_FLOAT_EQ(face->normal.values[0].z, 1.0f); // the flat normal of the face
+        ASSERT_EQ(face->normalCount, 3);
+        EXPECT_EQ(face->normalsAlike, 1); // stored once
+        EXPECT_EQ(qeFaceNormals(face).count, 1);
+        EXPECT_FLOAT_EQ(qeFaceNormal(face, 2).z, 1.0f); // the flat normal of the face
     }
     auto *coord = reinterpret_cast<QeMwCoordinate *>(node->qeObj->attrNodes[QE_SLOT_COORDINATE]);
     ASSERT_NE(coord, nullptr);
@@ -211,15 +213,15 @@ TEST(FaceSetVrml2, CcwFalseReversesTheVerticesButNotTheIndexLists) {
               0);
     std::vector<QeFace *> f = faces(w);
     ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{3, 2, 1, 0}));
-    EXPECT_EQ(moduleInts(f[0]->colorIndex), (Ints{3, 2, 1, 0}));
-    EXPECT_EQ(moduleInts(f[0]->normalIndex), (Ints{0, 1, 1, 0}));
-    EXPECT_EQ(moduleInts(f[0]->texCoordIndex), (Ints{1, 2, 3, 0}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[0], QE_FACE_COORD_INDEX)), (Ints{3, 2, 1, 0}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[0], QE_FACE_COLOR_INDEX)), (Ints{3, 2, 1, 0}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[0], QE_FACE_NORMAL_INDEX)), (Ints{0, 1, 1, 0}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[0], QE_FACE_TEX_COORD_INDEX)), (Ints{1, 2, 3, 0}));
     // The per-vertex normals and texture coordinates follow the reversed
     // vertices: vertex 0 is point 3.
     EXPECT_EQ(qeLeafEntryCount(f[0]), 4);
-    EXPECT_FLOAT_EQ(f[0]->normal.values[0].z, 1.0f);     // normalIndex entry of point 3: 0
-    EXPECT_FLOAT_EQ(f[0]->normal.values[1].z, -1.0f);    // of point 2: 1
+    EXPECT_FLOAT_EQ(qeFaceNormal(f[0], 0).z, 1.0f);      // normalIndex entry of point 3: 0
+    EXPECT_FLOAT_EQ(qeFaceNormal(f[0], 1).z, -1.0f);     // of point 2: 1
     EXPECT_FLOAT_EQ(f[0]->texture.uv.values[0].y, 0.0f); // texCoordIndex of point 3: (0 0)
     EXPECT_FLOAT_EQ(f[0]->texture.uv.values[1].x, 0.0f); // of point 2: (0 1)
     EXPECT_FLOAT_EQ(f[0]->texture.uv.values[1].y, 1.0f);
@@ -258,7 +260,7 @@ TEST(FaceSetVrml2, ColoursMakeOneMaterialEachAndLeaveTheSharedMaterialAlone) {
     EXPECT_FLOAT_EQ(diffuse(f[1]).g, 0.0f);
     // Without texture coordinates every vertex gets (0, 0).
     for (QeFace *face : f) {
-        ASSERT_EQ(face->texture.uv.count, face->coordIndex.count);
+        ASSERT_EQ(face->texture.uv.count, qeFaceIndex(face, QE_FACE_COORD_INDEX).count);
         for (int v = 0; v < face->texture.uv.count; ++v) {
             EXPECT_EQ(face->texture.uv.values[v].x, 0.0f);
             EXPECT_EQ(face->texture.uv.values[v].y, 0.0f);
@@ -314,9 +316,9 @@ TEST(FaceSetVrml2, FaceWithABadIndexLosesOnlyItsOwnLeaf) {
     ASSERT_EQ(f.size(), 2u);
     EXPECT_TRUE(w.logged("Invalid coordIndex."));
     EXPECT_FALSE(w.logged("order is bad"));
-    EXPECT_EQ(moduleInts(f[0]->colorIndex), (Ints{0, 0, 0}));
-    EXPECT_EQ(moduleInts(f[1]->colorIndex), (Ints{2, 2, 2}));
-    EXPECT_EQ(moduleInts(f[1]->texCoordIndex), (Ints{0, 4, 5}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[0], QE_FACE_COLOR_INDEX)), (Ints{0, 0, 0}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[1], QE_FACE_COLOR_INDEX)), (Ints{2, 2, 2}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[1], QE_FACE_TEX_COORD_INDEX)), (Ints{0, 4, 5}));
     EXPECT_FLOAT_EQ(diffuse(f[1], 0).b, 1.0f);
 }
 
@@ -327,8 +329,8 @@ TEST(FaceSetVrml2, EmptyFaceIsPassedOverSilently) {
     std::vector<QeFace *> f = faces(w);
     ASSERT_EQ(f.size(), 2u);
     EXPECT_FALSE(w.logged("cannot allocate memory for uv."));
-    EXPECT_EQ(moduleInts(f[1]->coordIndex), (Ints{3, 4, 5}));
-    EXPECT_EQ(moduleInts(f[1]->colorIndex), (Ints{2, 2, 2}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[1], QE_FACE_COORD_INDEX)), (Ints{3, 4, 5}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[1], QE_FACE_COLOR_INDEX)), (Ints{2, 2, 2}));
 }
 
 TEST(FaceSetVrml2, GivenNormalsWithoutIndicesFollowTheCoordinatesOrTheFaces) {
@@ -343,14 +345,15 @@ TEST(FaceSetVrml2, GivenNormalsWithoutIndicesFollowTheCoordinatesOrTheFaces) {
         std::vector<QeFace *> f = faces(w);
         ASSERT_EQ(f.size(), 2u);
         if (perVertex) {
-            ASSERT_EQ(f[0]->normal.count, 3);
-            EXPECT_FLOAT_EQ(f[0]->normal.values[0].z, 1.0f); // vector 2 for point 2
-            EXPECT_FLOAT_EQ(f[0]->normal.values[2].x, 1.0f); // vector 0 for point 0
-            EXPECT_FLOAT_EQ(f[1]->normal.values[2].z, -1.0f);
+            ASSERT_EQ(f[0]->normalCount, 3);
+            EXPECT_EQ(f[0]->normalsAlike, 0);
+            EXPECT_FLOAT_EQ(qeFaceNormal(f[0], 0).z, 1.0f); // vector 2 for point 2
+            EXPECT_FLOAT_EQ(qeFaceNormal(f[0], 2).x, 1.0f); // vector 0 for point 0
+            EXPECT_FLOAT_EQ(qeFaceNormal(f[1], 2).z, -1.0f);
         } else {
-            ASSERT_EQ(f[1]->normal.count, 1);
-            EXPECT_FLOAT_EQ(f[0]->normal.values[0].x, 1.0f);
-            EXPECT_FLOAT_EQ(f[1]->normal.values[0].y, 1.0f);
+            ASSERT_EQ(f[1]->normalCount, 1);
+            EXPECT_FLOAT_EQ(qeFaceNormal(f[0], 0).x, 1.0f);
+            EXPECT_FLOAT_EQ(qeFaceNormal(f[1], 0).y, 1.0f);
         }
     }
 }
@@ -425,10 +428,10 @@ TEST(FaceSetElements, RunningOutOfMemoryAnywhereLeavesTheStackAsItWas) {
     }
 }
 
-// Three faces of 400, 399 and 400 vertices with a colour and a normal per
-// vertex: lists of other lengths than the face before cannot be shared, so
-// the faces take more than the set's first estimate of its store and need a
-// second block.
+// Three faces of 400, 399 and 400 vertices with a colour, a normal and a
+// texture coordinate per vertex: lists of other lengths than the face before
+// cannot be shared, so the faces take more than the set's first estimate of
+// its store and need a second block.
 std::string threeLargeFaces() {
     std::string points, colours, normals, index, shorter;
     for (int i = 0; i < 400; ++i) {
@@ -443,7 +446,8 @@ std::string threeLargeFaces() {
     shorter += "-1 ";
     return k20 + "Shape { geometry IndexedFaceSet {\n coord Coordinate { point [" + points +
            "] }\n color Color { color [" + colours + "] }\n normal Normal { vector [" + normals +
-           "] }\n coordIndex [" + index + shorter + index + "] } }\n";
+           "] }\n texCoord TextureCoordinate { point [0 0, 1 0, 1 1] }\n coordIndex [" + index +
+           shorter + index + "] } }\n";
 }
 
 TEST(FaceSetElements, RunningOutOfMemoryInTheFaceBuildLeavesNoPartOfTheSet) {
@@ -484,7 +488,7 @@ TEST(FaceSetIndexLists, AQuarterMillionCoordIndexEntriesAreReadAndBuilt) {
               0);
     const std::vector<QeFace *> f = faces(w);
     ASSERT_EQ(f.size(), 50000u);
-    EXPECT_EQ(moduleInts(f.back()->coordIndex), (Ints{0, 1, 2, 3}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f.back(), QE_FACE_COORD_INDEX)), (Ints{0, 1, 2, 3}));
 }
 
 // ---- VRML 1.0 ----
@@ -521,8 +525,8 @@ TEST(FaceSetVrml1, SharedVerticesAreNumberedInOrderOfFirstUse) {
     ASSERT_NE(n->qeObj, nullptr);
     std::vector<QeFace *> f = faces(n->qeObj);
     ASSERT_EQ(f.size(), 2u);
-    EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{0, 1, 2}));
-    EXPECT_EQ(moduleInts(f[1]->coordIndex), (Ints{1, 0, 3}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[0], QE_FACE_COORD_INDEX)), (Ints{0, 1, 2}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[1], QE_FACE_COORD_INDEX)), (Ints{1, 0, 3}));
     auto *info =
         static_cast<QeSharedVertexInfo *>(qeGetObjExtension(n->qeObj, QE_EXT_INDEXED_FACE_SET));
     ASSERT_NE(info, nullptr);
@@ -554,8 +558,8 @@ TEST(FaceSetVrml1, DefaultCoordIndexMakesAOneVertexFace) {
     ASSERT_EQ(f.size(), 1u);
     EXPECT_TRUE(s.w.logged("Line 1: 1 found a face with less than three vertices."));
     EXPECT_TRUE(s.w.logged("a face has less than three vertices."));
-    ASSERT_EQ(f[0]->normal.count, 1);
-    EXPECT_EQ(f[0]->normal.values[0].z, 0.0f);
+    ASSERT_EQ(f[0]->normalCount, 1);
+    EXPECT_EQ(qeFaceNormal(f[0], 0).z, 0.0f);
 }
 
 // A Material whose lists differ entry by entry gives each face its own
@@ -677,11 +681,11 @@ TEST(FaceSetVrml1, NormalBindingsGiveTheLeavesTheirNormals) {
         std::vector<QeFace *> f = faces(n->qeObj);
         ASSERT_EQ(f.size(), 2u) << c.name;
         for (int i = 0; i < 2; ++i) {
-            ASSERT_EQ(f[i]->normal.count, int(c.normals[i].size())) << c.name;
+            ASSERT_EQ(f[i]->normalCount, int(c.normals[i].size())) << c.name;
             for (size_t k = 0; k < c.normals[i].size(); ++k) {
-                EXPECT_FLOAT_EQ(f[i]->normal.values[k].x, c.normals[i][k].x) << c.name << i << k;
-                EXPECT_FLOAT_EQ(f[i]->normal.values[k].y, c.normals[i][k].y) << c.name << i << k;
-                EXPECT_FLOAT_EQ(f[i]->normal.values[k].z, c.normals[i][k].z) << c.name << i << k;
+                EXPECT_FLOAT_EQ(qeFaceNormal(f[i], k).x, c.normals[i][k].x) << c.name << i << k;
+                EXPECT_FLOAT_EQ(qeFaceNormal(f[i], k).y, c.normals[i][k].y) << c.name << i << k;
+                EXPECT_FLOAT_EQ(qeFaceNormal(f[i], k).z, c.normals[i][k].z) << c.name << i << k;
             }
         }
     }
@@ -706,13 +710,13 @@ TEST(FaceSetVrml1, ClockwiseShapeHintsStoreFacesReversed) {
     std::vector<QeFace *> f = faces(n->qeObj);
     ASSERT_EQ(f.size(), 1u);
     // Compact numbers follow first use: 2 is met first.
-    EXPECT_EQ(moduleInts(f[0]->coordIndex), (Ints{0, 1, 2}));
+    EXPECT_EQ(moduleInts(qeFaceIndex(f[0], QE_FACE_COORD_INDEX)), (Ints{0, 1, 2}));
     auto *info =
         static_cast<QeSharedVertexInfo *>(qeGetObjExtension(n->qeObj, QE_EXT_INDEXED_FACE_SET));
     ASSERT_NE(info, nullptr);
     EXPECT_FLOAT_EQ(info->points.values[0].y, 1.0f);
     EXPECT_EQ(info->ccw, 0);
-    EXPECT_FLOAT_EQ(f[0]->normal.values[0].z, -1.0f); // wound the other way round
+    EXPECT_FLOAT_EQ(qeFaceNormal(f[0], 0).z, -1.0f); // wound the other way round
 }
 
 TEST(FaceSetVrml1, NoCoordinatesNoSet) {

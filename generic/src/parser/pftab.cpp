@@ -35,10 +35,10 @@ int VpFaceTable::calcPartNormal(int f, QeSFVec3f *out) {
     }
     // A face with a bad index has no leaf; its normal is never drawn.
     for (int v = 0; v < 3; ++v)
-        if (face.vertices[v].coordIndex < 0) return 0;
+        if (vertexCoord(face, v) < 0) return 0;
     const QeSFVec3f *p = coordinates->values;
-    qeCalcPlaneNormal(&p[face.vertices[0].coordIndex], &p[face.vertices[1].coordIndex],
-                      &p[face.vertices[2].coordIndex], out);
+    qeCalcPlaneNormal(&p[vertexCoord(face, 0)], &p[vertexCoord(face, 1)], &p[vertexCoord(face, 2)],
+                      out);
     return 0;
 }
 
@@ -197,6 +197,5 @@ int VpFaceTable::setNormalsOfFacesOrVertices(const VpIndexedFaceSet *r) {
 }
 
 int VpFaceTable::setTexCoordsOfVertices(const VpIndexedFaceSet *r) {
-    setTexCoordIndices(qePFtexCoordIndexOf(r));
-    return 0;
+    return setTexCoordIndices(qePFtexCoordIndexOf(r));
 }

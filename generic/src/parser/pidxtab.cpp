@@ -112,7 +112,9 @@ void qePFputLeafMaterial(QeMaterial *m, int i, const VpTableMaterial &e) {
 }
 
 VpIndexTable::~VpIndexTable() {
-    qeFree(vertexPool);
+    qeFree(vertexCoords);
+    qeFree(vertexTexCoords);
+    qeFree(vertexMaterials);
     qeFree(vertexNormals);
     qeFree(parts);
     qeFree(texCoords);
@@ -234,7 +236,7 @@ int VpIndexTable::initParts(const QeMFInt32 &coordIndex, int count, int minimum,
     int vertices = 0;
     for (int i = 0; i < coordIndex.count; ++i)
         vertices += coordIndex.values[i] != -1 ? 1 : 0;
-    if (vertices > 0 && !(vertexPool = qeNew<VpTableVertex>(static_cast<size_t>(vertices)))) {
+    if (vertices > 0 && !(vertexCoords = qeNew<int32_t>(static_cast<size_t>(vertices)))) {
         qePFprintError2(stepName((std::string("init") + partName()).c_str()).c_str(),
                         "Can not allocate memory for Vertex.");
         return -5;
@@ -258,22 +260,20 @@ int VpIndexTable::initParts(const QeMFInt32 &coordIndex, int count, int minimum,
 int VpIndexTable::initPart(int f, const QeMFInt32 &coordIndex, int at, int n) {
     VpTablePart &part = parts[f];
     // Vertices are handed out in part order, each part after the one before.
-    part.vertices = vertexPool + poolUsed;
+    part.first = poolUsed;
     poolUsed += n;
     part.vertexCount = n;
     int status = 0;
     for (int v = 0; v < n; ++v) {
-        VpTableVertex &vertex = part.vertices[v];
-        vertex.texCoordIndex = -1;
-        vertex.materialIndex = -1;
+        int32_t &vertex = vertexCoords[part.first + v];
         const int32_t k = coordIndex.values[vertexPosition(at, n, v)];
         if (k >= 0 && coordinates && k < coordinates->count) {
-            vertex.coordIndex = k;
+            vertex = k;
             continue;
         }
         qePFprintError2(stepName((std::string("init") + partName()).c_str()).c_str(),
                         "Invalid coordIndex.");
-        vertex.coordIndex = -1;
+        vertex = -1;
         part.usable = 0;
         status = -1;
     }
@@ -304,11 +304,12 @@ int VpIndexTable::setMaterialsByBinding(const QeMFInt32 &list, bool grouped, con
         return 0;
     }
     case qePEbindPerVertex: {
+        if (int s = makeVertexArray(&vertexMaterials, -1, step); s != 0) return s;
         int base = 0;
         for (int f = 0; f < partCount; ++f) {
             const int n = parts[f].vertexCount;
             for (int v = 0; v < n; ++v)
-                parts[f].vertices[v].materialIndex = vertexPosition(base, n, v);
+                vertexMaterials[parts[f].first + v] = vertexPosition(base, n, v);
             base += n;
         }
         materialBinding = qePEbindPerVertexIndexed;
@@ -323,6 +324,8 @@ int VpIndexTable::setMaterialsByBinding(const QeMFInt32 &list, bool grouped, con
 }
 
 int VpIndexTable::materialsPerVertexIndexed(const QeMFInt32 &list) {
+    if (int s = makeVertexArray(&vertexMaterials, -1, "setMaterialsPerVertexIndexed"); s != 0)
+        return s;
     int p = 0;
     for (int f = 0; f < partCount && p < list.count; ++f) {
         VpTablePart &part = parts[f];
@@ -335,7 +338,7 @@ int VpIndexTable::materialsPerVertexIndexed(const QeMFInt32 &list) {
             return -1;
         }
         for (int v = 0; v < n; ++v)
-            part.vertices[v].materialIndex = list.values[vertexPosition(p, n, v)];
+            vertexMaterials[part.first + v] = list.values[vertexPosition(p, n, v)];
         p += n + 1;
     }
     return 0;
@@ -408,9 +411,19 @@ int VpIndexTable::makeVertexNormals(const char *step) {
     return -5;
 }
 
+int VpIndexTable::makeVertexArray(int32_t **list, int32_t fill, const char *step) {
+    if (poolUsed < 1 || *list) return 0;
+    if (!(*list = qeNew<int32_t>(static_cast<size_t>(poolUsed)))) {
+        qePFprintError2(stepName(step).c_str(), "Can not allocate memory for Vertex.");
+        return -5;
+    }
+    std::fill(*list, *list + poolUsed, fill);
+    return 0;
+}
+
 const QeSFVec3f &VpIndexTable::vertexNormal(int f, int v) const {
     const VpTablePart &part = parts[f];
-    return vertexNormals ? vertexNormals[part.vertices - vertexPool + v] : part.normal;
+    return vertexNormals ? vertexNormals[part.first + v] : part.normal;
 }
 
 int VpIndexTable::normalsPerVertexIndexed(const QeMFInt32 &list) {
@@ -424,8 +437,7 @@ int VpIndexTable::normalsPerVertexIndexed(const QeMFInt32 &list) {
         if (vertexNormals)
             for (int v = 0; v < n; ++v)
                 if (const int pos = vertexPosition(p, n, v); pos < list.count)
-                    givenNormal(list.values[pos],
-                                &vertexNormals[part.vertices - vertexPool + v]);
+                    givenNormal(list.values[pos], &vertexNormals[part.first + v]);
         p += n + 1;
     }
     for (; f < partCount; ++f)
@@ -444,8 +456,7 @@ int VpIndexTable::normalsPerVertex() {
         calcPartNormal(f, &part.normal);
         if (vertexNormals)
             for (int v = 0; v < n; ++v)
-                givenNormal(vertexPosition(base, n, v),
-                            &vertexNormals[part.vertices - vertexPool + v]);
+                givenNormal(vertexPosition(base, n, v), &vertexNormals[part.first + v]);
         base += n;
     }
     return 0;
@@ -456,10 +467,13 @@ void VpIndexTable::partNormalToVertices(int f) {
     calcPartNormal(f, &part.normal);
     if (vertexNormals)
         for (int v = 0; v < part.vertexCount; ++v)
-            vertexNormals[part.vertices - vertexPool + v] = part.normal;
+            vertexNormals[part.first + v] = part.normal;
 }
 
-void VpIndexTable::setTexCoordIndices(const QeMFInt32 &list) {
+int VpIndexTable::setTexCoordIndices(const QeMFInt32 &list) {
+    // Without texture coordinates no vertex reads its index.
+    if (texCoordCount < 1) return 0;
+    if (int s = makeVertexArray(&vertexTexCoords, -1, "setTexCoordsOfVertices"); s != 0) return s;
     int p = 0;
     for (int f = 0; f < partCount; ++f) {
         VpTablePart &part = parts[f];
@@ -467,10 +481,11 @@ void VpIndexTable::setTexCoordIndices(const QeMFInt32 &list) {
         for (int v = 0; v < n; ++v) {
             const int pos = vertexPosition(p, n, v);
             const int32_t k = pos < list.count ? list.values[pos] : -1;
-            part.vertices[v].texCoordIndex = k >= 0 && k < texCoordCount ? k : 0;
+            vertexTexCoords[part.first + v] = k >= 0 && k < texCoordCount ? k : 0;
         }
         p += n + 1;
     }
+    return 0;
 }
 
 int VpIndexTable::coords10(const char *function) {
@@ -499,7 +514,7 @@ void VpIndexTable::normals10() {
 void VpIndexTable::partUVInto(int i, bool byIndex, QeSFVec2f *uv) const {
     const VpTablePart &part = parts[i];
     for (int v = 0; v < part.vertexCount && texCoordCount > 0; ++v) {
-        int k = byIndex ? part.vertices[v].texCoordIndex : part.vertices[v].coordIndex;
+        int k = byIndex ? vertexTexCoord(part, v) : vertexCoord(part, v);
         if (k >= texCoordCount) k = texCoordCount - 1;
         uv[v] = texCoords[k < 0 ? 0 : k];
     }
@@ -556,7 +571,7 @@ int VpIndexTable::partVerticesInto(int i, int dialect, int32_t *numbers,
                                    const char *name, const char *badDialect) const {
     const VpTablePart &part = parts[i];
     for (int v = 0; v < part.vertexCount; ++v) {
-        const int32_t k = part.vertices[v].coordIndex;
+        const int32_t k = vertexCoord(part, v);
         if (dialect == qePEversion20) {
             numbers[v] = k;
         } else if (dialect == qePEversion10) {

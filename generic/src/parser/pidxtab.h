@@ -20,16 +20,10 @@ struct VpMaterial;
 struct VpShapeHints;
 struct VpSFNode;
 
-// One vertex of a part.
-struct VpTableVertex {
-    int32_t coordIndex;    // index into the coordinates; -1 when bad
-    int32_t texCoordIndex; // index into the table's texture coordinates
-    int32_t materialIndex; // index into the table's materials; -1 none
-};
-
-// One face or polyline.
+// One face or polyline. Its vertices are entries first .. first +
+// vertexCount - 1 of the table's per-vertex arrays.
 struct VpTablePart {
-    VpTableVertex *vertices; // vertexCount entries in the table's pool; null for none
+    int32_t first;           // its first vertex in the per-vertex arrays
     int32_t vertexCount;     // entries of coordIndex before its -1
     int32_t materialIndex;   // -1 until a per-part binding gives one
     QeSFVec3f normal;        // the part's normal; zero when none
@@ -97,8 +91,15 @@ class VpIndexTable {
     const QeMFVec3f *normals = nullptr;     // the given normals; borrowed, null for none
     VpTablePart *parts = nullptr;           // partCount entries, owned
     int32_t partCount = 0;
-    VpTableVertex *vertexPool = nullptr;    // every part's vertices, owned; null for none
-    int32_t poolUsed = 0;                   // vertices of the pool handed to parts
+    // Per vertex of every part, in part order, one array per thing a vertex
+    // has; a large set has millions of vertices, and most sets need only
+    // their coordinate indices.
+    int32_t *vertexCoords = nullptr;    // coordinate indices (-1 when bad), owned; null for none
+    int32_t *vertexTexCoords = nullptr; // texture-coordinate indices, owned; made only when
+                                        // the table has texture coordinates
+    int32_t *vertexMaterials = nullptr; // material indices, owned; made only under a
+                                        // per-vertex binding
+    int32_t poolUsed = 0;               // vertices handed to parts
     // The vertices' own normals, one per pool vertex, owned; made only for
     // normals given per vertex: otherwise every vertex has its part's normal,
     // and a large set need not hold that normal once per vertex.
@@ -118,6 +119,18 @@ class VpIndexTable {
     VpMaterialLists materialLists = {};
     int32_t materialCount = 0; // materials the lists give; 0 before they are set
 
+    // Vertex v of the part: its coordinate index (-1 when bad), its texture-
+    // coordinate index (-1 before any is set) and its material index (-1
+    // when the binding gives it none).
+    int32_t vertexCoord(const VpTablePart &part, int v) const {
+        return vertexCoords[part.first + v];
+    }
+    int32_t vertexTexCoord(const VpTablePart &part, int v) const {
+        return vertexTexCoords ? vertexTexCoords[part.first + v] : -1;
+    }
+    int32_t vertexMaterial(const VpTablePart &part, int v) const {
+        return vertexMaterials ? vertexMaterials[part.first + v] : -1;
+    }
     // 1 when 0 <= n < partCount and part n is usable.
     int isValidPart(int n) const;
     // Material i modulo the count; a negative index (a part or vertex that
@@ -199,13 +212,15 @@ class VpIndexTable {
     // The material indices by materialBinding, which ends as OVERALL,
     // PER_FACE_INDEXED or PER_VERTEX_INDEXED. With grouped the list holds one
     // group per part, each ended by -1, and a per-part index is the first
-    // entry of its part's group; else entry n is part n's. 0 or -1.
+    // entry of its part's group; else entry n is part n's. 0, -1, or -5 out
+    // of memory.
     int setMaterialsByBinding(const QeMFInt32 &materialIndex, bool grouped, const char *step);
     // The normals by normalBinding, as for materials. 0 or -1.
     int setNormalsByBinding(const QeMFInt32 &normalIndex, bool grouped, const char *step);
     // Each vertex's texture-coordinate index from the list, walked like
-    // coordIndex; an entry outside the list or the coordinates gives 0.
-    void setTexCoordIndices(const QeMFInt32 &texCoordIndex);
+    // coordIndex; an entry outside the list or the coordinates gives 0. A
+    // table without texture coordinates reads none. 0 or -5.
+    int setTexCoordIndices(const QeMFInt32 &texCoordIndex);
 
   private:
     int initPart(int n, const QeMFInt32 &coordIndex, int at, int count);
@@ -221,6 +236,8 @@ class VpIndexTable {
     // Room for vertexNormals when normals are given; 0, or -5 (reported under
     // step) when memory runs out.
     int makeVertexNormals(const char *step);
+    // *list made for every vertex, each fill; 0, or -5 reported under step.
+    int makeVertexArray(int32_t **list, int32_t fill, const char *step);
     // Vertex v of part f's normal.
     const QeSFVec3f &vertexNormal(int f, int v) const;
     // The given vector number i, or false when there is none.

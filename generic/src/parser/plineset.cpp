@@ -291,7 +291,7 @@ int setLineMaterial(const VpLineTable &t, int i, QeLine *leaf) {
     if (int s = qePFsizeLeafMaterial(leaf->material, n, "initQeMaterial", kMaterialLists); s != 0)
         return s;
     for (int k = 0; k < n; ++k) {
-        const int index = perVertex ? part.vertices[k].materialIndex
+        const int index = perVertex                                     ? t.vertexMaterial(part, k)
                           : t.materialBinding == qePEbindPerFaceIndexed ? part.materialIndex
                                                                         : 0;
         qePFputLeafMaterial(leaf->material, k, t.getMaterial(index));

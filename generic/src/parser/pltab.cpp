@@ -136,6 +136,5 @@ int VpLineTable::setNormalsOfLinesOrVertices(const VpIndexedLineSet *r) {
 }
 
 int VpLineTable::setTexCoordIndices(const VpIndexedLineSet *r) {
-    VpIndexTable::setTexCoordIndices(r->textureCoordIndex);
-    return 0;
+    return VpIndexTable::setTexCoordIndices(r->textureCoordIndex);
 }

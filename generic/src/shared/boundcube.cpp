@@ -42,17 +42,17 @@ void widen(float local[6], const float other[6]) {
 
 // The geometry part shared by face and line leaves.
 struct IndexedPoints {
-    const QeMFInt32 *index;
-    const QeMFVec3f *coord;
+    QeMFInt32 index;        // vertex indices, a view of the leaf's
+    const QeMFVec3f *coord; // the coordinates they index
 };
 
 IndexedPoints indexedOf(QeLeaf *leaf) {
     if (leaf->type == QE_LEAF_FACE) {
         auto *f = static_cast<QeFace *>(leaf);
-        return {&f->coordIndex, f->coord};
+        return {qeFaceIndex(f, QE_FACE_COORD_INDEX), f->coord};
     }
     auto *l = static_cast<QeLine *>(leaf);
-    return {&l->coordIndex, l->coord};
+    return {l->coordIndex, l->coord};
 }
 
 // The box of a chain of face (or line) leaves; the messages name the kind.
@@ -76,8 +76,8 @@ const ChainKind kLineChain = {QE_LEAF_LINE,
 // coordinates are passed over. The number of points gathered.
 int gather(const IndexedPoints &p, QeSFVec3f *buf) {
     int n = 0;
-    for (int k = 0; k < p.index->count; ++k) {
-        const int i = p.index->values[k];
+    for (int k = 0; k < p.index.count; ++k) {
+        const int i = p.index.values[k];
         if (i >= 0 && i < p.coord->count) buf[n++] = p.coord->values[i];
     }
     return n;
@@ -94,7 +94,7 @@ int chainBox(QeLeaf *leaf, float local[6], const ChainKind &kind) {
             break;
         }
         const IndexedPoints p = indexedOf(leaf);
-        const int n = p.index->count;
+        const int n = p.index.count;
         if (n <= 0 || !p.coord) continue;
         QeSFVec3f *buf = stack;
         if (n > kStackPoints) {

@@ -28,9 +28,7 @@ struct BoxWorld {
         coord->values[0] = {-h, -h, -h};
         coord->values[1] = {h, h, h};
         face->coord = coord;
-        face->coordIndex.count = 2;
-        face->coordIndex.values = qeNew<int32_t>(2);
-        face->coordIndex.values[1] = 1;
+        qeSetFaceIndex(face, QE_FACE_COORD_INDEX, 2)[1] = 1;
         qeAddLeaf(obj, 0, face);
         coords.push_back(coord);
         return obj;
@@ -90,7 +88,7 @@ TEST(BoundingCube, ChangedChildGrowsTheTopAndASecondQueryRecomputesNothing) {
 TEST(BoundingCube, FaceIndicesOutsideTheCoordinatesAreSkipped) {
     BoxWorld b;
     QeObj *obj = b.cube(nullptr, 1);
-    static_cast<QeFace *>(obj->leaf)->coordIndex.values[1] = 1000;
+    qeFaceIndex(static_cast<QeFace *>(obj->leaf), QE_FACE_COORD_INDEX).values[1] = 1000;
     QeBoundingCube *c = qeGetBoundingCube(obj);
     ASSERT_NE(c, nullptr);
     EXPECT_FLOAT_EQ(c->local_max.x, -1);

@@ -189,7 +189,8 @@ struct FaceVertices {
 };
 
 FaceVertices verticesOf(const QeFace *face) {
-    return {face->coordIndex.values, face->coord->values, face->coordIndex.count};
+    const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+    return {coords.values, face->coord->values, coords.count};
 }
 
 // The first cross product with a component of at least 1e-5; false when every
@@ -229,12 +230,12 @@ FaceCheck checkFace(QeLeaf *leaf, QeLeaf *first) {
         return FaceCheck::Abort;
     }
     const auto *face = static_cast<QeFace *>(leaf);
-    if (face->coordIndex.count < 3) return FaceCheck::Skip;
+    if (qeFaceIndex(face, QE_FACE_COORD_INDEX).count < 3) return FaceCheck::Skip;
     if (face->faceWord1 < 0 || face->faceWord1 > 7) {
         qeLogWarning("%s: wrong normal binding", kName);
         return FaceCheck::Abort;
     }
-    if (!indicesValid(face->coordIndex, face->coord)) {
+    if (!indicesValid(qeFaceIndex(face, QE_FACE_COORD_INDEX), face->coord)) {
         reportOnce(first,
                    "%s: a face's coordinate index is outside its %d coordinates; the face "
                    "is skipped",
@@ -566,7 +567,8 @@ int qeIntersectLineInPolygonPlane(const QeSFVec3f *q0, const QeSFVec3f *q1, floa
 // ---- leaves ----
 
 int qeGetFacePlaneNormal(QeFace *face, QeSFVec3f *normal) {
-    if (face->coordIndex.count < 3 || !indicesValid(face->coordIndex, face->coord)) return 0;
+    const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+    if (coords.count < 3 || !indicesValid(coords, face->coord)) return 0;
     D3 n;
     if (!cachedNormal(face, verticesOf(face), &n)) return 0;
     *normal = face->faceNormal;

@@ -11,6 +11,7 @@
 #include "qeleaf.h"
 #include "qert.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -30,10 +31,10 @@ struct QuadSheet {
         for (int row = 0; row < kSide; ++row)
             for (int col = 0; col < kSide; ++col) {
                 auto *face = static_cast<QeFace *>(qeNewShape(QE_LEAF_FACE));
-                qeGFinitMFInt32(&face->coordIndex, 4);
+
                 const int sw = row * n + col;
                 const int corners[4] = {sw, sw + 1, sw + n + 1, sw + n};
-                std::copy(corners, corners + 4, face->coordIndex.values);
+                std::copy(corners, corners + 4, qeSetFaceIndex(face, QE_FACE_COORD_INDEX, 4));
                 face->coord = &coord;
                 *link = face;
                 link = &face->next;

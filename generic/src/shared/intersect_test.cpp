@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -59,8 +60,13 @@ struct Chain {
     }
     template <class Leaf> Leaf *indexed(int type, std::initializer_list<int> index) {
         auto *leaf = static_cast<Leaf *>(qeNewShape(type));
-        qeGFinitMFInt32(&leaf->coordIndex, int(index.size()));
-        std::copy(index.begin(), index.end(), leaf->coordIndex.values);
+        if constexpr (std::is_same_v<Leaf, QeFace>) {
+            std::copy(index.begin(), index.end(),
+                      qeSetFaceIndex(leaf, QE_FACE_COORD_INDEX, int(index.size())));
+        } else {
+            qeGFinitMFInt32(&leaf->coordIndex, int(index.size()));
+            std::copy(index.begin(), index.end(), leaf->coordIndex.values);
+        }
         leaf->coord = coord;
         append(leaf);
         return leaf;

@@ -69,7 +69,7 @@ int MakeKinLeaf(QeObj *obj, const QeKinSegment *seg) {
         face->orthogonal_normal_valid = 1;
         face->face_type = 4;
         face->faceWord2 = 0;
-        if (!allocate(&face->normal, 1)) {
+        if (!qeSetFaceNormals(face, 1)) {
             qeDeleteLeaf(face);
             return warn("MakeKinLeaf: Can't allocate QeVec3.", -5);
         }

@@ -5,6 +5,8 @@
 #include "mwshap.h"
 #include "qealloc.h"
 
+#include <algorithm>
+
 namespace {
 
 template <class Record> Record *newShape(int type) {
@@ -78,15 +80,16 @@ constexpr CubeFace kCubeFaces[6] = {
 QeLeaf *newCubeFace(const CubeFace &spec) {
     auto *face = static_cast<QeFace *>(qeNewFace());
     if (!face) return nullptr;
-    if (qeGFinitMFVec3f(&face->normal, 1) != 0 || qeGFinitMFInt32(&face->coordIndex, 4) != 0) {
+    QeSFVec3f *normal = qeSetFaceNormals(face, 1);
+    int32_t *corners = normal ? qeSetFaceIndex(face, QE_FACE_COORD_INDEX, 4) : nullptr;
+    if (!corners) {
         qeDeleteLeaf(face);
         return nullptr;
     }
-    face->normal.values[0] = spec.normal;
+    qeFaceNormals(face).values[0] = spec.normal;
     face->faceNormal = spec.normal;
     face->orthogonal_normal_valid = 1;
-    for (int i = 0; i < 4; ++i)
-        face->coordIndex.values[i] = spec.corner[i];
+    std::copy(spec.corner, spec.corner + 4, corners);
     return face;
 }
 

@@ -87,17 +87,18 @@ TEST_F(Constructors, TheCubeHasSixFacesWithTheirNormalsAndCorners) {
     for (QeLeaf *leaf = cube; leaf; leaf = leaf->next, ++i) {
         const auto *face = static_cast<const QeFace *>(leaf);
         const QeSFVec3f &n = expected[i].normal;
-        ASSERT_EQ(face->normal.count, 1) << i;
-        EXPECT_EQ(face->normal.values[0].x, n.x) << i;
-        EXPECT_EQ(face->normal.values[0].y, n.y) << i;
-        EXPECT_EQ(face->normal.values[0].z, n.z) << i;
+        const QeMFVec3f normals = qeFaceNormals(face);
+        ASSERT_EQ(normals.count, 1) << i;
+        EXPECT_EQ(normals.values[0].x, n.x) << i;
+        EXPECT_EQ(normals.values[0].y, n.y) << i;
+        EXPECT_EQ(normals.values[0].z, n.z) << i;
         EXPECT_EQ(face->faceNormal.x, n.x) << i;
         EXPECT_EQ(face->faceNormal.y, n.y) << i;
         EXPECT_EQ(face->faceNormal.z, n.z) << i;
         EXPECT_EQ(face->orthogonal_normal_valid, 1) << i;
         EXPECT_EQ(face->face_type, 1) << i;
-        EXPECT_EQ(std::vector<int32_t>(face->coordIndex.values,
-                                       face->coordIndex.values + face->coordIndex.count),
+        const QeMFInt32 corners = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+        EXPECT_EQ(std::vector<int32_t>(corners.values, corners.values + corners.count),
                   expected[i].corners)
             << i;
     }

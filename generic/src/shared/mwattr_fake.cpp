@@ -10,6 +10,8 @@
 #include "qehash.h"
 #include "urlhash.h"
 
+#include <algorithm>
+
 namespace {
 
 template <class R> void deleteAll(slist **list, int (*del)(R *)) {
@@ -28,17 +30,26 @@ void deleteLeavesOf(QeObj *obj) {
     obj->leaf = obj->lastLeaf = nullptr;
 }
 
+void setIndices(QeLine *line, std::initializer_list<int> coordIndex,
+                std::initializer_list<int> colorIndex) {
+    qeGFinitMFInt32(&line->coordIndex, static_cast<int>(coordIndex.size()));
+    std::copy(coordIndex.begin(), coordIndex.end(), line->coordIndex.values);
+    qeGFinitMFInt32(&line->colorIndex, static_cast<int>(colorIndex.size()));
+    std::copy(colorIndex.begin(), colorIndex.end(), line->colorIndex.values);
+}
+
+void setIndices(QeFace *face, std::initializer_list<int> coordIndex,
+                std::initializer_list<int> colorIndex) {
+    std::copy(coordIndex.begin(), coordIndex.end(),
+              qeSetFaceIndex(face, QE_FACE_COORD_INDEX, static_cast<int>(coordIndex.size())));
+    std::copy(colorIndex.begin(), colorIndex.end(),
+              qeSetFaceIndex(face, QE_FACE_COLOR_INDEX, static_cast<int>(colorIndex.size())));
+}
+
 template <class Leaf>
 Leaf *addIndexed(QeObj *obj, Leaf *leaf, std::initializer_list<int> coordIndex,
                  std::initializer_list<int> colorIndex, int perVertex, int entries) {
-    qeGFinitMFInt32(&leaf->coordIndex, static_cast<int>(coordIndex.size()));
-    int i = 0;
-    for (int v : coordIndex)
-        leaf->coordIndex.values[i++] = v;
-    qeGFinitMFInt32(&leaf->colorIndex, static_cast<int>(colorIndex.size()));
-    i = 0;
-    for (int v : colorIndex)
-        leaf->colorIndex.values[i++] = v;
+    setIndices(leaf, coordIndex, colorIndex);
     leaf->colorPerVertex = perVertex;
     FakeAttrWorld::sizeMaterial(leaf->material, entries);
     qeAddLeaf(obj, 0, leaf);

@@ -223,7 +223,8 @@ int qeGFnotifyIndexedLineSetChangeColorMaterial(QeObj *obj) {
 
 int mapColorPerVertexForIndexedFaceSet(QeObj *obj, QeFace *face) {
     QE_ASSERT(obj != nullptr && face != nullptr);
-    const QeMFInt32 &indices = face->colorIndex.count < 1 ? face->coordIndex : face->colorIndex;
+    const QeMFInt32 colors = qeFaceIndex(face, QE_FACE_COLOR_INDEX);
+    const QeMFInt32 indices = colors.count < 1 ? qeFaceIndex(face, QE_FACE_COORD_INDEX) : colors;
     // Entries past the face's own in its set's block are the next faces'.
     const int entries =
         face->flags & QE_LEAF_SHARED_MATERIAL ? qeLeafEntryCount(face) : indices.count;
@@ -233,8 +234,8 @@ int mapColorPerVertexForIndexedFaceSet(QeObj *obj, QeFace *face) {
 
 int mapColorPerFaceForIndexedFaceSet(QeObj *obj, QeFace *face) {
     QE_ASSERT(obj != nullptr && face != nullptr);
-    return mapFirst(obj, face->colorIndex, face->material, qeGEvrmlIndexedFaceSet,
-                    face->materialEntry);
+    return mapFirst(obj, qeFaceIndex(face, QE_FACE_COLOR_INDEX), face->material,
+                    qeGEvrmlIndexedFaceSet, face->materialEntry);
 }
 
 int mapColorPerVertexForIndexedLineSet(QeObj *obj, QeLine *line) {

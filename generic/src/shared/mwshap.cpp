@@ -80,10 +80,6 @@ int copyArray(const ArrayField &f, QeLeaf *dstLeaf, const QeLeaf *srcLeaf) {
 }
 
 constexpr ArrayField kNoArrays[] = {{0, nullptr}};
-constexpr ArrayField kFaceArrays[] = {
-    QE_ARRAY(QeFace, qeGEmfVec3f, normal),      QE_ARRAY(QeFace, qeGEmfInt32, texCoordIndex),
-    QE_ARRAY(QeFace, qeGEmfInt32, colorIndex),  QE_ARRAY(QeFace, qeGEmfInt32, normalIndex),
-    QE_ARRAY(QeFace, qeGEmfInt32, coordIndex),  {0, nullptr}};
 constexpr ArrayField kLineArrays[] = {QE_ARRAY(QeLine, qeGEmfVec3f, points), {0, nullptr}};
 constexpr ArrayField kPointArrays[] = {QE_ARRAY(QePointSet, qeGEmfVec3f, firstArray),
                                        QE_ARRAY(QePointSet, qeGEmfVec3f, secondArray), {0, nullptr}};
@@ -119,7 +115,7 @@ constexpr CopyRow kCopyRows[] = {
     {QE_LEAF_CYLINDER_BOTTOM, QE_WHOLE(QeCircle, kNoArrays)},
     {QE_LEAF_CYLINDER_TOP, QE_WHOLE(QeCircle, kNoArrays)},
     {QE_LEAF_CIRCLE, QE_WHOLE(QeCircle, kNoArrays)},
-    {QE_LEAF_FACE, QE_WHOLE(QeFace, kFaceArrays)},
+    {QE_LEAF_FACE, QE_WHOLE(QeFace, kNoArrays)}, // its list block: qeCopyFaceLists
     {QE_LEAF_LINE, QE_KEEPING(QeLine, kLineArrays, &QeLine::colorIndex, &QeLine::colorPerVertex,
                               &QeLine::coordIndex, &QeLine::coord)},
     {QE_LEAF_POINT_SET,
@@ -218,6 +214,8 @@ int copyByRow(const CopyRow &row, QeLeaf *dst, const QeLeaf *src) {
     // leaves nothing of the source's for the delete to free.
     for (const ArrayField *f = row.arrays; f->type; ++f)
         *static_cast<QeMFInt32 *>(f->at(dst)) = QeMFInt32{};
+    if (src->type == QE_LEAF_FACE)
+        return qeCopyFaceLists(static_cast<QeFace *>(dst), static_cast<const QeFace *>(src));
     for (const ArrayField *f = row.arrays; f->type; ++f)
         if (int status = copyArray(*f, dst, src); status != 0) return status;
     return 0;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 struct ShapeLeaves : ::testing::Test {
@@ -20,6 +23,15 @@ template <class MF> void fill(MF *mf, std::initializer_list<typename MF::Element
     mf->count = 0;
     for (const auto &e : elements)
         mf->values[mf->count++] = e;
+}
+
+void setFaceIndex(QeFace *face, int which, std::initializer_list<int32_t> values) {
+    std::copy(values.begin(), values.end(), qeSetFaceIndex(face, which, int(values.size())));
+}
+
+std::vector<int32_t> indices(const QeFace *face, int which) {
+    const QeMFInt32 list = qeFaceIndex(face, which);
+    return {list.values, list.values + list.count};
 }
 
 TEST_F(ShapeLeaves, ACopyIsItsSourcesTypeWithNoOwnerNextOrHandle) {
@@ -44,21 +56,19 @@ TEST_F(ShapeLeaves, ACopyIsItsSourcesTypeWithNoOwnerNextOrHandle) {
 TEST_F(ShapeLeaves, AFaceCopyOwnsTheArraysItCopiedAndLeavesEmptyOnesEmpty) {
     auto *face = static_cast<QeFace *>(qeNewFace());
     ASSERT_NE(face, nullptr);
-    fill(&face->colorIndex, {1, 2});
-    fill(&face->coordIndex, {0, 1, 2, -1});
-    fill(&face->normal, {{0, 0, 1}});
+    setFaceIndex(face, QE_FACE_COLOR_INDEX, {1, 2});
+    setFaceIndex(face, QE_FACE_COORD_INDEX, {0, 1, 2, -1});
+    *qeSetFaceNormals(face, 1) = {0, 0, 1};
     auto *copy = static_cast<QeFace *>(qeGFnewCopyQeLeafDescendant(face));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->texCoordIndex.count, 0);
-    EXPECT_EQ(copy->texCoordIndex.values, nullptr);
-    ASSERT_EQ(copy->colorIndex.count, 2);
-    EXPECT_NE(copy->colorIndex.values, face->colorIndex.values);
-    EXPECT_EQ(copy->colorIndex.values[1], 2);
-    ASSERT_EQ(copy->coordIndex.count, 4);
-    EXPECT_NE(copy->coordIndex.values, face->coordIndex.values);
-    EXPECT_EQ(copy->coordIndex.values[3], -1);
-    ASSERT_EQ(copy->normal.count, 1);
-    EXPECT_NE(copy->normal.values, face->normal.values);
+    ASSERT_NE(copy->lists, nullptr);
+    EXPECT_NE(copy->lists, face->lists);
+    EXPECT_EQ(qeFaceIndex(copy, QE_FACE_TEX_COORD_INDEX).count, 0);
+    EXPECT_EQ(qeFaceIndex(copy, QE_FACE_TEX_COORD_INDEX).values, nullptr);
+    EXPECT_EQ(indices(copy, QE_FACE_COLOR_INDEX), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(indices(copy, QE_FACE_COORD_INDEX), (std::vector<int32_t>{0, 1, 2, -1}));
+    ASSERT_EQ(copy->normalCount, 1);
+    EXPECT_EQ(qeFaceNormal(copy, 0).z, 1.0f);
     EXPECT_EQ(qeGFdeleteQeLeafDescendant(copy), 0);
     EXPECT_EQ(qeGFdeleteQeLeafDescendant(face), 0);
 }
@@ -249,8 +259,8 @@ TEST_F(ShapeLeaves, AClearFreesTheArraysAndRestoresTheDefaults) {
 
 TEST_F(ShapeLeaves, AFailedCopyLeavesNothingBehind) {
     auto *face = static_cast<QeFace *>(qeNewFace());
-    fill(&face->colorIndex, {1});
-    fill(&face->coordIndex, {0, 1, 2});
+    setFaceIndex(face, QE_FACE_COLOR_INDEX, {1});
+    setFaceIndex(face, QE_FACE_COORD_INDEX, {0, 1, 2});
     for (int n = 1; n < 12; ++n) {
         qeFailAllocationAfter(n);
         QeLeaf *copy = qeGFnewCopyQeLeafDescendant(face);

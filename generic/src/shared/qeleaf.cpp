@@ -10,7 +10,9 @@
 #include "qeassert.h"
 #include "qeobj.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -136,7 +138,7 @@ void dumpLeaf(const QeLeaf *leaf, std::string *out) {
     case QE_LEAF_FACE: {
         const auto *face = static_cast<const QeFace *>(leaf);
         out->append(qeFormat("<pFace = %p>\n", static_cast<const void *>(face)));
-        out->append(qeFormat("&normal = %p\n", static_cast<const void *>(&face->normal)));
+        out->append(qeFormat("&lists = %p\n", static_cast<const void *>(&face->lists)));
         out->append(qeFormat("&orthogonal_normal_valid = %p\n",
                              static_cast<const void *>(&face->orthogonal_normal_valid)));
         out->append(qeFormat("&face_type = %p\n", static_cast<const void *>(&face->face_type)));
@@ -253,35 +255,114 @@ void qeDeleteAllLeaf(QeLeaf *first) {
         leaf = qeDeleteLeaf(leaf);
 }
 
+// ---- a face's lists ----
+
 namespace {
 
-void clearList(QeMFVec3f *list) {
-    qeGFclearMFVec3f(list);
-}
-void clearList(QeMFInt32 *list) {
-    qeGFclearMFInt32(list);
+// Whether the block is the face's to free: one in a set's store is not.
+bool ownsLists(const QeFace *face) {
+    return face->lists && !qeFaceStoreOf(face->lists);
 }
 
-// An array of a face of a store is freed only when something put a heap
-// array of its own in the store's place.
-template <class MF> void clearFaceArray(const QeFaceStore *store, MF *list) {
-    if (store && qeFaceStoreHolds(store, list->values)) {
-        *list = MF{};
-        return;
+// Item 0..3 an index list, 4 the normals (3 words each).
+constexpr int kNormals = QE_FACE_INDEX_LISTS;
+
+// A block of the face's own with its lists as they are, except item which,
+// which gets n zeroed entries; its entries, or null for n < 1 or out of
+// memory (then the face is unchanged and *ok false).
+int32_t *remakeLists(QeFace *face, int which, int n, bool *ok) {
+    if (ok) *ok = true;
+    n = std::max(n, 0);
+    int32_t counts[QE_FACE_INDEX_LISTS];
+    QeMFInt32 views[QE_FACE_INDEX_LISTS];
+    for (int i = 0; i < QE_FACE_INDEX_LISTS; ++i) {
+        views[i] = qeFaceIndex(face, i);
+        counts[i] = i == which ? n : views[i].count;
     }
-    clearList(list);
+    const QeMFVec3f normals = qeFaceNormals(face);
+    const int32_t normalCount = which == kNormals ? n : face->normalCount;
+    const int32_t storedNormals = which == kNormals ? n : normals.count;
+    const int8_t alike = which == kNormals ? 0 : face->normalsAlike;
+    const size_t bytes = qeFaceListBytes(counts, storedNormals);
+    int32_t *block = nullptr;
+    if (bytes > 0) {
+        block = static_cast<int32_t *>(qeMalloc(bytes)); // zeroed
+        if (!block) {
+            if (ok) *ok = false;
+            return nullptr;
+        }
+    }
+    for (int i = 0; i < QE_FACE_INDEX_LISTS; ++i)
+        if (i != which && counts[i] > 0)
+            std::memcpy(block + qeFaceListOffset(counts, i), views[i].values,
+                        sizeof(int32_t) * static_cast<size_t>(counts[i]));
+    int32_t *normalsAt = block ? block + qeFaceListOffset(counts, QE_FACE_INDEX_LISTS) : nullptr;
+    if (which != kNormals && storedNormals > 0)
+        std::memcpy(normalsAt, normals.values,
+                    sizeof(QeSFVec3f) * static_cast<size_t>(storedNormals));
+    qeDropFaceLists(face);
+    face->lists = block;
+    std::copy(counts, counts + QE_FACE_INDEX_LISTS, face->indexCount);
+    face->normalCount = normalCount;
+    face->normalsAlike = alike;
+    if (n < 1) return nullptr;
+    return which == kNormals ? normalsAt : block + qeFaceListOffset(counts, which);
 }
 
 } // namespace
 
+size_t qeFaceListBytes(const int32_t *indexCount, int32_t storedNormals) {
+    return sizeof(int32_t) * qeFaceListOffset(indexCount, QE_FACE_INDEX_LISTS) +
+           sizeof(QeSFVec3f) * static_cast<size_t>(std::max(storedNormals, 0));
+}
+
+int32_t *qeSetFaceIndex(QeFace *face, int which, int n, bool *ok) {
+    QE_ASSERT(which >= 0 && which < QE_FACE_INDEX_LISTS);
+    return remakeLists(face, which, n, ok);
+}
+
+QeSFVec3f *qeSetFaceNormals(QeFace *face, int n, bool *ok) {
+    return reinterpret_cast<QeSFVec3f *>(remakeLists(face, kNormals, n, ok));
+}
+
+int qeCopyFaceLists(QeFace *dst, const QeFace *src) {
+    dst->lists = nullptr;
+    for (int i = 0; i < QE_FACE_INDEX_LISTS; ++i)
+        dst->indexCount[i] = qeFaceIndex(src, i).count;
+    dst->normalCount = std::max(src->normalCount, 0);
+    dst->normalsAlike = src->normalsAlike;
+    const size_t bytes = qeFaceListBytes(dst->indexCount, qeFaceStoredNormals(src));
+    if (bytes == 0) return 0;
+    auto *block = static_cast<int32_t *>(qeMalloc(bytes));
+    if (!block) {
+        std::fill(dst->indexCount, dst->indexCount + QE_FACE_INDEX_LISTS, 0);
+        dst->normalCount = 0;
+        dst->normalsAlike = 0;
+        return -5;
+    }
+    for (int i = 0; i < QE_FACE_INDEX_LISTS; ++i)
+        if (const QeMFInt32 list = qeFaceIndex(src, i); list.count > 0)
+            std::memcpy(block + qeFaceListOffset(dst->indexCount, i), list.values,
+                        sizeof(int32_t) * static_cast<size_t>(list.count));
+    if (const QeMFVec3f normals = qeFaceNormals(src); normals.count > 0)
+        std::memcpy(block + qeFaceListOffset(dst->indexCount, QE_FACE_INDEX_LISTS), normals.values,
+                    sizeof(QeSFVec3f) * static_cast<size_t>(normals.count));
+    dst->lists = block;
+    return 0;
+}
+
+void qeDropFaceLists(QeFace *face) {
+    if (ownsLists(face)) qeFree(face->lists);
+    face->lists = nullptr;
+    std::fill(face->indexCount, face->indexCount + QE_FACE_INDEX_LISTS, 0);
+    face->normalCount = 0;
+    face->normalsAlike = 0;
+}
+
 int qeDeleteFace(QeLeaf *leaf) {
     auto *face = static_cast<QeFace *>(leaf);
     QeFaceStore *store = qeFaceStoreOf(face);
-    clearFaceArray(store, &face->normal);
-    clearFaceArray(store, &face->texCoordIndex);
-    clearFaceArray(store, &face->colorIndex);
-    clearFaceArray(store, &face->normalIndex);
-    clearFaceArray(store, &face->coordIndex);
+    qeDropFaceLists(face);
     if (store)
         qeReleaseFaceStore(store); // the record goes with the store
     else

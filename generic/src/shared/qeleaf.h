@@ -146,25 +146,97 @@ struct QeCylinderSide : QeShapeLeaf {
     float height;        // from bottom to top
 };
 
-// Type 8. The plain words are shared by the face-set builder and the renderer.
-// The arrays come first and the words after them, so that no padding sits
-// between a word and an array: a large set has a record per face.
-struct QeFace : QeShapeLeaf {
-    QeMFVec3f normal;                // normals, owned; one for a cube face
-    QeMFInt32 texCoordIndex;         // texture-coordinate indices, owned
-    QeMFInt32 colorIndex;            // colour indices, owned
-    QeMFInt32 normalIndex;           // normal indices, owned
-    QeMFInt32 coordIndex;            // vertex indices, owned
-    QeMFVec3f *coord;                // the shape's coordinate list; not owned
-    QeSFVec3f faceNormal;            // the face's normal; zero at creation
-    int32_t orthogonal_normal_valid; // 1 when faceNormal holds the face's normal
-    int32_t faceWord0;               // 0 at creation
-    int32_t faceWord1;               // 0 at creation
-    int32_t faceWord2;               // 0 at creation
-    int32_t face_type;               // 1 at creation
-    int32_t colorPerVertex;          // 1 when colours are given per vertex
-    int32_t normalPerVertex;         // 1 when normals are given per vertex
+// The index lists of a face, in the order its list block holds them.
+enum QeFaceIndexList : int {
+    QE_FACE_COORD_INDEX,     // vertex indices into coord
+    QE_FACE_TEX_COORD_INDEX, // texture-coordinate indices
+    QE_FACE_COLOR_INDEX,     // colour indices
+    QE_FACE_NORMAL_INDEX,    // normal indices
+    QE_FACE_INDEX_LISTS,     // how many there are
 };
+// The count of texture-coordinate indices equal to the vertex indices: the
+// list has no entries of its own and reads as the vertex indices.
+enum : int32_t { QE_FACE_SAME_AS_COORD = -1 };
+
+// Type 8. The plain words are shared by the face-set builder and the renderer.
+// A large set has a record per face, so the record is kept small: the four
+// index lists and the normals lie one after another in one block, whose
+// lengths the counts give, and the words are bytes. Normals that are one
+// vector for every vertex (a flat face under a per-vertex binding) are held
+// once (normalsAlike). The block lies in the set's face store (read there,
+// never freed or grown) or is the face's own heap block. Read the lists
+// through qeFaceIndex and qeFaceNormal; write them through qeSetFaceIndex
+// and qeSetFaceNormals, which give the face a block of its own first, so
+// that a face written alone never changes another.
+struct QeFace : QeShapeLeaf {
+    int32_t *lists;                          // index lists, then normals; null when all are empty
+    QeMFVec3f *coord;                        // the shape's coordinate list; not owned
+    int32_t indexCount[QE_FACE_INDEX_LISTS]; // entries of each index list (QeFaceIndexList)
+    int32_t normalCount;                     // normals the face has
+    QeSFVec3f faceNormal;                    // the face's normal; zero at creation
+    int8_t orthogonal_normal_valid;          // 1 when faceNormal holds the face's normal
+    int8_t faceWord0;                        // 0 at creation
+    int8_t faceWord1;                        // 0 at creation
+    int8_t faceWord2;                        // 0 at creation
+    int8_t face_type;                        // 1 at creation
+    int8_t colorPerVertex;                   // 1 when colours are given per vertex
+    int8_t normalPerVertex;                  // 1 when normals are given per vertex
+    int8_t normalsAlike;                     // 1 when one stored normal stands for all
+};
+
+// Where index list which (or the normals, for QE_FACE_INDEX_LISTS) starts
+// in a block of these counts.
+inline size_t qeFaceListOffset(const int32_t *indexCount, int which) {
+    size_t at = 0;
+    for (int i = 0; i < which; ++i)
+        at += indexCount[i] > 0 ? static_cast<size_t>(indexCount[i]) : 0;
+    return at;
+}
+// Index list which (QeFaceIndexList) of the face as a counted view of its
+// block: to read, not to free, nor to keep past a write of the face's lists.
+inline QeMFInt32 qeFaceIndex(const QeFace *face, int which) {
+    QeMFInt32 view{};
+    if (which == QE_FACE_TEX_COORD_INDEX && face->indexCount[which] == QE_FACE_SAME_AS_COORD)
+        which = QE_FACE_COORD_INDEX;
+    if (which < 0 || which >= QE_FACE_INDEX_LISTS || face->indexCount[which] < 1 || !face->lists)
+        return view;
+    view.count = face->indexCount[which];
+    view.values = face->lists + qeFaceListOffset(face->indexCount, which);
+    return view;
+}
+// The normals the face's block holds: normalCount, or one when alike.
+inline int32_t qeFaceStoredNormals(const QeFace *face) {
+    if (face->normalCount < 1) return 0;
+    return face->normalsAlike ? 1 : face->normalCount;
+}
+// The face's normals as its block holds them (see qeFaceStoredNormals), as a
+// view of the block like qeFaceIndex.
+inline QeMFVec3f qeFaceNormals(const QeFace *face) {
+    QeMFVec3f view{};
+    if (face->normalCount < 1 || !face->lists) return view;
+    view.count = qeFaceStoredNormals(face);
+    view.values = reinterpret_cast<QeSFVec3f *>(
+        face->lists + qeFaceListOffset(face->indexCount, QE_FACE_INDEX_LISTS));
+    return view;
+}
+// Normal i (below normalCount) of the face.
+inline const QeSFVec3f &qeFaceNormal(const QeFace *face, int i) {
+    return qeFaceNormals(face).values[face->normalsAlike ? 0 : i];
+}
+// The face gets a block of its own holding its other lists as they were
+// and index list which with n zeroed entries, which are returned; null for
+// n < 1 (the list is then empty) and out of memory (the face unchanged, *ok
+// false when given).
+int32_t *qeSetFaceIndex(QeFace *face, int which, int n, bool *ok = nullptr);
+// The same for the normals, each stored apart.
+QeSFVec3f *qeSetFaceNormals(QeFace *face, int n, bool *ok = nullptr);
+// Bytes of a list block of these counts and stored normals.
+size_t qeFaceListBytes(const int32_t *indexCount, int32_t storedNormals);
+// dst (a copy of src's record whose block is still src's) gets a block of
+// its own with src's lists; 0, or -5 out of memory with dst's lists empty.
+int qeCopyFaceLists(QeFace *dst, const QeFace *src);
+// Frees the face's own block (one in a store is only forgotten): no lists after.
+void qeDropFaceLists(QeFace *face);
 
 // Type 9.
 struct QeLine : QeShapeLeaf {

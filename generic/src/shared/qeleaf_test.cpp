@@ -213,11 +213,9 @@ TEST_F(Leaves, DeletingFaceLineAndPointSetFreesEveryOwnedArray) {
     qeGFinitMFVec3f(&shapeCoords, 4);
 
     auto *face = static_cast<QeFace *>(qeNewFace());
-    qeGFinitMFVec3f(&face->normal, 2);
-    qeGFinitMFInt32(&face->texCoordIndex, 4);
-    qeGFinitMFInt32(&face->colorIndex, 4);
-    qeGFinitMFInt32(&face->normalIndex, 4);
-    qeGFinitMFInt32(&face->coordIndex, 4);
+    qeSetFaceNormals(face, 2);
+    for (int list = 0; list < QE_FACE_INDEX_LISTS; ++list)
+        qeSetFaceIndex(face, list, 4);
     face->coord = &shapeCoords; // the shape's, not the leaf's
 
     auto *line = static_cast<QeLine *>(qeNewLine());
@@ -256,11 +254,20 @@ TEST_F(Leaves, DeletingFaceLineAndPointSetFreesEveryOwnedArray) {
 }
 
 // Face i of a set's store, its lists cut from the store as the builder cuts
-// them, reading entry i of the material block the set's faces share.
+// them (four vertex indices, read as texture-coordinate indices too, and one
+// normal standing for the four vertices' alike ones), reading entry i of the
+// material block the set's faces share.
 QeFace *storedFace(QeFaceStore *store, QeMaterial *block, int i) {
     QeFace *face = qeNewStoredFace(store);
-    face->coordIndex = {{4, qeFaceStoreArray<int32_t>(store, 4)}};
-    face->normal = {{1, qeFaceStoreArray<QeSFVec3f>(store, 1)}};
+    face->indexCount[QE_FACE_COORD_INDEX] = 4;
+    face->indexCount[QE_FACE_TEX_COORD_INDEX] = QE_FACE_SAME_AS_COORD;
+    face->normalCount = 4;
+    face->normalsAlike = 1;
+    face->lists = static_cast<int32_t *>(
+        qeFaceStoreTake(store, qeFaceListBytes(face->indexCount, 1), alignof(int32_t)));
+    for (int k = 0; k < 4; ++k)
+        face->lists[k] = 10 * i + k;
+    qeFaceNormals(face).values[0] = {0, 0, float(i)};
     face->texture.uv = {{4, qeFaceStoreArray<QeSFVec2f>(store, 4)}};
     face->texture.uvShared = 1;
     face->material = block;
@@ -297,10 +304,11 @@ TEST_F(Leaves, FacesOfAStoreGoInAnyOrderAndFreeOnlyWhatIsTheirs) {
     EXPECT_EQ(faces[0]->face_type, 1);
     EXPECT_EQ(qeFaceStoreOf(faces[1]), store);
 
-    // A list replaced by a heap array of the face's own.
-    faces[1]->colorIndex = {};
-    qeGFinitMFInt32(&faces[1]->colorIndex, 2);
-    faces[1]->coordIndex.values[3] = 9;
+    // A list written: the face takes a block of its own.
+    ASSERT_NE(qeSetFaceIndex(faces[1], QE_FACE_COLOR_INDEX, 2), nullptr);
+    qeFaceIndex(faces[1], QE_FACE_COORD_INDEX).values[3] = 9;
+    EXPECT_FALSE(qeFaceStoreHolds(store, faces[1]->lists));
+    EXPECT_TRUE(qeFaceStoreHolds(store, faces[2]->lists));
     // A material list of another length: the face takes a block of its own
     // with its own entries of the shared one, which the other faces keep.
     QeMFColor two{};
@@ -326,8 +334,70 @@ TEST_F(Leaves, FacesOfAStoreGoInAnyOrderAndFreeOnlyWhatIsTheirs) {
     qeDeleteLeaf(faces[2]);
     faces[0]->material->diffuse_color.values[0] = {1, 0, 0}; // still held by faces[0]
     qeDeleteLeaf(faces[0]);
-    EXPECT_EQ(static_cast<QeFace *>(copy)->coordIndex.values[3], 9);
+    EXPECT_EQ(qeFaceIndex(static_cast<QeFace *>(copy), QE_FACE_COORD_INDEX).values[3], 9);
+    EXPECT_EQ(qeFaceIndex(static_cast<QeFace *>(copy), QE_FACE_TEX_COORD_INDEX).values[0], 10);
+    EXPECT_EQ(qeFaceNormal(static_cast<QeFace *>(copy), 3).z, 1.0f);
     qeDeleteLeaf(copy);
+    EXPECT_TRUE(fe.log.empty());
+}
+
+std::vector<int32_t> listOf(const QeFace *face, int which) {
+    const QeMFInt32 list = qeFaceIndex(face, which);
+    return {list.values, list.values + list.count};
+}
+
+// A face of a store written alone gets a block of its own holding its other
+// lists as they were, while the store's bytes, which other faces read, stay;
+// texture-coordinate indices read from the vertex indices keep reading the
+// old ones when those change. Out of memory the face is left as it was.
+TEST_F(Leaves, AFaceListWrittenAloneIsTheFacesOwnAndKeepsItsOtherLists) {
+    using Ints = std::vector<int32_t>;
+    QeFaceStore *store = qeNewFaceStore(0);
+    QeMaterial *block = storedBlock(store, 2);
+    QeFace *faces[2] = {storedFace(store, block, 0), storedFace(store, block, 1)};
+    qeReleaseFaceStore(store);
+    int32_t *const stored = faces[0]->lists;
+
+    qeFailAllocationAfter(1);
+    bool ok = true;
+    EXPECT_EQ(qeSetFaceIndex(faces[0], QE_FACE_COLOR_INDEX, 2, &ok), nullptr);
+    qeFailAllocationAfter(0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(faces[0]->lists, stored);
+    EXPECT_EQ(listOf(faces[0], QE_FACE_COLOR_INDEX), Ints{});
+
+    int32_t *colors = qeSetFaceIndex(faces[0], QE_FACE_COLOR_INDEX, 2, &ok);
+    ASSERT_NE(colors, nullptr);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Ints(colors, colors + 2), (Ints{0, 0})); // zeroed
+    colors[0] = colors[1] = 7;
+    int32_t *coords = qeSetFaceIndex(faces[0], QE_FACE_COORD_INDEX, 3);
+    ASSERT_NE(coords, nullptr);
+    coords[2] = 5;
+    EXPECT_EQ(listOf(faces[0], QE_FACE_COORD_INDEX), (Ints{0, 0, 5}));
+    EXPECT_EQ(listOf(faces[0], QE_FACE_TEX_COORD_INDEX), (Ints{0, 1, 2, 3}));
+    EXPECT_EQ(listOf(faces[0], QE_FACE_COLOR_INDEX), (Ints{7, 7}));
+    ASSERT_EQ(faces[0]->normalCount, 4);
+    EXPECT_EQ(faces[0]->normalsAlike, 1);
+    EXPECT_EQ(qeFaceNormal(faces[0], 3).z, 0.0f);
+
+    // Emptying a list gives no entries and keeps the rest.
+    EXPECT_EQ(qeSetFaceNormals(faces[0], 0, &ok), nullptr);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(faces[0]->normalCount, 0);
+    EXPECT_EQ(faces[0]->normalsAlike, 0);
+    ASSERT_NE(qeSetFaceNormals(faces[0], 2), nullptr); // two normals of their own
+    EXPECT_EQ(faces[0]->normalsAlike, 0);
+    EXPECT_EQ(qeFaceNormals(faces[0]).count, 2);
+    EXPECT_EQ(listOf(faces[0], QE_FACE_COLOR_INDEX), (Ints{7, 7}));
+
+    // The other face and the store's bytes are as they were.
+    EXPECT_EQ(Ints(stored, stored + 4), (Ints{0, 1, 2, 3}));
+    EXPECT_EQ(listOf(faces[1], QE_FACE_COORD_INDEX), (Ints{10, 11, 12, 13}));
+    EXPECT_EQ(listOf(faces[1], QE_FACE_TEX_COORD_INDEX), (Ints{10, 11, 12, 13}));
+    EXPECT_EQ(qeFaceNormal(faces[1], 3).z, 1.0f);
+    qeDeleteLeaf(faces[0]);
+    qeDeleteLeaf(faces[1]);
     EXPECT_TRUE(fe.log.empty());
 }
 
@@ -405,8 +475,8 @@ TEST_F(Leaves, TheObjectDumpShowsConesCirclesAndFaces) {
         "bottom_radius = 2.000000\nheight = 3.000000\n" + none +
         qeFormat("<pCircle = %p>\n", static_cast<void *>(cone->next)) + "radius = 2.000000\n" +
         none +
-        qeFormat("<pFace = %p>\n&normal = %p\n&orthogonal_normal_valid = %p\n&face_type = %p\n",
-                 static_cast<const void *>(f), static_cast<const void *>(&f->normal),
+        qeFormat("<pFace = %p>\n&lists = %p\n&orthogonal_normal_valid = %p\n&face_type = %p\n",
+                 static_cast<const void *>(f), static_cast<const void *>(&f->lists),
                  static_cast<const void *>(&f->orthogonal_normal_valid),
                  static_cast<const void *>(&f->face_type)) +
         "<a QeLeaf .... (dump routine does not support yet)>\n";

@@ -163,7 +163,7 @@ int qeLeafEntryCount(const QeShapeLeaf *leaf) {
     if (leaf->type != QE_LEAF_FACE) return std::max(leaf->material->numMaterials, 1);
     const auto *face = static_cast<const QeFace *>(leaf);
     const bool perVertex = face->faceWord0 == 6 || face->faceWord0 == 7;
-    return perVertex ? std::max(face->coordIndex.count, 1) : 1;
+    return perVertex ? std::max(qeFaceIndex(face, QE_FACE_COORD_INDEX).count, 1) : 1;
 }
 
 int qeCopyLeafEntries(QeMaterial *dst, const QeShapeLeaf *leaf) {

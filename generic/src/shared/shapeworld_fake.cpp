@@ -54,9 +54,9 @@ QeLeaf *boxFaces(QeMFVec3f *coord) {
     QeLeaf *first = nullptr, **link = &first;
     for (const auto &f : kFaces) {
         auto *face = static_cast<QeFace *>(qeNewShape(QE_LEAF_FACE));
-        qeGFinitMFInt32(&face->coordIndex, 4);
+        int32_t *corners = qeSetFaceIndex(face, QE_FACE_COORD_INDEX, 4);
         for (int k = 0; k < 4; ++k)
-            face->coordIndex.values[k] = f[k];
+            corners[k] = f[k];
         face->coord = coord;
         *link = face;
         link = &face->next;

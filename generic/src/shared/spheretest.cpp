@@ -105,7 +105,8 @@ int lines(QeLeaf *first, const QeRotateTrans &wrt, const Ball &b) {
 // One face in world coordinates: its plane within the radius, then its
 // outline or the centre's foot inside it.
 int oneFace(const QeFace *face, const QeRotateTrans &wrt, const Ball &b) {
-    const int n = face->coordIndex.count;
+    const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+    const int n = coords.count;
     QeMFVec3f poly{n, qeNew<QeSFVec3f>(size_t(n))};
     if (!poly.values) {
         qeLogWarning("intersectSphereAndFaceObj: cannot allocate memory");
@@ -115,7 +116,7 @@ int oneFace(const QeFace *face, const QeRotateTrans &wrt, const Ball &b) {
     bool valid = true;
     for (int k = 0; k < n && valid; ++k) {
         D3 p{{0, 0, 0}};
-        valid = indexedVertex(face->coordIndex, face->coord, k, wrt, &p);
+        valid = indexedVertex(coords, face->coord, k, wrt, &p);
         poly.values[k] = p.toF();
     }
     D3 normal{{0, 0, 0}};
@@ -144,7 +145,7 @@ int faces(QeLeaf *first, const QeRotateTrans &wrt, const Ball &b) {
             return 0;
         }
         const auto *face = static_cast<QeFace *>(leaf);
-        if (face->coordIndex.count <= 2) continue;
+        if (qeFaceIndex(face, QE_FACE_COORD_INDEX).count <= 2) continue;
         const int met = oneFace(face, wrt, b);
         if (met < 0) return 0;
         if (met) return 1;

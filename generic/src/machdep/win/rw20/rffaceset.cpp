@@ -47,8 +47,9 @@ int outsideIndex(const int32_t *idx, int n, int coordCount) {
 
 // Whether the face can become a polygon; a warning says why not.
 bool usableFace(const QeFace *face, int faceNo, int coordCount) {
-    const int n = face->coordIndex.count;
-    const int32_t *idx = face->coordIndex.values;
+    const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+    const int n = coords.count;
+    const int32_t *idx = coords.values;
     if (n < 3 || !idx) {
         qeLogWarning("%s : %s (%d)", kName, "this face has less than three vertices", n);
         return false;
@@ -75,13 +76,14 @@ bool setNormal(RwClump *clump, int vertex, const QeSFVec3f &n) {
 
 // The face's own normals on its vertices, by its normal binding.
 int setFaceNormals(RwClump *clump, QeFace *face, bool computed) {
-    const int n = face->coordIndex.count;
-    const int32_t *idx = face->coordIndex.values;
+    const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+    const int n = coords.count;
+    const int32_t *idx = coords.values;
     const int binding = face->faceWord1; // the face's normal binding
     if (binding >= 0 && binding <= 5) {
-        if (face->normal.count < 1) return 0;
+        if (face->normalCount < 1) return 0;
         for (int i = 0; i < n; ++i)
-            if (!setNormal(clump, idx[i] + 1, face->normal.values[0])) return -1;
+            if (!setNormal(clump, idx[i] + 1, qeFaceNormal(face, 0))) return -1;
         return 0;
     }
     if (binding != 6 && binding != 7) {
@@ -89,20 +91,21 @@ int setFaceNormals(RwClump *clump, QeFace *face, bool computed) {
         return -1;
     }
     if (computed) return 0;
-    if (face->normal.count != n) {
+    if (face->normalCount != n) {
         qeFatalError("%s : %s", kName, "number of normal vectors isn't equal to number of vertices");
         return -1;
     }
     for (int i = 0; i < n; ++i)
-        if (!setNormal(clump, idx[i] + 1, face->normal.values[i])) return -1;
+        if (!setNormal(clump, idx[i] + 1, qeFaceNormal(face, i))) return -1;
     return 0;
 }
 
 int buildFace(RwClump *clump, QeObj *obj, QeFace *face, bool computed, std::vector<int> &numbers) {
-    const int n = face->coordIndex.count;
+    const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+    const int n = coords.count;
     numbers.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        numbers[static_cast<size_t>(i)] = face->coordIndex.values[i] + 1;
+        numbers[static_cast<size_t>(i)] = coords.values[i] + 1;
     RwPolygon *polygon = RwAddPolygonToClump(clump, n, numbers.data());
     if (!polygon) {
         qeFatalError("%s : %s", kName, "cannot add polygon to clump");
@@ -169,7 +172,7 @@ std::vector<QeFace *> smoothFaces(QeObj *obj) {
     std::vector<QeFace *> faces;
     for (QeLeaf *l = obj->leaf; l; l = l->next) {
         QeFace *face = asFace(l);
-        if (!face || !face->coordIndex.values) continue;
+        if (!face || !qeFaceIndex(face, QE_FACE_COORD_INDEX).values) continue;
         faces.push_back(face);
         face->flags |= kLeafSmooth;
     }
@@ -191,10 +194,11 @@ NormalSums sumFaceNormals(const std::vector<QeFace *> &faces, int count) {
                  std::vector<unsigned char>(static_cast<size_t>(count), 0)};
     for (auto it = faces.rbegin(); it != faces.rend(); ++it) {
         const QeFace *face = *it;
-        if (face->normal.count < 1) continue;
-        const QeSFVec3f &n = face->normal.values[0];
-        for (int i = face->coordIndex.count - 1; i >= 0; --i) {
-            const int c = face->coordIndex.values[i];
+        if (face->normalCount < 1) continue;
+        const QeSFVec3f &n = qeFaceNormal(face, 0);
+        const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+        for (int i = coords.count - 1; i >= 0; --i) {
+            const int c = coords.values[i];
             if (c < 0 || c >= count) continue;
             QeSFVec3f &sum = s.sum[static_cast<size_t>(c)];
             sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};

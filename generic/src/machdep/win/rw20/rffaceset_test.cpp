@@ -88,7 +88,7 @@ TEST(FaceSetBuild, SmoothNormalsAverageTheFacesAroundEachCoordinate) {
     info->normalsGiven = 0;
     faceNo(obj, 0)->normalPerVertex = faceNo(obj, 1)->normalPerVertex = 1;
     faceNo(obj, 0)->faceWord1 = faceNo(obj, 1)->faceWord1 = 7; // per-vertex binding
-    faceNo(obj, 1)->normal.values[0] = {1, 0, 0};
+    qeFaceNormals(faceNo(obj, 1)).values[0] = {1, 0, 0};
     ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
     RwClump *clump = qeRwGetLeafClump(obj->leaf);
     RwV3d n{};
@@ -112,7 +112,7 @@ TEST(FaceSetBuild, SmoothNormalsAddTheLaterFacesFirstAndLeaveCancelledOnesUnset)
     for (int i = 0; i < 3; ++i) {
         faceNo(obj, i)->normalPerVertex = 1;
         faceNo(obj, i)->faceWord1 = 7; // per-vertex binding
-        faceNo(obj, i)->normal.values[0] = normals[i];
+        qeFaceNormals(faceNo(obj, i)).values[0] = normals[i];
     }
     ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
     RwClump *clump = qeRwGetLeafClump(obj->leaf);

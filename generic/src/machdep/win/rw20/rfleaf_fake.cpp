@@ -8,6 +8,8 @@
 #include "qeobj.h"
 #include "vrml.h"
 
+#include <algorithm>
+
 namespace {
 
 template <class MF, class E> void fill(MF *mf, const std::vector<E> &values) {
@@ -46,8 +48,8 @@ QeObj *fakeFaceSet(FakeRenderWorld &r, const std::vector<QeSFVec3f> &points,
     qeRegisterObjExtension(obj, QE_EXT_INDEXED_FACE_SET, info);
     for (const std::vector<int> &f : faces) {
         auto *face = static_cast<QeFace *>(qeNewShape(QE_LEAF_FACE));
-        fill(&face->coordIndex, std::vector<int32_t>(f.begin(), f.end()));
-        fill(&face->normal, std::vector<QeSFVec3f>{{0, 0, 1}});
+        std::copy(f.begin(), f.end(), qeSetFaceIndex(face, QE_FACE_COORD_INDEX, int(f.size())));
+        *qeSetFaceNormals(face, 1) = {0, 0, 1};
         face->coord = &info->points;
         fakeMaterial(face->material, {1, 0, 0});
         qeAddLeaf(obj, 0, face);

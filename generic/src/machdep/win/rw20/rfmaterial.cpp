@@ -202,7 +202,8 @@ int qeRenderSetFaceMaterial(QeLeaf *leaf) {
     // A face of a set reads its entries of the set's block from its first on.
     const int first = face->materialEntry;
     const int status = binding == kBindingPerVertex || binding == kBindingPerVertex + 1
-                           ? qeRwCalcMeanMaterial(&m, face->material, first, face->coordIndex.count)
+                           ? qeRwCalcMeanMaterial(&m, face->material, first,
+                                                  qeFaceIndex(face, QE_FACE_COORD_INDEX).count)
                            : qeRwCalcMaterial(&m, face->material, first);
     if (status != 0) return -1;
     leafWords(&m, face);

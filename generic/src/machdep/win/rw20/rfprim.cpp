@@ -250,36 +250,38 @@ int setFaceNormals(RwClump *clump, const QeFace *face, const std::vector<int> &v
     const int n = int(v.size());
     const int binding = face->faceWord1;
     if (binding >= 0 && binding <= 5) {
-        if (face->normal.count < 1) return 0;
+        if (face->normalCount < 1) return 0;
         for (int i = 0; i < n; ++i)
-            if (!setNormal(clump, v[size_t(i)], face->normal.values[0], name)) return -1;
+            if (!setNormal(clump, v[size_t(i)], qeFaceNormal(face, 0), name)) return -1;
         return 0;
     }
     if (binding != 6 && binding != 7) {
         qeFatalError("%s : %s", name, "wrong normal binding type");
         return -1;
     }
-    if (face->normal.count != n) {
+    if (face->normalCount != n) {
         qeFatalError("%s : %s", name, "number of normal vectors isn't equal to number of vertices");
         return -1;
     }
     for (int i = 0; i < n; ++i)
-        if (!setNormal(clump, v[size_t(i)], face->normal.values[i], name)) return -1;
+        if (!setNormal(clump, v[size_t(i)], qeFaceNormal(face, i), name)) return -1;
     return 0;
 }
 
 // Whether every index of the face names one of its coordinates.
 bool indicesInside(const QeFace *face) {
     const int count = face->coord ? face->coord->count : 0;
-    for (int i = 0; i < face->coordIndex.count; ++i)
-        if (face->coordIndex.values[i] < 0 || face->coordIndex.values[i] >= count) return false;
+    const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+    for (int i = 0; i < coords.count; ++i)
+        if (coords.values[i] < 0 || coords.values[i] >= count) return false;
     return true;
 }
 
 // One face: its own vertices, normals and polygon. 0 (also for a skipped
 // face) or -1.
 int buildOwnFace(RwClump *clump, QeObj *obj, QeFace *face, const char *name) {
-    const int n = face->coordIndex.count;
+    const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+    const int n = coords.count;
     if (n < 3) {
         qeLogWarning("%s : %s (%d)", name, "this face has less than three vertices", n);
         return 0;
@@ -291,7 +293,7 @@ int buildOwnFace(RwClump *clump, QeObj *obj, QeFace *face, const char *name) {
     }
     std::vector<int> v(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
-        const QeSFVec3f &p = face->coord->values[face->coordIndex.values[i]];
+        const QeSFVec3f &p = face->coord->values[coords.values[i]];
         v[size_t(i)] = RwAddVertexToClump(clump, p.x, p.y, p.z);
         if (!v[size_t(i)]) {
             qeFatalError("%s : %s", name, "cannot create vertex");
@@ -387,7 +389,8 @@ int qeRwSetFace(QeObj *obj) {
     static const char *const kName = "qeRwSetFace()";
     int faces = 0, vertices = 0;
     for (QeLeaf *l = obj->leaf; l; l = l->next)
-        if (const QeFace *f = asFace(l)) ++faces, vertices += std::max(f->coordIndex.count, 0);
+        if (const QeFace *f = asFace(l))
+            ++faces, vertices += qeFaceIndex(f, QE_FACE_COORD_INDEX).count;
     RwClump *clump = newMesh(vertices, faces, kName);
     if (!clump) return -1;
     for (QeLeaf *l = obj->leaf; l; l = l->next)

@@ -169,7 +169,7 @@ QeFace *asFace(QeLeaf *leaf) {
 
 QeSFVec3f faceNormal(const QeFace *face) {
     if (face->orthogonal_normal_valid) return face->faceNormal;
-    if (face->normal.count > 0 && face->normal.values) return face->normal.values[0];
+    if (face->normalCount > 0 && face->lists) return qeFaceNormal(face, 0);
     return {0, 0, 0};
 }
 
@@ -404,7 +404,8 @@ int qeFaceHasTextureCoords(const QeFace *face) {
 }
 
 int qeSetDefaultUVFace(QeFace *face) {
-    const int n = face->coordIndex.count;
+    const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+    const int n = coords.count;
     QeMFVec2f &uv = face->texture.uv;
     if (uv.count != n || !uv.values) {
         qeLogWarning("qeSetDefaultUVFace : number of vetex and uv are different.");
@@ -438,7 +439,7 @@ int qeSetDefaultUVFace(QeFace *face) {
     const float k = ratio(d[row.t], d[row.s]);
     const int count = face->coord ? face->coord->count : 0;
     for (int i = 0; i < n; ++i) {
-        const int c = face->coordIndex.values[i];
+        const int c = coords.values[i];
         if (c < 0 || c >= count) continue; // no vertex to project
         const QeSFVec3f &p = face->coord->values[c];
         const float s = axisOf(p, row.s), t = axisOf(p, row.t);

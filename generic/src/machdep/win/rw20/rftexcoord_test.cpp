@@ -39,7 +39,7 @@ void setUV(QeFace *face, std::vector<QeSFVec2f> pairs) {
 }
 
 std::vector<RwUV> polygonUV(QeFace *face) {
-    std::vector<RwUV> uv(size_t(face->coordIndex.count));
+    std::vector<RwUV> uv(size_t(qeFaceIndex(face, QE_FACE_COORD_INDEX).count));
     RwGetPolygonUV(static_cast<RwPolygon *>(face->rendering), int(uv.size()), uv.data());
     return uv;
 }
