@@ -288,7 +288,11 @@ int qeGFinitShapeLeaf(QeShapeLeaf *leaf, int type) {
     QE_ASSERT(leaf != nullptr);
     qeInitLeaf(leaf, type);
     leaf->flags &= ~QE_LEAF_RENDERER_FLAGS;
-    qeInitTexture(&leaf->texture);
+    // A part of its own starts again; one other leaves hold is left to them.
+    if (leaf->texture && leaf->texture->holders <= 1)
+        qeInitTexture(leaf->texture);
+    else if (!qeOwnLeafTexture(leaf))
+        return -1;
     if (leaf->material && !(leaf->flags & QE_LEAF_SHARED_MATERIAL)) {
         qeDeleteMaterial(leaf->material);
         return 0;
@@ -301,7 +305,7 @@ int qeGFclearShapeLeaf(QeShapeLeaf *leaf) {
     QE_ASSERT(leaf != nullptr);
     qeClearLeaf(leaf);
     leaf->flags &= ~QE_LEAF_RENDERER_FLAGS;
-    qeDeleteTexture(&leaf->texture);
+    qeDropLeafTexture(leaf);
     qeDropLeafMaterial(leaf);
     return 0;
 }
@@ -310,7 +314,9 @@ int qeGFshallowCopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
     qeCopyLeaf(dst, src);
     copyFlags(dst, src);
-    qeGFshallowCopyQeTexture(&dst->texture, &src->texture);
+    QeTexture *part = qeOwnLeafTexture(dst);
+    if (!part) return -1;
+    qeGFshallowCopyQeTexture(part, src->texture);
     QeMaterial *own = qeOwnLeafMaterial(dst);
     if (!own) return -1;
     if (src->flags & QE_LEAF_SHARED_MATERIAL) return qeCopyLeafEntries(own, src);
@@ -321,7 +327,9 @@ int qeGFcopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
     qeCopyLeaf(dst, src);
     copyFlags(dst, src);
-    if (int status = qeGFcopyQeTexture(&dst->texture, &src->texture); status != 0) return status;
+    QeTexture *part = qeOwnLeafTexture(dst);
+    if (!part) return -1;
+    if (int status = qeGFcopyQeTexture(part, src->texture); status != 0) return status;
     QeMaterial *own = qeOwnLeafMaterial(dst);
     if (!own) return -1;
     if (src->flags & QE_LEAF_SHARED_MATERIAL) return qeCopyLeafEntries(own, src);

@@ -20,10 +20,11 @@ struct QeMwAppearance;
 // ---- shape leaves ----
 
 // The header of the type, the renderer's flags clear, texture and material
-// parts initialised. 0.
+// parts initialised (a texture part other leaves hold too is left to them for
+// a new one). 0, or -1 out of memory.
 int qeGFinitShapeLeaf(QeShapeLeaf *leaf, int type);
-// Zeroes the header, clears the renderer's flags and frees the texture and
-// material parts. 0.
+// Zeroes the header, clears the renderer's flags and lets go of the texture
+// and material parts (a shared part stays with its other holders). 0.
 int qeGFclearShapeLeaf(QeShapeLeaf *leaf);
 // The type (no owner, next leaf or renderer handle), the flags word and deep
 // copies of the texture and material parts. 0, or the first failing copy's
