@@ -386,12 +386,28 @@ int qeGFdeleteLeavesByType(QeObj *obj) {
     return 0;
 }
 
+namespace {
+
+// The texture part a geometry leaf holds; null for another leaf.
+QeTexture *partOf(const QeLeaf *leaf) {
+    return leaf && qeIsShapeLeaf(leaf) ? static_cast<const QeShapeLeaf *>(leaf)->texture : nullptr;
+}
+
+} // namespace
+
 int qeGFcopyLeaves(QeObj *dst, const QeObj *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
+    const QeLeaf *before = nullptr; // the leaf copied last, and its copy
+    QeLeaf *beforeCopy = nullptr;
     for (const QeLeaf *leaf = src->leaf; leaf; leaf = leaf->next) {
         QeLeaf *copy = qeGFnewCopyQeLeafDescendant(leaf);
         if (!copy) return -1;
+        // Copies of a run of leaves holding one part hold one copy of it.
+        if (partOf(leaf) && partOf(leaf) == partOf(before) && partOf(beforeCopy))
+            qeShareLeafTexture(static_cast<QeShapeLeaf *>(copy), partOf(beforeCopy));
         qeAddLeaf(dst, 0, copy);
+        before = leaf;
+        beforeCopy = copy;
     }
     return 0;
 }

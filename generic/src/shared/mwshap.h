@@ -53,7 +53,8 @@ int qeGFregisterLeafCopier(int type, QeLeafCopier copier);
 // The object services' leaf hooks: every leaf of obj deleted by type (the
 // chain emptied; -1 at the first leaf that cannot be, which stays with the
 // rest), and copies of src's leaves appended to dst's chain (-1 when one
-// cannot be copied; the copies made so far stay on dst).
+// cannot be copied; the copies made so far stay on dst). Copies of a run of
+// leaves holding one texture part hold one copy of it.
 int qeGFdeleteLeavesByType(QeObj *obj);
 int qeGFcopyLeaves(QeObj *dst, const QeObj *src);
 
