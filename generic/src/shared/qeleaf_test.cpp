@@ -286,16 +286,24 @@ QeMaterial *storedBlock(QeFaceStore *store, int n) {
     return block;
 }
 
+// Three faces of a set as its builder leaves them, sharing the block of
+// storedBlock; the store is held by the faces alone.
+void threeStoredFaces(QeFace *faces[3]) {
+    QeFaceStore *store = qeNewFaceStore(0);
+    QeMaterial *block = storedBlock(store, 3);
+    for (int i = 0; i < 3; ++i)
+        faces[i] = storedFace(store, block, i);
+    qeReleaseFaceStore(store); // the builder is done
+}
+
 // The faces of a store go one by one in any order, the store with the last;
 // what was put in place of a store array, and copies, are freed as their own
 // (the leak and use-after-free checks see any fault).
 TEST_F(Leaves, FacesOfAStoreGoInAnyOrderAndFreeOnlyWhatIsTheirs) {
-    QeFaceStore *store = qeNewFaceStore(0);
-    QeMaterial *block = storedBlock(store, 3);
     QeFace *faces[3];
-    for (int i = 0; i < 3; ++i)
-        faces[i] = storedFace(store, block, i);
-    qeReleaseFaceStore(store); // the builder is done; the faces hold the store
+    threeStoredFaces(faces);
+    QeFaceStore *store = qeFaceStoreOf(faces[0]);
+    QeMaterial *block = faces[0]->material;
     EXPECT_EQ(faces[0]->face_type, 1);
     EXPECT_EQ(qeFaceStoreOf(faces[1]), store);
 
@@ -339,12 +347,8 @@ TEST_F(Leaves, FacesOfAStoreGoInAnyOrderAndFreeOnlyWhatIsTheirs) {
 // keep the part, and whoever lets go last empties it (the leak and
 // use-after-free checks see a part freed twice, or never).
 TEST_F(Leaves, AFaceWritesOnlyItsOwnCopyOfAPartOthersHold) {
-    QeFaceStore *store = qeNewFaceStore(0);
-    QeMaterial *block = storedBlock(store, 3);
     QeFace *stored[3];
-    for (int i = 0; i < 3; ++i)
-        stored[i] = storedFace(store, block, i);
-    qeReleaseFaceStore(store);
+    threeStoredFaces(stored);
     QeTexture *part = stored[0]->texture;
     for (QeFace *face : {stored[1], stored[2]})
         qeShareLeafTexture(face, part);
