@@ -278,9 +278,8 @@ QeLeaf *qeNewShape(int type);
 // owner of each of its leaves. Any other index logs "qeAddLeaf : leaf[%d] is
 // specified, which is prohibited." and adds nothing.
 void qeAddLeaf(QeObj *obj, int index, QeLeaf *chain);
-// Deletes one leaf: a geometry leaf's material block and its hold on its
-// texture part (the owner's movie is paused first when this is its first
-// leaf), then the type's
+// Deletes one leaf: a geometry leaf's material block and texture part (the
+// owner's movie is paused first when this is its first leaf), then the type's
 // own deleter. Returns the next leaf of the chain, so that a caller can walk a
 // chain while deleting it; null for a null leaf ("qeDeleteLeaf: NULL leaf
 // pointer argument."). A viewpoint ("qeDeleteLeaf : an instance of
