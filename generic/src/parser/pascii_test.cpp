@@ -69,7 +69,7 @@ TEST(AsciiTextModule, TwoCentredLinesBecomeOneTextLeafWithTheStateInForce) {
     EXPECT_EQ(t->font.style, 4);
     ASSERT_EQ(t->material->diffuse_color.count, 1);
     EXPECT_FLOAT_EQ(t->material->diffuse_color.values[0].b, 0);
-    EXPECT_EQ(fileOf(t->texture.picture), "t.bmp");
+    EXPECT_EQ(fileOf(t->texture->picture), "t.bmp");
 
     // Outside the Separator: the VRML 1.0 font defaults, no texture.
     const QeAsciiText *bare = textOf(w.tops()[1]);
@@ -79,7 +79,7 @@ TEST(AsciiTextModule, TwoCentredLinesBecomeOneTextLeafWithTheStateInForce) {
     EXPECT_FLOAT_EQ(bare->spacing, 2);
     EXPECT_EQ(bare->widths.count, 0);
     EXPECT_FLOAT_EQ(bare->font.size, 10);
-    EXPECT_EQ(bare->texture.picture, nullptr);
+    EXPECT_EQ(bare->texture->picture, nullptr);
 }
 
 TEST(AsciiTextModule, JustificationKeywords) {
@@ -158,7 +158,7 @@ TEST(AsciiTextModule, TwoTexturesThatCannotBothBeShownLeaveTheTextUntextured) {
     const QeAsciiText *t = textOf(w.tops()[0]);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(linesOf(*t), (std::vector<std::string>{"x"}));
-    EXPECT_EQ(t->texture.picture, nullptr);
+    EXPECT_EQ(t->texture->picture, nullptr);
 }
 
 // Memory running out at any allocation of the build: no crash, nothing

@@ -96,7 +96,7 @@ int qePFnewBoxFaces(VpNodeList *node, const char *name, const char *noMemory) {
     }
     int status = qePFsetLeafParts(node, &chain);
     for (QeLeaf *leaf = chain; leaf && status == 0; leaf = leaf->next)
-        status = qePFsetDefaultTextureCoordinate4(&static_cast<QeShapeLeaf *>(leaf)->texture.uv);
+        status = qePFsetDefaultTextureCoordinate4(&static_cast<QeShapeLeaf *>(leaf)->texture->uv);
     if (status != 0 && chain) {
         qeDeleteAllLeaf(chain);
         chain = nullptr;

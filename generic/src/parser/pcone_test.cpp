@@ -68,7 +68,7 @@ TEST(ConeModule, ConeInShapeBuildsSideAndBottomWithDefaultMaterial) {
         ASSERT_EQ(l->material->numMaterials, 1);
         EXPECT_FLOAT_EQ(l->material->diffuse_color.values[0].r, 0.8f);
         EXPECT_FLOAT_EQ(l->material->ambient_color.values[0].g, 0.2f);
-        EXPECT_EQ(l->texture.uv.count, 1); // the single point (0, 0)
+        EXPECT_EQ(l->texture->uv.count, 1); // the single point (0, 0)
     }
     EXPECT_EQ(cone->nextTraverse, cone->next);
 }

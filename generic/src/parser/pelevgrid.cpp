@@ -241,8 +241,8 @@ int qePFsetSurfaceParts(VpNodeList *node, QeShapeLeaf *leaf, char **defName, boo
         return status;
     }
     auto texture = [&] {
-        if (node->dialect == qePEversion20) return qePFsetLeafTextureMW(&leaf->texture);
-        if (node->dialect == qePEversion10) return qePFsetQeTexture(&leaf->texture);
+        if (node->dialect == qePEversion20) return qePFsetLeafTextureMW(leaf->texture);
+        if (node->dialect == qePEversion10) return qePFsetQeTexture(leaf->texture);
         return -1;
     };
     auto material = [&] { return qePFsetLeafMaterial(leaf->material, node->dialect); };

@@ -548,13 +548,13 @@ int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
 // The picture of the texture in force; the coordinates are the face's own
 // (setFaceUV).
 int setFaceTexture(QeFace *face) {
-    if (st.dialect == qePEversion20) return qePFsetLeafPictureMW(&face->texture);
-    if (st.dialect == qePEversion10) return qePFsetQePicture(&face->texture);
+    if (st.dialect == qePEversion20) return qePFsetLeafPictureMW(face->texture);
+    if (st.dialect == qePEversion10) return qePFsetQePicture(face->texture);
     return -1;
 }
 
 int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *face) {
-    QeTexture &texture = face->texture;
+    QeTexture &texture = *face->texture;
     if (!takeList(&texture.uv, t.parts[f].vertexCount)) {
         qePFprintError2("_setQeTextureUVForQeFace", "cannot allocate memory for uv.");
         return -5;
@@ -564,9 +564,31 @@ int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *fa
     if (texture.uv.values)
         t.partUVInto(f, texIndex.count > 0 && texIndex.values[0] != -1, texture.uv.values);
     // A set without texture coordinates gives every face the same (0, 0)s.
-    if (st.last && shareList(&texture.uv, st.last->texture.uv))
-        texture.uvShared = st.last->texture.uvShared = 2;
+    if (st.last && shareList(&texture.uv, st.last->texture->uv))
+        texture.uvShared = st.last->texture->uvShared = 2;
     return 0;
+}
+
+// Whether two texture parts say the same, their coordinates one array.
+// A part with a movie is never shared: each leaf plays its own.
+bool sameTexture(const QeTexture &a, const QeTexture &b) {
+    return !a.movie && !b.movie && a.picture == b.picture && a.mask == b.mask &&
+           std::memcmp(&a.transform, &b.transform, sizeof a.transform) == 0 &&
+           a.uv.count == b.uv.count && a.uv.values == b.uv.values &&
+           a.uvShared == b.uvShared && a.wrapS == b.wrapS && a.wrapT == b.wrapT;
+}
+
+// A face whose texture part says what the face before's says holds that
+// part instead, and the store takes its own back (the last cut, once the
+// coordinates went back too): a set's faces mostly agree on every word of
+// it, a set without texture coordinates giving every face the same zeros.
+void shareFaceTexture(QeFace *face) {
+    if (!st.last || !sameTexture(*face->texture, *st.last->texture)) return;
+    QeTexture *own = face->texture;
+    face->texture = nullptr;
+    qeDeleteTexture(own);
+    qeFaceStoreGiveBack(st.store, own, sizeof(QeTexture));
+    qeShareLeafTexture(face, st.last->texture);
 }
 
 // Face f's normals (count of them) in st.normals; how many the face's block
@@ -636,6 +658,7 @@ int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, 
              QeFace *face) {
     if (int s = setFaceTexture(face); s != 0) return s;
     if (int s = setFaceUV(r, t, f, face); s != 0) return s;
+    shareFaceTexture(face);
     if (int s = setFaceMaterial(t, f, face); s != 0) return s;
     face->faceWord0 = static_cast<int8_t>(t.materialBinding);
     face->faceWord1 = static_cast<int8_t>(t.normalBinding);

@@ -175,14 +175,14 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
     for (QeFace *face : f) {
         EXPECT_EQ(qeFaceStoreOf(face), store);
         for (const void *list : {static_cast<const void *>(face->lists),
-                                 static_cast<const void *>(face->texture.uv.values),
+                                 static_cast<const void *>(face->texture->uv.values),
                                  static_cast<const void *>(face->material->diffuse_color.values)})
             EXPECT_TRUE(qeFaceStoreHolds(store, list));
         EXPECT_TRUE(qeFaceStoreHolds(store, face->material));
         EXPECT_EQ(face->material, f[0]->material);
         EXPECT_NE(face->flags & QE_LEAF_SHARED_MATERIAL, 0u);
         // 2: the other face uses the same coordinates.
-        EXPECT_EQ(face->texture.uvShared, 2);
+        EXPECT_EQ(face->texture->uvShared, 2);
         // Without texCoordIndex the coordinate indices stand in, taking no
         // entries of their own.
         EXPECT_EQ(face->indexCount[QE_FACE_TEX_COORD_INDEX], QE_FACE_SAME_AS_COORD);
@@ -222,9 +222,9 @@ TEST(FaceSetVrml2, CcwFalseReversesTheVerticesButNotTheIndexLists) {
     EXPECT_EQ(qeLeafEntryCount(f[0]), 4);
     EXPECT_FLOAT_EQ(qeFaceNormal(f[0], 0).z, 1.0f);      // normalIndex entry of point 3: 0
     EXPECT_FLOAT_EQ(qeFaceNormal(f[0], 1).z, -1.0f);     // of point 2: 1
-    EXPECT_FLOAT_EQ(f[0]->texture.uv.values[0].y, 0.0f); // texCoordIndex of point 3: (0 0)
-    EXPECT_FLOAT_EQ(f[0]->texture.uv.values[1].x, 0.0f); // of point 2: (0 1)
-    EXPECT_FLOAT_EQ(f[0]->texture.uv.values[1].y, 1.0f);
+    EXPECT_FLOAT_EQ(f[0]->texture->uv.values[0].y, 0.0f); // texCoordIndex of point 3: (0 0)
+    EXPECT_FLOAT_EQ(f[0]->texture->uv.values[1].x, 0.0f); // of point 2: (0 1)
+    EXPECT_FLOAT_EQ(f[0]->texture->uv.values[1].y, 1.0f);
     auto *info = static_cast<QeSharedVertexInfo *>(qeGetObjExtension(
         moduleParseNode(w, qeGEvrmlIndexedFaceSet)->qeObj, QE_EXT_INDEXED_FACE_SET));
     ASSERT_NE(info, nullptr);
@@ -260,10 +260,10 @@ TEST(FaceSetVrml2, ColoursMakeOneMaterialEachAndLeaveTheSharedMaterialAlone) {
     EXPECT_FLOAT_EQ(diffuse(f[1]).g, 0.0f);
     // Without texture coordinates every vertex gets (0, 0).
     for (QeFace *face : f) {
-        ASSERT_EQ(face->texture.uv.count, qeFaceIndex(face, QE_FACE_COORD_INDEX).count);
-        for (int v = 0; v < face->texture.uv.count; ++v) {
-            EXPECT_EQ(face->texture.uv.values[v].x, 0.0f);
-            EXPECT_EQ(face->texture.uv.values[v].y, 0.0f);
+        ASSERT_EQ(face->texture->uv.count, qeFaceIndex(face, QE_FACE_COORD_INDEX).count);
+        for (int v = 0; v < face->texture->uv.count; ++v) {
+            EXPECT_EQ(face->texture->uv.values[v].x, 0.0f);
+            EXPECT_EQ(face->texture->uv.values[v].y, 0.0f);
         }
     }
 }
@@ -280,8 +280,8 @@ TEST(FaceSetVrml2, FacesShareTheirSetsMaterialBlockUntilOneIsSet) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(f[i]->material, f[0]->material);
         EXPECT_EQ(f[i]->materialEntry, i);
-        EXPECT_EQ(f[i]->texture.uv.values, f[0]->texture.uv.values);
-        EXPECT_EQ(f[i]->texture.uvShared, 2);
+        EXPECT_EQ(f[i]->texture->uv.values, f[0]->texture->uv.values);
+        EXPECT_EQ(f[i]->texture->uvShared, 2);
     }
     // The lists the Material alone gives hold one entry for all.
     EXPECT_EQ(f[0]->material->diffuse_color.count, 3);
@@ -305,6 +305,65 @@ TEST(FaceSetVrml2, FacesShareTheirSetsMaterialBlockUntilOneIsSet) {
     EXPECT_FLOAT_EQ(entryOf(f[2], f[2]->material->specular_color).r, 0.0f);
     EXPECT_FLOAT_EQ(diffuse(f[1]).g, 1.0f); // the face's other entries came along
     EXPECT_FLOAT_EQ(diffuse(f[2]).b, 1.0f); // and the next face keeps its own
+}
+
+// A run of faces whose texture parts say the same holds one part, cut from
+// the set's store and counting its holders; a face that differs (other
+// coordinates, another count of them) starts a new run, and a face with a
+// movie keeps a part of its own, as each plays its own movie.
+TEST(FaceSetVrml2, ARunOfEqualFacesHoldsOneTexturePart) {
+    struct Case {
+        const char *what;
+        std::string world;
+        Ints runs; // face i holds the part of run runs[i]
+    } cases[] = {
+        {"untextured", threeTriangles("colorPerVertex FALSE colorIndex [0 1 2]"), {0, 0, 0}},
+        {"a picture, no coordinates",
+         threeTriangles("colorPerVertex FALSE colorIndex [0 1 2 0 1]",
+                        "0 1 2 -1 3 4 5 -1 0 4 5 -1 0 1 2 3 -1 3 4 5"),
+         {0, 0, 0, 1, 2}},
+        {"coordinates of each face",
+         threeTriangles("colorPerVertex FALSE"
+                        " texCoord TextureCoordinate { point [0 0, 1 0, 0 1] }"
+                        " texCoordIndex [0 1 2 -1 1 2 0 -1 0 1 2]"),
+         {0, 1, 2}},
+        {"the same coordinates",
+         threeTriangles("colorPerVertex FALSE"
+                        " texCoord TextureCoordinate { point [0 0, 1 0, 0 1] }"
+                        " texCoordIndex [0 1 2 -1 0 1 2 -1 0 1 2]"),
+         {0, 0, 0}},
+        {"a movie", threeTriangles("colorPerVertex FALSE"), {0, 1, 2}},
+    };
+    for (Case &c : cases) {
+        ModuleWorld w;
+        w.write("t.bmp", "x");
+        w.write("m.avi", "x");
+        std::string world = c.world;
+        const std::string shape = "Shape { ";
+        if (std::string(c.what) == "a movie")
+            world.insert(world.find(shape) + shape.size(),
+                         "appearance Appearance { texture MovieTexture { url \"m.avi\" } } ");
+        else if (std::string(c.what) != "untextured")
+            world.insert(world.find(shape) + shape.size(),
+                         "appearance Appearance { texture ImageTexture { url \"t.bmp\" } } ");
+        ASSERT_EQ(w.read(world), 0) << c.what;
+        std::vector<QeFace *> f = faces(w);
+        ASSERT_EQ(f.size(), c.runs.size()) << c.what;
+        for (size_t i = 0; i < f.size(); ++i) {
+            const QeTexture *part = f[i]->texture;
+            ASSERT_NE(part, nullptr) << c.what << i;
+            EXPECT_TRUE(qeFaceStoreHolds(qeFaceStoreOf(f[i]), part)) << c.what << i;
+            const int run = c.runs[i];
+            const auto holders = std::count(c.runs.begin(), c.runs.end(), run);
+            EXPECT_EQ(part->holders, holders) << c.what << i;
+            const size_t first = std::find(c.runs.begin(), c.runs.end(), run) - c.runs.begin();
+            EXPECT_EQ(part, f[first]->texture) << c.what << i;
+            if (i > 0 && run != c.runs[i - 1]) EXPECT_NE(part, f[i - 1]->texture) << c.what << i;
+            EXPECT_EQ(part->picture != nullptr, std::string(c.what) != "untextured") << c.what;
+            EXPECT_EQ(part->movie != nullptr, std::string(c.what) == "a movie") << c.what;
+            EXPECT_EQ(part->uv.count, f[i]->coordIndex.count) << c.what << i;
+        }
+    }
 }
 
 TEST(FaceSetVrml2, FaceWithABadIndexLosesOnlyItsOwnLeaf) {
@@ -537,7 +596,7 @@ TEST(FaceSetVrml1, SharedVerticesAreNumberedInOrderOfFirstUse) {
     EXPECT_FLOAT_EQ(info->creaseAngle, 0.5f);
     for (QeFace *face : f) {
         EXPECT_EQ(face->coord, &info->points);
-        EXPECT_EQ(face->texture.uv.count, 3); // the single default (0, 0), per vertex
+        EXPECT_EQ(face->texture->uv.count, 3); // the single default (0, 0), per vertex
     }
     EXPECT_EQ(qePFcountCoordIndices(), 0); // the hash went with the set
 }

@@ -308,9 +308,9 @@ int fillLine(const VpIndexedLineSet *r, const VpLineTable &t, int i, QeLine *lea
                               "Invalid VRML version");
     }
     if (st.dialect != qePEversion10) return -1;
-    if (int s = qePFsetQeTexture(&leaf->texture); s != 0) return s;
+    if (int s = qePFsetQeTexture(leaf->texture); s != 0) return s;
     if (int s = t.partUV(i, r->textureCoordIndex.count > 0 && r->textureCoordIndex.values[0] != -1,
-                         &leaf->texture.uv, "setQeTextureUVForQeLine");
+                         &leaf->texture->uv, "setQeTextureUVForQeLine");
         s != 0)
         return s;
     if (int s = setLineMaterial(t, i, leaf); s != 0) return s;

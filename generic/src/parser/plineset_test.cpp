@@ -410,7 +410,7 @@ TEST(LineSetVrml1, NormalsFollowTheCoordinatesOrAreComputed) {
                 EXPECT_FLOAT_EQ(l[i]->points.values[k].y, expected[i][k].y) << given << i << k;
                 EXPECT_FLOAT_EQ(l[i]->points.values[k].z, expected[i][k].z) << given << i << k;
             }
-            EXPECT_EQ(l[i]->texture.uv.count, 2);
+            EXPECT_EQ(l[i]->texture->uv.count, 2);
         }
     }
 }

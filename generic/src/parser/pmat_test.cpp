@@ -192,7 +192,7 @@ TEST(PropertyConversion, UnusableTextureUrlIsReportedAndTheWalkGoesOn) {
     // The leaf keeps its place, untextured.
     EXPECT_TRUE(w.logged("qePFsetLeafTextureMW: fail to load '" + kUnusableUrl + "' file."));
     ASSERT_NE(w.tops()[0]->leaf, nullptr);
-    EXPECT_EQ(static_cast<const QeShapeLeaf *>(w.tops()[0]->leaf)->texture.picture, nullptr);
+    EXPECT_EQ(static_cast<const QeShapeLeaf *>(w.tops()[0]->leaf)->texture->picture, nullptr);
     ASSERT_NE(w.world.imageTextureNodes, nullptr);
     auto *rec = static_cast<QeMwImageTexture *>(w.world.imageTextureNodes->data);
     EXPECT_EQ(rec->url.count, 0);

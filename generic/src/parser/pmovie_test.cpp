@@ -42,7 +42,7 @@ std::vector<QeMwMovieTexture *> movieRecords(const QeWorld &w) {
 }
 
 const QeTexture &textureOf(const QeLeaf *leaf) {
-    return static_cast<const QeShapeLeaf *>(leaf)->texture;
+    return *static_cast<const QeShapeLeaf *>(leaf)->texture;
 }
 
 TEST(MovieTextureModule, FieldsResolveAndEventOutsKeepTheirWord) {

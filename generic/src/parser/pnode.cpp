@@ -200,7 +200,7 @@ int qePFsetLeafParts(VpNodeList *node, QeLeaf **chain) {
     int status = 0;
     for (QeLeaf *leaf = *chain; leaf && status == 0; leaf = leaf->next) {
         auto *shape = static_cast<QeShapeLeaf *>(leaf);
-        status = setLeafTexture(node, &shape->texture);
+        status = setLeafTexture(node, shape->texture);
         if (status == 0) status = qePFsetLeafMaterial(shape->material, node->dialect);
     }
     if (status != 0) {

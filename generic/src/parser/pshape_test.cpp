@@ -221,7 +221,7 @@ TEST(TextureModule, RepeatFlagsAndUnloadablePictureKeepTheLeaf) {
                      " geometry Sphere {} }"),
               0);
     ASSERT_EQ(w.tops().size(), 2u);
-    const QeTexture &t = shapeLeaf(w.tops()[0])->texture;
+    const QeTexture &t = *shapeLeaf(w.tops()[0])->texture;
     EXPECT_NE(t.picture, nullptr);
     EXPECT_EQ(t.wrapS, 1u);
     EXPECT_EQ(t.wrapT, 0u);
@@ -246,11 +246,11 @@ TEST(BoxModule, CornersFacesAndExtensions) {
     for (const QeLeaf *l = box->leaf; l; l = l->next, ++faces) {
         const auto *f = static_cast<const QeFace *>(l);
         EXPECT_EQ(f->coord, &info->points);
-        ASSERT_EQ(f->texture.uv.count, 4);
+        ASSERT_EQ(f->texture->uv.count, 4);
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int i = 0; i < 4; ++i) {
-            EXPECT_FLOAT_EQ(f->texture.uv.values[i].x, uv[i][0]);
-            EXPECT_FLOAT_EQ(f->texture.uv.values[i].y, uv[i][1]);
+            EXPECT_FLOAT_EQ(f->texture->uv.values[i].x, uv[i][0]);
+            EXPECT_FLOAT_EQ(f->texture->uv.values[i].y, uv[i][1]);
         }
     }
     EXPECT_EQ(faces, 6);

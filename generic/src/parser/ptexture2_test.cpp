@@ -70,8 +70,8 @@ TEST_F(Textures10, AMovieWinsOverTheTexture2AndEachLeafHasItsOwnSound) {
         auto ls = leaves(cube);
         ASSERT_EQ(ls.size(), 6u);
         for (QeShapeLeaf *l : ls) {
-            EXPECT_EQ(fileOf(l->texture.picture), "m.avi");
-            const QeTextureMovie *m = l->texture.movie;
+            EXPECT_EQ(fileOf(l->texture->picture), "m.avi");
+            const QeTextureMovie *m = l->texture->movie;
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(m->playOnSetUp, 0);
             EXPECT_EQ(m->width, 64);
@@ -95,8 +95,8 @@ TEST_F(Textures10, AMovie2WithoutFileGivesWayToTheTexture2) {
         auto tops = read("Movie2 {}\nTexture2 { filename \"t.bmp\" }\nCube {}");
         ASSERT_EQ(tops.size(), 1u);
         for (QeShapeLeaf *l : leaves(tops[0])) {
-            EXPECT_EQ(l->texture.movie, nullptr);
-            EXPECT_EQ(fileOf(l->texture.picture), "t.bmp");
+            EXPECT_EQ(l->texture->movie, nullptr);
+            EXPECT_EQ(fileOf(l->texture->picture), "t.bmp");
         }
         EXPECT_EQ(messages.count(224), verbose ? 6 : 0);
         if (verbose) {
@@ -117,19 +117,19 @@ TEST_F(Textures10, ATexture2TexturesTheShapesOfItsScopeWithItsFirstFile) {
     QeObj *inside = tops[0]->child.head->obj;
     ASSERT_EQ(leaves(inside).size(), 6u);
     for (QeShapeLeaf *l : leaves(inside)) {
-        EXPECT_EQ(fileOf(l->texture.picture), "a.bmp");
-        EXPECT_EQ(l->texture.mask, nullptr);
-        EXPECT_EQ(l->texture.wrapS, 1u);
-        EXPECT_EQ(l->texture.wrapT, 0u);
+        EXPECT_EQ(fileOf(l->texture->picture), "a.bmp");
+        EXPECT_EQ(l->texture->mask, nullptr);
+        EXPECT_EQ(l->texture->wrapS, 1u);
+        EXPECT_EQ(l->texture->wrapT, 0u);
     }
     EXPECT_FALSE(entered("b.bmp"));
     ASSERT_EQ(leaves(tops[1]).size(), 6u);
     for (QeShapeLeaf *l : leaves(tops[1]))
-        EXPECT_EQ(l->texture.picture, nullptr);
+        EXPECT_EQ(l->texture->picture, nullptr);
     // A used Texture2 textures like its definition.
     for (QeShapeLeaf *l : leaves(tops[3])) {
-        EXPECT_EQ(fileOf(l->texture.picture), "t.bmp");
-        EXPECT_EQ(l->texture.wrapT, 1u);
+        EXPECT_EQ(fileOf(l->texture->picture), "t.bmp");
+        EXPECT_EQ(l->texture->wrapT, 1u);
     }
 }
 
@@ -154,8 +154,8 @@ TEST_F(Textures10, Texture2AndTransparentTexture2TogetherLeaveTheLeavesUntexture
     auto ls = leaves(tops[0]);
     ASSERT_EQ(ls.size(), 6u);
     for (QeShapeLeaf *l : ls) {
-        EXPECT_EQ(l->texture.picture, nullptr);
-        EXPECT_EQ(l->texture.uv.count, 0);
+        EXPECT_EQ(l->texture->picture, nullptr);
+        EXPECT_EQ(l->texture->uv.count, 0);
     }
 }
 
@@ -168,24 +168,24 @@ TEST_F(Textures10, ATransparentTexture2ShowsItsImageWithOrWithoutItsMask) {
                      "\" } Cube {} }");
     ASSERT_EQ(tops.size(), 3u);
     for (QeShapeLeaf *l : leaves(tops[0]->child.head->obj)) {
-        EXPECT_EQ(fileOf(l->texture.picture), "b.bmp");
-        EXPECT_EQ(fileOf(l->texture.mask), "m.bmp");
-        EXPECT_EQ(l->texture.wrapS, 1u);
-        EXPECT_EQ(l->texture.wrapT, 1u);
+        EXPECT_EQ(fileOf(l->texture->picture), "b.bmp");
+        EXPECT_EQ(fileOf(l->texture->mask), "m.bmp");
+        EXPECT_EQ(l->texture->wrapS, 1u);
+        EXPECT_EQ(l->texture->wrapT, 1u);
     }
     EXPECT_TRUE(w.logged("qePFsetQeTransparentTexture: qePFwwwLoadFile( ) failed for maskFilename."));
     auto unmasked = leaves(tops[1]->child.head->obj);
     ASSERT_EQ(unmasked.size(), 6u);
     for (QeShapeLeaf *l : unmasked) {
-        EXPECT_EQ(fileOf(l->texture.picture), "b.bmp");
-        EXPECT_EQ(l->texture.mask, nullptr);
-        EXPECT_EQ(l->texture.wrapS, 0u); // the default wraps
+        EXPECT_EQ(fileOf(l->texture->picture), "b.bmp");
+        EXPECT_EQ(l->texture->mask, nullptr);
+        EXPECT_EQ(l->texture->wrapS, 0u); // the default wraps
     }
     EXPECT_TRUE(w.logged("qePFsetQeTransparentTexture: qePFwwwLoadFile( ) failed for filename."));
     auto bare = leaves(tops[2]->child.head->obj);
     ASSERT_EQ(bare.size(), 6u);
     for (QeShapeLeaf *l : bare)
-        EXPECT_EQ(l->texture.picture, nullptr);
+        EXPECT_EQ(l->texture->picture, nullptr);
 }
 
 TEST_F(Textures10, ATexture2FileThatCannotBeHadLeavesTheLeavesUntextured) {
@@ -195,7 +195,7 @@ TEST_F(Textures10, ATexture2FileThatCannotBeHadLeavesTheLeavesUntextured) {
     auto ls = leaves(tops[0]);
     ASSERT_EQ(ls.size(), 6u);
     for (QeShapeLeaf *l : ls)
-        EXPECT_EQ(l->texture.picture, nullptr);
+        EXPECT_EQ(l->texture->picture, nullptr);
 }
 
 TEST(Movie2Options, OptionTextsSetTheRecord) {

@@ -203,9 +203,18 @@ QeFace *qeNewStoredFace(QeFaceStore *store) {
     if (!face) return nullptr;
     new (face) QeFace{};
     // No material block yet: the set's builder gives the face its entries
-    // of the block the set's faces share.
+    // of the block the set's faces share. The texture part is the last cut,
+    // so that a face that comes to hold the face before's part gives it back.
+    auto *part = static_cast<QeTexture *>(
+        qeFaceStoreTake(store, sizeof(QeTexture), alignof(QeTexture)));
+    if (!part) {
+        qeFaceStoreGiveBack(store, face, sizeof(QeFace));
+        return nullptr;
+    }
     qeInitLeaf(face, QE_LEAF_FACE);
-    qeInitTexture(&face->texture);
+    qeInitTexture(part);
+    part->holders = 1;
+    face->texture = part;
     face->face_type = 1;
     qeHoldFaceStore(store);
     return face;

@@ -47,5 +47,7 @@ size_t qeFaceStoreBytes(const QeFaceStore *store);
 // The store whose blocks hold p (a face record), or null.
 QeFaceStore *qeFaceStoreOf(const void *p);
 // A face record cut from the store, as qeNewFace makes one, holding the
-// store; null when the store has no room.
+// store, with a texture part of its own cut right after it (a part whose
+// bytes lie in a store is emptied by its last holder, never freed); null
+// when the store has no room.
 QeFace *qeNewStoredFace(QeFaceStore *store);

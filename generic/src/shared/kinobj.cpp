@@ -73,7 +73,7 @@ int MakeKinLeaf(QeObj *obj, const QeKinSegment *seg) {
             qeDeleteLeaf(face);
             return warn("MakeKinLeaf: Can't allocate QeVec3.", -5);
         }
-        if (!allocate(&face->texture.uv, sites + 1)) {
+        if (!allocate(&face->texture->uv, sites + 1)) {
             qeDeleteLeaf(face);
             return warn("MakeKinLeaf: Can't allocate QeVec2 x num.", -5);
         }

@@ -178,7 +178,7 @@ TEST_F(Constructors, AChainThatCannotBeFinishedIsDropped) {
     fe.log.clear();
     failEachAllocation([] { return qeNewCubeFaces(); });
     EXPECT_EQ(std::count(fe.log.begin(), fe.log.end(), "qeNewCubeFaces: can not allocate memory."),
-              6 * 4); // per face its record, material block, normal and indices
+              6 * 5); // per face its record, texture part, material block, normal and indices
 }
 
 TEST_F(Constructors, OutOfMemoryForALightIsFatalUnderItsName) {

@@ -116,8 +116,9 @@ template <class F> void forEachMovie(QeMwMovieTexture *node, F f) {
         auto *obj = static_cast<QeObj *>(c->data);
         for (QeLeaf *leaf = obj->leaf; leaf; leaf = leaf->next) {
             if (!qeIsShapeLeaf(leaf)) continue;
-            QeTexture &texture = static_cast<QeShapeLeaf *>(leaf)->texture;
-            if (texture.movie && texture.movie->movieTexture == node) f(obj, texture);
+            // A part with a movie is its leaf's alone: it is written in place.
+            QeTexture *texture = static_cast<QeShapeLeaf *>(leaf)->texture;
+            if (texture && texture->movie && texture->movie->movieTexture == node) f(obj, *texture);
         }
     }
 }

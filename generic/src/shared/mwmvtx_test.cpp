@@ -34,11 +34,11 @@ struct MovieTextures : ::testing::Test {
     // Gives the leaf a movie of the record, as the reader does.
     QeTextureMovie *showOnLeaf() {
         QeTextureMovie *movie = qeNewTextureMovie();
-        leaf->texture.movie = movie;
-        movie->texture = &leaf->texture;
+        leaf->texture->movie = movie;
+        movie->texture = leaf->texture;
         movie->movieTexture = node;
         node->movie = movie;
-        node->texture = &leaf->texture;
+        node->texture = leaf->texture;
         return movie;
     }
     int set(int fieldId, int type, void *value) {
@@ -126,7 +126,7 @@ TEST_F(MovieTextures, ANewFirstUrlSetsTheMovieUpAgain) {
     EXPECT_EQ(w.seam.count("renderDestructPartInViewer", owner), 1);
     EXPECT_EQ(w.seam.count("renderConstructPartInViewer", owner), 1);
     EXPECT_EQ(w.seam.count("renderDestructPartInViewer", sound), 0);
-    EXPECT_STREQ(qeGetUrlOfUrlHash(leaf->texture.picture), "http://host/a.avi");
+    EXPECT_STREQ(qeGetUrlOfUrlHash(leaf->texture->picture), "http://host/a.avi");
     ASSERT_EQ(setUrls({"http://host/a.avi", "http://host/b.avi"}), 0);
     EXPECT_EQ(setUrls({"http://host/a.avi", "http://host/b.avi"}), 0);
     EXPECT_EQ(w.seam.count("setObjTextureMovie"), 0);
@@ -146,7 +146,7 @@ TEST_F(MovieTextures, RecordAndMoviesForgetEachOther) {
     second->movieTexture = node;
     qeDeleteTextureMovie(second); // not the first: the record keeps its own
     EXPECT_EQ(node->movie, first);
-    qeDeleteTexture(&leaf->texture);
+    qeDeleteTexture(leaf->texture);
     EXPECT_EQ(node->movie, nullptr);
     EXPECT_EQ(node->texture, nullptr);
 

@@ -286,7 +286,11 @@ int qeGFinitShapeLeaf(QeShapeLeaf *leaf, int type) {
     QE_ASSERT(leaf != nullptr);
     qeInitLeaf(leaf, type);
     leaf->flags &= ~QE_LEAF_RENDERER_FLAGS;
-    qeInitTexture(&leaf->texture);
+    // A part of its own starts again; one other leaves hold is left to them.
+    if (leaf->texture && leaf->texture->holders <= 1)
+        qeInitTexture(leaf->texture);
+    else if (!qeOwnLeafTexture(leaf))
+        return -1;
     if (leaf->material && !(leaf->flags & QE_LEAF_SHARED_MATERIAL)) {
         qeDeleteMaterial(leaf->material);
         return 0;
@@ -299,7 +303,7 @@ int qeGFclearShapeLeaf(QeShapeLeaf *leaf) {
     QE_ASSERT(leaf != nullptr);
     qeClearLeaf(leaf);
     leaf->flags &= ~QE_LEAF_RENDERER_FLAGS;
-    qeDeleteTexture(&leaf->texture);
+    qeDropLeafTexture(leaf);
     qeDropLeafMaterial(leaf);
     return 0;
 }
@@ -308,7 +312,9 @@ int qeGFshallowCopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
     qeCopyLeaf(dst, src);
     copyFlags(dst, src);
-    qeGFshallowCopyQeTexture(&dst->texture, &src->texture);
+    QeTexture *part = qeOwnLeafTexture(dst);
+    if (!part) return -1;
+    qeGFshallowCopyQeTexture(part, src->texture);
     QeMaterial *own = qeOwnLeafMaterial(dst);
     if (!own) return -1;
     if (src->flags & QE_LEAF_SHARED_MATERIAL) return qeCopyLeafEntries(own, src);
@@ -319,7 +325,9 @@ int qeGFcopyShapeLeaf(QeShapeLeaf *dst, const QeShapeLeaf *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
     qeCopyLeaf(dst, src);
     copyFlags(dst, src);
-    if (int status = qeGFcopyQeTexture(&dst->texture, &src->texture); status != 0) return status;
+    QeTexture *part = qeOwnLeafTexture(dst);
+    if (!part) return -1;
+    if (int status = qeGFcopyQeTexture(part, src->texture); status != 0) return status;
     QeMaterial *own = qeOwnLeafMaterial(dst);
     if (!own) return -1;
     if (src->flags & QE_LEAF_SHARED_MATERIAL) return qeCopyLeafEntries(own, src);
@@ -376,12 +384,28 @@ int qeGFdeleteLeavesByType(QeObj *obj) {
     return 0;
 }
 
+namespace {
+
+// The texture part a geometry leaf holds; null for another leaf.
+QeTexture *partOf(const QeLeaf *leaf) {
+    return leaf && qeIsShapeLeaf(leaf) ? static_cast<const QeShapeLeaf *>(leaf)->texture : nullptr;
+}
+
+} // namespace
+
 int qeGFcopyLeaves(QeObj *dst, const QeObj *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
+    const QeLeaf *before = nullptr; // the leaf copied last, and its copy
+    QeLeaf *beforeCopy = nullptr;
     for (const QeLeaf *leaf = src->leaf; leaf; leaf = leaf->next) {
         QeLeaf *copy = qeGFnewCopyQeLeafDescendant(leaf);
         if (!copy) return -1;
+        // Copies of a run of leaves holding one part hold one copy of it.
+        if (partOf(leaf) && partOf(leaf) == partOf(before) && partOf(beforeCopy))
+            qeShareLeafTexture(static_cast<QeShapeLeaf *>(copy), partOf(beforeCopy));
         qeAddLeaf(dst, 0, copy);
+        before = leaf;
+        beforeCopy = copy;
     }
     return 0;
 }

@@ -20,10 +20,11 @@ struct QeMwAppearance;
 // ---- shape leaves ----
 
 // The header of the type, the renderer's flags clear, texture and material
-// parts initialised. 0.
+// parts initialised (a texture part other leaves hold too is left to them for
+// a new one). 0, or -1 out of memory.
 int qeGFinitShapeLeaf(QeShapeLeaf *leaf, int type);
-// Zeroes the header, clears the renderer's flags and frees the texture and
-// material parts. 0.
+// Zeroes the header, clears the renderer's flags and lets go of the texture
+// and material parts (a shared part stays with its other holders). 0.
 int qeGFclearShapeLeaf(QeShapeLeaf *leaf);
 // The type (no owner, next leaf or renderer handle), the flags word and deep
 // copies of the texture and material parts. 0, or the first failing copy's
@@ -52,7 +53,8 @@ int qeGFregisterLeafCopier(int type, QeLeafCopier copier);
 // The object services' leaf hooks: every leaf of obj deleted by type (the
 // chain emptied; -1 at the first leaf that cannot be, which stays with the
 // rest), and copies of src's leaves appended to dst's chain (-1 when one
-// cannot be copied; the copies made so far stay on dst).
+// cannot be copied; the copies made so far stay on dst). Copies of a run of
+// leaves holding one texture part hold one copy of it.
 int qeGFdeleteLeavesByType(QeObj *obj);
 int qeGFcopyLeaves(QeObj *dst, const QeObj *src);
 

@@ -151,6 +151,43 @@ TEST_F(ShapeLeaves, AnObjectsLeavesCopyAndDeleteAsAChain) {
     EXPECT_EQ(dst->lastLeaf, nullptr);
 }
 
+// Copies of leaves that hold one texture part (faces 1-3 here) hold one copy
+// of it, with coordinates of its own; a setting on one copy touches neither
+// the other copies' part nor the source's.
+TEST_F(ShapeLeaves, CopiesOfARunHoldingOnePartHoldOneCopy) {
+    QeObj *src = w.shape(qeGEvrmlBox);
+    qeAddLeaf(src, 0, qeNewCubeFaces());
+    std::vector<QeShapeLeaf *> s;
+    for (QeLeaf *leaf = src->leaf; leaf; leaf = leaf->next)
+        s.push_back(static_cast<QeShapeLeaf *>(leaf));
+    qeGFinitMFVec2f(&s[1]->texture->uv, 4);
+    s[1]->texture->uv.values[2] = {0.5f, 1};
+    for (int i : {2, 3})
+        qeShareLeafTexture(s[i], s[1]->texture);
+    QeObj *dst = w.shape(qeGEvrmlBox);
+    ASSERT_EQ(qeGFcopyLeaves(dst, src), 0);
+    std::vector<QeShapeLeaf *> d;
+    for (QeLeaf *leaf = dst->leaf; leaf; leaf = leaf->next)
+        d.push_back(static_cast<QeShapeLeaf *>(leaf));
+    ASSERT_EQ(d.size(), 6u);
+    QeTexture *copy = d[1]->texture;
+    EXPECT_NE(copy, s[1]->texture);
+    EXPECT_EQ(copy->holders, 3);
+    for (int i : {2, 3})
+        EXPECT_EQ(d[i]->texture, copy) << i;
+    for (int i : {0, 4, 5})
+        EXPECT_EQ(d[i]->texture->holders, 1) << i;
+    EXPECT_NE(copy->uv.values, s[1]->texture->uv.values);
+    EXPECT_EQ(copy->uv.values[2].x, 0.5f);
+
+    qeOwnLeafTexture(d[2])->wrapS = 1;
+    EXPECT_EQ(d[1]->texture->wrapS, 0u);
+    EXPECT_EQ(s[2]->texture->wrapS, 0u);
+    EXPECT_EQ(copy->holders, 2);
+    EXPECT_EQ(qeGFdeleteLeavesByType(dst), 0);
+    EXPECT_EQ(s[1]->texture->uv.values[2].x, 0.5f);
+}
+
 TEST_F(ShapeLeaves, ANonSupportedLeafStopsTheChainsDeleteAndStaysWithTheRest) {
     QeObj *obj = w.shape(qeGEvrmlText);
     QeLeaf *sphere = qeNewSphere();

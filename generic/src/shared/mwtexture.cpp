@@ -43,14 +43,18 @@ int storeUrl(QeMwAttrNode *base, const QeAttrField &field, const void *value, in
     return qeGFsetImageTextureUrl(node, field.dataType, value);
 }
 
+void setPicture(QeTexture *part, const void *picture) {
+    part->picture = static_cast<QeUrlHash *>(const_cast<void *>(picture));
+}
+
 int notifyImageTexture(QeMwAttrNode *base, int same) {
     auto *node = reinterpret_cast<QeMwImageTexture *>(base);
     QeUrlHash *picture = node->url.count >= 1 && node->url.entries ? node->url.entries[0] : nullptr;
     int result = 0;
     for (slist *c = nullptr; (c = qeNextSlist(base->owners, c));) {
         auto *obj = static_cast<QeObj *>(c->data);
-        for (QeLeaf *leaf = obj->leaf; leaf && picture; leaf = leaf->next)
-            if (qeIsShapeLeaf(leaf)) static_cast<QeShapeLeaf *>(leaf)->texture.picture = picture;
+        // Out of memory a leaf keeps the picture it had.
+        if (picture && qeWriteChainTextures(obj->leaf, setPicture, picture) != 0) result = -1;
         if (!same) result = qeObjSeam().setObjTextureMap(obj);
     }
     return result;

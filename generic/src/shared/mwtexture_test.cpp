@@ -57,14 +57,14 @@ TEST_F(TextureNodes, TheSameListRegistersAndRemapsNothing) {
     ASSERT_EQ(setUrls({"http://host/a.jpg", "http://host/b.jpg"}), 0);
     QeUrlHash *first = node->url.entries[0];
     EXPECT_EQ(remaps(), 2);
-    EXPECT_EQ(leafA->texture.picture, first);
-    EXPECT_EQ(leafB->texture.picture, first);
+    EXPECT_EQ(leafA->texture->picture, first);
+    EXPECT_EQ(leafB->texture->picture, first);
     const int entries = cached();
-    leafA->texture.picture = nullptr;
+    leafA->texture->picture = nullptr;
     EXPECT_EQ(setUrls({"http://host/a.jpg", "http://host/b.jpg"}), 0);
     EXPECT_EQ(cached(), entries);
     EXPECT_EQ(remaps(), 0);
-    EXPECT_EQ(leafA->texture.picture, first); // handed over again
+    EXPECT_EQ(leafA->texture->picture, first); // handed over again
 }
 
 TEST_F(TextureNodes, ANewSecondUrlIsRegisteredWithoutRemapping) {
@@ -81,19 +81,19 @@ TEST_F(TextureNodes, ANewFirstUrlRemapsEveryOwner) {
     w.seam.answer = [&](const std::string &, const QeObj *o) { return o == b ? -4 : 0; };
     EXPECT_EQ(setUrls({"http://host/n.jpg"}), -4); // the last owner's status
     EXPECT_EQ(remaps(), 2);
-    EXPECT_STREQ(qeGetUrlOfUrlHash(leafA->texture.picture), "http://host/n.jpg");
+    EXPECT_STREQ(qeGetUrlOfUrlHash(leafA->texture->picture), "http://host/n.jpg");
 }
 
 TEST_F(TextureNodes, EmptyLists) {
     EXPECT_EQ(setUrls({}), 0); // empty to empty: the same picture
     EXPECT_EQ(remaps(), 0);
-    EXPECT_EQ(leafA->texture.picture, nullptr);
+    EXPECT_EQ(leafA->texture->picture, nullptr);
     setUrls({"http://host/a.jpg"});
-    QeUrlHash *picture = leafA->texture.picture;
+    QeUrlHash *picture = leafA->texture->picture;
     EXPECT_EQ(setUrls({}), 0);
     EXPECT_EQ(node->url.count, 0);
     EXPECT_EQ(remaps(), 2);
-    EXPECT_EQ(leafA->texture.picture, picture); // the leaves keep theirs
+    EXPECT_EQ(leafA->texture->picture, picture); // the leaves keep theirs
 }
 
 TEST_F(TextureNodes, ANullUrlIsTheEmptyUrl) {

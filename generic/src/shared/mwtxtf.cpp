@@ -30,12 +30,15 @@ QeRT2 textureMatrix(const QeMwTextureTransform &node) {
     return rt;
 }
 
+void setTransform(QeTexture *part, const void *matrix) {
+    part->transform = *static_cast<const QeRT2 *>(matrix);
+}
+
 int notifyTextureTransform(QeMwAttrNode *base, int) {
     const QeRT2 matrix = textureMatrix(*reinterpret_cast<QeMwTextureTransform *>(base));
     for (slist *c = nullptr; (c = qeNextSlist(base->owners, c));) {
         auto *obj = static_cast<QeObj *>(c->data);
-        for (QeLeaf *leaf = obj->leaf; leaf; leaf = leaf->next)
-            if (qeIsShapeLeaf(leaf)) static_cast<QeShapeLeaf *>(leaf)->texture.transform = matrix;
+        if (qeWriteChainTextures(obj->leaf, setTransform, &matrix) != 0) return -1;
         if (int status = qeObjSeam().setObjTextureCoord(obj); status != 0) return status;
     }
     return 0;

@@ -27,7 +27,7 @@ struct TextureTransforms : ::testing::Test {
     // Where the leaf's texture matrix takes the point.
     static QeSFVec2f map(const QeShapeLeaf *leaf, QeSFVec2f p) {
         QeSFVec2f out;
-        qeRT2transformPoint(&leaf->texture.transform, &p, &out);
+        qeRT2transformPoint(&leaf->texture->transform, &p, &out);
         return out;
     }
 };
@@ -40,9 +40,9 @@ struct TextureTransforms : ::testing::Test {
     } while (0)
 
 TEST_F(TextureTransforms, ANewRecordMakesTheIdentity) {
-    first->texture.transform.t = {5, 5};
+    first->texture->transform.t = {5, 5};
     EXPECT_EQ(setVec2(qeGEfieldTranslation, {0, 0}), 0);
-    const QeRT2 &m = first->texture.transform;
+    const QeRT2 &m = first->texture->transform;
     EXPECT_EQ(m.r.m[0], 1.0f);
     EXPECT_EQ(m.r.m[1], 0.0f);
     EXPECT_EQ(m.r.m[2], 0.0f);
@@ -64,6 +64,15 @@ TEST_F(TextureTransforms, ScaleAboutTheCentre) {
     EXPECT_POINT(map(first, {1, 1}), 1.75, 1.5);
 }
 
+// Faces that held one texture part hold one written part after a setting.
+TEST_F(TextureTransforms, FacesHoldingOnePartHoldOneAfterASetting) {
+    qeShareLeafTexture(second, first->texture);
+    setVec2(qeGEfieldScale, {2, 2});
+    EXPECT_EQ(second->texture, first->texture);
+    EXPECT_EQ(first->texture->holders, 2);
+    EXPECT_POINT(map(second, {1, 1}), 2, 2);
+}
+
 TEST_F(TextureTransforms, RotationTurnsSIntoT) {
     float quarter = static_cast<float>(M_PI / 2);
     EXPECT_EQ(
@@ -79,8 +88,8 @@ TEST_F(TextureTransforms, ARefusingRendererEndsTheWalk) {
     w.seam.answer = [](const std::string &, const QeObj *) { return -1; };
     EXPECT_EQ(setVec2(qeGEfieldScale, {3, 3}), -1);
     EXPECT_EQ(w.seam.count("setObjTextureCoord", later), 0);
-    EXPECT_EQ(laterLeaf->texture.transform.r.m[0], 1.0f); // not visited
-    EXPECT_EQ(first->texture.transform.r.m[0], 3.0f);
+    EXPECT_EQ(laterLeaf->texture->transform.r.m[0], 1.0f); // not visited
+    EXPECT_EQ(first->texture->transform.r.m[0], 3.0f);
 }
 
 } // namespace

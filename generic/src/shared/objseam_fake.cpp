@@ -76,7 +76,10 @@ void labelWinDeleteObjLabels(QeObj *o) {
 }
 int deleteLeaves(QeObj *o) {
     note("deleteLeaves", o);
-    if (o->leaf && qeIsShapeLeaf(o->leaf)) qeDropLeafMaterial(static_cast<QeShapeLeaf *>(o->leaf));
+    if (o->leaf && qeIsShapeLeaf(o->leaf)) {
+        qeDropLeafMaterial(static_cast<QeShapeLeaf *>(o->leaf));
+        qeDropLeafTexture(static_cast<QeShapeLeaf *>(o->leaf));
+    }
     qeFree(o->leaf);
     o->leaf = o->lastLeaf = nullptr;
     return 0;

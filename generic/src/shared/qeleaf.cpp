@@ -112,7 +112,7 @@ void deleteShapeParts(QeShapeLeaf *shape) {
         qeObjSeam().pause3DMovie(owner);
         shape->owner = nullptr;
     }
-    qeDeleteTexture(&shape->texture);
+    qeDropLeafTexture(shape);
 }
 
 void dumpLeaf(const QeLeaf *leaf, std::string *out) {
@@ -190,8 +190,8 @@ QeLeaf *qeNewShape(int type) {
     if (isShapeType(type)) {
         auto *shape = static_cast<QeShapeLeaf *>(leaf);
         shape->flags &= ~QE_LEAF_RENDERER_FLAGS;
-        qeInitTexture(&shape->texture);
-        if (!qeOwnLeafMaterial(shape)) {
+        if (!qeOwnLeafTexture(shape) || !qeOwnLeafMaterial(shape)) {
+            qeDropLeafTexture(shape);
             qeFree(leaf);
             qeFatalError("qeNewShape: qeMalloc failed\n%d", type);
             return nullptr;

@@ -78,16 +78,37 @@ enum : uint32_t { QE_LEAF_RAY_REPORTED = 0x100 };
 enum : uint32_t { QE_LEAF_SHARED_MATERIAL = 0x200 };
 
 // What every geometry leaf (types 1-13) has after the header. The material
-// block is a block of its own, not part of the record: the faces of a large
-// set share one block, each face reading its entries from materialEntry on,
-// where a block per face made the face record several times its size.
+// block and the texture part are blocks of their own, not part of the
+// record: the faces of a large set share one block, each face reading its
+// entries from materialEntry on, and a run of faces whose texture parts
+// agree holds one part, where a block and a part per face made the face
+// record several times its size.
 struct QeShapeLeaf : QeLeaf {
     uint32_t flags;        // QE_LEAF_RENDERER_FLAGS belong to the renderer, clear at creation
     int32_t materialEntry; // the leaf's first entry in its block; 0 unless shared
-    QeTexture texture;     // texture part
+    QeTexture *texture;    // texture part, made with the leaf; other leaves may hold it too
+                           // (its holders count them): written only through qeOwnLeafTexture
     QeMaterial *material;  // material block: the leaf's own (made with the leaf and freed
                            // with it), or, with QE_LEAF_SHARED_MATERIAL, its set's
 };
+
+// The leaf's texture part to write: a leaf without one gets a new part; a
+// part that other leaves hold too is copied first (its coordinates borrowed
+// when a face set's store holds them, else copied; no movie, which stays
+// with the others), so that what is written stays the leaf's. Null out of
+// memory, the leaf's part as it was.
+QeTexture *qeOwnLeafTexture(QeShapeLeaf *leaf);
+// The leaf lets go of its part (qeDropLeafTexture) and holds part instead.
+void qeShareLeafTexture(QeShapeLeaf *leaf, QeTexture *part);
+// The leaf lets go of its part: no part after. The last holder empties it
+// (qeDeleteTexture) and frees it, unless a face set's store holds its bytes.
+void qeDropLeafTexture(QeShapeLeaf *leaf);
+// Writes the same into the part of every geometry leaf of the chain from
+// first on, each made the leaf's own (qeOwnLeafTexture); leaves that held
+// one part before hold one part after, copied and written once. 0, or -1
+// out of memory (the leaves before were written).
+int qeWriteChainTextures(QeLeaf *first, void (*write)(QeTexture *part, const void *value),
+                         const void *value);
 
 // The leaf's own material block, made empty when it has none yet; a leaf
 // sharing its set's block gets a block of its own holding its entries (from

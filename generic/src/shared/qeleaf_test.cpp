@@ -40,6 +40,7 @@ struct Leaves : ::testing::Test {
     static QeLeaf *foreignLeaf(int type) {
         auto *leaf = static_cast<QeShapeLeaf *>(qeMalloc(sizeof(QeShapeLeaf)));
         leaf->type = type;
+        qeOwnLeafTexture(leaf);
         qeOwnLeafMaterial(leaf);
         return leaf;
     }
@@ -90,9 +91,9 @@ TEST_F(Leaves, ANewGeometryLeafHasAnIdentityTextureTransformAndAnEmptyBlock) {
     QeLeaf *leaf = qeNewShape(QE_LEAF_SPHERE);
     ASSERT_NE(leaf, nullptr);
     const auto *shape = static_cast<QeShapeLeaf *>(leaf);
-    EXPECT_EQ(shape->texture.transform.r.m[0], 1.0f);
-    EXPECT_EQ(shape->texture.transform.r.m[3], 1.0f);
-    EXPECT_EQ(shape->texture.transform.r.m[1], 0.0f);
+    EXPECT_EQ(shape->texture->transform.r.m[0], 1.0f);
+    EXPECT_EQ(shape->texture->transform.r.m[3], 1.0f);
+    EXPECT_EQ(shape->texture->transform.r.m[1], 0.0f);
     EXPECT_EQ(shape->material->numMaterials, 0);
     EXPECT_EQ(shape->flags & QE_LEAF_RENDERER_FLAGS, 0u);
     qeDeleteLeaf(leaf);
@@ -169,6 +170,7 @@ TEST_F(Leaves, DeletionKeepsWhatItMayNotFreeAndGoesOn) {
         qeFree(shape->material->diffuse_color.values);
         shape->material->diffuse_color = {};
         qeDropLeafMaterial(shape);
+        qeDropLeafTexture(shape);
         qeFree(kept);
     }
 }
@@ -180,7 +182,7 @@ TEST_F(Leaves, ARegisteredDeleterRunsAfterTheGeometryPartsAreGone) {
     auto *shape = static_cast<QeShapeLeaf *>(grid);
     shape->material->shininess.count = 2;
     shape->material->shininess.values = qeNew<float>(2);
-    qeGFinitMFVec2f(&shape->texture.uv, 4);
+    qeGFinitMFVec2f(&shape->texture->uv, 4);
 
     EXPECT_EQ(qeDeleteLeaf(grid), nullptr);
     EXPECT_EQ(registeredCalls, 1);
@@ -203,8 +205,8 @@ void fillShapeParts(QeLeaf *leaf) {
     shape->material->emmisive_color = {{2, qeNew<QeSFColor>(2)}};
     shape->material->transparency = {{2, qeNew<float>(2)}};
     shape->material->specularpower = {{2, qeNew<float>(2)}};
-    qeGFinitMFVec2f(&shape->texture.uv, 3);
-    shape->texture.movie = FakeLeafServices::block<QeTextureMovie>();
+    qeGFinitMFVec2f(&shape->texture->uv, 3);
+    shape->texture->movie = FakeLeafServices::block<QeTextureMovie>();
 }
 
 TEST_F(Leaves, DeletingFaceLineAndPointSetFreesEveryOwnedArray) {
@@ -268,8 +270,8 @@ QeFace *storedFace(QeFaceStore *store, QeMaterial *block, int i) {
     for (int k = 0; k < 4; ++k)
         face->lists[k] = 10 * i + k;
     qeFaceNormals(face).values[0] = {0, 0, float(i)};
-    face->texture.uv = {{4, qeFaceStoreArray<QeSFVec2f>(store, 4)}};
-    face->texture.uvShared = 1;
+    face->texture->uv = {{4, qeFaceStoreArray<QeSFVec2f>(store, 4)}};
+    face->texture->uvShared = 1;
     face->material = block;
     face->materialEntry = i;
     face->flags |= QE_LEAF_SHARED_MATERIAL;
@@ -291,16 +293,24 @@ QeMaterial *storedBlock(QeFaceStore *store, int n) {
     return block;
 }
 
+// Three faces of a set as its builder leaves them, sharing the block of
+// storedBlock; the store is held by the faces alone.
+void threeStoredFaces(QeFace *faces[3]) {
+    QeFaceStore *store = qeNewFaceStore(0);
+    QeMaterial *block = storedBlock(store, 3);
+    for (int i = 0; i < 3; ++i)
+        faces[i] = storedFace(store, block, i);
+    qeReleaseFaceStore(store); // the builder is done
+}
+
 // The faces of a store go one by one in any order, the store with the last;
 // what was put in place of a store array, and copies, are freed as their own
 // (the leak and use-after-free checks see any fault).
 TEST_F(Leaves, FacesOfAStoreGoInAnyOrderAndFreeOnlyWhatIsTheirs) {
-    QeFaceStore *store = qeNewFaceStore(0);
-    QeMaterial *block = storedBlock(store, 3);
     QeFace *faces[3];
-    for (int i = 0; i < 3; ++i)
-        faces[i] = storedFace(store, block, i);
-    qeReleaseFaceStore(store); // the builder is done; the faces hold the store
+    threeStoredFaces(faces);
+    QeFaceStore *store = qeFaceStoreOf(faces[0]);
+    QeMaterial *block = faces[0]->material;
     EXPECT_EQ(faces[0]->face_type, 1);
     EXPECT_EQ(qeFaceStoreOf(faces[1]), store);
 
@@ -398,6 +408,98 @@ TEST_F(Leaves, AFaceListWrittenAloneIsTheFacesOwnAndKeepsItsOtherLists) {
     EXPECT_EQ(qeFaceNormal(faces[1], 3).z, 1.0f);
     qeDeleteLeaf(faces[0]);
     qeDeleteLeaf(faces[1]);
+    EXPECT_TRUE(fe.log.empty());
+}
+
+// Faces that hold one texture part: a face that writes takes a copy first,
+// which borrows the coordinates of the set's store (both parts then copy
+// them before writing them) but copies an array a part owns; the others
+// keep the part, and whoever lets go last empties it (the leak and
+// use-after-free checks see a part freed twice, or never).
+TEST_F(Leaves, AFaceWritesOnlyItsOwnCopyOfAPartOthersHold) {
+    QeFace *stored[3];
+    threeStoredFaces(stored);
+    QeTexture *part = stored[0]->texture;
+    for (QeFace *face : {stored[1], stored[2]})
+        qeShareLeafTexture(face, part);
+    EXPECT_EQ(part->holders, 3);
+
+    QeTexture *own = qeOwnLeafTexture(stored[1]);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, part);
+    EXPECT_EQ(stored[1]->texture, own);
+    EXPECT_EQ(qeOwnLeafTexture(stored[1]), own); // already its own
+    EXPECT_EQ(own->holders, 1);
+    EXPECT_EQ(part->holders, 2);
+    EXPECT_EQ(own->uv.values, part->uv.values);
+    EXPECT_EQ(own->uvShared, 2);
+    EXPECT_EQ(part->uvShared, 2);
+    own->wrapS = 7;
+    own->transform.t = {1, 2};
+    EXPECT_EQ(part->wrapS, 0u);
+    EXPECT_EQ(part->transform.t.x, 0.0f);
+    EXPECT_EQ(stored[2]->texture, part);
+
+    // Heap leaves whose part owns its array: the copy gets an array of its own.
+    auto *a = static_cast<QeFace *>(qeNewFace());
+    auto *b = static_cast<QeFace *>(qeNewFace());
+    qeGFinitMFVec2f(&a->texture->uv, 2);
+    a->texture->uv.values[1] = {3, 4};
+    qeShareLeafTexture(b, a->texture);
+    QeTexture *copy = qeOwnLeafTexture(b);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, a->texture);
+    EXPECT_NE(copy->uv.values, a->texture->uv.values);
+    EXPECT_EQ(copy->uvShared, 0);
+    ASSERT_EQ(copy->uv.count, 2);
+    EXPECT_EQ(copy->uv.values[1].y, 4.0f);
+
+    // The holders go in any order.
+    for (QeLeaf *leaf : std::vector<QeLeaf *>{stored[0], a, stored[1], b, stored[2]})
+        qeDeleteLeaf(leaf);
+    EXPECT_TRUE(fe.log.empty());
+}
+
+// A write to a chain copies a part once for the run of leaves that held it
+// and leaves a holder outside the chain the part as it was.
+TEST_F(Leaves, AWriteToAChainKeepsItsRunsAndSparesOtherHolders) {
+    QeObj *obj = object();
+    QeFace *f[4];
+    for (QeFace *&face : f)
+        face = static_cast<QeFace *>(qeNewFace());
+    auto *outside = static_cast<QeFace *>(qeNewFace());
+    qeShareLeafTexture(f[1], f[0]->texture);
+    qeShareLeafTexture(outside, f[0]->texture);
+    qeShareLeafTexture(f[3], f[2]->texture);
+    QeTexture *first = f[0]->texture;
+    for (QeFace *face : f)
+        qeAddLeaf(obj, 0, face);
+
+    const QeRT2 moved = {{{2, 0, 0, 2}}, {5, 5}};
+    ASSERT_EQ(qeWriteChainTextures(
+                  obj->leaf,
+                  [](QeTexture *part, const void *value) {
+                      part->transform = *static_cast<const QeRT2 *>(value);
+                  },
+                  &moved),
+              0);
+    EXPECT_EQ(f[1]->texture, f[0]->texture);
+    EXPECT_EQ(f[3]->texture, f[2]->texture);
+    EXPECT_NE(f[2]->texture, f[0]->texture);
+    for (QeFace *face : f) {
+        EXPECT_EQ(face->texture->holders, 2);
+        EXPECT_EQ(face->texture->transform.t.y, 5.0f);
+        EXPECT_EQ(face->texture->transform.r.m[3], 2.0f);
+    }
+    EXPECT_NE(f[0]->texture, first);
+    EXPECT_EQ(outside->texture, first);
+    EXPECT_EQ(first->holders, 1);
+    EXPECT_EQ(first->transform.t.y, 0.0f);
+
+    qeDeleteLeaf(outside);
+    qeDeleteAllLeaf(obj->leaf);
+    obj->leaf = obj->lastLeaf = nullptr;
+    qeFreeQeObjTree(obj);
     EXPECT_TRUE(fe.log.empty());
 }
 

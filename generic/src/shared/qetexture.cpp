@@ -1,9 +1,11 @@
 // qetexture.cpp: the texture record of geometry leaves.
 #include "qetexture.h"
 
+#include "facestore.h"
 #include "message.h"
 #include "objseam.h"
 #include "qealloc.h"
+#include "qeleaf.h"
 #include "qert.h"
 #include "urlhash.h"
 
@@ -108,9 +110,11 @@ int qeGFshallowCopyQeTexture(QeTexture *dst, const QeTexture *src) {
     if (dst == src) return 0;
     dropUv(dst);
     deleteMovie(dst);
+    const int32_t holders = dst->holders;
     *dst = *src;
     dst->movie = nullptr;
     dst->uvShared = 1;
+    dst->holders = holders;
     return 0;
 }
 
@@ -125,4 +129,81 @@ void qeDeleteTexture(QeTexture *tex) {
     releaseEntries(tex);
     if (tex->uv.count > 0 && !tex->uv.values) qeLogWarning("qeDeleteTexture: uv data invalid\n");
     dropUv(tex);
+}
+
+// ---- the part a leaf holds ----
+
+namespace {
+
+// A new part for one holder: src's words, or the initial ones without src.
+QeTexture *newPart(QeTexture *src) {
+    auto *part = qeNew<QeTexture>();
+    if (!part) return nullptr;
+    qeGFinitQeTexture(part);
+    part->holders = 1;
+    if (!src) return part;
+    // An array of a face set's store outlives every part of its faces, so
+    // the copy borrows it, and both copy it before writing it (2); an
+    // array a part owns goes with that part, so the copy takes its own.
+    if (src->uvShared != 0 && src->uv.values) {
+        *part = *src;
+        part->movie = nullptr;
+        part->holders = 1;
+        part->uvShared = src->uvShared = 2;
+        return part;
+    }
+    if (qeGFcopyQeTexture(part, src) != 0) {
+        qeFree(part);
+        return nullptr;
+    }
+    return part;
+}
+
+} // namespace
+
+QeTexture *qeOwnLeafTexture(QeShapeLeaf *leaf) {
+    QeTexture *part = leaf->texture;
+    if (part && part->holders <= 1) {
+        part->holders = 1;
+        return part;
+    }
+    QeTexture *own = newPart(part);
+    if (!own) return nullptr;
+    if (part) --part->holders;
+    leaf->texture = own;
+    return own;
+}
+
+void qeShareLeafTexture(QeShapeLeaf *leaf, QeTexture *part) {
+    if (leaf->texture == part) return;
+    qeDropLeafTexture(leaf);
+    leaf->texture = part;
+    if (part) ++part->holders;
+}
+
+void qeDropLeafTexture(QeShapeLeaf *leaf) {
+    QeTexture *part = leaf->texture;
+    leaf->texture = nullptr;
+    if (!part || --part->holders > 0) return;
+    qeDeleteTexture(part);
+    // A face set's store frees its own bytes with its last face.
+    if (!qeFaceStoreOf(part)) qeFree(part);
+}
+
+int qeWriteChainTextures(QeLeaf *first, void (*write)(QeTexture *part, const void *value),
+                         const void *value) {
+    const QeTexture *before = nullptr; // the part the leaf before held until it was written
+    QeTexture *written = nullptr;      // the part that leaf holds now
+    for (QeLeaf *leaf = first; leaf; leaf = leaf->next) {
+        if (!qeIsShapeLeaf(leaf)) continue;
+        auto *shape = static_cast<QeShapeLeaf *>(leaf);
+        if (written && shape->texture == before) {
+            qeShareLeafTexture(shape, written);
+            continue;
+        }
+        before = shape->texture;
+        if (!(written = qeOwnLeafTexture(shape))) return -1;
+        write(written, value);
+    }
+    return 0;
 }

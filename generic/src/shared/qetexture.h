@@ -8,6 +8,12 @@
 // (uvShared): clearing or deleting the copy drops the borrowed array without
 // freeing it, so the source keeps using it and frees it once. A copy never
 // has a movie.
+//
+// A geometry leaf points at its texture part (QeShapeLeaf::texture). The
+// faces of a set mostly agree on every word of it, so a run of equal faces
+// holds one part, which counts its holders: a leaf that writes its part
+// alone takes a copy first (qeOwnLeafTexture, qeleaf.h), and the last holder
+// to let go empties and frees it. A part holding a movie has one holder.
 #pragma once
 
 #include "funmf.h"
@@ -29,12 +35,14 @@ struct QeTexture {
     int32_t uvShared; // 1 when uv's array is borrowed from the record this was shallow-copied
                       // from (or a face set's store); 2 when other faces of the store use it
                       // too, so that a writer copies it first
+    int32_t holders;  // the leaves whose texture part this is; 0 for a record no leaf holds
 };
 
 // A new record, initialised; null after "qeGFnewQeTexture: can not allocate
 // memory.".
 QeTexture *qeGFnewQeTexture();
-// No entries, identity transform, no coordinates, wrap words 0, no movie. 0.
+// No entries, identity transform, no coordinates, wrap words 0, no movie; the
+// holders stay. 0.
 int qeGFinitQeTexture(QeTexture *tex);
 // The same initial state, for a leaf being made.
 void qeInitTexture(QeTexture *tex);

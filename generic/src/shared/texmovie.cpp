@@ -118,29 +118,32 @@ void qeDeleteTextureMovie(QeTextureMovie *movie) {
 
 QeTextureMovie *qeGetObjTextureMovie(const QeObj *shape) {
     if (!shape || !qeIsShapeLeaf(shape->leaf)) return nullptr;
-    return static_cast<const QeShapeLeaf *>(shape->leaf)->texture.movie;
+    const QeTexture *texture = static_cast<const QeShapeLeaf *>(shape->leaf)->texture;
+    return texture ? texture->movie : nullptr;
 }
 
 void qeSetObjTextureMovie(QeObj *shape) {
     if (!shape || !qeIsShapeLeaf(shape->leaf)) return;
-    QeTexture &texture = static_cast<QeShapeLeaf *>(shape->leaf)->texture;
-    if (!texture.picture) return;
-    QeTextureMovie *movie = texture.movie;
+    auto *leaf = static_cast<QeShapeLeaf *>(shape->leaf);
+    if (!leaf->texture || !leaf->texture->picture) return;
+    QeTextureMovie *movie = leaf->texture->movie;
     if (movie) {
         movie->object = shape;
-        if (movie->frameCount == 0) readLayout(movie, texture.picture);
+        if (movie->frameCount == 0) readLayout(movie, leaf->texture->picture);
     } else {
         QeTextureMovie layout;
         qeInitTextureMovie(&layout);
-        if (!readLayout(&layout, texture.picture)) return; // an ordinary picture
-        if (!(movie = qeNewTextureMovie())) return;
+        if (!readLayout(&layout, leaf->texture->picture)) return; // an ordinary picture
+        // The movie is the first leaf's alone: its part becomes its own first.
+        QeTexture *texture = qeOwnLeafTexture(leaf);
+        if (!texture || !(movie = qeNewTextureMovie())) return;
         movie->width = layout.width;
         movie->height = layout.height;
         movie->frameCount = layout.frameCount;
         movie->rate = layout.rate;
         movie->object = shape;
-        movie->texture = &texture;
-        texture.movie = movie;
+        movie->texture = texture;
+        texture->movie = movie;
     }
     // A picture that is no strip has nothing to step through.
     if (movie->playOnSetUp && movie->frameCount > 0) qePlay3DMovie(shape);

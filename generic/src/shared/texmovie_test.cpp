@@ -27,6 +27,11 @@ struct Movies : ::testing::Test {
     void SetUp() override {
         shown = &frames;
         qeRegisterTextureMovies();
+        useStrips();
+        shape = makeShape();
+    }
+    // The recording renderer, to which every picture is a strip.
+    static void useStrips() {
         QeMovieRenderer renderer{};
         renderer.movieFormat = [](QeUrlHash *, int *width, int *height, int *count, int *format) {
             *width = *height = 128;
@@ -39,7 +44,6 @@ struct Movies : ::testing::Test {
             return 0;
         };
         qeSetMovieRenderer(&renderer);
-        shape = makeShape();
     }
     void TearDown() override {
         qeSetMovieRenderer(nullptr);
@@ -51,7 +55,7 @@ struct Movies : ::testing::Test {
         EXPECT_EQ(qeNewQeObj(w.world, &obj, 0), 0);
         qeAddTopObject(obj, nullptr);
         auto *leaf = static_cast<QeShapeLeaf *>(qeNewShape(QE_LEAF_SPHERE));
-        leaf->texture.picture = qeNewUrlHashEntry(w.world->urlHash, "file:///strip.bmp",
+        leaf->texture->picture = qeNewUrlHashEntry(w.world->urlHash, "file:///strip.bmp",
                                                   "/strip.bmp", 4, QE_URL_NO_BASE);
         qeAddLeaf(obj, 0, leaf);
         return obj;
@@ -148,7 +152,7 @@ TEST_F(Movies, SettingAFrameKeepsItInTheStrip) {
 TEST_F(Movies, TheHandlerGoesWithTheShapeOrTheMovie) {
     qeSetObjTextureMovie(shape);
     ASSERT_EQ(handlers().size(), 1u);
-    qeDeleteTexture(&static_cast<QeShapeLeaf *>(shape->leaf)->texture); // the movie goes
+    qeDeleteTexture(static_cast<QeShapeLeaf *>(shape->leaf)->texture); // the movie goes
     EXPECT_TRUE(handlers().empty());
     run(1000);
     EXPECT_TRUE(frames.empty());
@@ -181,4 +185,33 @@ TEST_F(Movies, AShapeWithoutAMovieOrAStripHasNone) {
     qeSetObjTextureMovie(shape);
     EXPECT_EQ(movie(), nullptr);
     EXPECT_TRUE(handlers().empty());
+}
+
+// The movie is the first leaf's alone: a part the first leaf holds with
+// others becomes its own before the movie goes in, and the others keep the
+// picture without a movie. An ordinary picture copies nothing.
+TEST_F(Movies, AStripOnAPartOthersHoldGivesTheFirstLeafItsOwn) {
+    auto *first = static_cast<QeShapeLeaf *>(shape->leaf);
+    auto *second = static_cast<QeShapeLeaf *>(qeNewShape(QE_LEAF_SPHERE));
+    qeShareLeafTexture(second, first->texture);
+    qeAddLeaf(shape, 0, second);
+    QeTexture *part = first->texture;
+
+    QeMovieRenderer still{};
+    still.movieFormat = [](QeUrlHash *, int *, int *, int *, int *) { return -1; };
+    qeSetMovieRenderer(&still);
+    qeSetObjTextureMovie(shape);
+    EXPECT_EQ(first->texture, part);
+    EXPECT_EQ(part->holders, 2);
+
+    useStrips();
+    qeSetObjTextureMovie(shape);
+    ASSERT_NE(movie(), nullptr);
+    EXPECT_NE(first->texture, part);
+    EXPECT_EQ(movie()->texture, first->texture);
+    EXPECT_EQ(first->texture->picture, part->picture);
+    EXPECT_EQ(second->texture, part);
+    EXPECT_EQ(part->holders, 1);
+    EXPECT_EQ(part->movie, nullptr);
+    EXPECT_EQ(qeGet3DMovieFrameNum(shape), 3);
 }

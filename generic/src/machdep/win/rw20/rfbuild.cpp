@@ -55,7 +55,7 @@ template <int (*Build)(QeObj *)> int byOwner(QeLeaf *leaf) {
 int buildFaces(QeObj *obj) {
     const int type = obj->node.vrmlType;
     const bool box = type == qeGEvrmlBox || type == qeGEvrmlCube;
-    if (box && static_cast<QeShapeLeaf *>(obj->leaf)->texture.picture) return qeRwSetFace(obj);
+    if (box && static_cast<QeShapeLeaf *>(obj->leaf)->texture->picture) return qeRwSetFace(obj);
     return qeRwSetIndexedFaceSet(obj);
 }
 
@@ -375,7 +375,7 @@ int qeRwDestroyShape(QeLeaf *leaf) {
         return -1;
     }
     if (isShapeType(leaf->type)) {
-        const QeTexture &tex = static_cast<QeShapeLeaf *>(leaf)->texture;
+        const QeTexture &tex = *static_cast<QeShapeLeaf *>(leaf)->texture;
         qeRwDestroyTexture(tex.picture);
         qeRwDestroyTexture(tex.mask);
     }

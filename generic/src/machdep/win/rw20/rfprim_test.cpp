@@ -211,7 +211,7 @@ TEST(PrimitiveBuild, TexturedBoxGivesEachFaceFourVerticesOfItsOwn) {
         box->node.vrmlType = qeGEvrmlBox;
         QeHash *urls = nullptr;
         ASSERT_EQ(qeNewUrlHash(QE_URL_HASH_SIZE, &urls), 0);
-        static_cast<QeShapeLeaf *>(box->leaf)->texture.picture = qeNewUrlHashEntry(
+        static_cast<QeShapeLeaf *>(box->leaf)->texture->picture = qeNewUrlHashEntry(
             urls, "file:///box.bmp",
             rwFakeFile("box.bmp", rwFakeBmp(2, 2, {0xff0000, 0xff00, 0xff, 0})).c_str(),
             QE_MIME_BMP, QE_URL_NO_BASE);
@@ -229,7 +229,7 @@ TEST(PrimitiveBuild, TexturedBoxGivesEachFaceFourVerticesOfItsOwn) {
             EXPECT_NE(RwGetPolygonTexture(polygon), nullptr);
         }
         qeRenderDestructPartInViewer(box);
-        static_cast<QeShapeLeaf *>(box->leaf)->texture.picture = nullptr;
+        static_cast<QeShapeLeaf *>(box->leaf)->texture->picture = nullptr;
         qeDeleteUrlHash(urls);
     }
 }

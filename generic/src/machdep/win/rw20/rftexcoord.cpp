@@ -25,7 +25,7 @@ constexpr int kColumns = 16;        // segments of a side or sphere
 constexpr int kBands = 8;           // sphere bands
 
 const QeRT2 &transformOf(const QeLeaf *leaf) {
-    return static_cast<const QeShapeLeaf *>(leaf)->texture.transform;
+    return static_cast<const QeShapeLeaf *>(leaf)->texture->transform;
 }
 
 QeSFVec2f transformed(const QeRT2 &rt, float s, float t) {
@@ -397,7 +397,7 @@ int qeRwSetExtrusionTexturizeClump(QeLeaf *leaf) {
 }
 
 int qeFaceHasTextureCoords(const QeFace *face) {
-    const QeMFVec2f &uv = face->texture.uv;
+    const QeMFVec2f &uv = face->texture->uv;
     for (int i = 0; uv.values && i < uv.count; ++i)
         if (uv.values[i].x != 0 || uv.values[i].y != 0) return 1;
     return 0;
@@ -406,7 +406,7 @@ int qeFaceHasTextureCoords(const QeFace *face) {
 int qeSetDefaultUVFace(QeFace *face) {
     const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
     const int n = coords.count;
-    QeMFVec2f &uv = face->texture.uv;
+    QeMFVec2f &uv = face->texture->uv;
     if (uv.count != n || !uv.values) {
         qeLogWarning("qeSetDefaultUVFace : number of vetex and uv are different.");
         return -1;
@@ -416,8 +416,15 @@ int qeSetDefaultUVFace(QeFace *face) {
         qeLogWarning("qeSetDefaultUVFace : cannot get bounding cube.");
         return -1;
     }
-    if (face->texture.uvShared == 2) {
-        // Other faces of the set read the same array: the face takes its own.
+    // Other faces of the set may hold the same part, or read the same
+    // array: the face takes its own of both.
+    QeTexture *part = qeOwnLeafTexture(face);
+    if (!part) {
+        qeLogWarning("qeSetDefaultUVFace : cannot allocate memory.");
+        return -1;
+    }
+    QeMFVec2f &uv = part->uv;
+    if (part->uvShared == 2) {
         auto *own = qeNew<QeSFVec2f>(static_cast<size_t>(n));
         if (!own) {
             qeLogWarning("qeSetDefaultUVFace : cannot allocate memory.");
@@ -425,7 +432,7 @@ int qeSetDefaultUVFace(QeFace *face) {
         }
         std::memcpy(own, uv.values, sizeof(QeSFVec2f) * static_cast<size_t>(n));
         uv.values = own;
-        face->texture.uvShared = 0;
+        part->uvShared = 0;
     }
     const float lo[3] = {cube->local_min.x, cube->local_min.y, cube->local_min.z};
     const float hi[3] = {cube->local_max.x, cube->local_max.y, cube->local_max.z};
@@ -456,11 +463,11 @@ int qeSetUVRTFaceSet(QeLeaf *first, float range[4]) {
     bool any = false;
     for (QeLeaf *l = first; l; l = l->next) {
         const QeFace *face = asFace(l);
-        if (!face || !face->texture.uv.values) continue;
+        if (!face || !face->texture->uv.values) continue;
         const QeRT2 &rt = transformOf(face);
-        for (int i = 0; i < face->texture.uv.count; ++i) {
-            const QeSFVec2f p =
-                transformed(rt, face->texture.uv.values[i].x, face->texture.uv.values[i].y);
+        const QeMFVec2f &uv = face->texture->uv;
+        for (int i = 0; i < uv.count; ++i) {
+            const QeSFVec2f p = transformed(rt, uv.values[i].x, uv.values[i].y);
             range[0] = std::min(range[0], p.x), range[1] = std::min(range[1], p.y);
             range[2] = std::max(range[2], p.x), range[3] = std::max(range[3], p.y);
             any = true;
@@ -477,10 +484,10 @@ int qeRwTexturizePolygon(QeFace *face, float uShift, float vShift) {
     }
     const QeRT2 &rt = transformOf(face);
     // Room for every pair of the face, however many it has.
-    std::vector<RwUV> uvs(size_t(std::max(face->texture.uv.count, 0)));
+    const QeMFVec2f &uv = face->texture->uv;
+    std::vector<RwUV> uvs(size_t(std::max(uv.count, 0)));
     for (size_t i = 0; i < uvs.size(); ++i) {
-        const QeSFVec2f p =
-            transformed(rt, face->texture.uv.values[i].x, face->texture.uv.values[i].y);
+        const QeSFVec2f p = transformed(rt, uv.values[i].x, uv.values[i].y);
         uvs[i] = {p.x - uShift, vShift - p.y};
     }
     if (uvs.empty() || !RwSetPolygonUV(polygon, int(uvs.size()), uvs.data())) {

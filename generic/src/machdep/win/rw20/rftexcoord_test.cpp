@@ -32,10 +32,10 @@ QeFace *faceNo(QeObj *obj, int n) {
 }
 
 void setUV(QeFace *face, std::vector<QeSFVec2f> pairs) {
-    qeFree(face->texture.uv.values);
-    face->texture.uv.count = int(pairs.size());
-    face->texture.uv.values = qeNew<QeSFVec2f>(pairs.size());
-    std::copy(pairs.begin(), pairs.end(), face->texture.uv.values);
+    qeFree(face->texture->uv.values);
+    face->texture->uv.count = int(pairs.size());
+    face->texture->uv.values = qeNew<QeSFVec2f>(pairs.size());
+    std::copy(pairs.begin(), pairs.end(), face->texture->uv.values);
 }
 
 std::vector<RwUV> polygonUV(QeFace *face) {
@@ -106,10 +106,10 @@ TEST(TextureCoords, FacesWithCoordinatesKeepThemAndAllZeroOnesAreProjected) {
     setUV(faceNo(obj, 1), {{0, 0}, {0, 0}, {0, 0}});
     ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
     // The first face keeps its own pairs.
-    EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture.uv.values[1].x, 1);
-    EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture.uv.values[1].y, 0);
+    EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture->uv.values[1].x, 1);
+    EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture->uv.values[1].y, 0);
     // The second is projected over the 2 x 1 box: s from x, t from y scaled by 1/2.
-    const QeSFVec2f *projected = faceNo(obj, 1)->texture.uv.values;
+    const QeSFVec2f *projected = faceNo(obj, 1)->texture->uv.values;
     EXPECT_FLOAT_EQ(projected[1].x, 1); // (2, 1, 0)
     EXPECT_FLOAT_EQ(projected[1].y, 0.5f);
     EXPECT_FLOAT_EQ(projected[2].x, 0); // (0, 1, 0)
@@ -120,29 +120,37 @@ TEST(TextureCoords, FacesWithCoordinatesKeepThemAndAllZeroOnesAreProjected) {
     EXPECT_FLOAT_EQ(uv[0].v, 1);
 }
 
-// Faces of a large set share one array of (0, 0)s; each projection goes into
-// an array of the face's own, not into the one the other face reads.
+// Faces of a large set share one array of (0, 0)s, and mostly one texture
+// part holding it; each projection goes into a part and an array of the
+// face's own, not into those the other face reads.
 TEST(TextureCoords, FacesSharingTheirZerosAreProjectedEachIntoItsOwn) {
-    FakeRenderWorld r;
-    QeObj *obj = fakeFaceSet(r, kSquare, {{0, 1, 2}, {0, 2, 3}});
-    ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
-    QeSFVec2f zeros[3] = {};
-    for (int n : {0, 1}) {
-        QeTexture &t = faceNo(obj, n)->texture;
-        qeFree(t.uv.values);
-        t.uv = {};
-        t.uv.count = 3;
-        t.uv.values = zeros;
-        t.uvShared = 2;
+    for (bool onePart : {false, true}) {
+        FakeRenderWorld r;
+        QeObj *obj = fakeFaceSet(r, kSquare, {{0, 1, 2}, {0, 2, 3}});
+        ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
+        QeSFVec2f zeros[3] = {};
+        for (int n : {0, 1}) {
+            QeTexture &t = *faceNo(obj, n)->texture;
+            qeFree(t.uv.values);
+            t.uv = {};
+            t.uv.count = 3;
+            t.uv.values = zeros;
+            t.uvShared = 2;
+        }
+        // The part the builder would have given both: the first face's.
+        QeTexture *shared = faceNo(obj, 0)->texture;
+        if (onePart) qeShareLeafTexture(faceNo(obj, 1), shared);
+        ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
+        for (int n : {0, 1}) {
+            EXPECT_NE(faceNo(obj, n)->texture->uv.values, zeros) << n;
+            EXPECT_EQ(faceNo(obj, n)->texture->uvShared, 0) << n;
+            EXPECT_EQ(faceNo(obj, n)->texture->holders, 1) << n;
+        }
+        EXPECT_NE(faceNo(obj, 0)->texture, faceNo(obj, 1)->texture);
+        EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture->uv.values[1].y, 0);    // (2, 0, 0)
+        EXPECT_FLOAT_EQ(faceNo(obj, 1)->texture->uv.values[1].y, 0.5f); // (2, 1, 0)
+        EXPECT_FLOAT_EQ(zeros[1].x, 0);
     }
-    ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
-    for (int n : {0, 1}) {
-        EXPECT_NE(faceNo(obj, n)->texture.uv.values, zeros) << n;
-        EXPECT_EQ(faceNo(obj, n)->texture.uvShared, 0) << n;
-    }
-    EXPECT_FLOAT_EQ(faceNo(obj, 0)->texture.uv.values[1].y, 0);    // (2, 0, 0)
-    EXPECT_FLOAT_EQ(faceNo(obj, 1)->texture.uv.values[1].y, 0.5f); // (2, 1, 0)
-    EXPECT_FLOAT_EQ(zeros[1].x, 0);
 }
 
 // The face set is left untextured (1), not failed: its world still builds.
@@ -171,5 +179,5 @@ TEST(TextureCoords, FaceOfManyCornersTakesThemAll) {
     setUV(faceNo(obj, 0), std::vector<QeSFVec2f>(600, QeSFVec2f{0, 0}));
     ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
     const std::vector<RwUV> uv = polygonUV(faceNo(obj, 0));
-    EXPECT_FLOAT_EQ(uv[599].u, faceNo(obj, 0)->texture.uv.values[599].x);
+    EXPECT_FLOAT_EQ(uv[599].u, faceNo(obj, 0)->texture->uv.values[599].x);
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,7 +66,7 @@ bool hasTexture(const QeObj *obj) {
     if (a) return a->imageTexture || a->movieTexture || a->pixelTexture;
     constexpr int kVrml10 = 2;
     return obj->node.versionType == kVrml10 && qeIsShapeLeaf(obj->leaf) &&
-           shapeOf(obj->leaf)->texture.picture;
+           shapeOf(obj->leaf)->texture->picture;
 }
 
 // The clump of the leaf; for a face the clump of the first face of its chain
@@ -151,7 +152,7 @@ int loadEntry(QeObj *obj) {
 void fetchFiles(QeObj *obj) {
     for (QeLeaf *l = obj ? obj->leaf : nullptr; l; l = l->next) {
         if (!qeIsShapeLeaf(l)) continue;
-        const QeTexture &part = shapeOf(l)->texture;
+        const QeTexture &part = *shapeOf(l)->texture;
         if (part.picture) qeGetLocalFile(part.picture);
         if (part.mask) qeGetLocalFile(part.mask);
     }
@@ -204,7 +205,7 @@ RwTexture *videoTexture(QeObj *obj, const VideoNames &names) {
         videoFail(names.badLeaf);
         return nullptr;
     }
-    const char *file = qeGetLocalFilenameOfUrlHash(shapeOf(leaf)->texture.picture);
+    const char *file = qeGetLocalFilenameOfUrlHash(shapeOf(leaf)->texture->picture);
     if (!file) {
         videoFail(names.notMapped);
         return nullptr;
@@ -276,7 +277,7 @@ RwTexture *qeRFreadTexture(QeUrlHash *entry) {
 }
 
 RwTexture *ReadTexture(QeLeaf *leaf) {
-    const QeTexture &part = shapeOf(leaf)->texture;
+    const QeTexture &part = *shapeOf(leaf)->texture;
     RwTexture *texture = qeRFreadTexture(part.picture);
     if (!texture) {
         qeLogWarning("ReadTexture : cannot read texture '%s'.", urlOf(part.picture));
@@ -350,16 +351,19 @@ void setObjTextureShown(QeObj *obj, int on, int depth = 0) {
         qeRenderSetObjTextureMap(obj);
         return;
     }
-    std::vector<QeUrlHash *> pictures;
-    for (QeLeaf *l = obj->leaf; l; l = l->next)
-        if (qeIsShapeLeaf(l)) {
-            pictures.push_back(shapeOf(l)->texture.picture);
-            shapeOf(l)->texture.picture = nullptr;
-        }
+    // The parts are put back as they were, not copied for the while: each
+    // part (a run of faces holds one) is emptied once, and they are refilled
+    // last first, so a part met twice gets the picture it had.
+    std::vector<std::pair<QeTexture *, QeUrlHash *>> pictures;
+    for (QeLeaf *l = obj->leaf; l; l = l->next) {
+        QeTexture *part = qeIsShapeLeaf(l) ? shapeOf(l)->texture : nullptr;
+        if (!part || (!pictures.empty() && pictures.back().first == part)) continue;
+        pictures.emplace_back(part, part->picture);
+        part->picture = nullptr;
+    }
     qeRenderSetObjTextureMap(obj);
-    size_t i = 0;
-    for (QeLeaf *l = obj->leaf; l; l = l->next)
-        if (qeIsShapeLeaf(l)) shapeOf(l)->texture.picture = pictures[i++];
+    for (auto it = pictures.rbegin(); it != pictures.rend(); ++it)
+        it->first->picture = it->second;
 }
 
 } // namespace
@@ -378,7 +382,7 @@ int qeRenderSetLeafTexture(QeLeaf *leaf) {
 }
 
 int qeRwSetDefaultTexture(QeLeaf *leaf, RwTexture *texture) {
-    const QeTexture &part = shapeOf(leaf)->texture;
+    const QeTexture &part = *shapeOf(leaf)->texture;
     if (!texture) {
         if (!part.picture) {
             qeRwSetAllPolygonTexture(leaf, nullptr);

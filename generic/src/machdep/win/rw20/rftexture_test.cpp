@@ -50,7 +50,7 @@ struct TextureWorld {
     // A sphere textured with the picture (the appearance named when textured).
     QeObj *sphere(QeUrlHash *picture, bool textured = true) {
         QeObj *obj = fakeShape(r, {fakeSphere(1)});
-        static_cast<QeShapeLeaf *>(obj->leaf)->texture.picture = picture;
+        static_cast<QeShapeLeaf *>(obj->leaf)->texture->picture = picture;
         if (textured) obj->attrNodes[QE_SLOT_APPEARANCE] = reinterpret_cast<QeNode *>(&appearance);
         shapes.push_back(obj);
         return obj;
@@ -156,11 +156,11 @@ TEST(TextureMap, MasksOfAnotherSizeAreRefusedWithTheTexture) {
                                             maskFile.c_str(), QE_MIME_BMP, QE_URL_NO_BASE);
         ASSERT_NE(mask, nullptr);
         QeObj *obj = t.sphere(picture);
-        if (!c.byCache) static_cast<QeShapeLeaf *>(obj->leaf)->texture.mask = mask;
+        if (!c.byCache) static_cast<QeShapeLeaf *>(obj->leaf)->texture->mask = mask;
         EXPECT_EQ(qeRenderConstructPartInViewer(obj), -1) << c.said;
         EXPECT_TRUE(t.r.w.logged(c.said)) << c.said;
         EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
-        static_cast<QeShapeLeaf *>(obj->leaf)->texture.mask = nullptr;
+        static_cast<QeShapeLeaf *>(obj->leaf)->texture->mask = nullptr;
     }
 }
 
@@ -290,7 +290,7 @@ TEST(TextureMap, TexturedConeOfHeightZeroStillBuildsAndTexturesItsBottom) {
     QeObj *obj = fakeShape(t.r, {fakeConeSide(1, 0), fakeDisc(QE_LEAF_CONE_BOTTOM, 1, 0)});
     QeUrlHash *picture = t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker));
     for (QeLeaf *l = obj->leaf; l; l = l->next)
-        static_cast<QeShapeLeaf *>(l)->texture.picture = picture;
+        static_cast<QeShapeLeaf *>(l)->texture->picture = picture;
     obj->attrNodes[QE_SLOT_APPEARANCE] = reinterpret_cast<QeNode *>(&t.appearance);
     t.shapes.push_back(obj);
     EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0);
@@ -316,7 +316,7 @@ TEST(TextureMap, AWorldsTexturesGoAndComeBackThroughItsGroups) {
     QeObj *top = t.sphere(picture);
     QeObj *group = fakeShape(t.r, {}); // no leaf: a group
     QeObj *inner = fakeShape(t.r, {fakeSphere(1)}, 0, group);
-    static_cast<QeShapeLeaf *>(inner->leaf)->texture.picture = picture;
+    static_cast<QeShapeLeaf *>(inner->leaf)->texture->picture = picture;
     inner->attrNodes[QE_SLOT_APPEARANCE] = reinterpret_cast<QeNode *>(&t.appearance);
     t.shapes.push_back(inner);
     for (QeObj *o : {top, inner})
@@ -326,9 +326,38 @@ TEST(TextureMap, AWorldsTexturesGoAndComeBackThroughItsGroups) {
     qeRenderSetWorldTextureMode(&t.r.w.world, 0);
     for (QeObj *o : {top, inner}) {
         EXPECT_EQ(RwGetPolygonTexture(firstPolygon(o)), nullptr);
-        EXPECT_EQ(static_cast<QeShapeLeaf *>(o->leaf)->texture.picture, picture) << "kept";
+        EXPECT_EQ(static_cast<QeShapeLeaf *>(o->leaf)->texture->picture, picture) << "kept";
     }
     qeRenderSetWorldTextureMode(&t.r.w.world, 1);
     for (QeObj *o : {top, inner})
         EXPECT_NE(RwGetPolygonTexture(firstPolygon(o)), nullptr);
+}
+
+// Faces of a set holding one texture part lose their picture while textures
+// are hidden and all get it back, however many of them hold the part.
+TEST(TextureMap, FacesHoldingOnePartAllGetTheirPictureBack) {
+    TextureWorld t;
+    QeUrlHash *picture = t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker));
+    QeObj *obj = fakeFaceSet(t.r, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+                             {{0, 1, 2}, {0, 2, 3}, {0, 1, 3}});
+    auto *first = static_cast<QeShapeLeaf *>(obj->leaf);
+    first->texture->picture = picture;
+    qeGFinitMFVec2f(&first->texture->uv, 3);
+    first->texture->uv.values[1] = {1, 0};
+    first->texture->uv.values[2] = {1, 1};
+    for (QeLeaf *l = obj->leaf->next; l; l = l->next)
+        qeShareLeafTexture(static_cast<QeShapeLeaf *>(l), first->texture);
+    obj->attrNodes[QE_SLOT_APPEARANCE] = reinterpret_cast<QeNode *>(&t.appearance);
+    t.shapes.push_back(obj);
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    ASSERT_NE(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+
+    qeRenderSetWorldTextureMode(&t.r.w.world, 0);
+    EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+    for (QeLeaf *l = obj->leaf; l; l = l->next) {
+        EXPECT_EQ(static_cast<QeShapeLeaf *>(l)->texture, first->texture);
+        EXPECT_EQ(static_cast<QeShapeLeaf *>(l)->texture->picture, picture);
+    }
+    qeRenderSetWorldTextureMode(&t.r.w.world, 1);
+    EXPECT_NE(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
 }
