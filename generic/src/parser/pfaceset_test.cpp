@@ -361,7 +361,7 @@ TEST(FaceSetVrml2, ARunOfEqualFacesHoldsOneTexturePart) {
             if (i > 0 && run != c.runs[i - 1]) EXPECT_NE(part, f[i - 1]->texture) << c.what << i;
             EXPECT_EQ(part->picture != nullptr, std::string(c.what) != "untextured") << c.what;
             EXPECT_EQ(part->movie != nullptr, std::string(c.what) == "a movie") << c.what;
-            EXPECT_EQ(part->uv.count, f[i]->coordIndex.count) << c.what << i;
+            EXPECT_EQ(part->uv.count, qeFaceIndex(f[i], QE_FACE_COORD_INDEX).count) << c.what << i;
         }
     }
 }
