@@ -406,8 +406,7 @@ int qeFaceHasTextureCoords(const QeFace *face) {
 int qeSetDefaultUVFace(QeFace *face) {
     const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
     const int n = coords.count;
-    QeMFVec2f &uv = face->texture->uv;
-    if (uv.count != n || !uv.values) {
+    if (face->texture->uv.count != n || !face->texture->uv.values) {
         qeLogWarning("qeSetDefaultUVFace : number of vetex and uv are different.");
         return -1;
     }
