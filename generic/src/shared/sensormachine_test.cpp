@@ -87,7 +87,13 @@ struct SensorWorld : ::testing::Test {
             return 0;
         };
     }
-    ~SensorWorld() override { qeGFclearQeNode(&receiver); }
+    // The fake world is no world the program made, so nothing drops its
+    // machines: the next test's world, often at the same address, would
+    // start in this one's states.
+    ~SensorWorld() override {
+        qeDropSensorMachines(world);
+        qeGFclearQeNode(&receiver);
+    }
 
     QeObj *name(QeObj *obj, const char *n) {
         named.push_back(obj);
