@@ -2493,10 +2493,10 @@ void putLE(std::string &s, uint32_t v, int bytes) {
         s += char(v >> (8 * i) & 0xFF);
 }
 
-// A 24-bit BMP strip 128 wide of square frames in the colours given (the
-// first at the top).
-std::string stripBmp(const std::vector<std::vector<uint8_t>> &frames) {
-    const uint32_t w = 128, h = 128 * uint32_t(frames.size()), size = 54 + w * h * 3;
+// A 24-bit BMP strip 128 wide of bands in the colours given (the first at
+// the top), each band high rows: square frames by default.
+std::string stripBmp(const std::vector<std::vector<uint8_t>> &frames, uint32_t high = 128) {
+    const uint32_t w = 128, h = high * uint32_t(frames.size()), size = 54 + w * h * 3;
     std::string s = "BM";
     putLE(s, size, 4);
     putLE(s, 0, 4);
@@ -2511,7 +2511,7 @@ std::string stripBmp(const std::vector<std::vector<uint8_t>> &frames) {
     for (int i = 0; i < 4; ++i)
         putLE(s, 0, 4);
     for (uint32_t row = 0; row < h; ++row) { // bottom up
-        const std::vector<uint8_t> &c = frames[frames.size() - 1 - row / 128];
+        const std::vector<uint8_t> &c = frames[frames.size() - 1 - row / high];
         for (uint32_t x = 0; x < w; ++x) {
             s += char(c[2]);
             s += char(c[1]);
@@ -2662,6 +2662,59 @@ TEST(VrhostMovies, AnEndedStripAndAStillOneShowTheirFirstFrame) {
         const std::vector<int> m = middleOf(bmp);
         for (int k = 0; k < 3; ++k)
             if (k != c.brightest) EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
+    }
+}
+
+// A picture of red over blue on a box's face. A TextureTransform turned a
+// quarter by a route lays the two side by side: the route reaches the drawn
+// texture, not only the node's field.
+TEST(VrhostMovies, ARoutedTextureTransformTurnsThePicture) {
+    WorldFolder dir;
+    dir.write("halves.bmp", stripBmp({{255, 0, 0}, {0, 0, 255}}, 64));
+    const std::string still = "#VRML V2.0 utf8\n"
+                              "Viewpoint { position 0 0 6 }\n"
+                              "Shape {\n"
+                              "  appearance Appearance {\n"
+                              "    texture ImageTexture { url \"halves.bmp\" }\n"
+                              "    textureTransform DEF TT TextureTransform { }\n"
+                              "  }\n"
+                              "  geometry Box { size 2 2 2 }\n"
+                              "}\n";
+    const std::string turn = "DEF T TimeSensor { loop TRUE }\n"
+                             "DEF S ScalarInterpolator { key [0 1] keyValue [1.5708 1.5708] }\n"
+                             "ROUTE T.fraction_changed TO S.set_fraction\n"
+                             "ROUTE S.value_changed TO TT.set_rotation\n";
+    for (int routed = 0; routed < 2; ++routed) {
+        SCOPED_TRACE(routed ? "turned" : "still");
+        const std::string world = dir.write("turn.wrl", still + (routed ? turn : ""));
+        const std::string bmp = dir.path + "/turn.bmp";
+        const HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "60",
+                                   "--snapshot", bmp, world});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(bmp, &w, &h);
+        ASSERT_EQ(p.size(), size_t(320 * 240));
+        // The box's middle: the middle of the pixels strongly red or blue
+        // (where the view lies depends on the panels shown).
+        long sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint32_t c = p[size_t(y) * 320 + size_t(x)];
+                if (std::max(c >> 16 & 0xFF, c & 0xFF) > 150 && (c >> 8 & 0xFF) < 60)
+                    sx += x, sy += y, ++n;
+            }
+        ASSERT_GT(n, 2000) << "the box is drawn";
+        const int mx = int(sx / n), my = int(sy / n);
+        // Red or blue, by which is stronger, 20 pixels from the middle.
+        auto redAt = [&](int x, int y) {
+            const uint32_t c = p[size_t(y) * 320 + size_t(x)];
+            return (c >> 16 & 0xFF) > (c & 0xFF);
+        };
+        const bool up = redAt(mx, my - 20), down = redAt(mx, my + 20);
+        const bool left = redAt(mx - 20, my), right = redAt(mx + 20, my);
+        EXPECT_EQ(up != down, !routed) << up << down << left << right;
+        EXPECT_EQ(left != right, bool(routed)) << up << down << left << right;
     }
 }
 

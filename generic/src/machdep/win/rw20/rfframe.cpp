@@ -196,6 +196,12 @@ int freeRecordHook(QeWorld *world) {
     return qeRwFreeRWStruct(world);
 }
 
+// A shape that is to stay untextured (1) is no failure of the setting.
+int textureCoordHook(QeObj *obj) {
+    const int status = qeRenderSetObjTextureCoord(obj);
+    return status == 1 ? 0 : status;
+}
+
 void registerWithScene() {
     qeInitCameraModule();
     qeNavRegister();
@@ -212,6 +218,9 @@ void registerWithScene() {
     obj.setCoordIFS = qeRFsetCoordIFS;
     obj.setCoordILS = qeRFsetCoordILS;
     obj.setPScoord = qeRFsetPScoord;
+    // A new picture or texture transform set on a shape maps it again.
+    obj.setObjTextureMap = qeRenderSetObjTextureMap;
+    obj.setObjTextureCoord = textureCoordHook;
     obj.renderDestructPartInViewer = qeRenderDestructPartInViewer;
     obj.renderConstructPartInViewer = qeRenderConstructPartInViewer;
     obj.renderSetMaterial = qeRenderSetMaterial;
