@@ -12,6 +12,7 @@
 #include "pfkeyword.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
+#include "pfutil.h"
 #include "qealloc.h"
 
 #include <sys/stat.h>
@@ -394,7 +395,109 @@ unsigned nextToken(size_t &start, size_t &len) {
     }
 }
 
+// ---- the numeric list readers' fast path ----
+
+// Skips white space and commas from p, counting lines into line; the first
+// byte that is neither.
+const unsigned char *skipSeparators(const unsigned char *p, uint32_t &line) {
+    for (uint8_t k; (k = kBytes.cls[*p]) == kSpace || k == kNewline || *p == ','; ++p)
+        if (k == kNewline) ++line;
+    return p;
+}
+
+// Whether a number may begin at the byte c.
+bool startsNumber(unsigned char c) {
+    return isDigit(c) || c == '.' || c == '+' || c == '-';
+}
+
+// The plain float at p: the byte after it, or null when the token path must
+// read it (not a decimal number, refused, or running to the end of what is
+// buffered). The digits are gathered while the number is scanned; a form the
+// short conversion cannot take goes to the converter of the token path.
+const unsigned char *plainFloat(const unsigned char *p, const unsigned char *last, float *out) {
+    const unsigned char *from = p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint64_t digits = 0;
+    const unsigned char *digitsFrom = p;
+    for (; isDigit(*p); ++p)
+        digits = digits * 10 + (*p - '0');
+    size_t count = static_cast<size_t>(p - digitsFrom), fraction = 0;
+    if (*p == '.') {
+        const unsigned char *fractionFrom = ++p;
+        for (; isDigit(*p); ++p)
+            digits = digits * 10 + (*p - '0');
+        fraction = static_cast<size_t>(p - fractionFrom);
+        count += fraction;
+    }
+    if (count == 0) return nullptr; // a point alone, which the converter refuses
+    if (kBytes.word[*p]) {
+        // An exponent, or a name: the whole run must be a decimal number.
+        while (kBytes.word[*p])
+            ++p;
+        if (p >= last) return nullptr;
+        const size_t n = static_cast<size_t>(p - from);
+        if (numberCode(from, n) != qePElexFLT) return nullptr;
+        return qePFdecimalFloat(reinterpret_cast<const char *>(from), n, out) ? p : nullptr;
+    }
+    if (p >= last) return nullptr;
+    // Beyond 19 digits the gathered value has wrapped.
+    if (count <= 19 && qePFshortDecimalFloat(digits, fraction, negative, out)) return p;
+    return qePFdecimalFloat(reinterpret_cast<const char *>(from), static_cast<size_t>(p - from),
+                            out)
+               ? p
+               : nullptr;
+}
+
+// The plain Int32 at p (a sign and at most ten digits, in range): the byte
+// after it, or null when the token path must read it.
+const unsigned char *plainInt32(const unsigned char *p, const unsigned char *last, int32_t *out) {
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    const unsigned char *digitsFrom = p;
+    uint64_t m = 0;
+    for (; isDigit(*p); ++p) {
+        if (p - digitsFrom == 10) return nullptr;
+        m = m * 10 + (*p - '0');
+    }
+    if (p == digitsFrom || kBytes.word[*p] || p >= last) return nullptr;
+    if (m > (negative ? 0x80000000u : 0x7FFFFFFFu)) return nullptr;
+    *out = negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(m)) : static_cast<int32_t>(m);
+    return p;
+}
+
+// Reads whole elements of components numbers each with plain (p, last, out),
+// committing the position and line after each; the count read.
+template <class V, class Plain> int scanElements(V *out, int components, int max, Plain plain) {
+    restoreHeld();
+    if (!s.buf || s.failed) return 0;
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(s.buf);
+    const unsigned char *last = b + s.end;
+    const unsigned char *p = b + s.pos;
+    uint32_t line = s.line;
+    int read = 0;
+    for (; read < max; ++read, out += components) {
+        int i = 0;
+        for (; i < components; ++i) {
+            p = skipSeparators(p, line);
+            if (!startsNumber(*p) || !(p = plain(p, last, &out[i]))) break;
+        }
+        if (i < components) break;
+        s.pos = static_cast<size_t>(p - b);
+        s.line = line;
+    }
+    return read;
+}
+
 } // namespace
+
+int qePFyyscanFloats(float *out, int components, int max) {
+    return scanElements(out, components, max, plainFloat);
+}
+
+int qePFyyscanInt32s(int32_t *out, int max) {
+    return scanElements(out, 1, max, plainInt32);
+}
 
 int qePFyyopen(const char *path) {
     qeFree(s.fileFormat);

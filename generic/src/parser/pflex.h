@@ -63,6 +63,19 @@ void qePFyyreset();
 // The next token code; its lexeme (terminated, valid until the next call of
 // any scanner function), the lexeme's length and the current line.
 unsigned qePFyylex(const char **text, uint32_t *length, uint32_t *line);
+// The numeric list readers' fast path, for use inside a bracketed list: reads
+// whole elements of plain numbers (components numbers each) straight from the
+// buffer into out, at most max elements, skipping the white space and commas
+// around them, and gives the count read. It stops before the first element
+// that holds anything else (a hexadecimal or other odd form, a number the
+// converter refuses or that lies out of range, a comment, a bracket, a name)
+// or that reaches the end of what is buffered, and leaves that element whole
+// to qePFyylex: its errors, messages and line numbers are the token path's.
+// Floats take decimal forms with a point and an exponent and give what
+// qePFatoiFloat gives; Int32s take digits with a sign only, as qePFatoiInt32
+// reads them.
+int qePFyyscanFloats(float *out, int components, int max);
+int qePFyyscanInt32s(int32_t *out, int max);
 // Pushes the characters of the last lexeme back so the next qePFyylex reads
 // them again.
 void qePFyyunput(const char *text, uint32_t length);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,51 @@ TEST_F(Scanner, PushedBackLexemeIsReadAgain) {
     }
     EXPECT_EQ(seen.back(), (Token{qePElexCB1, "}", 1}));
     EXPECT_EQ(next().code, qePElexEOF);
+}
+
+TEST_F(Scanner, PlainNumbersAreReadStraightUpToWhatTheTokensMustRead) {
+    const struct {
+        const char *input;          // after a '[' token
+        int components;             // numbers per element; 0 reads Int32s
+        int max;                    // elements at most
+        std::vector<double> values; // the numbers read
+        Token next;                 // the token after them
+    } cases[] = {
+        {"1 2 3 4 5 x", 3, 10, {1, 2, 3}, {qePElexDEC, "4", 1}},
+        {"1\n2\n3 ]", 1, 2, {1, 2}, {qePElexDEC, "3", 3}},
+        {"1, 2,\n .5e1, 0x10 3", 1, 10, {1, 2, 5}, {qePElexCMA, ",", 2}},
+        {"1.5 -0.25 # 3\n4", 2, 10, {1.5, -0.25}, {qePElexDEC, "4", 2}},
+        {"1 2 1.2.3", 1, 10, {1, 2}, {qePElexCHR, "1.2.3", 1}},
+        {"1e 2", 1, 10, {}, {qePElexCHR, "1e", 1}},
+        {". 2", 1, 10, {}, {qePElexFLT, ".", 1}},
+        {"1 2]", 1, 10, {1, 2}, {qePElexCB2, "]", 1}},
+        {"-5 +6\r\n007 ]", 0, 10, {-5, 6, 7}, {qePElexCB2, "]", 2}},
+        {"2147483647 -2147483648 2147483648", 0, 10, {2147483647, -2147483648.0},
+         {qePElexDEC, "2147483648", 1}},
+        {"1 00000000001", 0, 10, {1}, {qePElexDEC, "00000000001", 1}},
+        {"1 0x1F", 0, 10, {1}, {qePElexHEX, "0x1F", 1}},
+        {"1 2.5", 0, 10, {1}, {qePElexFLT, "2.5", 1}},
+        {"1 -x", 0, 10, {1}, {qePElexCHR, "-x", 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        ScanText file(std::string("[") + c.input);
+        ASSERT_EQ(next().code, qePElexOB2); // its terminator stands on the first number
+        std::vector<double> values(c.values.size() + 4);
+        int n = 0;
+        if (c.components) {
+            std::vector<float> out(values.size());
+            n = qePFyyscanFloats(out.data(), c.components, c.max);
+            std::copy(out.begin(), out.end(), values.begin());
+        } else {
+            std::vector<int32_t> out(values.size());
+            n = qePFyyscanInt32s(out.data(), c.max);
+            std::copy(out.begin(), out.end(), values.begin());
+        }
+        values.resize(static_cast<size_t>(n * std::max(c.components, 1)));
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(next(), c.next);
+    }
 }
 
 TEST_F(Scanner, PushBackWithoutRoomBeforeTheCursor) {

@@ -159,6 +159,16 @@ template <class MF> bool startsElement(unsigned code) {
     return std::is_same_v<MF, QeMFInt32> ? isInteger(code) : isNumber(code);
 }
 
+// Reads the plain elements that follow straight from the scanner's buffer, at
+// most max; the count read. What they do not take is read token by token.
+int scanPlain(QeSFInt32 *out, int max) {
+    return qePFyyscanInt32s(out, max);
+}
+template <class E> int scanPlain(E *out, int max) {
+    static_assert(std::is_standard_layout_v<E> && sizeof(E) == kComponents<E> * sizeof(float));
+    return qePFyyscanFloats(reinterpret_cast<float *>(out), kComponents<E>, max);
+}
+
 // Reads the elements into b: one, or a bracketed list.
 template <class MF>
 int readBufferedElements(const VpFieldRead &read, const BufferedKind &k, VpMFBuild<MF> &b) {
@@ -168,23 +178,29 @@ int readBufferedElements(const VpFieldRead &read, const BufferedKind &k, VpMFBui
     int used = 0;
     bool bracket = false;
     do {
-        VpToken t = qePFnextToken();
-        if (startsElement<MF>(t.code)) {
-            if (int status = readElement(read, k, t, &buffer[used]); status != 0) return status;
-            if (++used == kBuffer) {
-                if (int status = qePFappendMF(b, buffer, used, k.allocName, k.typeName))
+        // Inside a list the plain elements come straight from the buffer; the
+        // tokens read what they stop at.
+        if (bracket) used += scanPlain(&buffer[used], kBuffer - used);
+        if (used < kBuffer) {
+            VpToken t = qePFnextToken();
+            if (startsElement<MF>(t.code)) {
+                if (int status = readElement(read, k, t, &buffer[used]); status != 0)
                     return status;
-                used = 0;
+                ++used;
+            } else if (t.code == qePElexOB2) {
+                if (bracket) return qePFsyntaxError(read, t.line);
+                bracket = true;
+            } else if (t.code == qePElexCB2) {
+                bracket = false;
+            } else if (t.code == qePElexEOF) {
+                return qePFendOfInput(read);
+            } else if (t.code != qePElexCMA) {
+                return qePFrefuseToken(read, t);
             }
-        } else if (t.code == qePElexOB2) {
-            if (bracket) return qePFsyntaxError(read, t.line);
-            bracket = true;
-        } else if (t.code == qePElexCB2) {
-            bracket = false;
-        } else if (t.code == qePElexEOF) {
-            return qePFendOfInput(read);
-        } else if (t.code != qePElexCMA) {
-            return qePFrefuseToken(read, t);
+        }
+        if (used == kBuffer) {
+            if (int status = qePFappendMF(b, buffer, used, k.allocName, k.typeName)) return status;
+            used = 0;
         }
     } while (bracket);
     return used ? qePFappendMF(b, buffer, used, k.allocName, k.typeName) : 0;

@@ -3,10 +3,13 @@
 // fields and declarations without values.
 #include "pfnumber.h"
 #include "pfread_fake.h"
+#include "pfutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,130 @@ TEST_F(Numbers, LongListsKeepEveryElement) {
     EXPECT_EQ(s.numbers[3 * 4321], 4321);
     EXPECT_EQ(s.numbers[3 * 4321 + 1], -4321);
     EXPECT_EQ(s.numbers[3 * 4999 + 2], 0.5);
+}
+
+// Number texts of every form a list may hold, and the separators between
+// them: plain decimals of every length (the lists of large worlds), and the
+// forms a plain scan must leave to the converter (exponents, long digit runs,
+// values out of range, hexadecimal bit patterns) among comments and line ends.
+struct NumberTexts {
+    std::mt19937 random{41};
+    std::string digits(int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i)
+            d += static_cast<char>('0' + random() % 10);
+        return d;
+    }
+    std::string sign() { return std::string(random() % 3 == 0 ? "-" : random() % 9 == 0 ? "+" : ""); }
+    std::string real() {
+        switch (random() % 8) {
+        case 0:
+            return sign() + digits(1 + random() % 12);
+        case 1:
+            return sign() + digits(1 + random() % 3) + "e" + sign() + digits(1 + random() % 2);
+        case 2:
+            return sign() + "." + digits(1 + random() % 10) + "E" + digits(1);
+        case 3:
+            return sign() + digits(18 + random() % 12) + "." + digits(random() % 12);
+        case 4:
+            return "0x" + digits(1 + random() % 6);
+        default: {
+            std::string r = sign() + digits(random() % 9) + "." + digits(random() % 13);
+            return r.back() == '.' && r.size() < 3 ? r + "5" : r;
+        }
+        }
+    }
+    std::string integer() {
+        switch (random() % 6) {
+        case 0:
+            return "0x" + digits(1 + random() % 8);
+        case 1:
+            return sign() + "000" + digits(1 + random() % 9);
+        case 2:
+            return random() % 2 ? "2147483647" : "-2147483648";
+        default:
+            return sign() + digits(1 + random() % 10);
+        }
+    }
+    std::string separator() {
+        const char *const kinds[] = {" ", " ", ", ", "\n", "\t", "\r\n", " # a comment\n", ","};
+        return kinds[random() % 8];
+    }
+};
+
+bool sameFloat(double read, float expected) {
+    float f = static_cast<float>(read);
+    return std::memcmp(&f, &expected, sizeof f) == 0;
+}
+
+TEST_F(Numbers, ListsGiveEveryNumberAsItsConverterDoes) {
+    // Far longer than the scanner's buffer, so that numbers and elements are
+    // cut at its end too.
+    NumberTexts texts;
+    std::string list = "[";
+    std::vector<float> reals;
+    while (reals.size() < 60000) {
+        std::string text = texts.real();
+        float value = 0;
+        if (qePFatoiFloat(text.c_str(), &value) != 0 || std::isnan(value)) continue;
+        list += texts.separator() + text;
+        reals.push_back(value);
+    }
+    messages.clear();
+    for (int type : {qeGEmfFloat, qeGEmfVec2f, qeGEmfVec3f}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(read(list + " ]", type), 0);
+        ASSERT_EQ(classes.last().numbers.size(), reals.size());
+        for (size_t i = 0; i < reals.size(); ++i)
+            ASSERT_TRUE(sameFloat(classes.last().numbers[i], reals[i]))
+                << i << ": " << classes.last().numbers[i] << " for " << reals[i];
+    }
+
+    list = "[";
+    std::vector<int32_t> integers;
+    while (integers.size() < 60000) {
+        std::string text = texts.integer();
+        int32_t value = 0;
+        if (qePFatoiInt32(text.c_str(), &value) != 0) continue;
+        list += texts.separator() + text;
+        integers.push_back(value);
+    }
+    messages.clear();
+    ASSERT_EQ(read(list + " ]", qeGEmfInt32), 0);
+    ASSERT_EQ(classes.last().numbers.size(), integers.size());
+    for (size_t i = 0; i < integers.size(); ++i)
+        ASSERT_EQ(classes.last().numbers[i], integers[i]) << i;
+}
+
+TEST_F(Numbers, WhatEndsARunOfPlainNumbersKeepsItsLineAndMessage) {
+    const struct {
+        const char *input; // a list, plain numbers first
+        int type;          // the field's type code
+        int status;        // the reader's status
+        const char *last;  // the last numbered message
+        const char *rest;  // the next token left for the reader loop
+    } cases[] = {
+        {"[ 1 2\n3\n4.5 ]", qeGEmfInt32, -1, "219 line=3 node=Cone field=height", "4.5"},
+        {"[ 1 2\n3\n2147483648 ]", qeGEmfInt32, -1, "127 text=2147483648", "]"},
+        {"[ 1, -2,\n\n0x ]", qeGEmfInt32, -1, "219 line=3 node=Cone field=height", "0x"},
+        {"[ 1 2\r\n# 3 4\n\n x ]", qeGEmfFloat, -1, "219 line=4 node=Cone field=height", "x"},
+        {"[ 1 2 3\n4 5 ]", qeGEmfVec3f, -1, "222 line=1 node=Cone field=height type=SFVec3f", "]"},
+        {"[ 1 2 3\n4 5 [ ]", qeGEmfColor, -1, "222 line=1 node=Cone field=height type=SFColor",
+         "["},
+        {"[ .5 1.\n-. ]", qeGEmfFloat, -1, "127 text=-.", "]"},
+        {"[ 1 2\n1.2.3 ]", qeGEmfVec2f, -1, "219 line=2 node=Cone field=height", "1.2.3"},
+        {"[ 0 1\n2 3 1e ]", qeGEmfVec2f, -1, "219 line=2 node=Cone field=height", "1e"},
+        {"[ 1 2\n\n3 } ]", qeGEmfFloat, -1, "219 line=3 node=Cone field=height", "}"},
+        {"[ 1 2\n\n3", qeGEmfFloat, -1, "218 end of input", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(read(c.input, c.type), c.status);
+        int number = std::atoi(c.last);
+        EXPECT_EQ(messages.last(number), c.last);
+        EXPECT_TRUE(classes.sets.empty());
+        EXPECT_EQ(rest(), c.rest);
+    }
 }
 
 TEST_F(Numbers, ValuesForEventsAreDropped) {

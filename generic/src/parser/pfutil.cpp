@@ -73,16 +73,16 @@ bool readDecimal(const char *t, bool *negative, uint64_t *magnitude) {
     return true;
 }
 
-// The number at the start of t after white space and sign, past its range
-// becoming infinity (or zero for a tiny one), as the C library reads it.
-template <class F> bool readReal(const char *t, F *value) {
-    while (isSpace(*t))
+// The number at the start of [t, last) after white space and sign, past its
+// range becoming infinity (or zero for a tiny one), as the C library reads it.
+template <class F> bool readReal(const char *t, const char *last, F *value) {
+    while (t < last && isSpace(*t))
         ++t;
-    bool plus = *t == '+';
+    bool plus = t < last && *t == '+';
     if (plus) ++t;
-    if (plus && (*t == '+' || *t == '-')) return false;
+    if (plus && t < last && (*t == '+' || *t == '-')) return false;
     F v{};
-    auto [end, ec] = std::from_chars(t, t + std::strlen(t), v);
+    auto [end, ec] = std::from_chars(t, last, v);
     if (ec == std::errc::invalid_argument) return false;
     if (ec == std::errc::result_out_of_range) {
         // Only the direction is known: an exponent below zero or a leading
@@ -149,11 +149,15 @@ int qePFatoiFloat(const char *text, float *value) {
         std::memcpy(value, &bits, sizeof bits);
         return 0;
     }
-    if (!readReal(t, value)) {
+    if (!readReal(t, t + std::strlen(t), value)) {
         *value = 0.0f;
         return refuse("qePFatoiFloat", t);
     }
     return 0;
+}
+
+bool qePFdecimalFloat(const char *text, size_t length, float *value) {
+    return readReal(text, text + length, value);
 }
 
 int qePFatoiTime(const char *text, double *value) {
@@ -165,7 +169,7 @@ int qePFatoiTime(const char *text, double *value) {
         std::memcpy(value, &bits, sizeof bits);
         return 0;
     }
-    if (!readReal(t, value)) {
+    if (!readReal(t, t + std::strlen(t), value)) {
         *value = 0.0;
         return refuse("qePFatoiTime", t);
     }

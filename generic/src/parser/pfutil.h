@@ -28,6 +28,29 @@ int qePFatoiULong(const char *text, uint32_t *value);
 int qePFatoiFloat(const char *text, float *value);
 int qePFatoiTime(const char *text, double *value);
 
+// What qePFatoiFloat gives for the decimal text [text, text + length), without
+// a message: false where it would refuse the text.
+bool qePFdecimalFloat(const char *text, size_t length, float *value);
+
+// The float nearest to digits / 10^fractionDigits, negated when negative, as
+// the correctly rounding conversion of its text gives it, for digits below 2^53
+// and at most 8 fraction digits; false for others. One division in double is
+// enough there: rounding its quotient to float could only go wrong if the
+// decimal lay, without being one, within the division's error (half a double
+// ulp, 2^(e-53) for a value in [2^e, 2^(e+1))) of a midpoint between two
+// floats. Midpoints are odd multiples of 2^(e-24); a decimal differs from one
+// by at least 10^-k where they are integers (e >= 24, and digits < 2^53 makes
+// that more than the error), else by at least 2^(e-24) / 10^k (more than the
+// error while 10^k < 2^29).
+inline bool qePFshortDecimalFloat(uint64_t digits, size_t fractionDigits, bool negative,
+                                  float *value) {
+    constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (digits >= (uint64_t{1} << 53) || fractionDigits > 8) return false;
+    const float f = static_cast<float>(static_cast<double>(digits) / kPowers[fractionDigits]);
+    *value = negative ? -f : f;
+    return true;
+}
+
 // The first character that is not a tab, LF, CR or blank; each LF skipped adds
 // a line to the scanner's count.
 const char *qePFskipSpace(const char *text);

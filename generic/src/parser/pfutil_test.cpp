@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +107,59 @@ TEST_F(ReaderHelpers, FloatAndTimeConversion) {
     EXPECT_EQ(halves[1], 0u);
     EXPECT_EQ(qePFatoiTime("later", &t), -1);
     EXPECT_EQ(t, 0.0);
+}
+
+// The decimal texts of x rounded to 0 to 8 fraction digits, with their last
+// digit one lower and one higher too.
+std::vector<std::string> decimalsNear(double x) {
+    std::vector<std::string> texts;
+    for (int k = 0; k <= 8; ++k) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", k, x);
+        texts.push_back(text);
+        for (int step : {-1, 1}) {
+            std::string t = text;
+            const char carry = step > 0 ? '9' : '0';
+            size_t i = t.size();
+            for (; i > 0 && (t[i - 1] == carry || t[i - 1] == '.'); --i)
+                if (t[i - 1] != '.') t[i - 1] = step > 0 ? '0' : '9';
+            if (i == 0) continue; // all nines up, or all zeros down
+            t[i - 1] = static_cast<char>(t[i - 1] + step);
+            texts.push_back(t);
+        }
+    }
+    return texts;
+}
+
+TEST_F(ReaderHelpers, ShortDecimalsRoundAsTheirTextDoes) {
+    // Decimals next to the midpoints between neighbouring floats, where a
+    // second rounding would go wrong, at every scale a world's numbers take;
+    // exact midpoints must round to the even neighbour.
+    std::vector<std::string> texts = {"16777217", "16777217.00000001", "16777216.99999999",
+                                      "33554434", "33554434.00000001", "9007199254740991",
+                                      "0.00000001", "0"};
+    std::mt19937 random(7);
+    for (int i = 0; i < 5000; ++i) {
+        float f = std::ldexp(static_cast<float>(random() % (1u << 24)) / float(1 << 24) + 1,
+                             static_cast<int>(random() % 60) - 27);
+        double midpoint = (double(f) + double(std::nextafter(f, 2 * f))) / 2;
+        for (const std::string &t : decimalsNear(midpoint))
+            texts.push_back(t);
+    }
+    for (const std::string &text : texts) {
+        uint64_t digits = 0;
+        size_t fraction = 0, point = text.find('.');
+        for (char c : text)
+            if (c != '.') digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (point != std::string::npos) fraction = text.size() - point - 1;
+        float expected = 0, value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const bool short_ = digits < (uint64_t{1} << 53) && fraction <= 8;
+        ASSERT_EQ(qePFshortDecimalFloat(digits, fraction, true, &value), short_) << text;
+        if (!short_) continue;
+        ASSERT_EQ(-value, expected) << text;
+        ASSERT_TRUE(std::signbit(value)) << text;
+    }
 }
 
 TEST_F(ReaderHelpers, TextHelpers) {
