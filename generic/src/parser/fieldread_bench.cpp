@@ -1,7 +1,7 @@
 // Benchmarks of the numeric MF readers, the reader's hot path: one large
-// MFVec3f (a coordinate list) and one large MFInt32 (an index list) read from
-// disk through the scanner into a node that keeps them. Items are the numbers
-// read, so items per second are values per second.
+// MFVec3f (a coordinate list), MFColor (a grid's colours) and MFInt32 (an
+// index list) read from disk through the scanner into a node that keeps them.
+// Items are the numbers read, so items per second are values per second.
 #include "funmf.h"
 #include "pfclass.h"
 #include "pflex.h"
@@ -26,6 +26,19 @@ std::string vectorList() {
     std::string text = "[\n";
     for (int i = 0; i < kVectors; ++i)
         text += "  " + std::to_string(i * 0.125) + " " + std::to_string(-i % 1000) + " 3e-1,\n";
+    return text + "]\n";
+}
+
+// Colours as a generated grid world writes them: short decimals of up to six
+// digits, the form that is read straight from the scanner's buffer.
+std::string colorList() {
+    std::string text = "[\n";
+    char element[64];
+    for (int i = 0; i < kVectors; ++i) {
+        std::snprintf(element, sizeof element, "%g %g 0.5,\n", (i % 699) / 699.0,
+                      (i / 699) / 699.0);
+        text += element;
+    }
     return text + "]\n";
 }
 
@@ -54,6 +67,7 @@ struct ValueFile {
 // would.
 int keepAndDrop(VpNodeList *, VpFieldList *field) {
     if (field->type == qeGEmfVec3f) qeGFclearMFVec3f(static_cast<QeMFVec3f *>(field->value));
+    if (field->type == qeGEmfColor) qeGFclearMFColor(static_cast<QeMFColor *>(field->value));
     if (field->type == qeGEmfInt32) qeGFclearMFInt32(static_cast<QeMFInt32 *>(field->value));
     return 0;
 }
@@ -86,6 +100,12 @@ void BM_ReadMFVec3f(benchmark::State &state) {
     readValue(state, file.path, qeGEmfVec3f, int64_t(kVectors) * 3);
 }
 BENCHMARK(BM_ReadMFVec3f)->Unit(benchmark::kMillisecond);
+
+void BM_ReadMFColor(benchmark::State &state) {
+    static const ValueFile file(colorList());
+    readValue(state, file.path, qeGEmfColor, int64_t(kVectors) * 3);
+}
+BENCHMARK(BM_ReadMFColor)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMFInt32(benchmark::State &state) {
     static const ValueFile file(indexList());
