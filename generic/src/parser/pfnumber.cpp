@@ -48,6 +48,28 @@ int refuseAlways(const VpFieldRead &read, const VpToken &t) {
     return qePFsyntaxError(read, t.line);
 }
 
+// The punctuation of an MF value: '[' opens the list (a second one is a
+// syntax error), ']' closes it, a comma is skipped, and the end of input fails
+// the value. 1 when t was such a token and is taken, 0 when it is none, else
+// the reader's failure status.
+int listPunctuation(const VpFieldRead &read, const VpToken &t, bool &bracket) {
+    switch (t.code) {
+    case qePElexOB2:
+        if (bracket) return qePFsyntaxError(read, t.line);
+        bracket = true;
+        return 1;
+    case qePElexCB2:
+        bracket = false;
+        return 1;
+    case qePElexCMA:
+        return 1;
+    case qePElexEOF:
+        return qePFendOfInput(read);
+    default:
+        return 0;
+    }
+}
+
 // ---- single numbers ----
 
 // How a single-number reader takes its token.
@@ -187,15 +209,8 @@ int readBufferedElements(const VpFieldRead &read, const BufferedKind &k, VpMFBui
                 if (int status = readElement(read, k, t, &buffer[used]); status != 0)
                     return status;
                 ++used;
-            } else if (t.code == qePElexOB2) {
-                if (bracket) return qePFsyntaxError(read, t.line);
-                bracket = true;
-            } else if (t.code == qePElexCB2) {
-                bracket = false;
-            } else if (t.code == qePElexEOF) {
-                return qePFendOfInput(read);
-            } else if (t.code != qePElexCMA) {
-                return qePFrefuseToken(read, t);
+            } else if (int step = listPunctuation(read, t, bracket); step <= 0) {
+                return step < 0 ? step : qePFrefuseToken(read, t);
             }
         }
         if (used == kBuffer) {
@@ -242,15 +257,8 @@ int readBoolElements(const VpFieldRead &read, VpMFBuild<QeMFBool> &b) {
             QeSFBool value = 0;
             if (toBool(t.text, &value) != 0) return -1;
             if (int status = qePFappendMF(b, &value, 1, "allocMFBool", "QeMFBool")) return status;
-        } else if (t.code == qePElexOB2) {
-            if (bracket) return qePFsyntaxError(read, t.line);
-            bracket = true;
-        } else if (t.code == qePElexCB2) {
-            bracket = false;
-        } else if (t.code == qePElexEOF) {
-            return qePFendOfInput(read);
-        } else if (t.code != qePElexCMA) {
-            return refuseAlways(read, t);
+        } else if (int step = listPunctuation(read, t, bracket); step <= 0) {
+            return step < 0 ? step : refuseAlways(read, t);
         }
     } while (bracket);
     return 0;
