@@ -206,8 +206,7 @@ int readBufferedElements(const VpFieldRead &read, const BufferedKind &k, VpMFBui
         if (used < kBuffer) {
             VpToken t = qePFnextToken();
             if (startsElement<MF>(t.code)) {
-                if (int status = readElement(read, k, t, &buffer[used]); status != 0)
-                    return status;
+                if (int status = readElement(read, k, t, &buffer[used]); status != 0) return status;
                 ++used;
             } else if (int step = listPunctuation(read, t, bracket); step <= 0) {
                 return step < 0 ? step : qePFrefuseToken(read, t);

@@ -143,7 +143,9 @@ struct NumberTexts {
             d += static_cast<char>('0' + random() % 10);
         return d;
     }
-    std::string sign() { return std::string(random() % 3 == 0 ? "-" : random() % 9 == 0 ? "+" : ""); }
+    std::string sign() {
+        return std::string(random() % 3 == 0 ? "-" : random() % 9 == 0 ? "+" : "");
+    }
     std::string real() {
         switch (random() % 8) {
         case 0:

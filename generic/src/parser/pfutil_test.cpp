@@ -135,9 +135,9 @@ TEST_F(ReaderHelpers, ShortDecimalsRoundAsTheirTextDoes) {
     // Decimals next to the midpoints between neighbouring floats, where a
     // second rounding would go wrong, at every scale a world's numbers take;
     // exact midpoints must round to the even neighbour.
-    std::vector<std::string> texts = {"16777217", "16777217.00000001", "16777216.99999999",
-                                      "33554434", "33554434.00000001", "9007199254740991",
-                                      "0.00000001", "0"};
+    std::vector<std::string> texts = {
+        "16777217",          "16777217.00000001", "16777216.99999999", "33554434",
+        "33554434.00000001", "9007199254740991",  "0.00000001",        "0"};
     std::mt19937 random(7);
     for (int i = 0; i < 5000; ++i) {
         float f = std::ldexp(static_cast<float>(random() % (1u << 24)) / float(1 << 24) + 1,
