@@ -1647,37 +1647,61 @@ int redRows(const std::string &bmp) {
     return rows;
 }
 
-// A TimeSensor drives a CoordinateInterpolator into an Extrusion's spine: the
-// red column is drawn three units high instead of the one it was read with.
-TEST(Vrhost, ARouteIntoAnExtrusionsSpineReshapesWhatIsDrawn) {
-    const std::string world = "#VRML V2.0 utf8\n"
-                              "Viewpoint { position 0 1.5 8 }\n"
-                              "Shape {\n"
-                              "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
-                              "  geometry DEF E Extrusion { spine [0 0 0, 0 1 0] }\n"
-                              "}\n";
-    const std::string routes =
-        "DEF T TimeSensor { loop TRUE }\n"
-        "DEF C CoordinateInterpolator { key [0 1] keyValue [0 0 0, 0 3 0, 0 0 0, 0 3 0] }\n"
-        "ROUTE T.fraction_changed TO C.set_fraction\n"
-        "ROUTE C.value_changed TO E.set_spine\n";
-    int rows[2] = {0, 0};
-    for (int routed = 0; routed < 2; ++routed) {
-        const std::string base = tempName(routed ? "spine-routed" : "spine-still");
-        const std::string file = base + ".wrl", bmp = base + ".bmp";
-        std::ofstream(file, std::ios::binary) << world + (routed ? routes : "");
-        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "60",
-                             "--snapshot", bmp, file});
-        rows[routed] = redRows(bmp);
-        unlink(file.c_str());
-        unlink(bmp.c_str());
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_FALSE(has(r.err, "non supported VRML type")) << r.err;
-    }
-    EXPECT_GT(rows[0], 10) << "the still column is drawn";
-    EXPECT_GE(rows[1] * 2, rows[0] * 5) << rows[1] << " rows against " << rows[0];
-}
+// A red geometry seen from the front, and the routes that make it three
+// units high instead of the one it was read with.
+struct Reshape {
+    const char *what;     // the field the routes set
+    const char *geometry; // the Shape's geometry
+    const char *keyValue; // the interpolator's values, at both keys
+    const char *target;   // the eventIn the values go to
+};
 
+const Reshape kReshapes[] = {
+    {"an Extrusion's spine", "DEF E Extrusion { spine [0 0 0, 0 1 0] }", "0 0 0, 0 3 0, 0 0 0, 0 3 0",
+     "E.set_spine"},
+    // The Coordinate's list was handed from the reader to the world's record.
+    {"a face set's Coordinate",
+     "IndexedFaceSet { solid FALSE coordIndex [0 1 2 3]\n"
+     "  coord DEF P Coordinate { point [-0.5 0 0, 0.5 0 0, 0.5 1 0, -0.5 1 0] } }",
+     "-0.5 0 0, 0.5 0 0, 0.5 3 0, -0.5 3 0, -0.5 0 0, 0.5 0 0, 0.5 3 0, -0.5 3 0", "P.set_point"},
+};
+
+// A TimeSensor drives a CoordinateInterpolator into the geometry: what is
+// drawn after 60 ticks is three times as high as without the routes.
+TEST(Vrhost, ARouteIntoGeometryReshapesWhatIsDrawn) {
+    for (const Reshape &c : kReshapes) {
+        SCOPED_TRACE(c.what);
+        const std::string world = std::string("#VRML V2.0 utf8\n"
+                                              "Viewpoint { position 0 1.5 8 }\n"
+                                              "Shape {\n"
+                                              "  appearance Appearance { material Material { "
+                                              "diffuseColor 1 0 0 } }\n"
+                                              "  geometry ") +
+                                  c.geometry + "\n}\n";
+        const std::string routes = std::string("DEF T TimeSensor { loop TRUE }\n"
+                                               "DEF C CoordinateInterpolator { key [0 1] keyValue [") +
+                                   c.keyValue +
+                                   "] }\n"
+                                   "ROUTE T.fraction_changed TO C.set_fraction\n"
+                                   "ROUTE C.value_changed TO " +
+                                   c.target + "\n";
+        int rows[2] = {0, 0};
+        for (int routed = 0; routed < 2; ++routed) {
+            const std::string base = tempName(routed ? "reshape-routed" : "reshape-still");
+            const std::string file = base + ".wrl", bmp = base + ".bmp";
+            std::ofstream(file, std::ios::binary) << world + (routed ? routes : "");
+            HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "60",
+                                 "--snapshot", bmp, file});
+            rows[routed] = redRows(bmp);
+            unlink(file.c_str());
+            unlink(bmp.c_str());
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_FALSE(has(r.err, "non supported VRML type")) << r.err;
+        }
+        EXPECT_GT(rows[0], 10) << "the still geometry is drawn";
+        EXPECT_GE(rows[1] * 2, rows[0] * 5) << rows[1] << " rows against " << rows[0];
+    }
+}
 
 // ---- sounds heard: SDL's disk driver writes what the device plays ----
 

@@ -45,23 +45,22 @@ struct MwKind {
     int (*attach)(QeObj *obj, void *record);      // onto a shape
     const char *attachName;                       // its name for messages
     int (*remove)(void *record);                  // clears and frees
+    void (*giveBack)(VpNodeList *node, void *record) = nullptr; // returns a lent list
 };
 
 template <class R, R *(*New)()> void *make(VpNodeList *) {
     return New();
 }
+// The colours go in with the other kinds' values (setColorVp2Qe).
 void *makeColor(VpNodeList *resolved) {
-    auto *vp = resolved ? static_cast<VpColor *>(resolved->vpRecord) : nullptr;
-    return vp ? qeGFnewQeMwColor(&vp->list) : nullptr;
+    const QeMFColor none{};
+    return resolved && resolved->vpRecord ? qeGFnewQeMwColor(&none) : nullptr;
 }
 template <class R, int (*F)(R *, VpNodeList *)> int in(void *record, VpNodeList *node) {
     return F(static_cast<R *>(record), node);
 }
 template <class R, int (*F)(VpNodeList *, R *)> int out(VpNodeList *node, void *record) {
     return F(node, static_cast<R *>(record));
-}
-int colorCopy(void *, VpNodeList *) {
-    return 0; // the colours went in when the record was made
 }
 int colorBack(VpNodeList *, void *) {
     return 0;
@@ -91,22 +90,24 @@ int attachNothing(QeObj *, void *) {
     return 0;
 }
 
-#define QE_MW_KIND(Kind, Vp, element)                                                              \
+// A kind whose parse record may lend its list names its give-back last.
+#define QE_MW_KIND(Kind, Vp, element, ...)                                                         \
     MwKind {                                                                                       \
         qeGEvrml##Vp, element, make<QeMw##Kind, qeGFnewQeMw##Kind>,                                \
             in<QeMw##Kind, set##Kind##Vp2Qe>, out<QeMw##Kind, set##Kind##Qe2Vp>,                   \
             add<QeMw##Kind, qeGFadd##Kind##ToWorld>, "qeGFadd" #Kind "ToWorld",                    \
             attach<QeMw##Kind, qeGFattach##Kind##ToShape>, "qeGFattach" #Kind "ToShape",           \
-            remove<QeMw##Kind, qeGFdeleteQeMw##Kind>                                               \
+            remove<QeMw##Kind, qeGFdeleteQeMw##Kind> __VA_OPT__(, ) __VA_ARGS__                    \
     }
 
 const MwKind kKinds[] = {
     QE_MW_KIND(Material, Material, 9),
-    QE_MW_KIND(Coordinate, Coordinate, 4),
+    QE_MW_KIND(Coordinate, Coordinate, 4, qePFgiveBackLentList),
     QE_MW_KIND(Normal, Normal, 13),
-    {qeGEvrmlColor, 26, makeColor, colorCopy, colorBack, add<QeMwColor, qeGFaddColorToWorld>,
-     "qeGFaddColorToWorld", attach<QeMwColor, qeGFattachColorToShape>, "qeGFattachColorToShape",
-     remove<QeMwColor, qeGFdeleteQeMwColor>},
+    {qeGEvrmlColor, 26, makeColor, in<QeMwColor, setColorVp2Qe>, colorBack,
+     add<QeMwColor, qeGFaddColorToWorld>, "qeGFaddColorToWorld",
+     attach<QeMwColor, qeGFattachColorToShape>, "qeGFattachColorToShape",
+     remove<QeMwColor, qeGFdeleteQeMwColor>, qePFgiveBackLentList},
     QE_MW_KIND(TextureCoordinate, TextureCoordinate, 22),
     QE_MW_KIND(TextureTransform, TextureTransform, 21),
     QE_MW_KIND(ImageTexture, ImageTexture, 27),
@@ -230,6 +231,7 @@ int qePFcreateQeMwNode(VpNodeList *node) {
     }
     status = qePFaddQeMwNodeToWorld(record, node);
     if (status != 0) {
+        if (const MwKind *k = kindOf(node->type); k && k->giveBack) k->giveBack(node, record);
         qePFdeleteQeMwNode(&record, node);
         return status;
     }

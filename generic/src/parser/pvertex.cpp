@@ -6,6 +6,7 @@
 #include "mwvertex.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
+#include "pfunnode.h"
 #include "pmwnode.h"
 #include "pnode.h"
 #include "qealloc.h"
@@ -77,7 +78,7 @@ template <int I> void deleteRecord(void *record) {
     auto *r = static_cast<Record<I> *>(record);
     if (!r) return;
     qePFfreeMFIS(&r->isList);
-    qeFree(r->list.values);
+    if (!r->lent) qeFree(r->list.values);
     qeFree(r);
 }
 
@@ -86,7 +87,8 @@ template <int I> int setField(VpNodeList *node, VpFieldList *field) {
     if (!r) return -1;
     if (field->fieldId == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
     if (field->fieldId != RowOf<I>::field || !field->value) return -1;
-    qeFree(r->list.values);
+    if (!r->lent) qeFree(r->list.values);
+    r->lent = false;
     r->list = *static_cast<typename RowOf<I>::MF *>(field->value);
     return 0;
 }
@@ -127,6 +129,17 @@ int copyList(QeMFVec2f *dst, const QeMFVec2f *src, const char *function, const c
     int status = qeGFreplaceMFValue(qeGEmfVec2f, dst, src);
     if (status != 0) qePFprintError(function, "%s", what);
     return status;
+}
+int copyList(QeMFColor *dst, const QeMFColor *src, const char *function, const char *what) {
+    int status = qeGFreplaceMFValue(qeGEmfColor, dst, src);
+    if (status != 0) qePFprintError(function, "%s", what);
+    return status;
+}
+void clearList(QeMFVec3f *list) {
+    qeGFclearMFVec3f(list);
+}
+void clearList(QeMFColor *list) {
+    qeGFclearMFColor(list);
 }
 
 template <class MF> MF *parseList(VpNodeList *node, const char *function) {
@@ -185,16 +198,63 @@ int copyData(MF *recordList, VpNodeList *node, bool back, const char *function, 
     if (!list) return 0;
     return back ? copyList(list, recordList, function, what) : copyList(recordList, list, function, what);
 }
+
+// The parse record's list into the node record: handed over where the parse
+// record owns it and is not a PROTO body's (pvertex.h), else copied.
+template <class MF>
+int takeData(MF *recordList, VpNodeList *node, const char *function, const char *what) {
+    auto *vp = static_cast<VpDataRecord<MF> *>(qePFmwParseRecord(node, function));
+    if (!vp) return 0;
+    if (vp->lent || vp->list.count < 1 || !vp->list.values || qePFgetCurrentProtoInstance())
+        return copyList(recordList, &vp->list, function, what);
+    clearList(recordList);
+    *recordList = vp->list;
+    vp->lent = true;
+    return 0;
+}
+
+// The node record's list back into the parse record, which first lets go of
+// an array it was lent: a copy into it would write the node record's list.
+template <class MF>
+int copyBack(VpNodeList *node, const MF *recordList, const char *function, const char *what) {
+    auto *vp = static_cast<VpDataRecord<MF> *>(qePFmwParseRecord(node, function));
+    if (!vp) return 0;
+    if (vp->lent) {
+        vp->list = MF{};
+        vp->lent = false;
+    }
+    return copyList(&vp->list, recordList, function, what);
+}
+
+// A list the node record took back into the parse record it came from.
+template <class MF> void giveBack(VpNodeList *node, MF *recordList) {
+    auto *vp = static_cast<VpDataRecord<MF> *>(qePFresolveNode(node)->vpRecord);
+    if (!vp || !vp->lent || vp->list.values != recordList->values) return;
+    *recordList = MF{};
+    vp->lent = false;
+}
+
 constexpr const char *kPoint3Failed = "fail to copy MFVec3f for point.";
 constexpr const char *kVectorFailed = "fail to copy MFVec3f for vector.";
 constexpr const char *kPoint2Failed = "fail to copy MFVec2f for point.";
 } // namespace
 
 int setCoordinateVp2Qe(QeMwCoordinate *record, VpNodeList *node) {
-    return copyData(&record->point, node, false, "setCoordinateVp2Qe", kPoint3Failed);
+    return takeData(&record->point, node, "setCoordinateVp2Qe", kPoint3Failed);
 }
 int setCoordinateQe2Vp(VpNodeList *node, QeMwCoordinate *record) {
-    return copyData(&record->point, node, true, "setCoordinateQe2Vp", kPoint3Failed);
+    return copyBack(node, &record->point, "setCoordinateQe2Vp", kPoint3Failed);
+}
+int setColorVp2Qe(QeMwColor *record, VpNodeList *node) {
+    return takeData(&record->color, node, "setColorVp2Qe", "fail to copy MFColor for color.");
+}
+
+void qePFgiveBackLentList(VpNodeList *node, void *record) {
+    if (!node || !record || !qePFresolveNode(node)->vpRecord) return;
+    if (node->type == qeGEvrmlCoordinate)
+        giveBack(node, &static_cast<QeMwCoordinate *>(record)->point);
+    else if (node->type == qeGEvrmlColor)
+        giveBack(node, &static_cast<QeMwColor *>(record)->color);
 }
 int setNormalVp2Qe(QeMwNormal *record, VpNodeList *node) {
     return copyData(&record->vector, node, false, "setNormalVp2Qe", kVectorFailed);
