@@ -722,7 +722,7 @@ size_t storeBytes(const VpFaceTable &t) {
 QeSharedVertexInfo *makeSharedInfo(const VpIndexedFaceSet *r, const VpFaceTable &t) {
     if (st.dialect == qePEversion20) {
         const auto *c = qePFchildRecord<VpCoordinate3>(r->coord, qeGEvrmlCoordinate);
-        return c ? qePFcreateSharedVertexInfoMW(&c->list) : nullptr;
+        return c ? qePFcreateSharedVertexInfoMW(&c->list, c->lent) : nullptr;
     }
     return qePFcreateSharedVertexInfo(t.coordinates);
 }

@@ -348,7 +348,7 @@ int runLineSteps(VpLineTable &t, VpIndexedLineSet *r, const VpNodeList *node) {
 QeSharedVertexInfo *makeSharedInfo(const VpIndexedLineSet *r, const VpLineTable &t) {
     if (st.dialect == qePEversion20) {
         const auto *c = qePFchildRecord<VpCoordinate3>(r->coord, qeGEvrmlCoordinate);
-        return c ? qePFcreateSharedVertexInfoMW(&c->list) : nullptr;
+        return c ? qePFcreateSharedVertexInfoMW(&c->list, c->lent) : nullptr;
     }
     return qePFcreateSharedVertexInfo(t.coordinates);
 }

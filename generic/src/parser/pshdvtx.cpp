@@ -94,9 +94,14 @@ QeSharedVertexInfo *qePFcreateSharedVertexInfo(const QeMFVec3f *points) {
     return info;
 }
 
-QeSharedVertexInfo *qePFcreateSharedVertexInfoMW(const QeMFVec3f *points) {
+QeSharedVertexInfo *qePFcreateSharedVertexInfoMW(const QeMFVec3f *points, bool borrow) {
     QeSharedVertexInfo *info = newInfo("qePFcreateSharedVertexInfoMW: cannot allocate memory.");
     if (!info) return nullptr;
+    if (borrow && points && points->count > 0 && points->values) {
+        info->points = *points;
+        info->borrowed = 1;
+        return info;
+    }
     if (points && points->count > 0 && qeGFcopyMFVec3f(&info->points, points) != 0) {
         qeFree(info);
         return nullptr;
@@ -106,6 +111,6 @@ QeSharedVertexInfo *qePFcreateSharedVertexInfoMW(const QeMFVec3f *points) {
 
 void qePFdeleteSharedVertexInfo(QeSharedVertexInfo *info) {
     if (!info) return;
-    qeGFclearMFVec3f(&info->points);
+    if (!info->borrowed) qeGFclearMFVec3f(&info->points);
     qeFree(info);
 }

@@ -36,7 +36,9 @@ int qePFcountCoordIndices();
 // entered, an entered index lies outside points, or memory runs out.
 QeSharedVertexInfo *qePFcreateSharedVertexInfo(const QeMFVec3f *points);
 // VRML 2.0: a record holding a copy of the whole point list; null when
-// memory runs out.
-QeSharedVertexInfo *qePFcreateSharedVertexInfoMW(const QeMFVec3f *points);
+// memory runs out. With borrow, the record reads the list's array itself
+// (marked borrowed): the list must be the world's Coordinate record's, which
+// keeps the array in step with its owners (mwvertex.h).
+QeSharedVertexInfo *qePFcreateSharedVertexInfoMW(const QeMFVec3f *points, bool borrow = false);
 // Frees a record that no object took; null is ignored.
 void qePFdeleteSharedVertexInfo(QeSharedVertexInfo *info);

@@ -55,32 +55,48 @@ std::vector<const QeMFVec3f *> faceSetPoints(const ModuleWorld &w) {
 struct Reuse {
     const char *what;
     std::string world;
-    size_t sets; // face sets built
+    size_t sets;      // face sets built
+    size_t borrowing; // of them, those reading the reader's list without a copy
 };
 
 const Reuse kReuses[] = {
-    {"one set", k20 + square("Coordinate { " + kPoints + " }", "Color { " + kColors + " }"), 1},
+    {"one set", k20 + square("Coordinate { " + kPoints + " }", "Color { " + kColors + " }"), 1, 1},
     {"DEF and USE",
      k20 + square("DEF C Coordinate { " + kPoints + " }", "DEF K Color { " + kColors + " }") +
          square("USE C", "USE K"),
-     2},
+     2, 1},
     {"a USE'd Shape",
      k20 + "DEF S " + square("Coordinate { " + kPoints + " }", "Color { " + kColors + " }") +
          "Transform { children USE S }\n",
-     2},
+     2, 1},
     {"PROTO instances",
      k20 + "PROTO P [ ] { " +
          square("Coordinate { " + kPoints + " }", "Color { " + kColors + " }") + "}\nP { }\nP { }\n",
-     2},
+     2, 0},
     {"a PROTO's default node",
      k20 + "PROTO P [ field SFNode c Coordinate { " + kPoints + " } ] { " +
          square("IS c", "Color { " + kColors + " }") + "}\nP { }\nP { }\n",
-     2},
+     2, 0},
 };
 
+// The face sets among a Coordinate record's owners that read the record's
+// array instead of a copy; fails the test when one reads another array.
+size_t setsBorrowing(const QeMwCoordinate *r) {
+    size_t n = 0;
+    for (QeObj *obj : records<QeObj>(r->base.owners)) {
+        const auto *info =
+            static_cast<const QeSharedVertexInfo *>(qeGetObjExtension(obj, QE_EXT_INDEXED_FACE_SET));
+        if (!info || !info->borrowed) continue;
+        EXPECT_EQ(info->points.values, r->point.values) << "a set borrows an array not its record's";
+        ++n;
+    }
+    return n;
+}
+
 // Every world record of a list reads the file's values from an array of its
-// own, and so does every face set: a setting of one record changes its own
-// sets and no other record or set.
+// own; a face set reads its own copy or the array of the one Coordinate
+// record it owns: a setting of one record changes its own sets and no other
+// record or set, also when the new list is longer and the array moves.
 TEST(DataNodeLists, EveryRecordBuiltFromAListHoldsItsOwnArray) {
     for (const Reuse &c : kReuses) {
         SCOPED_TRACE(c.what);
@@ -108,11 +124,15 @@ TEST(DataNodeLists, EveryRecordBuiltFromAListHoldsItsOwnArray) {
             EXPECT_FLOAT_EQ(p->values[2].x, 1.0f);
             arrays.insert(p->values);
         }
-        EXPECT_EQ(arrays.size(), coords.size() + colors.size() + sets.size());
+        size_t borrowing = 0;
+        for (QeMwCoordinate *r : coords)
+            borrowing += setsBorrowing(r);
+        EXPECT_EQ(borrowing, c.borrowing);
+        EXPECT_EQ(arrays.size(), coords.size() + colors.size() + sets.size() - borrowing);
 
         QeMFVec3f moved{};
-        ASSERT_EQ(qeGFinitMFVec3f(&moved, 4), 0);
-        for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(qeGFinitMFVec3f(&moved, 600), 0);
+        for (int i = 0; i < 600; ++i)
             moved.values[i] = QeSFVec3f{float(i), 5, 0};
         ASSERT_EQ(qeGFsetCoordinateField(&coords[0]->base.node, qeGEfieldPoint, qeGEmfVec3f, &moved),
                   0);
@@ -120,11 +140,36 @@ TEST(DataNodeLists, EveryRecordBuiltFromAListHoldsItsOwnArray) {
         for (QeMwCoordinate *r : coords)
             EXPECT_FLOAT_EQ(r->point.values[2].y, r == coords[0] ? 5.0f : 1.0f);
         size_t changed = 0;
-        for (const QeMFVec3f *p : faceSetPoints(w))
-            changed += p->values[2].y == 5.0f;
+        for (const QeMFVec3f *p : faceSetPoints(w)) {
+            if (p->values[2].y != 5.0f) continue;
+            ++changed;
+            ASSERT_EQ(p->count, 600);
+            EXPECT_FLOAT_EQ(p->values[599].x, 599.0f);
+        }
         EXPECT_EQ(changed, records<QeObj>(coords[0]->base.owners).size())
             << "the sets of the record set, and no other";
+        borrowing = 0;
+        for (QeMwCoordinate *r : coords)
+            borrowing += setsBorrowing(r);
+        EXPECT_EQ(borrowing, c.borrowing) << "a borrowing set follows its record's array";
     }
+}
+
+// A face set whose Coordinate record is cleared before the set goes keeps
+// its points in an array of its own; the set is then freed without touching
+// the record's array again.
+TEST(DataNodeLists, ASetKeepsItsPointsWhenItsCoordinateRecordIsCleared) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + square("Coordinate { " + kPoints + " }", "Color { " + kColors + " }")), 0);
+    auto coords = records<QeMwCoordinate>(w.world.coordinateNodes);
+    ASSERT_EQ(coords.size(), 1u);
+    ASSERT_EQ(setsBorrowing(coords[0]), 1u);
+    ASSERT_EQ(qeGFclearQeMwCoordinate(coords[0]), 0);
+    std::vector<const QeMFVec3f *> sets = faceSetPoints(w);
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(sets[0]->count, 4);
+    EXPECT_FLOAT_EQ(sets[0]->values[2].y, 1.0f);
+    EXPECT_FLOAT_EQ(sets[0]->values[1].x, 1.0f);
 }
 
 // A record that does not join the world goes, and the parse record, which

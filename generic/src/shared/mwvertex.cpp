@@ -3,6 +3,7 @@
 
 #include "message.h"
 #include "mwmaterial.h"
+#include "objext.h"
 #include "objseam.h"
 #include "qeassert.h"
 #include "qeleaf.h"
@@ -30,12 +31,34 @@ QeMFVec3f *coordListOf(QeLeaf *leaf) {
     }
 }
 
+// The owner's shared points when they borrow a Coordinate record's array;
+// null when the owner holds a copy of its own, or none.
+QeSharedVertexInfo *borrowingInfo(const QeObj *obj) {
+    auto *info = static_cast<QeSharedVertexInfo *>(qeGetObjExtension(obj, QE_EXT_INDEXED_FACE_SET));
+    return info && info->borrowed ? info : nullptr;
+}
+
+// Borrowed points become a copy of their own, for an owner that the array's
+// record will no longer keep in step. Out of memory the points go empty: the
+// renderer and the ray tests read within the list.
+int ownPoints(QeSharedVertexInfo *info) {
+    QeMFVec3f own{};
+    const int status = info->points.count > 0 ? qeGFcopyMFVec3f(&own, &info->points) : 0;
+    if (status != 0) qeLogWarning("%s : cannot allocate memory for the points.", "ownPoints");
+    info->points = status == 0 ? own : QeMFVec3f{};
+    info->borrowed = 0;
+    return status;
+}
+
 // The points into the owner's first leaf, then the renderer's update. The
 // list takes the new count whatever the shape's indices say: the renderer
-// reads within the list.
+// reads within the list. Borrowed points read the record's array as it now
+// stands, which may have moved.
 int updateOwnerPoints(QeObj *obj, const QeMwCoordinate *node, int (*update)(QeObj *),
                       const char *name) {
-    if (QeMFVec3f *list = obj->leaf ? coordListOf(obj->leaf) : nullptr) {
+    if (QeSharedVertexInfo *info = borrowingInfo(obj)) {
+        info->points = node->point;
+    } else if (QeMFVec3f *list = obj->leaf ? coordListOf(obj->leaf) : nullptr) {
         if (int status = qeGFreplaceMFValue(qeGEmfVec3f, list, &node->point); status != 0)
             return status;
     }
@@ -70,6 +93,25 @@ int notifyCoordinate(QeMwAttrNode *base, int) {
         }
     }
     return result;
+}
+
+// An owner borrowing another array than this record's (the reader's list
+// went to another record, a USE's copy say) takes a copy: only this record's
+// changes reach it from now on.
+int attachedCoordinate(QeObj *obj, QeMwAttrNode *base) {
+    const auto *node = reinterpret_cast<const QeMwCoordinate *>(base);
+    QeSharedVertexInfo *info = borrowingInfo(obj);
+    if (!info || info->points.values == node->point.values) return 0;
+    return ownPoints(info);
+}
+
+// The owners borrowing the array keep their points after it is freed.
+void clearedCoordinate(QeMwAttrNode *base) {
+    const auto *node = reinterpret_cast<const QeMwCoordinate *>(base);
+    for (slist *c = nullptr; (c = qeNextSlist(base->owners, c));) {
+        QeSharedVertexInfo *info = borrowingInfo(static_cast<QeObj *>(c->data));
+        if (info && info->points.values == node->point.values) ownPoints(info);
+    }
 }
 
 // ---- Normal and TextureCoordinate ----
@@ -187,7 +229,8 @@ const QeAttrKind kCoordinate = {
     .notifyAfterInvalid = false,
     .store = nullptr,
     .notify = notifyCoordinate,
-    .attached = nullptr,
+    .attached = attachedCoordinate,
+    .cleared = clearedCoordinate,
 };
 
 const QeAttrKind kNormal = {

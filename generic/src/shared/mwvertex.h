@@ -7,7 +7,10 @@
 // - Coordinate: the points go into the coordinate list of the first leaf of
 //   each IndexedFaceSet, IndexedLineSet and PointSet owner, whose bounding box
 //   turns stale, and the renderer takes the new vertices; the result is the
-//   last owner's.
+//   last owner's. A face or line set's shared points (objext.h) may borrow
+//   the record's array instead of copying it: a change points them at the
+//   new array, and an owner attached to another record, or whose record is
+//   cleared, first takes a copy of its own.
 // - Color: the material blocks of IndexedFaceSet and IndexedLineSet owners are
 //   rebuilt (mwmaterial.h), also when the node is attached; an empty colour
 //   list empties the field, and the owners fall back to their Material.

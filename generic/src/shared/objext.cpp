@@ -81,7 +81,7 @@ void freeLOD(QeLOD *lod) {
 }
 void freeVertexInfo(QeSharedVertexInfo *info) {
     if (!info) return;
-    qeGFclearMFVec3f(&info->points);
+    if (!info->borrowed) qeGFclearMFVec3f(&info->points);
     qeFree(info);
 }
 // The proxy hangs beside the children and goes with the Collision's object.

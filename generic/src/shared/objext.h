@@ -57,12 +57,13 @@ struct QeLOD {
 
 // The points a face or line set's leaves index, with the set's hints.
 struct QeSharedVertexInfo {
-    QeMFVec3f points;     // shared points, owned
+    QeMFVec3f points;     // shared points, owned unless borrowed
     float creaseAngle;    // radians
     int32_t ccw;          // 1 counterclockwise faces
     int32_t solid;        // 1 solid
     int32_t convex;       // 1 convex faces
     int32_t normalsGiven; // 1 when the set had normals of its own
+    int32_t borrowed;     // 1 when points is the set's Coordinate record's array, never freed here
 };
 
 // Billboard data.
