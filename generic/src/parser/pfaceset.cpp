@@ -75,6 +75,13 @@ struct FaceSetState {
     QeFace *last = nullptr;             // the face made before the one being made; null first
     std::vector<int32_t> vertices;      // the vertex indices of the face being made
     std::vector<QeSFVec3f> normals;     // the normals of the face being made
+    int32_t faceColour = 0;             // the colour index of a face that takes its own number
+    // The face count of the last set whose lists were prepared, with the
+    // list it was counted on, so that the face table need not count again.
+    const VpIndexedFaceSet *counted = nullptr; // that set's record
+    const int32_t *countedValues = nullptr;    // its coordIndex entries when counted
+    int32_t countedEntries = 0;                // their number
+    int countedFaces = -1;                     // the faces
 };
 FaceSetState st;
 
@@ -299,15 +306,8 @@ int remakeFieldIndex(QeMFInt32 *list, FaceCount &faces, const char *name) {
     return 0;
 }
 
-int copyList(QeMFInt32 *dst, const QeMFInt32 &src, const char *name) {
-    qeGFclearMFInt32(dst);
-    if (src.count < 1) return 0;
-    if (qeGFcopyMFInt32(dst, &src) == 0) return 0;
-    qePFprintError("remakeFieldIndex", "fail to initial MFInt32 for %s.", name);
-    return -5;
-}
-
-// VRML 2.0: the lists into the form the face table reads.
+// VRML 2.0: the lists into the form the face table reads. Colour indices
+// the file leaves out are read through qePFcolorIndexOf, not made.
 int prepareIndexLists(VpIndexedFaceSet *r) {
     FaceCount faces{r};
     const struct {
@@ -318,20 +318,13 @@ int prepareIndexLists(VpIndexedFaceSet *r) {
                  {&r->texCoordIndex, "texCoordIndex"}};
     for (const auto &l : lists)
         if (int status = remakeFieldIndex(l.list, faces, l.name); status != 0) return status;
+    st.counted = nullptr;
     if (r->coordIndex.count < 1) return 0;
-    const int f = faces(); // coordIndex now ends with -1
-    if (r->colorIndex.count < 1) {
-        if (r->colorPerVertex == 1) {
-            if (int status = copyList(&r->colorIndex, r->coordIndex, "colorIndex"); status != 0)
-                return status;
-        } else if (f > 0) {
-            if (qePFonePerPart(&r->colorIndex, f) != 0) {
-                qePFprintError("remakeFieldIndex", "fail to initial MFInt32 for %s.", "colorIndex");
-                return -5;
-            }
-        }
-    }
-    return copyList(&r->materialIndex, r->colorIndex, "materialIndex");
+    st.countedFaces = faces(); // coordIndex now ends with -1
+    st.counted = r;
+    st.countedValues = r->coordIndex.values;
+    st.countedEntries = r->coordIndex.count;
+    return 0;
 }
 
 } // namespace
@@ -342,6 +335,18 @@ int qePFgetNumFaces(VpIndexedFaceSet *r) {
 
 const QeMFInt32 &qePFtexCoordIndexOf(const VpIndexedFaceSet *r) {
     return r->texCoordIndex.count > 0 ? r->texCoordIndex : r->coordIndex;
+}
+
+const QeMFInt32 &qePFcolorIndexOf(const VpIndexedFaceSet *r) {
+    static const QeMFInt32 none{};
+    if (r->colorIndex.count > 0) return r->colorIndex;
+    return r->colorPerVertex == 1 ? r->coordIndex : none;
+}
+
+int qePFcountedFaces(const VpIndexedFaceSet *r) {
+    const bool same = st.counted == r && st.countedValues == r->coordIndex.values &&
+                      st.countedEntries == r->coordIndex.count;
+    return same ? st.countedFaces : -1;
 }
 
 namespace {
@@ -405,7 +410,7 @@ void cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFI
 // A face that got no leaf still owns its entries: the faces after it must
 // find theirs.
 void skipFaceIndices(const VpIndexedFaceSet *r, int f) {
-    cutFaceIndex(r->colorIndex, r->colorPerVertex == 1, kColorCursor, f, nullptr, 0);
+    cutFaceIndex(qePFcolorIndexOf(r), r->colorPerVertex == 1, kColorCursor, f, nullptr, 0);
     cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f, nullptr, 0);
     cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, nullptr, 0);
 }
@@ -416,8 +421,13 @@ void cutFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned lon
                     QeMFInt32 *runs) {
     face->colorPerVertex = static_cast<int8_t>(r->colorPerVertex);
     face->normalPerVertex = static_cast<int8_t>(r->normalPerVertex);
-    cutFaceIndex(r->colorIndex, r->colorPerVertex == 1, kColorCursor, f, &runs[QE_FACE_COLOR_INDEX],
-                 line);
+    cutFaceIndex(qePFcolorIndexOf(r), r->colorPerVertex == 1, kColorCursor, f,
+                 &runs[QE_FACE_COLOR_INDEX], line);
+    // Colours per face without colorIndex: the face's colour is its number.
+    if (r->colorPerVertex != 1 && r->colorIndex.count < 1 && r->coordIndex.count > 0) {
+        st.faceColour = f;
+        runs[QE_FACE_COLOR_INDEX] = QeMFInt32{1, &st.faceColour};
+    }
     cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f,
                  &runs[QE_FACE_NORMAL_INDEX], line);
     cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, &runs[QE_FACE_TEX_COORD_INDEX],

@@ -105,22 +105,50 @@ TEST(FaceSetIndexLists, PerFaceColorIndexIsPairedAndEachFaceGetsItsColour) {
     }
 }
 
+// Without colorIndex each face takes its own number's colour, or each vertex
+// its coordinate's; both are read without a copy of any list, and a USE of
+// the set builds the same faces again.
 TEST(FaceSetIndexLists, DefaultColourIndicesFollowTheFacesOrTheCoordinates) {
-    for (bool perVertex : {false, true}) {
+    const QeSFColor colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    struct Case {
+        bool perVertex;
+        std::vector<Ints> runs; // each face's colour indices
+    } cases[] = {
+        {false, {{0}, {1}, {2}}},
+        {true, {{0, 1, 2}, {2, 1, 0}, {1, 2, 0}}},
+    };
+    for (const Case &c : cases) {
         ModuleWorld w;
-        ASSERT_EQ(w.read(threeTriangles(perVertex ? "" : "colorPerVertex FALSE")), 0);
-        auto *r =
-            static_cast<VpIndexedFaceSet *>(moduleParseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
-        const Ints expected =
-            perVertex ? Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1} : Ints{0, -1, 1, -1, 2, -1};
-        EXPECT_EQ(moduleInts(r->colorIndex), expected);
-        EXPECT_EQ(moduleInts(r->materialIndex), expected);
+        const std::string fields = c.perVertex ? "" : "colorPerVertex FALSE";
+        ASSERT_EQ(w.read(threeTriangles(fields, "0 1 2 -1 2 1 0 -1 1 2 0") + "Group { children [ " +
+                         "Shape { geometry DEF S IndexedFaceSet { coord Coordinate { point [0 0 "
+                         "0, 1 0 0, 0 1 0] } color Color { color [1 0 0, 0 1 0, 0 0 1] } " +
+                         "coordIndex [0 1 2 -1 2 1 0 -1 1 2 0] " + fields +
+                         " } } Shape { geometry USE S } ] }"),
+                  0);
+        auto *r = static_cast<VpIndexedFaceSet *>(
+            moduleParseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
+        EXPECT_EQ(r->colorIndex.count, 0);
+        EXPECT_EQ(r->materialIndex.count, 0);
+        if (c.perVertex) EXPECT_EQ(qePFcolorIndexOf(r).values, r->coordIndex.values);
+        else EXPECT_EQ(qePFcolorIndexOf(r).count, 0);
         // No texCoordIndex: each vertex uses its coordinate number, read from
         // coordIndex itself.
         EXPECT_EQ(r->texCoordIndex.count, 0);
         EXPECT_EQ(qePFtexCoordIndexOf(r).values, r->coordIndex.values);
-        EXPECT_EQ(moduleInts(qePFtexCoordIndexOf(r)),
-                  (Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1}));
+        const std::vector<QeFace *> f = faces(w);
+        ASSERT_EQ(f.size(), 9u) << c.perVertex;
+        for (size_t i = 0; i < f.size(); ++i) {
+            // The first set's faces, then the second set's and its USE's.
+            const Ints &run = c.runs[i % 3];
+            EXPECT_EQ(moduleInts(qeFaceIndex(f[i], QE_FACE_COLOR_INDEX)), run) << i;
+            for (size_t k = 0; k < run.size(); ++k) {
+                const QeSFColor want = colours[run[k]];
+                EXPECT_EQ(diffuse(f[i], int(k)).r, want.r) << i << " " << k;
+                EXPECT_EQ(diffuse(f[i], int(k)).g, want.g) << i << " " << k;
+                EXPECT_EQ(diffuse(f[i], int(k)).b, want.b) << i << " " << k;
+            }
+        }
     }
 }
 
