@@ -56,9 +56,11 @@ const QeMFInt32 &qePFtexCoordIndexOf(const VpIndexedFaceSet *record);
 // empty, its coordIndex in place for colours per vertex, and an empty list
 // for colours per face, where face f takes colour f.
 const QeMFInt32 &qePFcolorIndexOf(const VpIndexedFaceSet *record);
-// The faces of a VRML 2.0 set's coordIndex as its traverse last counted
-// them, while the list is still the one counted; -1 when not known.
-int qePFcountedFaces(const VpIndexedFaceSet *record);
+// Whether the traverse of a VRML 2.0 set made its coordIndex ready for the
+// face table (it has entries and ends with -1), and the list is still the
+// one it made ready; *faces is then the faces it counted, or -1 when it
+// had no need to count them.
+bool qePFpreparedCoordIndex(const VpIndexedFaceSet *record, int *faces);
 // A list that has entries and does not end with -1 gets one: 0, or -5 (the
 // list emptied, "cannot allocate memory for %s." with name).
 int reallocFieldIndex(QeMFInt32 *list, const char *name);

@@ -4,6 +4,7 @@
 #include "pnode_fake.h"
 
 #include "facestore.h"
+#include "mwmvtx.h"
 #include "mwvertex.h"
 #include "objext.h"
 #include "pbinding.h"
@@ -17,6 +18,7 @@
 #include "qeleaf.h"
 #include "qematerial.h"
 #include "qeobj.h"
+#include "texmovie.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
@@ -130,8 +132,9 @@ TEST(FaceSetIndexLists, DefaultColourIndicesFollowTheFacesOrTheCoordinates) {
             moduleParseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
         EXPECT_EQ(r->colorIndex.count, 0);
         EXPECT_EQ(r->materialIndex.count, 0);
-        if (c.perVertex) EXPECT_EQ(qePFcolorIndexOf(r).values, r->coordIndex.values);
-        else EXPECT_EQ(qePFcolorIndexOf(r).count, 0);
+        const QeMFInt32 &colourIndex = qePFcolorIndexOf(r);
+        EXPECT_EQ(colourIndex.values, c.perVertex ? r->coordIndex.values : nullptr);
+        EXPECT_EQ(colourIndex.count, c.perVertex ? r->coordIndex.count : 0);
         // No texCoordIndex: each vertex uses its coordinate number, read from
         // coordIndex itself.
         EXPECT_EQ(r->texCoordIndex.count, 0);
@@ -386,9 +389,18 @@ TEST(FaceSetVrml2, ARunOfEqualFacesHoldsOneTexturePart) {
             EXPECT_EQ(part->holders, holders) << c.what << i;
             const size_t first = std::find(c.runs.begin(), c.runs.end(), run) - c.runs.begin();
             EXPECT_EQ(part, f[first]->texture) << c.what << i;
-            if (i > 0 && run != c.runs[i - 1]) EXPECT_NE(part, f[i - 1]->texture) << c.what << i;
+            if (i > 0 && run != c.runs[i - 1]) {
+                EXPECT_NE(part, f[i - 1]->texture) << c.what << i;
+            }
             EXPECT_EQ(part->picture != nullptr, std::string(c.what) != "untextured") << c.what;
             EXPECT_EQ(part->movie != nullptr, std::string(c.what) == "a movie") << c.what;
+            // A movie, and its record through its first movie, name the part
+            // the face holds.
+            if (part->movie) {
+                EXPECT_EQ(part->movie->texture, part) << i;
+                ASSERT_NE(part->movie->movieTexture, nullptr) << i;
+                EXPECT_EQ(part->movie->movieTexture->texture, f[0]->texture) << i;
+            }
             EXPECT_EQ(part->uv.count, qeFaceIndex(f[i], QE_FACE_COORD_INDEX).count) << c.what << i;
         }
     }

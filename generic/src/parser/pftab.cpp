@@ -167,9 +167,12 @@ int VpFaceTable::materialsMW(const VpIndexedFaceSet *r) {
 
 int VpFaceTable::initFaces(VpIndexedFaceSet *r, const VpNodeList *node) {
     line_ = node->line;
-    const int counted = grouped_ ? qePFcountedFaces(r) : -1;
-    const int count = counted >= 0 ? counted : qePFgetNumFaces(r);
-    if (count <= 0) {
+    // A list the traverse made ready is counted while it is split, if the
+    // traverse had no need to count it.
+    int count = -1;
+    const bool prepared = grouped_ && qePFpreparedCoordIndex(r, &count);
+    if (!prepared) count = qePFgetNumFaces(r);
+    if (count == 0) {
         qePFprintError2("VpFaceTable::initFaces", "Line %lu: no faces?", line_);
         return 0;
     }

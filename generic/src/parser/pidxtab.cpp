@@ -224,12 +224,14 @@ int VpIndexTable::vertexPosition(int start, int n, int v) const {
 
 int VpIndexTable::initParts(const QeMFInt32 &list, int count, int minimum,
                             unsigned long line) {
-    if (!(parts = scratchArray<VpTablePart>(count))) {
+    // Uncounted, every entry may end a part; the pages of the parts that are
+    // not there are never touched.
+    const int room = count < 0 ? list.count : count;
+    if (!(parts = scratchArray<VpTablePart>(room))) {
         qePFprintError2(stepName((std::string("init") + partName() + "s").c_str()).c_str(),
                         "Can not allocate memory for %s.", partsWord());
         return -5;
     }
-    partCount = count;
     // The vertices are read from the list in place; the arrays a vertex may
     // need beside run along it.
     coordIndex = &list;
@@ -237,7 +239,7 @@ int VpIndexTable::initParts(const QeMFInt32 &list, int count, int minimum,
     poolUsed = list.count;
     int p = 0;
     int f = 0;
-    for (; p < list.count && f < count; ++f) {
+    for (; p < list.count && f < room; ++f) {
         int n = 0;
         while (p + n < list.count && list.values[p + n] != -1)
             ++n;
@@ -252,6 +254,7 @@ int VpIndexTable::initParts(const QeMFInt32 &list, int count, int minimum,
     }
     for (; f < count; ++f)
         parts[f] = VpTablePart{0, 0, -1, {0, 0, 0}, 1};
+    partCount = f;
     return 0;
 }
 

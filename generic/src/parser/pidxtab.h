@@ -210,9 +210,9 @@ class VpIndexTable {
     // 0 or -5.
     int setTexCoordsFrom(const QeMFVec2f *points, const char *step);
 
-    // count parts from coordIndex (which ends with -1); a part shorter than
-    // minimum is reported, one with a bad index or no vertex is unusable.
-    // 0 or -5.
+    // count parts from coordIndex (which ends with -1), or, for count -1, as
+    // many as it has, counted as it is split; a part shorter than minimum is
+    // reported, one with a bad index or no vertex is unusable. 0 or -5.
     int initParts(const QeMFInt32 &coordIndex, int count, int minimum, unsigned long line);
 
     // The material indices by materialBinding, which ends as OVERALL,
