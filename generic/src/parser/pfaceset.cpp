@@ -3,6 +3,7 @@
 
 #include "facestore.h"
 #include "leafnew.h"
+#include "mwmvtx.h"
 #include "objext.h"
 #include "pappear.h"
 #include "pbinding.h"
@@ -21,6 +22,8 @@
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "qetexture.h"
+#include "texmovie.h"
 #include "vrml.h"
 
 #include <algorithm>
@@ -75,6 +78,14 @@ struct FaceSetState {
     QeFace *last = nullptr;             // the face made before the one being made; null first
     std::vector<int32_t> vertices;      // the vertex indices of the face being made
     std::vector<QeSFVec3f> normals;     // the normals of the face being made
+    std::vector<QeSFVec2f> uv;          // the texture coordinates of the face being made
+    int32_t faceColour = 0;             // the colour index of a face that takes its own number
+    // The last set whose coordIndex was made ready, with that list, so that
+    // the face table need not walk it to count its faces.
+    const VpIndexedFaceSet *prepared = nullptr; // that set's record
+    const int32_t *preparedValues = nullptr;    // its coordIndex entries then
+    int32_t preparedEntries = 0;                // their number
+    int preparedFaces = -1;                     // the faces, -1 when not counted
 };
 FaceSetState st;
 
@@ -299,15 +310,8 @@ int remakeFieldIndex(QeMFInt32 *list, FaceCount &faces, const char *name) {
     return 0;
 }
 
-int copyList(QeMFInt32 *dst, const QeMFInt32 &src, const char *name) {
-    qeGFclearMFInt32(dst);
-    if (src.count < 1) return 0;
-    if (qeGFcopyMFInt32(dst, &src) == 0) return 0;
-    qePFprintError("remakeFieldIndex", "fail to initial MFInt32 for %s.", name);
-    return -5;
-}
-
-// VRML 2.0: the lists into the form the face table reads.
+// VRML 2.0: the lists into the form the face table reads. Colour indices
+// the file leaves out are read through qePFcolorIndexOf, not made.
 int prepareIndexLists(VpIndexedFaceSet *r) {
     FaceCount faces{r};
     const struct {
@@ -318,20 +322,17 @@ int prepareIndexLists(VpIndexedFaceSet *r) {
                  {&r->texCoordIndex, "texCoordIndex"}};
     for (const auto &l : lists)
         if (int status = remakeFieldIndex(l.list, faces, l.name); status != 0) return status;
+    st.prepared = nullptr;
     if (r->coordIndex.count < 1) return 0;
-    const int f = faces(); // coordIndex now ends with -1
-    if (r->colorIndex.count < 1) {
-        if (r->colorPerVertex == 1) {
-            if (int status = copyList(&r->colorIndex, r->coordIndex, "colorIndex"); status != 0)
-                return status;
-        } else if (f > 0) {
-            if (qePFonePerPart(&r->colorIndex, f) != 0) {
-                qePFprintError("remakeFieldIndex", "fail to initial MFInt32 for %s.", "colorIndex");
-                return -5;
-            }
-        }
-    }
-    return copyList(&r->materialIndex, r->colorIndex, "materialIndex");
+    // The faces are counted only when a list above needed them; the face
+    // table counts them as it splits coordIndex.
+    st.preparedFaces = faces.count;
+    if (st.preparedFaces < 0) reallocFieldIndex(&r->coordIndex, "coordIndex");
+    if (r->coordIndex.count < 1) return 0;
+    st.prepared = r;
+    st.preparedValues = r->coordIndex.values;
+    st.preparedEntries = r->coordIndex.count;
+    return 0;
 }
 
 } // namespace
@@ -342,6 +343,20 @@ int qePFgetNumFaces(VpIndexedFaceSet *r) {
 
 const QeMFInt32 &qePFtexCoordIndexOf(const VpIndexedFaceSet *r) {
     return r->texCoordIndex.count > 0 ? r->texCoordIndex : r->coordIndex;
+}
+
+const QeMFInt32 &qePFcolorIndexOf(const VpIndexedFaceSet *r) {
+    static const QeMFInt32 none{};
+    if (r->colorIndex.count > 0) return r->colorIndex;
+    return r->colorPerVertex == 1 ? r->coordIndex : none;
+}
+
+bool qePFpreparedCoordIndex(const VpIndexedFaceSet *r, int *faces) {
+    if (st.prepared != r || st.preparedValues != r->coordIndex.values ||
+        st.preparedEntries != r->coordIndex.count)
+        return false;
+    *faces = st.preparedFaces;
+    return true;
 }
 
 namespace {
@@ -405,7 +420,7 @@ void cutFaceIndex(const QeMFInt32 &list, bool perVertex, int which, int f, QeMFI
 // A face that got no leaf still owns its entries: the faces after it must
 // find theirs.
 void skipFaceIndices(const VpIndexedFaceSet *r, int f) {
-    cutFaceIndex(r->colorIndex, r->colorPerVertex == 1, kColorCursor, f, nullptr, 0);
+    cutFaceIndex(qePFcolorIndexOf(r), r->colorPerVertex == 1, kColorCursor, f, nullptr, 0);
     cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f, nullptr, 0);
     cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, nullptr, 0);
 }
@@ -416,26 +431,17 @@ void cutFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned lon
                     QeMFInt32 *runs) {
     face->colorPerVertex = static_cast<int8_t>(r->colorPerVertex);
     face->normalPerVertex = static_cast<int8_t>(r->normalPerVertex);
-    cutFaceIndex(r->colorIndex, r->colorPerVertex == 1, kColorCursor, f, &runs[QE_FACE_COLOR_INDEX],
-                 line);
+    cutFaceIndex(qePFcolorIndexOf(r), r->colorPerVertex == 1, kColorCursor, f,
+                 &runs[QE_FACE_COLOR_INDEX], line);
+    // Colours per face without colorIndex: the face's colour is its number.
+    if (r->colorPerVertex != 1 && r->colorIndex.count < 1 && r->coordIndex.count > 0) {
+        st.faceColour = f;
+        runs[QE_FACE_COLOR_INDEX] = QeMFInt32{1, &st.faceColour};
+    }
     cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f,
                  &runs[QE_FACE_NORMAL_INDEX], line);
     cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, &runs[QE_FACE_TEX_COORD_INDEX],
                  line);
-}
-
-// A list equal to the one the face before has takes that face's array, and
-// the store takes its own bytes back when they were its last cut. True when
-// shared.
-template <class MF> bool shareList(MF *list, const MF &before) {
-    using E = typename MF::Element;
-    const int n = list->count;
-    if (n < 1 || before.count != n || !before.values || before.values == list->values) return false;
-    const size_t bytes = sizeof(E) * static_cast<size_t>(n);
-    if (std::memcmp(before.values, list->values, bytes) != 0) return false;
-    qeFaceStoreGiveBack(st.store, list->values, bytes);
-    list->values = before.values;
-    return true;
 }
 
 // The material block the set's faces share, cut from the store: each face
@@ -547,25 +553,38 @@ int setFaceMaterial(const VpFaceTable &t, int f, QeFace *face) {
 
 // The picture of the texture in force; the coordinates are the face's own
 // (setFaceUV).
-int setFaceTexture(QeFace *face) {
-    if (st.dialect == qePEversion20) return qePFsetLeafPictureMW(face->texture);
-    if (st.dialect == qePEversion10) return qePFsetQePicture(face->texture);
+int setFaceTexture(QeTexture *part) {
+    if (st.dialect == qePEversion20) return qePFsetLeafPictureMW(part);
+    if (st.dialect == qePEversion10) return qePFsetQePicture(part);
     return -1;
 }
 
-int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *face) {
-    QeTexture &texture = *face->texture;
-    if (!takeList(&texture.uv, t.parts[f].vertexCount)) {
+// Face f's texture coordinates into the part: the face before's array when
+// they agree (a set without texture coordinates gives every face the same
+// (0, 0)s), else an array of its own cut from the store.
+int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeTexture *part) {
+    const int n = t.parts[f].vertexCount;
+    part->uv = QeMFVec2f{};
+    part->uvShared = 1;
+    if (n < 1) return 0;
+    std::vector<QeSFVec2f> &uv = st.uv;
+    uv.resize(static_cast<size_t>(n));
+    const QeMFInt32 &texIndex = qePFtexCoordIndexOf(r);
+    t.partUVInto(f, texIndex.count > 0 && texIndex.values[0] != -1, uv.data());
+    if (st.last) {
+        QeTexture &before = *st.last->texture;
+        if (before.uv.count == n && before.uv.values &&
+            std::memcmp(before.uv.values, uv.data(), sizeof(QeSFVec2f) * uv.size()) == 0) {
+            part->uv = before.uv;
+            part->uvShared = before.uvShared = 2;
+            return 0;
+        }
+    }
+    if (!takeList(&part->uv, n)) {
         qePFprintError2("_setQeTextureUVForQeFace", "cannot allocate memory for uv.");
         return -5;
     }
-    texture.uvShared = 1;
-    const QeMFInt32 &texIndex = qePFtexCoordIndexOf(r);
-    if (texture.uv.values)
-        t.partUVInto(f, texIndex.count > 0 && texIndex.values[0] != -1, texture.uv.values);
-    // A set without texture coordinates gives every face the same (0, 0)s.
-    if (st.last && shareList(&texture.uv, st.last->texture->uv))
-        texture.uvShared = st.last->texture->uvShared = 2;
+    std::copy(uv.begin(), uv.end(), part->uv.values);
     return 0;
 }
 
@@ -578,17 +597,44 @@ bool sameTexture(const QeTexture &a, const QeTexture &b) {
            a.uvShared == b.uvShared && a.wrapS == b.wrapS && a.wrapT == b.wrapT;
 }
 
-// A face whose texture part says what the face before's says holds that
-// part instead, and the store takes its own back (the last cut, once the
-// coordinates went back too): a set's faces mostly agree on every word of
-// it, a set without texture coordinates giving every face the same zeros.
-void shareFaceTexture(QeFace *face) {
-    if (!st.last || !sameTexture(*face->texture, *st.last->texture)) return;
-    QeTexture *own = face->texture;
-    face->texture = nullptr;
-    qeDeleteTexture(own);
-    qeFaceStoreGiveBack(st.store, own, sizeof(QeTexture));
-    qeShareLeafTexture(face, st.last->texture);
+// A part made on the stack moves into the store: the movie it may have
+// made, and that movie's record, name it by its address.
+void movePart(QeTexture *to, QeTexture *from) {
+    *to = *from;
+    QeTextureMovie *movie = to->movie;
+    if (!movie) return;
+    if (movie->texture == from) movie->texture = to;
+    if (movie->movieTexture && movie->movieTexture->texture == from)
+        movie->movieTexture->texture = to;
+}
+
+// Face f's texture part. It is made on the stack first: a face whose part
+// says what the face before's says holds that part instead, and the store
+// cuts nothing for it (a set's faces mostly agree on every word of it).
+// Otherwise the face gets the part as its own in the store.
+int setFacePart(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeFace *face) {
+    QeTexture probe{};
+    qeInitTexture(&probe);
+    probe.holders = 1;
+    int s = setFaceTexture(&probe);
+    if (s == 0) s = setFaceUV(r, t, f, &probe);
+    if (s == 0 && st.last && sameTexture(probe, *st.last->texture)) {
+        qeDeleteTexture(&probe);
+        qeShareLeafTexture(face, st.last->texture);
+        return 0;
+    }
+    QeTexture *part = s == 0 ? qeNewStoredTexture(st.store) : nullptr;
+    if (!part) {
+        if (s == 0) {
+            qePFprintError2("_createQeFace", "cannot allocate memory for QeFace.");
+            s = -5;
+        }
+        qeDeleteTexture(&probe);
+        return s;
+    }
+    movePart(part, &probe);
+    face->texture = part;
+    return 0;
 }
 
 // Face f's normals (count of them) in st.normals; how many the face's block
@@ -656,9 +702,7 @@ int setFaceLists(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable 
 
 int fillFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
              QeFace *face) {
-    if (int s = setFaceTexture(face); s != 0) return s;
-    if (int s = setFaceUV(r, t, f, face); s != 0) return s;
-    shareFaceTexture(face);
+    if (int s = setFacePart(r, t, f, face); s != 0) return s;
     if (int s = setFaceMaterial(t, f, face); s != 0) return s;
     face->faceWord0 = static_cast<int8_t>(t.materialBinding);
     face->faceWord1 = static_cast<int8_t>(t.normalBinding);
@@ -779,6 +823,7 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
     // The scratch goes with the set, or one very large face would keep it.
     std::vector<int32_t>().swap(st.vertices);
     std::vector<QeSFVec3f>().swap(st.normals);
+    std::vector<QeSFVec2f>().swap(st.uv);
     if (status != 0) {
         // A set cut short by memory is not shown in part: its faces go.
         if (chain) qeDeleteAllLeaf(chain);

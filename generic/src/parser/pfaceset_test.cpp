@@ -4,6 +4,7 @@
 #include "pnode_fake.h"
 
 #include "facestore.h"
+#include "mwmvtx.h"
 #include "mwvertex.h"
 #include "objext.h"
 #include "pbinding.h"
@@ -17,6 +18,7 @@
 #include "qeleaf.h"
 #include "qematerial.h"
 #include "qeobj.h"
+#include "texmovie.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
@@ -105,22 +107,51 @@ TEST(FaceSetIndexLists, PerFaceColorIndexIsPairedAndEachFaceGetsItsColour) {
     }
 }
 
+// Without colorIndex each face takes its own number's colour, or each vertex
+// its coordinate's; both are read without a copy of any list, and a USE of
+// the set builds the same faces again.
 TEST(FaceSetIndexLists, DefaultColourIndicesFollowTheFacesOrTheCoordinates) {
-    for (bool perVertex : {false, true}) {
+    const QeSFColor colours[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    struct Case {
+        bool perVertex;
+        std::vector<Ints> runs; // each face's colour indices
+    } cases[] = {
+        {false, {{0}, {1}, {2}}},
+        {true, {{0, 1, 2}, {2, 1, 0}, {1, 2, 0}}},
+    };
+    for (const Case &c : cases) {
         ModuleWorld w;
-        ASSERT_EQ(w.read(threeTriangles(perVertex ? "" : "colorPerVertex FALSE")), 0);
-        auto *r =
-            static_cast<VpIndexedFaceSet *>(moduleParseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
-        const Ints expected =
-            perVertex ? Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1} : Ints{0, -1, 1, -1, 2, -1};
-        EXPECT_EQ(moduleInts(r->colorIndex), expected);
-        EXPECT_EQ(moduleInts(r->materialIndex), expected);
+        const std::string fields = c.perVertex ? "" : "colorPerVertex FALSE";
+        ASSERT_EQ(w.read(threeTriangles(fields, "0 1 2 -1 2 1 0 -1 1 2 0") + "Group { children [ " +
+                         "Shape { geometry DEF S IndexedFaceSet { coord Coordinate { point [0 0 "
+                         "0, 1 0 0, 0 1 0] } color Color { color [1 0 0, 0 1 0, 0 0 1] } " +
+                         "coordIndex [0 1 2 -1 2 1 0 -1 1 2 0] " + fields +
+                         " } } Shape { geometry USE S } ] }"),
+                  0);
+        auto *r = static_cast<VpIndexedFaceSet *>(
+            moduleParseNode(w, qeGEvrmlIndexedFaceSet)->vpRecord);
+        EXPECT_EQ(r->colorIndex.count, 0);
+        EXPECT_EQ(r->materialIndex.count, 0);
+        const QeMFInt32 &colourIndex = qePFcolorIndexOf(r);
+        EXPECT_EQ(colourIndex.values, c.perVertex ? r->coordIndex.values : nullptr);
+        EXPECT_EQ(colourIndex.count, c.perVertex ? r->coordIndex.count : 0);
         // No texCoordIndex: each vertex uses its coordinate number, read from
         // coordIndex itself.
         EXPECT_EQ(r->texCoordIndex.count, 0);
         EXPECT_EQ(qePFtexCoordIndexOf(r).values, r->coordIndex.values);
-        EXPECT_EQ(moduleInts(qePFtexCoordIndexOf(r)),
-                  (Ints{0, 1, 2, -1, 3, 4, 5, -1, 0, 4, 5, -1}));
+        const std::vector<QeFace *> f = faces(w);
+        ASSERT_EQ(f.size(), 9u) << c.perVertex;
+        for (size_t i = 0; i < f.size(); ++i) {
+            // The first set's faces, then the second set's and its USE's.
+            const Ints &run = c.runs[i % 3];
+            EXPECT_EQ(moduleInts(qeFaceIndex(f[i], QE_FACE_COLOR_INDEX)), run) << i;
+            for (size_t k = 0; k < run.size(); ++k) {
+                const QeSFColor want = colours[run[k]];
+                EXPECT_EQ(diffuse(f[i], int(k)).r, want.r) << i << " " << k;
+                EXPECT_EQ(diffuse(f[i], int(k)).g, want.g) << i << " " << k;
+                EXPECT_EQ(diffuse(f[i], int(k)).b, want.b) << i << " " << k;
+            }
+        }
     }
 }
 
@@ -358,9 +389,18 @@ TEST(FaceSetVrml2, ARunOfEqualFacesHoldsOneTexturePart) {
             EXPECT_EQ(part->holders, holders) << c.what << i;
             const size_t first = std::find(c.runs.begin(), c.runs.end(), run) - c.runs.begin();
             EXPECT_EQ(part, f[first]->texture) << c.what << i;
-            if (i > 0 && run != c.runs[i - 1]) EXPECT_NE(part, f[i - 1]->texture) << c.what << i;
+            if (i > 0 && run != c.runs[i - 1]) {
+                EXPECT_NE(part, f[i - 1]->texture) << c.what << i;
+            }
             EXPECT_EQ(part->picture != nullptr, std::string(c.what) != "untextured") << c.what;
             EXPECT_EQ(part->movie != nullptr, std::string(c.what) == "a movie") << c.what;
+            // A movie, and its record through its first movie, name the part
+            // the face holds.
+            if (part->movie) {
+                EXPECT_EQ(part->movie->texture, part) << i;
+                ASSERT_NE(part->movie->movieTexture, nullptr) << i;
+                EXPECT_EQ(part->movie->movieTexture->texture, f[0]->texture) << i;
+            }
             EXPECT_EQ(part->uv.count, qeFaceIndex(f[i], QE_FACE_COORD_INDEX).count) << c.what << i;
         }
     }

@@ -167,8 +167,12 @@ int VpFaceTable::materialsMW(const VpIndexedFaceSet *r) {
 
 int VpFaceTable::initFaces(VpIndexedFaceSet *r, const VpNodeList *node) {
     line_ = node->line;
-    const int count = qePFgetNumFaces(r);
-    if (count <= 0) {
+    // A list the traverse made ready is counted while it is split, if the
+    // traverse had no need to count it.
+    int count = -1;
+    const bool prepared = grouped_ && qePFpreparedCoordIndex(r, &count);
+    if (!prepared) count = qePFgetNumFaces(r);
+    if (count == 0) {
         qePFprintError2("VpFaceTable::initFaces", "Line %lu: no faces?", line_);
         return 0;
     }
@@ -176,6 +180,14 @@ int VpFaceTable::initFaces(VpIndexedFaceSet *r, const VpNodeList *node) {
 }
 
 int VpFaceTable::setMaterialsOfFacesOrVertices(const VpIndexedFaceSet *r) {
+    if (grouped_) {
+        // VRML 2.0: by the colour indices; colours per face without any go
+        // to the faces in order.
+        const QeMFInt32 &colours = qePFcolorIndexOf(r);
+        if (colours.count < 1 && materialBinding == qePEbindPerFaceIndexed)
+            materialBinding = qePEbindPerFace;
+        return setMaterialsByBinding(colours, true, "setMaterialsOfFacesOrVertices");
+    }
     // VRML 1.0: a materialIndex left at its default indexes by coordIndex.
     const bool byCoords = !grouped_ && materialBinding == qePEbindPerVertexIndexed &&
                           qePFisDefaultIndex(r->materialIndex);

@@ -1,6 +1,7 @@
 // pidxtab.cpp: the storage and the shared steps of the face and line tables.
 #include "pidxtab.h"
 
+#include "facestore.h"
 #include "pbinding.h"
 #include "pfmessage.h"
 #include "pftrav.h"
@@ -112,12 +113,14 @@ void qePFputLeafMaterial(QeMaterial *m, int i, const VpTableMaterial &e) {
 }
 
 VpIndexTable::~VpIndexTable() {
-    qeFree(vertexCoords);
-    qeFree(vertexTexCoords);
-    qeFree(vertexMaterials);
-    qeFree(vertexNormals);
-    qeFree(parts);
+    qeReleaseFaceStore(scratch);
     qeFree(texCoords);
+}
+
+template <class E> E *VpIndexTable::scratchArray(int n) {
+    if (!scratch && !(scratch = qeNewFaceStore(sizeof(E) * static_cast<size_t>(n))))
+        return nullptr;
+    return qeFaceStoreArray<E>(scratch, n);
 }
 
 int VpIndexTable::isValidPart(int n) const {
@@ -219,61 +222,50 @@ int VpIndexTable::vertexPosition(int start, int n, int v) const {
     return clockwise == 1 ? start + n - 1 - v : start + v;
 }
 
-int VpIndexTable::initParts(const QeMFInt32 &coordIndex, int count, int minimum,
+int VpIndexTable::initParts(const QeMFInt32 &list, int count, int minimum,
                             unsigned long line) {
-    parts = qeNew<VpTablePart>(static_cast<size_t>(count));
-    if (!parts) {
+    // Uncounted, every entry may end a part; the pages of the parts that are
+    // not there are never touched.
+    const int room = count < 0 ? list.count : count;
+    if (!(parts = scratchArray<VpTablePart>(room))) {
         qePFprintError2(stepName((std::string("init") + partName() + "s").c_str()).c_str(),
                         "Can not allocate memory for %s.", partsWord());
         return -5;
     }
-    partCount = count;
-    for (int f = 0; f < count; ++f) {
-        parts[f].materialIndex = -1;
-        parts[f].usable = 1;
-    }
-    // Every part's vertices in one block: the entries of coordIndex bound it.
-    int vertices = 0;
-    for (int i = 0; i < coordIndex.count; ++i)
-        vertices += coordIndex.values[i] != -1 ? 1 : 0;
-    if (vertices > 0 && !(vertexCoords = qeNew<int32_t>(static_cast<size_t>(vertices)))) {
-        qePFprintError2(stepName((std::string("init") + partName()).c_str()).c_str(),
-                        "Can not allocate memory for Vertex.");
-        return -5;
-    }
+    // The vertices are read from the list in place; the arrays a vertex may
+    // need beside run along it.
+    coordIndex = &list;
+    coordCount_ = coordinates ? coordinates->count : 0;
+    poolUsed = list.count;
     int p = 0;
-    for (int f = 0; p < coordIndex.count && f < count; ++f) {
+    int f = 0;
+    for (; p < list.count && f < room; ++f) {
         int n = 0;
-        while (p + n < coordIndex.count && coordIndex.values[p + n] != -1)
+        while (p + n < list.count && list.values[p + n] != -1)
             ++n;
+        parts[f] = VpTablePart{p, n, -1, {0, 0, 0}, 1};
         if (n < minimum) reportShortPart(line, n);
         // A part without vertices gives nothing to draw.
         if (n > 0)
-            initPart(f, coordIndex, p, n);
+            initPart(f, list, p, n);
         else
             parts[f].usable = 0;
         p += n + 1;
     }
+    for (; f < count; ++f)
+        parts[f] = VpTablePart{0, 0, -1, {0, 0, 0}, 1};
+    partCount = f;
     return 0;
 }
 
-int VpIndexTable::initPart(int f, const QeMFInt32 &coordIndex, int at, int n) {
+int VpIndexTable::initPart(int f, const QeMFInt32 &list, int at, int n) {
     VpTablePart &part = parts[f];
-    // Vertices are handed out in part order, each part after the one before.
-    part.first = poolUsed;
-    poolUsed += n;
-    part.vertexCount = n;
     int status = 0;
     for (int v = 0; v < n; ++v) {
-        int32_t &vertex = vertexCoords[part.first + v];
-        const int32_t k = coordIndex.values[vertexPosition(at, n, v)];
-        if (k >= 0 && coordinates && k < coordinates->count) {
-            vertex = k;
-            continue;
-        }
+        const int32_t k = list.values[vertexPosition(at, n, v)];
+        if (k >= 0 && k < coordCount_) continue;
         qePFprintError2(stepName((std::string("init") + partName()).c_str()).c_str(),
                         "Invalid coordIndex.");
-        vertex = -1;
         part.usable = 0;
         status = -1;
     }
@@ -406,14 +398,14 @@ int VpIndexTable::normalsPerFaceIndexed(const QeMFInt32 &list, bool grouped) {
 
 int VpIndexTable::makeVertexNormals(const char *step) {
     if (!normalsGiven || poolUsed < 1 || vertexNormals) return 0;
-    if ((vertexNormals = qeNew<QeSFVec3f>(static_cast<size_t>(poolUsed)))) return 0;
+    if ((vertexNormals = scratchArray<QeSFVec3f>(poolUsed))) return 0;
     qePFprintError2(stepName(step).c_str(), "Can not allocate memory for vertex normals.");
     return -5;
 }
 
 int VpIndexTable::makeVertexArray(int32_t **list, int32_t fill, const char *step) {
     if (poolUsed < 1 || *list) return 0;
-    if (!(*list = qeNew<int32_t>(static_cast<size_t>(poolUsed)))) {
+    if (!(*list = scratchArray<int32_t>(poolUsed))) {
         qePFprintError2(stepName(step).c_str(), "Can not allocate memory for Vertex.");
         return -5;
     }
@@ -471,8 +463,9 @@ void VpIndexTable::partNormalToVertices(int f) {
 }
 
 int VpIndexTable::setTexCoordIndices(const QeMFInt32 &list) {
-    // Without texture coordinates no vertex reads its index.
-    if (texCoordCount < 1) return 0;
+    // Without texture coordinates no vertex reads its index, and with one
+    // every index names it.
+    if (texCoordCount <= 1) return 0;
     if (int s = makeVertexArray(&vertexTexCoords, -1, "setTexCoordsOfVertices"); s != 0) return s;
     int p = 0;
     for (int f = 0; f < partCount; ++f) {
@@ -513,6 +506,10 @@ void VpIndexTable::normals10() {
 
 void VpIndexTable::partUVInto(int i, bool byIndex, QeSFVec2f *uv) const {
     const VpTablePart &part = parts[i];
+    if (texCoordCount == 1) {
+        std::fill(uv, uv + part.vertexCount, texCoords[0]);
+        return;
+    }
     for (int v = 0; v < part.vertexCount && texCoordCount > 0; ++v) {
         int k = byIndex ? vertexTexCoord(part, v) : vertexCoord(part, v);
         if (k >= texCoordCount) k = texCoordCount - 1;

@@ -5,8 +5,10 @@
 // each table; the storage, the material list, the texture coordinates and
 // the walks over the index lists are the same for both and live here.
 //
-// A table lives on the stack of one leaf build. Its arrays come from
-// qeMalloc, so that running out of memory is an answer (-5), not a throw.
+// A table lives on the stack of one leaf build. Its arrays are cut from a
+// scratch store of its own (facestore.h), so that a set of half a million
+// parts costs a few large pages instead of thousands of small ones, and
+// running out of memory is an answer (-5), not a throw.
 #pragma once
 
 #include "funmf.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+struct QeFaceStore;
 struct QeMaterial;
 struct QeSharedVertexInfo;
 struct VpMaterial;
@@ -21,9 +24,10 @@ struct VpShapeHints;
 struct VpSFNode;
 
 // One face or polyline. Its vertices are entries first .. first +
-// vertexCount - 1 of the table's per-vertex arrays.
+// vertexCount - 1 of coordIndex (read backwards in a clockwise part) and of
+// the table's per-vertex arrays, which run beside coordIndex.
 struct VpTablePart {
-    int32_t first;           // its first vertex in the per-vertex arrays
+    int32_t first;           // position of its first entry in coordIndex
     int32_t vertexCount;     // entries of coordIndex before its -1
     int32_t materialIndex;   // -1 until a per-part binding gives one
     QeSFVec3f normal;        // the part's normal; zero when none
@@ -89,21 +93,22 @@ class VpIndexTable {
 
     const QeMFVec3f *coordinates = nullptr; // the points coordIndex names; borrowed
     const QeMFVec3f *normals = nullptr;     // the given normals; borrowed, null for none
-    VpTablePart *parts = nullptr;           // partCount entries, owned
+    const QeMFInt32 *coordIndex = nullptr;  // the list the parts are cut from; borrowed
+    VpTablePart *parts = nullptr;           // partCount entries, in scratch
     int32_t partCount = 0;
-    // Per vertex of every part, in part order, one array per thing a vertex
-    // has; a large set has millions of vertices, and most sets need only
-    // their coordinate indices.
-    int32_t *vertexCoords = nullptr;    // coordinate indices (-1 when bad), owned; null for none
-    int32_t *vertexTexCoords = nullptr; // texture-coordinate indices, owned; made only when
-                                        // the table has texture coordinates
-    int32_t *vertexMaterials = nullptr; // material indices, owned; made only under a
+    // Per entry of coordIndex, one array per thing a vertex has beside its
+    // coordinate index, which is read from coordIndex itself: a large set
+    // has millions of vertices, and most sets need nothing else of them.
+    int32_t *vertexTexCoords = nullptr; // texture-coordinate indices, in scratch; made only
+                                        // when the table has more than one texture coordinate
+    int32_t *vertexMaterials = nullptr; // material indices, in scratch; made only under a
                                         // per-vertex binding
-    int32_t poolUsed = 0;               // vertices handed to parts
+    int32_t poolUsed = 0;               // entries of the per-vertex arrays
     // The vertices' own normals, one per pool vertex, owned; made only for
     // normals given per vertex: otherwise every vertex has its part's normal,
     // and a large set need not hold that normal once per vertex.
     QeSFVec3f *vertexNormals = nullptr;
+    QeFaceStore *scratch = nullptr; // where the parts and per-vertex arrays are cut from
     QeSFVec2f *texCoords = nullptr; // texCoordCount entries, owned
     int32_t texCoordCount = 0;
     int32_t clockwise = 0;                // 1: parts are stored reversed
@@ -123,7 +128,8 @@ class VpIndexTable {
     // coordinate index (-1 before any is set) and its material index (-1
     // when the binding gives it none).
     int32_t vertexCoord(const VpTablePart &part, int v) const {
-        return vertexCoords[part.first + v];
+        const int32_t k = coordIndex->values[entryOf(part, v)];
+        return k >= 0 && k < coordCount_ ? k : -1;
     }
     int32_t vertexTexCoord(const VpTablePart &part, int v) const {
         return vertexTexCoords ? vertexTexCoords[part.first + v] : -1;
@@ -204,9 +210,9 @@ class VpIndexTable {
     // 0 or -5.
     int setTexCoordsFrom(const QeMFVec2f *points, const char *step);
 
-    // count parts from coordIndex (which ends with -1); a part shorter than
-    // minimum is reported, one with a bad index or no vertex is unusable.
-    // 0 or -5.
+    // count parts from coordIndex (which ends with -1), or, for count -1, as
+    // many as it has, counted as it is split; a part shorter than minimum is
+    // reported, one with a bad index or no vertex is unusable. 0 or -5.
     int initParts(const QeMFInt32 &coordIndex, int count, int minimum, unsigned long line);
 
     // The material indices by materialBinding, which ends as OVERALL,
@@ -223,7 +229,14 @@ class VpIndexTable {
     int setTexCoordIndices(const QeMFInt32 &texCoordIndex);
 
   private:
+    // Position in coordIndex of vertex v of the part.
+    int entryOf(const VpTablePart &part, int v) const {
+        return clockwise == 1 ? part.first + part.vertexCount - 1 - v : part.first + v;
+    }
     int initPart(int n, const QeMFInt32 &coordIndex, int at, int count);
+    // n elements of E cut from the scratch store (made on first need); null
+    // when memory runs out.
+    template <class E> E *scratchArray(int n);
     // Position in a list of the entry of part n's vertex v, the list walked
     // like coordIndex from start (reversed within a clockwise part).
     int vertexPosition(int start, int n, int v) const;
@@ -242,4 +255,6 @@ class VpIndexTable {
     const QeSFVec3f &vertexNormal(int f, int v) const;
     // The given vector number i, or false when there is none.
     bool givenNormal(int i, QeSFVec3f *out) const;
+
+    int32_t coordCount_ = 0; // points coordIndex may name
 };

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -154,14 +153,6 @@ void *qeFaceStoreTake(QeFaceStore *store, size_t bytes, size_t align) {
     return bytesOf(b) + at;
 }
 
-void qeFaceStoreGiveBack(QeFaceStore *store, void *p, size_t bytes) {
-    Block *b = store->last;
-    auto *byte = static_cast<unsigned char *>(p);
-    if (!byte || byte < bytesOf(b) || byte + bytes != bytesOf(b) + b->used) return;
-    std::memset(byte, 0, bytes);
-    b->used -= bytes;
-}
-
 bool qeFaceStoreHolds(const QeFaceStore *store, const void *p) {
     // Through the map, not the store's own list of blocks: deleting the faces
     // of a set of millions asks this for every array of every face, and a
@@ -199,23 +190,22 @@ QeFaceStore *qeFaceStoreOf(const void *p) {
 }
 
 QeFace *qeNewStoredFace(QeFaceStore *store) {
+    // The store's bytes come zeroed: the record needs only its type and words.
     auto *face = static_cast<QeFace *>(qeFaceStoreTake(store, sizeof(QeFace), alignof(QeFace)));
     if (!face) return nullptr;
-    new (face) QeFace{};
     // No material block yet: the set's builder gives the face its entries
-    // of the block the set's faces share. The texture part is the last cut,
-    // so that a face that comes to hold the face before's part gives it back.
-    auto *part = static_cast<QeTexture *>(
-        qeFaceStoreTake(store, sizeof(QeTexture), alignof(QeTexture)));
-    if (!part) {
-        qeFaceStoreGiveBack(store, face, sizeof(QeFace));
-        return nullptr;
-    }
+    // of the block the set's faces share.
     qeInitLeaf(face, QE_LEAF_FACE);
-    qeInitTexture(part);
-    part->holders = 1;
-    face->texture = part;
     face->face_type = 1;
     qeHoldFaceStore(store);
     return face;
+}
+
+QeTexture *qeNewStoredTexture(QeFaceStore *store) {
+    auto *part =
+        static_cast<QeTexture *>(qeFaceStoreTake(store, sizeof(QeTexture), alignof(QeTexture)));
+    if (!part) return nullptr;
+    qeInitTexture(part);
+    part->holders = 1;
+    return part;
 }

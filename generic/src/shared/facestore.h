@@ -20,6 +20,7 @@
 
 struct QeFace;
 struct QeFaceStore;
+struct QeTexture;
 
 // A new empty store whose first block will take about bytes (more blocks
 // come as needed); null out of memory. The caller holds it.
@@ -32,9 +33,6 @@ template <class E> E *qeFaceStoreArray(QeFaceStore *store, int n) {
     if (n < 1) return nullptr;
     return static_cast<E *>(qeFaceStoreTake(store, sizeof(E) * static_cast<size_t>(n), alignof(E)));
 }
-// Gives back the bytes of the last cut (p, bytes as taken), zeroed again, so
-// that the next cut reuses them; anything but the last cut stays as it is.
-void qeFaceStoreGiveBack(QeFaceStore *store, void *p, size_t bytes);
 // Whether p lies in one of the store's blocks (an array a face may not free).
 bool qeFaceStoreHolds(const QeFaceStore *store, const void *p);
 // One more holder; each record cut from the store counts as one.
@@ -47,7 +45,11 @@ size_t qeFaceStoreBytes(const QeFaceStore *store);
 // The store whose blocks hold p (a face record), or null.
 QeFaceStore *qeFaceStoreOf(const void *p);
 // A face record cut from the store, as qeNewFace makes one, holding the
-// store, with a texture part of its own cut right after it (a part whose
+// store, with no texture part yet; null when the store has no room. Its
+// builder gives it the part the face before holds, or one of
+// qeNewStoredTexture.
+QeFace *qeNewStoredFace(QeFaceStore *store);
+// An initial texture part for one holder, cut from the store (a part whose
 // bytes lie in a store is emptied by its last holder, never freed); null
 // when the store has no room.
-QeFace *qeNewStoredFace(QeFaceStore *store);
+QeTexture *qeNewStoredTexture(QeFaceStore *store);

@@ -261,6 +261,7 @@ TEST_F(Leaves, DeletingFaceLineAndPointSetFreesEveryOwnedArray) {
 // material block the set's faces share.
 QeFace *storedFace(QeFaceStore *store, QeMaterial *block, int i) {
     QeFace *face = qeNewStoredFace(store);
+    face->texture = qeNewStoredTexture(store);
     face->indexCount[QE_FACE_COORD_INDEX] = 4;
     face->indexCount[QE_FACE_TEX_COORD_INDEX] = QE_FACE_SAME_AS_COORD;
     face->normalCount = 4;
