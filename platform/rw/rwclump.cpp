@@ -134,6 +134,12 @@ RwV3d newellNormal(const RwClump &clump, const RwPolygon &polygon) {
 
 void triangulateAll(RwClump *clump) {
     clump->triangles.clear();
+    // Room for every polygon's n - 2 triangles at once: a large clump's list
+    // is not grown, and so copied, over and over.
+    size_t room = 0;
+    for (const RwPolygon &polygon : clump->polygons)
+        room += static_cast<size_t>(std::max(polygon.count - 2, 0));
+    clump->triangles.reserve(room);
     std::vector<RwV3d> points;
     std::vector<std::array<int, 3>> tris;
     int index = 0;

@@ -92,6 +92,7 @@ struct RwClump {
     std::unordered_map<std::intptr_t, RwPolygon *> tagIndex; // first polygon with each tag
     std::vector<RwBatch> batches;                            // drawable runs in the vertex buffer
     unsigned glBuffer = 0; // GL vertex buffer, 0 before the first draw
+    std::size_t uvOffset = 0; // where its texture coordinates begin; 0 when it has none
 };
 
 // A scene: the clumps and lights drawn together, and the fog.
