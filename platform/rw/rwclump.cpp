@@ -75,6 +75,7 @@ RwClump *newClump(RwLibrary &lib, int vertexRoom, int polygonRoom) {
         auto clump = std::make_unique<RwClump>();
         clump->vertices.reserve(static_cast<size_t>(vertexRoom));
         clump->corners.reserve(static_cast<size_t>(polygonRoom) * 3);
+        clump->polygons.reserve(static_cast<size_t>(polygonRoom));
         clump->matrix = rwIdentity();
         return lib.clumps.add(std::move(clump));
     } catch (const std::bad_alloc &) {

@@ -206,3 +206,54 @@ TEST_F(RwClumpTest, SurfaceSettersCheckTheirValues) {
     EXPECT_EQ(RwSetPolygonUV(polygon, 3, uv), nullptr); // the square has four corners
     EXPECT_EQ(RwSetSurfaceGeometrySampling(5), 0);
 }
+
+// Polygons beyond the room a clump was made with go into further blocks: every polygon
+// keeps its address and corners, is found by its tag and walked in order, and a copy
+// holds the same polygons as its own.
+TEST_F(RwClumpTest, PolygonsBeyondTheRoomKeepTheirPlaceAndCopyWhole) {
+    struct Case {
+        int room;     // polygons the clump is made for
+        int polygons; // polygons added
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {1, 2}, {3, 40}, {16, 17}, {0, 300}, {100, 1000}};
+    for (const Case &k : cases) {
+        RwClump *c = RwCreateClump(3, k.room);
+        for (int v = 0; v < 3; v++)
+            RwAddVertexToClump(c, float(v == 1), float(v == 2), 0);
+        std::vector<RwPolygon *> made;
+        for (int i = 0; i < k.polygons; i++) {
+            int corners[] = {1 + i % 3, 1 + (i + 1) % 3, 1 + (i + 2) % 3};
+            made.push_back(RwAddPolygonToClump(c, 3, corners));
+            ASSERT_NE(made.back(), nullptr);
+            RwSetPolygonTag(made.back(), 1000 + i);
+        }
+        ASSERT_EQ(RwGetClumpNumPolygons(c), k.polygons) << k.room << "/" << k.polygons;
+        std::vector<RwPolygon *> walked;
+        RwForAllPolygonsInClump(
+            c,
+            [](RwPolygon *p, void *data) {
+                static_cast<std::vector<RwPolygon *> *>(data)->push_back(p);
+                return p;
+            },
+            &walked);
+        EXPECT_EQ(walked, made) << k.room << "/" << k.polygons;
+        RwClump *copy = RwDuplicateClump(c);
+        ASSERT_NE(copy, nullptr);
+        for (int i = 0; i < k.polygons; i++) {
+            EXPECT_EQ(RwFindTaggedPolygon(c, 1000 + i), made[i]);
+            int corners[3] = {};
+            ASSERT_EQ(RwGetPolygonVertices(made[i], corners, 3), 3);
+            EXPECT_EQ(corners[0], 1 + i % 3) << "polygon " << i;
+            RwPolygon *twin = RwFindTaggedPolygon(copy, 1000 + i);
+            ASSERT_NE(twin, nullptr);
+            EXPECT_NE(twin, made[i]);
+            EXPECT_EQ(RwGetPolygonClump(twin), copy);
+            int twinCorners[3] = {};
+            RwGetPolygonVertices(twin, twinCorners, 3);
+            EXPECT_EQ(std::vector<int>(twinCorners, twinCorners + 3),
+                      std::vector<int>(corners, corners + 3));
+        }
+        RwDestroyClump(copy);
+        RwDestroyClump(c);
+    }
+}

@@ -385,20 +385,36 @@ void normalBytes(RwV3d n, std::int8_t out[4]) {
     out[0] = signedByteOf(n.x), out[1] = signedByteOf(n.y), out[2] = signedByteOf(n.z), out[3] = 0;
 }
 
+// A normal as the buffer holds it.
+struct NormalBytes {
+    std::int8_t v[4]; // x, y, z * 127, 0
+};
+
+// Each vertex's own normal as the buffer holds it (those without one are not
+// read), worked out once for all the corners that share the vertex.
+std::vector<NormalBytes> vertexNormals(const RwClump &clump) {
+    std::vector<NormalBytes> out(clump.vertices.size());
+    for (size_t i = 0; i < clump.vertices.size(); i++)
+        if (clump.vertices[i].hasNormal) normalBytes(clump.vertices[i].normal, out[i].v);
+    return out;
+}
+
 // Writes the vertices of one polygon corner by corner from at on, and their texture
 // coordinates from uvAt on when the clump carries them. What all corners share (colour,
 // flat normal) is worked out once.
 struct CornerWriter {
-    const RwClump &clump;     // the clump
-    const RwPolygon &polygon; // the polygon
-    GpuVertex *at;            // where the next corner goes
+    const RwClump &clump;                    // the clump
+    const RwPolygon &polygon;                // the polygon
+    const std::vector<NormalBytes> &normals; // the vertices' own normals
+    GpuVertex *at;                           // where the next corner goes
     RwUV *uvAt;               // where its texture coordinate goes, or null
     bool smooth;              // corners with a normal of their own use it
     std::int8_t flat[4];      // the polygon's own normal, for the other corners
     std::uint8_t color[4];    // the polygon's colour and opacity
 
-    CornerWriter(const RwClump &c, const RwPolygon &p, GpuVertex *out, RwUV *uvOut)
-        : clump(c), polygon(p), at(out), uvAt(uvOut) {
+    CornerWriter(const RwClump &c, const RwPolygon &p, const std::vector<NormalBytes> &n,
+                 GpuVertex *out, RwUV *uvOut)
+        : clump(c), polygon(p), normals(n), at(out), uvAt(uvOut) {
         const RwSurface &s = p.surface;
         smooth = s.lightSampling == RW_SMOOTH;
         normalBytes(unitNormal(c, p), flat);
@@ -408,12 +424,13 @@ struct CornerWriter {
     }
 
     void corner(int k) {
-        const RwVertex &v = clump.vertices[clump.corners[polygon.first + k]];
+        const int vertex = clump.corners[polygon.first + k];
+        const RwVertex &v = clump.vertices[vertex];
         GpuVertex &out = *at++;
         out.position[0] = v.position.x, out.position[1] = v.position.y;
         out.position[2] = v.position.z;
         if (smooth && v.hasNormal)
-            normalBytes(v.normal, out.normal);
+            std::copy(normals[vertex].v, normals[vertex].v + 4, out.normal);
         else
             std::copy(flat, flat + 4, out.normal);
         std::copy(color, color + 4, out.color);
@@ -447,10 +464,11 @@ size_t vertexCountOf(const RwClump &clump, int i, TriangleRun run) {
 
 // Writes polygon i's drawable vertices (vertexCountOf of them) from at on, and their
 // texture coordinates from uvAt on unless it is null.
-void emitPolygon(const RwClump &clump, int i, TriangleRun run, GpuVertex *at, RwUV *uvAt) {
+void emitPolygon(const RwClump &clump, int i, TriangleRun run,
+                 const std::vector<NormalBytes> &normals, GpuVertex *at, RwUV *uvAt) {
     const RwPolygon &polygon = clump.polygons[i];
     if (run.end == run.first) return; // no area: nothing to draw
-    CornerWriter writer(clump, polygon, at, uvAt);
+    CornerWriter writer(clump, polygon, normals, at, uvAt);
     switch (polygon.surface.geometrySampling) {
     case RW_SOLID:
         for (size_t k = run.first; k < run.end; k++)
@@ -516,11 +534,12 @@ std::vector<int> batchPolygons(RwClump &clump) {
 // on, its polygons in polygon order.
 void writeVertices(const RwClump &clump, const std::vector<int> &batchOfPolygon,
                    std::vector<size_t> next, GpuVertex *out, RwUV *uvs) {
+    const std::vector<NormalBytes> normals = vertexNormals(clump);
     size_t t = 0;
     for (int i = 0; i < static_cast<int>(clump.polygons.size()); i++) {
         const TriangleRun run = trianglesOf(clump, i, t);
         size_t &at = next[static_cast<size_t>(batchOfPolygon[static_cast<size_t>(i)])];
-        emitPolygon(clump, i, run, out + at, uvs ? uvs + at : nullptr);
+        emitPolygon(clump, i, run, normals, out + at, uvs ? uvs + at : nullptr);
         at += vertexCountOf(clump, i, run);
     }
 }
