@@ -172,6 +172,21 @@ void measureBox(RwClump *clump) {
     clump->boxMax = hi;
 }
 
+// Room for count more corners. Until the clump holds the polygons it was made
+// for, the list grows to what they all need at the corners per polygon added
+// so far: a large face set's list is moved about once, not doubled again and again.
+void roomForCorners(RwClump &clump, int count) {
+    std::vector<int> &corners = clump.corners;
+    const size_t needed = corners.size() + static_cast<size_t>(count);
+    const size_t made = clump.polygons.size() + 1, room = clump.polygons.room();
+    if (needed <= corners.capacity() || made >= room) return;
+    const auto projected = static_cast<size_t>(static_cast<double>(needed) *
+                                               static_cast<double>(room) / static_cast<double>(made));
+    // At least an eighth more each time, so that a rising count of corners per
+    // polygon cannot make it move ever smaller steps.
+    corners.reserve(std::max({projected, needed, corners.capacity() + corners.capacity() / 8}));
+}
+
 bool isAncestor(const RwClump *maybe, const RwClump *of) {
     for (const RwClump *c = of; c; c = c->parent)
         if (c == maybe) return true;
@@ -387,6 +402,7 @@ RwPolygon *RwAddPolygonToClump(RwClump *clump, int count, const int *vertices) {
     for (int i = 0; i < count; i++)
         if (!validVertex(clump, vertices[i])) return rwFail(RW_ERR_BAD_VERTEX);
     try {
+        roomForCorners(*clump, count);
         int first = static_cast<int>(clump->corners.size());
         for (int i = 0; i < count; i++)
             clump->corners.push_back(vertices[i] - 1);

@@ -257,3 +257,30 @@ TEST_F(RwClumpTest, PolygonsBeyondTheRoomKeepTheirPlaceAndCopyWhole) {
         RwDestroyClump(c);
     }
 }
+
+// The corner list grows ahead of the polygons a clump is made for, also when later
+// polygons have more corners than the first: each polygon keeps its own corners.
+TEST_F(RwClumpTest, PolygonsOfRisingSizeKeepTheirCorners) {
+    const int room = 60;
+    RwClump *c = RwCreateClump(20, room);
+    for (int v = 0; v < 20; v++)
+        RwAddVertexToClump(c, float(v), float(v * v), 0);
+    std::vector<RwPolygon *> made;
+    auto cornersOf = [](int i) {
+        std::vector<int> corners;
+        for (int k = 0; k < 3 + i / 4; k++)
+            corners.push_back(1 + (i + k) % 20);
+        return corners;
+    };
+    for (int i = 0; i < room + 10; i++) {
+        const std::vector<int> corners = cornersOf(i);
+        made.push_back(RwAddPolygonToClump(c, int(corners.size()), corners.data()));
+        ASSERT_NE(made.back(), nullptr) << i;
+    }
+    for (int i = 0; i < room + 10; i++) {
+        const std::vector<int> want = cornersOf(i);
+        std::vector<int> got(want.size());
+        ASSERT_EQ(RwGetPolygonVertices(made[i], got.data(), int(got.size())), int(want.size()));
+        EXPECT_EQ(got, want) << "polygon " << i;
+    }
+}

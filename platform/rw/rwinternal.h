@@ -69,6 +69,8 @@ class RwPolygonStore {
     }
 
     size_t size() const { return size_; }
+    // The room of the first block: the polygons the clump was made for, when it was.
+    size_t room() const { return blocks_.empty() ? 0 : blocks_[0].room; }
     bool empty() const { return size_ == 0; }
     // Room for n polygons in one block; only before the first is added.
     void reserve(size_t n) {
