@@ -89,6 +89,7 @@ RwClump *copyClump(RwLibrary &lib, const RwClump &from) {
     RwClump *copy = newClump(lib, 0, 0);
     if (!copy) return nullptr;
     copy->vertices = from.vertices;
+    copy->vertexUVs = from.vertexUVs;
     copy->corners = from.corners;
     copy->cornerUVs = from.cornerUVs;
     copy->polygons = from.polygons;
@@ -310,8 +311,11 @@ int RwAddVertexToClump(RwClump *clump, float x, float y, float z) {
     if (!rwOpenLibrary()) return 0;
     if (!clump || !finite(x) || !finite(y) || !finite(z)) return rwFail(RW_ERR_BAD_ARGUMENT);
     try {
-        clump->vertices.push_back({{x, y, z}, {0, 0, 0}, {0, 0}, false});
+        clump->vertices.push_back({{x, y, z}, {0, 0, 0}, false});
+        if (!clump->vertexUVs.empty()) clump->vertexUVs.push_back({0, 0});
     } catch (const std::bad_alloc &) {
+        clump->vertices.resize(clump->vertexUVs.empty() ? clump->vertices.size()
+                                                        : clump->vertexUVs.size());
         return rwFail(RW_ERR_NO_MEMORY);
     }
     geometryChanged(clump);
@@ -357,19 +361,22 @@ RwClump *RwGetClumpVertexNormal(RwClump *clump, int vertex, RwV3d *normal) {
 
 RwClump *RwSetClumpVertexUV(RwClump *clump, int vertex, float u, float v) {
     rwNoteChange();
-    RwVertex *vx = vertexOf(clump, vertex);
-    if (!vx) return nullptr;
+    if (!vertexOf(clump, vertex)) return nullptr;
     if (!finite(u) || !finite(v)) return rwFail(RW_ERR_BAD_ARGUMENT);
-    vx->uv = {u, v};
+    try {
+        clump->vertexUVs.resize(clump->vertices.size(), RwUV{0, 0});
+    } catch (const std::bad_alloc &) {
+        return rwFail(RW_ERR_NO_MEMORY);
+    }
+    clump->vertexUVs[static_cast<size_t>(vertex - 1)] = {u, v};
     clump->drawDirty = true;
     return clump;
 }
 
 RwClump *RwGetClumpVertexUV(RwClump *clump, int vertex, RwUV *uv) {
-    RwVertex *v = vertexOf(clump, vertex);
-    if (!v) return nullptr;
+    if (!vertexOf(clump, vertex)) return nullptr;
     if (!uv) return rwFail(RW_ERR_BAD_ARGUMENT);
-    *uv = v->uv;
+    *uv = clump->vertexUVs.empty() ? RwUV{0, 0} : clump->vertexUVs[static_cast<size_t>(vertex - 1)];
     return clump;
 }
 
@@ -562,13 +569,13 @@ RwPolygon *RwSetPolygonOpacity(RwPolygon *polygon, float opacity) {
 RwPolygon *RwSetPolygonLightSampling(RwPolygon *polygon, int sampling) {
     rwNoteChange();
     return setPolygon(polygon, validLightSampling(sampling),
-                      [&](RwSurface &s) { s.lightSampling = sampling; });
+                      [&](RwSurface &s) { s.lightSampling = static_cast<std::int8_t>(sampling); });
 }
 
 RwPolygon *RwSetPolygonGeometrySampling(RwPolygon *polygon, int sampling) {
     rwNoteChange();
     return setPolygon(polygon, validGeometrySampling(sampling),
-                      [&](RwSurface &s) { s.geometrySampling = sampling; });
+                      [&](RwSurface &s) { s.geometrySampling = static_cast<std::int8_t>(sampling); });
 }
 
 RwPolygon *RwSetPolygonMaterialModes(RwPolygon *polygon, int modes) {
@@ -621,12 +628,12 @@ int RwSetSurfaceOpacity(float opacity) {
 
 int RwSetSurfaceLightSampling(int sampling) {
     return setCurrent(validLightSampling(sampling),
-                      [&](RwSurface &s) { s.lightSampling = sampling; });
+                      [&](RwSurface &s) { s.lightSampling = static_cast<std::int8_t>(sampling); });
 }
 
 int RwSetSurfaceGeometrySampling(int sampling) {
     return setCurrent(validGeometrySampling(sampling),
-                      [&](RwSurface &s) { s.geometrySampling = sampling; });
+                      [&](RwSurface &s) { s.geometrySampling = static_cast<std::int8_t>(sampling); });
 }
 
 int RwSetSurfaceMaterialModes(int modes) {

@@ -284,3 +284,28 @@ TEST_F(RwClumpTest, PolygonsOfRisingSizeKeepTheirCorners) {
         EXPECT_EQ(got, want) << "polygon " << i;
     }
 }
+
+// Vertices read (0, 0) as texture coordinates until given one; vertices added after
+// the first setting, and a copy's vertices, read theirs as well.
+TEST_F(RwClumpTest, VertexTextureCoordinatesStartAtZeroAndFollowTheVertices) {
+    RwClump *c = RwCreateClump(0, 0);
+    RwAddVertexToClump(c, 0, 0, 0);
+    RwAddVertexToClump(c, 1, 0, 0);
+    RwUV uv{9, 9};
+    ASSERT_NE(RwGetClumpVertexUV(c, 2, &uv), nullptr);
+    EXPECT_EQ(uv.u, 0);
+    EXPECT_EQ(uv.v, 0);
+    ASSERT_NE(RwSetClumpVertexUV(c, 2, 0.25f, 0.75f), nullptr);
+    EXPECT_EQ(RwAddVertexToClump(c, 0, 1, 0), 3);
+    EXPECT_EQ(RwSetClumpVertexUV(c, 4, 1, 1), nullptr); // no such vertex
+    EXPECT_EQ(RwGetError(), RW_ERR_BAD_VERTEX);
+    RwClump *copy = RwDuplicateClump(c);
+    for (RwClump *k : {c, copy}) {
+        const RwUV want[] = {{0, 0}, {0.25f, 0.75f}, {0, 0}};
+        for (int v = 1; v <= 3; v++) {
+            ASSERT_NE(RwGetClumpVertexUV(k, v, &uv), nullptr);
+            EXPECT_EQ(uv.u, want[v - 1].u) << "vertex " << v;
+            EXPECT_EQ(uv.v, want[v - 1].v) << "vertex " << v;
+        }
+    }
+}

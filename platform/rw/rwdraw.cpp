@@ -434,7 +434,11 @@ struct CornerWriter {
         else
             std::copy(flat, flat + 4, out.normal);
         std::copy(color, color + 4, out.color);
-        if (uvAt) *uvAt++ = polygon.uvFirst >= 0 ? clump.cornerUVs[polygon.uvFirst + k] : v.uv;
+        if (!uvAt) return;
+        if (polygon.uvFirst >= 0)
+            *uvAt++ = clump.cornerUVs[polygon.uvFirst + k];
+        else
+            *uvAt++ = clump.vertexUVs.empty() ? RwUV{0, 0} : clump.vertexUVs[vertex];
     }
 };
 

@@ -14,27 +14,29 @@
 #include <unordered_map>
 #include <vector>
 
-// How a polygon is drawn; new polygons copy the library's current surface.
+// How a polygon is drawn; new polygons copy the library's current surface. Every
+// polygon holds one: the samplings are bytes and the pointer comes last, so that it
+// takes 48 bytes rather than 56.
 struct RwSurface {
-    float ambient;        // share of the ambient light reflected
-    float diffuse;        // share of the lights' diffuse light reflected
-    float specular;       // strength of the white highlight
-    float red;            // colour, 0..1
-    float green;          // colour, 0..1
-    float blue;           // colour, 0..1
-    float opacity;        // 1 opaque .. 0 invisible (solid polygons only)
-    int lightSampling;    // RwLightSampling
-    int geometrySampling; // RwGeometrySampling
-    int materialModes;    // RwMaterialMode bits (other bits are kept for the caller)
-    RwTexture *texture;   // texture or null; counted in the texture's uses
-    int textureModes;     // RwTextureMode bits
+    float ambient;                 // share of the ambient light reflected
+    float diffuse;                 // share of the lights' diffuse light reflected
+    float specular;                // strength of the white highlight
+    float red;                     // colour, 0..1
+    float green;                   // colour, 0..1
+    float blue;                    // colour, 0..1
+    float opacity;                 // 1 opaque .. 0 invisible (solid polygons only)
+    std::int8_t lightSampling;     // RwLightSampling
+    std::int8_t geometrySampling;  // RwGeometrySampling
+    int materialModes;             // RwMaterialMode bits (other bits are kept for the caller)
+    int textureModes;              // RwTextureMode bits
+    RwTexture *texture;            // texture or null; counted in the texture's uses
 };
 
-// One clump vertex, numbered from 1 by the callers.
+// One clump vertex, numbered from 1 by the callers. Its texture coordinate is kept
+// apart (RwClump::vertexUVs), as most clumps never give their vertices one.
 struct RwVertex {
     RwV3d position; // in the clump's own coordinates
     RwV3d normal;   // valid when hasNormal is set
-    RwUV uv;        // texture coordinate unless the polygon gives its own
     bool hasNormal; // a normal was set; smooth polygons use it
 };
 
@@ -151,6 +153,7 @@ using RwClumpCallback = void (*)(RwClump *clump);
 // A clump: vertices, polygons and child clumps under one modelling matrix.
 struct RwClump {
     std::vector<RwVertex> vertices;     // numbered from 1 by callers, stored from 0
+    std::vector<RwUV> vertexUVs;        // one per vertex once any is set, else empty (all 0, 0)
     std::vector<int> corners;           // vertex indices (from 0) of all polygons
     std::vector<RwUV> cornerUVs;        // per-corner texture coordinates of polygons that have them
     RwPolygonStore polygons;            // in creation order; addresses are stable
