@@ -75,6 +75,7 @@ RwClump *newClump(RwLibrary &lib, int vertexRoom, int polygonRoom) {
         auto clump = std::make_unique<RwClump>();
         clump->vertices.reserve(static_cast<size_t>(vertexRoom));
         clump->corners.reserve(static_cast<size_t>(polygonRoom) * 3);
+        clump->polygons.reserve(static_cast<size_t>(polygonRoom));
         clump->matrix = rwIdentity();
         return lib.clumps.add(std::move(clump));
     } catch (const std::bad_alloc &) {
@@ -88,6 +89,7 @@ RwClump *copyClump(RwLibrary &lib, const RwClump &from) {
     RwClump *copy = newClump(lib, 0, 0);
     if (!copy) return nullptr;
     copy->vertices = from.vertices;
+    copy->vertexUVs = from.vertexUVs;
     copy->corners = from.corners;
     copy->cornerUVs = from.cornerUVs;
     copy->polygons = from.polygons;
@@ -134,6 +136,12 @@ RwV3d newellNormal(const RwClump &clump, const RwPolygon &polygon) {
 
 void triangulateAll(RwClump *clump) {
     clump->triangles.clear();
+    // Room for every polygon's n - 2 triangles at once: a large clump's list
+    // is not grown, and so copied, over and over.
+    size_t room = 0;
+    for (const RwPolygon &polygon : clump->polygons)
+        room += static_cast<size_t>(std::max(polygon.count - 2, 0));
+    clump->triangles.reserve(room);
     std::vector<RwV3d> points;
     std::vector<std::array<int, 3>> tris;
     int index = 0;
@@ -163,6 +171,21 @@ void measureBox(RwClump *clump) {
     }
     clump->boxMin = lo;
     clump->boxMax = hi;
+}
+
+// Room for count more corners. Until the clump holds the polygons it was made
+// for, the list grows to what they all need at the corners per polygon added
+// so far: a large face set's list is moved about once, not doubled again and again.
+void roomForCorners(RwClump &clump, int count) {
+    std::vector<int> &corners = clump.corners;
+    const size_t needed = corners.size() + static_cast<size_t>(count);
+    const size_t made = clump.polygons.size() + 1, room = clump.polygons.room();
+    if (needed <= corners.capacity() || made >= room) return;
+    const auto projected = static_cast<size_t>(static_cast<double>(needed) *
+                                               static_cast<double>(room) / static_cast<double>(made));
+    // At least an eighth more each time, so that a rising count of corners per
+    // polygon cannot make it move ever smaller steps.
+    corners.reserve(std::max({projected, needed, corners.capacity() + corners.capacity() / 8}));
 }
 
 bool isAncestor(const RwClump *maybe, const RwClump *of) {
@@ -288,8 +311,11 @@ int RwAddVertexToClump(RwClump *clump, float x, float y, float z) {
     if (!rwOpenLibrary()) return 0;
     if (!clump || !finite(x) || !finite(y) || !finite(z)) return rwFail(RW_ERR_BAD_ARGUMENT);
     try {
-        clump->vertices.push_back({{x, y, z}, {0, 0, 0}, {0, 0}, false});
+        clump->vertices.push_back({{x, y, z}, {0, 0, 0}, false});
+        if (!clump->vertexUVs.empty()) clump->vertexUVs.push_back({0, 0});
     } catch (const std::bad_alloc &) {
+        clump->vertices.resize(clump->vertexUVs.empty() ? clump->vertices.size()
+                                                        : clump->vertexUVs.size());
         return rwFail(RW_ERR_NO_MEMORY);
     }
     geometryChanged(clump);
@@ -335,19 +361,22 @@ RwClump *RwGetClumpVertexNormal(RwClump *clump, int vertex, RwV3d *normal) {
 
 RwClump *RwSetClumpVertexUV(RwClump *clump, int vertex, float u, float v) {
     rwNoteChange();
-    RwVertex *vx = vertexOf(clump, vertex);
-    if (!vx) return nullptr;
+    if (!vertexOf(clump, vertex)) return nullptr;
     if (!finite(u) || !finite(v)) return rwFail(RW_ERR_BAD_ARGUMENT);
-    vx->uv = {u, v};
+    try {
+        clump->vertexUVs.resize(clump->vertices.size(), RwUV{0, 0});
+    } catch (const std::bad_alloc &) {
+        return rwFail(RW_ERR_NO_MEMORY);
+    }
+    clump->vertexUVs[static_cast<size_t>(vertex - 1)] = {u, v};
     clump->drawDirty = true;
     return clump;
 }
 
 RwClump *RwGetClumpVertexUV(RwClump *clump, int vertex, RwUV *uv) {
-    RwVertex *v = vertexOf(clump, vertex);
-    if (!v) return nullptr;
+    if (!vertexOf(clump, vertex)) return nullptr;
     if (!uv) return rwFail(RW_ERR_BAD_ARGUMENT);
-    *uv = v->uv;
+    *uv = clump->vertexUVs.empty() ? RwUV{0, 0} : clump->vertexUVs[static_cast<size_t>(vertex - 1)];
     return clump;
 }
 
@@ -380,6 +409,7 @@ RwPolygon *RwAddPolygonToClump(RwClump *clump, int count, const int *vertices) {
     for (int i = 0; i < count; i++)
         if (!validVertex(clump, vertices[i])) return rwFail(RW_ERR_BAD_VERTEX);
     try {
+        roomForCorners(*clump, count);
         int first = static_cast<int>(clump->corners.size());
         for (int i = 0; i < count; i++)
             clump->corners.push_back(vertices[i] - 1);
@@ -539,13 +569,13 @@ RwPolygon *RwSetPolygonOpacity(RwPolygon *polygon, float opacity) {
 RwPolygon *RwSetPolygonLightSampling(RwPolygon *polygon, int sampling) {
     rwNoteChange();
     return setPolygon(polygon, validLightSampling(sampling),
-                      [&](RwSurface &s) { s.lightSampling = sampling; });
+                      [&](RwSurface &s) { s.lightSampling = static_cast<std::int8_t>(sampling); });
 }
 
 RwPolygon *RwSetPolygonGeometrySampling(RwPolygon *polygon, int sampling) {
     rwNoteChange();
     return setPolygon(polygon, validGeometrySampling(sampling),
-                      [&](RwSurface &s) { s.geometrySampling = sampling; });
+                      [&](RwSurface &s) { s.geometrySampling = static_cast<std::int8_t>(sampling); });
 }
 
 RwPolygon *RwSetPolygonMaterialModes(RwPolygon *polygon, int modes) {
@@ -598,12 +628,12 @@ int RwSetSurfaceOpacity(float opacity) {
 
 int RwSetSurfaceLightSampling(int sampling) {
     return setCurrent(validLightSampling(sampling),
-                      [&](RwSurface &s) { s.lightSampling = sampling; });
+                      [&](RwSurface &s) { s.lightSampling = static_cast<std::int8_t>(sampling); });
 }
 
 int RwSetSurfaceGeometrySampling(int sampling) {
     return setCurrent(validGeometrySampling(sampling),
-                      [&](RwSurface &s) { s.geometrySampling = sampling; });
+                      [&](RwSurface &s) { s.geometrySampling = static_cast<std::int8_t>(sampling); });
 }
 
 int RwSetSurfaceMaterialModes(int modes) {

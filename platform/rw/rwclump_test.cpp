@@ -206,3 +206,106 @@ TEST_F(RwClumpTest, SurfaceSettersCheckTheirValues) {
     EXPECT_EQ(RwSetPolygonUV(polygon, 3, uv), nullptr); // the square has four corners
     EXPECT_EQ(RwSetSurfaceGeometrySampling(5), 0);
 }
+
+// Polygons beyond the room a clump was made with go into further blocks: every polygon
+// keeps its address and corners, is found by its tag and walked in order, and a copy
+// holds the same polygons as its own.
+TEST_F(RwClumpTest, PolygonsBeyondTheRoomKeepTheirPlaceAndCopyWhole) {
+    struct Case {
+        int room;     // polygons the clump is made for
+        int polygons; // polygons added
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {1, 2}, {3, 40}, {16, 17}, {0, 300}, {100, 1000}};
+    for (const Case &k : cases) {
+        RwClump *c = RwCreateClump(3, k.room);
+        for (int v = 0; v < 3; v++)
+            RwAddVertexToClump(c, float(v == 1), float(v == 2), 0);
+        std::vector<RwPolygon *> made;
+        for (int i = 0; i < k.polygons; i++) {
+            int corners[] = {1 + i % 3, 1 + (i + 1) % 3, 1 + (i + 2) % 3};
+            made.push_back(RwAddPolygonToClump(c, 3, corners));
+            ASSERT_NE(made.back(), nullptr);
+            RwSetPolygonTag(made.back(), 1000 + i);
+        }
+        ASSERT_EQ(RwGetClumpNumPolygons(c), k.polygons) << k.room << "/" << k.polygons;
+        std::vector<RwPolygon *> walked;
+        RwForAllPolygonsInClump(
+            c,
+            [](RwPolygon *p, void *data) {
+                static_cast<std::vector<RwPolygon *> *>(data)->push_back(p);
+                return p;
+            },
+            &walked);
+        EXPECT_EQ(walked, made) << k.room << "/" << k.polygons;
+        RwClump *copy = RwDuplicateClump(c);
+        ASSERT_NE(copy, nullptr);
+        for (int i = 0; i < k.polygons; i++) {
+            EXPECT_EQ(RwFindTaggedPolygon(c, 1000 + i), made[i]);
+            int corners[3] = {};
+            ASSERT_EQ(RwGetPolygonVertices(made[i], corners, 3), 3);
+            EXPECT_EQ(corners[0], 1 + i % 3) << "polygon " << i;
+            RwPolygon *twin = RwFindTaggedPolygon(copy, 1000 + i);
+            ASSERT_NE(twin, nullptr);
+            EXPECT_NE(twin, made[i]);
+            EXPECT_EQ(RwGetPolygonClump(twin), copy);
+            int twinCorners[3] = {};
+            RwGetPolygonVertices(twin, twinCorners, 3);
+            EXPECT_EQ(std::vector<int>(twinCorners, twinCorners + 3),
+                      std::vector<int>(corners, corners + 3));
+        }
+        RwDestroyClump(copy);
+        RwDestroyClump(c);
+    }
+}
+
+// The corner list grows ahead of the polygons a clump is made for, also when later
+// polygons have more corners than the first: each polygon keeps its own corners.
+TEST_F(RwClumpTest, PolygonsOfRisingSizeKeepTheirCorners) {
+    const int room = 60;
+    RwClump *c = RwCreateClump(20, room);
+    for (int v = 0; v < 20; v++)
+        RwAddVertexToClump(c, float(v), float(v * v), 0);
+    std::vector<RwPolygon *> made;
+    auto cornersOf = [](int i) {
+        std::vector<int> corners;
+        for (int k = 0; k < 3 + i / 4; k++)
+            corners.push_back(1 + (i + k) % 20);
+        return corners;
+    };
+    for (int i = 0; i < room + 10; i++) {
+        const std::vector<int> corners = cornersOf(i);
+        made.push_back(RwAddPolygonToClump(c, int(corners.size()), corners.data()));
+        ASSERT_NE(made.back(), nullptr) << i;
+    }
+    for (int i = 0; i < room + 10; i++) {
+        const std::vector<int> want = cornersOf(i);
+        std::vector<int> got(want.size());
+        ASSERT_EQ(RwGetPolygonVertices(made[i], got.data(), int(got.size())), int(want.size()));
+        EXPECT_EQ(got, want) << "polygon " << i;
+    }
+}
+
+// Vertices read (0, 0) as texture coordinates until given one; vertices added after
+// the first setting, and a copy's vertices, read theirs as well.
+TEST_F(RwClumpTest, VertexTextureCoordinatesStartAtZeroAndFollowTheVertices) {
+    RwClump *c = RwCreateClump(0, 0);
+    RwAddVertexToClump(c, 0, 0, 0);
+    RwAddVertexToClump(c, 1, 0, 0);
+    RwUV uv{9, 9};
+    ASSERT_NE(RwGetClumpVertexUV(c, 2, &uv), nullptr);
+    EXPECT_EQ(uv.u, 0);
+    EXPECT_EQ(uv.v, 0);
+    ASSERT_NE(RwSetClumpVertexUV(c, 2, 0.25f, 0.75f), nullptr);
+    EXPECT_EQ(RwAddVertexToClump(c, 0, 1, 0), 3);
+    EXPECT_EQ(RwSetClumpVertexUV(c, 4, 1, 1), nullptr); // no such vertex
+    EXPECT_EQ(RwGetError(), RW_ERR_BAD_VERTEX);
+    RwClump *copy = RwDuplicateClump(c);
+    for (RwClump *k : {c, copy}) {
+        const RwUV want[] = {{0, 0}, {0.25f, 0.75f}, {0, 0}};
+        for (int v = 1; v <= 3; v++) {
+            ASSERT_NE(RwGetClumpVertexUV(k, v, &uv), nullptr);
+            EXPECT_EQ(uv.u, want[v - 1].u) << "vertex " << v;
+            EXPECT_EQ(uv.v, want[v - 1].v) << "vertex " << v;
+        }
+    }
+}

@@ -148,26 +148,29 @@ void main() {
 enum Attribute { aPosition, aNormal, aUV, aColor, attributeCount };
 const char *attributeNames[attributeCount] = {"aPosition", "aNormal", "aUV", "aColor"};
 
-// One vertex in a clump's buffer (28 bytes); the surface shares are the batch's.
+// One vertex in a clump's buffer (20 bytes); the surface shares are the batch's. The
+// texture coordinates follow all the vertices, one RwUV each, only in a clump that has a
+// textured batch: an untextured clump, the most common and the largest, does not carry them.
 struct GpuVertex {
     float position[3];     // clump coordinates
     std::int8_t normal[4]; // unit normal * 127
-    float uv[2];           // texture coordinate
     std::uint8_t color[4]; // RGBA
 };
 
-// Where each attribute sits in a GpuVertex.
+// Where each attribute sits in a clump's buffer; the texture coordinates' offset is the
+// clump's own.
 struct AttributeLayout {
     int size;         // components
     GLenum type;      // component type
     GLboolean scaled; // integers scaled to 0..1 or -1..1
     size_t offset;    // bytes into the vertex
+    GLsizei stride;   // bytes from one vertex to the next
 };
 const AttributeLayout layout[attributeCount] = {
-    {3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, position)},
-    {3, GL_BYTE, GL_TRUE, offsetof(GpuVertex, normal)},
-    {2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, uv)},
-    {4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, color)},
+    {3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, position), sizeof(GpuVertex)},
+    {3, GL_BYTE, GL_TRUE, offsetof(GpuVertex, normal), sizeof(GpuVertex)},
+    {2, GL_FLOAT, GL_FALSE, 0, sizeof(RwUV)},
+    {4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, color), sizeof(GpuVertex)},
 };
 
 // Uniform locations of one program.
@@ -375,25 +378,67 @@ RwBatch keyOf(const RwSurface &s) {
             0};
 }
 
-// Writes the vertices of one polygon corner by corner from at on.
+// The normal a corner is drawn with, as the buffer holds it.
+void normalBytes(RwV3d n, std::int8_t out[4]) {
+    float ln = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (ln > 0) n = {n.x / ln, n.y / ln, n.z / ln};
+    out[0] = signedByteOf(n.x), out[1] = signedByteOf(n.y), out[2] = signedByteOf(n.z), out[3] = 0;
+}
+
+// A normal as the buffer holds it.
+struct NormalBytes {
+    std::int8_t v[4]; // x, y, z * 127, 0
+};
+
+// Each vertex's own normal as the buffer holds it (those without one are not
+// read), worked out once for all the corners that share the vertex.
+std::vector<NormalBytes> vertexNormals(const RwClump &clump) {
+    std::vector<NormalBytes> out(clump.vertices.size());
+    for (size_t i = 0; i < clump.vertices.size(); i++)
+        if (clump.vertices[i].hasNormal) normalBytes(clump.vertices[i].normal, out[i].v);
+    return out;
+}
+
+// Writes the vertices of one polygon corner by corner from at on, and their texture
+// coordinates from uvAt on when the clump carries them. What all corners share (colour,
+// flat normal) is worked out once.
 struct CornerWriter {
-    const RwClump &clump;     // the clump
-    const RwPolygon &polygon; // the polygon
-    RwV3d flatNormal;         // its own normal
-    GpuVertex *at;            // where the next corner goes
+    const RwClump &clump;                    // the clump
+    const RwPolygon &polygon;                // the polygon
+    const std::vector<NormalBytes> &normals; // the vertices' own normals
+    GpuVertex *at;                           // where the next corner goes
+    RwUV *uvAt;               // where its texture coordinate goes, or null
+    bool smooth;              // corners with a normal of their own use it
+    std::int8_t flat[4];      // the polygon's own normal, for the other corners
+    std::uint8_t color[4];    // the polygon's colour and opacity
+
+    CornerWriter(const RwClump &c, const RwPolygon &p, const std::vector<NormalBytes> &n,
+                 GpuVertex *out, RwUV *uvOut)
+        : clump(c), polygon(p), normals(n), at(out), uvAt(uvOut) {
+        const RwSurface &s = p.surface;
+        smooth = s.lightSampling == RW_SMOOTH;
+        normalBytes(unitNormal(c, p), flat);
+        float alpha = s.geometrySampling == RW_SOLID ? s.opacity : 1.0f;
+        color[0] = byteOf(s.red), color[1] = byteOf(s.green), color[2] = byteOf(s.blue);
+        color[3] = byteOf(alpha);
+    }
 
     void corner(int k) {
-        const RwVertex &v = clump.vertices[clump.corners[polygon.first + k]];
-        const RwSurface &s = polygon.surface;
-        RwV3d n = (s.lightSampling == RW_SMOOTH && v.hasNormal) ? v.normal : flatNormal;
-        float ln = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (ln > 0) n = {n.x / ln, n.y / ln, n.z / ln};
-        RwUV uv = polygon.uvFirst >= 0 ? clump.cornerUVs[polygon.uvFirst + k] : v.uv;
-        float alpha = s.geometrySampling == RW_SOLID ? s.opacity : 1.0f;
-        *at++ = {{v.position.x, v.position.y, v.position.z},
-                 {signedByteOf(n.x), signedByteOf(n.y), signedByteOf(n.z), 0},
-                 {uv.u, uv.v},
-                 {byteOf(s.red), byteOf(s.green), byteOf(s.blue), byteOf(alpha)}};
+        const int vertex = clump.corners[polygon.first + k];
+        const RwVertex &v = clump.vertices[vertex];
+        GpuVertex &out = *at++;
+        out.position[0] = v.position.x, out.position[1] = v.position.y;
+        out.position[2] = v.position.z;
+        if (smooth && v.hasNormal)
+            std::copy(normals[vertex].v, normals[vertex].v + 4, out.normal);
+        else
+            std::copy(flat, flat + 4, out.normal);
+        std::copy(color, color + 4, out.color);
+        if (!uvAt) return;
+        if (polygon.uvFirst >= 0)
+            *uvAt++ = clump.cornerUVs[polygon.uvFirst + k];
+        else
+            *uvAt++ = clump.vertexUVs.empty() ? RwUV{0, 0} : clump.vertexUVs[vertex];
     }
 };
 
@@ -421,11 +466,13 @@ size_t vertexCountOf(const RwClump &clump, int i, TriangleRun run) {
     }
 }
 
-// Writes polygon i's drawable vertices (vertexCountOf of them) from at on.
-void emitPolygon(const RwClump &clump, int i, TriangleRun run, GpuVertex *at) {
+// Writes polygon i's drawable vertices (vertexCountOf of them) from at on, and their
+// texture coordinates from uvAt on unless it is null.
+void emitPolygon(const RwClump &clump, int i, TriangleRun run,
+                 const std::vector<NormalBytes> &normals, GpuVertex *at, RwUV *uvAt) {
     const RwPolygon &polygon = clump.polygons[i];
     if (run.end == run.first) return; // no area: nothing to draw
-    CornerWriter writer{clump, polygon, unitNormal(clump, polygon), at};
+    CornerWriter writer(clump, polygon, normals, at, uvAt);
     switch (polygon.surface.geometrySampling) {
     case RW_SOLID:
         for (size_t k = run.first; k < run.end; k++)
@@ -486,22 +533,31 @@ std::vector<int> batchPolygons(RwClump &clump) {
     return batchOfPolygon;
 }
 
-// Writes every polygon's vertices at its batch's place in out: each batch
-// from next[batch] on, its polygons in polygon order.
+// Writes every polygon's vertices at its batch's place in out, and their texture
+// coordinates at the same place in uvs unless it is null: each batch from next[batch]
+// on, its polygons in polygon order.
 void writeVertices(const RwClump &clump, const std::vector<int> &batchOfPolygon,
-                   std::vector<size_t> next, GpuVertex *out) {
+                   std::vector<size_t> next, GpuVertex *out, RwUV *uvs) {
+    const std::vector<NormalBytes> normals = vertexNormals(clump);
     size_t t = 0;
     for (int i = 0; i < static_cast<int>(clump.polygons.size()); i++) {
         const TriangleRun run = trianglesOf(clump, i, t);
         size_t &at = next[static_cast<size_t>(batchOfPolygon[static_cast<size_t>(i)])];
-        emitPolygon(clump, i, run, out + at);
+        emitPolygon(clump, i, run, normals, out + at, uvs ? uvs + at : nullptr);
         at += vertexCountOf(clump, i, run);
     }
 }
 
-// The clump's vertex buffer: the batches one after the other. The vertices
-// are written straight into the buffer's memory where it can be mapped, so
-// that a large clump is not held twice; else through a copy.
+bool anyTextured(const RwClump &clump) {
+    for (const RwBatch &batch : clump.batches)
+        if (batch.texture && batch.count > 0) return true;
+    return false;
+}
+
+// The clump's vertex buffer: the batches one after the other, then their
+// texture coordinates when some batch is textured. The vertices are written
+// straight into the buffer's memory where it can be mapped, so that a large
+// clump is not held twice; else through a copy.
 void rebuildBuffer(RwClump &clump) {
     rwUpdateGeometry(&clump);
     clump.batches.clear();
@@ -513,19 +569,27 @@ void rebuildBuffer(RwClump &clump) {
         first[b] = total;
         total += static_cast<size_t>(clump.batches[b].count);
     }
+    const size_t vertexBytes = total * sizeof(GpuVertex);
+    clump.uvOffset = anyTextured(clump) ? vertexBytes : 0;
+    const size_t bytes = vertexBytes + (clump.uvOffset ? total * sizeof(RwUV) : 0);
     if (!clump.glBuffer) glGenBuffers(1, &clump.glBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, clump.glBuffer);
-    const auto bytes = static_cast<GLsizeiptr>(total * sizeof(GpuVertex));
-    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
     clump.drawDirty = false;
     if (total == 0) return;
-    if (auto *mapped = static_cast<GpuVertex *>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY))) {
-        writeVertices(clump, batchOfPolygon, first, mapped);
+    // The texture coordinates' region begins at a multiple of 4 bytes, as
+    // vertexBytes is: a float may be written there.
+    auto place = [&](unsigned char *base) {
+        writeVertices(clump, batchOfPolygon, first, reinterpret_cast<GpuVertex *>(base),
+                      clump.uvOffset ? reinterpret_cast<RwUV *>(base + clump.uvOffset) : nullptr);
+    };
+    if (auto *mapped = static_cast<unsigned char *>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY))) {
+        place(mapped);
         if (glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE) return;
     }
-    std::vector<GpuVertex> copy(total);
-    writeVertices(clump, batchOfPolygon, first, copy.data());
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, copy.data());
+    std::vector<unsigned char> copy(bytes);
+    place(copy.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), copy.data());
 }
 
 // Textures ----------------------------------------------------------------------------
@@ -641,12 +705,23 @@ void setFog(const RwScene &scene, const RwCamera &camera) {
     v.fogFar = camera.farClip;
 }
 
+// The clump's buffer as the attributes' source; a clump without texture
+// coordinates gives (0, 0), which no untextured program reads.
 void bindClumpArrays(const RwClump &clump) {
     glBindBuffer(GL_ARRAY_BUFFER, clump.glBuffer);
     for (int a = 0; a < attributeCount; a++) {
+        size_t offset = layout[a].offset;
+        if (a == aUV) {
+            if (!clump.uvOffset) {
+                glDisableVertexAttribArray(a);
+                glVertexAttrib2f(aUV, 0, 0);
+                continue;
+            }
+            offset = clump.uvOffset;
+        }
         glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, layout[a].size, layout[a].type, layout[a].scaled,
-                              sizeof(GpuVertex), reinterpret_cast<const void *>(layout[a].offset));
+        glVertexAttribPointer(a, layout[a].size, layout[a].type, layout[a].scaled, layout[a].stride,
+                              reinterpret_cast<const void *>(offset));
     }
 }
 

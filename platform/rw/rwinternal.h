@@ -6,35 +6,37 @@
 #include "rwcontext.h"
 #include "rwtypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-// How a polygon is drawn; new polygons copy the library's current surface.
+// How a polygon is drawn; new polygons copy the library's current surface. Every
+// polygon holds one: the samplings are bytes and the pointer comes last, so that it
+// takes 48 bytes rather than 56.
 struct RwSurface {
-    float ambient;        // share of the ambient light reflected
-    float diffuse;        // share of the lights' diffuse light reflected
-    float specular;       // strength of the white highlight
-    float red;            // colour, 0..1
-    float green;          // colour, 0..1
-    float blue;           // colour, 0..1
-    float opacity;        // 1 opaque .. 0 invisible (solid polygons only)
-    int lightSampling;    // RwLightSampling
-    int geometrySampling; // RwGeometrySampling
-    int materialModes;    // RwMaterialMode bits (other bits are kept for the caller)
-    RwTexture *texture;   // texture or null; counted in the texture's uses
-    int textureModes;     // RwTextureMode bits
+    float ambient;                 // share of the ambient light reflected
+    float diffuse;                 // share of the lights' diffuse light reflected
+    float specular;                // strength of the white highlight
+    float red;                     // colour, 0..1
+    float green;                   // colour, 0..1
+    float blue;                    // colour, 0..1
+    float opacity;                 // 1 opaque .. 0 invisible (solid polygons only)
+    std::int8_t lightSampling;     // RwLightSampling
+    std::int8_t geometrySampling;  // RwGeometrySampling
+    int materialModes;             // RwMaterialMode bits (other bits are kept for the caller)
+    int textureModes;              // RwTextureMode bits
+    RwTexture *texture;            // texture or null; counted in the texture's uses
 };
 
-// One clump vertex, numbered from 1 by the callers.
+// One clump vertex, numbered from 1 by the callers. Its texture coordinate is kept
+// apart (RwClump::vertexUVs), as most clumps never give their vertices one.
 struct RwVertex {
     RwV3d position; // in the clump's own coordinates
     RwV3d normal;   // valid when hasNormal is set
-    RwUV uv;        // texture coordinate unless the polygon gives its own
     bool hasNormal; // a normal was set; smooth polygons use it
 };
 
@@ -47,6 +49,85 @@ struct RwPolygon {
     RwSurface surface; // how it is drawn
     std::intptr_t tag; // caller's tag, 0 at creation
     void *data;        // caller's data word
+};
+
+// A clump's polygons in a few large blocks: a polygon never moves once added (callers keep
+// its address), and a clump of many polygons costs a few allocations, not one per handful.
+// The first block takes the room the clump was made with; each later block is as large as
+// all before it together.
+class RwPolygonStore {
+  public:
+    RwPolygonStore() = default;
+    RwPolygonStore(const RwPolygonStore &from) { *this = from; }
+    RwPolygonStore &operator=(const RwPolygonStore &from) {
+        if (this == &from) return *this;
+        blocks_.clear();
+        starts_.clear();
+        size_ = 0;
+        reserve(from.size_);
+        for (size_t i = 0; i < from.size_; i++)
+            push_back(from[i]);
+        return *this;
+    }
+
+    size_t size() const { return size_; }
+    // The room of the first block: the polygons the clump was made for, when it was.
+    size_t room() const { return blocks_.empty() ? 0 : blocks_[0].room; }
+    bool empty() const { return size_ == 0; }
+    // Room for n polygons in one block; only before the first is added.
+    void reserve(size_t n) {
+        if (blocks_.empty() && n > 0) addBlock(n);
+    }
+    void push_back(const RwPolygon &polygon) {
+        if (blocks_.empty() || size_ == starts_.back() + blocks_.back().room)
+            addBlock(std::max<size_t>(16, size_));
+        Block &last = blocks_.back();
+        last.items[size_ - starts_.back()] = polygon;
+        size_++;
+    }
+    RwPolygon &back() { return (*this)[size_ - 1]; }
+    RwPolygon &operator[](size_t i) { return *at(i); }
+    const RwPolygon &operator[](size_t i) const {
+        return *const_cast<RwPolygonStore *>(this)->at(i);
+    }
+
+    // Walks the polygons in order.
+    template <class Store, class Item> struct Walker {
+        Store *store; // the polygons
+        size_t index; // the current one
+        Item &operator*() const { return (*store)[index]; }
+        Walker &operator++() {
+            index++;
+            return *this;
+        }
+        bool operator!=(const Walker &other) const { return index != other.index; }
+    };
+    Walker<RwPolygonStore, RwPolygon> begin() { return {this, 0}; }
+    Walker<RwPolygonStore, RwPolygon> end() { return {this, size_}; }
+    Walker<const RwPolygonStore, const RwPolygon> begin() const { return {this, 0}; }
+    Walker<const RwPolygonStore, const RwPolygon> end() const { return {this, size_}; }
+
+  private:
+    // One block of polygons.
+    struct Block {
+        std::unique_ptr<RwPolygon[]> items; // room for `room` polygons
+        size_t room;                        // its size
+    };
+    void addBlock(size_t room) {
+        blocks_.push_back({std::unique_ptr<RwPolygon[]>(new RwPolygon[room]), room});
+        starts_.push_back(size_);
+    }
+    RwPolygon *at(size_t i) {
+        if (i < blocks_[0].room) return &blocks_[0].items[i]; // the usual case: one block
+        size_t b = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) -
+                                       starts_.begin()) -
+                   1;
+        return &blocks_[b].items[i - starts_[b]];
+    }
+
+    std::vector<Block> blocks_;  // in order
+    std::vector<size_t> starts_; // index of each block's first polygon
+    size_t size_ = 0;            // polygons added
 };
 
 // One triangle of a polygon, by corner number within the polygon.
@@ -72,9 +153,10 @@ using RwClumpCallback = void (*)(RwClump *clump);
 // A clump: vertices, polygons and child clumps under one modelling matrix.
 struct RwClump {
     std::vector<RwVertex> vertices;     // numbered from 1 by callers, stored from 0
+    std::vector<RwUV> vertexUVs;        // one per vertex once any is set, else empty (all 0, 0)
     std::vector<int> corners;           // vertex indices (from 0) of all polygons
     std::vector<RwUV> cornerUVs;        // per-corner texture coordinates of polygons that have them
-    std::deque<RwPolygon> polygons;     // in creation order; addresses are stable
+    RwPolygonStore polygons;            // in creation order; addresses are stable
     RwMatrix matrix;                    // modelling matrix, relative to the parent clump
     RwClump *parent = nullptr;          // parent clump or null
     std::vector<RwClump *> children;    // child clumps, drawn with this one
@@ -92,6 +174,7 @@ struct RwClump {
     std::unordered_map<std::intptr_t, RwPolygon *> tagIndex; // first polygon with each tag
     std::vector<RwBatch> batches;                            // drawable runs in the vertex buffer
     unsigned glBuffer = 0; // GL vertex buffer, 0 before the first draw
+    std::size_t uvOffset = 0; // where its texture coordinates begin; 0 when it has none
 };
 
 // A scene: the clumps and lights drawn together, and the fog.

@@ -48,8 +48,8 @@ const ErrorText errorTexts[] = {
 };
 
 RwSurface defaultSurface() {
-    return RwSurface{0.3f, 0.7f,    0.0f,     1.0f, 1.0f,    1.0f,
-                     1.0f, RW_FLAT, RW_SOLID, 0,    nullptr, RW_TEXTURE_LIT | RW_TEXTURE_FILTERED};
+    return RwSurface{0.3f,    0.7f,     0.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                     RW_FLAT, RW_SOLID, 0,    RW_TEXTURE_LIT | RW_TEXTURE_FILTERED, nullptr};
 }
 
 int writeSetting(void *value, int size, const void *from) {
