@@ -214,13 +214,20 @@ int sendIsActive(QeMwMovieTexture *node) {
 int tick(QeMwMovieTexture *node, double now) {
     node->state = stateAt(node, now);
     const QeSFBool active = node->state == 1 ? 1 : 0;
+    const bool first = node->ticked == 0;
+    node->ticked = 1;
     if (active == node->isActive) return 0;
     node->isActive = active;
     if (QeObj *shape = node->movie ? node->movie->object : nullptr) {
-        if (active)
+        if (active) {
             qePlay3DMovie(shape);
-        else
+        } else {
             qePause3DMovie(shape);
+            // A movie its first tick finds inactive never played: it shows its
+            // first frame, not the one its timer reached since it was set up
+            // (later, the slower the machine was to get to this tick).
+            if (first) qeSet3DMovieFrame(shape, 0);
+        }
     }
     return sendIsActive(node);
 }

@@ -36,6 +36,7 @@ struct QeMwMovieTexture {
     float duration;        // eventOut 155 (SFFloat): frames / 4 / |speed| in whole seconds;
                            // -1 while unknown or at speed 0
     int32_t state;         // play state: 0 inactive, 1 active, 2 ended; 0
+    int32_t ticked;        // 1 once a tick has decided whether it is active; 0; not copied
     QeUrlHash *baseEntry;  // entry the relative URLs resolve against; null; not owned
     QeTextureMovie *movie; // the first texture movie made for it, its leaf's; null; not copied
     QeTexture *texture;    // the texture part holding that movie, the leaf's; null; not copied

@@ -254,6 +254,34 @@ TEST_F(MovieTicks, TheStateRuleStartsPausesAndEndsTheMovie) {
     EXPECT_EQ(node->isActive, 1);
 }
 
+// A movie steps from the moment its shape is set up until the first tick
+// decides on it, later on a busy machine. When that tick finds it inactive it
+// never played and shows its first frame; a movie paused by a later tick
+// keeps the frame it reached.
+TEST_F(MovieTicks, OnlyAMovieThatPlayedKeepsTheFrameItReached) {
+    const struct {
+        const char *name;
+        double firstTick, secondTick; // seconds; startTime 100, 5 s long
+        int frame;                    // shown after the second tick
+    } cases[] = {
+        {"ended at its first tick", 200, 201, 0},
+        {"not started at its first tick", 50, 51, 0},
+        {"ended after playing", 101, 106, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        node->isActive = 1; // as a new record
+        node->ticked = 0;
+        setTime(qeGEfieldStartTime, 100);
+        movie->currentFrame = 3; // where its timer got to
+        at(c.firstTick);
+        at(c.secondTick);
+        EXPECT_EQ(node->isActive, 0);
+        EXPECT_EQ(movie->paused, 1);
+        EXPECT_EQ(qeGet3DMovieFrame(owner), c.frame);
+    }
+}
+
 // The length follows the speed at attaching and on every new speed; speed 0
 // never ends. A new start time shows the frame reached by then.
 TEST_F(MovieTicks, LengthAndTheFrameAStartTimeReaches) {
