@@ -218,10 +218,6 @@ int VpIndexTable::setTexCoordsFrom(const QeMFVec2f *points, const char *step) {
     return 0;
 }
 
-int VpIndexTable::vertexPosition(int start, int n, int v) const {
-    return clockwise == 1 ? start + n - 1 - v : start + v;
-}
-
 int VpIndexTable::initParts(const QeMFInt32 &list, int count, int minimum,
                             unsigned long line) {
     // Uncounted, every entry may end a part; the pages of the parts that are

@@ -231,7 +231,7 @@ class VpIndexTable {
   private:
     // Position in coordIndex of vertex v of the part.
     int entryOf(const VpTablePart &part, int v) const {
-        return clockwise == 1 ? part.first + part.vertexCount - 1 - v : part.first + v;
+        return vertexPosition(part.first, part.vertexCount, v);
     }
     int initPart(int n, const QeMFInt32 &coordIndex, int at, int count);
     // n elements of E cut from the scratch store (made on first need); null
@@ -239,7 +239,9 @@ class VpIndexTable {
     template <class E> E *scratchArray(int n);
     // Position in a list of the entry of part n's vertex v, the list walked
     // like coordIndex from start (reversed within a clockwise part).
-    int vertexPosition(int start, int n, int v) const;
+    int vertexPosition(int start, int n, int v) const {
+        return clockwise == 1 ? start + n - 1 - v : start + v;
+    }
     int materialsPerVertexIndexed(const QeMFInt32 &materialIndex);
     int normalsPerFace();
     int normalsPerFaceIndexed(const QeMFInt32 &normalIndex, bool grouped);

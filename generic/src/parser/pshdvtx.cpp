@@ -110,7 +110,5 @@ QeSharedVertexInfo *qePFcreateSharedVertexInfoMW(const QeMFVec3f *points, bool b
 }
 
 void qePFdeleteSharedVertexInfo(QeSharedVertexInfo *info) {
-    if (!info) return;
-    if (!info->borrowed) qeGFclearMFVec3f(&info->points);
-    qeFree(info);
+    qeFreeSharedVertexInfo(info);
 }

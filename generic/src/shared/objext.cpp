@@ -79,11 +79,6 @@ void freeLOD(QeLOD *lod) {
     qeGFclearMFFloat(&lod->range);
     qeFree(lod);
 }
-void freeVertexInfo(QeSharedVertexInfo *info) {
-    if (!info) return;
-    if (!info->borrowed) qeGFclearMFVec3f(&info->points);
-    qeFree(info);
-}
 // The proxy hangs beside the children and goes with the Collision's object.
 void freeCollision(QeExtCollision *c) {
     if (!c) return;
@@ -154,12 +149,12 @@ int copyVertexInfo(QeObj *dst, const QeObjExtension *src) {
     const auto *info = static_cast<const QeSharedVertexInfo *>(src->data);
     auto *copy = qeNew<QeSharedVertexInfo>();
     if (!copy || !copyElements(&copy->points, info->points)) {
-        freeVertexInfo(copy);
+        qeFreeSharedVertexInfo(copy);
         qeLogWarning("allocAndCopyQeObjExtensionForIndexedFaceSet: cannot allocate memory");
         return -5;
     }
     copy->creaseAngle = info->creaseAngle;
-    return attach(dst, src->kind, copy, freeVertexInfo);
+    return attach(dst, src->kind, copy, qeFreeSharedVertexInfo);
 }
 
 // A plain record copied as it is.
@@ -254,7 +249,7 @@ const KindOps kinds[kMaxKind + 1] = {
     /* 9 */ {nullptr, true, freeInline, {qeGEvrmlInline}, true},
     /* 10 */ {nullptr, true, freeAnchor, {qeGEvrmlAnchor}, true},
     /* 11 */ {nullptr, true, nullptr, {}, false},
-    /* 12 */ {copyVertexInfo, false, erased<QeSharedVertexInfo, freeVertexInfo>, {}, true},
+    /* 12 */ {copyVertexInfo, false, erased<QeSharedVertexInfo, qeFreeSharedVertexInfo>, {}, true},
     /* 13 */ {copyBillboard, false, freeBlock, {qeGEvrmlBillboard}, false},
     /* 14 */
     {copyCollision, false, erased<QeExtCollision, freeCollision>, {qeGEvrmlCollision}, false},
@@ -289,6 +284,12 @@ int deleteKinematic(QeObj *obj) {
 }
 
 } // namespace
+
+void qeFreeSharedVertexInfo(QeSharedVertexInfo *info) {
+    if (!info) return;
+    if (!info->borrowed) qeGFclearMFVec3f(&info->points);
+    qeFree(info);
+}
 
 int qeRegisterObjExtension(QeObj *obj, uint32_t kind, void *data) {
     if (!obj || find(obj, kind)) return -1;

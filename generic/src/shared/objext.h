@@ -65,6 +65,8 @@ struct QeSharedVertexInfo {
     int32_t normalsGiven; // 1 when the set had normals of its own
     int32_t borrowed;     // 1 when points is the set's Coordinate record's array, never freed here
 };
+// Frees the record and the points it owns (borrowed ones stay); null is ignored.
+void qeFreeSharedVertexInfo(QeSharedVertexInfo *info);
 
 // Billboard data.
 struct QeExtBillboard {
