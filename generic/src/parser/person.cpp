@@ -119,6 +119,10 @@ void qeSetPersonServices(const QePersonServices *services) {
     if (services->placeObject) gServices.placeObject = services->placeObject;
 }
 
+const QePersonServices &qePersonServices() {
+    return gServices;
+}
+
 QeObj *qeFindNthLight(QeObj *obj, int n) {
     int count = 0;
     return obj ? nthLight(obj, n, &count) : nullptr;

@@ -20,6 +20,8 @@ struct QePersonServices {
 };
 // Installs the functions; null restores the defaults.
 void qeSetPersonServices(const QePersonServices *services);
+// The functions in force (for checks that every one was registered).
+const QePersonServices &qePersonServices();
 
 // The set-up after the world has loaded and the person was added: -1 for a
 // null person or one without a world, else the placement's result.

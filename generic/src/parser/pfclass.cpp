@@ -97,6 +97,10 @@ void qePFsetClassSeams(const VpClassSeams *s) {
     seams = s ? *s : VpClassSeams{};
 }
 
+const VpClassSeams &qePFclassSeams() {
+    return seams;
+}
+
 int qePFhasNewNode(int type) {
     const VpNodeClass *r = row(type);
     return r && r->newRecord ? 1 : 0;

@@ -63,6 +63,8 @@ struct VpClassSeams {
 };
 // Installs the seams (copied); null removes them all.
 void qePFsetClassSeams(const VpClassSeams *seams);
+// The functions in force (for checks that every one was registered).
+const VpClassSeams &qePFclassSeams();
 
 // ---- dispatchers ----
 

@@ -178,6 +178,10 @@ void qePFsetNodeClassHooks(const VpNodeClassHooks *h) {
     if (h && h->deleteNode) hooks.deleteNode = h->deleteNode;
 }
 
+const VpNodeClassHooks &qePFnodeClassHooks() {
+    return hooks;
+}
+
 int qePFallocVpNodeList(VpNodeList **node) {
     *node = qeNew<VpNodeList>();
     if (*node) return 0;

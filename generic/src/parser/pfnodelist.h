@@ -68,6 +68,8 @@ struct VpNodeClassHooks {
     void (*deleteNode)(VpNodeList *node); // frees node->vpRecord and clears it
 };
 void qePFsetNodeClassHooks(const VpNodeClassHooks *hooks);
+// The functions in force (for checks that every one was registered).
+const VpNodeClassHooks &qePFnodeClassHooks();
 
 // A zeroed node (-5 with a message when out of memory); zeroing a node.
 int qePFallocVpNodeList(VpNodeList **node);

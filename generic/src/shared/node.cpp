@@ -89,6 +89,10 @@ void qeGFsetProtoInstanceOps(const QeProtoInstanceOps *ops) {
     protoOps.newCopy = ops && ops->newCopy ? ops->newCopy : copyNothing;
 }
 
+const QeProtoInstanceOps &qeGFprotoInstanceOps() {
+    return protoOps;
+}
+
 void qeGFresetQeNode(QeNode *node) {
     QE_ASSERT(node != nullptr);
     node->vrmlType = 0;

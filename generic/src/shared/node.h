@@ -37,6 +37,8 @@ struct QeProtoInstanceOps {
 // Installs the operations; null restores the defaults (delete nothing, copy
 // nothing: without PROTO records no head holds an instance).
 void qeGFsetProtoInstanceOps(const QeProtoInstanceOps *ops);
+// The functions in force (for checks that every one was registered).
+const QeProtoInstanceOps &qeGFprotoInstanceOps();
 
 // Whoever keeps numbers that stand for records (the Java binding hands nodes
 // and Script fields to Java as handles) hears when a node head or a Script

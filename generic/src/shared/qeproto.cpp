@@ -158,6 +158,10 @@ void qeSetProtoWorldOps(const QeProtoWorldOps *ops) {
     if (ops->freeBody) worldOps.freeBody = ops->freeBody;
 }
 
+const QeProtoWorldOps &qeProtoWorldOps() {
+    return worldOps;
+}
+
 // ---- interface entries ----
 
 QeProtoField *qeGFnewQeProtoField(const char *name, int type, const void *value) {

@@ -63,6 +63,8 @@ struct QeProtoWorldOps {
 // Installs the operations given (null members leave those in force); null
 // restores every default.
 void qeSetProtoWorldOps(const QeProtoWorldOps *ops);
+// The functions in force (for checks that every one was registered).
+const QeProtoWorldOps &qeProtoWorldOps();
 
 // ---- interface entries ----
 

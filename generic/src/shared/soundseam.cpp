@@ -108,6 +108,10 @@ void qeSetSoundSeam(const QeSoundSeam *seam) {
 #undef QE_TAKE_MEMBER
 }
 
+const QeSoundSeam &qeSoundSeam() {
+    return current;
+}
+
 Qe3dSoundSource *qeSFnewQe3dSoundSource() {
     return current.newSource();
 }

@@ -132,6 +132,8 @@ struct QeSoundHold {
 // Installs the functions (null members keep the defaults); null restores every
 // default.
 void qeSetSoundSeam(const QeSoundSeam *seam);
+// The functions in force (for checks that every one was registered).
+const QeSoundSeam &qeSoundSeam();
 
 // The calls, through the functions in force.
 Qe3dSoundSource *qeSFnewQe3dSoundSource();

@@ -360,6 +360,10 @@ void qeInputSetServices(const QeInputServices *s) {
     if (s->sharedRootOf) services.sharedRootOf = s->sharedRootOf;
 }
 
+const QeInputServices &qeInputServices() {
+    return services;
+}
+
 QeMouseState *qeGetMouseState(QeInstance *inst) {
     if (!inst) return nullptr;
     if (!inst->mouseState) {

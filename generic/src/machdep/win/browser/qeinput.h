@@ -103,6 +103,8 @@ struct QeInputServices {
     QeObj *(*sharedRootOf)(QeObj *obj);
 };
 void qeInputSetServices(const QeInputServices *services);
+// The functions in force (for checks that every one was registered).
+const QeInputServices &qeInputServices();
 
 // The view's mouse hook (WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP) for the
 // current instance at the message time, before navigation; nothing without a

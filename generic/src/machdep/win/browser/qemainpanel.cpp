@@ -373,7 +373,9 @@ void qeUFregisterMainSlotsWT() {
     svc.showNavigationType = qeUFshowNavigationType;
     svc.toolCommand = qeUFtoolCommand;
     qeSetMainServices(&svc);
-    QeFieldSeam field{};
+    // On top of what the renderer and the person registered: a fresh record
+    // would put their snapshot and background release back to the stand-ins.
+    QeFieldSeam field = qeFieldSeam();
     field.updateHeadlightMenu = qeUFupdateHeadlightMenu;
     qeSetFieldSeam(&field);
     qeUFregister3DPanel();

@@ -112,6 +112,10 @@ void qeSetSyncQueueServices(const QeSyncQueueServices *s) {
     if (s->createVrmlFromUrl) services.createVrmlFromUrl = s->createVrmlFromUrl;
 }
 
+const QeSyncQueueServices &qeSyncQueueServices() {
+    return services;
+}
+
 void qeCreateQueueLocks() {
     {
         std::lock_guard<std::mutex> hold(syncLock);

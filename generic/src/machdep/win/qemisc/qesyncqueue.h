@@ -36,6 +36,8 @@ struct QeSyncQueueServices {
 };
 // Installs the services (null members, or a null table, keep the defaults).
 void qeSetSyncQueueServices(const QeSyncQueueServices *services);
+// The functions in force (for checks that every one was registered).
+const QeSyncQueueServices &qeSyncQueueServices();
 
 // The sync-queue lock guards every world's list and the count of waiters.
 void qeCreateQueueLocks();

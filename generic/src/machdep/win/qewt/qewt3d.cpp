@@ -223,6 +223,10 @@ void qeUFset3DServicesWT(const QeWT3DServices *s) {
     if (s->overlayMoving) services.overlayMoving = s->overlayMoving;
 }
 
+const QeWT3DServices &qeUF3DServicesWT() {
+    return services;
+}
+
 QeWT3DWindow *qeUFnew3DWindowWT(QeWTComponent *parent, int width, int height, void *userData) {
     auto *view = qeNew<QeWT3DWindow>();
     if (!view) return nullptr;

@@ -68,6 +68,8 @@ struct QeWT3DServices {
 };
 // Takes over the non-null members; null restores every default.
 void qeUFset3DServicesWT(const QeWT3DServices *services);
+// The functions in force (for checks that every one was registered).
+const QeWT3DServices &qeUF3DServicesWT();
 
 // A view of that size in the window of parent (or its nearest ancestor with
 // one), visible; null when the record or the window cannot be made.

@@ -149,6 +149,10 @@ void qeJFsetBrowserServices(const QeJFBrowserServices *s) {
     if (s->requestNodes) browser.requestNodes = s->requestNodes;
 }
 
+const QeJFBrowserServices &qeJFbrowserServices() {
+    return browser;
+}
+
 QeMFNode *qeJFcreateVrmlFromFile(const char *file, QeMwScript *script) {
     QeWorld *world = script ? script->node.world : nullptr;
     if (!world || !file) return nullptr;

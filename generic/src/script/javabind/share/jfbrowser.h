@@ -33,6 +33,8 @@ struct QeJFBrowserServices {
 // Installs the services (null members keep what is installed); null restores
 // the defaults.
 void qeJFsetBrowserServices(const QeJFBrowserServices *services);
+// The functions in force (for checks that every one was registered).
+const QeJFBrowserServices &qeJFbrowserServices();
 
 enum { QE_JF_MAX_CLASS_FILE = 64 << 20 }; // bytes a class file may have
 

@@ -142,6 +142,10 @@ void qeJFsetSharedWorldServices(const QeJFSharedWorldServices *s) {
     install(&shared.sendSetAttribute, s->sendSetAttribute);
 }
 
+const QeJFSharedWorldServices &qeJFsharedWorldServices() {
+    return shared;
+}
+
 void qeJFsetAvatarRoomServices(const QeJFAvatarRoomServices *s) {
     if (!s) {
         avatarRoom = keyStore;

@@ -27,6 +27,8 @@ struct QeJFSharedWorldServices {
 // Installs the members given (null members keep what is installed); null
 // restores the defaults.
 void qeJFsetSharedWorldServices(const QeJFSharedWorldServices *services);
+// The functions in force (for checks that every one was registered).
+const QeJFSharedWorldServices &qeJFsharedWorldServices();
 
 // The colour room's avatar values, which the avatar chooser keeps; until it
 // registers its own, the default reads and writes them in the key store:

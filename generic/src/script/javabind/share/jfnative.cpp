@@ -379,6 +379,10 @@ void qeJFsetThreadServices(const QeJFThreadServices *s) {
     services.unlockObjects = s && s->unlockObjects ? s->unlockObjects : lockNothing;
 }
 
+const QeJFThreadServices &qeJFthreadServices() {
+    return services;
+}
+
 int qeJFisWorldThread(QeWorld *world) {
     return services.isMainThread(world);
 }

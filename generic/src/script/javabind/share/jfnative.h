@@ -43,6 +43,8 @@ struct QeJFThreadServices {
 };
 // Installs the services (null members keep the defaults; null restores them).
 void qeJFsetThreadServices(const QeJFThreadServices *services);
+// The functions in force (for checks that every one was registered).
+const QeJFThreadServices &qeJFthreadServices();
 // 1 when the calling thread is one of the world's own (the registered test).
 int qeJFisWorldThread(QeWorld *world);
 // Holds the objects of the world's instance while it lives, when the calling
