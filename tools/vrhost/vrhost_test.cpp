@@ -1421,6 +1421,7 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
 
 // ---- on a screen: a virtual X server of our own ----
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -2512,6 +2513,18 @@ TEST(VrhostShared, TheAvatarChosenInTheChooserIsToldToTheServerAndKept) {
     EXPECT_TRUE(has(store, "61767477726C2F677265656E2E77726C00")) << "avtwrl/green.wrl kept";
 }
 
+// Whether n clients logged in (a client's first packet is its login).
+bool loggedIn(DiriTestServer &server, size_t n, int ms = 60000) {
+    return server.waitFor(
+        [&](auto &c) {
+            std::set<int> in;
+            for (const DiriCapture &x : c)
+                if (x.what == "packet") in.insert(x.client);
+            return in.size() >= n;
+        },
+        ms);
+}
+
 void putLE(std::string &s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s += char(v >> (8 * i) & 0xFF);
@@ -2637,6 +2650,158 @@ TEST(VrhostShared, AJavaScriptOfTheMasterMovesASharedBoxForTheOthers) {
     EXPECT_GE(updates(1)[box], 2) << "A's updates of the box";
     EXPECT_EQ(updates(2).count(box), 0u) << "none from B";
 }
+
+// ---- shared worlds in windows on a screen ----
+
+namespace {
+
+// A top-level window of the X screen.
+struct XTop {
+    Window id = 0;    // its window
+    std::string name; // its title
+    pid_t pid = 0;    // the process that made it (_NET_WM_PID), 0 when unknown
+    int x = 0, y = 0, width = 0, height = 0; // its place and size on the screen
+};
+
+// A turning red box in a shared world that names the test server: the view
+// draws a new frame every tick. Beside it the avatar others see, a red box.
+std::string turningWorld(uint16_t port) {
+    return "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+           std::to_string(port) +
+           "\" ] { }\nNavigationInfo { type \"WALK\" headlight TRUE }\n"
+           "Viewpoint { position 0 1.6 8 }\n"
+           "DEF BOX Transform { translation 0 1.6 0 children Shape { appearance Appearance {\n"
+           "  material Material { diffuseColor 1 0 0 } } geometry Box { size 2 2 2 } } }\n"
+           "DEF CLOCK TimeSensor { cycleInterval 4 loop TRUE }\n"
+           "DEF TURN OrientationInterpolator { key [0, 0.5, 1]\n"
+           "  keyValue [0 1 0 0, 0 1 0 3.14159, 0 1 0 6.28318] }\n"
+           "ROUTE CLOCK.fraction_changed TO TURN.set_fraction\n"
+           "ROUTE TURN.value_changed TO BOX.set_rotation\n";
+}
+
+// Hosts of a shared world in windows on our X server, with the test server.
+struct OnScreenShared : OnScreen {
+    DiriTestServer server{DiriRole::World};
+    WorldFolder dir;
+    const ConfigFolder config{false}; // a new user's settings: the bars shown
+    std::string world;                // the turning world
+
+    void SetUp() override {
+        OnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(server.start(), 0);
+        ASSERT_FALSE(dir.path.empty());
+        world = dir.write("turning.wrl", turningWorld(server.port()));
+        dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    }
+
+    HostProcess startShared(const std::string &file, std::vector<std::string> args = {}) {
+        args.insert(args.begin(), "--no-java");
+        args.push_back(file);
+        return startHost(args, {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", config.setting()});
+    }
+    // The viewable top-level windows of the screen.
+    std::vector<XTop> tops() {
+        std::vector<XTop> found;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return found;
+        const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+            XTop t;
+            t.id = children[i];
+            t.x = a.x, t.y = a.y, t.width = a.width, t.height = a.height;
+            char *name = nullptr;
+            if (XFetchName(x, children[i], &name) && name) t.name = name;
+            if (name) XFree(name);
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
+                data && items == 1)
+                t.pid = pid_t(*reinterpret_cast<unsigned long *>(data));
+            if (data) XFree(data);
+            found.push_back(t);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // The window of that title the process shows, once it is there.
+    bool topOf(pid_t pid, const std::string &name, double limit, XTop *out) {
+        return eventually(limit, [&] {
+            for (const XTop &t : tops())
+                if (t.pid == pid && t.name == name) return *out = t, true;
+            return false;
+        });
+    }
+    // Moves the pointer to the screen point and clicks a button there.
+    void clickAt(int px, int py, int button = 1) {
+        ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(px), std::to_string(py),
+                              "click", std::to_string(button)},
+                             display),
+                  0);
+    }
+    void moveWindow(Window w, int px, int py) {
+        ASSERT_EQ(runQuietly({"xdotool", "windowmove", std::to_string(w), std::to_string(px),
+                              std::to_string(py)},
+                             display),
+                  0);
+    }
+};
+
+// The right-click menu of a shared world whose view draws every frame shows
+// at the pointer and stays there while the world turns on beneath it; its
+// items work: "&Help", then "&About...", brings up the box.
+TEST_F(OnScreenShared, TheRightClickMenuStaysOverAMovingWorldAndItsItemsWork) {
+    HostProcess host = startShared(world);
+    XTop w;
+    ASSERT_TRUE(topOf(host.pid, "Vereze Rerudez", 60, &w)) << host.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 1)) << host.finish(1).err;
+    // The view (the bars shown: the URL bar above it) shows the turning box.
+    ASSERT_TRUE(eventually(30, [&] {
+        const Capture c = capture(w.id);
+        const uint32_t p = c.width ? c.at(w.width / 2 - 40, w.height / 2) : 0;
+        return (p >> 16 & 0xFF) > 0x60 && (p & 0xFF) < 0x40;
+    })) << "the red box";
+    const int mx = 150, my = 150; // a point of the view, where the popup's top left lands
+    clickAt(w.x + mx, w.y + my, 3);
+    // The menu's face under the point, a second long; a frame of the world
+    // drawn over it would take it away.
+    const uint32_t face = 0xC0C0C0;
+    auto menuShown = [&] {
+        const Capture c = capture(w.id);
+        int n = 0;
+        for (int yy = my + 4; yy < my + 100 && c.width; ++yy)
+            for (int xx = mx + 4; xx < mx + 60; ++xx)
+                n += c.at(xx, yy) == face;
+        return n > 56 * 96 / 2;
+    };
+    ASSERT_TRUE(eventually(10, menuShown)) << "the menu opened";
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(menuShown()) << "still shown after " << i * 100 << " ms";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // "&Help" is the sixth row (3 pixels of edge, rows of 18); its submenu
+    // opens at the menu's right edge, "&About..." its first row.
+    const Capture c = capture(w.id);
+    int width = 1;
+    while (mx + width < c.width && c.at(mx + width, my + 1) == face)
+        ++width;
+    clickAt(w.x + mx + 20, w.y + my + 3 + 5 * 18 + 9);
+    const size_t before = tops().size();
+    clickAt(w.x + mx + width + 20, w.y + my + 5 * 18 + 9);
+    EXPECT_TRUE(eventually(10, [&] { return tops().size() == before + 1; })) << "the About box";
+    ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
+    EXPECT_TRUE(eventually(10, [&] { return tops().size() == before; })) << "its OK";
+    kill(host.pid, SIGTERM);
+    expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
+}
+
+} // namespace
 
 TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
     WorldFolder home;
