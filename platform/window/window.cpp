@@ -113,7 +113,12 @@ void makeScreenWindow(HWND top, const char *title) {
     if (!d->screen) return;
     const char *why = "";
     top->screen = qeScreenCreateWindow(title ? title : "", top->x, top->y, top->width, top->height, &why);
-    if (top->screen) return;
+    // The window stands where the screen put it: windows placed beside it
+    // (and the screen points of the mouse) go by that place.
+    if (top->screen) {
+        qeScreenGetPosition(top->screen, &top->x, &top->y);
+        return;
+    }
     d->noScreen = why;
     bool shown = false;
     for (QeWnd *w : d->tops)
@@ -270,6 +275,8 @@ LRESULT textMessage(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_SETTEXT) {
         const char *text = reinterpret_cast<const char *>(lparam);
         hwnd->text = text ? text : "";
+        // A top-level window's caption is the screen's to show.
+        if (!hwnd->parent) qeScreenSetTitle(hwnd->screen, hwnd->text.c_str());
         return 1;
     }
     if (message == WM_GETTEXTLENGTH) return LRESULT(hwnd->text.size());
@@ -717,6 +724,7 @@ int MoveWindow(HWND hwnd, int x, int y, int width, int height, int repaint) {
     height = std::max(height, 0);
     bool resized = width != hwnd->width || height != hwnd->height;
     if (repaint && hwnd->parent) InvalidateRect(hwnd->parent, nullptr, 1); // what it uncovers
+    if (!hwnd->parent && (x != hwnd->x || y != hwnd->y)) qeScreenSetPosition(hwnd->screen, x, y);
     hwnd->x = x;
     hwnd->y = y;
     hwnd->width = width;

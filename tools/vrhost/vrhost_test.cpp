@@ -2801,6 +2801,53 @@ TEST_F(OnScreenShared, TheRightClickMenuStaysOverAMovingWorldAndItsItemsWork) {
     expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
 }
 
+// Each host's "MultiUser Window" stands docked at the right of its own
+// world's window, top edges level, and follows that window when the user
+// moves it. Moved a little off by the user it snaps back; moved far away it
+// stays where it was put, and no longer follows.
+TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollowsIt) {
+    HostProcess hostA = startShared(world);
+    XTop a;
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez", 60, &a)) << hostA.finish(1).err;
+    HostProcess hostB = startShared(world);
+    XTop b;
+    ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez", 60, &b)) << hostB.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 2));
+    moveWindow(a.id, 30, 40);
+    moveWindow(b.id, 60, 560);
+    // Docked: the multi-user window's top left at the world window's top right.
+    auto dockedTo = [&](pid_t pid, Window world, XTop *mu) {
+        return eventually(20, [&] {
+            XTop w, m;
+            for (const XTop &t : tops()) {
+                if (t.pid == pid && t.id == world) w = t;
+                if (t.pid == pid && t.name == "MultiUser Window") m = t;
+            }
+            *mu = m;
+            return m.id && w.id && m.x == w.x + w.width && m.y == w.y;
+        });
+    };
+    XTop muA, muB;
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, &muA)) << muA.x << "," << muA.y;
+    EXPECT_TRUE(dockedTo(hostB.pid, b.id, &muB)) << muB.x << "," << muB.y;
+    moveWindow(a.id, 200, 100);
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, &muA)) << "followed: " << muA.x << "," << muA.y;
+    EXPECT_TRUE(dockedTo(hostB.pid, b.id, &muB)) << "B's stayed: " << muB.x << "," << muB.y;
+    // The user moves A's window 10 pixels off: it snaps back.
+    moveWindow(muA.id, muA.x + 10, muA.y + 8);
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, &muA)) << "snapped: " << muA.x << "," << muA.y;
+    // Far off it stays, and the world's window moves without it.
+    moveWindow(muA.id, 700, 20);
+    moveWindow(a.id, 100, 100);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (const XTop &t : tops())
+        if (t.id == muA.id) EXPECT_TRUE(t.x == 700 && t.y == 20) << t.x << "," << t.y;
+    kill(hostB.pid, SIGTERM);
+    kill(hostA.pid, SIGTERM);
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
 } // namespace
 
 TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
