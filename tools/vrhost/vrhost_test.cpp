@@ -2513,6 +2513,26 @@ TEST(VrhostShared, TheAvatarChosenInTheChooserIsToldToTheServerAndKept) {
     EXPECT_TRUE(has(store, "61767477726C2F677265656E2E77726C00")) << "avtwrl/green.wrl kept";
 }
 
+// A shared world naming the test server, entered at the viewpoint given,
+// with a floor to walk on.
+std::string floorWorld(uint16_t port, const char *viewpoint) {
+    return "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+           std::to_string(port) +
+           "\" ] { }\nNavigationInfo { type \"WALK\" headlight TRUE }\nViewpoint { " + viewpoint +
+           " }\nTransform { translation 0 -0.05 0 children Shape { appearance Appearance {\n"
+           "  material Material { diffuseColor 0.3 0.6 0.3 } } geometry Box { size 40 0.1 40 } } "
+           "}\n";
+}
+
+// A configuration folder whose preference "Verbose" is on: the connection's
+// log lines show on standard error.
+struct VerboseConfig : ConfigFolder {
+    VerboseConfig() : ConfigFolder(true) {
+        std::ofstream(path + "/vereze-rerudez/registry", std::ios::app)
+            << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n";
+    }
+};
+
 // Whether n clients logged in (a client's first packet is its login).
 bool loggedIn(DiriTestServer &server, size_t n, int ms = 60000) {
     return server.waitFor(
@@ -2523,6 +2543,46 @@ bool loggedIn(DiriTestServer &server, size_t n, int ms = 60000) {
             return in.size() >= n;
         },
         ms);
+}
+
+// The people count of A's multi-user window follows everyone who comes and
+// goes: 1, then 2 when B came, then 1 again when B left. Each change is
+// the server's status list, which everyone there hears.
+TEST(VrhostShared, ThePeopleCountFollowsEveryoneWhoComesAndGoes) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string world = dir.write("count.wrl", floorWorld(server.port(), "position 0 1.6 9"));
+    const VerboseConfig config;
+    const std::vector<std::string> env = {config.setting()};
+    HostProcess hostA = startHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000", world}, env);
+    ASSERT_TRUE(loggedIn(server, 1));
+    // The counts A's window showed so far, in order.
+    auto counts = [&] {
+        std::vector<std::string> shown;
+        std::stringstream err(readAll(hostA.err));
+        for (std::string l; std::getline(err, l);)
+            if (l.rfind("qeUFupdatePeopleCount: ", 0) == 0) shown.push_back(l.substr(23));
+        return shown;
+    };
+    auto showed = [&](const std::vector<std::string> &wanted) {
+        return eventually(60, [&] { return inOrder(counts(), wanted); });
+    };
+    EXPECT_TRUE(showed({"  1 people"}));
+    HostProcess hostB = startHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000", world}, env);
+    EXPECT_TRUE(showed({"  1 people", "  2 people"}));
+    kill(hostB.pid, SIGTERM);
+    const HostRun rb = hostB.finish(endLimit);
+    EXPECT_TRUE(showed({"  1 people", "  2 people", "  1 people"}));
+    kill(hostA.pid, SIGTERM);
+    const HostRun ra = hostA.finish(endLimit);
+    EXPECT_EQ(ra.status, 0) << ra.err;
+    EXPECT_EQ(rb.status, 0) << rb.err;
+    EXPECT_FALSE(sanitizerReport(ra.err)) << ra.err;
+    EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
 }
 
 void putLE(std::string &s, uint32_t v, int bytes) {

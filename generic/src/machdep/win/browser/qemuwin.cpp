@@ -552,6 +552,7 @@ void qeUFupdatePeopleCount() {
         std::snprintf(text, sizeof text, "--- people");
     else
         std::snprintf(text, sizeof text, "%3u people", count);
+    qeLogVerbose("qeUFupdatePeopleCount: %s", text);
     qeUFsetLabelTextWT(mu->people, text);
     qeUFsetLabelTextWT(mu->title, (" " + worldName(world) + " ").c_str());
     // A label is as wide as its text: the panel is laid out for the new one.
