@@ -2861,6 +2861,104 @@ TEST_F(OnScreenShared, TheRightClickMenuStaysOverAMovingWorldAndItsItemsWork) {
     expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
 }
 
+// A asks B for a private chat with a Shift-click on B's avatar: A's chat
+// window opens over A's world; B is asked in a box, which waits for B's
+// answer while the server hears no answer from B; once B says yes, B's
+// answer reaches the server and B's chat window opens over B's world.
+TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides) {
+    // B stands 8 m before A's eyes.
+    const std::string worldA = dir.write("a.wrl", floorWorld(server.port(), "position 0 1.6 14"));
+    const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 6"));
+    HostProcess hostB = startShared(worldB);
+    XTop b;
+    ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez", 60, &b)) << hostB.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 1));
+    moveWindow(b.id, 20, 520);
+    HostProcess hostA = startShared(worldA);
+    XTop a;
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez", 60, &a)) << hostA.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 2));
+    moveWindow(a.id, 20, 20);
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez", 10, &a));
+    // B's avatar, a red figure in the middle of A's view, once it stands
+    // where B stands (the server tells A that within five seconds): about
+    // 100 pixels high 8 m away. The click goes to its middle.
+    int ax = 0, ay = 0;
+    ASSERT_TRUE(eventually(30, [&] {
+        const Capture c = capture(a.id);
+        int top = c.height, bottom = -1, left = c.width, right = -1;
+        for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
+            for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
+                const uint32_t p = c.at(x, y);
+                if ((p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30)
+                    top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x),
+                    right = std::max(right, x);
+            }
+        ax = (left + right) / 2, ay = (top + bottom) / 2;
+        return bottom - top > 80;
+    })) << "B's avatar before A's eyes";
+    auto chats = [&](const std::vector<std::string> &texts) {
+        std::vector<std::pair<int, std::string>> said;
+        for (const DiriCapture &c : server.captures()) {
+            const std::string p(c.bytes.begin(), c.bytes.end());
+            for (const std::string &t : texts)
+                if (c.what == "packet" && has(p, t)) said.push_back({c.client, t});
+        }
+        return said;
+    };
+    const size_t before = tops().size();
+    // The pointer comes over the avatar first, then Shift is held for the click.
+    for (const std::vector<std::string> &step :
+         {std::vector<std::string>{"mousemove", std::to_string(a.x + ax), std::to_string(a.y + ay)},
+          {"keydown", "shift"},
+          {"click", "1"},
+          {"keyup", "shift"}}) {
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), step.begin(), step.end());
+        ASSERT_EQ(runQuietly(args, display), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    XTop box;
+    ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez Message", 30, &box)) << "B's box";
+    EXPECT_EQ(chats({"%%REQ"}), (std::vector<std::pair<int, std::string>>{{2, "%%REQ"}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(chats({"%%ACCEPT", "%%REJECT"}).empty()) << "no answer while the box waits";
+    bool boxUp = false;
+    for (const XTop &t : tops())
+        boxUp = boxUp || t.id == box.id;
+    EXPECT_TRUE(boxUp) << "the box waits for B";
+    // B says yes.
+    ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(box.x + box.width / 2),
+                          std::to_string(box.y + 10), "key", "Return"},
+                         display),
+              0);
+    EXPECT_TRUE(eventually(20, [&] {
+        return chats({"%%ACCEPT"}) == std::vector<std::pair<int, std::string>>{{1, "%%ACCEPT"}};
+    })) << "B's answer";
+    // Each side's chat window stands over its world's window.
+    for (const auto &[pid, world] : {std::pair{hostA.pid, a}, std::pair{hostB.pid, b}}) {
+        XTop chat;
+        EXPECT_TRUE(eventually(20,
+                               [&] {
+                                   for (const XTop &t : tops())
+                                       if (t.pid == pid && t.name.rfind("chat with ", 0) == 0)
+                                           return chat = t, true;
+                                   return false;
+                               }))
+            << "the chat window of " << pid;
+        XTop w;
+        topOf(pid, "Vereze Rerudez", 1, &w);
+        EXPECT_TRUE(chat.x >= w.x && chat.x + chat.width <= w.x + w.width && chat.y >= w.y &&
+                    chat.y + chat.height <= w.y + w.height)
+            << chat.x << "," << chat.y << " over " << w.x << "," << w.y;
+    }
+    EXPECT_GT(tops().size(), before);
+    kill(hostA.pid, SIGTERM);
+    kill(hostB.pid, SIGTERM);
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+}
+
 // Each host's "MultiUser Window" stands docked at the right of its own
 // world's window, top edges level, and follows that window when the user
 // moves it. Moved a little off by the user it snaps back; moved far away it
