@@ -2585,6 +2585,61 @@ TEST(VrhostShared, ThePeopleCountFollowsEveryoneWhoComesAndGoes) {
     EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
 }
 
+// The positions (x, z of the 27-byte position packets) a client sent, in order.
+std::vector<std::pair<uint32_t, uint32_t>> positionsOf(DiriTestServer &server, int client) {
+    std::vector<std::pair<uint32_t, uint32_t>> at;
+    for (const DiriCapture &c : server.captures())
+        if (c.what == "packet" && c.client == client && c.bytes.size() == 27 && c.bytes[0] == 2)
+            at.push_back({be32(c.bytes, 13), be32(c.bytes, 21)});
+    return at;
+}
+
+// Two users enter at one place and stand inside each other's avatar. B,
+// who came second, walks out of A's avatar with the Up key; then B leaves,
+// and A, inside B's avatar that the server took away, walks too. Each walk
+// shows in the positions the server hears.
+TEST(VrhostShared, UsersWhoEnterAtOnePlaceWalkOutOfEachOthersAvatars) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string world = dir.write("one.wrl", floorWorld(server.port(), "position 0 1.6 9"));
+    dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    // A walks late, after B left; B walks once A's place (its transform of
+    // every five seconds) put A's avatar around B.
+    const std::string inA =
+        dir.write("a.in", "1100 move 200 150\n1101 keydown 38\n1150 keyup 38\n");
+    const std::string inB = dir.write("b.in", "400 move 200 150\n401 keydown 38\n450 keyup 38\n");
+    const ConfigFolder config(true);
+    const std::vector<std::string> env = {config.setting()};
+    HostProcess hostA = startHost({"--headless", "--no-java", "--size", "400x300", "--ticks",
+                                   "1000000", "--input", inA, world},
+                                  env);
+    ASSERT_TRUE(loggedIn(server, 1));
+    HostProcess hostB = startHost({"--headless", "--no-java", "--size", "400x300", "--ticks",
+                                   "1000000", "--input", inB, world},
+                                  env);
+    ASSERT_TRUE(loggedIn(server, 2));
+    auto walked = [&](int client) {
+        return eventually(40, [&] {
+            const auto at = positionsOf(server, client);
+            return std::set<std::pair<uint32_t, uint32_t>>(at.begin(), at.end()).size() >= 2;
+        });
+    };
+    EXPECT_TRUE(walked(2)) << "B walked out of A's avatar";
+    kill(hostB.pid, SIGTERM);
+    const HostRun rb = hostB.finish(endLimit);
+    const size_t beforeA = positionsOf(server, 1).size();
+    EXPECT_TRUE(walked(1)) << "A walked out of B's avatar, which went with B";
+    EXPECT_GT(positionsOf(server, 1).size(), beforeA) << "after B left";
+    kill(hostA.pid, SIGTERM);
+    const HostRun ra = hostA.finish(endLimit);
+    EXPECT_EQ(ra.status, 0) << ra.err;
+    EXPECT_EQ(rb.status, 0) << rb.err;
+    EXPECT_FALSE(sanitizerReport(ra.err)) << ra.err;
+    EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
+}
+
 void putLE(std::string &s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s += char(v >> (8 * i) & 0xFF);
