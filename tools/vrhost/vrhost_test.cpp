@@ -1902,6 +1902,21 @@ std::pair<double, double> redHalves(const std::string &bmp) {
     return {left / (80.0 * 120.0), right / (80.0 * 120.0)};
 }
 
+// The light pixels of a 160 x 120 BMP's bottom rows, where the view's
+// message line stands.
+int messageLinePixels(const std::string &bmp) {
+    std::string data = readAll(bmp);
+    if (data.size() != 54u + 160u * 3u * 120u) return -1;
+    int n = 0;
+    for (size_t row = 0; row < 16; ++row) // rows bottom up
+        for (size_t x = 0; x < 160; ++x) {
+            const size_t i = 54 + row * 480 + x * 3;
+            n += uint8_t(data[i]) > 0xC0 && uint8_t(data[i + 1]) > 0xC0 &&
+                 uint8_t(data[i + 2]) > 0xC0;
+        }
+    return n;
+}
+
 // The whats of the server's captures for client 1, in order.
 std::vector<std::string> whats(DiriTestServer &server) {
     std::vector<std::string> w;
@@ -1957,6 +1972,7 @@ TEST(VrhostShared, EntersTheSharedWorldLogsInAndLeavesWithAGoodbye) {
     const auto [left, right] = redHalves(bmp);
     EXPECT_GT(right, 0.01);
     EXPECT_LT(left, right / 4);
+    EXPECT_EQ(messageLinePixels(bmp), 0) << "\"Connecting ...\" gone once connected";
     unlink(bmp.c_str());
 }
 
@@ -1968,6 +1984,8 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         std::vector<uint8_t> raw; // bytes after the login
         const char *told;       // what stands in the output
     } cases[] = {
+        // Each leaves a line over the view that says why: cannot connect, no
+        // greeting, or disconnected.
         {"nothing listening", false, DiriAnswer::Hello, {}, "Can not connect to the shared-world"},
         {"garbage for a hello", true, DiriAnswer::Garbage, {}, "did not answer the greeting"},
         {"a class-3 byte", true, DiriAnswer::Hello, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
@@ -1994,6 +2012,7 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         const auto [left, right] = redHalves(bmp);
         EXPECT_GT(right, 0.01);
         EXPECT_LT(left, right / 4);
+        EXPECT_GT(messageLinePixels(bmp), 20) << "the line that says why";
         unlink(bmp.c_str());
     }
 }
