@@ -1973,6 +1973,8 @@ TEST(VrhostShared, EntersTheSharedWorldLogsInAndLeavesWithAGoodbye) {
     EXPECT_GT(right, 0.01);
     EXPECT_LT(left, right / 4);
     EXPECT_EQ(messageLinePixels(bmp), 0) << "\"Connecting ...\" gone once connected";
+    // The world's folder offers no avatars to choose: no news.
+    EXPECT_FALSE(has(r.err, "Can not open the file")) << r.err;
     unlink(bmp.c_str());
 }
 
@@ -2516,17 +2518,47 @@ TEST(VrhostShared, TheAvatarChosenInTheChooserIsToldToTheServerAndKept) {
     }
     EXPECT_TRUE(inOrder(seen, {"login blue", "green", "attributes"})) << seen.size();
     // The pictures in their colours, the lit row moving from the first to the third.
+    // The pictures in their colours, the lit row moving from the first to the
+    // third (which the list scrolls into view).
     for (const auto &[shot, litRow] : {std::pair{first, 0}, std::pair{third, 2}}) {
         int w = 0, h = 0;
         const std::vector<uint32_t> p = readBmp(shot, &w, &h);
         ASSERT_FALSE(p.empty()) << shot;
         const std::pair<int, int> rows[] = {rowsOf(p, w, h, 0x283CE6), rowsOf(p, w, h, 0xDC1E1E),
                                             rowsOf(p, w, h, 0x1EC83C)};
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_GE(rows[i].first, 0) << shot << " picture " << i;
-            EXPECT_EQ(lit(p, w, rows[i]), i == litRow) << shot << " row " << i;
-        }
-        EXPECT_EQ(rows[1].second - rows[1].first + 1, 90) << "40 x 60 shown 60 wide";
+        ASSERT_GE(rows[litRow].first, 0) << shot << " picture " << litRow;
+        for (int i = 0; i < 3; ++i)
+            if (rows[i].first >= 0)
+                EXPECT_EQ(lit(p, w, rows[i]), i == litRow) << shot << " row " << i;
+    }
+    // In the first picture all three rows, each as high as the highest
+    // picture (40 x 60 shown 60 wide: 90): their middles a row apart. Each
+    // label, right of its picture, is the list's name ("blue.wrl"), with no
+    // folder before it.
+    int w = 0, h = 0;
+    const std::vector<uint32_t> p = readBmp(first, &w, &h);
+    ASSERT_FALSE(p.empty());
+    const uint32_t colours[3] = {0x283CE6, 0xDC1E1E, 0x1EC83C};
+    std::pair<int, int> rows[3];
+    for (int i = 0; i < 3; ++i) {
+        rows[i] = rowsOf(p, w, h, colours[i]);
+        ASSERT_GE(rows[i].first, 0) << "picture " << i;
+    }
+    EXPECT_EQ(rows[1].second - rows[1].first + 1, 90) << "40 x 60 shown 60 wide";
+    EXPECT_NEAR((rows[1].first + rows[1].second) / 2 - (rows[0].first + rows[0].second) / 2, 90, 1);
+    EXPECT_NEAR((rows[2].first + rows[2].second) / 2 - (rows[1].first + rows[1].second) / 2, 90, 1);
+    for (int i = 0; i < 3; ++i) {
+        int pictureRight = -1, left = w, right = -1;
+        for (int y = rows[i].first; y <= rows[i].second; ++y)
+            for (int x = 0; x < w / 2; ++x)
+                if (p[size_t(y) * w + x] == colours[i]) pictureRight = std::max(pictureRight, x);
+        // The list's width beside the picture, short of the dialog's buttons.
+        for (int y = rows[i].first; y <= rows[i].second; ++y)
+            for (int x = pictureRight + 1; x < std::min(w, pictureRight + 164); ++x)
+                if (p[size_t(y) * w + x] == 0xFFFFFF)
+                    left = std::min(left, x), right = std::max(right, x);
+        EXPECT_GT(right, left) << "label " << i;
+        EXPECT_LT(right - left + 1, 100) << "label " << i << " is " << right - left + 1 << " wide";
     }
     const std::string store = readAll(config.path + "/vereze-rerudez/registry");
     EXPECT_TRUE(has(store, "61767477726C2F677265656E2E77726C00")) << "avtwrl/green.wrl kept";
