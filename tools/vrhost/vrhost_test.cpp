@@ -1878,7 +1878,7 @@ TEST(Vrhost, AWorldsModSongIsHeardWithItsNotes) {
 
 // ---- shared worlds ----
 
-const std::string sharedExample = QE_SOURCE_DIR "/examples/shared.wrl";
+const std::string sharedExample = QE_SOURCE_DIR "/tools/vrhost/fixtures/sharedbox.wrl";
 
 // A shared world (of port 7100) naming the test server's port instead.
 std::string sharedWorld(uint16_t port, const std::string &file = sharedExample) {
@@ -2866,6 +2866,21 @@ struct OnScreenShared : OnScreen {
         args.push_back(file);
         return startHost(args, {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", config.setting()});
     }
+    // The extent (width, height) of the red that stands out in the middle
+    // half of the window as the screen shows it; {0, 0} when none does.
+    std::pair<int, int> redFigure(Window w) {
+        const Capture c = capture(w);
+        int left = c.width, right = -1, top = c.height, bottom = -1;
+        for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
+            for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
+                const uint32_t p = c.at(x, y);
+                const int r = int(p >> 16), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+                if (r > 0x50 && r > 2 * g + 20 && r > 2 * b + 20)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+            }
+        return right < 0 ? std::pair{0, 0} : std::pair{right - left + 1, bottom - top + 1};
+    }
     // The viewable top-level windows of the screen.
     std::vector<XTop> tops() {
         std::vector<XTop> found;
@@ -3063,6 +3078,42 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     kill(hostB.pid, SIGTERM);
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+}
+
+// The example world is one to meet in. A and B come in at its south gate;
+// B goes to the north gate with the right-click menu's "&Go". Each window
+// then shows the other's avatar across the square, where that user stands:
+// a red figure much higher than wide. A stands still: what tells B where A
+// is, A's transform every five seconds, is drawn as it comes.
+TEST_F(OnScreenShared, TheExampleWorldShowsEachUserTheOthersAvatarAcrossTheSquare) {
+    std::string text = readAll(QE_SOURCE_DIR "/examples/shared.wrl");
+    text.replace(text.find("127.0.0.1:7100"), 14, "127.0.0.1:" + std::to_string(server.port()));
+    const std::string example = dir.write("shared.wrl", text);
+    const std::string in = dir.write("b.in", "150 rdown 200 150\n150 rup 200 150\n"
+                                             "155 pick &Go/North gate\n");
+    // Both windows on the screen (1024 x 768), one above the other.
+    HostProcess hostA = startShared(example, {"--size", "400x300"});
+    XTop a;
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez", 60, &a)) << hostA.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 1));
+    moveWindow(a.id, 20, 20);
+    HostProcess hostB = startShared(example, {"--size", "400x300", "--input", in});
+    XTop b;
+    ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez", 60, &b)) << hostB.finish(1).err;
+    moveWindow(b.id, 20, 400);
+    for (const auto &[who, w] : {std::pair{"A", a.id}, std::pair{"B", b.id}}) {
+        std::pair<int, int> figure;
+        EXPECT_TRUE(eventually(60,
+                               [&] {
+                                   figure = redFigure(w);
+                                   return figure.second > 10 && figure.second > 2 * figure.first;
+                               }))
+            << who << " sees " << figure.first << " x " << figure.second;
+    }
+    kill(hostB.pid, SIGTERM);
+    kill(hostA.pid, SIGTERM);
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
 }
 
 // Each host's "MultiUser Window" stands docked at the right of its own
