@@ -76,6 +76,18 @@ struct Input : ::testing::Test {
         qeWinDriverPumpIdle(display, 0);
         return got;
     }
+    // A display with a screen of SDL's dummy video driver; null, with the
+    // reason, when there is none.
+    static QeWinDisplay *dummyScreen(std::string *why) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        const char *reason = nullptr;
+        QeWinDisplay *screen = qeWinOpenDisplay(0, &reason);
+        if (!screen) ADD_FAILURE() << "no display opened";
+        if (screen && qeWinHasScreen(screen)) return screen;
+        if (screen) qeWinCloseDisplay(screen);
+        *why = reason ? reason : "";
+        return nullptr;
+    }
 };
 
 int xOf(LPARAM l) {
@@ -182,14 +194,9 @@ TEST_F(Input, DroppedFilesReachTheNearestWindowThatTakesThem) {
 }
 
 TEST_F(Input, TheScreensEventsTakeTheSameRoad) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const char *why = nullptr;
-    QeWinDisplay *screen = qeWinOpenDisplay(0, &why);
-    ASSERT_NE(screen, nullptr);
-    if (!qeWinHasScreen(screen)) {
-        qeWinCloseDisplay(screen);
-        GTEST_SKIP() << "no dummy video driver: " << (why ? why : "");
-    }
+    std::string why;
+    QeWinDisplay *screen = dummyScreen(&why);
+    if (!screen) GTEST_SKIP() << "no dummy video driver: " << why;
     HWND window = qeWinCreateTopLevel(screen, nullptr, "screen", 100, 80, nullptr);
     HWND inner =
         CreateWindowExA(0, "Input", "", WS_CHILD | WS_VISIBLE, 10, 20, 30, 30, window, nullptr);
@@ -220,14 +227,9 @@ TEST_F(Input, TheScreensEventsTakeTheSameRoad) {
 // docking window does), and the program's own moves reach the screen. A
 // report of the place it already has is no move.
 TEST_F(Input, AWindowTakesItsPlaceOnTheScreenAndTheUsersMovesAreTold) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const char *why = nullptr;
-    QeWinDisplay *screen = qeWinOpenDisplay(0, &why);
-    ASSERT_NE(screen, nullptr);
-    if (!qeWinHasScreen(screen)) {
-        qeWinCloseDisplay(screen);
-        GTEST_SKIP() << "no dummy video driver: " << (why ? why : "");
-    }
+    std::string why;
+    QeWinDisplay *screen = dummyScreen(&why);
+    if (!screen) GTEST_SKIP() << "no dummy video driver: " << why;
     HWND window = qeWinCreateTopLevel(screen, "Input", "screen", 100, 80, nullptr);
     ASSERT_NE(window, nullptr);
     SDL_Window *shown = nullptr;

@@ -1925,6 +1925,18 @@ std::vector<std::string> whats(DiriTestServer &server) {
     return w;
 }
 
+// Whether n clients logged in (a client's first packet is its login).
+bool loggedIn(DiriTestServer &server, size_t n, int ms = 60000) {
+    return server.waitFor(
+        [&](auto &c) {
+            std::set<int> in;
+            for (const DiriCapture &x : c)
+                if (x.what == "packet") in.insert(x.client);
+            return in.size() >= n;
+        },
+        ms);
+}
+
 // Runs the shared world against the server, with the preference "Verbose"
 // on so that the connection's log lines show; its run and snapshot.
 HostRun runShared(DiriTestServer &server, uint16_t port, const std::string &bmp,
@@ -2151,22 +2163,11 @@ TEST(VrhostShared, TwoBrowsersMeet) {
     const std::vector<std::string> env = {config.setting()};
     HostProcess hostA = startHost(
         {"--headless", "--no-java", "--size", "160x120", "--ticks", "1000000", a}, env);
-    // A client's first packet is its login.
-    auto loggedIn = [&](size_t n) {
-        return server.waitFor(
-            [&](auto &c) {
-                std::set<int> in;
-                for (const DiriCapture &x : c)
-                    if (x.what == "packet") in.insert(x.client);
-                return in.size() >= n;
-            },
-            60000);
-    };
-    ASSERT_TRUE(loggedIn(1));
+    ASSERT_TRUE(loggedIn(server, 1));
     HostProcess hostB = startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
                                    "1000000", "--input", in, b},
                                   env);
-    ASSERT_TRUE(loggedIn(2));
+    ASSERT_TRUE(loggedIn(server, 2));
     const uint32_t idA = server.users()[0].objectId;
     // A green box shown to both, moved later to the right, and A's avatar speaking.
     const std::string green = "file://" + dir.path + "/green.wrl";
@@ -2584,27 +2585,27 @@ struct VerboseConfig : ConfigFolder {
     }
 };
 
-// Whether n clients logged in (a client's first packet is its login).
-bool loggedIn(DiriTestServer &server, size_t n, int ms = 60000) {
-    return server.waitFor(
-        [&](auto &c) {
-            std::set<int> in;
-            for (const DiriCapture &x : c)
-                if (x.what == "packet") in.insert(x.client);
-            return in.size() >= n;
-        },
-        ms);
-}
+// The test server, and a folder with a floor world that names it (entered
+// 9 m south of the middle) and the example's avatar beside it.
+struct SharedFloor {
+    DiriTestServer server{DiriRole::World};
+    WorldFolder dir;
+    std::string world; // the world's file, empty when something failed
+    SharedFloor() {
+        if (server.start() != 0 || dir.path.empty()) return;
+        world = dir.write("floor.wrl", floorWorld(server.port(), "position 0 1.6 9"));
+        dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    }
+};
 
 // The people count of A's multi-user window follows everyone who comes and
 // goes: 1, then 2 when B came, then 1 again when B left. Each change is
 // the server's status list, which everyone there hears.
 TEST(VrhostShared, ThePeopleCountFollowsEveryoneWhoComesAndGoes) {
-    DiriTestServer server(DiriRole::World);
-    ASSERT_EQ(server.start(), 0);
-    WorldFolder dir;
-    ASSERT_FALSE(dir.path.empty());
-    const std::string world = dir.write("count.wrl", floorWorld(server.port(), "position 0 1.6 9"));
+    SharedFloor floor;
+    ASSERT_FALSE(floor.world.empty());
+    DiriTestServer &server = floor.server;
+    const std::string &world = floor.world;
     const VerboseConfig config;
     const std::vector<std::string> env = {config.setting()};
     HostProcess hostA = startHost(
@@ -2626,14 +2627,10 @@ TEST(VrhostShared, ThePeopleCountFollowsEveryoneWhoComesAndGoes) {
         {"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000", world}, env);
     EXPECT_TRUE(showed({"  1 people", "  2 people"}));
     kill(hostB.pid, SIGTERM);
-    const HostRun rb = hostB.finish(endLimit);
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
     EXPECT_TRUE(showed({"  1 people", "  2 people", "  1 people"}));
     kill(hostA.pid, SIGTERM);
-    const HostRun ra = hostA.finish(endLimit);
-    EXPECT_EQ(ra.status, 0) << ra.err;
-    EXPECT_EQ(rb.status, 0) << rb.err;
-    EXPECT_FALSE(sanitizerReport(ra.err)) << ra.err;
-    EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
 }
 
 // The positions (x, z of the 27-byte position packets) a client sent, in order.
@@ -2650,12 +2647,11 @@ std::vector<std::pair<uint32_t, uint32_t>> positionsOf(DiriTestServer &server, i
 // and A, inside B's avatar that the server took away, walks too. Each walk
 // shows in the positions the server hears.
 TEST(VrhostShared, UsersWhoEnterAtOnePlaceWalkOutOfEachOthersAvatars) {
-    DiriTestServer server(DiriRole::World);
-    ASSERT_EQ(server.start(), 0);
-    WorldFolder dir;
-    ASSERT_FALSE(dir.path.empty());
-    const std::string world = dir.write("one.wrl", floorWorld(server.port(), "position 0 1.6 9"));
-    dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    SharedFloor floor;
+    ASSERT_FALSE(floor.world.empty());
+    DiriTestServer &server = floor.server;
+    const std::string &world = floor.world;
+    const WorldFolder &dir = floor.dir;
     // A walks late, after B left; B walks once A's place (its transform of
     // every five seconds) put A's avatar around B.
     const std::string inA =
@@ -2679,16 +2675,12 @@ TEST(VrhostShared, UsersWhoEnterAtOnePlaceWalkOutOfEachOthersAvatars) {
     };
     EXPECT_TRUE(walked(2)) << "B walked out of A's avatar";
     kill(hostB.pid, SIGTERM);
-    const HostRun rb = hostB.finish(endLimit);
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
     const size_t beforeA = positionsOf(server, 1).size();
     EXPECT_TRUE(walked(1)) << "A walked out of B's avatar, which went with B";
     EXPECT_GT(positionsOf(server, 1).size(), beforeA) << "after B left";
     kill(hostA.pid, SIGTERM);
-    const HostRun ra = hostA.finish(endLimit);
-    EXPECT_EQ(ra.status, 0) << ra.err;
-    EXPECT_EQ(rb.status, 0) << rb.err;
-    EXPECT_FALSE(sanitizerReport(ra.err)) << ra.err;
-    EXPECT_FALSE(sanitizerReport(rb.err)) << rb.err;
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
 }
 
 void putLE(std::string &s, uint32_t v, int bytes) {
