@@ -113,7 +113,12 @@ void makeScreenWindow(HWND top, const char *title) {
     if (!d->screen) return;
     const char *why = "";
     top->screen = qeScreenCreateWindow(title ? title : "", top->x, top->y, top->width, top->height, &why);
-    if (top->screen) return;
+    // The window stands where the screen put it: windows placed beside it
+    // (and the screen points of the mouse) go by that place.
+    if (top->screen) {
+        qeScreenGetPosition(top->screen, &top->x, &top->y);
+        return;
+    }
     d->noScreen = why;
     bool shown = false;
     for (QeWnd *w : d->tops)
@@ -270,6 +275,8 @@ LRESULT textMessage(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_SETTEXT) {
         const char *text = reinterpret_cast<const char *>(lparam);
         hwnd->text = text ? text : "";
+        // A top-level window's caption is the screen's to show.
+        if (!hwnd->parent) qeScreenSetTitle(hwnd->screen, hwnd->text.c_str());
         return 1;
     }
     if (message == WM_GETTEXTLENGTH) return LRESULT(hwnd->text.size());
@@ -305,6 +312,32 @@ void eraseAroundChildren(QeDC *dc, HWND hwnd, COLORREF colour) {
         if (x < hwnd->width) {
             RECT rest{x, y, hwnd->width, y + 1};
             FillRect(dc, &rest, colour);
+        }
+    }
+}
+
+// The part of the top-level window's pixels that the window covers.
+RECT rectInTop(HWND hwnd) {
+    const POINT o = qeWinScreenOrigin(hwnd);
+    return {o.x, o.y, o.x + hwnd->width, o.y + qeWinClientHeight(hwnd)};
+}
+
+// What a window drew went over the windows that lie above it where they
+// overlap it (later siblings of it and of its ancestors, all sharing the
+// top-level window's pixels): they are painted again in the same round, so
+// that they stay on top. A popup menu over a 3-D view that draws every frame
+// would otherwise be gone at once.
+void repaintAbove(HWND hwnd) {
+    const RECT mine = rectInTop(hwnd);
+    for (HWND w = hwnd; w->parent; w = w->parent) {
+        const std::vector<QeWnd *> &siblings = w->parent->children;
+        auto it = std::find(siblings.begin(), siblings.end(), w);
+        if (it == siblings.end()) continue;
+        for (++it; it != siblings.end(); ++it) {
+            HWND s = *it;
+            if (!qeWinAlive(s) || !s->visible || s->invalid) continue;
+            const RECT both = qeWinIntersect(mine, rectInTop(s));
+            if (both.right > both.left && both.bottom > both.top) InvalidateRect(s, nullptr, 1);
         }
     }
 }
@@ -691,6 +724,7 @@ int MoveWindow(HWND hwnd, int x, int y, int width, int height, int repaint) {
     height = std::max(height, 0);
     bool resized = width != hwnd->width || height != hwnd->height;
     if (repaint && hwnd->parent) InvalidateRect(hwnd->parent, nullptr, 1); // what it uncovers
+    if (!hwnd->parent && (x != hwnd->x || y != hwnd->y)) qeScreenSetPosition(hwnd->screen, x, y);
     hwnd->x = x;
     hwnd->y = y;
     hwnd->width = width;
@@ -950,8 +984,9 @@ QeDC *BeginPaint(HWND hwnd, PAINTSTRUCT *paint) {
     return dc;
 }
 
-int EndPaint(HWND, const PAINTSTRUCT *paint) {
+int EndPaint(HWND hwnd, const PAINTSTRUCT *paint) {
     if (paint) delete paint->hdc;
+    if (qeWinAlive(hwnd)) repaintAbove(hwnd);
     return 1;
 }
 
@@ -965,8 +1000,10 @@ QeDC *GetWindowDC(HWND hwnd) {
 
 int ReleaseDC(HWND hwnd, QeDC *dc) {
     // Drawn outside of painting: the picture goes to the screen at the next pump.
-    if (dc && qeWinAlive(hwnd))
+    if (dc && qeWinAlive(hwnd)) {
         if (HWND top = qeWinTopOf(hwnd)) top->changed = true;
+        repaintAbove(hwnd);
+    }
     delete dc;
     return 1;
 }

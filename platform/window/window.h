@@ -385,6 +385,11 @@ HWND qeWinInputChar(QeWinDisplay *display, unsigned char ch);
 // change), the size taken (WM_SIZE) and WM_EXITSIZEMOVE. 1, or 0 for a window
 // that is no top-level window.
 int qeWinInputResize(HWND topLevel, unsigned hit, int width, int height);
+// The user moves a top-level window to screen point (x, y): WM_ENTERSIZEMOVE,
+// WM_WINDOWPOSCHANGING (whose place the procedure may change), the place
+// taken (WM_MOVE) and WM_EXITSIZEMOVE. 1, or 0 for a window that is no
+// top-level window.
+int qeWinInputMove(HWND topLevel, int x, int y);
 // Files dropped at screen point (x, y): WM_DROPFILES to the topmost window
 // under it that accepts files, or its nearest ancestor that does; the first
 // parameter is the drop, which DragQueryFileA reads and DragFinish frees. The

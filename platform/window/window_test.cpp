@@ -287,6 +287,47 @@ TEST_F(Windows, AClassBackgroundIsPaintedAroundVisibleChildrenOnly) {
     DeleteObject(green);
 }
 
+// A window drawn outside of painting, or painted, goes over the windows
+// that lie above it (a popup menu over a 3-D view that draws every frame):
+// those that overlap it are painted again in the same round and stay on
+// top; those that do not are left alone.
+TEST_F(Windows, WindowsAboveOneThatDrewArePaintedAgainWhereTheyOverlapIt) {
+    HBRUSH green = CreateSolidBrush(0x00FF00);
+    WNDCLASSA cls{"Green", DefWindowProcA};
+    cls.hbrBackground = green;
+    ASSERT_EQ(RegisterClassA(&cls), 0);
+    HWND view = CreateWindowExA(0, "Green", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, top, nullptr);
+    HWND holder = child(top, 0, 0, 30, 30);
+    HWND popup = child(holder, 10, 5, 10, 10); // over the view, inside a later sibling
+    child(top, 32, 22, 8, 8);                  // later too, but clear of the view
+    paintColour = 0x0000FF;
+    qeWinPump(display, 0);
+    ASSERT_EQ(pixel(15, 10), 0x0000FFu);
+    ASSERT_EQ(pixel(35, 10), 0x00FF00u);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "drawn outside of painting" : "painted");
+        if (round == 1) {
+            QeDC *dc = GetDC(view);
+            RECT all{0, 0, 40, 20};
+            FillRect(dc, &all, 0x00FF00);
+            ReleaseDC(view, dc);
+            EXPECT_EQ(pixel(15, 10), 0x00FF00u) << "drawn over";
+        } else {
+            InvalidateRect(view, nullptr, 1);
+        }
+        seen.clear();
+        qeWinPump(display, round);
+        EXPECT_EQ(pixel(15, 10), 0x0000FFu) << "on top again";
+        std::vector<HWND> painted;
+        for (const Seen &s : seen)
+            if (s.message == WM_PAINT) painted.push_back(s.hwnd);
+        EXPECT_EQ(painted, (std::vector<HWND>{holder, popup})) << "the one aside left alone";
+    }
+    DestroyWindow(view);
+    UnregisterClassA("Green");
+    DeleteObject(green);
+}
+
 TEST(WindowSystem, TheLoginNameAsksForRoomWhenTheBufferIsShort) {
     setenv("USER", "someone", 1);
     char name[33];

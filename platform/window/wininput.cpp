@@ -121,6 +121,9 @@ void windowEvent(HWND top, const SDL_WindowEvent &e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         resizedOnScreen(top, e.data1, e.data2);
         break;
+    case SDL_WINDOWEVENT_MOVED: // by the user, or ours arriving: only a new place is a move
+        if (e.data1 != top->x || e.data2 != top->y) qeWinInputMove(top, e.data1, e.data2);
+        break;
     default:
         break;
     }
@@ -236,6 +239,21 @@ int qeWinInputResize(HWND top, unsigned hit, int width, int height) {
     // The procedure changed the size: the screen's window follows.
     if (pos.cx != width || pos.cy != height) qeScreenSetSize(top->screen, pos.cx, pos.cy);
     takeSize(top, pos.cx, pos.cy);
+    if (qeWinAlive(top)) SendMessageA(top, WM_EXITSIZEMOVE, 0, 0);
+    return 1;
+}
+
+int qeWinInputMove(HWND top, int x, int y) {
+    if (!qeWinAlive(top) || top->parent) return 0;
+    SendMessageA(top, WM_ENTERSIZEMOVE, 0, 0);
+    WINDOWPOS pos{top, nullptr, x, y, top->width, top->height, SWP_NOZORDER | SWP_NOSIZE};
+    SendMessageA(top, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!qeWinAlive(top)) return 1;
+    // The procedure changed the place: the screen's window follows.
+    if (pos.x != x || pos.y != y) qeScreenSetPosition(top->screen, pos.x, pos.y);
+    top->x = pos.x;
+    top->y = pos.y;
+    SendMessageA(top, WM_MOVE, 0, LPARAM((pos.y & 0xFFFF) << 16 | (pos.x & 0xFFFF)));
     if (qeWinAlive(top)) SendMessageA(top, WM_EXITSIZEMOVE, 0, 0);
     return 1;
 }

@@ -76,6 +76,18 @@ struct Input : ::testing::Test {
         qeWinDriverPumpIdle(display, 0);
         return got;
     }
+    // A display with a screen of SDL's dummy video driver; null, with the
+    // reason, when there is none.
+    static QeWinDisplay *dummyScreen(std::string *why) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        const char *reason = nullptr;
+        QeWinDisplay *screen = qeWinOpenDisplay(0, &reason);
+        if (!screen) ADD_FAILURE() << "no display opened";
+        if (screen && qeWinHasScreen(screen)) return screen;
+        if (screen) qeWinCloseDisplay(screen);
+        *why = reason ? reason : "";
+        return nullptr;
+    }
 };
 
 int xOf(LPARAM l) {
@@ -182,14 +194,9 @@ TEST_F(Input, DroppedFilesReachTheNearestWindowThatTakesThem) {
 }
 
 TEST_F(Input, TheScreensEventsTakeTheSameRoad) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    const char *why = nullptr;
-    QeWinDisplay *screen = qeWinOpenDisplay(0, &why);
-    ASSERT_NE(screen, nullptr);
-    if (!qeWinHasScreen(screen)) {
-        qeWinCloseDisplay(screen);
-        GTEST_SKIP() << "no dummy video driver: " << (why ? why : "");
-    }
+    std::string why;
+    QeWinDisplay *screen = dummyScreen(&why);
+    if (!screen) GTEST_SKIP() << "no dummy video driver: " << why;
     HWND window = qeWinCreateTopLevel(screen, nullptr, "screen", 100, 80, nullptr);
     HWND inner =
         CreateWindowExA(0, "Input", "", WS_CHILD | WS_VISIBLE, 10, 20, 30, 30, window, nullptr);
@@ -212,6 +219,54 @@ TEST_F(Input, TheScreensEventsTakeTheSameRoad) {
     EXPECT_EQ(got[0].message, unsigned(WM_LBUTTONDOWN));
     EXPECT_EQ(xOf(got[0].lparam), 5);
     EXPECT_EQ(yOf(got[0].lparam), 5);
+    qeWinCloseDisplay(screen);
+}
+
+// The window stands where the screen put it; the user's move on the screen
+// is told as a move of the user (the procedure may change the place, as a
+// docking window does), and the program's own moves reach the screen. A
+// report of the place it already has is no move.
+TEST_F(Input, AWindowTakesItsPlaceOnTheScreenAndTheUsersMovesAreTold) {
+    std::string why;
+    QeWinDisplay *screen = dummyScreen(&why);
+    if (!screen) GTEST_SKIP() << "no dummy video driver: " << why;
+    HWND window = qeWinCreateTopLevel(screen, "Input", "screen", 100, 80, nullptr);
+    ASSERT_NE(window, nullptr);
+    SDL_Window *shown = nullptr;
+    for (uint32_t i = 1; i < 64 && !shown; ++i)
+        shown = SDL_GetWindowFromID(i);
+    ASSERT_NE(shown, nullptr);
+    int sx = 0, sy = 0;
+    SDL_GetWindowPosition(shown, &sx, &sy);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, sx);
+    EXPECT_EQ(r.top, sy);
+    auto movedTo = [&](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(shown);
+        e.window.event = SDL_WINDOWEVENT_MOVED;
+        e.window.data1 = x;
+        e.window.data2 = y;
+        SDL_PushEvent(&e);
+        got.clear();
+        qeWinPump(screen, 0);
+        std::vector<unsigned> told;
+        for (const Got &g : got)
+            if (g.hwnd == window) told.push_back(g.message);
+        return told;
+    };
+    EXPECT_EQ(movedTo(120, 70), (std::vector<unsigned>{WM_ENTERSIZEMOVE, WM_WINDOWPOSCHANGING,
+                                                       WM_MOVE, WM_EXITSIZEMOVE}));
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, 120);
+    EXPECT_EQ(r.top, 70);
+    EXPECT_EQ(movedTo(120, 70), std::vector<unsigned>{}) << "the place it has";
+    MoveWindow(window, 300, 200, 100, 80, 1);
+    SDL_GetWindowPosition(shown, &sx, &sy);
+    EXPECT_EQ(sx, 300);
+    EXPECT_EQ(sy, 200);
     qeWinCloseDisplay(screen);
 }
 

@@ -32,6 +32,12 @@ QeScreenWindow *qeScreenCreateWindow(const char *title, int x, int y, int width,
 void qeScreenDestroyWindow(QeScreenWindow *window);
 // The program sizes the window itself.
 void qeScreenSetSize(QeScreenWindow *window, int width, int height);
+// Where the window stands on the screen (its top left, as the window manager
+// placed it); the program moves it itself.
+void qeScreenGetPosition(QeScreenWindow *window, int *x, int *y);
+void qeScreenSetPosition(QeScreenWindow *window, int x, int y);
+// The window's title, as the window manager shows it.
+void qeScreenSetTitle(QeScreenWindow *window, const char *title);
 // Copies pixels (0x00BBGGRR, width a row, top row first) to the window and
 // shows them. A window whose size differs meanwhile (the user is resizing it)
 // gets the part that fits. 0, or -1 when the window is lost or SDL fails.

@@ -1421,6 +1421,7 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
 
 // ---- on a screen: a virtual X server of our own ----
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -1877,7 +1878,7 @@ TEST(Vrhost, AWorldsModSongIsHeardWithItsNotes) {
 
 // ---- shared worlds ----
 
-const std::string sharedExample = QE_SOURCE_DIR "/examples/shared.wrl";
+const std::string sharedExample = QE_SOURCE_DIR "/tools/vrhost/fixtures/sharedbox.wrl";
 
 // A shared world (of port 7100) naming the test server's port instead.
 std::string sharedWorld(uint16_t port, const std::string &file = sharedExample) {
@@ -1901,12 +1902,39 @@ std::pair<double, double> redHalves(const std::string &bmp) {
     return {left / (80.0 * 120.0), right / (80.0 * 120.0)};
 }
 
+// The light pixels of a 160 x 120 BMP's bottom rows, where the view's
+// message line stands.
+int messageLinePixels(const std::string &bmp) {
+    std::string data = readAll(bmp);
+    if (data.size() != 54u + 160u * 3u * 120u) return -1;
+    int n = 0;
+    for (size_t row = 0; row < 16; ++row) // rows bottom up
+        for (size_t x = 0; x < 160; ++x) {
+            const size_t i = 54 + row * 480 + x * 3;
+            n += uint8_t(data[i]) > 0xC0 && uint8_t(data[i + 1]) > 0xC0 &&
+                 uint8_t(data[i + 2]) > 0xC0;
+        }
+    return n;
+}
+
 // The whats of the server's captures for client 1, in order.
 std::vector<std::string> whats(DiriTestServer &server) {
     std::vector<std::string> w;
     for (const DiriCapture &c : server.captures())
         if (c.client == 1) w.push_back(c.what);
     return w;
+}
+
+// Whether n clients logged in (a client's first packet is its login).
+bool loggedIn(DiriTestServer &server, size_t n, int ms = 60000) {
+    return server.waitFor(
+        [&](auto &c) {
+            std::set<int> in;
+            for (const DiriCapture &x : c)
+                if (x.what == "packet") in.insert(x.client);
+            return in.size() >= n;
+        },
+        ms);
 }
 
 // Runs the shared world against the server, with the preference "Verbose"
@@ -1956,6 +1984,9 @@ TEST(VrhostShared, EntersTheSharedWorldLogsInAndLeavesWithAGoodbye) {
     const auto [left, right] = redHalves(bmp);
     EXPECT_GT(right, 0.01);
     EXPECT_LT(left, right / 4);
+    EXPECT_EQ(messageLinePixels(bmp), 0) << "\"Connecting ...\" gone once connected";
+    // The world's folder offers no avatars to choose: no news.
+    EXPECT_FALSE(has(r.err, "Can not open the file")) << r.err;
     unlink(bmp.c_str());
 }
 
@@ -1967,6 +1998,8 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         std::vector<uint8_t> raw; // bytes after the login
         const char *told;       // what stands in the output
     } cases[] = {
+        // Each leaves a line over the view that says why: cannot connect, no
+        // greeting, or disconnected.
         {"nothing listening", false, DiriAnswer::Hello, {}, "Can not connect to the shared-world"},
         {"garbage for a hello", true, DiriAnswer::Garbage, {}, "did not answer the greeting"},
         {"a class-3 byte", true, DiriAnswer::Hello, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
@@ -1993,6 +2026,7 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         const auto [left, right] = redHalves(bmp);
         EXPECT_GT(right, 0.01);
         EXPECT_LT(left, right / 4);
+        EXPECT_GT(messageLinePixels(bmp), 20) << "the line that says why";
         unlink(bmp.c_str());
     }
 }
@@ -2129,22 +2163,11 @@ TEST(VrhostShared, TwoBrowsersMeet) {
     const std::vector<std::string> env = {config.setting()};
     HostProcess hostA = startHost(
         {"--headless", "--no-java", "--size", "160x120", "--ticks", "1000000", a}, env);
-    // A client's first packet is its login.
-    auto loggedIn = [&](size_t n) {
-        return server.waitFor(
-            [&](auto &c) {
-                std::set<int> in;
-                for (const DiriCapture &x : c)
-                    if (x.what == "packet") in.insert(x.client);
-                return in.size() >= n;
-            },
-            60000);
-    };
-    ASSERT_TRUE(loggedIn(1));
+    ASSERT_TRUE(loggedIn(server, 1));
     HostProcess hostB = startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
                                    "1000000", "--input", in, b},
                                   env);
-    ASSERT_TRUE(loggedIn(2));
+    ASSERT_TRUE(loggedIn(server, 2));
     const uint32_t idA = server.users()[0].objectId;
     // A green box shown to both, moved later to the right, and A's avatar speaking.
     const std::string green = "file://" + dir.path + "/green.wrl";
@@ -2496,20 +2519,168 @@ TEST(VrhostShared, TheAvatarChosenInTheChooserIsToldToTheServerAndKept) {
     }
     EXPECT_TRUE(inOrder(seen, {"login blue", "green", "attributes"})) << seen.size();
     // The pictures in their colours, the lit row moving from the first to the third.
+    // The pictures in their colours, the lit row moving from the first to the
+    // third (which the list scrolls into view).
     for (const auto &[shot, litRow] : {std::pair{first, 0}, std::pair{third, 2}}) {
         int w = 0, h = 0;
         const std::vector<uint32_t> p = readBmp(shot, &w, &h);
         ASSERT_FALSE(p.empty()) << shot;
         const std::pair<int, int> rows[] = {rowsOf(p, w, h, 0x283CE6), rowsOf(p, w, h, 0xDC1E1E),
                                             rowsOf(p, w, h, 0x1EC83C)};
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_GE(rows[i].first, 0) << shot << " picture " << i;
-            EXPECT_EQ(lit(p, w, rows[i]), i == litRow) << shot << " row " << i;
-        }
-        EXPECT_EQ(rows[1].second - rows[1].first + 1, 90) << "40 x 60 shown 60 wide";
+        ASSERT_GE(rows[litRow].first, 0) << shot << " picture " << litRow;
+        for (int i = 0; i < 3; ++i)
+            if (rows[i].first >= 0)
+                EXPECT_EQ(lit(p, w, rows[i]), i == litRow) << shot << " row " << i;
+    }
+    // In the first picture all three rows, each as high as the highest
+    // picture (40 x 60 shown 60 wide: 90): their middles a row apart. Each
+    // label, right of its picture, is the list's name ("blue.wrl"), with no
+    // folder before it.
+    int w = 0, h = 0;
+    const std::vector<uint32_t> p = readBmp(first, &w, &h);
+    ASSERT_FALSE(p.empty());
+    const uint32_t colours[3] = {0x283CE6, 0xDC1E1E, 0x1EC83C};
+    std::pair<int, int> rows[3];
+    for (int i = 0; i < 3; ++i) {
+        rows[i] = rowsOf(p, w, h, colours[i]);
+        ASSERT_GE(rows[i].first, 0) << "picture " << i;
+    }
+    EXPECT_EQ(rows[1].second - rows[1].first + 1, 90) << "40 x 60 shown 60 wide";
+    EXPECT_NEAR((rows[1].first + rows[1].second) / 2 - (rows[0].first + rows[0].second) / 2, 90, 1);
+    EXPECT_NEAR((rows[2].first + rows[2].second) / 2 - (rows[1].first + rows[1].second) / 2, 90, 1);
+    for (int i = 0; i < 3; ++i) {
+        int pictureRight = -1, left = w, right = -1;
+        for (int y = rows[i].first; y <= rows[i].second; ++y)
+            for (int x = 0; x < w / 2; ++x)
+                if (p[size_t(y) * w + x] == colours[i]) pictureRight = std::max(pictureRight, x);
+        // The list's width beside the picture, short of the dialog's buttons.
+        for (int y = rows[i].first; y <= rows[i].second; ++y)
+            for (int x = pictureRight + 1; x < std::min(w, pictureRight + 164); ++x)
+                if (p[size_t(y) * w + x] == 0xFFFFFF)
+                    left = std::min(left, x), right = std::max(right, x);
+        EXPECT_GT(right, left) << "label " << i;
+        EXPECT_LT(right - left + 1, 100) << "label " << i << " is " << right - left + 1 << " wide";
     }
     const std::string store = readAll(config.path + "/vereze-rerudez/registry");
     EXPECT_TRUE(has(store, "61767477726C2F677265656E2E77726C00")) << "avtwrl/green.wrl kept";
+}
+
+// A shared world naming the test server, entered at the viewpoint given,
+// with a floor to walk on.
+std::string floorWorld(uint16_t port, const char *viewpoint) {
+    return "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+           std::to_string(port) +
+           "\" ] { }\nNavigationInfo { type \"WALK\" headlight TRUE }\nViewpoint { " + viewpoint +
+           " }\nTransform { translation 0 -0.05 0 children Shape { appearance Appearance {\n"
+           "  material Material { diffuseColor 0.3 0.6 0.3 } } geometry Box { size 40 0.1 40 } } "
+           "}\n";
+}
+
+// A configuration folder whose preference "Verbose" is on: the connection's
+// log lines show on standard error.
+struct VerboseConfig : ConfigFolder {
+    VerboseConfig() : ConfigFolder(true) {
+        std::ofstream(path + "/vereze-rerudez/registry", std::ios::app)
+            << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n";
+    }
+};
+
+// The test server, and a folder with a floor world that names it (entered
+// 9 m south of the middle) and the example's avatar beside it.
+struct SharedFloor {
+    DiriTestServer server{DiriRole::World};
+    WorldFolder dir;
+    std::string world; // the world's file, empty when something failed
+    SharedFloor() {
+        if (server.start() != 0 || dir.path.empty()) return;
+        world = dir.write("floor.wrl", floorWorld(server.port(), "position 0 1.6 9"));
+        dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    }
+};
+
+// The people count of A's multi-user window follows everyone who comes and
+// goes: 1, then 2 when B came, then 1 again when B left. Each change is
+// the server's status list, which everyone there hears.
+TEST(VrhostShared, ThePeopleCountFollowsEveryoneWhoComesAndGoes) {
+    SharedFloor floor;
+    ASSERT_FALSE(floor.world.empty());
+    DiriTestServer &server = floor.server;
+    const std::string &world = floor.world;
+    const VerboseConfig config;
+    const std::vector<std::string> env = {config.setting()};
+    HostProcess hostA = startHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000", world}, env);
+    ASSERT_TRUE(loggedIn(server, 1));
+    // The counts A's window showed so far, in order.
+    auto counts = [&] {
+        std::vector<std::string> shown;
+        std::stringstream err(readAll(hostA.err));
+        for (std::string l; std::getline(err, l);)
+            if (l.rfind("qeUFupdatePeopleCount: ", 0) == 0) shown.push_back(l.substr(23));
+        return shown;
+    };
+    auto showed = [&](const std::vector<std::string> &wanted) {
+        return eventually(60, [&] { return inOrder(counts(), wanted); });
+    };
+    EXPECT_TRUE(showed({"  1 people"}));
+    HostProcess hostB = startHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000", world}, env);
+    EXPECT_TRUE(showed({"  1 people", "  2 people"}));
+    kill(hostB.pid, SIGTERM);
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+    EXPECT_TRUE(showed({"  1 people", "  2 people", "  1 people"}));
+    kill(hostA.pid, SIGTERM);
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
+// The positions (x, z of the 27-byte position packets) a client sent, in order.
+std::vector<std::pair<uint32_t, uint32_t>> positionsOf(DiriTestServer &server, int client) {
+    std::vector<std::pair<uint32_t, uint32_t>> at;
+    for (const DiriCapture &c : server.captures())
+        if (c.what == "packet" && c.client == client && c.bytes.size() == 27 && c.bytes[0] == 2)
+            at.push_back({be32(c.bytes, 13), be32(c.bytes, 21)});
+    return at;
+}
+
+// Two users enter at one place and stand inside each other's avatar. B,
+// who came second, walks out of A's avatar with the Up key; then B leaves,
+// and A, inside B's avatar that the server took away, walks too. Each walk
+// shows in the positions the server hears.
+TEST(VrhostShared, UsersWhoEnterAtOnePlaceWalkOutOfEachOthersAvatars) {
+    SharedFloor floor;
+    ASSERT_FALSE(floor.world.empty());
+    DiriTestServer &server = floor.server;
+    const std::string &world = floor.world;
+    const WorldFolder &dir = floor.dir;
+    // A walks late, after B left; B walks once A's place (its transform of
+    // every five seconds) put A's avatar around B.
+    const std::string inA =
+        dir.write("a.in", "1100 move 200 150\n1101 keydown 38\n1150 keyup 38\n");
+    const std::string inB = dir.write("b.in", "400 move 200 150\n401 keydown 38\n450 keyup 38\n");
+    const ConfigFolder config(true);
+    const std::vector<std::string> env = {config.setting()};
+    HostProcess hostA = startHost({"--headless", "--no-java", "--size", "400x300", "--ticks",
+                                   "1000000", "--input", inA, world},
+                                  env);
+    ASSERT_TRUE(loggedIn(server, 1));
+    HostProcess hostB = startHost({"--headless", "--no-java", "--size", "400x300", "--ticks",
+                                   "1000000", "--input", inB, world},
+                                  env);
+    ASSERT_TRUE(loggedIn(server, 2));
+    auto walked = [&](int client) {
+        return eventually(40, [&] {
+            const auto at = positionsOf(server, client);
+            return std::set<std::pair<uint32_t, uint32_t>>(at.begin(), at.end()).size() >= 2;
+        });
+    };
+    EXPECT_TRUE(walked(2)) << "B walked out of A's avatar";
+    kill(hostB.pid, SIGTERM);
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+    const size_t beforeA = positionsOf(server, 1).size();
+    EXPECT_TRUE(walked(1)) << "A walked out of B's avatar, which went with B";
+    EXPECT_GT(positionsOf(server, 1).size(), beforeA) << "after B left";
+    kill(hostA.pid, SIGTERM);
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
 }
 
 void putLE(std::string &s, uint32_t v, int bytes) {
@@ -2637,6 +2808,354 @@ TEST(VrhostShared, AJavaScriptOfTheMasterMovesASharedBoxForTheOthers) {
     EXPECT_GE(updates(1)[box], 2) << "A's updates of the box";
     EXPECT_EQ(updates(2).count(box), 0u) << "none from B";
 }
+
+// ---- shared worlds in windows on a screen ----
+
+namespace {
+
+// A top-level window of the X screen.
+struct XTop {
+    Window id = 0;    // its window
+    std::string name; // its title
+    pid_t pid = 0;    // the process that made it (_NET_WM_PID), 0 when unknown
+    int x = 0, y = 0, width = 0, height = 0; // its place and size on the screen
+};
+
+// A turning red box in a shared world that names the test server: the view
+// draws a new frame every tick. Beside it the avatar others see, a red box.
+std::string turningWorld(uint16_t port) {
+    return "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+           std::to_string(port) +
+           "\" ] { }\nNavigationInfo { type \"WALK\" headlight TRUE }\n"
+           "Viewpoint { position 0 1.6 8 }\n"
+           "DEF BOX Transform { translation 0 1.6 0 children Shape { appearance Appearance {\n"
+           "  material Material { diffuseColor 1 0 0 } } geometry Box { size 2 2 2 } } }\n"
+           "DEF CLOCK TimeSensor { cycleInterval 4 loop TRUE }\n"
+           "DEF TURN OrientationInterpolator { key [0, 0.5, 1]\n"
+           "  keyValue [0 1 0 0, 0 1 0 3.14159, 0 1 0 6.28318] }\n"
+           "ROUTE CLOCK.fraction_changed TO TURN.set_fraction\n"
+           "ROUTE TURN.value_changed TO BOX.set_rotation\n";
+}
+
+// Hosts of a shared world in windows on our X server, with the test server.
+struct OnScreenShared : OnScreen {
+    DiriTestServer server{DiriRole::World};
+    WorldFolder dir;
+    const ConfigFolder config{false}; // a new user's settings: the bars shown
+    std::string world;                // the turning world
+
+    void SetUp() override {
+        OnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(server.start(), 0);
+        ASSERT_FALSE(dir.path.empty());
+        world = dir.write("turning.wrl", turningWorld(server.port()));
+        dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    }
+
+    HostProcess startShared(const std::string &file, std::vector<std::string> args = {}) {
+        args.insert(args.begin(), "--no-java");
+        args.push_back(file);
+        return startHost(args, {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", config.setting()});
+    }
+    // The extent (width, height) of the red that stands out in the middle
+    // half of the window as the screen shows it; {0, 0} when none does.
+    std::pair<int, int> redFigure(Window w) {
+        const Capture c = capture(w);
+        int left = c.width, right = -1, top = c.height, bottom = -1;
+        for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
+            for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
+                const uint32_t p = c.at(x, y);
+                const int r = int(p >> 16), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+                if (r > 0x50 && r > 2 * g + 20 && r > 2 * b + 20)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+            }
+        return right < 0 ? std::pair{0, 0} : std::pair{right - left + 1, bottom - top + 1};
+    }
+    // The viewable top-level windows of the screen.
+    std::vector<XTop> tops() {
+        std::vector<XTop> found;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return found;
+        const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+            XTop t;
+            t.id = children[i];
+            t.x = a.x, t.y = a.y, t.width = a.width, t.height = a.height;
+            char *name = nullptr;
+            if (XFetchName(x, children[i], &name) && name) t.name = name;
+            if (name) XFree(name);
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
+                data && items == 1)
+                t.pid = pid_t(*reinterpret_cast<unsigned long *>(data));
+            if (data) XFree(data);
+            found.push_back(t);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // The window of that title the process shows, once it is there.
+    bool topOf(pid_t pid, const std::string &name, double limit, XTop *out) {
+        return eventually(limit, [&] {
+            for (const XTop &t : tops())
+                if (t.pid == pid && t.name == name) return *out = t, true;
+            return false;
+        });
+    }
+    // Moves the pointer to the screen point and clicks a button there.
+    void clickAt(int px, int py, int button = 1) {
+        ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(px), std::to_string(py),
+                              "click", std::to_string(button)},
+                             display),
+                  0);
+    }
+    void moveWindow(Window w, int px, int py) {
+        ASSERT_EQ(runQuietly({"xdotool", "windowmove", std::to_string(w), std::to_string(px),
+                              std::to_string(py)},
+                             display),
+                  0);
+    }
+};
+
+// The right-click menu of a shared world whose view draws every frame shows
+// at the pointer and stays there while the world turns on beneath it; its
+// items work: "&Help", then "&About...", brings up the box.
+TEST_F(OnScreenShared, TheRightClickMenuStaysOverAMovingWorldAndItsItemsWork) {
+    HostProcess host = startShared(world);
+    XTop w;
+    ASSERT_TRUE(topOf(host.pid, "Vereze Rerudez", 60, &w)) << host.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 1)) << host.finish(1).err;
+    // The view (the bars shown: the URL bar above it) shows the turning box.
+    ASSERT_TRUE(eventually(30, [&] {
+        const Capture c = capture(w.id);
+        const uint32_t p = c.width ? c.at(w.width / 2 - 40, w.height / 2) : 0;
+        return (p >> 16 & 0xFF) > 0x60 && (p & 0xFF) < 0x40;
+    })) << "the red box";
+    const int mx = 150, my = 150; // a point of the view, where the popup's top left lands
+    clickAt(w.x + mx, w.y + my, 3);
+    // The menu's face under the point, a second long; a frame of the world
+    // drawn over it would take it away.
+    const uint32_t face = 0xC0C0C0;
+    auto menuShown = [&] {
+        const Capture c = capture(w.id);
+        int n = 0;
+        for (int yy = my + 4; yy < my + 100 && c.width; ++yy)
+            for (int xx = mx + 4; xx < mx + 60; ++xx)
+                n += c.at(xx, yy) == face;
+        return n > 56 * 96 / 2;
+    };
+    ASSERT_TRUE(eventually(10, menuShown)) << "the menu opened";
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(menuShown()) << "still shown after " << i * 100 << " ms";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // "&Help" is the sixth row (3 pixels of edge, rows of 18); its submenu
+    // opens at the menu's right edge, "&About..." its first row.
+    const Capture c = capture(w.id);
+    int width = 1;
+    while (mx + width < c.width && c.at(mx + width, my + 1) == face)
+        ++width;
+    clickAt(w.x + mx + 20, w.y + my + 3 + 5 * 18 + 9);
+    const size_t before = tops().size();
+    clickAt(w.x + mx + width + 20, w.y + my + 5 * 18 + 9);
+    EXPECT_TRUE(eventually(10, [&] { return tops().size() == before + 1; })) << "the About box";
+    ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
+    EXPECT_TRUE(eventually(10, [&] { return tops().size() == before; })) << "its OK";
+    kill(host.pid, SIGTERM);
+    expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
+}
+
+// A asks B for a private chat with a Shift-click on B's avatar: A's chat
+// window opens over A's world; B is asked in a box, which waits for B's
+// answer while the server hears no answer from B; once B says yes, B's
+// answer reaches the server and B's chat window opens over B's world.
+TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides) {
+    // B stands 8 m before A's eyes.
+    const std::string worldA = dir.write("a.wrl", floorWorld(server.port(), "position 0 1.6 14"));
+    const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 6"));
+    HostProcess hostB = startShared(worldB);
+    XTop b;
+    ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez", 60, &b)) << hostB.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 1));
+    moveWindow(b.id, 20, 520);
+    HostProcess hostA = startShared(worldA);
+    XTop a;
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez", 60, &a)) << hostA.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 2));
+    moveWindow(a.id, 20, 20);
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez", 10, &a));
+    // B's avatar, a red figure in the middle of A's view, once it stands
+    // where B stands (the server tells A that within five seconds): about
+    // 100 pixels high 8 m away. The click goes to its middle.
+    int ax = 0, ay = 0;
+    ASSERT_TRUE(eventually(30, [&] {
+        const Capture c = capture(a.id);
+        int top = c.height, bottom = -1, left = c.width, right = -1;
+        for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
+            for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
+                const uint32_t p = c.at(x, y);
+                if ((p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30)
+                    top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x),
+                    right = std::max(right, x);
+            }
+        ax = (left + right) / 2, ay = (top + bottom) / 2;
+        return bottom - top > 80;
+    })) << "B's avatar before A's eyes";
+    auto chats = [&](const std::vector<std::string> &texts) {
+        std::vector<std::pair<int, std::string>> said;
+        for (const DiriCapture &c : server.captures()) {
+            const std::string p(c.bytes.begin(), c.bytes.end());
+            for (const std::string &t : texts)
+                if (c.what == "packet" && has(p, t)) said.push_back({c.client, t});
+        }
+        return said;
+    };
+    const size_t before = tops().size();
+    // The pointer comes over the avatar first, then Shift is held for the click.
+    for (const std::vector<std::string> &step :
+         {std::vector<std::string>{"mousemove", std::to_string(a.x + ax), std::to_string(a.y + ay)},
+          {"keydown", "shift"},
+          {"click", "1"},
+          {"keyup", "shift"}}) {
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), step.begin(), step.end());
+        ASSERT_EQ(runQuietly(args, display), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    XTop box;
+    ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez Message", 30, &box)) << "B's box";
+    EXPECT_EQ(chats({"%%REQ"}), (std::vector<std::pair<int, std::string>>{{2, "%%REQ"}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(chats({"%%ACCEPT", "%%REJECT"}).empty()) << "no answer while the box waits";
+    bool boxUp = false;
+    for (const XTop &t : tops())
+        boxUp = boxUp || t.id == box.id;
+    EXPECT_TRUE(boxUp) << "the box waits for B";
+    // B says yes.
+    ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(box.x + box.width / 2),
+                          std::to_string(box.y + 10), "key", "Return"},
+                         display),
+              0);
+    EXPECT_TRUE(eventually(20, [&] {
+        return chats({"%%ACCEPT"}) == std::vector<std::pair<int, std::string>>{{1, "%%ACCEPT"}};
+    })) << "B's answer";
+    // Each side's chat window stands over its world's window.
+    for (const auto &[pid, world] : {std::pair{hostA.pid, a}, std::pair{hostB.pid, b}}) {
+        XTop chat;
+        EXPECT_TRUE(eventually(20,
+                               [&] {
+                                   for (const XTop &t : tops())
+                                       if (t.pid == pid && t.name.rfind("chat with ", 0) == 0)
+                                           return chat = t, true;
+                                   return false;
+                               }))
+            << "the chat window of " << pid;
+        XTop w;
+        topOf(pid, "Vereze Rerudez", 1, &w);
+        EXPECT_TRUE(chat.x >= w.x && chat.x + chat.width <= w.x + w.width && chat.y >= w.y &&
+                    chat.y + chat.height <= w.y + w.height)
+            << chat.x << "," << chat.y << " over " << w.x << "," << w.y;
+    }
+    EXPECT_GT(tops().size(), before);
+    kill(hostA.pid, SIGTERM);
+    kill(hostB.pid, SIGTERM);
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+}
+
+// The example world is one to meet in. A and B come in at its south gate;
+// B goes to the north gate with the right-click menu's "&Go". Each window
+// then shows the other's avatar across the square, where that user stands:
+// a red figure much higher than wide. A stands still: what tells B where A
+// is, A's transform every five seconds, is drawn as it comes.
+TEST_F(OnScreenShared, TheExampleWorldShowsEachUserTheOthersAvatarAcrossTheSquare) {
+    std::string text = readAll(QE_SOURCE_DIR "/examples/shared.wrl");
+    text.replace(text.find("127.0.0.1:7100"), 14, "127.0.0.1:" + std::to_string(server.port()));
+    const std::string example = dir.write("shared.wrl", text);
+    const std::string in = dir.write("b.in", "150 rdown 200 150\n150 rup 200 150\n"
+                                             "155 pick &Go/North gate\n");
+    // Both windows on the screen (1024 x 768), one above the other.
+    HostProcess hostA = startShared(example, {"--size", "400x300"});
+    XTop a;
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez", 60, &a)) << hostA.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 1));
+    moveWindow(a.id, 20, 20);
+    HostProcess hostB = startShared(example, {"--size", "400x300", "--input", in});
+    XTop b;
+    ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez", 60, &b)) << hostB.finish(1).err;
+    moveWindow(b.id, 20, 400);
+    for (const auto &[who, w] : {std::pair{"A", a.id}, std::pair{"B", b.id}}) {
+        std::pair<int, int> figure;
+        EXPECT_TRUE(eventually(60,
+                               [&] {
+                                   figure = redFigure(w);
+                                   return figure.second > 10 && figure.second > 2 * figure.first;
+                               }))
+            << who << " sees " << figure.first << " x " << figure.second;
+    }
+    kill(hostB.pid, SIGTERM);
+    kill(hostA.pid, SIGTERM);
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
+// Each host's "MultiUser Window" stands docked at the right of its own
+// world's window, top edges level, and follows that window when the user
+// moves it. Moved a little off by the user it snaps back; moved far away it
+// stays where it was put, and no longer follows.
+TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollowsIt) {
+    HostProcess hostA = startShared(world);
+    XTop a;
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez", 60, &a)) << hostA.finish(1).err;
+    HostProcess hostB = startShared(world);
+    XTop b;
+    ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez", 60, &b)) << hostB.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 2));
+    moveWindow(a.id, 30, 40);
+    moveWindow(b.id, 60, 560);
+    // Docked: the multi-user window's top left at the world window's top right.
+    auto dockedTo = [&](pid_t pid, Window world, XTop *mu) {
+        return eventually(20, [&] {
+            XTop w, m;
+            for (const XTop &t : tops()) {
+                if (t.pid == pid && t.id == world) w = t;
+                if (t.pid == pid && t.name == "MultiUser Window") m = t;
+            }
+            *mu = m;
+            return m.id && w.id && m.x == w.x + w.width && m.y == w.y;
+        });
+    };
+    XTop muA, muB;
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, &muA)) << muA.x << "," << muA.y;
+    EXPECT_TRUE(dockedTo(hostB.pid, b.id, &muB)) << muB.x << "," << muB.y;
+    moveWindow(a.id, 200, 100);
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, &muA)) << "followed: " << muA.x << "," << muA.y;
+    EXPECT_TRUE(dockedTo(hostB.pid, b.id, &muB)) << "B's stayed: " << muB.x << "," << muB.y;
+    // The user moves A's window 10 pixels off: it snaps back.
+    moveWindow(muA.id, muA.x + 10, muA.y + 8);
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, &muA)) << "snapped: " << muA.x << "," << muA.y;
+    // Far off it stays, and the world's window moves without it.
+    moveWindow(muA.id, 700, 20);
+    moveWindow(a.id, 100, 100);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (const XTop &t : tops())
+        if (t.id == muA.id) EXPECT_TRUE(t.x == 700 && t.y == 20) << t.x << "," << t.y;
+    kill(hostB.pid, SIGTERM);
+    kill(hostA.pid, SIGTERM);
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
+} // namespace
 
 TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
     WorldFolder home;

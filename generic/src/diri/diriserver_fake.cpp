@@ -191,18 +191,13 @@ void DiriTestServer::greetNewcomer(Conn &c) {
     head();
     p.n = diriPackMyself(p.b, sizeof p.b, c.user.objectId);
     send1(c);
-    int people = 0;
     bool first = true;
     for (Conn *o : conns_)
-        if (o->phase == PACKETS && o->user.loggedIn) ++people, first = first && o == &c;
+        if (o->phase == PACKETS && o->user.loggedIn) first = first && o == &c;
     head();
     p.n = diriPackMaster(p.b, sizeof p.b, first ? 1 : 0);
     send1(c);
-    const uint8_t kind = 1;
-    const uint32_t count = uint32_t(people);
-    head();
-    p.n = diriPackStatusList(p.b, sizeof p.b, &kind, &count, 1);
-    send1(c);
+    tellPeople();
     for (Conn *o : conns_) {
         if (o == &c || o->phase != PACKETS || !o->user.loggedIn) continue;
         head();
@@ -214,6 +209,19 @@ void DiriTestServer::greetNewcomer(Conn &c) {
                                 c.user.avatar.c_str(), c.user.name.c_str());
         if (p.n > 0) queue(*o, p.b, size_t(p.n));
     }
+}
+
+void DiriTestServer::tellPeople() {
+    int people = 0;
+    for (Conn *o : conns_)
+        if (o->phase == PACKETS && o->user.loggedIn && !o->told) ++people;
+    Packet p;
+    const uint8_t kind = 1;
+    const uint32_t count = uint32_t(people);
+    diriPackHeader(p.b, sizeof p.b, 0, 0, channelId);
+    p.n = diriPackStatusList(p.b, sizeof p.b, &kind, &count, 1);
+    for (Conn *o : conns_)
+        if (o->phase == PACKETS && o->user.loggedIn && !o->told) queue(*o, p.b, size_t(p.n));
 }
 
 void DiriTestServer::relay(Conn &from, const uint8_t *pkt, int n) {
@@ -229,6 +237,7 @@ void DiriTestServer::tellGone(Conn &c) {
     p.n = diriPackRemoveObject(p.b, sizeof p.b, c.user.objectId);
     for (Conn *o : conns_)
         if (o != &c && o->phase == PACKETS && o->user.loggedIn) queue(*o, p.b, size_t(p.n));
+    tellPeople();
 }
 
 void DiriTestServer::worldInput(Conn &c) {

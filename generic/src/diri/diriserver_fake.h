@@ -5,12 +5,13 @@
 // - World: answers the 7-byte hello with "hello" (handshake id, client id)
 //   or "reject" and a reason; after the login greets the newcomer with its
 //   channel id (type 1), its avatar's object id (type 4), the master flag
-//   (type 8, the first client is master), the status list (type 11: kind 1,
-//   the number of people) and a type 2 per other user (object id, range end,
-//   login avatar URL, name), and tells the others of the newcomer (type 2).
-//   It relays Sys1, Sys2 and the application subtypes 2, 9, 10000, 12-15 to
-//   the other clients, and tells them a type 3 when a client sends control
-//   code 3 or goes. It sends bytes to a client on request. Fault modes: a
+//   (type 8, the first client is master) and a type 2 per other user (object
+//   id, range end, login avatar URL, name), and tells the others of the
+//   newcomer (type 2). It relays Sys1, Sys2 and the application subtypes 2,
+//   9, 10000, 12-15 to the other clients, and tells them a type 3 when a
+//   client sends control code 3 or goes. Whenever someone comes or goes,
+//   everyone there hears the status list (type 11: kind 1, the number of
+//   people). It sends bytes to a client on request. Fault modes: a
 //   garbage answer, silence, a close instead of the answer, and raw bytes
 //   after the login (all at once or one every few milliseconds, then
 //   optionally a close).
@@ -100,6 +101,7 @@ class DiriTestServer {
     void greetNewcomer(Conn &c);
     void relay(Conn &from, const uint8_t *pkt, int n);
     void tellGone(Conn &c);
+    void tellPeople();
     void capture(int client, const char *what, const uint8_t *bytes, size_t n);
     void closeConn(Conn &c, const char *why);
     void queue(Conn &c, const uint8_t *bytes, size_t n);

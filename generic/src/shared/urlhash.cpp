@@ -188,14 +188,18 @@ int qeHasLocalFile(const QeUrlHash *e) {
     return e->localFilename ? 1 : 0;
 }
 
-const char *qeGetLocalFile(QeUrlHash *e) {
+namespace {
+
+// The entry's local file, fetched when need be; quiet: nothing is reported
+// when it cannot be had.
+const char *localFileOf(QeUrlHash *e, bool quiet) {
     if (!e) return nullptr;
     bool fetched = false;
     if (!e->localFilename) {
         const char *name = e->failed ? nullptr : qePluginGetLocalFile(e);
         if (!name) {
             e->failed = 1;
-            qeLogWarning("qeGetLocalFile(): NULL");
+            if (!quiet) qeLogWarning("qeGetLocalFile(): NULL");
             return nullptr;
         }
         e->localFilename = qeStrdup(name);
@@ -210,11 +214,21 @@ const char *qeGetLocalFile(QeUrlHash *e) {
     // plain open for ever (the reader refuses what is no regular file).
     const int fd = open(e->localFilename, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
-        if (fetched) qeGFmessageLog(10, e->localFilename);
+        if (fetched && !quiet) qeGFmessageLog(10, e->localFilename);
         return nullptr;
     }
     close(fd);
     return e->localFilename;
+}
+
+} // namespace
+
+const char *qeGetLocalFile(QeUrlHash *e) {
+    return localFileOf(e, false);
+}
+
+const char *qeFindLocalFile(QeUrlHash *e) {
+    return localFileOf(e, true);
 }
 
 int qeGetMimeType(QeUrlHash *e) {

@@ -76,6 +76,9 @@ int qeHasLocalFile(const QeUrlHash *entry);
 // not fetched again for the life of the cache: every shape that names a
 // missing texture asks once, not once each.
 const char *qeGetLocalFile(QeUrlHash *entry);
+// The same for a file that may well not be there (a world's optional lists):
+// one that cannot be had is no news, and nothing is reported.
+const char *qeFindLocalFile(QeUrlHash *entry);
 // The entry's kind, fetching the file first when needed; 14 for a null entry
 // or a failed fetch.
 int qeGetMimeType(QeUrlHash *entry);

@@ -142,6 +142,13 @@ void setStates(int first, int second) {
     qeUFsetPrivateChatState2(second);
 }
 
+// The task thread cannot show a box: the request is put to the user at the
+// next tick, and its answer goes from there.
+int askAtTheTick() {
+    if (QePrivateChat *chat = chatOf(qeGetCurrentInstance())) ++chat->toAsk;
+    return 2;
+}
+
 } // namespace
 
 int qeUFinitPrivateChat(QeInstance *inst) {
@@ -258,9 +265,20 @@ int qeUFanswerChatRequest() {
             inst->chatPartnerPending = 1;
             result = 1;
         }
+    } else {
+        qeUFrefuseChatRequest(r->id);
     }
     qeUFdeleteChatReqRecord(r);
     return result;
+}
+
+void qeUFaskPrivateChat(QeInstance *inst) {
+    QePrivateChat *chat = chatOf(inst);
+    if (!chat || chat->asking || chat->toAsk.load() <= 0) return;
+    --chat->toAsk;
+    chat->asking = 1;
+    qeUFanswerChatRequest();
+    chat->asking = 0;
 }
 
 int qeUFprivateChatAddText(const char *text) {
@@ -310,7 +328,7 @@ void qeUFhidePrivateChat(QeInstance *inst) {
 void qeUFregisterPrivateChat() {
     QeChatWindowHost host{};
     host.isActive = qeUFisPrivateChatActive;
-    host.answerRequest = qeUFanswerChatRequest;
+    host.answerRequest = askAtTheTick;
     host.addText = addSpokenText;
     host.addMessage = qeUFprivateChatAddMessage;
     host.setStates = setStates;
@@ -320,6 +338,7 @@ void qeUFregisterPrivateChat() {
     svc.initInstanceParts = [](QeInstance *inst) { qeUFinitPrivateChat(inst); };
     svc.termInstanceParts = qeUFtermPrivateChat;
     svc.openPrivateChat = [](QeInstance *, QeObj *partner) { qeUFopenPrivateChat(partner); };
+    svc.askPrivateChat = qeUFaskPrivateChat;
     svc.hidePrivateChat = qeUFhidePrivateChat;
     svc.tickPrivateChat = [](QeInstance *) { qeUFtickPrivateChat(); };
     qeSetMainServices(&svc);

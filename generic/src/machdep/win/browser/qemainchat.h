@@ -1,15 +1,18 @@
 // qemainchat.h: the private chat frame of an instance: a small top-level
 // frame with the conversation above an input line, opened beside the 3-D
 // view when the user asks another user for a chat or accepts a request, and
-// the two request states of the chat window with their time-outs.
+// the two request states of the chat window with their time-outs, and the
+// requests of other users put to the user.
 //
 // The frame's widgets are made on first use and live until the instance's
 // frame goes; the record with the states lives with the instance. Everything
 // that touches the widgets runs on the browser's user-interface thread; the
 // task thread (incoming private messages) only asks questions, sets states
-// and leaves the opening of a chat to the next tick.
+// and leaves the opening of a chat, and the box that asks the user whether
+// to accept a request, to the next tick.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct QeInstance;
@@ -35,6 +38,8 @@ struct QePrivateChat {
     int state2;           // second request state
     uint64_t stateSince;  // qeClockMs when the first state last became 2
     uint64_t state2Since; // and the second
+    std::atomic<int> toAsk; // requests the task thread recorded, not yet put to the user
+    int asking;             // a request's box is up (the ticks inside it ask nothing)
 };
 
 // The record of the instance (made once, with the chat partner); 0 or -1.
@@ -61,9 +66,12 @@ void qeUFstartPrivateChat(QeObj *partner);
 // 1 while the current instance's chat is open.
 int qeUFisPrivateChatActive();
 // Puts the oldest pending request to the user with box 309: 1 accepted (the
-// chat opens at the next tick), 0 refused, 2 when there is none or its
-// avatar has gone.
+// chat opens at the next tick), 0 refused ("%%REJECT" goes to its avatar),
+// 2 when there is none or its avatar has gone. The browser's thread.
 int qeUFanswerChatRequest();
+// At the tick: a request the task thread recorded is put to the user, one a
+// tick; the box waits for the user's answer while the world runs on.
+void qeUFaskPrivateChat(QeInstance *inst);
 // Appends a line to the conversation; -1 without a frame.
 int qeUFprivateChatAddText(const char *text);
 // Appends numbered message n; -1 when the message is unknown.

@@ -195,4 +195,37 @@ TEST(ChatRequest, ARefusedRequestGoesAndAnAcceptedOneOpensAtTheNextTick) {
     qeGFfreeMessageTable();
 }
 
+// A request that arrives on the task thread shows no box there (none could
+// wait for the user); the tick puts it to the user, once.
+TEST(ChatRequest, ARequestFromTheServerIsPutToTheUserAtTheTickOnce) {
+    RunWorld w;
+    qeGFinitMessageTable();
+    w.world->instance = &w.instance;
+    ASSERT_EQ(qeUFinitPrivateChat(&w.instance), 0);
+    qeUFregisterPrivateChat();
+    QeObj *bob = nullptr;
+    ASSERT_EQ(qeNewQeObj(w.world, &bob, 1), 0);
+    qeAddTopObject(bob, nullptr);
+    QeId id = 601;
+    ASSERT_EQ(qeObjAssignId(bob, &id), 0);
+    qeSetQeObjName(bob, "bob");
+    qeAddActiveObj(bob);
+    uint8_t b[DIRI_MAX_PACKET];
+    diriPackHeader(b, sizeof b, 0, 9, 77);
+    diriPackApplHeader(b, sizeof b, 500);
+    const int n = diriPackPrivateChat(b, sizeof b, 601, "%%REQ");
+    ASSERT_EQ(diriUpcallPrivateChat(b, n), 0);
+    EXPECT_TRUE(w.fe.boxes.empty()) << "not on the task thread";
+    ASSERT_NE(qeUFgetChatReqList(), nullptr) << "recorded";
+    w.fe.answers = {QE_IDNO};
+    qeUFaskPrivateChat(&w.instance);
+    ASSERT_EQ(w.fe.boxes.size(), 1u);
+    EXPECT_NE(w.fe.boxes[0].text.find("bob asks for a private chat"), std::string::npos);
+    EXPECT_EQ(qeUFgetChatReqList(), nullptr) << "refused";
+    qeUFaskPrivateChat(&w.instance);
+    EXPECT_EQ(w.fe.boxes.size(), 1u) << "asked once";
+    qeUFtermPrivateChat(&w.instance);
+    qeGFfreeMessageTable();
+}
+
 } // namespace

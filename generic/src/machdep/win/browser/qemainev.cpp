@@ -153,6 +153,8 @@ void qeMainTick(QeInstance *inst) {
         }
         inst->chatPartnerPending = 0;
     }
+    svc.askPrivateChat(inst);
+    qeSelectInstance(inst);
     if (!qeGetCriticalSection() && svc.logWindowUpdate(inst)) qeSelectInstance(inst);
     svc.animateCursor(inst);
     if (inst->currentWorld) {

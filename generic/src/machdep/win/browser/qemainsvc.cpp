@@ -72,6 +72,7 @@ const QeMainServices defaults = {
     zeroInstance,
     noneInstance,
     [](QeInstance *, QeObj *) {},
+    noneInstance,
     zeroInstance,
     noneInstance,
     noneInstance,
@@ -138,6 +139,7 @@ void qeSetMainServices(const QeMainServices *s) {
     take(current.createViewpointMenu, s->createViewpointMenu);
     take(current.showMultiUserWindow, s->showMultiUserWindow);
     take(current.openPrivateChat, s->openPrivateChat);
+    take(current.askPrivateChat, s->askPrivateChat);
     take(current.logWindowUpdate, s->logWindowUpdate);
     take(current.animateCursor, s->animateCursor);
     take(current.refreshPanels, s->refreshPanels);

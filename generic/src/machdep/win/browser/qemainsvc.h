@@ -51,6 +51,7 @@ struct QeMainServices {
     // ---- the tick ----
     void (*showMultiUserWindow)(QeInstance *);
     void (*openPrivateChat)(QeInstance *, QeObj *partner);
+    void (*askPrivateChat)(QeInstance *); // puts a private chat request that waits to the user
     int (*logWindowUpdate)(QeInstance *); // 1 when a pending update was done
     void (*animateCursor)(QeInstance *);
     void (*refreshPanels)(QeInstance *);  // action buttons, Float item, connect button

@@ -382,6 +382,21 @@ void setAsleep(QeMultiUser *mu, int asleep) {
     enableCustomButtons(mu, !asleep);
 }
 
+// ---- the dock ----
+
+RECT frameRect(QeInstance *inst) {
+    RECT r{};
+    GetWindowRect(inst->frame->window, &r);
+    return r;
+}
+
+// Docks the window at that side of the frame, which it follows from then on.
+void dock(QeInstance *inst, QeMultiUser *mu, const char *side) {
+    qeUFplaceRelativeWT(inst->frame, &mu->frame->head, side, 0, 0);
+    mu->dockSide = side;
+    mu->dockedTo = frameRect(inst);
+}
+
 // ---- the chat ----
 
 std::string cut(const std::string &text) {
@@ -434,7 +449,10 @@ void refreshPanels(QeInstance *inst) {
         qeMainSvc().hidePrivateChat(inst);
     }
     qeUFshowWaitingChat(inst);
-    if (mu->frame && inst->multiUserShown) qeUFrefreshCustomButtons(inst);
+    if (mu->frame && inst->multiUserShown) {
+        qeUFrefreshCustomButtons(inst);
+        qeUFfollowFrameMultiUserWindow(inst);
+    }
 }
 
 void initParts(QeInstance *inst) {
@@ -487,7 +505,7 @@ void qeUFshowMultiUserWindow(QeInstance *inst) {
     QeMultiUser *mu = muOf(inst);
     if (!mu || qeUFcreateMultiUserWindow(inst) != 0) return;
     if (mu->dockPending) {
-        qeUFplaceRelativeWT(inst->frame, &mu->frame->head, "RightTopOutside", 0, 0);
+        dock(inst, mu, "RightTopOutside");
         mu->dockPending = 0;
     }
     qeUFlimitEditWT(mu->input, qeUFchatInputLimit());
@@ -534,6 +552,7 @@ void qeUFupdatePeopleCount() {
         std::snprintf(text, sizeof text, "--- people");
     else
         std::snprintf(text, sizeof text, "%3u people", count);
+    qeLogVerbose("qeUFupdatePeopleCount: %s", text);
     qeUFsetLabelTextWT(mu->people, text);
     qeUFsetLabelTextWT(mu->title, (" " + worldName(world) + " ").c_str());
     // A label is as wide as its text: the panel is laid out for the new one.
@@ -668,9 +687,20 @@ void qeUFdockMultiUserWindow(QeInstance *inst) {
     if (!mu || !mu->frame || !inst->frame) return;
     int dx = 0, dy = 0;
     if (!qeUFgetRelativeOffsetWT(inst->frame, &mu->frame->head, "Right", &dx, &dy)) return;
-    if (std::abs(dx) > QE_MU_DOCK_SNAP) return;
-    const char *side = std::abs(dy) <= QE_MU_DOCK_SNAP ? "RightTopOutside" : "RightOutside";
-    qeUFplaceRelativeWT(inst->frame, &mu->frame->head, side, 0, 0);
+    if (std::abs(dx) > QE_MU_DOCK_SNAP) {
+        mu->dockSide = nullptr;
+        return;
+    }
+    dock(inst, mu, std::abs(dy) <= QE_MU_DOCK_SNAP ? "RightTopOutside" : "RightOutside");
+}
+
+void qeUFfollowFrameMultiUserWindow(QeInstance *inst) {
+    QeMultiUser *mu = muOf(inst);
+    if (!mu || !mu->frame || !mu->dockSide || !inst->frame) return;
+    const RECT now = frameRect(inst), was = mu->dockedTo;
+    if (now.left != was.left || now.top != was.top || now.right != was.right ||
+        now.bottom != was.bottom)
+        dock(inst, mu, mu->dockSide);
 }
 
 void qeUFupdateChatMenu(QeInstance *inst) {

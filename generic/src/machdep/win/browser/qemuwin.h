@@ -82,6 +82,9 @@ struct QeMultiUser {
     QeWTImageButton *logButton;              // "CHATLOG": starts or ends the chat's log file
     QeWTMenuNode *chatMenu;                  // "ChatLogMenu"
     QeWTMenuNode *chatItems[QE_MU_CHAT_ITEMS]; // its items
+    // Its place beside the plug-in's frame.
+    const char *dockSide; // "RightTopOutside" or "RightOutside"; null: undocked
+    RECT dockedTo;        // the frame's screen rectangle it was docked to
     // What the tick does next.
     int dockPending;                        // dock at "RightTopOutside" when next connected
     std::atomic<int> hidePending;           // the connection ended: hide
@@ -142,8 +145,12 @@ void qeUFcustomButtonReleased(QeInstance *inst, QeCustomActionButton *b);
 void qeUFgoToPerson(QeInstance *inst, int n);
 // After the user moved the window: snapped to "RightTopOutside" when it
 // ends within 15 pixels of the frame's right top corner, else to
-// "RightOutside" when within 15 pixels of the right edge.
+// "RightOutside" when within 15 pixels of the right edge; elsewhere it stays
+// where the user put it, undocked.
 void qeUFdockMultiUserWindow(QeInstance *inst);
+// Each tick: a docked window follows the frame when the frame moved or
+// changed its size on the screen (the browser's window was moved).
+void qeUFfollowFrameMultiUserWindow(QeInstance *inst);
 // The chat log menu's items enabled by the state (Paste: the log selecting
 // and text on the clipboard).
 void qeUFupdateChatMenu(QeInstance *inst);

@@ -32,6 +32,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,10 +97,11 @@ void freeEntries(Table &t) {
     t = Table{};
 }
 
-// A list of the world's folder: its file open for reading, or null.
+// A list of the world's folder: its file open for reading, or null. A world
+// without lists offers no choice, which is no news.
 FILE *openList(QeWorld *world, const char *url) {
     QeUrlHash *entry = qeWwwLoadFile(url, world->ownUrlHash);
-    const char *file = entry ? qeGetLocalFile(entry) : nullptr; // fetched when need be
+    const char *file = entry ? qeFindLocalFile(entry) : nullptr; // fetched when need be
     return file ? std::fopen(file, "r") : nullptr;
 }
 
@@ -183,20 +185,38 @@ void freeChooserItem(QeBitmapItem *item) {
     if (item->bitmap) DeleteObject(item->bitmap);
 }
 
-// One row per avatar, its picture 60 wide; the row of the path the chooser
-// opened with selected, none when no avatar has that path.
+// The avatar's name as the world's list gives it: its path without the
+// folder the list lies in.
+const char *listedName(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// One row per avatar labelled with its listed name, its picture 60 wide and
+// as high as its shape gives, the rows all as high as the highest picture;
+// the row of the path the chooser opened with selected, none when no avatar
+// has that path.
 void fillChooser(HWND dlg, const Table &t, const std::string &current) {
-    for (int i = 0, row = 0; i < t.count; ++i) {
+    std::vector<QeBitmapItem> items;
+    int highest = TEXT_ROW;
+    for (int i = 0; i < t.count; ++i) {
         QeBitmapItem item{PICTURE_WIDTH, TEXT_ROW, pictureOf(t.entries[i]),
-                          qeStrdup(t.entries[i].path), i};
+                          qeStrdup(listedName(t.entries[i].path)), i};
         int w = 0, h = 0;
         if (item.bitmap && qeWinBitmapSize(item.bitmap, &w, &h) && w > 0)
             item.height = std::max(1, PICTURE_WIDTH * h / w);
+        highest = std::max(highest, item.height);
+        items.push_back(item);
+    }
+    int row = 0;
+    for (QeBitmapItem &item : items) {
+        item.rowHeight = highest;
         if (qeWFbitmapListAdd(dlg, &item) != 0) {
             freeChooserItem(&item);
             continue;
         }
-        if (current == t.entries[i].path) SendDlgItemMessageA(dlg, AVATAR_LIST, LB_SETCURSEL, row, 0);
+        if (current == t.entries[item.index].path)
+            SendDlgItemMessageA(dlg, AVATAR_LIST, LB_SETCURSEL, row, 0);
         ++row;
     }
 }

@@ -227,10 +227,12 @@ TEST_F(Avatars, TheChooserShowsThePicturesSixtyWideAndTheCurrentRowWhiteOnBlack)
         selected = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
         for (int r = 0; r < 3; ++r)
             heights.push_back(int(SendMessageA(list, LB_GETITEMHEIGHT, WPARAM(r), 0)));
-        // Row 0 (30 high): its red picture, then the black ground; row 1
-        // (selected): green, then the highlight.
-        row0 = {qeWinDriverPixel(list, 30, 15), qeWinDriverPixel(list, 62, 2)};
-        row1 = {qeWinDriverPixel(list, 30, 45), qeWinDriverPixel(list, 62, 32)};
+        // Row 0: its red picture (30 high) in the row's middle, the black
+        // ground above it and beside it; row 1 (selected): green, then the
+        // highlight.
+        row0 = {qeWinDriverPixel(list, 30, 30), qeWinDriverPixel(list, 30, 5),
+                qeWinDriverPixel(list, 62, 2)};
+        row1 = {qeWinDriverPixel(list, 30, 90), qeWinDriverPixel(list, 62, 62)};
         RECT client{};
         GetClientRect(dlg, &client);
         ground = {qeWinDriverPixel(dlg, client.right - 3, client.bottom - 3)};
@@ -247,8 +249,8 @@ TEST_F(Avatars, TheChooserShowsThePicturesSixtyWideAndTheCurrentRowWhiteOnBlack)
     choose(inst);
     ASSERT_EQ(opened, 1);
     EXPECT_EQ(selected, 1);
-    EXPECT_EQ(heights, (std::vector<int>{30, 60, 40})) << "60 wide, as high as the picture's aspect";
-    EXPECT_EQ(row0, (std::vector<uint32_t>{0x0000FF, 0x000000}));
+    EXPECT_EQ(heights, (std::vector<int>{60, 60, 60})) << "the rows as high as the highest picture";
+    EXPECT_EQ(row0, (std::vector<uint32_t>{0x0000FF, 0x000000, 0x000000}));
     EXPECT_EQ(row1, (std::vector<uint32_t>{0x00FF00, GetSysColor(COLOR_HIGHLIGHT)}));
     EXPECT_EQ(ground, (std::vector<uint32_t>{0x000000})) << "the dialog's own ground";
     ASSERT_GT(frame.bottom - (box.bottom - box.top), 0) << "room above the frame's bottom";
@@ -315,7 +317,7 @@ TEST_F(Avatars, AnotherAvatarChosenIsLoadedInEveryInstanceOfTheWorldAndTold) {
     size_t mark = diriCapturedPackets(server).size();
     act = [&](HWND dlg) {
         HWND list = GetDlgItem(dlg, 2001);
-        qeWinDriverClick(list, 100, 30 + 60 + 20); // the third row
+        qeWinDriverClick(list, 100, 60 + 60 + 20); // the third row
         qeWinDriverPumpIdle(qeWinDisplayOf(dlg), 0);
         click(dlg, IDOK);
     };

@@ -22,6 +22,10 @@ struct QeBitmapList {
     HBRUSH brush;                           // the list's background
 };
 
+int rowHeightOf(const QeBitmapItem &item) {
+    return std::max(item.height, item.rowHeight);
+}
+
 QeBitmapList *recordOf(HWND dialog) {
     return reinterpret_cast<QeBitmapList *>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 }
@@ -39,7 +43,8 @@ void drawRow(QeBitmapList *r, const DRAWITEMSTRUCT *di) {
         QeDC *src = CreateCompatibleDC(di->hDC);
         SelectObject(src, item.bitmap);
         SetStretchBltMode(di->hDC, COLORONCOLOR);
-        StretchBlt(di->hDC, row.left, row.top, item.width, item.height, src, 0, 0, bw, bh, SRCCOPY);
+        const int top = row.top + (row.bottom - row.top - item.height) / 2;
+        StretchBlt(di->hDC, row.left, top, item.width, item.height, src, 0, 0, bw, bh, SRCCOPY);
         DeleteDC(src);
     }
     if (!item.caption) return;
@@ -79,7 +84,7 @@ void putBack(QeBitmapList *r) {
     r->taken.pop_back();
     SendMessageA(r->list, LB_INSERTSTRING, WPARAM(row), LPARAM(data));
     if (size_t(data) < r->items.size())
-        SendMessageA(r->list, LB_SETITEMHEIGHT, WPARAM(row), r->items[size_t(data)].height);
+        SendMessageA(r->list, LB_SETITEMHEIGHT, WPARAM(row), rowHeightOf(r->items[size_t(data)]));
     SendMessageA(r->list, LB_SETCURSEL, WPARAM(row), 0);
 }
 
@@ -137,7 +142,7 @@ int qeWFbitmapListAdd(HWND dialog, const QeBitmapItem *item) {
         r->items.pop_back();
         return -1;
     }
-    SendMessageA(r->list, LB_SETITEMHEIGHT, WPARAM(row), item->height);
+    SendMessageA(r->list, LB_SETITEMHEIGHT, WPARAM(row), rowHeightOf(*item));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // qewfbmlist.h: the bitmap list box of a dialog: owner-drawn rows of a
-// picture stretched to its item's size with a caption centred beside it,
+// picture stretched to its item's size (centred in a row that may be higher)
+// with a caption centred beside it,
 // white on black, the selected row lit; the dialog's DELETE (2010) takes the
 // selected row out and UNDO (2020) puts the last one taken back. Rows taken
 // out are recorded in order: the dialog's owner applies them at OK.
@@ -14,6 +15,7 @@ struct QeBitmapItem {
     HBITMAP bitmap;    // the picture, or null
     char *caption;     // the text beside it
     int index;         // the owner's number for it
+    int rowHeight;     // the row's height, 0 or less than the picture's: the picture's
 };
 
 // Takes the dialog's list box over (the dialog's procedure is sub-classed);

@@ -47,6 +47,13 @@ constexpr int LOCATION_ROUNDS = 8;
 
 enum { FAILED = 5, CONNECTED = 6, REPLACED = 7 }; // results of the connection ways
 
+// The connection failed for the reason of numbered message n: a box says
+// why, and so does the view's message line, in place of "Connecting ...".
+void connectFailed(int line, int n) {
+    qeGFmessageBox(line, __FILE__, 1, n);
+    qeGFmessageStatus(n);
+}
+
 // The limit on every wait of the socket: connect and sends, and receives.
 void setLimits(QeSocket s) {
     const uint32_t ms = uint32_t(limitMs.load());
@@ -139,14 +146,14 @@ void logPlace(const char *host, int port) {
 int direct(QeInstance *inst, const char *host, int port, QeSocket *out) {
     const QeSocket s = qeConnectTcpStream(inst, host, port);
     if (s == QE_INVALID_SOCKET) {
-        qeGFmessageBox(__LINE__, __FILE__, 1, 54);
+        connectFailed(__LINE__, 54);
         logPlace(host, port);
         return FAILED;
     }
     qeGFmessageStatus(51);
     logPlace(host, port);
     if (qeDIRIHandshake(inst, s) != 0) {
-        qeGFmessageBox(__LINE__, __FILE__, 1, 56);
+        connectFailed(__LINE__, 56);
         logPlace(host, port);
         qeWinsock().closeSocket(s);
         return FAILED;
@@ -184,7 +191,7 @@ int viaLocation(QeInstance *inst, QeWorld *world, const char *wlsHost, const cha
         if (qeSplitAddress(text, ',', &h, &p) != 0) break;
         const QeSocket s = qeConnectTcpStream(inst, h, parsePort(p));
         if (s == QE_INVALID_SOCKET) {
-            qeGFmessageBox(__LINE__, __FILE__, 1, 54);
+            connectFailed(__LINE__, 54);
             qeLogVerbose("    --- '%s:%s' --- ", h, p);
             return FAILED;
         }
@@ -195,7 +202,7 @@ int viaLocation(QeInstance *inst, QeWorld *world, const char *wlsHost, const cha
             *out = s;
             return CONNECTED;
         }
-        qeGFmessageBox(__LINE__, __FILE__, 1, 56);
+        connectFailed(__LINE__, 56);
         qeWinsock().closeSocket(s);
         if (shake != 1) {
             qeLogVerbose("HelloPacket Error --- '%s:%s' --- ", h, p);
@@ -412,6 +419,7 @@ int qeDIRIConnect() {
         inst->diriState = QE_DIRI_IDLE;
         return result == REPLACED ? 0 : -1;
     }
+    qeGFclearMessageStatus(51); // "Connecting ...": done
     {
         std::lock_guard<std::mutex> hold(inst->diriLock);
         inst->diriSocket = s;

@@ -297,6 +297,10 @@ int qeUFrequestPrivateChat(QeId id, const char *name) {
     return 0;
 }
 
+void qeUFrefuseChatRequest(QeId id) {
+    if (QeObj *obj = objectById(qeGetCurrentInstance(), id)) send(obj, "%%REJECT");
+}
+
 int qeUFsendPrivateChatText(const char *text) {
     QeInstance *inst = qeGetCurrentInstance();
     QeChatObjInfo *partner = inst ? inst->chatPartner : nullptr;

@@ -63,6 +63,9 @@ void qeUFdeleteChatObjInfo(QeChatObjInfo *info);
 // name (null: no name) (else -1, nothing sent): it becomes the partner; "%%ACCEPT" answers a
 // request pending from it (the request goes), else "%%REQ" is sent. 0.
 int qeUFrequestPrivateChat(QeId id, const char *name);
+// The user refused the request of the avatar of that id: "%%REJECT" to it
+// when it is still there.
+void qeUFrefuseChatRequest(QeId id);
 // Text to the partner, clearing its flag: sent when the partner is a shared
 // object, else chat message 307 unless the text is a control text. -1 when
 // the partner object does not exist.
@@ -82,7 +85,10 @@ QeObj *diriGetSharedRootObj(QeObj *obj);
 // What private chat needs of the chat window; a null member keeps the default.
 struct QeChatWindowHost {
     int (*isActive)();      // the chat window is open; default 0
-    int (*answerRequest)(); // puts the oldest request to the user: 1 yes, 0 no, 2 none; default 2
+    // Puts the oldest request to the user: 1 yes, 0 no (refused: "%%REJECT" is
+    // sent), 2 none, or not now (the user answers later, and the window
+    // sends the refusal then); default 2.
+    int (*answerRequest)();
     void (*addText)(QeObj *speaker, const char *text); // shows chat text; default nothing
     int (*addMessage)(int number);                     // shows a chat message; default nothing
     void (*setStates)(int first, int second);          // the window's request states

@@ -5,6 +5,7 @@
 #include "activeobj.h"
 #include "codec.h"
 #include "dispatch.h"
+#include "frametime.h"
 #include "funmf.h"
 #include "idcounter.h"
 #include "instance.h"
@@ -137,6 +138,7 @@ int diriUpcallSys2(const uint8_t *packet, int size) {
     if (handToNode(obj, pos) == 0) return 0;
     const QeSFVec3f to = {pos[0], pos[1], pos[2]};
     qeObjectTranslate(obj, &to, QE_COORD_WORLD, 0);
+    qeNoteWorldChange(); // the view shows the avatar where it went
     return 0;
 }
 
@@ -148,6 +150,7 @@ int diriUpcallRotTrans(const uint8_t *packet, int size) {
     QeObj *obj = targetOf(id, "diriUpcallRotTrans: target obj is not found.");
     if (!obj) return -1;
     rt.t = {t[0], t[1], t[2]};
+    qeNoteWorldChange(); // the view shows the object where it went
     if (handToNode(obj, t) == 0) return qeObjectRotate(obj, &rt.r, QE_COORD_WORLD, 0) == 0 ? 0 : -1;
     return qeObjectRotateTrans(obj, &rt, QE_COORD_WORLD, 0) == 0 ? 0 : -1;
 }

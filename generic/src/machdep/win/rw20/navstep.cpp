@@ -1,6 +1,8 @@
 // navstep.cpp: the navigation step and the moves it is made of.
 #include "navstep.h"
 
+#include "activeobj.h"
+#include "boundcube.h"
 #include "camera.h"
 #include "cascade.h"
 #include "collide.h"
@@ -78,6 +80,34 @@ int64_t msSince(const QeFtime &t) {
     return (int64_t(now.seconds) - t.seconds) * 1000 + (now.milliseconds - t.milliseconds);
 }
 
+// Whether the moves of the user pass through a top object of the world: a
+// shared-world object that the server took away, and one (another user's
+// avatar, mostly) whose box holds the point the rays start from. Two users
+// who come in at one place stand inside each other's avatar: they walk
+// apart instead of being held where they stand.
+bool passesThrough(QeWorld *world, QeObj *top, const QeSFVec3f &from) {
+    if (!world->sharedObjFiles || !qeIsValidQeId(&top->id) || !qeGetSharedObjFile(world, top->id))
+        return false;
+    if (!(top->obj_flags & QE_OBJ_SHARED_SHOWN)) return true;
+    const QeBoundingCube *box = qeGetBoundingCube(top);
+    if (!box) return false;
+    const QeSFVec3f &lo = box->p_local_min, &hi = box->p_local_max;
+    return lo.x <= from.x && from.x <= hi.x && lo.y <= from.y && from.y <= hi.y && lo.z <= from.z &&
+           from.z <= hi.z;
+}
+
+// The nearest hit on the segment over the world's top objects but those the
+// user passes through.
+QeObj *nearestHit(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, float *best,
+                  QeLeaf **leaf, int *index, QeSFVec3f *point) {
+    QeObj *found = nullptr;
+    if (!world) return nullptr;
+    for (QeTopObjList *c = world->topObjHead; QeObj *top = qeGetNextTopObject(&c);)
+        if (!passesThrough(world, top, p0))
+            qeIntersectLineAndObjTree(top, &p0, &p1, best, &found, leaf, index, point);
+    return found;
+}
+
 // The nearest leaf hit on the segment p0 -> p1 within limit; the render lock
 // is taken here unless the caller holds it.
 int castSegment(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, float limit,
@@ -97,7 +127,7 @@ int castSegment(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, float 
     QeSFVec3f point{};
     const bool lock = !qeHoldsRenderLock();
     if (lock) qeLockRender();
-    QeObj *obj = qeIntersectLineAndTopObjs(world, &p0, &p1, &best, &leaf, &index, &point);
+    QeObj *obj = nearestHit(world, p0, p1, &best, &leaf, &index, &point);
     if (lock) qeUnlockRender();
     if (!obj || !leaf) return 0;
     if (hitObj) *hitObj = obj;
