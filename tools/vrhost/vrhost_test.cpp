@@ -683,8 +683,28 @@ Hue hueOf(const std::vector<int> &c) {
     return Hue::dark;
 }
 
+// Where a colour shows in a picture: how many pixels, and their mean column
+// and row.
+struct Area {
+    int count = 0;
+    double x = 0, y = 0;
+};
+Area areaOf(const Picture &p, Hue hue) {
+    Area a;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (hueOf(p.at(x, y)) == hue) {
+                ++a.count;
+                a.x += x;
+                a.y += y;
+            }
+    if (a.count) a.x /= a.count, a.y /= a.count;
+    return a;
+}
+
 // Pictures of a 160x120 view taken every `every` ticks of one run of `ticks`
-// (the first after the first tick), with what the run printed. A machine
+// (the first after the first tick), with what the run printed; input holds
+// further lines of the run's input (mouse and keys). A machine
 // under load draws fewer frames per tick and starts Java later, so a test of
 // something that happens over time looks for the order of what it sees over
 // a generous run, never at one tick.
@@ -692,8 +712,9 @@ struct Series {
     std::vector<Picture> pictures; // in the order taken
     HostRun run;                   // the run's status and output
 };
-Series snapshotSeries(const std::string &world, int ticks, int every, bool java = false) {
-    std::string lines;
+Series snapshotSeries(const std::string &world, int ticks, int every, bool java = false,
+                      const std::string &input = "") {
+    std::string lines = input;
     std::vector<std::string> files;
     for (int t = 1; t <= ticks; t += every) {
         files.push_back(tempName("series" + std::to_string(t)) + ".bmp");
@@ -827,6 +848,47 @@ INSTANTIATE_TEST_SUITE_P(Tree, EveryWorld, ::testing::ValuesIn(everyWorld()),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+const std::string hostFixtures = QE_SOURCE_DIR "/tools/vrhost/fixtures/";
+
+// A world modelled with z up stands upright: its Viewpoint sits in a group
+// turned a quarter about x, so its +y is the world's +z. The red box stands
+// above the green slab in WALK as in EXAMINE, before and after a walk
+// forward (the Up key) and a turn (the Left key).
+TEST(VrhostWorlds, AZUpWorldWalksUpright) {
+    const std::string walkWorld = hostFixtures + "zup-walk.wrl";
+    const std::string examineWorld = tempName("zup-examine") + ".wrl";
+    {
+        std::string text = readAll(walkWorld);
+        text.replace(text.find("\"WALK\""), 6, "\"EXAMINE\"");
+        std::ofstream(examineWorld) << text;
+    }
+    const Picture examine = snapshot(examineWorld, 5);
+    unlink(examineWorld.c_str());
+    ASSERT_EQ(examine.status, 0) << examine.err;
+    const Series s = snapshotSeries(walkWorld, 60, 20, false,
+                                    "2 move 80 60\n5 keydown 38\n18 keyup 38\n"
+                                    "25 keydown 37\n29 keyup 37\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    ASSERT_EQ(s.pictures.size(), 3u);
+    const char *when[] = {"at the start", "after the walk", "after the turn"};
+    for (size_t i = 0; i < s.pictures.size(); ++i) {
+        SCOPED_TRACE(when[i]);
+        const Area red = areaOf(s.pictures[i], Hue::red), green = areaOf(s.pictures[i], Hue::green);
+        ASSERT_GT(red.count, 100);
+        ASSERT_GT(green.count, 100);
+        EXPECT_LT(red.y, green.y) << "the box above the slab";
+        EXPECT_GT(green.y, 60) << "the slab below the middle";
+    }
+    // At the start the walking view is the examining one.
+    const Area walkRed = areaOf(s.pictures[0], Hue::red), examineRed = areaOf(examine, Hue::red);
+    EXPECT_NEAR(walkRed.x, examineRed.x, 2);
+    EXPECT_NEAR(walkRed.y, examineRed.y, 2);
+    EXPECT_NEAR(walkRed.count, examineRed.count, examineRed.count / 10);
+    // The walk comes nearer the box, the turn to the left moves it right.
+    EXPECT_GE(areaOf(s.pictures[1], Hue::red).count, walkRed.count);
+    EXPECT_GE(areaOf(s.pictures[2], Hue::red).x, areaOf(s.pictures[1], Hue::red).x);
+}
 
 // The clock, interpolator and routes after a PROTO body's first node run:
 // the box has turned between two pictures.
@@ -1164,8 +1226,6 @@ TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
     EXPECT_TRUE(has(r.err, "cannot read the input file '/no/such/input'")) << r.err;
 }
 
-const std::string sensorFixtures = QE_SOURCE_DIR "/tools/vrhost/fixtures/";
-
 // The red, green and blue of pixel (x, y) of a 128 x 128 BMP; zeros when it is not one.
 std::vector<int> pixel128(const std::string &data, int x, int y) {
     if (data.size() != 54u + 128u * 3u * 128u) return {0, 0, 0};
@@ -1182,7 +1242,7 @@ std::string sensorPicture(const char *world, const std::string &input) {
     const std::string bmp = tempName("sensor") + ".bmp";
     const std::string in = script("sensor", input + "100 snapshot " + bmp + "\n");
     HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "100",
-                         "--input", in, sensorFixtures + world});
+                         "--input", in, hostFixtures + world});
     unlink(in.c_str());
     EXPECT_EQ(r.status, 0) << world << r.out << r.err;
     const std::string data = readAll(bmp);
@@ -1261,7 +1321,7 @@ TEST(VrhostInput, TheMouseFollowsAnAnchorToAnotherWorld) {
         lines += std::to_string(t) + " snapshot " + base + "-b" + std::to_string(t) + ".bmp\n";
     const std::string in = script("anchor", lines);
     HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "450",
-                         "--input", in, sensorFixtures + "anchor.wrl"});
+                         "--input", in, hostFixtures + "anchor.wrl"});
     unlink(in.c_str());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const auto take = [&](const std::string &name) {
