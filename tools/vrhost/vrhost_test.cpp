@@ -890,6 +890,52 @@ TEST(VrhostWorlds, AZUpWorldWalksUpright) {
     EXPECT_GE(areaOf(s.pictures[2], Hue::red).x, areaOf(s.pictures[1], Hue::red).x);
 }
 
+// The runs [first, end) of pixels of a colour along row y (or, with column
+// set, along column y) of a 160 x 120 picture, from `from` on.
+std::vector<std::pair<int, int>> runsOf(const Picture &p, Hue hue, int y, bool column = false,
+                                        int from = 0) {
+    std::vector<std::pair<int, int>> runs;
+    const int n = column ? 120 : 160;
+    int first = -1;
+    for (int k = from; k <= n; ++k) {
+        const bool in = k < n && hueOf(column ? p.at(y, k) : p.at(k, y)) == hue;
+        if (in && first < 0) first = k;
+        if (!in && first >= 0) runs.push_back({first, k}), first = -1;
+    }
+    return runs;
+}
+
+// VRML 1.0 transforms accumulate: each Scale multiplies onto the current
+// matrix, so that the cubes of the first world halve in size and in spacing
+// one after the other, and the flattened cube of the second sits below the
+// sphere in a Separator that begins with its Scale.
+TEST(VrhostWorlds, Vrml10ScalesAccumulateIntoTheMatrix) {
+    const Picture cubes = snapshot(hostFixtures + "scales-accumulate10.wrl", 2);
+    ASSERT_EQ(cubes.status, 0) << cubes.err;
+    const auto row = runsOf(cubes, Hue::grey, 60);
+    ASSERT_EQ(row.size(), 4u);
+    for (size_t i = 1; i < row.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int width = row[i].second - row[i].first,
+                  before = row[i - 1].second - row[i - 1].first;
+        EXPECT_LT(width, 0.7 * before) << "half the cube before";
+        if (i < 2) continue;
+        const double gap = row[i].first + row[i].second - row[i - 1].first - row[i - 1].second;
+        const double gapBefore =
+            row[i - 1].first + row[i - 1].second - row[i - 2].first - row[i - 2].second;
+        EXPECT_LT(gap, 0.7 * gapBefore) << "half the spacing before";
+    }
+    const Picture crown = snapshot(hostFixtures + "scaled-separator10.wrl", 2);
+    ASSERT_EQ(crown.status, 0) << crown.err;
+    const auto column = runsOf(crown, Hue::grey, 80, true, 20); // below the frame rate
+    ASSERT_EQ(column.size(), 2u) << "the sphere and, below it, the cube";
+    const int middle = (column[1].first + column[1].second) / 2;
+    const auto across = runsOf(crown, Hue::grey, middle);
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_LT(column[1].second - column[1].first, 0.7 * (across[0].second - across[0].first))
+        << "the cube flattened";
+}
+
 // The clock, interpolator and routes after a PROTO body's first node run:
 // the box has turned between two pictures.
 TEST(VrhostWorlds, APrototypeBodyAnimatesItsFirstNode) {
