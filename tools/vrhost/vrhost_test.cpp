@@ -783,7 +783,8 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
 }
 
 // A world of which nothing could be built fails the run, which says so; one
-// of which a part was built runs.
+// of which a part was built runs, and so does an empty one (a header alone,
+// or comments), which shows the background.
 TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
     const struct {
         const char *name; // the world
@@ -793,16 +794,26 @@ TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
         {"extern-missing.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1},
         {"broken.wrl", "Transform { translation x }\n", 1},
         {"part.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\nShape { geometry Box { } }\n", 0},
+        {"empty.wrl", "", 0},
+        {"comments.wrl", "# nothing here\n\n# nor here\n", 0},
     };
     std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     for (const auto &w : worlds) {
         SCOPED_TRACE(w.name);
         const std::string file = tmp + "/vrhost-" + std::to_string(getpid()) + "-" + w.name;
         std::ofstream(file, std::ios::binary) << "#VRML V2.0 utf8\n" << w.text;
-        HostRun r = runHost({"--headless", "--no-java", "--ticks", "2", file});
+        const std::string bmp = file + ".bmp";
+        HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "2",
+                             "--snapshot", bmp, file});
         unlink(file.c_str());
         EXPECT_EQ(r.status, w.status) << r.out << r.err;
         EXPECT_EQ(has(r.err, "vrhost: nothing of the world could be built"), w.status == 1) << r.err;
+        const Picture shown{readAll(bmp), r.err, r.status};
+        unlink(bmp.c_str());
+        if (w.status == 0) {
+            ASSERT_EQ(shown.data.size(), 54u + 160u * 3u * 120u);
+            EXPECT_EQ(hueOf(shown.at(150, 110)), Hue::dark) << "the background";
+        }
     }
 }
 
