@@ -947,6 +947,17 @@ TEST(VrhostWorlds, Vrml10ScalesAccumulateIntoTheMatrix) {
         << "the cube flattened";
 }
 
+// An IS in a PROTO body that names an interface the PROTO does not declare
+// is told with its line and dropped, as an unknown field is; the rest of the
+// world is built: the ball blue through the declared interface, the box green.
+TEST(VrhostWorlds, AnIsToAnUndeclaredInterfaceLosesOnlyItself) {
+    const Picture p = snapshot(hostFixtures + "is-undeclared.wrl", 2);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(has(p.err, "Line 8: the PROTO has no interface named 'notExisting'.")) << p.err;
+    EXPECT_EQ(hueOf(p.at(57, 60)), Hue::blue);
+    EXPECT_EQ(hueOf(p.at(103, 60)), Hue::green);
+}
+
 // The clock, interpolator and routes after a PROTO body's first node run:
 // the box has turned between two pictures.
 TEST(VrhostWorlds, APrototypeBodyAnimatesItsFirstNode) {
