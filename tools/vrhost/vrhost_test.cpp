@@ -958,6 +958,35 @@ TEST(VrhostWorlds, AnIsToAnUndeclaredInterfaceLosesOnlyItself) {
     EXPECT_EQ(hueOf(p.at(103, 60)), Hue::green);
 }
 
+// The pixels of a colour in the rectangle [x0, x1) x [y0, y1) of a picture.
+int pixelsIn(const Picture &p, Hue hue, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += hueOf(p.at(x, y)) == hue;
+    return n;
+}
+
+// Points and lines show in their colour unlit, a pixel wide at least: the
+// blue points of VRML 1.0 PointSets under a Material (seven, and below them
+// the three that startIndex and numPoints choose); a line set without an
+// Appearance white; a line set and a point set that share a face set's
+// Coordinate in their Materials' green and yellow; a point set without an
+// Appearance white.
+TEST(VrhostWorlds, PointsAndUnlitLinesShowInTheirColour) {
+    const Picture points = snapshot(hostFixtures + "points10.wrl", 2);
+    ASSERT_EQ(points.status, 0) << points.err;
+    EXPECT_EQ(pixelsIn(points, Hue::blue, 0, 20, 160, 60), 7);
+    EXPECT_EQ(pixelsIn(points, Hue::blue, 0, 60, 160, 120), 3);
+    const Picture lines = snapshot(hostFixtures + "lines-unlit.wrl", 2);
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    EXPECT_GT(pixelsIn(lines, Hue::grey, 20, 18, 140, 30), 60) << "the white line";
+    EXPECT_GT(pixelsIn(lines, Hue::red, 15, 50, 60, 95), 400) << "the face set";
+    EXPECT_GT(pixelsIn(lines, Hue::green, 60, 50, 100, 95), 80) << "its square of lines";
+    EXPECT_EQ(pixelsIn(lines, Hue::yellow, 100, 50, 145, 95), 4) << "its four points";
+    EXPECT_EQ(pixelsIn(lines, Hue::grey, 0, 95, 160, 120), 2) << "the two white points";
+}
+
 // The clock, interpolator and routes after a PROTO body's first node run:
 // the box has turned between two pictures.
 TEST(VrhostWorlds, APrototypeBodyAnimatesItsFirstNode) {
