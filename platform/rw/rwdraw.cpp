@@ -455,9 +455,11 @@ TriangleRun trianglesOf(const RwClump &clump, int i, size_t &t) {
     return {first, t};
 }
 
-// How many drawable vertices polygon i gives; none without area.
+// How many drawable vertices polygon i gives; none without area, but for
+// points, which are its corners whatever its shape.
 size_t vertexCountOf(const RwClump &clump, int i, TriangleRun run) {
     const RwPolygon &polygon = clump.polygons[i];
+    if (polygon.surface.geometrySampling == RW_POINTS) return static_cast<size_t>(polygon.count);
     if (run.end == run.first) return 0;
     switch (polygon.surface.geometrySampling) {
     case RW_SOLID: return 3 * (run.end - run.first);
@@ -471,7 +473,8 @@ size_t vertexCountOf(const RwClump &clump, int i, TriangleRun run) {
 void emitPolygon(const RwClump &clump, int i, TriangleRun run,
                  const std::vector<NormalBytes> &normals, GpuVertex *at, RwUV *uvAt) {
     const RwPolygon &polygon = clump.polygons[i];
-    if (run.end == run.first) return; // no area: nothing to draw
+    const bool points = polygon.surface.geometrySampling == RW_POINTS;
+    if (run.end == run.first && !points) return; // no area: nothing to draw
     CornerWriter writer(clump, polygon, normals, at, uvAt);
     switch (polygon.surface.geometrySampling) {
     case RW_SOLID:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -75,6 +76,30 @@ TEST_F(RwRenderTest, WireFrameLeavesTheInteriorAtTheBackground) {
     for (int x = 15; x <= 17; x++)
         edgeDrawn |= at(x, 32).r > 200;
     EXPECT_TRUE(edgeDrawn);
+}
+
+// A point-sampled polygon shows its corners, also when it has no area: the
+// two points of the polygon (a, b, a) show, the space between them does not.
+TEST_F(RwRenderTest, PointSamplingShowsTheCornersOfAPolygonWithoutArea) {
+    RwClump *clump = RwCreateClump(2, 1);
+    RwAddVertexToClump(clump, -0.5f, 0, 0); // pixel (16, 32)
+    RwAddVertexToClump(clump, 0.5f, 0, 0);  // pixel (48, 32)
+    int corners[] = {1, 2, 1};
+    RwPolygon *polygon = RwAddPolygonToClump(clump, 3, corners);
+    RwSetPolygonSurface(polygon, 1, 0, 0);
+    RwSetPolygonColor(polygon, 1, 1, 1);
+    RwSetPolygonGeometrySampling(polygon, RW_POINTS);
+    RwAddClumpToScene(stage.scene, clump);
+    ASSERT_TRUE(rwFakeFrame(stage));
+    for (int x : {16, 48}) {
+        SCOPED_TRACE(x);
+        int brightest = 0; // of the pixels next to where the point falls
+        for (int dx = -1; dx <= 1; dx++)
+            for (int dy = -1; dy <= 1; dy++)
+                brightest = std::max(brightest, at(x + dx, 32 + dy).g);
+        EXPECT_GT(brightest, 200);
+    }
+    expectColor(centre(), blue);
 }
 
 TEST_F(RwRenderTest, SwitchingALightOffDarkensWhatItLit) {

@@ -683,8 +683,28 @@ Hue hueOf(const std::vector<int> &c) {
     return Hue::dark;
 }
 
+// Where a colour shows in a picture: how many pixels, and their mean column
+// and row.
+struct Area {
+    int count = 0;
+    double x = 0, y = 0;
+};
+Area areaOf(const Picture &p, Hue hue) {
+    Area a;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (hueOf(p.at(x, y)) == hue) {
+                ++a.count;
+                a.x += x;
+                a.y += y;
+            }
+    if (a.count) a.x /= a.count, a.y /= a.count;
+    return a;
+}
+
 // Pictures of a 160x120 view taken every `every` ticks of one run of `ticks`
-// (the first after the first tick), with what the run printed. A machine
+// (the first after the first tick), with what the run printed; input holds
+// further lines of the run's input (mouse and keys). A machine
 // under load draws fewer frames per tick and starts Java later, so a test of
 // something that happens over time looks for the order of what it sees over
 // a generous run, never at one tick.
@@ -692,8 +712,9 @@ struct Series {
     std::vector<Picture> pictures; // in the order taken
     HostRun run;                   // the run's status and output
 };
-Series snapshotSeries(const std::string &world, int ticks, int every, bool java = false) {
-    std::string lines;
+Series snapshotSeries(const std::string &world, int ticks, int every, bool java = false,
+                      const std::string &input = "") {
+    std::string lines = input;
     std::vector<std::string> files;
     for (int t = 1; t <= ticks; t += every) {
         files.push_back(tempName("series" + std::to_string(t)) + ".bmp");
@@ -762,7 +783,8 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
 }
 
 // A world of which nothing could be built fails the run, which says so; one
-// of which a part was built runs.
+// of which a part was built runs, and so does an empty one (a header alone,
+// or comments), which shows the background.
 TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
     const struct {
         const char *name; // the world
@@ -772,16 +794,26 @@ TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
         {"extern-missing.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1},
         {"broken.wrl", "Transform { translation x }\n", 1},
         {"part.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\nShape { geometry Box { } }\n", 0},
+        {"empty.wrl", "", 0},
+        {"comments.wrl", "# nothing here\n\n# nor here\n", 0},
     };
     std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     for (const auto &w : worlds) {
         SCOPED_TRACE(w.name);
         const std::string file = tmp + "/vrhost-" + std::to_string(getpid()) + "-" + w.name;
         std::ofstream(file, std::ios::binary) << "#VRML V2.0 utf8\n" << w.text;
-        HostRun r = runHost({"--headless", "--no-java", "--ticks", "2", file});
+        const std::string bmp = file + ".bmp";
+        HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "2",
+                             "--snapshot", bmp, file});
         unlink(file.c_str());
         EXPECT_EQ(r.status, w.status) << r.out << r.err;
         EXPECT_EQ(has(r.err, "vrhost: nothing of the world could be built"), w.status == 1) << r.err;
+        const Picture shown{readAll(bmp), r.err, r.status};
+        unlink(bmp.c_str());
+        if (w.status == 0) {
+            ASSERT_EQ(shown.data.size(), 54u + 160u * 3u * 120u);
+            EXPECT_EQ(hueOf(shown.at(150, 110)), Hue::dark) << "the background";
+        }
     }
 }
 
@@ -827,6 +859,133 @@ INSTANTIATE_TEST_SUITE_P(Tree, EveryWorld, ::testing::ValuesIn(everyWorld()),
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+const std::string hostFixtures = QE_SOURCE_DIR "/tools/vrhost/fixtures/";
+
+// A world modelled with z up stands upright: its Viewpoint sits in a group
+// turned a quarter about x, so its +y is the world's +z. The red box stands
+// above the green slab in WALK as in EXAMINE, before and after a walk
+// forward (the Up key) and a turn (the Left key).
+TEST(VrhostWorlds, AZUpWorldWalksUpright) {
+    const std::string walkWorld = hostFixtures + "zup-walk.wrl";
+    const std::string examineWorld = tempName("zup-examine") + ".wrl";
+    {
+        std::string text = readAll(walkWorld);
+        text.replace(text.find("\"WALK\""), 6, "\"EXAMINE\"");
+        std::ofstream(examineWorld) << text;
+    }
+    const Picture examine = snapshot(examineWorld, 5);
+    unlink(examineWorld.c_str());
+    ASSERT_EQ(examine.status, 0) << examine.err;
+    const Series s = snapshotSeries(walkWorld, 60, 20, false,
+                                    "2 move 80 60\n5 keydown 38\n18 keyup 38\n"
+                                    "25 keydown 37\n29 keyup 37\n");
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    ASSERT_EQ(s.pictures.size(), 3u);
+    const char *when[] = {"at the start", "after the walk", "after the turn"};
+    for (size_t i = 0; i < s.pictures.size(); ++i) {
+        SCOPED_TRACE(when[i]);
+        const Area red = areaOf(s.pictures[i], Hue::red), green = areaOf(s.pictures[i], Hue::green);
+        ASSERT_GT(red.count, 100);
+        ASSERT_GT(green.count, 100);
+        EXPECT_LT(red.y, green.y) << "the box above the slab";
+        EXPECT_GT(green.y, 60) << "the slab below the middle";
+    }
+    // At the start the walking view is the examining one.
+    const Area walkRed = areaOf(s.pictures[0], Hue::red), examineRed = areaOf(examine, Hue::red);
+    EXPECT_NEAR(walkRed.x, examineRed.x, 2);
+    EXPECT_NEAR(walkRed.y, examineRed.y, 2);
+    EXPECT_NEAR(walkRed.count, examineRed.count, examineRed.count / 10);
+    // The walk comes nearer the box, the turn to the left moves it right.
+    EXPECT_GE(areaOf(s.pictures[1], Hue::red).count, walkRed.count);
+    EXPECT_GE(areaOf(s.pictures[2], Hue::red).x, areaOf(s.pictures[1], Hue::red).x);
+}
+
+// The runs [first, end) of pixels of a colour along row y (or, with column
+// set, along column y) of a 160 x 120 picture, from `from` on.
+std::vector<std::pair<int, int>> runsOf(const Picture &p, Hue hue, int y, bool column = false,
+                                        int from = 0) {
+    std::vector<std::pair<int, int>> runs;
+    const int n = column ? 120 : 160;
+    int first = -1;
+    for (int k = from; k <= n; ++k) {
+        const bool in = k < n && hueOf(column ? p.at(y, k) : p.at(k, y)) == hue;
+        if (in && first < 0) first = k;
+        if (!in && first >= 0) runs.push_back({first, k}), first = -1;
+    }
+    return runs;
+}
+
+// VRML 1.0 transforms accumulate: each Scale multiplies onto the current
+// matrix, so that the cubes of the first world halve in size and in spacing
+// one after the other, and the flattened cube of the second sits below the
+// sphere in a Separator that begins with its Scale.
+TEST(VrhostWorlds, Vrml10ScalesAccumulateIntoTheMatrix) {
+    const Picture cubes = snapshot(hostFixtures + "scales-accumulate10.wrl", 2);
+    ASSERT_EQ(cubes.status, 0) << cubes.err;
+    const auto row = runsOf(cubes, Hue::grey, 60);
+    ASSERT_EQ(row.size(), 4u);
+    for (size_t i = 1; i < row.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int width = row[i].second - row[i].first,
+                  before = row[i - 1].second - row[i - 1].first;
+        EXPECT_LT(width, 0.7 * before) << "half the cube before";
+        if (i < 2) continue;
+        const double gap = row[i].first + row[i].second - row[i - 1].first - row[i - 1].second;
+        const double gapBefore =
+            row[i - 1].first + row[i - 1].second - row[i - 2].first - row[i - 2].second;
+        EXPECT_LT(gap, 0.7 * gapBefore) << "half the spacing before";
+    }
+    const Picture crown = snapshot(hostFixtures + "scaled-separator10.wrl", 2);
+    ASSERT_EQ(crown.status, 0) << crown.err;
+    const auto column = runsOf(crown, Hue::grey, 80, true, 20); // below the frame rate
+    ASSERT_EQ(column.size(), 2u) << "the sphere and, below it, the cube";
+    const int middle = (column[1].first + column[1].second) / 2;
+    const auto across = runsOf(crown, Hue::grey, middle);
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_LT(column[1].second - column[1].first, 0.7 * (across[0].second - across[0].first))
+        << "the cube flattened";
+}
+
+// An IS in a PROTO body that names an interface the PROTO does not declare
+// is told with its line and dropped, as an unknown field is; the rest of the
+// world is built: the ball blue through the declared interface, the box green.
+TEST(VrhostWorlds, AnIsToAnUndeclaredInterfaceLosesOnlyItself) {
+    const Picture p = snapshot(hostFixtures + "is-undeclared.wrl", 2);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(has(p.err, "Line 8: the PROTO has no interface named 'notExisting'.")) << p.err;
+    EXPECT_EQ(hueOf(p.at(57, 60)), Hue::blue);
+    EXPECT_EQ(hueOf(p.at(103, 60)), Hue::green);
+}
+
+// The pixels of a colour in the rectangle [x0, x1) x [y0, y1) of a picture.
+int pixelsIn(const Picture &p, Hue hue, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += hueOf(p.at(x, y)) == hue;
+    return n;
+}
+
+// Points and lines show in their colour unlit, a pixel wide at least: the
+// blue points of VRML 1.0 PointSets under a Material (seven, and below them
+// the three that startIndex and numPoints choose); a line set without an
+// Appearance white; a line set and a point set that share a face set's
+// Coordinate in their Materials' green and yellow; a point set without an
+// Appearance white.
+TEST(VrhostWorlds, PointsAndUnlitLinesShowInTheirColour) {
+    const Picture points = snapshot(hostFixtures + "points10.wrl", 2);
+    ASSERT_EQ(points.status, 0) << points.err;
+    EXPECT_EQ(pixelsIn(points, Hue::blue, 0, 20, 160, 60), 7);
+    EXPECT_EQ(pixelsIn(points, Hue::blue, 0, 60, 160, 120), 3);
+    const Picture lines = snapshot(hostFixtures + "lines-unlit.wrl", 2);
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    EXPECT_GT(pixelsIn(lines, Hue::grey, 20, 18, 140, 30), 60) << "the white line";
+    EXPECT_GT(pixelsIn(lines, Hue::red, 15, 50, 60, 95), 400) << "the face set";
+    EXPECT_GT(pixelsIn(lines, Hue::green, 60, 50, 100, 95), 80) << "its square of lines";
+    EXPECT_EQ(pixelsIn(lines, Hue::yellow, 100, 50, 145, 95), 4) << "its four points";
+    EXPECT_EQ(pixelsIn(lines, Hue::grey, 0, 95, 160, 120), 2) << "the two white points";
+}
 
 // The clock, interpolator and routes after a PROTO body's first node run:
 // the box has turned between two pictures.
@@ -1164,8 +1323,6 @@ TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
     EXPECT_TRUE(has(r.err, "cannot read the input file '/no/such/input'")) << r.err;
 }
 
-const std::string sensorFixtures = QE_SOURCE_DIR "/tools/vrhost/fixtures/";
-
 // The red, green and blue of pixel (x, y) of a 128 x 128 BMP; zeros when it is not one.
 std::vector<int> pixel128(const std::string &data, int x, int y) {
     if (data.size() != 54u + 128u * 3u * 128u) return {0, 0, 0};
@@ -1182,7 +1339,7 @@ std::string sensorPicture(const char *world, const std::string &input) {
     const std::string bmp = tempName("sensor") + ".bmp";
     const std::string in = script("sensor", input + "100 snapshot " + bmp + "\n");
     HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "100",
-                         "--input", in, sensorFixtures + world});
+                         "--input", in, hostFixtures + world});
     unlink(in.c_str());
     EXPECT_EQ(r.status, 0) << world << r.out << r.err;
     const std::string data = readAll(bmp);
@@ -1261,7 +1418,7 @@ TEST(VrhostInput, TheMouseFollowsAnAnchorToAnotherWorld) {
         lines += std::to_string(t) + " snapshot " + base + "-b" + std::to_string(t) + ".bmp\n";
     const std::string in = script("anchor", lines);
     HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "450",
-                         "--input", in, sensorFixtures + "anchor.wrl"});
+                         "--input", in, hostFixtures + "anchor.wrl"});
     unlink(in.c_str());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const auto take = [&](const std::string &name) {

@@ -121,7 +121,8 @@ TEST(WrlCheck, CountsTheRoutesOfClocksAndInterpolators) {
 }
 
 // A world of which nothing could be built is a failure, its reason on the
-// error side; a file of declarations or records only is built.
+// error side; a file of declarations or records only is built, and one that
+// holds no node at all is an empty world.
 TEST(WrlCheck, NothingBuiltIsAFailureWithItsReason) {
     const struct {
         const char *name; // what the world holds
@@ -134,6 +135,8 @@ TEST(WrlCheck, NothingBuiltIsAFailureWithItsReason) {
         {"a broken first node", "Transform { translation x }\n", 1, "' could not be read (status"},
         {"PROTOs only", "PROTO A [ ] { Group { } }\n", 0, ""},
         {"a clock only", "TimeSensor { }\n", 0, ""},
+        {"a header alone", "", 0, ""},
+        {"comments alone", "# nothing here\n\n  # nor here\n", 0, ""},
     };
     Folder f;
     for (const auto &c : cases) {

@@ -54,15 +54,6 @@ QeObj *defaultLightOf(QeObj *person) {
     return qeFindNthLight(person, 0);
 }
 
-// The bound camera, or null when the camera table has none to offer (it
-// could not be made whole, out of memory).
-QeObj *boundCameraOf(QeWorld *world) {
-    const QeCameraTable *table = world->cameraTable;
-    if (!table || !table->list || !table->list->data) return nullptr;
-    const int id = static_cast<const QeCameraEntry *>(table->list->data)->id;
-    return id == qeWorldCamera || id == qeDefaultCamera ? qeGetBoundCamera(world) : nullptr;
-}
-
 QeObj *defaultCameraOf(QeWorld *world) {
     return world->cameraTable ? world->cameraTable->pDefaultCamera : nullptr;
 }
@@ -158,7 +149,7 @@ int qeGFattachPersonToBoundCamera(QeWorld *world) {
     QeObj *person = nullptr, *eye = nullptr;
     if (!personAndEye(world, "qeGFattachPersonToBoundCamera", &person, &eye)) return -1;
     // The bound camera is known before the person leaves its place.
-    QeObj *bound = boundCameraOf(world);
+    QeObj *bound = qeFindBoundCamera(world);
     if (!bound) return -1;
     QeRotateTrans eyeWRT;
     getQeObjWRT(&eyeWRT, eye);
@@ -176,7 +167,7 @@ int qeGFadjustPersonToBoundCamera(QeWorld *world) {
     QE_ASSERT(world);
     QeObj *person = nullptr, *eye = nullptr;
     if (!personAndEye(world, "qeGFadjustPersonToBoundCamera", &person, &eye)) return -1;
-    QeObj *bound = boundCameraOf(world);
+    QeObj *bound = qeFindBoundCamera(world);
     if (!bound) return -1;
     QeRotateTrans pose;
     getQeObjWRT(&pose, bound);
@@ -243,7 +234,7 @@ int qeSetupPerson(QeObj *person) {
     switchDefaultLight(world, person, head, headlight);
     qeGFattachPersonToBoundCamera(world);
     QeObj *camera = defaultCameraOf(world);
-    if (camera && boundCameraOf(world) == camera) setInitialPositionToSeeAllObjects(world);
+    if (camera && qeFindBoundCamera(world) == camera) setInitialPositionToSeeAllObjects(world);
     if (!world->naviContext) qeWorldServices().navInit(world);
     QeRotateTrans m;
     qeRTidentity(&m);

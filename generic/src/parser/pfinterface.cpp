@@ -145,7 +145,7 @@ int chkFieldTypeIS(const VpFieldList *is, const void **declaration, QeFieldKind 
         }
     }
     qePFprintNumberedMessage("chkFieldTypeIS", 106, is->line, wanted.name);
-    return -1;
+    return qePFstatusISDropped;
 }
 
 } // namespace

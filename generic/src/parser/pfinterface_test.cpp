@@ -124,7 +124,8 @@ TEST_F(Interfaces, IsBindsToTheEnclosingProto) {
         {"translation IS out", 0, {}, qeGEkindEventOut, "eventOuts", 0},
         {"translation IS x", -1, {103}, qeGEkindNone, nullptr, 0},
         {"addChildren IS wrong", -1, {104}, qeGEkindNone, nullptr, 0},
-        {"translation IS nothing", -1, {106}, qeGEkindNone, nullptr, 0},
+        // A name the PROTO lacks is told and dropped, as an unknown field.
+        {"translation IS nothing", 0, {106}, qeGEkindNone, nullptr, 0},
     };
     for (const IsCase &c : cases) {
         SCOPED_TRACE(c.statement);

@@ -502,13 +502,15 @@ void badValue(const LexName &name, uint32_t line, int status) {
 }
 
 // "name IS interfaceName": the mapping goes to the class with the interface
-// name as its value.
+// name as its value. One naming no interface of the PROTO is told and
+// dropped; the rest of the file is read.
 int readIsMapping(VpNodeList *node, VpFieldList *field) {
     const char *text = nullptr;
     uint32_t length = 0, line = 0;
     if (int status = qePFreadCHR(&text, &length, &line); status != 0) return status;
     field->fieldId = qeGEfieldIS;
-    return qePFsetFieldNode(node, field, const_cast<char *>(text));
+    const int status = qePFsetFieldNode(node, field, const_cast<char *>(text));
+    return status == qePFstatusISDropped ? 0 : status;
 }
 
 // A field not in the node's class: a VRML 1.0 declared field, or unknown.

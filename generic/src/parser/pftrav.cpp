@@ -288,23 +288,9 @@ void qePFregisterTraversal() {
 // ---- objects ----
 
 namespace {
-// The scale the next object takes: for VRML 1.0 the current Scale element's
-// factors (the element is popped, with or without a record), else the
-// pending one; false when none.
-bool takeScale(const VpNodeList *node, QeSFVec3f *out) {
+// The pending scale the next object takes; false when none.
+bool takeScale(QeSFVec3f *out) {
     bool found = false;
-    if (node->dialect == qePEversion10) {
-        if (void *element = qePFgetVpElement(qePEelementScale)) {
-            if (const QeSFVec3f *s = qePFscaleOfElement(element)) {
-                *out = *s;
-                found = true;
-            }
-            qePFpopVpElement(qePEelementScale);
-            qePFresetScale();
-            if (found) qePFfixZeroScale(out);
-            return found;
-        }
-    }
     if (st.scalePending) {
         *out = st.scale;
         found = true;
@@ -331,7 +317,7 @@ int qePFnewQeObj(VpNodeList *node) {
     obj->node.versionType = node->dialect;
     obj->obj_flags |= QE_OBJ_WRT_VALID;
     QeSFVec3f scale{};
-    if (takeScale(node, &scale)) setQeObjScale(obj, &scale);
+    if (takeScale(&scale)) setQeObjScale(obj, &scale);
     const int t = node->type;
     if (t == qeGEvrmlDirectionalLight || t == qeGEvrmlPointLight || t == qeGEvrmlSpotLight) {
         QeBoundingCube &b = obj->boundingCube;

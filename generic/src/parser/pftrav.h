@@ -28,7 +28,6 @@ enum QePFelementKind : int {
     qePEelementLocalRT = 0,  // transform to the object's parent, owned
     qePEelementWorldRT = 1,  // transform to the world, owned
     qePEelementMaterial = 9, // the Material in force
-    qePEelementScale = 16,   // a pending Scale (its parse node)
     qePEelementKinds = 33,   // element lists of a frame
 };
 
@@ -67,8 +66,8 @@ void qePFregisterTraversal();
 
 // ---- objects ----
 // A new object of the current world for the node, with the transforms of the
-// element stack, the pending or Scale-element scale, the DEF name; 0, or the
-// failure status.
+// element stack, the pending scale of a VRML 2.0 Transform, the DEF name; 0,
+// or the failure status.
 int qePFnewQeObj(VpNodeList *node);
 int qePFdeleteQeObj(const char *caller, VpNodeList *node);
 int qePFdeleteQeObjPtr(const char *caller, QeObj **obj);

@@ -100,20 +100,14 @@ int setColorRecord(QePointSet *leaf, const QeMFColor &colors, int useWord) {
     return 0;
 }
 
-// Without a usable Color the leaf shows the Material's emissive colours.
+// Without a usable Color the leaf shows the Material's emissive colours;
+// without a Material, none (the points take their unlit colour then).
 int copyColorPointSet(QePointSet *leaf) {
-    constexpr const char *kName = "copyColorPointSet";
     VpNodeList *m = element(qePEelementMaterial);
-    if (!m) {
-        qePFprintError(kName, "Material doesn't exists.");
-        return -1;
-    }
-    const auto *material = static_cast<const VpMaterial *>(m->vpRecord);
-    if (!material) {
-        qePFprintError(kName, "Material has no data.");
-        return -1;
-    }
-    return setColorRecord(leaf, material->emissiveColor, 0);
+    const auto *material = m ? static_cast<const VpMaterial *>(m->vpRecord) : nullptr;
+    if (m && !material) qePFprintError("copyColorPointSet", "Material has no data.");
+    const QeMFColor none{};
+    return setColorRecord(leaf, material ? material->emissiveColor : none, 0);
 }
 
 // The Color in force, its colours as the leaf's colour record: the record it
@@ -133,9 +127,9 @@ int setColorPointSet(QePointSet *leaf, const VpColor **used) {
 
 // The Material's lists, the Color's colours as the emissive ones. The
 // Material's record is shared through USE and stays as it is.
-int setPointMaterial(QePointSet *leaf, const VpColor *used) {
+int setPointMaterial(QePointSet *leaf, const VpColor *used, int dialect) {
     QeMaterial &m = *leaf->material;
-    if (int status = qePFsetLeafMaterial(&m, qePEversion20); status != 0) return status;
+    if (int status = qePFsetLeafMaterial(&m, dialect); status != 0) return status;
     if (!used) return 0;
     qeGFclearMFColor(&m.emmisive_color);
     if (qeGFcopyMFColor(&m.emmisive_color, &used->list) != 0) {
@@ -147,12 +141,22 @@ int setPointMaterial(QePointSet *leaf, const VpColor *used) {
     return 0;
 }
 
-// A copy of the current Coordinate's points; none without a Coordinate.
-int setCoordPointSet(QePointSet *leaf) {
+// A copy of the current Coordinate's points; none without a Coordinate. A
+// VRML 1.0 set takes numPoints of them from startIndex on (all the rest for
+// -1), as far as there are.
+int setCoordPointSet(QePointSet *leaf, const VpNodeList *node) {
     VpNodeList *c = element(qePEelementCoordinate3);
     const auto *coord = c ? static_cast<const VpCoordinate3 *>(c->vpRecord) : nullptr;
     if (!coord) return 0;
-    leaf->coord = coord->list.count > 0 ? qeGFnewCopyMFVec3f(&coord->list) : qeGFnewMFVec3f(0);
+    QeMFVec3f points = coord->list;
+    const auto *r = static_cast<const VpPointSet *>(node->vpRecord);
+    if (node->dialect == qePEversion10 && r) {
+        const int32_t first = std::clamp(r->startIndex, 0, std::max(points.count, 0));
+        const int32_t left = points.count - first;
+        points.values += first;
+        points.count = r->numPoints < 0 ? left : std::min(r->numPoints, left);
+    }
+    leaf->coord = points.count > 0 ? qeGFnewCopyMFVec3f(&points) : qeGFnewMFVec3f(0);
     return leaf->coord ? 0 : -5;
 }
 
@@ -163,9 +167,9 @@ int qePFnewLeafPointSet(VpNodeList *node) {
         return -5;
     }
     const VpColor *used = nullptr;
-    int status = setCoordPointSet(leaf);
+    int status = setCoordPointSet(leaf, node);
     if (status == 0) status = setColorPointSet(leaf, &used);
-    if (status == 0) status = setPointMaterial(leaf, used);
+    if (status == 0) status = setPointMaterial(leaf, used, node->dialect);
     if (status != 0) {
         qeDeleteLeaf(leaf);
         return status;
@@ -209,10 +213,13 @@ int build(VpNodeList *node) {
 }
 
 int qePFtrvPointSet(VpNodeList *node) {
+    if (node->dialect == qePEversion10) {
+        // The points of the Coordinate3 in force, in the Material in force.
+        VpSetBuild build;
+        return qePFtrvSet10(node, &build, kTrv);
+    }
     if (node->dialect != qePEversion20) {
-        qePFprintError(kTrv, node->dialect == qePEversion10
-                                 ? "PointSet is not supported, so it ignored."
-                                 : "Invalid version type, so it ignored.");
+        qePFprintError(kTrv, "Invalid version type, so it ignored.");
         qePFskipSubtree(node);
         return 0;
     }

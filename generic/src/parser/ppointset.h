@@ -2,8 +2,9 @@
 // geometry field becomes an object with one point-set leaf: a copy of its
 // Coordinate's points, its colours as a Color record of its own, and the
 // leaf's material part. The colours of a point set are emissive: the Color
-// node's, else the Material's emissive colours. A VRML 1.0 PointSet is read
-// and then passed over.
+// node's, else the Material's emissive colours. A VRML 1.0 PointSet is built
+// the same way from the Coordinate3 and the Material in force, numPoints of
+// the points from startIndex on (-1: all the rest).
 #pragma once
 
 #include "pfclass.h"

@@ -104,10 +104,12 @@ TEST(PointSetModule, WithoutCoordTheLeafHasNoPoints) {
     EXPECT_EQ(p->coord, nullptr);
 }
 
-// With no Material in force a point set without Color has no colour: it is
-// dropped and the world goes on; with a Color it needs no Material.
-TEST(PointSetModule, WithoutMaterialOnlyAColouredSetIsBuilt) {
+// With no Material in force a point set without Color keeps no colours of
+// its own and the default material (it shows white, unlit); with a Color the
+// colours are the Color's.
+TEST(PointSetModule, WithoutMaterialASetIsBuiltWithOrWithoutColours) {
     for (bool coloured : {false, true}) {
+        SCOPED_TRACE(coloured);
         ModuleWorld w;
         VpNodeList *shape = w.node(qeGEvrmlShape, qePEversion20);
         VpNodeList *set = w.node(qeGEvrmlPointSet, qePEversion20, shape);
@@ -118,32 +120,53 @@ TEST(PointSetModule, WithoutMaterialOnlyAColouredSetIsBuilt) {
             c->list.values[0] = QeSFColor{0, 0, 1};
             static_cast<VpPointSet *>(set->vpRecord)->color = VpSFNode{1, color, 0};
         }
-        EXPECT_EQ(qePFtraverseNode(set), 0) << coloured;
+        EXPECT_EQ(qePFtraverseNode(set), 0);
         EXPECT_EQ(set->nextTraverse, set->next);
         EXPECT_EQ(qePFgetVpElementCount(qePEelementColor), 0);
-        if (!coloured) {
-            EXPECT_TRUE(w.logged("Material doesn't exists."));
-            EXPECT_TRUE(w.logged("qePFnewQeLeaf( ) failed."));
-            EXPECT_EQ(set->qeObj, nullptr);
-            continue;
-        }
         QePointSet *p = pointSet(set->qeObj);
         ASSERT_NE(p, nullptr);
+        EXPECT_FLOAT_EQ(p->material->diffuse_color.values[0].r, 0.8f);
+        ASSERT_NE(p->color, nullptr);
+        if (!coloured) {
+            EXPECT_EQ(p->color->color.count, 0);
+            EXPECT_EQ(p->material->emmisive_color.values[0].b, 0.0f);
+            continue;
+        }
         EXPECT_FLOAT_EQ(p->color->color.values[0].b, 1.0f);
         EXPECT_FLOAT_EQ(p->material->emmisive_color.values[0].b, 1.0f);
-        EXPECT_FLOAT_EQ(p->material->diffuse_color.values[0].r, 0.8f);
     }
 }
 
-TEST(PointSetModule, AVrml1PointSetIsPassedOver) {
-    ModuleWorld w;
-    VpNodeList *n = w.node(qeGEvrmlPointSet, qePEversion10);
-    auto *r = static_cast<VpPointSet *>(n->vpRecord);
-    EXPECT_EQ(r->numPoints, -1);
-    EXPECT_EQ(qePFtraverseNode(n), 0);
-    EXPECT_TRUE(w.logged("PointSet is not supported, so it ignored."));
-    EXPECT_EQ(n->qeObj, nullptr);
-    EXPECT_EQ(n->nextTraverse, n->next);
+// A VRML 1.0 PointSet takes numPoints of the points of the Coordinate3 in
+// force from startIndex on (-1: all the rest, as far as there are), in the
+// Material in force.
+TEST(PointSetModule, AVrml1PointSetTakesItsRangeOfTheCoordinates) {
+    const struct {
+        const char *fields;    // of the PointSet
+        std::vector<float> xs; // of its points
+    } cases[] = {
+        {"", {0, 1, 2, 3}},       {"startIndex 1 numPoints 2", {1, 2}},
+        {"startIndex 2", {2, 3}}, {"startIndex 3 numPoints 5", {3}},
+        {"startIndex 9", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fields);
+        ModuleWorld w;
+        ASSERT_EQ(w.read("#VRML V1.0 ascii\nSeparator { Material { diffuseColor 0 0 1 }\n"
+                         "Coordinate3 { point [0 0 0, 1 0 0, 2 0 0, 3 0 0] }\n"
+                         "PointSet { " +
+                         std::string(c.fields) + " } }\n"),
+                  0);
+        std::vector<QeObj *> tops = w.tops();
+        ASSERT_EQ(tops.size(), 1u);
+        QePointSet *p = pointSet(tops[0]);
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->coord, nullptr);
+        ASSERT_EQ(p->coord->count, int(c.xs.size()));
+        for (size_t i = 0; i < c.xs.size(); ++i)
+            EXPECT_FLOAT_EQ(p->coord->values[i].x, c.xs[i]) << i;
+        EXPECT_FLOAT_EQ(p->material->diffuse_color.values[0].b, 1.0f);
+    }
 }
 
 TEST(PointSetModule, RunningOutOfMemoryAnywhereLeavesTheStackAsItWas) {

@@ -132,7 +132,15 @@ int trvMatrixTransform(VpNodeList *node) {
 }
 
 int trvScale(VpNodeList *node) {
-    return qePFtrvPushElement(node, qePEelementScale);
+    if (const auto *r = recordOf<VpScale>(node)) {
+        QeSFVec3f factors = r->scaleFactor;
+        qePFfixZeroScale(&factors);
+        QeRotateTrans s;
+        qeRTfromScale(&factors, &s);
+        composeIntoState(s);
+    }
+    qePFskipSubtree(node);
+    return 0;
 }
 
 template <class R, const VpFieldTable *T, int (*Traverse)(VpNodeList *)>
@@ -158,10 +166,4 @@ int qePFfixZeroScale(QeSFVec3f *scale) {
             replaced = 1;
         }
     return replaced;
-}
-
-const QeSFVec3f *qePFscaleOfElement(void *element) {
-    if (!element) return nullptr;
-    const auto *r = recordOf<VpScale>(static_cast<VpNodeList *>(element));
-    return r ? &r->scaleFactor : nullptr;
 }

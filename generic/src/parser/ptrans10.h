@@ -1,9 +1,9 @@
 // ptrans10.h: the VRML 1.0 transform node modules Translation, Rotation,
-// MatrixTransform and Scale. The first three compose their transform into
-// the two current matrices of the traversal state, so every later object of
-// the same scope is placed by them; a Scale instead waits as the pending
-// scale that the next VRML 1.0 object takes as its own scale factors. A node
-// reached through USE applies the record of the node it names.
+// MatrixTransform and Scale. Each composes its transform into the two current
+// matrices of the traversal state, so every later object of the same scope
+// is placed by it: a Scale also scales the translations after it, and two
+// Scales compound. A node reached through USE applies the record of the node
+// it names.
 #pragma once
 
 #include "funsf.h"
@@ -33,7 +33,3 @@ extern const VpNodeClass qePFnodeClassScale;
 // A zero scale factor would make an object's transform singular: each
 // component that is exactly 0 becomes 1e-6. 1 when any was replaced, else 0.
 int qePFfixZeroScale(QeSFVec3f *scale);
-
-// The scale factors of a pending Scale element (its parse node, followed
-// through USE); null when the node has no record.
-const QeSFVec3f *qePFscaleOfElement(void *element);

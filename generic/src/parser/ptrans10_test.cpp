@@ -1,6 +1,6 @@
 // Tests of the VRML 1.0 transforms: the order in which they compose, the
-// degenerate rotation and matrix cases, the pending Scale that one object
-// takes, used transforms, and the zero-scale fix.
+// degenerate rotation and matrix cases, Scales that accumulate like the
+// other transforms, used transforms, and the zero-scale fix.
 #include "pnode_fake.h"
 
 #include "pfclass.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -88,39 +89,74 @@ TEST(Transforms10, MatrixTransformOutsideVrml10BuildsNothing) {
     EXPECT_EQ(n->nextTraverse, n);
 }
 
-TEST(Transforms10, PendingScaleGoesToOneObject) {
+// The first object below obj, depth first, that has a leaf (the shape).
+const QeObj *shapeIn(const QeObj *obj) {
+    if (obj->leaf) return obj;
+    for (const QeObjCell *c = obj->child.head; c; c = c->next)
+        if (const QeObj *found = shapeIn(c->obj)) return found;
+    return nullptr;
+}
+
+// Every Scale, like every other transform, multiplies onto the current
+// matrix: it scales each later object of its scope and the translations
+// after it, Scales compound, and a grouping node's end undoes them.
+TEST(Transforms10, ScalesAccumulateIntoTheCurrentMatrix) {
+    struct Shape {
+        QeSFVec3f at;    // where the shape's origin lies
+        QeSFVec3f scale; // how long its unit axes are in the world
+    };
     const struct {
-        const char *name;              // what the case shows
-        std::string body;              // inside the root Separator
-        std::vector<QeSFVec3f> scales; // of the top objects, in order
+        const char *name;        // what the case shows
+        std::string body;        // inside the root Separator
+        std::vector<Shape> tops; // the shape of each top object, in order
     } cases[] = {
-        {"a zero factor becomes tiny",
+        {"a zero factor becomes tiny, for every object after it",
          "Scale { scaleFactor 0 2 0 } Cube {} Cube {}",
-         {{1e-6f, 2, 1e-6f}, {1, 1, 1}}},
-        {"the newest Scale first, the older one next",
-         "Scale { scaleFactor 2 2 2 } Scale { scaleFactor 3 3 3 } Cube {} Cube {} Cube {}",
-         {{3, 3, 3}, {2, 2, 2}, {1, 1, 1}}},
-        {"a Scale before a group scales the group",
+         {{{0, 0, 0}, {1e-6f, 2, 1e-6f}}, {{0, 0, 0}, {1e-6f, 2, 1e-6f}}}},
+        {"halving Scales compound and shorten the Translations after them",
+         "Cube {}\n"
+         "Translation { translation 3 0 0 } Scale { scaleFactor 0.5 0.5 0.5 } Cube {}\n"
+         "Translation { translation 3 0 0 } Scale { scaleFactor 0.5 0.5 0.5 } Cube {}\n"
+         "Translation { translation 3 0 0 } Scale { scaleFactor 0.5 0.5 0.5 } Cube {}",
+         {{{0, 0, 0}, {1, 1, 1}},
+          {{3, 0, 0}, {0.5f, 0.5f, 0.5f}},
+          {{4.5f, 0, 0}, {0.25f, 0.25f, 0.25f}},
+          {{5.25f, 0, 0}, {0.125f, 0.125f, 0.125f}}}},
+        {"a Scale before a group scales the group and what follows it",
          "Scale { scaleFactor 4 4 4 } Separator { Cube {} } Cube {}",
-         {{4, 4, 4}, {1, 1, 1}}},
-        {"an unused Scale dies with its Separator",
-         "Separator { Scale { scaleFactor 5 5 5 } } Cube {}",
-         {{1, 1, 1}, {1, 1, 1}}},
-        {"an unused Scale outlives its TransformSeparator",
-         "TransformSeparator { Scale { scaleFactor 5 5 5 } } Cube {}",
-         {{1, 1, 1}, {5, 5, 5}}},
-        {"a used Scale takes its definition's factors",
-         "Separator { DEF S Scale { scaleFactor 6 6 6 } } USE S Cube {}",
-         {{1, 1, 1}, {6, 6, 6}}},
+         {{{0, 0, 0}, {4, 4, 4}}, {{0, 0, 0}, {4, 4, 4}}}},
+        {"a Separator that begins with a Scale keeps the Translation before it",
+         "Sphere {} Translation { translation 0 -3 0 }\n"
+         "Separator { Scale { scaleFactor 1 0.5 1 } Cube {} }",
+         {{{0, 0, 0}, {1, 1, 1}}, {{0, -3, 0}, {1, 0.5f, 1}}}},
+        {"a Scale dies with its Separator",
+         "Separator { Scale { scaleFactor 5 5 5 } Cube {} } Cube {}",
+         {{{0, 0, 0}, {5, 5, 5}}, {{0, 0, 0}, {1, 1, 1}}}},
+        {"and with its TransformSeparator",
+         "TransformSeparator { Scale { scaleFactor 5 5 5 } Cube {} } Cube {}",
+         {{{0, 0, 0}, {5, 5, 5}}, {{0, 0, 0}, {1, 1, 1}}}},
+        {"a used Scale applies its definition's factors",
+         "Separator { DEF S Scale { scaleFactor 6 6 6 } Cube {} } USE S Cube {}",
+         {{{0, 0, 0}, {6, 6, 6}}, {{0, 0, 0}, {6, 6, 6}}}},
+        {"a Transform's scale compounds with a Scale before it",
+         "Scale { scaleFactor 3 3 3 } Transform { scaleFactor 2 2 2 } Cube {} Cube {}",
+         {{{0, 0, 0}, {6, 6, 6}}, {{0, 0, 0}, {6, 6, 6}}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         World10 t(c.body);
-        ASSERT_EQ(t.tops.size(), c.scales.size());
-        for (size_t i = 0; i < c.scales.size(); ++i) {
-            EXPECT_FLOAT_EQ(t.tops[i]->scale.x, c.scales[i].x) << i;
-            EXPECT_FLOAT_EQ(t.tops[i]->scale.y, c.scales[i].y) << i;
-            EXPECT_FLOAT_EQ(t.tops[i]->scale.z, c.scales[i].z) << i;
+        ASSERT_EQ(t.tops.size(), c.tops.size());
+        for (size_t i = 0; i < c.tops.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QeObj *shape = shapeIn(t.tops[i]);
+            ASSERT_NE(shape, nullptr);
+            const QeSFVec3f o = toWorld(shape, {0, 0, 0});
+            expectNear(o, c.tops[i].at.x, c.tops[i].at.y, c.tops[i].at.z);
+            const QeSFVec3f x = toWorld(shape, {1, 0, 0}), y = toWorld(shape, {0, 1, 0}),
+                            z = toWorld(shape, {0, 0, 1});
+            EXPECT_NEAR(std::hypot(x.x - o.x, x.y - o.y, x.z - o.z), c.tops[i].scale.x, 1e-6f);
+            EXPECT_NEAR(std::hypot(y.x - o.x, y.y - o.y, y.z - o.z), c.tops[i].scale.y, 1e-6f);
+            EXPECT_NEAR(std::hypot(z.x - o.x, z.y - o.y, z.z - o.z), c.tops[i].scale.z, 1e-6f);
         }
     }
 }

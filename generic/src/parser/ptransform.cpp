@@ -109,7 +109,9 @@ void setTransformMatrix(VpNodeList *node, const VpTransform *r) {
     qePFmakeTranslateMatrix(&r->translation, &t);
     qePFmakeRotateMatrix(&r->rotation, &rot);
     qePFmakeScaleMatrix(&scale, &s);
-    qePFcheckScale(&scale.x);
+    // The VRML 2.0 Transform's own object takes its scale as its field; in
+    // VRML 1.0 the scale lives in the matrices alone, as every transform's.
+    if (node->dialect == qePEversion20) qePFcheckScale(&scale.x);
     qePFmakeRotateMatrix(&r->scaleOrientation, &o);
     qePFmakeTranslateMatrix(&r->center, &c);
     qeRTinvert(&o, &oInv);

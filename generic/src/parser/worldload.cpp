@@ -205,6 +205,12 @@ int loadParsed(QeUrlHash *entry, QeWorld *world, QeInstance *inst) {
         return status;
     }
     if (status == -11) return loadBody(localFile.c_str(), world);
+    if (!head && status == 0) {
+        // A header alone, or comments: an empty world, loaded as one.
+        qeGFmessageLog(6);
+        world->emptyFile = 1;
+        return finishLoad(world, inst, tail, 0);
+    }
     if (!head) {
         qeGFmessageLog(6);
         qePFsetDefaultWorldNavi(world);

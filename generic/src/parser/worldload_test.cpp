@@ -11,6 +11,7 @@
 #include "qeobj.h"
 #include "vrml.h"
 #include "worldclear.h"
+#include "worldnodes.h"
 #include "worldseam.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,6 @@ TEST(WorldLoad, UnreadableWorldsFailWithoutBuildingAnything) {
     } cases[] = {
         {"broken syntax", k20 + "Transform { translation 1 2 }\n }}}"},
         {"not VRML", "hello world\n"},
-        {"no node", k20},
         {"missing file", ""},
     };
     for (const auto &c : cases) {
@@ -149,6 +149,21 @@ TEST(WorldLoad, UnreadableWorldsFailWithoutBuildingAnything) {
         EXPECT_NE(status, 0) << c.name;
         EXPECT_TRUE(r.built.empty()) << c.name;
         EXPECT_TRUE(w.stacksEmpty()) << c.name;
+        expectLoadWordsZero(w.instance);
+    }
+}
+
+// A file that holds no node (a header alone, or comments) is an empty world:
+// its load succeeds and has built all there was to build.
+TEST(WorldLoad, AFileOfNoNodeIsAnEmptyWorld) {
+    for (const std::string &text : {k20, k20 + "# nothing here\n\n  # nor here\n", k10}) {
+        SCOPED_TRACE(text);
+        ParseWorld w;
+        RecordingRenderer r(&w);
+        EXPECT_EQ(load(w, text), 0);
+        EXPECT_TRUE(r.built.empty());
+        EXPECT_TRUE(w.stacksEmpty());
+        EXPECT_EQ(qeWorldBuiltNothing(&w.world), 0);
         expectLoadWordsZero(w.instance);
     }
 }

@@ -340,6 +340,13 @@ QeObj *qeGetBoundCamera(QeWorld *world) {
     return nullptr;
 }
 
+QeObj *qeFindBoundCamera(QeWorld *world) {
+    const QeCameraTable *table = world ? world->cameraTable : nullptr;
+    if (!table || !table->list || !table->list->data) return nullptr;
+    const int id = static_cast<const QeCameraEntry *>(table->list->data)->id;
+    return id == qeWorldCamera || id == qeDefaultCamera ? qeGetBoundCamera(world) : nullptr;
+}
+
 QeObj *qeGetPersonEyeCamera(QeWorld *world) {
     const QeCameraEntry *eye = firstEntryOfKind(world ? world->cameraTable : nullptr, qePersonCamera);
     return eye ? eye->camera : nullptr;

@@ -120,6 +120,9 @@ int qeUnregisterFromCameraTable(QeObj *camera);
 int qeGFbindCamera(QeObj *camera);
 int qeGFunbindCamera(QeObj *camera);
 QeObj *qeGetBoundCamera(QeWorld *world);
+// The bound camera, or null when the table has none to offer (no table, an
+// empty one, or a person's eye or inactive camera on top).
+QeObj *qeFindBoundCamera(QeWorld *world);
 QeObj *qeGetPersonEyeCamera(QeWorld *world);
 QeObj *qeGetActiveCamera(QeWorld *world);
 // Marks the person's eye and binds the first camera the world declared. 0.

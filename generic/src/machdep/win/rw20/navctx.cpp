@@ -55,9 +55,12 @@ void soundMotion(bool walking, float forward, float turn) {
         qeAmbientSoundStop(turnSound);
 }
 
-void horizontalDirection(const QeRotateTrans &pose, QeSFVec3f *d) {
-    *d = {-pose.r.m[6], 0, -pose.r.m[8]};
+// Where the pose looks, on the frame's floor, as a world direction.
+void horizontalDirection(const QeMat3 &frame, const QeRotateTrans &pose, QeSFVec3f *d) {
+    *d = qeNavToFrame(frame, {-pose.r.m[6], -pose.r.m[7], -pose.r.m[8]});
+    d->y = 0;
     qeVec3normalize(d);
+    *d = qeNavFromFrame(frame, *d);
 }
 
 } // namespace
@@ -263,6 +266,8 @@ int qeNavToggleOverview(QeWorld *world, float rise, int steps) {
         Hold hold(c->lock);
         kind = c->autoKind;
     }
+    QeMat3 frame;
+    qeNavGetFrame(world, &frame);
     if (kind == QE_NAV_AUTO_NONE) {
         // Up to the ceiling at most.
         const QeSFVec3f up{0, 1, 0};
@@ -273,10 +278,11 @@ int qeNavToggleOverview(QeWorld *world, float rise, int steps) {
         getQeObjWRT(&pose, camera);
         const float *box = world->boundingBox;
         const float half = 0.5f * std::max(std::fabs(box[3] - box[0]), std::fabs(box[5] - box[2]));
+        const QeSFVec3f lift = qeNavFromFrame(frame, {0, rise, 0});
         Hold hold(c->lock);
         c->savedPose = pose;
-        c->targetPosition = {pose.t.x, pose.t.y + rise, pose.t.z};
-        horizontalDirection(pose, &c->targetDirection);
+        c->targetPosition = {pose.t.x + lift.x, pose.t.y + lift.y, pose.t.z + lift.z};
+        horizontalDirection(frame, pose, &c->targetDirection);
         c->autoKind = QE_NAV_AUTO_RISE;
         c->overviewRadius = std::clamp(half, 5.0f, 100.0f);
         c->autoSteps = steps;
@@ -286,7 +292,7 @@ int qeNavToggleOverview(QeWorld *world, float rise, int steps) {
     c->autoKind = QE_NAV_AUTO_OVERVIEW;
     c->autoSteps = steps;
     c->targetPosition = c->savedPose.t;
-    horizontalDirection(c->savedPose, &c->targetDirection);
+    horizontalDirection(frame, c->savedPose, &c->targetDirection);
     return 0;
 }
 
@@ -311,7 +317,15 @@ float qeNavGetEyeHeight(QeObj *obj) {
     QeRotateTrans cameraWRT, objWRT;
     getQeObjWRT(&cameraWRT, camera);
     getQeObjWRT(&objWRT, obj);
-    return cameraWRT.t.y - (objWRT.t.y + cube->local_min.y);
+    // Heights along the walking frame's up; the body's feet in world units.
+    QeMat3 frame;
+    qeNavGetFrame(world, &frame);
+    const QeSFVec3f up{frame.m[3], frame.m[4], frame.m[5]};
+    const QeSFVec3f eye{cameraWRT.t.x - objWRT.t.x, cameraWRT.t.y - objWRT.t.y,
+                        cameraWRT.t.z - objWRT.t.z};
+    const QeSFVec3f bodyUp{objWRT.r.m[3], objWRT.r.m[4], objWRT.r.m[5]};
+    const double feet = cube->local_min.y * std::sqrt(qeVec3dot(&bodyUp, &bodyUp));
+    return float(qeVec3dot(&eye, &up) - feet);
 }
 
 void qeNavGetCameraPosition(void *, QeSFVec3f *out) {

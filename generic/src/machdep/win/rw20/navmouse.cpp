@@ -211,10 +211,13 @@ int qeNavPickTarget(int x, int y) {
     if (!camera) return 0;
     QePickResult pick{};
     if (qePickupQeShape(world, x, y, &pick) != 0) return 0;
-    QeSFVec3f n = pick.normalValid ? pick.normal : QeSFVec3f{0, 1, 0};
+    // Floors, walls and heights are the walking frame's.
+    QeMat3 frame;
+    qeNavGetFrame(world, &frame);
+    QeSFVec3f n = pick.normalValid ? qeNavToFrame(frame, pick.normal) : QeSFVec3f{0, 1, 0};
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, camera);
-    const QeSFVec3f cam = wrt.t, &hit = pick.point;
+    const QeSFVec3f cam = qeNavToFrame(frame, wrt.t), hit = qeNavToFrame(frame, pick.point);
     QeObj *person = world->personRoot;
     const float h = qeNavGetEyeHeight(person);
     int32_t autoKind = 0, walkSwitch = 0;
@@ -250,7 +253,7 @@ int qeNavPickTarget(int x, int y) {
         direction = n;
     }
     Hold hold(c->lock);
-    c->targetPosition = target;
-    c->targetDirection = direction;
+    c->targetPosition = qeNavFromFrame(frame, target);
+    c->targetDirection = qeNavFromFrame(frame, direction);
     return 1;
 }

@@ -22,10 +22,13 @@ int qeNavPlaceObject(QeObj *obj, const QeRotateTrans *pose) {
                        objWRT.t.y - cameraWRT.t.y + pose->t.y,
                        objWRT.t.z - cameraWRT.t.z + pose->t.z};
     qeObjectTranslate(obj, &at, QE_COORD_WORLD, 0);
-    // The body turns to where the pose looks, kept upright.
+    // The body turns to where the pose looks, kept upright in the walking frame.
+    QeMat3 frame;
+    qeNavGetFrame(world, &frame);
     const float *r = pose->r.m;
+    const QeSFVec3f z = qeNavToFrame(frame, {r[6], r[7], r[8]});
     QeSFVec3f heading{0, 0, -1};
-    if (std::fabs(r[6]) > 1e-5f || std::fabs(r[8]) > 1e-5f) heading = {-r[6], 0, -r[8]};
+    if (std::fabs(z.x) > 1e-5f || std::fabs(z.z) > 1e-5f) heading = {-z.x, 0, -z.z};
     qeVec3normalize(&heading);
     qeNavSetHeading(obj, &heading);
     qeObjectRotate(camera, &pose->r, QE_COORD_WORLD, 0);

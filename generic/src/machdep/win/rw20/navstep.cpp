@@ -14,6 +14,7 @@
 #include "instance.h"
 #include "navctx.h"
 #include "objtrans.h"
+#include "qeobj.h"
 #include "qert.h"
 #include "qethread.h"
 #include "raypick.h"
@@ -29,8 +30,6 @@
 namespace {
 
 using Hold = std::lock_guard<std::mutex>;
-
-const QeSFVec3f up{0, 1, 0};
 
 // Every move of the user changes what the view shows.
 void translate(QeObj *obj, const QeSFVec3f &v, int coordsys) {
@@ -54,6 +53,31 @@ QeSFVec3f positionOf(QeObj *obj) {
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, obj);
     return wrt.t;
+}
+
+// The rows of m made unit and square to each other, y (the frame's up)
+// first, then z; false when m has no y or its z lies along it.
+bool orthonormal(const QeMat3 &m, QeMat3 *out) {
+    QeSFVec3f y{m.m[3], m.m[4], m.m[5]}, z{m.m[6], m.m[7], m.m[8]};
+    if (qeVec3normalize(&y) != 0) return false;
+    const double along = qeVec3dot(&z, &y);
+    z = {float(z.x - along * y.x), float(z.y - along * y.y), float(z.z - along * y.z)};
+    if (qeVec3normalize(&z) != 0) return false;
+    QeSFVec3f x;
+    qeVectorCross(&y, &z, &x);
+    *out = {{x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z}};
+    return true;
+}
+
+// The frame of the object's world, and the object's position in it.
+QeMat3 frameOf(QeObj *obj) {
+    QeMat3 frame;
+    qeNavGetFrame(obj ? obj->node.world : nullptr, &frame);
+    return frame;
+}
+
+QeSFVec3f framePositionOf(const QeMat3 &frame, QeObj *obj) {
+    return qeNavToFrame(frame, positionOf(obj));
 }
 
 QeObj *activeCameraOf(QeObj *obj) {
@@ -108,17 +132,23 @@ QeObj *nearestHit(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, floa
     return found;
 }
 
-// The nearest leaf hit on the segment p0 -> p1 within limit; the render lock
-// is taken here unless the caller holds it.
-int castSegment(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, float limit,
-                QeObj **hitObj, QeSFVec3f *hit, float *dy) {
+// The height of point over p0 along up.
+float heightOver(const QeSFVec3f &point, const QeSFVec3f &p0, const QeSFVec3f &up) {
+    const QeSFVec3f d{point.x - p0.x, point.y - p0.y, point.z - p0.z};
+    return float(qeVec3dot(&d, &up));
+}
+
+// The nearest leaf hit on the segment p0 -> p1 within limit, its height over
+// p0 measured along up; the render lock is taken here unless the caller holds it.
+int castSegment(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, const QeSFVec3f &up,
+                float limit, QeObj **hitObj, QeSFVec3f *hit, float *dy) {
     if (qeNavServices().castRay) {
         QeSFVec3f point{};
         QeObj *obj = nullptr;
         if (!qeNavServices().castRay(world, &p0, &p1, limit, &obj, &point)) return 0;
         if (hitObj) *hitObj = obj;
         if (hit) *hit = point;
-        if (dy) *dy = point.y - p0.y;
+        if (dy) *dy = heightOver(point, p0, up);
         return 1;
     }
     float best = limit;
@@ -132,7 +162,7 @@ int castSegment(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, float 
     if (!obj || !leaf) return 0;
     if (hitObj) *hitObj = obj;
     if (hit) *hit = point;
-    if (dy) *dy = point.y - p0.y;
+    if (dy) *dy = heightOver(point, p0, up);
     return 1;
 }
 
@@ -147,6 +177,7 @@ struct Move {
     QeObj *body;      // what moves
     int32_t autoKind; // the automatic motion under way
     int stepCheck;    // the floor under the end of the move is followed
+    QeMat3 frame;     // the walking frame, whose axes the move is given in
 };
 
 // A move along the moving object's own axes turned into world coordinates.
@@ -170,14 +201,15 @@ bool blockedByStep(const Move &mv, QeSFVec3f *tentative) {
     return mv.stepCheck && qeNavFollowGround(mv.body, tentative) == 1;
 }
 
-// The face normal the last ray left, in world coordinates and horizontal,
-// turned to face the mover (p); false without one or when it is vertical.
-bool wallNormal(QeObj *hit, const QeSFVec3f &p, QeSFVec3f *n, double *d) {
-    QeSFVec3f local;
+// The face normal the last ray left, in the frame and horizontal, turned to
+// face the mover (p); false without one or when it is vertical.
+bool wallNormal(const QeMat3 &frame, QeObj *hit, const QeSFVec3f &p, QeSFVec3f *n, double *d) {
+    QeSFVec3f local, world;
     if (!qeGetLastHitFaceNormal(&local)) return false;
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, hit);
-    qeVec3mulMat3(&wrt.r, &local, n);
+    qeVec3mulMat3(&wrt.r, &local, &world);
+    *n = qeNavToFrame(frame, world);
     n->y = 0;
     if (qeVec3normalize(n) != 0) return false;
     *d = qeVec3dot(n, &p);
@@ -194,7 +226,7 @@ enum { MAX_SLIDES = 10 };
 // (or one without a face normal), slides along one met at a glancing angle,
 // and follows the floor at its end. False when the move is cancelled.
 bool collideWithWalls(const Move &mv, QeSFVec3f *v) {
-    const QeSFVec3f c = positionOf(activeCameraOf(mv.body));
+    const QeSFVec3f c = framePositionOf(mv.frame, activeCameraOf(mv.body));
     for (int count = 0;; ++count) {
         QeSFVec3f p{v->x, 0, v->z};
         QeSFVec3f tentative = p;
@@ -206,6 +238,7 @@ bool collideWithWalls(const Move &mv, QeSFVec3f *v) {
             *v = tentative;
             return true;
         }
+        q = qeNavToFrame(mv.frame, q);
         const float gap2 = (q.x - c.x) * (q.x - c.x) + (q.z - c.z) * (q.z - c.z) - 0.36f;
         if (v->x * v->x + v->z * v->z < gap2) { // ends short of the wall
             if (blockedByStep(mv, &tentative)) return false;
@@ -215,7 +248,8 @@ bool collideWithWalls(const Move &mv, QeSFVec3f *v) {
         qeVec3normalize(&p);
         QeSFVec3f n{};
         double d = 0;
-        const bool faced = wallNormal(o, p, &n, &d); // before events may cast rays of their own
+        // Before events may cast rays of their own.
+        const bool faced = wallNormal(mv.frame, o, p, &n, &d);
         qeNavSendCollideTime(o);
         tentative = {q.x - c.x - 0.6f * p.x, 0, q.z - c.z - 0.6f * p.z};
         if (faced && std::fabs(d) < 1e-5) return false; // parallel to the wall
@@ -240,13 +274,14 @@ bool collideWithWalls(const Move &mv, QeSFVec3f *v) {
 
 // A vertical move of a walking body: rising stops 0.4 below a ceiling,
 // sinking stops on a floor an eye height below.
-void collideVertically(QeObj *body, QeSFVec3f *v) {
+void collideVertically(const QeMat3 &frame, QeObj *body, QeSFVec3f *v) {
     const float h = qeNavGetEyeHeight(body);
-    const QeSFVec3f c = positionOf(activeCameraOf(body));
+    const QeSFVec3f c = framePositionOf(frame, activeCameraOf(body));
     const QeSFVec3f p{0, v->y >= 0 ? v->y + 0.4f : v->y - h, 0};
     QeObj *o = nullptr;
     QeSFVec3f q{};
     if (!qeNavCastRay(body, &p, 1.0f, &o, &q, nullptr)) return;
+    q = qeNavToFrame(frame, q);
     if (p.y >= 0) {
         const float room = std::fabs(q.y - c.y) - 0.4f;
         if (room >= std::fabs(v->y)) return;
@@ -264,7 +299,7 @@ struct StepView {
     QeSFVec3f target, direction;
     float forwardSpeed, turnSpeed, pitch, dragDx, dragDy, overviewRadius, accelThresholdTime;
     int32_t walkSwitch;
-    float savedY;
+    QeSFVec3f saved; // where the overview began
     int dragStarted;
     QeFtime dragClock;
 };
@@ -323,10 +358,12 @@ void autoMotion(QeNaviContext *c, const StepView &s, QeObj *body, QeObj *camera,
         qeNavAutoMoveStep(body, &s.target, &s.direction, 0.0f, s.walkSwitch);
     float pitch = s.pitch;
     switch (s.autoKind) {
-    case QE_NAV_AUTO_RISE:
-        pitch =
-            float(qeNavDegrees(std::atan((positionOf(camera).y - s.savedY) / s.overviewRadius)));
+    case QE_NAV_AUTO_RISE: {
+        const QeMat3 frame = frameOf(camera);
+        const float risen = framePositionOf(frame, camera).y - qeNavToFrame(frame, s.saved).y;
+        pitch = float(qeNavDegrees(std::atan(risen / s.overviewRadius)));
         break;
+    }
     case QE_NAV_AUTO_OVERVIEW:
         if (left < 5) pitch = camPitch * 0.7f;
         break;
@@ -411,7 +448,8 @@ void followGroundIdle(QeObj *body) {
         !qeNavCastRay(body, &down, -1.0f, nullptr, nullptr, &dy))
         return;
     const float g = h + dy;
-    if (g < 0) translate(body, {0, std::max(g, -h), 0}, QE_COORD_WORLD);
+    if (g < 0)
+        translate(body, qeNavFromFrame(frameOf(body), {0, std::max(g, -h), 0}), QE_COORD_WORLD);
 }
 
 // The person against the solid objects of its world; their handlers hear of it.
@@ -459,7 +497,7 @@ bool beginStep(QeNaviContext *c, QeInstance *inst, QeWorld *world, StepView *s, 
           c->targetPosition, c->targetDirection, c->forwardSpeed,
           c->turnSpeed,      c->pitch,           c->dragDx,
           c->dragDy,         c->overviewRadius,  c->accelThresholdTime,
-          c->walkSwitch,     c->savedPose.t.y,   inst->dragStarted,
+          c->walkSwitch,     c->savedPose.t,     inst->dragStarted,
           inst->dragClock};
     if (*m != QE_NAV_WALK) inst->dragStarted = 0;
     return true;
@@ -524,6 +562,33 @@ void stepWorld(QeInstance *inst, QeWorld *world) {
 
 } // namespace
 
+void qeNavGetFrame(QeWorld *world, QeMat3 *frame) {
+    qeMat3identity(frame);
+    QeObj *bound = qeFindBoundCamera(world);
+    if (!bound) return;
+    // The viewpoint's world turn is its own turn, then the frame's.
+    QeRotateTrans wrt;
+    getQeObjWRT(&wrt, bound);
+    QeMat3 undo, turn;
+    if (qeMat3inverse(&bound->localRT.r, &undo) != 0) return;
+    qeMat3multiply(&wrt.r, &undo, &turn); // undo, then the world turn
+    if (!orthonormal(turn, &turn)) return;
+    *frame = turn;
+}
+
+QeSFVec3f qeNavToFrame(const QeMat3 &frame, const QeSFVec3f &v) {
+    const float *r = frame.m;
+    return {float(double(v.x) * r[0] + double(v.y) * r[1] + double(v.z) * r[2]),
+            float(double(v.x) * r[3] + double(v.y) * r[4] + double(v.z) * r[5]),
+            float(double(v.x) * r[6] + double(v.y) * r[7] + double(v.z) * r[8])};
+}
+
+QeSFVec3f qeNavFromFrame(const QeMat3 &frame, const QeSFVec3f &v) {
+    QeSFVec3f out;
+    qeVec3mulMat3(&frame, &v, &out);
+    return out;
+}
+
 void qeNavStep() {
     QeInstance *inst = qeGetCurrentInstance();
     QeWorld *world = inst ? inst->currentWorld : nullptr;
@@ -543,7 +608,7 @@ int qeNavTranslate(QeObj *, const QeSFVec3f *vector, int inWorld, int collide, i
     if (!camera || !vector) return 0;
     QeSFVec3f v = *vector;
     if (v.x == 0 && v.y == 0 && v.z == 0) return 0;
-    Move mv{body, 0, 0};
+    Move mv{body, 0, 0, {}};
     uint32_t period = 0;
     int32_t mode = 0;
     bool gravityOn = false, collideOn = false;
@@ -557,7 +622,13 @@ int qeNavTranslate(QeObj *, const QeSFVec3f *vector, int inWorld, int collide, i
                     (c->autoKind == QE_NAV_AUTO_NONE || c->autoKind == QE_NAV_AUTO_SHAKE);
     }
     mv.stepCheck = stepCheck && mv.autoKind != QE_NAV_AUTO_OVERVIEW;
+    const bool level = !inWorld && v.y == 0;
     if (!inWorld) alongAxes(world, body, camera, &v);
+    qeNavGetFrame(world, &mv.frame);
+    v = qeNavToFrame(mv.frame, v);
+    // A move along a levelled camera's floor stays on the floor: the frame's
+    // turn in floats leaves it a trace of height.
+    if (level && std::fabs(v.y) <= 1e-5f * (std::fabs(v.x) + std::fabs(v.z))) v.y = 0;
     if (mode != QE_NAV_GLIDE && mv.autoKind == QE_NAV_AUTO_NONE) {
         const float f = float(period) / 1000.0f;
         v = {v.x * f, v.y * f, v.z * f};
@@ -565,9 +636,10 @@ int qeNavTranslate(QeObj *, const QeSFVec3f *vector, int inWorld, int collide, i
     if (collideOn && v.y == 0) {
         if (!collideWithWalls(mv, &v)) return 0;
     } else if (gravityOn) {
-        collideVertically(body, &v);
+        collideVertically(mv.frame, body, &v);
     }
-    if (v.x != 0 || v.y != 0 || v.z != 0) translate(body, v, QE_COORD_WORLD);
+    if (v.x != 0 || v.y != 0 || v.z != 0)
+        translate(body, qeNavFromFrame(mv.frame, v), QE_COORD_WORLD);
     return 0;
 }
 
@@ -616,19 +688,25 @@ void qeNavAutoMoveStep(QeObj *obj, const QeSFVec3f *target, const QeSFVec3f *dir
                        int ground) {
     QeObj *camera = activeCameraOf(obj);
     if (!camera || !target || !direction) return;
-    const QeSFVec3f &t = *target, &d = *direction;
+    const QeMat3 frame = frameOf(camera);
+    const QeSFVec3f t = qeNavToFrame(frame, *target);
+    QeSFVec3f d = qeNavToFrame(frame, *direction);
+    d.y = 0;
+    qeVec3normalize(&d);
     const float k = keep;
-    const QeSFVec3f c = positionOf(camera);
+    const QeSFVec3f c = framePositionOf(frame, camera);
     const float r = std::sqrt((c.x - t.x) * (c.x - t.x) + (c.z - t.z) * (c.z - t.z)) * k;
     QeSFVec3f u{t.x - c.x, 0, t.z - c.z};
     qeVec3normalize(&u);
     QeSFVec3f w{u.x * k + (1 - k) * d.x, 0, u.z * k + (1 - k) * d.z};
     qeVec3normalize(&w);
-    const QeSFVec3f move{t.x - w.x * r - c.x, (1 - k) * (t.y - c.y), t.z - w.z * r - c.z};
+    const QeSFVec3f move =
+        qeNavFromFrame(frame, {t.x - w.x * r - c.x, (1 - k) * (t.y - c.y), t.z - w.z * r - c.z});
     qeNavTranslate(obj, &move, 1, 0, ground, ground);
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, camera);
-    QeSFVec3f look{-wrt.r.m[6] * k + (1 - k) * d.x, 0, -wrt.r.m[8] * k + (1 - k) * d.z};
+    const QeSFVec3f z = qeNavToFrame(frame, {wrt.r.m[6], wrt.r.m[7], wrt.r.m[8]});
+    QeSFVec3f look{-z.x * k + (1 - k) * d.x, 0, -z.z * k + (1 - k) * d.z};
     qeVec3normalize(&look);
     QeInstance *inst =
         obj->node.world->instance ? obj->node.world->instance : qeGetCurrentInstance();
@@ -648,13 +726,16 @@ void qeNavShakeStep(QeObj *obj, int n) {
         Hold hold(c->lock);
         step = c->shakeStep;
     }
-    if (n >= 7 && n <= 10) translate(obj, {step, 0, 0}, QE_COORD_WORLD);
-    if (n >= 1 && n <= 4) translate(obj, {-step, 0, 0}, QE_COORD_WORLD);
+    const QeSFVec3f aside = qeNavFromFrame(frameOf(obj), {step, 0, 0});
+    if (n >= 7 && n <= 10) translate(obj, aside, QE_COORD_WORLD);
+    if (n >= 1 && n <= 4) translate(obj, {-aside.x, -aside.y, -aside.z}, QE_COORD_WORLD);
 }
 
 void qeNavSetHeading(QeObj *obj, const QeSFVec3f *d) {
     if (!obj || !d) return;
-    const QeMat3 r{{d->z, 0, -d->x, 0, 1, 0, d->x, 0, d->z}}; // rows up x d, up, d
+    QeMat3 r{{d->z, 0, -d->x, 0, 1, 0, d->x, 0, d->z}}; // rows up x d, up, d
+    const QeMat3 frame = frameOf(obj);
+    qeMat3composeInto(&frame, &r); // each row from the frame's axes to the world's
     rotate(obj, r, QE_COORD_WORLD, 0);
 }
 
@@ -662,7 +743,8 @@ void qeNavLevelObject(QeObj *obj) {
     if (!obj) return;
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, obj);
-    QeSFVec3f d{wrt.r.m[6], 0, wrt.r.m[8]};
+    const QeSFVec3f z = qeNavToFrame(frameOf(obj), {wrt.r.m[6], wrt.r.m[7], wrt.r.m[8]});
+    QeSFVec3f d{z.x, 0, z.z};
     if (std::fabs(d.x) <= 1e-5f && std::fabs(d.z) <= 1e-5f) d = {0, 0, -1};
     qeVec3normalize(&d);
     qeNavSetHeading(obj, &d);
@@ -672,7 +754,7 @@ float qeNavGetPitch(QeObj *obj) {
     if (!obj) return 0;
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, obj);
-    QeSFVec3f f{-wrt.r.m[6], -wrt.r.m[7], -wrt.r.m[8]};
+    QeSFVec3f f = qeNavToFrame(frameOf(obj), {-wrt.r.m[6], -wrt.r.m[7], -wrt.r.m[8]});
     qeVec3normalize(&f);
     QeSFVec3f h{f.x, 0, f.z};
     qeVec3normalize(&h);
@@ -685,19 +767,23 @@ int qeNavCastRay(QeObj *obj, const QeSFVec3f *v, float limit, QeObj **hitObj, Qe
                  float *dy) {
     QeObj *camera = activeCameraOf(obj);
     if (!camera || !v) return 0;
-    const QeSFVec3f p0 = positionOf(camera);
-    const QeSFVec3f p1{p0.x + v->x, p0.y + v->y, p0.z + v->z};
-    return castSegment(obj->node.world, p0, p1, limit, hitObj, hit, dy);
+    const QeMat3 frame = frameOf(camera);
+    const QeSFVec3f p0 = positionOf(camera), w = qeNavFromFrame(frame, *v);
+    const QeSFVec3f p1{p0.x + w.x, p0.y + w.y, p0.z + w.z};
+    const QeSFVec3f up{frame.m[3], frame.m[4], frame.m[5]};
+    return castSegment(obj->node.world, p0, p1, up, limit, hitObj, hit, dy);
 }
 
 int qeNavCastRayFrom(QeObj *obj, const QeSFVec3f *move, float length, float limit, QeObj **hitObj,
                      QeSFVec3f *hit, float *dy) {
     QeObj *camera = activeCameraOf(obj);
     if (!camera || !move) return 0;
-    const QeSFVec3f c = positionOf(camera);
-    const QeSFVec3f p0{c.x + move->x, c.y + move->y, c.z + move->z};
-    const QeSFVec3f p1{p0.x, p0.y + length, p0.z};
-    return castSegment(obj->node.world, p0, p1, limit, hitObj, hit, dy);
+    const QeMat3 frame = frameOf(camera);
+    const QeSFVec3f c = positionOf(camera), m = qeNavFromFrame(frame, *move);
+    const QeSFVec3f up{frame.m[3], frame.m[4], frame.m[5]};
+    const QeSFVec3f p0{c.x + m.x, c.y + m.y, c.z + m.z};
+    const QeSFVec3f p1{p0.x + up.x * length, p0.y + up.y * length, p0.z + up.z * length};
+    return castSegment(obj->node.world, p0, p1, up, limit, hitObj, hit, dy);
 }
 
 int qeNavIsOnGround(QeObj *obj) {

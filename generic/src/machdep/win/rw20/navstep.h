@@ -13,12 +13,21 @@
 //
 // The body is the person in person mode and the active camera in free
 // navigation; the camera is always the world's active camera. A person's
-// heading is its z row; a camera looks along minus its z row. The step runs
+// heading is its z row; a camera looks along minus its z row.
+//
+// Up, down and level are those of the walking frame: the coordinate system
+// the bound viewpoint stands in (a world modelled with z up turns its
+// viewpoint's group so that the viewpoint's +y is the world's +z). Gravity
+// pulls along the frame's -y, the floor is its xz plane, and the camera is
+// levelled against it. Vectors the helpers below call horizontal, vertical
+// or "in the frame" are in the frame's axes; positions and moves said to be
+// in world coordinates are the world's. The step runs
 // on the instance's task thread under the instance's object semaphore, once
 // per painted frame (at most one is queued).
 #pragma once
 
 #include "funsf.h"
+#include "qevec.h"
 
 #include <cstdint>
 
@@ -26,6 +35,16 @@ struct QeInstance;
 struct QeMwEvent;
 struct QeNode;
 struct QeObj;
+struct QeWorld;
+
+// The walking frame of the world: its x, y (up) and z axes as the rows of a
+// rotation, in world directions. The world's own axes without a bound
+// viewpoint, or for one that stands in no turned group.
+void qeNavGetFrame(QeWorld *world, QeMat3 *frame);
+// A world vector's parts along the frame's axes, and a vector given in the
+// frame's axes as a world vector.
+QeSFVec3f qeNavToFrame(const QeMat3 &frame, const QeSFVec3f &v);
+QeSFVec3f qeNavFromFrame(const QeMat3 &frame, const QeSFVec3f &v);
 
 // One step of the current world.
 void qeNavStep();
@@ -43,7 +62,8 @@ void qeNavStepOf(QeInstance *inst, intptr_t argument);
 // it (each only with the context's switches on). 0.
 int qeNavTranslate(QeObj *obj, const QeSFVec3f *v, int inWorld, int collide, int gravity,
                    int stepCheck);
-// The floor under the end of a horizontal move v (from the active camera):
+// The floor under the end of a horizontal move v (in the frame, from the
+// active camera):
 // v rises onto a step or sinks towards a floor below, at most an eye height.
 // 1 when a step up would leave less than 0.4 of head room: v is zeroed and the
 // move blocked; else 0.
@@ -54,7 +74,8 @@ int qeNavSendCollideTime(QeObj *obj);
 // Fills a route's event from collideTime with the current time (SFTime); -1
 // for a route from any other field.
 int qeNavCollideTimeEvent(QeNode *node, QeMwEvent *event);
-// One glide step of the object towards target: the horizontal distance left
+// One glide step of the object towards target (world coordinates; direction
+// a world direction, taken on the frame's floor): the horizontal distance left
 // shrinks to keep times itself, the height by (1 - keep), and the view turns
 // towards direction; keep 0 lands on the target facing direction. ground
 // turns gravity and step checks on for the move.
@@ -62,25 +83,29 @@ void qeNavAutoMoveStep(QeObj *obj, const QeSFVec3f *target, const QeSFVec3f *dir
                        int ground);
 // One step of the shake with n steps left: out at 7-10, back at 1-4.
 void qeNavShakeStep(QeObj *obj, int n);
-// Sets the object's world rotation to the rows (up x d, up, d), up = +y,
-// keeping its place. d must be horizontal and of unit length.
+// Sets the object's rotation to the rows (up x d, up, d) of its world's
+// frame, up = +y, keeping its place. d must be horizontal and of unit length
+// in the frame.
 void qeNavSetHeading(QeObj *obj, const QeSFVec3f *d);
-// Levels the object: the heading of its z row projected on the horizontal
-// ((0, 0, -1) when that is vertical).
+// Levels the object in its world's frame: the heading of its z row projected
+// on the floor ((0, 0, -1) of the frame when that is vertical).
 void qeNavLevelObject(QeObj *obj);
-// The object's view tilt in degrees, positive looking down.
+// The object's view tilt against the frame's floor in degrees, positive
+// looking down.
 float qeNavGetPitch(QeObj *obj);
 // The nearest geometry of the object's world on the ray from the active
-// camera to camera + v, within limit times its length (-1.0: any distance).
-// 1 on a hit with the object hit (may be null), the point and its height
-// over the camera; else 0.
+// camera to camera + v (v in the frame), within limit times its length
+// (-1.0: any distance). 1 on a hit with the object hit (may be null), the
+// point (world coordinates) and its height over the camera along the
+// frame's up; else 0.
 int qeNavCastRay(QeObj *obj, const QeSFVec3f *v, float limit, QeObj **hitObj, QeSFVec3f *hit,
                  float *dy);
-// The same for the vertical ray from camera + move up by length (down when
-// negative); dy is measured from its start.
+// The same for the vertical ray from camera + move (in the frame) up by
+// length (down when negative); dy is measured from its start.
 int qeNavCastRayFrom(QeObj *obj, const QeSFVec3f *move, float length, float limit, QeObj **hitObj,
                      QeSFVec3f *hit, float *dy);
-// 1 when geometry lies between 0.9 and 1.1 eye heights below the camera.
+// 1 when geometry lies between 0.9 and 1.1 eye heights below the camera
+// (down the frame).
 int qeNavIsOnGround(QeObj *obj);
 // Of a drag a across and b along: 1 when |a| / 3 < |b| (it moves), and
 // when |b| < 3 |a| (it turns).

@@ -509,6 +509,67 @@ TEST(NavGround, RisingStopsUnderACeiling) {
     EXPECT_EQ(g.n.alerts, std::vector<int>{0});
 }
 
+// A world modelled with z up: its viewpoint stands in a group turned a
+// quarter turn about x (the group's +y is the world's +z), 10 back along -y,
+// over a floor whose top is z = 0. The person of eye height 1.6 joins the
+// group at the viewpoint, looking along the world's +y; walking is on.
+struct ZUpWorld {
+    FakeNavWorld n;
+    explicit ZUpWorld(float eyeZ) {
+        n.s.box(nullptr, {-50, -50, -1}, {50, 50, 0});
+        QeObj *group = n.s.group(qeGEvrmlTransform);
+        const QeSFRotation quarter{1, 0, 0, float(M_PI / 2)};
+        setQeObjRotation(group, &quarter);
+        FakeShapeWorld::move(group, 0, -10, eyeZ);
+        QeObj *viewpoint = n.s.w.add(qeGEvrmlViewpoint, group);
+        auto *lens = static_cast<QePerspectiveCamera *>(qeMalloc(sizeof(QePerspectiveCamera)));
+        lens->type = QE_LEAF_PERSPECTIVE_CAMERA;
+        qeAddLeaf(viewpoint, 0, lens);
+        qeReginsterToCameraTable(viewpoint, qeInactiveCamera);
+        qeGFbindCamera(viewpoint);
+        QeRotateTrans pose;
+        getQeObjWRT(&pose, viewpoint);
+        n.addPerson(group, pose);
+        n.s.box(n.person, {-0.3f, -1.6f, -0.3f}, {0.3f, 0, 0.3f});
+        n.world()->navigationSpeed = 1;
+        qeNavSetCollisionAndWalk(1, 1);
+        n.step(100); // from now on each step stands for 100 ms
+    }
+};
+
+// The view stays upright in the viewpoint's frame (its up the world's +z),
+// walks on the floor of that frame, turns about its up and falls down it.
+TEST(NavFrame, AZUpWorldWalksUprightOnItsFloorAndFallsDownItsZ) {
+    const double turn = 2 * 3 * M_PI / 180; // two steps of the Left key
+    const float across = float(-std::sin(turn)), ahead = float(std::cos(turn));
+    struct Case {
+        const char *what;
+        float eyeZ;     // the eye over the floor at the start
+        int key;        // held during the steps, 0 for none
+        int steps;      // of 100 ms
+        QeSFVec3f eye;  // where the eye ends
+        QeSFVec3f look; // where it looks
+    };
+    const Case cases[] = {
+        {"standing", 1.6f, 0, 1, {0, -10, 1.6f}, {0, 1, 0}},
+        {"walking ahead", 1.6f, UP, 3, {0, -9.7f, 1.6f}, {0, 1, 0}},
+        {"turning left", 1.6f, LEFT, 2, {0, -10, 1.6f}, {across, ahead, 0}},
+        {"falling onto the floor", 6.6f, 0, 4, {0, -10, 1.6f}, {0, 1, 0}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ZUpWorld z(k.eyeZ);
+        if (k.key) z.n.press(k.key);
+        for (int i = 0; i < k.steps; ++i)
+            z.n.step(100);
+        const QeRotateTrans pose = z.n.eyePose();
+        expectNear(pose.t, k.eye, 1e-4, "eye");
+        expectNear(lookOf(pose), k.look, 1e-4, "look");
+        expectNear({pose.r.m[3], pose.r.m[4], pose.r.m[5]}, {0, 0, 1}, 1e-4, "up");
+        EXPECT_NEAR(qeNavGetPitch(z.n.eye), 0, 1e-3);
+    }
+}
+
 TEST(NavSensors, AnExamineWorldMovesNothingButItsSensorsRunOnceLoaded) {
     struct Case {
         int type;      // navigation type

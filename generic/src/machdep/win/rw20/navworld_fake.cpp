@@ -55,7 +55,11 @@ FakeNavWorld::~FakeNavWorld() {
 }
 
 QeObj *FakeNavWorld::addPerson(float x, float y, float z) {
-    person = s.group(qeGEvrmlTransform);
+    return addPerson(nullptr, fakeTranslation(x, y, z));
+}
+
+QeObj *FakeNavWorld::addPerson(QeObj *parent, const QeRotateTrans &pose) {
+    person = s.group(qeGEvrmlTransform, parent);
     eye = s.w.add(qeGEvrmlViewpoint, person);
     auto *lens = static_cast<QePerspectiveCamera *>(qeMalloc(sizeof(QePerspectiveCamera)));
     lens->type = QE_LEAF_PERSPECTIVE_CAMERA;
@@ -63,7 +67,6 @@ QeObj *FakeNavWorld::addPerson(float x, float y, float z) {
     qeReginsterToCameraTable(eye, qePersonCamera);
     s.w.world.personRoot = person;
     s.w.instance.freeNavigation = 0;
-    QeRotateTrans pose = fakeTranslation(x, y, z);
     qeNavPlaceObject(person, &pose);
     return person;
 }

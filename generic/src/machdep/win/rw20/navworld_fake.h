@@ -42,6 +42,8 @@ struct FakeNavWorld {
     QeNaviContext *context() { return s.w.world.naviContext; }
     // The person with its eye at (x, y, z) looking along -z, in person mode.
     QeObj *addPerson(float x, float y, float z);
+    // The same in the group parent, its eye placed at the world pose.
+    QeObj *addPerson(QeObj *parent, const QeRotateTrans &pose);
     // The active camera's world transform.
     QeRotateTrans eyePose();
     // One navigation step, a second (or ms) after the one before.

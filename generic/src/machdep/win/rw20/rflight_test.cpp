@@ -1,5 +1,5 @@
 // rflight_test.cpp: lights and fog in the scene, line sets drawn by their
-// callback with bad indices, point sets as thin triangles, camera leaves.
+// callback with bad indices, point sets as point-sampled clumps, camera leaves.
 #include "rflight.h"
 
 #include "mwworldrec.h"
@@ -13,6 +13,7 @@
 #include "rfline.h"
 #include "rfrecord.h"
 #include "rftransfer.h"
+#include "rwinternal.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +177,9 @@ TEST(LineBuild, BadIndicesSkipTheSegmentOrTakeColourZeroAndWarnOncePerLeaf) {
     EXPECT_EQ(r.w.fe.log[0], "ClumpDrawLines() : colour index outside the colours; colour 0 used");
 }
 
-TEST(PointBuild, ThreePointsGiveTwoAnchorsAndFourTriangles) {
+// The clump's vertices are the set's points alone, two by two in polygons
+// without area that the clump draws as points, in the set's unlit colour.
+TEST(PointBuild, ThreePointsAreTheClumpsOnlyVerticesDrawnAsPoints) {
     FakeRenderWorld r;
     QeObj *obj = fakeShape(r, {qeNewShape(QE_LEAF_POINT_SET)});
     auto *points = static_cast<QePointSet *>(obj->leaf);
@@ -189,23 +192,14 @@ TEST(PointBuild, ThreePointsGiveTwoAnchorsAndFourTriangles) {
     ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
     auto *clump = static_cast<RwClump *>(points->rendering);
     ASSERT_NE(clump, nullptr);
-    EXPECT_EQ(RwGetClumpNumVertices(clump), 5);
+    EXPECT_EQ(RwGetClumpNumVertices(clump), 3);
     EXPECT_EQ(RwGetClumpData(clump), obj); // showing it again finds its scene through it
-    RwV3d anchor{};
-    RwGetClumpVertex(clump, 4, &anchor);
-    EXPECT_FLOAT_EQ(anchor.x, 2);
-    RwGetClumpVertex(clump, 5, &anchor);
-    EXPECT_FLOAT_EQ(anchor.y, 10001);
     std::vector<std::vector<int>> polygons;
     RwForAllPolygonsInClump(clump, collect, &polygons);
-    const std::vector<std::vector<int>> expected = {{1, 2, 4}, {2, 1, 4}, {3, 5, 4}, {4, 5, 3}};
+    const std::vector<std::vector<int>> expected = {{1, 2, 1}, {3, 3, 3}};
     EXPECT_EQ(polygons, expected);
-}
-
-TEST(PointBuild, PairInLineWithTheNearAnchorUsesTheFarOne) {
-    const QeSFVec3f a{0, 0, 0}, b{1, 0, 0}, near{2, 0, 0}, aside{2, 1, 0};
-    EXPECT_EQ(qeRwPointTriangle(&a, &b, &near), 1);
-    EXPECT_EQ(qeRwPointTriangle(&a, &b, &aside), 0);
+    for (const RwPolygon &p : clump->polygons)
+        EXPECT_EQ(p.surface.geometrySampling, RW_POINTS);
 }
 
 TEST(PointBuild, NoCoordinatesBuildNothing) {

@@ -11,11 +11,12 @@
 #include "rftexture.h"
 #include "rftransfer.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr float kLineShare = 0.75f;       // of the full immediate-mode intensity
-constexpr float kAnchorHeight = 10000.0f; // the second anchor, far above the set
-constexpr uint32_t kLineWarned = 0x80;    // line flag: a bad index of it has been told
+constexpr float kLineShare = 0.75f;    // of the full immediate-mode intensity
+constexpr uint32_t kLineWarned = 0x80; // line flag: a bad index of it has been told
 
 // The two vertices that give the line clump its extent: the object's box
 // widened by 1 on every axis.
@@ -44,18 +45,15 @@ void warnOnce(LineDraw &d, const char *text) {
     qeLogWarning("%s : %s", "ClumpDrawLines()", text);
 }
 
-// Sets the state's colour to emissive colour i; an index outside the colours
-// takes colour 0. False when the state refuses it.
-bool setColor(LineDraw &d, int i) {
+// Sets the state's colour to the unlit colour of entry i; an index outside
+// a Color node's colours takes colour 0. False when the state refuses it.
+bool setColor(LineDraw &d, int i, bool colorNode) {
     const QeMFColor &colors = d.line->material->emmisive_color;
-    if (colors.count < 1) {
-        return RwSetImmStateColor(d.record->state, 0, 0, 0) != nullptr; // the default emissive
-    }
-    if (i < 0 || i >= colors.count) {
+    if (colorNode && (i < 0 || i >= colors.count)) {
         warnOnce(d, "colour index outside the colours; colour 0 used");
         i = 0;
     }
-    const QeSFColor &c = colors.values[i];
+    const QeSFColor c = qeRwUnlitColor(d.line->owner, d.line->material, std::max(i, 0));
     return RwSetImmStateColor(d.record->state, c.r, c.g, c.b) != nullptr;
 }
 
@@ -86,12 +84,12 @@ bool drawLeaf(RwImmLineRecord *record, QeLine *line, bool colorNode) {
     const int segments = line->coordIndex.count - 1;
     if (line->colorPerVertex == 1 && colorNode) {
         for (int k = 0; k < segments; ++k) {
-            if (!setColor(d, colorIndexAt(line, k))) return false;
+            if (!setColor(d, colorIndexAt(line, k), true)) return false;
             drawSegment(d, k);
         }
         return true;
     }
-    if (!setColor(d, colorNode ? colorIndexAt(line, 0) : 0)) return false;
+    if (!setColor(d, colorNode ? colorIndexAt(line, 0) : 0, colorNode)) return false;
     for (int k = 0; k < segments; ++k)
         drawSegment(d, k);
     return true;
@@ -158,22 +156,13 @@ void ClumpDrawLines(RwClump *clump) {
     RwDestroyImmState(record.state);
 }
 
-int qeRwPointTriangle(const QeSFVec3f *a, const QeSFVec3f *b, const QeSFVec3f *anchor) {
-    QeSFVec3f ab{b->x - a->x, b->y - a->y, b->z - a->z};
-    QeSFVec3f ba{anchor->x - b->x, anchor->y - b->y, anchor->z - b->z};
-    QeSFVec3f u, w;
-    qeVectorNormalize(&ab, &u);
-    qeVectorNormalize(&ba, &w);
-    return qeVectorDot(&u, &w) > 0.999 ? 1 : 0;
-}
-
 int qeRwSetPointSet(QeObj *obj) {
     static const char *const kName = "qeRwSetPointSet()";
     auto *leaf = static_cast<QePointSet *>(obj->leaf);
     const QeMFVec3f *coord = leaf->coord;
     if (!coord || coord->count < 1 || !coord->values) return 0;
     const int n = coord->count;
-    RwClump *clump = RwCreateClump(n + 2, n + 1);
+    RwClump *clump = RwCreateClump(n, (n + 1) / 2);
     if (!clump) {
         qeFatalError("%s : %s", kName, "cannot create clump");
         return -1;
@@ -187,25 +176,16 @@ int qeRwSetPointSet(QeObj *obj) {
         const QeSFVec3f &p = coord->values[i];
         if (!RwAddVertexToClump(clump, p.x, p.y, p.z)) return fail(kName, "cannot create vertex");
     }
-    const QeBoundingCube *cube = qeGetBoundingCube(obj);
-    if (!cube) return fail(kName, "cannot get bounding cube");
-    const QeSFVec3f &max = cube->local_max;
-    const QeSFVec3f near{max.x + 1, max.y, max.z};
-    if (!RwAddVertexToClump(clump, near.x, near.y, near.z) ||
-        !RwAddVertexToClump(clump, max.x, max.y + kAnchorHeight, max.z))
-        return fail(kName, "cannot create vertex");
-    auto add = [&](int a, int b, int c) {
-        const int v[3] = {a, b, c};
+    // The points two by two as polygons without area, which a point-sampled
+    // clump draws as their corners alone: no vertex of the clump is not one of
+    // the set's points.
+    auto add = [&](int a, int b) {
+        const int v[3] = {a, b, a};
         return RwAddPolygonToClump(clump, 3, v) != nullptr;
     };
-    for (int i = 1; i < n; i += 2) {
-        const int h =
-            qeRwPointTriangle(&coord->values[i - 1], &coord->values[i], &near) ? n + 2 : n + 1;
-        if (!add(i, i + 1, h) || !add(i + 1, i, h))
+    for (int i = 1; i <= n; i += 2)
+        if (!add(i, std::min(i + 1, n)))
             return fail("qeRwSetIndexedFaceSet()", "cannot add polygon to clump");
-    }
-    if (n % 2 == 1 && (!add(n, n + 2, n + 1) || !add(n + 1, n + 2, n)))
-        return fail("qeRwSetIndexedFaceSet()", "cannot add polygon to clump");
     leaf->rendering = clump;
     // The data word lets a hidden point set be shown again: showing a clump
     // finds its world's scene through it.

@@ -1,10 +1,10 @@
 // rfline.h: line sets and point sets. Lines are drawn in immediate mode by a
 // callback of their clump, whose only geometry is two vertices spanning the
-// object's box; points become a clump of thin triangles, two per pair of
-// points, reaching out to an anchor vertex beside the set.
+// object's box; points become a point-sampled clump of the set's points, one
+// polygon without area per pair of them. Both show their unlit colour
+// (qeRwUnlitColor).
 #pragma once
 
-#include "qevec.h"
 #include "rw.h"
 
 struct QeObj;
@@ -17,6 +17,3 @@ int qeRwSetLine(QeObj *obj);
 void ClumpDrawLines(RwClump *clump);
 // The point clump: 0 (also when there are no points) or -1.
 int qeRwSetPointSet(QeObj *obj);
-// 1 when a, b and the anchor are nearly in line: the unit directions from a to
-// b and from b to the anchor have a dot product above 0.999.
-int qeRwPointTriangle(const QeSFVec3f *a, const QeSFVec3f *b, const QeSFVec3f *anchor);

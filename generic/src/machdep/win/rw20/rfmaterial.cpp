@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kLeafNotSolid = 0x20;
 constexpr uint32_t kLeafSmooth = 0x40;
 constexpr int kBindingPerVertex = 6; // 6 and 7: one material per vertex
+constexpr int32_t kVrml10 = 2;       // an object's dialect word for VRML 1.0
 
 // One element of a block, every attribute read at its own last index when
 // it has fewer values; an attribute without values reads as zero.
@@ -214,9 +215,18 @@ int qeRenderSetFaceMaterial(QeLeaf *leaf) {
     return 0;
 }
 
+QeSFColor qeRwUnlitColor(const QeObj *obj, const QeMaterial *block, int i) {
+    const QeSFColor emissive = colorAt(block->emmisive_color, i);
+    if (obj->attrNodes[QE_SLOT_COLOR] || emissive.r > 0 || emissive.g > 0 || emissive.b > 0)
+        return emissive;
+    if (obj->node.versionType == kVrml10 || obj->attrNodes[QE_SLOT_MATERIAL])
+        return colorAt(block->diffuse_color, i);
+    return {1, 1, 1};
+}
+
 int qeRenderSetPointMaterial(QeLeaf *leaf) {
     if (!leaf->rendering) return 0;
-    const QeSFColor c = colorAt(shape(leaf)->material->emmisive_color, 0);
+    const QeSFColor c = qeRwUnlitColor(leaf->owner, shape(leaf)->material, 0);
     QePolygonMaterial m = {0.75f, 0, 0, c.r, c.g, c.b, 0, 0, 1, 2};
     return setClumpFrom(leaf, &m, "qeRenderSetPointMaterial()");
 }

@@ -11,6 +11,8 @@
 
 struct QeLeaf;
 struct QeMaterial;
+struct QeObj;
+struct QeSFColor;
 
 // The values one polygon gets.
 struct QePolygonMaterial {
@@ -33,9 +35,17 @@ int qeRenderSetMaterial(QeLeaf *leaf);
 int qeRenderSetDefaultMaterial(QeLeaf *leaf);
 // A face's material on its polygon: 0, -1, or -5 out of memory.
 int qeRenderSetFaceMaterial(QeLeaf *leaf);
+// A point set's one unlit colour (qeRwUnlitColor of entry 0) on its points.
 int qeRenderSetPointMaterial(QeLeaf *leaf);
 // One material per grid triangle, coloured by the grid's colours.
 int qeRenderSetElevationMaterial(QeLeaf *leaf);
+
+// The colour that entry i of the material block of a line or point leaf of
+// obj shows, unlit (an entry past the lists reads their last): the emissive
+// colour when the shape has a Color node (whose colours it holds) or the
+// colour is not black; else the diffuse colour when the shape has a material
+// (every VRML 1.0 shape has one); else white.
+QeSFColor qeRwUnlitColor(const QeObj *obj, const QeMaterial *block, int i);
 
 // The surface, colour and opacity of element e (modulo the element count):
 // 0, or -1 for a block without elements.

@@ -138,3 +138,37 @@ TEST(MaterialDispatch, WireFrameObjectsAndPointSetsGetTheirSampling) {
     bogus.type = QE_LEAF_FOG;
     EXPECT_EQ(qeRenderSetMaterial(&bogus), -1);
 }
+
+// Lines and points are unlit: a Color node's colour or a colour that glows
+// shows as it is; else the material's diffuse colour (VRML 1.0 shapes always
+// have a material); else, for a VRML 2.0 shape without a Material, white.
+TEST(MaterialUnlit, EmissiveElseDiffuseElseWhite) {
+    const struct {
+        const char *what;
+        QeSFColor emissive; // of the block
+        int versionType;    // of the object: 1 VRML 2.0, 2 VRML 1.0
+        bool material;      // the shape has a Material node
+        bool color;         // the shape has a Color node
+        QeSFColor shown;
+    } cases[] = {
+        {"a glowing colour", {1, 0, 0}, 1, true, false, {1, 0, 0}},
+        {"a Color node's black", {0, 0, 0}, 1, true, true, {0, 0, 0}},
+        {"a Material's diffuse colour", {0, 0, 0}, 1, true, false, {0, 0, 1}},
+        {"a VRML 1.0 material's diffuse colour", {0, 0, 0}, 2, false, false, {0, 0, 1}},
+        {"no Material at all", {0, 0, 0}, 1, false, false, {1, 1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Block b;
+        fakeMaterial(&b.m, {0, 0, 1}, {0, 0, 0}, c.emissive);
+        QeObj obj{};
+        QeNode any{};
+        obj.node.versionType = c.versionType;
+        obj.attrNodes[QE_SLOT_MATERIAL] = c.material ? &any : nullptr;
+        obj.attrNodes[QE_SLOT_COLOR] = c.color ? &any : nullptr;
+        const QeSFColor shown = qeRwUnlitColor(&obj, &b.m, 0);
+        EXPECT_FLOAT_EQ(shown.r, c.shown.r);
+        EXPECT_FLOAT_EQ(shown.g, c.shown.g);
+        EXPECT_FLOAT_EQ(shown.b, c.shown.b);
+    }
+}
