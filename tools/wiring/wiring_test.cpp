@@ -21,6 +21,7 @@
 #include "jfbrowser.h"
 #include "jfdiri.h"
 #include "jfnative.h"
+#include "jfseam.h"
 #include "localfile.h"
 #include "message.h"
 #include "msgtable.h"
@@ -338,6 +339,10 @@ const Table kTables[] = {
                          {QE_SLOT(VerboseSource, isVerbose)}),
     table<UrlFetcher>("UrlFetcher", [] { return UrlFetcher{qeUrlFetcherInForce()}; },
                       {QE_SLOT(UrlFetcher, fetch)}),
+    table<QeJavaBinding>("QeJavaBinding", qeJFbindingInForce,
+                         {QE_SLOT(QeJavaBinding, instantiateClass),
+                          QE_SLOT(QeJavaBinding, invokeMethod),
+                          QE_SLOT(QeJavaBinding, shutdownScript)}),
     table<QeTaskWork>("QeTaskWork", qeTaskWorkInForce,
                       {QE_SLOT(QeTaskWork, worldEvent), QE_SLOT(QeTaskWork, inputEvent),
                        QE_SLOT(QeTaskWork, wakeUp), QE_SLOT(QeTaskWork, sockProc),
