@@ -17,11 +17,17 @@
 #include "fieldseam.h"
 #include "frameseam.h"
 #include "frontend.h"
+#include "imgconv.h"
 #include "jfbrowser.h"
 #include "jfdiri.h"
 #include "jfnative.h"
+#include "jfseam.h"
+#include "localfile.h"
+#include "message.h"
+#include "msgtable.h"
 #include "navctx.h"
 #include "node.h"
+#include "nodefield.h"
 #include "objattr.h"
 #include "objseam.h"
 #include "person.h"
@@ -36,9 +42,11 @@
 #include "qeproto.h"
 #include "qewt3d.h"
 #include "qesyncqueue.h"
+#include "qetask.h"
 #include "soundseam.h"
 #include "worldseam.h"
 #include "worldsvc.h"
+#include "vrml.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +96,14 @@ const void *slotValue(const std::vector<unsigned char> &bytes, const Slot &slot)
     std::memcpy(&value, bytes.data() + slot.offset, sizeof value);
     return value;
 }
+
+// Registration points of a single function, each read as a record of one slot.
+struct VerboseSource {
+    QeVerboseSource isVerbose; // whether the "Verbose" preference is on
+};
+struct UrlFetcher {
+    QeUrlFetcher fetch; // brings a URL to a local file
+};
 
 // The tables, each with its getter and every slot it has.
 #define QE_SLOT(T, m)                                                                              \
@@ -314,8 +330,54 @@ const Table kTables[] = {
          QE_SLOT(QeWT3DServices, trackballMouse), QE_SLOT(QeWT3DServices, pointerOver),
          QE_SLOT(QeWT3DServices, pointerMoved), QE_SLOT(QeWT3DServices, showCursor),
          QE_SLOT(QeWT3DServices, soundSetWorld), QE_SLOT(QeWT3DServices, overlayMoving)}),
+    table<QeMessageLine>("QeMessageLine", qeMessageLineInForce,
+                         {QE_SLOT(QeMessageLine, show), QE_SLOT(QeMessageLine, clear)}),
+    table<QeImageConverters>("QeImageConverters", qeImageConvertersInForce,
+                             {QE_SLOT(QeImageConverters, jpg), QE_SLOT(QeImageConverters, gif),
+                              QE_SLOT(QeImageConverters, avi)}),
+    table<VerboseSource>("VerboseSource", [] { return VerboseSource{qeVerboseSourceInForce()}; },
+                         {QE_SLOT(VerboseSource, isVerbose)}),
+    table<UrlFetcher>("UrlFetcher", [] { return UrlFetcher{qeUrlFetcherInForce()}; },
+                      {QE_SLOT(UrlFetcher, fetch)}),
+    table<QeJavaBinding>("QeJavaBinding", qeJFbindingInForce,
+                         {QE_SLOT(QeJavaBinding, instantiateClass),
+                          QE_SLOT(QeJavaBinding, invokeMethod),
+                          QE_SLOT(QeJavaBinding, shutdownScript)}),
+    table<QeTaskWork>("QeTaskWork", qeTaskWorkInForce,
+                      {QE_SLOT(QeTaskWork, worldEvent), QE_SLOT(QeTaskWork, inputEvent),
+                       QE_SLOT(QeTaskWork, wakeUp), QE_SLOT(QeTaskWork, sockProc),
+                       QE_SLOT(QeTaskWork, touchSensor), QE_SLOT(QeTaskWork, planeSensor),
+                       QE_SLOT(QeTaskWork, sphereSensor), QE_SLOT(QeTaskWork, fieldSettings),
+                       QE_SLOT(QeTaskWork, navStep), QE_SLOT(QeTaskWork, syncQueue),
+                       QE_SLOT(QeTaskWork, stringRequest)}),
 };
 #undef QE_SLOT
+
+// Tables with a row per node type (or per kind), each row's functions
+// registered by the module of that type: the names of the slots of the rows
+// that are empty in force, as "<row>.<slot>".
+struct RowTable {
+    const char *name;                                // the table
+    std::function<std::vector<std::string>()> empty; // its empty slots
+};
+
+// The field setter and getter of every node type that has field access.
+std::vector<std::string> emptyFieldAccess() {
+    std::vector<std::string> empty;
+    for (int type = 0; type <= qeGEvrmlMax; ++type) {
+        const void *set = nullptr, *get = nullptr;
+        if (!qeGFnodeFieldAccessInForce(type, &set, &get)) continue;
+        const char *name = qeGFgetVrmlTypeName(type);
+        const std::string row = name ? name : std::to_string(type);
+        if (!set) empty.push_back(row + ".set");
+        if (!get) empty.push_back(row + ".get");
+    }
+    return empty;
+}
+
+const RowTable kRowTables[] = {
+    {"QeNodeFieldAccess", emptyFieldAccess},
+};
 
 // Slots whose stand-in is the system's own function: the table lies in the
 // same library as what it calls, so that function is in force from the start.
@@ -349,6 +411,8 @@ const std::map<std::string, const char *> kBuiltIn = {
     {"QeMainServices.renderCloseViewer", "the frame closes the renderer itself"},
     {"QeMainServices.setupPerson", "the frame sets the person up itself"},
     {"QeMainServices.clearActiveObjList", "the active objects are the world's"},
+    {"QeTaskWork.fieldSettings", "the task queue applies the delayed field settings itself"},
+    {"QeTaskWork.syncQueue", "the task queue serves the sync queue itself"},
 };
 
 // Slots that the running program leaves empty by design, and why.
@@ -422,6 +486,11 @@ TEST(Wiring, TheRunningPluginFillsEverySlot) {
             if (!filled && !allowed(name)) empty += "\n  " + name;
         }
     }
+    for (const RowTable &t : kRowTables)
+        for (const std::string &slot : t.empty()) {
+            const std::string name = std::string(t.name) + "." + slot;
+            if (!allowed(name)) empty += "\n  " + name;
+        }
     hostStop(&b);
     hostFetchGlobalTerm();
     EXPECT_TRUE(empty.empty()) << "slots that nothing in the running program registers:" << empty;

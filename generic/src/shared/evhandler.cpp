@@ -19,6 +19,8 @@ namespace {
 constexpr int kWorldKinds = static_cast<int>(std::size(qeWorldEventKinds));
 static_assert(sizeof(QeWorld::handlerObjs) == kWorldKinds * sizeof(QeMFObj),
               "one object array per world kind");
+constexpr int kEventArgs = static_cast<int>(std::size(QeObjEvent{}.args));
+static_assert(kEventArgs + 4 == QE_OBJ_EVENT_WORDS, "the words of a queued event");
 
 bool isScriptLanguage(int type) {
     return type >= 0 && type <= 2;
@@ -292,6 +294,14 @@ int qeCallEventHandler(QeObj *obj, QeObjEvent *event) {
         if (event->kind & (QE_EVENT_NO_BUBBLE_1 | QE_EVENT_NO_BUBBLE_2)) return 0;
     }
     return 0;
+}
+
+void qeObjEventFromWords(const intptr_t *words, QeObjEvent *event) {
+    event->kind = uint32_t(words[0]);
+    event->target = reinterpret_cast<QeObj *>(words[1]);
+    event->time = {int32_t(words[2]), int32_t(words[3])};
+    for (int i = 0; i < kEventArgs; ++i)
+        event->args[i] = uintptr_t(words[4 + i]);
 }
 
 int qeCallWorldEventHandlers(QeWorld *world, QeObjEvent *event) {

@@ -30,6 +30,12 @@ struct QeObjEvent {
     uintptr_t args[9]; // the kind's own words (a collision: the other object first)
 };
 
+// An event as a request of the task queue carries it: 13 words, in order the
+// kind, the target, the seconds and milliseconds of its time and the nine
+// argument words.
+enum : int { QE_OBJ_EVENT_WORDS = 13 };
+void qeObjEventFromWords(const intptr_t *words, QeObjEvent *event);
+
 // A native handler: (object, event, user data).
 typedef void (*QeEventHandlerFn)(QeObj *obj, QeObjEvent *event, const char *userData);
 

@@ -13,6 +13,10 @@ std::atomic<QeAvi2BmpFn> aviConverter{nullptr}; // registered by the media code
 
 } // namespace
 
+QeImageConverters qeImageConvertersInForce() {
+    return {jpgConverter, gifConverter, aviConverter};
+}
+
 void qeSetImageConverters(QeJpg2BmpFn jpg, QeGif2BmpFn gif) {
     jpgConverter = jpg;
     gifConverter = gif;

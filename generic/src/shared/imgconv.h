@@ -38,6 +38,13 @@ typedef int (*QeAvi2BmpFn)(const char *avi, const char *bmp);
 // Registers the converters; a null one leaves that kind unconvertible.
 void qeSetImageConverters(QeJpg2BmpFn jpg, QeGif2BmpFn gif);
 void qeSetMovieConverter(QeAvi2BmpFn avi);
+// The converters in force, null where none is registered.
+struct QeImageConverters {
+    QeJpg2BmpFn jpg; // JPEG to BMP
+    QeGif2BmpFn gif; // GIF to BMP and mask
+    QeAvi2BmpFn avi; // AVI to movie strip
+};
+QeImageConverters qeImageConvertersInForce();
 
 int qeJpg2Bmp(const char *jpg, const char *bmp, int os2Flag, const QeJpgOptions *options);
 int qeGif2Bmp(const char *gif, const char *bmp, const char *mask, int *transparent);

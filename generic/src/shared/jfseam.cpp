@@ -7,6 +7,10 @@ namespace {
 QeJavaBinding binding{}; // the registered functions; null members: none
 } // namespace
 
+QeJavaBinding qeJFbindingInForce() {
+    return binding;
+}
+
 void qeJFsetBinding(const QeJavaBinding *b) {
     binding = b ? *b : QeJavaBinding{};
 }

@@ -21,6 +21,8 @@ struct QeJavaBinding {
 
 // Installs the functions (copied); null takes them back.
 void qeJFsetBinding(const QeJavaBinding *binding);
+// The functions in force (null members where none is registered).
+QeJavaBinding qeJFbindingInForce();
 
 void *qeJFinstantiateClass(const char *scriptUrl, QeMwScript *script);
 int qeJFinvokeMethod(QeMwScript *script, const char *eventInName, void *eventIn, double *time);

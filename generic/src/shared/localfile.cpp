@@ -55,6 +55,10 @@ bool localFileOf(const char *url, std::string *file, int *deleteFlag) {
 
 } // namespace
 
+QeUrlFetcher qeUrlFetcherInForce() {
+    return fetcher;
+}
+
 void qeSetUrlFetcher(QeUrlFetcher f) {
     fetcher = f;
 }

@@ -18,6 +18,8 @@ struct QeUrlHash;
 typedef int (*QeUrlFetcher)(const char *absUrl, std::string *localFile);
 // Registers the fetcher; null removes it.
 void qeSetUrlFetcher(QeUrlFetcher fetcher);
+// The fetcher in force, null when none.
+QeUrlFetcher qeUrlFetcherInForce();
 
 // The prepared local file of the entry's URL, setting the entry's kind (from
 // the URL, then from the prepared file's name); null when it cannot be had.

@@ -41,6 +41,10 @@ std::string qeFormat(const char *format, ...) {
     return s;
 }
 
+QeVerboseSource qeVerboseSourceInForce() {
+    return verboseSource;
+}
+
 void qeSetVerboseSource(int (*isVerbose)()) { verboseSource = isVerbose ? isVerbose : notVerbose; }
 
 void qeAppendLogLine(const char *text) {

@@ -34,3 +34,6 @@ std::string qeFormatV(const char *format, va_list ap);
 // Where qeLogVerbose learns whether the "Verbose" preference is on; the
 // preferences register it, and until then verbose lines follow "warning".
 void qeSetVerboseSource(int (*isVerbose)());
+// The source in force.
+typedef int (*QeVerboseSource)();
+QeVerboseSource qeVerboseSourceInForce();

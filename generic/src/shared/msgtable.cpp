@@ -348,6 +348,10 @@ int qeGFgetMessage(int number, char *buffer, size_t size) {
     return status;
 }
 
+QeMessageLine qeMessageLineInForce() {
+    return messageLine;
+}
+
 void qeSetMessageLine(const QeMessageLine *line) {
     messageLine = noMessageLine;
     if (line && line->show) messageLine.show = line->show;

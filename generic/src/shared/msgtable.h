@@ -107,6 +107,8 @@ struct QeMessageLine {
 };
 // Installs the functions (null members keep the defaults); null restores the defaults.
 void qeSetMessageLine(const QeMessageLine *line);
+// The functions in force.
+QeMessageLine qeMessageLineInForce();
 // Shows a finished text in the message line (kind 0 for a plain message).
 void qeUFshow3DMessage(const char *text, int kind);
 // Clears the message line when it shows text: 0, or -1.

@@ -149,6 +149,16 @@ int qeGFregisterUserFieldAccess(int vrmlType, QeUserFieldSetter setter, QeUserFi
     return 0;
 }
 
+bool qeGFnodeFieldAccessInForce(int vrmlType, const void **setter, const void **getter) {
+    const Row &row = rowOf(vrmlType);
+    const bool byName = row.access == Access::byName;
+    *setter = byName ? reinterpret_cast<const void *>(row.setUser)
+                     : reinterpret_cast<const void *>(row.set);
+    *getter = byName ? reinterpret_cast<const void *>(row.getUser)
+                     : reinterpret_cast<const void *>(row.get);
+    return row.access != Access::none;
+}
+
 int qeGFsetNodeField(QeNode *node, const QeDictionaryEntry *name, int fieldId, int dataType,
                      void *value) {
     QE_ASSERT(node != nullptr);

@@ -28,6 +28,11 @@ int qeGFregisterNodeFieldAccess(int vrmlType, QeNodeFieldSetter setter, QeNodeFi
 // The same for Script (62) and PROTO (80); -1 for any other type.
 int qeGFregisterUserFieldAccess(int vrmlType, QeUserFieldSetter setter, QeUserFieldGetter getter);
 
+// The pair in force for a node type as plain pointers (null where nothing is
+// registered); false for a type that has no field access. For the check that
+// the running program registers the pair of every type that has one.
+bool qeGFnodeFieldAccessInForce(int vrmlType, const void **setter, const void **getter);
+
 // Calls the setter of the node's type: Script and PROTO get the name word,
 // every other type the field id. The setter's status, or -1 with "qeGFsetNodeField
 // : non supported VRML type '<type name>'" when the type has none. node must not

@@ -151,6 +151,39 @@ TEST(RTcompose, EqualsApplyingOneAfterTheOther) {
     qeVec3mulMat3(&kA.r, &viaB, &viaBA);
     qeVec3mulMat3(&m, &p, &viaM);
     expectVec3(viaM, viaBA.x, viaBA.y, viaBA.z);
+
+    // The same in two dimensions, with parts that do not commute: a quarter
+    // turn and shift, after a stretch along x and a shift.
+    const QeRT2 a2{{{0, 1, -1, 0}}, {1, 0}}, b2{{{3, 0, 0, 1}}, {0, 2}};
+    QeRT2 out2, into2 = b2, from2 = a2;
+    qeRT2compose(&a2, &b2, &out2);
+    qeRT2composeInto(&a2, &into2);
+    qeRT2composeFrom(&b2, &from2);
+    const auto through2 = [](const QeRT2 &rt, QeSFVec2f q) {
+        QeSFVec2f r;
+        qeRT2transformPoint(&rt, &q, &r);
+        return r;
+    };
+    for (QeSFVec2f q : {QeSFVec2f{0, 0}, QeSFVec2f{1, 0}, QeSFVec2f{-2, 0.5f}}) {
+        const QeSFVec2f want = through2(a2, through2(b2, q));
+        for (const QeRT2 &rt : {out2, into2, from2}) {
+            const QeSFVec2f got = through2(rt, q);
+            EXPECT_NEAR(got.x, want.x, kTol);
+            EXPECT_NEAR(got.y, want.y, kTol);
+        }
+    }
+    QeMat2 m2, in2 = b2.r, fr2 = a2.r;
+    qeMat2multiply(&a2.r, &b2.r, &m2); // b first, as in three dimensions
+    qeMat2composeInto(&a2.r, &in2);
+    qeMat2composeFrom(&b2.r, &fr2);
+    for (const QeMat2 &mm : {m2, in2, fr2}) {
+        QeSFVec2f viaMM;
+        const QeSFVec2f q{1, 2};
+        qeVec2mulMat2(&mm, &q, &viaMM);
+        const QeSFVec2f want = through2({a2.r, {0, 0}}, through2({b2.r, {0, 0}}, q));
+        EXPECT_NEAR(viaMM.x, want.x, kTol);
+        EXPECT_NEAR(viaMM.y, want.y, kTol);
+    }
 }
 
 TEST(RTcompose, RotationOnlyDropsTheScales) {

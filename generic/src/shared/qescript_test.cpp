@@ -92,6 +92,11 @@ TEST_F(ScriptGlue, TheFormerLanguageAnswersWithoutRunning) {
     EXPECT_EQ(qeScriptEvalStr(nullptr, 2, "x", nullptr), -1);
     EXPECT_NE(qeScriptGetInterp(world, QE_SCRIPT_TCL), nullptr);
     EXPECT_EQ(qeScriptGetInterp(world, 2), nullptr);
+    // A handler of the former language runs nothing and lets the dispatch go
+    // on; one of any other language fails it.
+    EXPECT_EQ(qeScriptCallHandler(world, QE_SCRIPT_TCL, 1, "f", nullptr, nullptr, "", "u", nullptr),
+              0);
+    EXPECT_EQ(qeScriptCallHandler(world, 2, 1, "f", nullptr, nullptr, "", "u", nullptr), -1);
 }
 
 TEST_F(ScriptGlue, JavaBrowserOfTheCurrentWorld) {

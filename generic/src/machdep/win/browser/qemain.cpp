@@ -21,6 +21,7 @@
 #include "proxsensor.h"
 #include "qealloc.h"
 #include "diriobj.h"
+#include "evhandler.h"
 #include "qediri.h"
 #include "qedirichat.h"
 #include "qedirisend.h"
@@ -145,9 +146,11 @@ int soundInit() {
 }
 
 void runWakeUp(QeInstance *inst);
+void runWorldEvent(QeInstance *inst, const intptr_t *event);
 
 int registerTaskWork() {
     QeTaskWork work{};
+    work.worldEvent = runWorldEvent;
     work.wakeUp = runWakeUp;
     work.sockProc = qeSockProc;
     work.navStep = qeNavStepOf;
@@ -396,6 +399,18 @@ bool load(QeInstance *inst) {
 void runWakeUp(QeInstance *inst) {
     qeLockInstanceObjects(inst);
     if (inst->currentWorld) qeWakeUpTask(inst->currentWorld);
+    qeUnlockInstanceObjects(inst);
+}
+
+// An event posted for the world goes to every object of the world that has a
+// handler of its kind.
+void runWorldEvent(QeInstance *inst, const intptr_t *words) {
+    static_assert(int(QE_OBJ_EVENT_WORDS) == int(QE_TASK_EVENT_WORDS),
+                  "an event fills its request");
+    QeObjEvent event{};
+    qeObjEventFromWords(words, &event);
+    qeLockInstanceObjects(inst);
+    if (inst->currentWorld) qeCallWorldEventHandlers(inst->currentWorld, &event);
     qeUnlockInstanceObjects(inst);
 }
 

@@ -4,6 +4,7 @@
 #include "bookmark.h"
 #include "camera.h"
 #include "diriobj.h"
+#include "evhandler.h"
 #include "framerun_fake.h"
 #include "history.h"
 #include "instance.h"
@@ -17,6 +18,7 @@
 #include "qemainev.h"
 #include "qemainsvc.h"
 #include "qemainpanel.h"
+#include "qetask.h"
 #include "qethread.h"
 #include "registry.h"
 #include "timeout.h"
@@ -275,6 +277,50 @@ TEST_F(Loaded, AWorldIsLoadedEnteredDrawnAndItsTimersRunByTheTicks) {
     EXPECT_EQ(inst->loadState, 2);
     picture = f.picture(npp, &w, &h);
     EXPECT_GT(redOnTheLeft(picture, w, h), 0.99);
+}
+
+struct HeardEvent {
+    QeObj *obj;         // the object whose handler ran
+    uint32_t kind;      // the event's kind
+    uintptr_t firstArg; // its first argument word
+};
+std::vector<HeardEvent> heard; // the world events the handlers heard, in order
+
+void hear(QeObj *obj, QeObjEvent *event, const char *) {
+    heard.push_back({obj, event->kind, event->args[0]});
+}
+
+// An event posted for the world runs on the task thread and reaches, in the
+// order they were kept, the objects with a handler of its kind; a kind the
+// world keeps no objects for reaches none.
+TEST_F(Loaded, AWorldEventReachesTheObjectsWithHandlersOfItsKind) {
+    ASSERT_TRUE(load("box.wrl", boxOnTheLeft));
+    qeSelectInstance(inst);
+    qeLockInstanceObjects(inst);
+    QeObj *top = inst->currentWorld->topObjHead->obj;
+    ASSERT_NE(top->child.head, nullptr);
+    QeObj *child = top->child.head->obj;
+    const void *fn = reinterpret_cast<const void *>(hear);
+    for (QeObj *obj : {top, child})
+        ASSERT_EQ(qeAddEventHandler(obj, nullptr, 512 | 1, QE_HANDLER_NATIVE, fn, "world", nullptr),
+                  0);
+    qeUnlockInstanceObjects(inst);
+    const auto post = [&](uint32_t kind) {
+        intptr_t words[QE_OBJ_EVENT_WORDS] = {};
+        words[0] = kind; // then target, seconds, milliseconds and the arguments
+        words[4] = 77;
+        heard.clear();
+        EXPECT_EQ(qePostEventRequest(words), 0);
+        EXPECT_TRUE(f.waitIdle(inst));
+    };
+    post(512);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].obj, top);
+    EXPECT_EQ(heard[1].obj, child);
+    EXPECT_EQ(heard[1].kind, 512u);
+    EXPECT_EQ(heard[1].firstArg, 77u);
+    post(1);
+    EXPECT_TRUE(heard.empty());
 }
 
 // The animation of the world runtime end to end: a TimeSensor that loops

@@ -223,6 +223,10 @@ void qeSetTaskWork(const QeTaskWork *w) {
     if (w->stringRequest) work.stringRequest = w->stringRequest;
 }
 
+QeTaskWork qeTaskWorkInForce() {
+    return work;
+}
+
 int qeStartTaskThread(QeInstance *inst) {
     if (!inst) return -1;
     qeLockThreadList();

@@ -77,6 +77,8 @@ struct QeTaskWork {
 
 // Installs the work of the kinds (null members, or a null table, keep the defaults).
 void qeSetTaskWork(const QeTaskWork *work);
+// The work in force.
+QeTaskWork qeTaskWorkInForce();
 
 // Starts the instance's task thread; 0 or -1.
 int qeStartTaskThread(QeInstance *inst);
