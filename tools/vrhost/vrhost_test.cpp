@@ -782,6 +782,21 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
     }
 }
 
+// A door turns about its hinge: the routed rotation stands the red bar
+// upright on its left end (x 50, y 60 in the view), not on its middle.
+TEST(VrhostWorlds, ARoutedRotationTurnsATransformAboutItsCentre) {
+    const Series s = snapshotSeries(readerFixtures + "transform-centre.wrl", 60, 5);
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    const size_t up =
+        firstFrom(s, 0, [](const Picture &p) { return hueOf(p.at(50, 30)) == Hue::red; });
+    ASSERT_LT(up, s.pictures.size()) << "the bar never stood on its hinge";
+    const Picture &p = s.pictures[up];
+    EXPECT_EQ(hueOf(p.at(50, 55)), Hue::red);
+    EXPECT_EQ(hueOf(p.at(80, 45)), Hue::dark) << "turned about its middle";
+    EXPECT_EQ(hueOf(p.at(80, 75)), Hue::dark) << "turned about its middle";
+    EXPECT_EQ(hueOf(p.at(100, 60)), Hue::dark) << "still lying";
+}
+
 // A world of which nothing could be built fails the run, which says so; one
 // of which a part was built runs, and so does an empty one (a header alone,
 // or comments), which shows the background.

@@ -25,6 +25,8 @@
 #include "localfile.h"
 #include "message.h"
 #include "msgtable.h"
+#include "mwfont.h"
+#include "mwshap.h"
 #include "navctx.h"
 #include "node.h"
 #include "nodefield.h"
@@ -32,12 +34,14 @@
 #include "objseam.h"
 #include "person.h"
 #include "pfclass.h"
+#include "pfloop.h"
 #include "pfnodelist.h"
 #include "pfnodesvc.h"
 #include "pfparse.h"
 #include "pfproto.h"
 #include "pfread.h"
 #include "qeinput.h"
+#include "qeleaf.h"
 #include "qemainsvc.h"
 #include "qeproto.h"
 #include "qewt3d.h"
@@ -103,6 +107,14 @@ struct VerboseSource {
 };
 struct UrlFetcher {
     QeUrlFetcher fetch; // brings a URL to a local file
+};
+// Registration points that hold single functions, as records.
+struct RouteReaderSlot {
+    VpRouteReader read; // the ROUTE statement's reader
+};
+struct LeafCopiers {
+    QeLeafCopier touchSensor; // type 29
+    QeLeafCopier sound;       // type 37
 };
 
 // The tables, each with its getter and every slot it has.
@@ -234,6 +246,23 @@ const Table kTables[] = {
                            QE_SLOT(VpNodeServices, attachMovieTextureToShape),
                            QE_SLOT(VpNodeServices, attachPixelTextureToShape),
                            QE_SLOT(VpNodeServices, attachTextureTransformToShape)}),
+    table<RouteReaderSlot>("VpRouteReader", [] { return RouteReaderSlot{qePFgetRouteReader()}; },
+                           {QE_SLOT(RouteReaderSlot, read)}),
+    table<VpValueOps>("VpValueOps[MFNode]",
+                      [] {
+                          const VpValueOps *ops = qePFgetValueOps(qeGEmfNode);
+                          return ops ? *ops : VpValueOps{};
+                      },
+                      {QE_SLOT(VpValueOps, copy), QE_SLOT(VpValueOps, free)}),
+    table<QeFontKeywordConverters>("QeFontKeywordConverters", qeGFfontKeywordConverters,
+                                   {QE_SLOT(QeFontKeywordConverters, family),
+                                    QE_SLOT(QeFontKeywordConverters, style)}),
+    table<LeafCopiers>("QeLeafCopier",
+                       [] {
+                           return LeafCopiers{qeGFleafCopier(QE_LEAF_TOUCH_SENSOR),
+                                              qeGFleafCopier(QE_LEAF_SOUND)};
+                       },
+                       {QE_SLOT(LeafCopiers, touchSensor), QE_SLOT(LeafCopiers, sound)}),
     table<QeFrameServices>(
         "QeFrameServices",
         qeFrame,
@@ -394,8 +423,6 @@ const std::map<std::string, const char *> kBuiltIn = {
     {"QeObjSeam.dumpLeaves", "leaves are records of the scene model"},
     {"QeObjSeam.detachAttrNode", "attribute nodes are records of the scene model"},
     {"QeObjSeam.deleteMwColor", "Color records are the scene model's"},
-    {"QeAttrSeam.isVisible", "an object's shown flag is its own"},
-    {"QeAttrSeam.isSolid", "an object's solid flag is its own"},
     {"QeSoundSeam.readMovie", "a MovieTexture's sound is read from its record"},
     {"QeSoundSeam.setMovieState", "a MovieTexture's state is its record's"},
     {"QeWorldServices.scriptInit", "the script-language record is the world's"},
@@ -427,9 +454,6 @@ const std::map<std::string, const char *> kNotYetWired = {
     {"QeWorldSeam.startTimeLimit", "the renderer's time limit while a world is built"},
     {"QeWorldSeam.stopTimeLimit", "the renderer's time limit while a world is built"},
     {"QeObjSeam.setObjTextureMapEx", "a PixelTexture's picture"},
-    {"QeAttrSeam.setCameraLookAt", "a camera's look-at point"},
-    {"VpParseSeams.beginExclusive", "one reader at a time across threads"},
-    {"VpParseSeams.endExclusive", "one reader at a time across threads"},
 };
 
 bool allowed(const std::string &name) {
@@ -439,6 +463,69 @@ bool allowed(const std::string &name) {
 // A world file of the fixtures, as the host would stream it.
 std::string fixture(const char *name) {
     return std::string(WIRING_FIXTURES) + "/" + name;
+}
+
+// ---- per-type tables: a row per node type, leaf type or field type ----
+
+// The reader's node-class table: the node types whose rows have the slots
+// marked 'x' (0 new, 1 delete, 2 setField, 3 srhField, 4 traverse, 5 newLeaf,
+// 6 setObjectMatrix, 7 trvRest, 8 getFieldTable) filled by the node modules.
+// The types not listed (24 KinJoint, 39, 85 Dazu_WorldInfo and 87
+// Dazu_NavigationInfo) have no class: the last two are read as instances.
+struct ClassRows {
+    const char *slots;      // 'x': filled
+    std::vector<int> types; // node type ids
+};
+const ClassRows kNodeClassRows[] = {
+    {"xxxxx...x", {0,  3,  4,  6,  7,  8,  9,  10, 11, 13, 15, 16, 17, 18, 19, 20,
+                   21, 22, 23, 26, 27, 31, 32, 34, 35, 43, 45, 49, 50, 51, 52, 53,
+                   54, 55, 59, 61, 62, 63, 70, 71, 72, 77, 78, 79, 80, 81, 82, 84}},
+    {"xxxxxx.xx", {1, 5, 29, 33, 36, 37, 40, 41, 46, 47, 56, 58, 60, 64, 65, 66, 69, 73, 76}},
+    {"xxxxx..xx", {25, 28, 30, 44, 48, 68, 74}},
+    {"xxxxxxxxx", {12, 14, 75, 86}},
+    {"xxxxxxx.x", {38, 57, 67}},
+    {"xxxxxx..x", {2, 42}},
+    {"xx..x....", {83}},
+};
+constexpr int kClassSlots = 9;
+static_assert(sizeof(VpNodeClass) == kClassSlots * sizeof(void *));
+
+// The leaf types whose records other modules build and free, and those
+// whose deleters arrive with their first record.
+const int kRegisteredLeafTypes[] = {12, 13, 19, 22, 23, 27, 28, 29, 32, 33, 36, 37};
+const std::map<int, const char *> kLeavesOfFirstRecord = {
+    {QE_LEAF_ELEVATION_GRID, "an ElevationGrid's record registers its deleter as it is made"},
+    {QE_LEAF_EXTRUSION, "an Extrusion's record registers its deleter as it is made"},
+    {QE_LEAF_SOUND_SOURCE, "an AmbientSound's leaf registers its deleter as it is made"},
+};
+
+std::string nameOr(const char *name) {
+    return name ? name : "";
+}
+
+// The rows of the per-type tables that the running program leaves empty.
+std::string perTypeGaps() {
+    std::string gaps;
+    for (const ClassRows &rows : kNodeClassRows) {
+        for (int type : rows.types) {
+            const VpNodeClass row = qePFgetNodeClass(type);
+            void *slots[kClassSlots];
+            std::memcpy(slots, &row, sizeof slots);
+            for (int i = 0; i < kClassSlots; ++i)
+                if (rows.slots[i] == 'x' && !slots[i])
+                    gaps += "\n  VpNodeClass[" + std::to_string(type) + " " +
+                            nameOr(qeGFgetVrmlTypeName(type)) + "] slot " + std::to_string(i);
+        }
+    }
+    for (int type : kRegisteredLeafTypes)
+        if (!qeLeafDeletable(type) && !kLeavesOfFirstRecord.count(type))
+            gaps += "\n  leaf deleter of type " + std::to_string(type);
+    for (int type = qeGEsfBool; type <= qeGEsfBitMask; ++type) {
+        const VpValueOps *ops = qePFgetValueOps(type);
+        if (!ops || !ops->copy || !ops->free)
+            gaps += "\n  VpValueOps[" + nameOr(qeGFgetDataTypeName(type)) + "]";
+    }
+    return gaps;
 }
 
 TEST(Wiring, EveryTableListsEverySlotItHas) {
@@ -491,6 +578,7 @@ TEST(Wiring, TheRunningPluginFillsEverySlot) {
             const std::string name = std::string(t.name) + "." + slot;
             if (!allowed(name)) empty += "\n  " + name;
         }
+    empty += perTypeGaps();
     hostStop(&b);
     hostFetchGlobalTerm();
     EXPECT_TRUE(empty.empty()) << "slots that nothing in the running program registers:" << empty;

@@ -88,6 +88,11 @@ int qePFregisterNodeClass(int type, const VpNodeClass *ops) {
     return 0;
 }
 
+VpNodeClass qePFgetNodeClass(int type) {
+    const VpNodeClass *r = row(type);
+    return r ? *r : VpNodeClass{};
+}
+
 void qePFclearNodeClasses() {
     for (VpNodeClass &r : table)
         r = VpNodeClass{};

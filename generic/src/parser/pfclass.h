@@ -47,6 +47,8 @@ struct VpNodeClass {
 int qePFregisterNodeClass(int type, const VpNodeClass *ops);
 // Empties every row.
 void qePFclearNodeClasses();
+// The row of a type in force; an empty row outside 0-87.
+VpNodeClass qePFgetNodeClass(int type);
 
 // What the dispatchers need of modules that register themselves later; a
 // null member is an absent neighbour, and each dispatcher says what it does

@@ -862,6 +862,10 @@ void qePFsetRouteReader(int (*readRoute)(uint32_t line)) {
     loop.readRoute = readRoute;
 }
 
+VpRouteReader qePFgetRouteReader() {
+    return loop.readRoute;
+}
+
 int qePFreadRouteStatement(uint32_t line) {
     if (loop.readRoute) return loop.readRoute(line);
     qePFprintError("qePFreadRoute", "'%s' is unsupported yet.", "ROUTE");

@@ -77,6 +77,9 @@ int qePFreadISX(int *isFlag);
 // ROUTE keyword with its line, it reads the rest of the statement and makes
 // its parse node; 0 or -1. Null takes it back.
 void qePFsetRouteReader(int (*readRoute)(uint32_t line));
+// The reader in force (for checks that the running program registered it).
+using VpRouteReader = int (*)(uint32_t line);
+VpRouteReader qePFgetRouteReader();
 // Reads a ROUTE statement through the registered reader; without one,
 // "'ROUTE' is unsupported yet." and -1.
 int qePFreadRouteStatement(uint32_t line);

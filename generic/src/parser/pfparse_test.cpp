@@ -4,6 +4,7 @@
 #include "jfseam_fake.h"
 #include "pfparse_fake.h"
 
+#include "boundcube.h"
 #include "funmf.h"
 #include "mwscript.h"
 #include "nodename.h"
@@ -12,6 +13,7 @@
 #include "pfnodelist.h"
 #include "pftrav.h"
 #include "pfurl.h"
+#include "pfutil.h"
 #include "qealloc.h"
 #include "qeobj.h"
 #include "vrml.h"
@@ -134,6 +136,31 @@ TEST(Traversal20, ZeroScaleAndLightBox) {
     expectVec(tops[0]->scale, 1e-6f, 1, 1);
     expectVec(tops[1]->boundingCube.local_min, -0.5f, -0.5f, -0.5f);
     expectVec(tops[1]->boundingCube.local_max, 0.5f, 0.5f, 0.5f);
+}
+
+// A door turns about its hinge: the Transform's centre and scale orientation
+// stay with its object, so an event that sets the rotation later rebuilds the
+// transform around the same centre.
+TEST(Traversal20, TransformKeepsItsCentreForLaterEvents) {
+    ParseWorld w;
+    ASSERT_EQ(readWorld(w, k20 + "Transform { translation 2 0 0 center 1 0 0 "
+                                 "rotation 0 0 1 1.5707963 scaleOrientation 0 1 0 0.5 }"),
+              0);
+    auto tops = w.tops();
+    ASSERT_EQ(tops.size(), 1u);
+    QeObj *door = tops[0];
+    expectVec(door->center, 1, 0, 0);
+    EXPECT_FLOAT_EQ(door->scaleOrientation.y, 1);
+    EXPECT_FLOAT_EQ(door->scaleOrientation.angle, 0.5f);
+    expectVec(door->translation, 2, 0, 0);
+    const QeSFRotation shut = {0, 0, 1, 0};
+    ASSERT_EQ(setQeObjRotation(door, &shut), 0);
+    EXPECT_NEAR(door->localRT.t.x, 2, 1e-5);
+    EXPECT_NEAR(door->localRT.t.y, 0, 1e-5);
+    const QeSFRotation open = {0, 0, 1, 3.14159265f};
+    ASSERT_EQ(setQeObjRotation(door, &open), 0);
+    EXPECT_NEAR(door->localRT.t.x, 4, 1e-5); // the hinge at x 3 stays put
+    EXPECT_NEAR(door->localRT.t.y, 0, 1e-5);
 }
 
 // ---- other roads ----
@@ -284,6 +311,28 @@ TEST(ParseRoads, FinishStartsTheScriptsWithoutObject) {
     EXPECT_NE(scripts[0].scriptObject, nullptr);
     for (slist *c = w.world.scriptNodes; c; c = w.world.scriptNodes)
         qeRemoveSlist(&w.world.scriptNodes, &c);
+    EXPECT_TRUE(w.stacksEmpty());
+}
+
+// A box cached before a file was read into its object (an Inline's, drawn
+// while the world loads) grows with what the file brings; a finished node's
+// box is made at once.
+TEST(ParseRoads, AFileReadIntoAnObjectRenewsItsBox) {
+    ParseWorld w;
+    ASSERT_EQ(readWorld(w, k20 + "Group {}"), 0);
+    QeObj *group = w.tops()[0];
+    ASSERT_NE(qeGetBoundingCube(group), nullptr); // a point at its origin, kept
+    w.write("in.wrl",
+            k20 + "Transform { translation 5 0 0 children Shape { geometry Sphere {} } }");
+    ASSERT_EQ(qePFinQeObjVRML(w.entry("in.wrl"), group), 0);
+    EXPECT_EQ(group->obj_flags & QE_OBJ_LOCAL_BOX_VALID, 0u) << "stale since its child came";
+    VpNodeList node{};
+    node.qeObj = group;
+    qePFupdateBoundingCube(&node);
+    EXPECT_NE(group->obj_flags & QE_OBJ_LOCAL_BOX_VALID, 0u) << "made at once";
+    ASSERT_NE(qeGetBoundingCube(group), nullptr);
+    EXPECT_FLOAT_EQ(qeGetBoundingCube(group)->local_max.x, 6);
+    EXPECT_FLOAT_EQ(qeGetBoundingCube(group)->local_min.x, 4);
     EXPECT_TRUE(w.stacksEmpty());
 }
 

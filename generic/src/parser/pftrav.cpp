@@ -12,6 +12,7 @@
 #include "pfunnode.h"
 #include "pbehave.h"
 #include "ptrans10.h"
+#include "ptransform.h"
 #include "pfutil.h"
 #include "qealloc.h"
 #include "qeobj.h"
@@ -311,6 +312,10 @@ int qePFnewQeObj(VpNodeList *node) {
         qePFprintError("qePFnewQeObj", "qeNewQeObj( ) failed.");
         return status;
     }
+    // A Transform's centre and scale orientation come first: the local RT is
+    // taken apart into the object's fields around them, and an event that
+    // later sets one field rebuilds the RT from all of them.
+    qePFsetQeObjTransform(obj, node);
     if (const QeRotateTrans *w = qePFgetRT(qePEelementWorldRT)) setQeObjWRT(obj, w);
     if (const QeRotateTrans *l = qePFgetRT(qePEelementLocalRT)) setQeObjRT(obj, l);
     obj->node.vrmlType = node->type;

@@ -5,6 +5,7 @@
 // hexadecimal float form is a bit pattern copied, not a value converted.
 #include "pfutil.h"
 
+#include "boundcube.h"
 #include "pflex.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
@@ -98,7 +99,14 @@ template <class F> bool readReal(const char *t, const char *last, F *value) {
     return true;
 }
 
-int (*computeBoundingCube)(QeObj *obj) = nullptr;
+// A finished node's box is made at once from what it holds (the parts a node
+// set itself, an AmbientSound's box say, are kept).
+int computeFinishedBox(QeObj *obj) {
+    qeGetQeObjBoundingCube(obj);
+    return 0;
+}
+
+int (*computeBoundingCube)(QeObj *obj) = computeFinishedBox;
 
 int refuse(const char *function, const char *text) {
     qePFprintNumberedMessage(function, 127, text);

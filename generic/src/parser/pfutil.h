@@ -76,8 +76,8 @@ int qePFisEventInOut(VpNodeList *node, VpFieldList *field);
 
 // Recomputes the bounding cube of the node's object, when it has one.
 void qePFupdateBoundingCube(VpNodeList *node);
-// Registration point of the renderer's bounding-cube computation until the
-// renderer's seam is on hand; null (the start) recomputes nothing.
+// Replaces the recomputation (the scene model's boxes, boundcube.h, from the
+// start); null recomputes nothing.
 void qePFsetBoundingCubeFunction(int (*compute)(QeObj *obj));
 
 // Node parsers record where a node came from; nothing keeps it. 0.

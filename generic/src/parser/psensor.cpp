@@ -327,6 +327,11 @@ struct Module {
 
 #define QE_LIST(a) a, std::size(a)
 
+// The pointing-device sensors have nothing left to do after their leaf.
+int restNothing(VpNodeList *) {
+    return 0;
+}
+
 constexpr Module kTouch{"qePFnewTouchSensor",
                         "VpTouchSensor",
                         "qePFnewLeafTouchSensor",
@@ -338,7 +343,7 @@ constexpr Module kTouch{"qePFnewTouchSensor",
                         kTouchTable,
                         true,
                         touchLeaf,
-                        nullptr};
+                        restNothing};
 constexpr Module kPlane{"qePFnewPlaneSensor",
                         "VpPlaneSensor",
                         "qePFnewLeafPlaneSensor",
@@ -350,7 +355,7 @@ constexpr Module kPlane{"qePFnewPlaneSensor",
                         kPlaneTable,
                         true,
                         planeLeaf,
-                        nullptr};
+                        restNothing};
 constexpr Module kSphere{"qePFnewSphereSensor",
                          "VpSphereSensor",
                          "qePFnewLeafSphereSensor",
@@ -362,7 +367,7 @@ constexpr Module kSphere{"qePFnewSphereSensor",
                          kSphereTable,
                          true,
                          sphereLeaf,
-                         nullptr};
+                         restNothing};
 constexpr Module kCylinder{"qePFnewCylinderSensor",
                            "VpCylinderSensor",
                            "qePFnewLeafCylinderSensor",
@@ -374,7 +379,7 @@ constexpr Module kCylinder{"qePFnewCylinderSensor",
                            kCylinderTable,
                            false,
                            nullptr,
-                           nullptr};
+                           restNothing};
 constexpr Module kProximity{"qePFnewProximitySensor",
                             "VpProximitySensor",
                             "qePFnewLeafProximitySensor",

@@ -8,6 +8,7 @@
 #include "instance.h"
 #include "message.h"
 #include "msgtable.h"
+#include "objattr.h"
 #include "objext.h"
 #include "objseam.h"
 #include "pfkin.h"
@@ -417,6 +418,13 @@ int qeIsSolid(QeObj *obj) {
     if (QeObj *child = firstChild(obj)) return qeIsSolid(child);
     qeLogWarning("qeIsSolid: not a leaf object");
     return 0;
+}
+
+void qeRegisterObjectQueries() {
+    QeAttrSeam attr = qeAttrSeam();
+    attr.isVisible = qeIsVisible;
+    attr.isSolid = qeIsSolid;
+    qeSetAttrSeam(&attr);
 }
 
 int qeGetSwitchObjNum(QeObj *obj) {

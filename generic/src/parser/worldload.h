@@ -51,6 +51,9 @@ int qeGetWindowPosOfPoint(QeWorld *world, const QeSFVec3f *point, int *x, int *y
 // ---- queries ----
 int qeIsVisible(QeObj *obj); // 0 / 1
 int qeIsSolid(QeObj *obj);   // 0 / 1
+// The two queries answer for an object's visible and solid attributes
+// (objattr.h).
+void qeRegisterObjectQueries();
 int qeGetSwitchObjNum(QeObj *obj);
 int qeGetSwitchObjNo(QeObj *obj);
 QeObj *qeGetSwitchObjByNo(QeObj *obj, int number);

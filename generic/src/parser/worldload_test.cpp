@@ -4,6 +4,7 @@
 #include "pfparse_fake.h"
 #include "worldload.h"
 
+#include "objattr.h"
 #include "objext.h"
 #include "objseam.h"
 #include "qealloc.h"
@@ -317,6 +318,25 @@ TEST(ViewerQueries, VisibilityAnswersForTheFirstShapeBelow) {
     shape->obj_flags |= QE_OBJ_VISIBLE | QE_OBJ_SOLID;
     EXPECT_EQ(qeIsVisible(group), 1);
     EXPECT_EQ(qeIsSolid(group), 1);
+    qeDeleteQeObj(group);
+}
+
+// An object's visible and solid attributes are those of the shape it shows.
+TEST(ViewerQueries, TheAttributesOfAGroupAreItsShapes) {
+    ParseWorld w;
+    qeRegisterObjectQueries();
+    QeObj *group = nullptr, *shape = nullptr;
+    ASSERT_EQ(qeNewQeObj(&w.world, &group, 0), 0);
+    ASSERT_EQ(qeNewQeObj(&w.world, &shape, 0), 0);
+    ASSERT_EQ(qeAddChild(group, shape), 0);
+    qeAddLeaf(shape, 0, qeNewShape(QE_LEAF_SPHERE));
+    shape->obj_flags &= ~(QE_OBJ_VISIBLE | QE_OBJ_SOLID);
+    for (int code : {QE_ATTR_VISIBLE, QE_ATTR_SOLID}) {
+        void *value = nullptr;
+        ASSERT_EQ(qeGetObjAttrbute(group, code, &value), 0);
+        EXPECT_EQ(*static_cast<int32_t *>(value), 0) << code;
+    }
+    qeSetAttrSeam(nullptr);
     qeDeleteQeObj(group);
 }
 

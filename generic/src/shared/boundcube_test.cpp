@@ -85,6 +85,23 @@ TEST(BoundingCube, ChangedChildGrowsTheTopAndASecondQueryRecomputesNothing) {
     EXPECT_FLOAT_EQ(qeGetBoundingCube(top)->local_max.x, 3);
 }
 
+// A child that comes or goes changes a box cached before, up the chain.
+TEST(BoundingCube, ChildrenComingAndGoingRenewTheBoxesAbove) {
+    BoxWorld b;
+    QeObj *top = b.w.add(qeGEvrmlGroup);
+    QeObj *group = b.w.add(qeGEvrmlGroup, top);
+    b.cube(group, 1);
+    ASSERT_FLOAT_EQ(qeGetBoundingCube(top)->local_max.x, 1);
+    QeObj *big = b.cube(group, 4);
+    EXPECT_FLOAT_EQ(qeGetBoundingCube(top)->local_max.x, 4);
+    ASSERT_EQ(qeRemoveQeObj(big), 0);
+    EXPECT_FLOAT_EQ(qeGetBoundingCube(top)->local_max.x, 1);
+    ASSERT_EQ(qeAddChild(group, big), 0);
+    EXPECT_FLOAT_EQ(qeGetBoundingCube(top)->local_max.x, 4);
+    ASSERT_EQ(qeDeleteQeObj(big), 0);
+    EXPECT_FLOAT_EQ(qeGetBoundingCube(top)->local_max.x, 1);
+}
+
 TEST(BoundingCube, FaceIndicesOutsideTheCoordinatesAreSkipped) {
     BoxWorld b;
     QeObj *obj = b.cube(nullptr, 1);

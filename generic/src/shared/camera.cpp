@@ -3,6 +3,7 @@
 #include "camera.h"
 
 #include "message.h"
+#include "objattr.h"
 #include "objchoice.h"
 #include "objseam.h"
 #include "objtrans.h"
@@ -176,6 +177,12 @@ void qeInitCameraModule() {
     QeObjSeam obj = qeObjSeam();
     obj.unregisterFromCameraTable = unregisterHook;
     qeSetObjSeam(&obj);
+    // A script's look-at attribute turns the camera.
+    QeAttrSeam attr = qeAttrSeam();
+    attr.setCameraLookAt = [](QeObj *camera, const QeSFVec3f *direction) {
+        qeSetCameraLookAt(camera, direction);
+    };
+    qeSetAttrSeam(&attr);
 }
 
 QeOrthographicCamera *QeNewOrthographicCamera() {

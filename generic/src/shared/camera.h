@@ -86,7 +86,8 @@ struct QeCameraRenderer {
 void qeSetCameraRenderer(const QeCameraRenderer *renderer);
 
 // Registers the camera leaves' deleters, the world's camera-table functions
-// (worldseam.h) and the unregistration of deleted cameras (objseam.h). Safe
+// (worldseam.h), the unregistration of deleted cameras (objseam.h) and the
+// turn of a camera by its look-at attribute (objattr.h). Safe
 // to call more than once; the renderer's open calls it.
 void qeInitCameraModule();
 

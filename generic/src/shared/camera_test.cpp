@@ -2,6 +2,7 @@
 #include "camera.h"
 
 #include "message.h"
+#include "objattr.h"
 #include "objtrans.h"
 #include "objworld_fake.h"
 #include "qealloc.h"
@@ -122,4 +123,17 @@ TEST(CameraTable, LookAtStraightUpKeepsTheRotation) {
     QeSFVec3f p;
     qeGetCameraPosition(cam, &p);
     EXPECT_FLOAT_EQ(p.z, 10);
+}
+
+// A script's look-at attribute turns the camera where it stands.
+TEST(CameraTable, TheLookAtAttributeTurnsTheCamera) {
+    CameraWorld c;
+    QeObj *cam = c.camera();
+    const QeSFVec3f side{1, 0, 0};
+    qeSetCameraAttribute(cam, QE_CAMERA_LOOK_AT, &side);
+    QeSFVec3f at;
+    ASSERT_EQ(qeGetCameraLookAt(cam, &at), 0);
+    EXPECT_NEAR(at.x, 1, 1e-6);
+    EXPECT_NEAR(at.z, 0, 1e-6);
+    qeSetAttrSeam(nullptr);
 }

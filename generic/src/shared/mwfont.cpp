@@ -128,6 +128,10 @@ void qeGFsetFontKeywordConverters(QeFontFamilyConverter family, QeFontStyleConve
     styleConverter = style;
 }
 
+QeFontKeywordConverters qeGFfontKeywordConverters() {
+    return {familyConverter, styleConverter};
+}
+
 int notifyTextChangeFontStyle(QeObj *textObj) {
     QE_ASSERT(textObj != nullptr);
     QeAsciiText *leaf = textLeafOf(textObj, "notifyTextChangeFontStyle");

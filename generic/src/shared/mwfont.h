@@ -67,6 +67,12 @@ typedef int (*QeFontFamilyConverter)(const char *text, int *code);
 typedef int (*QeFontStyleConverter)(const char *text, uint32_t *mask);
 // Installs them; null takes one back (its codes then stay as they are).
 void qeGFsetFontKeywordConverters(QeFontFamilyConverter family, QeFontStyleConverter style);
+// The converters in force.
+struct QeFontKeywordConverters {
+    QeFontFamilyConverter family; // family words
+    QeFontStyleConverter style;   // style words
+};
+QeFontKeywordConverters qeGFfontKeywordConverters();
 
 // The Text object's fields. Set: without a leaf, "%s : 'Text' node has no
 // leaf data." and 0. The bounding cube is marked stale. string (125, MFString)

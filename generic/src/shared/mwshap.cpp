@@ -373,6 +373,11 @@ int qeGFregisterLeafCopier(int type, QeLeafCopier copier) {
     return 0;
 }
 
+QeLeafCopier qeGFleafCopier(int type) {
+    QeLeafCopier *slot = registeredCopier(type);
+    return slot ? *slot : nullptr;
+}
+
 int qeGFdeleteLeavesByType(QeObj *obj) {
     QE_ASSERT(obj != nullptr);
     while (QeLeaf *leaf = obj->leaf) {

@@ -49,6 +49,8 @@ typedef QeLeaf *(*QeLeafCopier)(const QeLeaf *leaf);
 // Registers the copy of type 29 or 37 (null takes it back). 0; -1 for any
 // other type.
 int qeGFregisterLeafCopier(int type, QeLeafCopier copier);
+// The copy of type 29 or 37 in force; null for none or another type.
+QeLeafCopier qeGFleafCopier(int type);
 
 // The object services' leaf hooks: every leaf of obj deleted by type (the
 // chain emptied; -1 at the first leaf that cannot be, which stays with the

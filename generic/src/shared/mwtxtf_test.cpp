@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -73,12 +74,31 @@ TEST_F(TextureTransforms, FacesHoldingOnePartHoldOneAfterASetting) {
     EXPECT_POINT(map(second, {1, 1}), 2, 2);
 }
 
+// A quarter turn takes (s, t) to (-t, s) about the centre, after the scale:
+// points off the centre's row and column reach both rows of the matrix.
 TEST_F(TextureTransforms, RotationTurnsSIntoT) {
+    const struct {
+        QeSFVec2f centre, scale; // the other fields
+        QeSFVec2f from, to;      // a point and where it goes
+    } cases[] = {
+        {{0, 0}, {1, 1}, {1, 0}, {0, 1}},
+        {{0, 0}, {1, 1}, {0, 1}, {-1, 0}},
+        {{0.5f, 0.5f}, {1, 1}, {1, 0.5f}, {0.5f, 1}},
+        {{0.5f, 0.5f}, {1, 1}, {0.5f, 1}, {0, 0.5f}},
+        {{0.5f, 0.5f}, {1, 1}, {1, 1}, {0, 1}},
+        {{0, 0}, {2, 1}, {1, 0}, {0, 2}},
+        {{0, 0}, {2, 1}, {0, 1}, {-1, 0}},
+    };
     float quarter = static_cast<float>(M_PI / 2);
     EXPECT_EQ(
         qeGFsetTextureTransformField(&node->base.node, qeGEfieldRotation, qeGEsfFloat, &quarter),
         0);
-    EXPECT_POINT(map(first, {1, 0}), 0, 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.from.x) + "," + std::to_string(c.from.y));
+        setVec2(qeGEfieldCenter, c.centre);
+        setVec2(qeGEfieldScale, c.scale);
+        EXPECT_POINT(map(first, c.from), c.to.x, c.to.y);
+    }
 }
 
 TEST_F(TextureTransforms, ARefusingRendererEndsTheWalk) {

@@ -3,6 +3,7 @@
 #include "qeobj.h"
 #include "sensormachine.h"
 
+#include "boundcube.h"
 #include "evhandler.h"
 #include "gfobj.h"
 #include "message.h"
@@ -81,6 +82,8 @@ bool detach(QeObj *obj) {
         return true;
     }
     if (!unlinkCell(&obj->parent->child, obj)) return false;
+    // The parent's box, cached or not, no longer holds this object.
+    qeClearBoundingCube(obj->parent);
     obj->parent = nullptr;
     return true;
 }
@@ -194,6 +197,9 @@ int qeAddChild(QeObj *parent, QeObj *child) {
         list.tail = cell;
     }
     child->parent = parent;
+    // A box cached before (an Inline's, drawn while its file still loads)
+    // grows with the child.
+    qeClearBoundingCube(parent);
     return 0;
 }
 

@@ -176,6 +176,24 @@ TEST_F(Scheduler, ABorrowedExclusiveSectionWaitsForTheLoader) {
     EXPECT_LT(firstDone, borrowed);
 }
 
+// A read of a world file from the browser thread, which takes no turn, goes
+// ahead at once beside a loader that holds exclusive use; a worker's read
+// waits for that loader as any borrowed section does.
+TEST_F(Scheduler, TheBrowserThreadReadsBesideTheLoader) {
+    order = firstDone = 0;
+    QeInstance *a = run.newInstance();
+    QeThread *loader = qeCreateThread(firstLoader, a, QE_THREAD_LOADER);
+    ASSERT_TRUE(within5s([&] { return qeThreadStateOf(loader) == QE_THREAD_WAIT_FILE; }));
+    int kind = 0, state = 0;
+    EXPECT_EQ(qeThreadBeginReadExclusive(&kind, &state), 0);
+    EXPECT_EQ(kind, -1);
+    qeThreadEndReadExclusive(kind, state);
+    EXPECT_EQ(qeThreadStateOf(loader), QE_THREAD_WAIT_FILE);
+    EXPECT_EQ(firstDone, 0);
+    ASSERT_EQ(qeThreadPostUrlFile("http://h/first.wrl", nullptr), 0);
+    ASSERT_TRUE(within5s([] { return firstDone != 0; }));
+}
+
 // A worker that goes on touching its instance until it is killed.
 void busyWithInstance(QeInstance *inst) {
     for (int i = 0;; ++i) {

@@ -243,7 +243,7 @@ void registerWithScene() {
     world.projectPoint = qeRenderProjectPoint;
     qeSetWorldSeam(&world);
     // What scripts set of an object's attributes reaches the scene.
-    QeAttrSeam attr{};
+    QeAttrSeam attr = qeAttrSeam();
     attr.renderSetObjState = qeRenderSetObjState;
     attr.renderSetObjDrawMode = qeRenderSetObjDrawMode;
     attr.renderSetLightAttribute = qeRenderSetLightAttribute;
