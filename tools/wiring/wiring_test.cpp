@@ -32,11 +32,13 @@
 #include "pfproto.h"
 #include "pfread.h"
 #include "qeinput.h"
+#include "qeleaf.h"
 #include "qemainsvc.h"
 #include "qeproto.h"
 #include "qewt3d.h"
 #include "qesyncqueue.h"
 #include "soundseam.h"
+#include "vrml.h"
 #include "worldseam.h"
 #include "worldsvc.h"
 
@@ -368,6 +370,138 @@ const std::map<std::string, const char *> kNotYetWired = {
     {"VpParseSeams.endExclusive", "one reader at a time across threads"},
 };
 
+// ---- the node-type parsers' rows of the node-class table ----
+
+// The operations a node type's module registers, in the row's slot order
+// (new, delete, setField, fieldInfo, traverse, newLeaf, placement, trvRest,
+// getFieldTable): the slot's letter when filled, '-' when empty by design.
+// Only lights, cameras and viewpoints place themselves; the types whose
+// nodes are PROTO instances (Dazu_WorldInfo, Dazu_NavigationInfo), KinJoint
+// and the unused 39 have empty rows.
+struct NodeClassRow {
+    int type;          // node type id
+    const char *slots; // nine characters
+};
+constexpr const char *kNone = "---------";
+constexpr const char *kRecord = "ndsft---g";   // a record, nothing built of its own
+constexpr const char *kGrouping = "ndsft--rg"; // children, then the rest
+constexpr const char *kLeaves = "ndsftl-rg";   // leaves on an object, then the rest
+constexpr const char *kLight = "ndsftlp-g";
+constexpr const char *kCamera = "ndsftlprg";
+const NodeClassRow kNodeClassRows[] = {
+    {qeGEvrmlAmbientSound, kLeaves},
+    {qeGEvrmlAsciiText, "ndsftl--g"},
+    {qeGEvrmlAttributes, kRecord},
+    {qeGEvrmlCalendarTask, kRecord},
+    {qeGEvrmlCube, kLeaves},
+    {qeGEvrmlEventHandler, kRecord},
+    {qeGEvrmlInfo, kRecord},
+    {qeGEvrmlMaterialBinding, kRecord},
+    {qeGEvrmlMatrixTransform, kRecord},
+    {qeGEvrmlMovie2, kRecord},
+    {qeGEvrmlNormalBinding, kRecord},
+    {qeGEvrmlOrthographicCamera, kCamera},
+    {qeGEvrmlPeriodicTask, kRecord},
+    {qeGEvrmlPerspectiveCamera, kCamera},
+    {qeGEvrmlRotation, kRecord},
+    {qeGEvrmlScale, kRecord},
+    {qeGEvrmlSeparator, kRecord},
+    {qeGEvrmlShapeHints, kRecord},
+    {qeGEvrmlSporadicTask, kRecord},
+    {qeGEvrmlTexture2, kRecord},
+    {qeGEvrmlTransformSeparator, kRecord},
+    {qeGEvrmlTranslation, kRecord},
+    {qeGEvrmlTransparentTexture2, kRecord},
+    {qeGEvrmlKinJoint, kNone},
+    {qeGEvrmlAppearance, kGrouping},
+    {qeGEvrmlAudioClip, kRecord},
+    {qeGEvrmlBackground, kRecord},
+    {qeGEvrmlBillboard, kGrouping},
+    {qeGEvrmlBox, kLeaves},
+    {qeGEvrmlCollision, kGrouping},
+    {qeGEvrmlColor, kRecord},
+    {qeGEvrmlColorInterpolator, kRecord},
+    {qeGEvrmlCone, kLeaves},
+    {qeGEvrmlCoordinate, kRecord},
+    {qeGEvrmlCoordinateInterpolator, kRecord},
+    {qeGEvrmlCylinder, kLeaves},
+    {qeGEvrmlCylinderSensor, kLeaves},
+    {qeGEvrmlDirectionalLight, kLight},
+    {39, kNone},
+    {qeGEvrmlElevationGrid, kLeaves},
+    {qeGEvrmlExtrusion, kLeaves},
+    {qeGEvrmlFog, "ndsftl--g"},
+    {qeGEvrmlFontStyle, kRecord},
+    {qeGEvrmlGroup, kGrouping},
+    {qeGEvrmlImageTexture, kRecord},
+    {qeGEvrmlIndexedFaceSet, kLeaves},
+    {qeGEvrmlIndexedLineSet, kLeaves},
+    {qeGEvrmlLOD, kGrouping},
+    {qeGEvrmlMaterial, kRecord},
+    {qeGEvrmlMovieTexture, kRecord},
+    {qeGEvrmlNavigationInfo, kRecord},
+    {qeGEvrmlNormal, kRecord},
+    {qeGEvrmlNormalInterpolator, kRecord},
+    {qeGEvrmlOrientationInterpolator, kRecord},
+    {qeGEvrmlPixelTexture, kRecord},
+    {qeGEvrmlPlaneSensor, kLeaves},
+    {qeGEvrmlPointLight, kLight},
+    {qeGEvrmlPointSet, kLeaves},
+    {qeGEvrmlPositionInterpolator, kRecord},
+    {qeGEvrmlProximitySensor, kLeaves},
+    {qeGEvrmlScalarInterpolator, kRecord},
+    {qeGEvrmlScript, kRecord},
+    {qeGEvrmlShape, kRecord},
+    {qeGEvrmlSound, kLeaves},
+    {qeGEvrmlSphere, kLeaves},
+    {qeGEvrmlSphereSensor, kLeaves},
+    {qeGEvrmlSpotLight, kLight},
+    {qeGEvrmlSwitch, kGrouping},
+    {qeGEvrmlText, kLeaves},
+    {qeGEvrmlTextureTransform, kRecord},
+    {qeGEvrmlTextureCoordinate, kRecord},
+    {qeGEvrmlTimeSensor, kRecord},
+    {qeGEvrmlTouchSensor, kLeaves},
+    {qeGEvrmlTransform, kGrouping},
+    {qeGEvrmlViewpoint, kCamera},
+    {qeGEvrmlVisibilitySensor, kLeaves},
+    {qeGEvrmlWorldInfo, kRecord},
+    {qeGEvrmlAnchor, kRecord},
+    {qeGEvrmlInline, kRecord},
+    {qeGEvrmlDazu_WorldInfo, kNone},
+    {qeGEvrmlDazu_NavigationInfo, kNone},
+};
+static_assert(sizeof(VpNodeClass) == 9 * sizeof(void *), "a row is nine operations");
+
+// The rows whose filled slots differ from what their modules should fill.
+std::string nodeClassGaps() {
+    std::string gaps;
+    for (const NodeClassRow &r : kNodeClassRows) {
+        const VpNodeClass *ops = qePFgetNodeClass(r.type);
+        void *slot[9];
+        std::memcpy(slot, ops, sizeof slot);
+        std::string filled(9, '-');
+        for (int i = 0; i < 9; ++i)
+            if (slot[i]) filled[i] = "ndsftlprg"[i];
+        if (filled != r.slots)
+            gaps += "\n  node class " + std::to_string(r.type) + ": " + filled + ", not " + r.slots;
+    }
+    return gaps;
+}
+
+// The leaf types the node modules build, whose records the scene model can
+// free only once their deleters are registered. The ElevationGrid (12),
+// Extrusion (13) and sound-source (36) leaves register theirs in their own
+// constructors, before the first leaf of the type exists.
+std::string leafDeleterGaps() {
+    static constexpr int kBuilt[] = {1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 16,
+                                     17, 18, 19, 22, 23, 27, 28, 29, 32, 33, 37};
+    std::string gaps;
+    for (int type : kBuilt)
+        if (!qeLeafDeletable(type)) gaps += "\n  leaf deleter " + std::to_string(type);
+    return gaps;
+}
+
 bool allowed(const std::string &name) {
     return kBuiltIn.count(name) || kUnfilled.count(name) || kNotYetWired.count(name);
 }
@@ -422,6 +556,7 @@ TEST(Wiring, TheRunningPluginFillsEverySlot) {
             if (!filled && !allowed(name)) empty += "\n  " + name;
         }
     }
+    empty += nodeClassGaps() + leafDeleterGaps();
     hostStop(&b);
     hostFetchGlobalTerm();
     EXPECT_TRUE(empty.empty()) << "slots that nothing in the running program registers:" << empty;

@@ -93,6 +93,10 @@ void qePFclearNodeClasses() {
         r = VpNodeClass{};
 }
 
+const VpNodeClass *qePFgetNodeClass(int type) {
+    return row(type);
+}
+
 void qePFsetClassSeams(const VpClassSeams *s) {
     seams = s ? *s : VpClassSeams{};
 }

@@ -47,6 +47,9 @@ struct VpNodeClass {
 int qePFregisterNodeClass(int type, const VpNodeClass *ops);
 // Empties every row.
 void qePFclearNodeClasses();
+// The operations registered for a type (a row of nulls when none), or null
+// for a type outside 0-87.
+const VpNodeClass *qePFgetNodeClass(int type);
 
 // What the dispatchers need of modules that register themselves later; a
 // null member is an absent neighbour, and each dispatcher says what it does

@@ -306,6 +306,11 @@ int visibilityRest(VpNodeList *node) {
     return qeGFaddVisibilitySensor(world, node->qeObj);
 }
 
+// A pointing-device sensor's object needs nothing once its leaf is on it.
+int restNothing(VpNodeList *) {
+    return 0;
+}
+
 // ---- the module frame, one descriptor per sensor ----
 
 struct Module {
@@ -322,7 +327,7 @@ struct Module {
     const VpFieldTable *table;  // its field table
     bool builds;                // false: read, nothing built
     int (*leaf)(VpNodeList *node, const void *r); // its leaf from the record
-    int (*rest)(VpNodeList *node);                // its trvRest; null: none
+    int (*rest)(VpNodeList *node);                // its trvRest
 };
 
 #define QE_LIST(a) a, std::size(a)
@@ -338,7 +343,7 @@ constexpr Module kTouch{"qePFnewTouchSensor",
                         kTouchTable,
                         true,
                         touchLeaf,
-                        nullptr};
+                        restNothing};
 constexpr Module kPlane{"qePFnewPlaneSensor",
                         "VpPlaneSensor",
                         "qePFnewLeafPlaneSensor",
@@ -350,7 +355,7 @@ constexpr Module kPlane{"qePFnewPlaneSensor",
                         kPlaneTable,
                         true,
                         planeLeaf,
-                        nullptr};
+                        restNothing};
 constexpr Module kSphere{"qePFnewSphereSensor",
                          "VpSphereSensor",
                          "qePFnewLeafSphereSensor",
@@ -362,7 +367,7 @@ constexpr Module kSphere{"qePFnewSphereSensor",
                          kSphereTable,
                          true,
                          sphereLeaf,
-                         nullptr};
+                         restNothing};
 constexpr Module kCylinder{"qePFnewCylinderSensor",
                            "VpCylinderSensor",
                            "qePFnewLeafCylinderSensor",
@@ -374,7 +379,7 @@ constexpr Module kCylinder{"qePFnewCylinderSensor",
                            kCylinderTable,
                            false,
                            nullptr,
-                           nullptr};
+                           restNothing};
 constexpr Module kProximity{"qePFnewProximitySensor",
                             "VpProximitySensor",
                             "qePFnewLeafProximitySensor",
