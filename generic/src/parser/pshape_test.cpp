@@ -286,9 +286,31 @@ TEST(BoxModule, CubeRefusesIsAndBuildsInVrml10) {
         char text[] = "x";
         EXPECT_EQ(qePFsetFieldNode(cube, &f, text), -1);
     }
+    // Its corners come from width, height and depth, and each side keeps the
+    // MaterialBinding in force.
     ModuleWorld w10;
-    ASSERT_EQ(w10.read(k10 + "Separator { Cube { width 4 } }"), 0);
+    ASSERT_EQ(w10.read(k10 + "Separator { MaterialBinding { value PER_FACE }"
+                             " Cube { width 4 height 1 depth 2 } }"),
+              0);
     ASSERT_EQ(w10.tops().size(), 1u);
+    auto *info = static_cast<QeSharedVertexInfo *>(
+        qeGetObjExtension(w10.tops()[0], QE_EXT_INDEXED_FACE_SET));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FLOAT_EQ(info->points.values[0].x, -2.0f);
+    EXPECT_FLOAT_EQ(info->points.values[6].y, -0.5f);
+    EXPECT_FLOAT_EQ(info->points.values[6].z, -1.0f);
+    // The sides run counter-clockwise seen from outside: front, back, left,
+    // right, top, bottom.
+    const std::vector<int> sides[] = {{1, 2, 3, 0}, {5, 6, 7, 4}, {6, 1, 0, 7},
+                                      {2, 5, 4, 3}, {0, 3, 4, 7}, {6, 5, 2, 1}};
+    const QeLeaf *l = w10.tops()[0]->leaf;
+    for (const std::vector<int> &corners : sides) {
+        ASSERT_NE(l, nullptr);
+        const auto *f = static_cast<const QeFace *>(l);
+        EXPECT_EQ(moduleInts(qeFaceIndex(f, QE_FACE_COORD_INDEX)), corners);
+        EXPECT_EQ(f->faceWord0, 4); // PER_FACE
+        l = l->next;
+    }
 }
 
 TEST(CylinderSphereModule, LeavesFollowTheFieldsAndParts) {
@@ -311,11 +333,21 @@ TEST(CylinderSphereModule, LeavesFollowTheFieldsAndParts) {
             obj = obj->child.head->obj;
         EXPECT_EQ(leafTypes(obj), c.leaves) << c.file;
     }
+    // Every leaf carries the dimensions as read, with no range test.
     ModuleWorld w;
-    ASSERT_EQ(w.read(k20 + "Shape { geometry Cylinder {} }"), 0);
+    ASSERT_EQ(w.read(k20 + "Shape { geometry Cylinder { radius 3 height 0.5 } }"
+                           "Shape { geometry Sphere { radius -2 } }"),
+              0);
+    ASSERT_EQ(w.tops().size(), 2u);
     const auto *side = static_cast<const QeCylinderSide *>(w.tops()[0]->leaf);
-    EXPECT_FLOAT_EQ(side->top_radius, 1.0f);
-    EXPECT_FLOAT_EQ(side->height, 2.0f);
+    EXPECT_FLOAT_EQ(side->top_radius, 3.0f);
+    EXPECT_FLOAT_EQ(side->bottom_radius, 3.0f);
+    EXPECT_FLOAT_EQ(side->height, 0.5f);
+    for (const QeLeaf *cap = side->next; cap; cap = cap->next) {
+        EXPECT_FLOAT_EQ(static_cast<const QeCircle *>(cap)->radius, 3.0f);
+        EXPECT_FLOAT_EQ(static_cast<const QeCircle *>(cap)->height, 0.5f);
+    }
+    EXPECT_FLOAT_EQ(static_cast<const QeSphere *>(w.tops()[1]->leaf)->radius, -2.0f);
 }
 
 QeSFVec3f apply(const QeRotateTrans &rt, QeSFVec3f p) {
