@@ -6,6 +6,7 @@
 #include "mwmaterial.h"
 #include "mwshap.h"
 #include "mwworldrec.h"
+#include "mwtexture.h"
 #include "objext.h"
 #include "pftrav.h"
 #include "qealloc.h"
@@ -226,6 +227,32 @@ TEST(TextureModule, RepeatFlagsAndUnloadablePictureKeepTheLeaf) {
     EXPECT_EQ(t.wrapS, 1u);
     EXPECT_EQ(t.wrapT, 0u);
     EXPECT_EQ(leafTypes(w.tops()[1]), (std::vector<int>{11}));
+}
+
+// A PixelTexture reaches its shape only through the object's PixelTexture
+// slot; its image is the one read, or an empty one by default.
+TEST(TextureModule, PixelTextureImageGoesToTheShapesSlotNotTheLeaf) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Shape { appearance Appearance { texture PixelTexture {"
+                           " image 2 1 3 0xFF0000 0x00FF00 repeatT FALSE } } geometry Sphere {} }"
+                           "Shape { appearance Appearance { texture PixelTexture { } }"
+                           " geometry Sphere {} }"),
+              0);
+    ASSERT_EQ(w.tops().size(), 2u);
+    struct Want {
+        int width, height, components, repeatT;
+    };
+    const Want wants[] = {{2, 1, 3, 0}, {0, 0, 0, 1}};
+    for (size_t i = 0; i < 2; ++i) {
+        auto *pixels =
+            reinterpret_cast<QeMwPixelTexture *>(w.tops()[i]->attrNodes[QE_SLOT_PIXEL_TEXTURE]);
+        ASSERT_NE(pixels, nullptr) << i;
+        EXPECT_EQ(pixels->image.width, wants[i].width) << i;
+        EXPECT_EQ(pixels->image.height, wants[i].height) << i;
+        EXPECT_EQ(pixels->image.components, wants[i].components) << i;
+        EXPECT_EQ(pixels->repeatT, wants[i].repeatT) << i;
+        EXPECT_EQ(shapeLeaf(w.tops()[i])->texture->picture, nullptr) << i;
+    }
 }
 
 TEST(BoxModule, CornersFacesAndExtensions) {
