@@ -12,6 +12,7 @@
 #include "pfunnode.h"
 #include "pbehave.h"
 #include "ptrans10.h"
+#include "ptransform.h"
 #include "pfutil.h"
 #include "qealloc.h"
 #include "qeobj.h"
@@ -325,6 +326,9 @@ int qePFnewQeObj(VpNodeList *node) {
         qePFprintError("qePFnewQeObj", "qeNewQeObj( ) failed.");
         return status;
     }
+    // A Transform's centre and scale orientation first: the local transform
+    // is taken apart around them, and later rotations turn about them.
+    qePFsetQeObjTransform(obj, node);
     if (const QeRotateTrans *w = qePFgetRT(qePEelementWorldRT)) setQeObjWRT(obj, w);
     if (const QeRotateTrans *l = qePFgetRT(qePEelementLocalRT)) setQeObjRT(obj, l);
     obj->node.vrmlType = node->type;

@@ -8,6 +8,7 @@
 #include "mwworldrec.h"
 #include "mwtexture.h"
 #include "objext.h"
+#include "objtrans.h"
 #include "pftrav.h"
 #include "qealloc.h"
 #include "qeleaf.h"
@@ -406,6 +407,25 @@ TEST(TransformModule, MatrixAndExtension) {
         if (n->type == qeGEvrmlTransform && !scaled && n != w.head) scaled = n;
     ASSERT_NE(scaled, nullptr);
     EXPECT_FLOAT_EQ(static_cast<VpTransform *>(scaled->vpRecord)->scale.x, 1e-6f); // scale.x
+}
+
+// The object keeps the centre and scale orientation the file gave, so a
+// rotation sent to it later still turns about that centre.
+TEST(TransformModule, TheObjectKeepsItsCentreForLaterRotations) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Transform { center 1 0 0 translation 0 2 0"
+                           " scaleOrientation 0 1 0 0.5 }"),
+              0);
+    ASSERT_EQ(w.tops().size(), 1u);
+    QeObj *t = w.tops()[0];
+    EXPECT_FLOAT_EQ(t->center.x, 1.0f);
+    EXPECT_FLOAT_EQ(t->scaleOrientation.y, 1.0f);
+    EXPECT_FLOAT_EQ(t->scaleOrientation.angle, 0.5f);
+    t->rotation = QeSFRotation{0, 0, 1, 1.5708f};
+    ASSERT_EQ(rebuildQeObjRT(t), 0);
+    QeSFVec3f p = apply(t->localRT, QeSFVec3f{1, 5, 0});
+    EXPECT_NEAR(p.x, -4, 1e-4); // (1, 5) turned about (1, 0), then moved up 2
+    EXPECT_NEAR(p.y, 2, 1e-4);
 }
 
 TEST(TransformModule, Vrml10TransformsComposeSecondFirst) {
