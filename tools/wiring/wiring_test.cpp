@@ -22,6 +22,7 @@
 #include "jfnative.h"
 #include "navctx.h"
 #include "node.h"
+#include "nodefield.h"
 #include "objattr.h"
 #include "objseam.h"
 #include "person.h"
@@ -502,6 +503,16 @@ std::string leafDeleterGaps() {
     return gaps;
 }
 
+// The node types whose fields events and the Java binding reach through the
+// per-type setter and getter, each pair registered by its module.
+std::string fieldAccessGaps() {
+    std::string gaps;
+    for (int type = 0; type <= qeGEvrmlMax; ++type)
+        if (qeGFnodeFieldAccessState(type) == 0)
+            gaps += "\n  field access of node type " + std::to_string(type);
+    return gaps;
+}
+
 bool allowed(const std::string &name) {
     return kBuiltIn.count(name) || kUnfilled.count(name) || kNotYetWired.count(name);
 }
@@ -556,7 +567,7 @@ TEST(Wiring, TheRunningPluginFillsEverySlot) {
             if (!filled && !allowed(name)) empty += "\n  " + name;
         }
     }
-    empty += nodeClassGaps() + leafDeleterGaps();
+    empty += nodeClassGaps() + leafDeleterGaps() + fieldAccessGaps();
     hostStop(&b);
     hostFetchGlobalTerm();
     EXPECT_TRUE(empty.empty()) << "slots that nothing in the running program registers:" << empty;

@@ -149,6 +149,18 @@ int qeGFregisterUserFieldAccess(int vrmlType, QeUserFieldSetter setter, QeUserFi
     return 0;
 }
 
+int qeGFnodeFieldAccessState(int vrmlType) {
+    const Row &row = rowOf(vrmlType);
+    switch (row.access) {
+    case Access::byId:
+        return row.set && row.get ? 1 : 0;
+    case Access::byName:
+        return row.setUser && row.getUser ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
 int qeGFsetNodeField(QeNode *node, const QeDictionaryEntry *name, int fieldId, int dataType,
                      void *value) {
     QE_ASSERT(node != nullptr);

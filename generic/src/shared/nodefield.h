@@ -28,6 +28,10 @@ int qeGFregisterNodeFieldAccess(int vrmlType, QeNodeFieldSetter setter, QeNodeFi
 // The same for Script (62) and PROTO (80); -1 for any other type.
 int qeGFregisterUserFieldAccess(int vrmlType, QeUserFieldSetter setter, QeUserFieldGetter getter);
 
+// Whether the type's pair is in place: 1 both registered, 0 a row still
+// missing one, -1 a type without field access.
+int qeGFnodeFieldAccessState(int vrmlType);
+
 // Calls the setter of the node's type: Script and PROTO get the name word,
 // every other type the field id. The setter's status, or -1 with "qeGFsetNodeField
 // : non supported VRML type '<type name>'" when the type has none. node must not
