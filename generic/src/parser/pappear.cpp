@@ -6,12 +6,9 @@
 #include "pftrav.h"
 #include "pfutil.h"
 #include "pdazuapp.h"
-#include "pmat.h"
-#include "pmovie.h"
+#include "pfnodesvc.h"
 #include "pmwnode.h"
 #include "pnode.h"
-#include "ptexture.h"
-#include "ptxtf.h"
 #include "qealloc.h"
 #include "qeobj.h"
 #include "vrml.h"
@@ -125,17 +122,18 @@ int qePFtrvRestAppearance(VpNodeList *) {
     return 0;
 }
 
-// The member attach steps, in the order they run.
+// The member attach steps, in the order they run, and how a refusal is told.
 struct MemberAttach {
-    int (*attach)(QeObj *obj); // the member module's attach
-    int slot;                  // the object slot it fills
+    int (*VpNodeServices::*attach)(QeObj *obj); // the member module's attach
+    const char *failed;                         // the message of a refusal
 };
-const MemberAttach kMembers[] = {
-    {qePFattachMaterialToShape, QE_SLOT_MATERIAL},
-    {qePFattachImageTextureToShape, QE_SLOT_IMAGE_TEXTURE},
-    {qePFattachMovieTextureToShape, QE_SLOT_MOVIE_TEXTURE},
-    {qePFattachPixelTextureToShape, QE_SLOT_PIXEL_TEXTURE},
-    {qePFattachTextureTransformToShape, QE_SLOT_TEXTURE_TRANSFORM},
+constexpr MemberAttach kMembers[] = {
+    {&VpNodeServices::attachMaterialToShape, "qeGFattachMaterialToShape( ) failed."},
+    {&VpNodeServices::attachImageTextureToShape, "qeGFattachImageTextureToShape( ) failed."},
+    {&VpNodeServices::attachMovieTextureToShape, "qeGFattachMovieTextureToShape( ) failed."},
+    {&VpNodeServices::attachPixelTextureToShape, "qeGFattachPixelTextureToShape( ) failed."},
+    {&VpNodeServices::attachTextureTransformToShape,
+     "qeGFattachTextureTransformToShape( ) failed."},
 };
 
 // Slots still empty take the Appearance's members, without becoming owners.
@@ -165,18 +163,27 @@ const VpNodeClass qePFnodeClassAppearance = {
     qePFtableOf<kTable>,
 };
 
+int qePFattachAppearanceRecord(QeObj *obj, QeMwAppearance *record, const char *name) {
+    if (int status = qeGFattachAppearanceToShape(obj, record); status != 0) {
+        qePFprintError2(name, "qeGFattachAppearanceToShape( ) failed.");
+        return status;
+    }
+    const VpNodeServices &services = qePFnodeServices();
+    for (const MemberAttach &m : kMembers) {
+        if (int status = (services.*m.attach)(obj); status != 0) {
+            qePFprintError2(name, "%s", m.failed);
+            return status;
+        }
+    }
+    fillEmptySlots(obj, record);
+    return 0;
+}
+
 int qePFattachAppearanceToShape(QeObj *obj) {
     // A Dazu_Appearance in force stands for the shape's own Appearance.
     if (qePFattachDazu_AppearanceToShape(obj) == 0) return 0;
     auto *element = static_cast<VpNodeList *>(qePFgetVpElement(kAppearanceElement));
     auto *record = element ? static_cast<QeMwAppearance *>(element->mwNode) : nullptr;
     if (!record) return 0;
-    if (int status = qeGFattachAppearanceToShape(obj, record); status != 0) {
-        qePFprintError2("qePFattachAppearanceToShape", "qeGFattachAppearanceToShape( ) failed.");
-        return status;
-    }
-    for (const MemberAttach &m : kMembers)
-        if (int status = m.attach(obj); status != 0) return status;
-    fillEmptySlots(obj, record);
-    return 0;
+    return qePFattachAppearanceRecord(obj, record, "qePFattachAppearanceToShape");
 }

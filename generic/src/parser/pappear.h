@@ -9,6 +9,7 @@
 #include "pfinterface.h"
 #include "pfsfnode.h"
 
+struct QeMwAppearance;
 struct QeObj;
 
 struct VpAppearance {
@@ -24,3 +25,8 @@ extern const VpNodeClass qePFnodeClassAppearance;
 // object: 0, also when no Appearance is current; a refusal is reported and
 // returned.
 int qePFattachAppearanceToShape(QeObj *obj);
+// Attaches an appearance record to a shape object, then the elements in
+// force of its member kinds (material, the three textures, the texture
+// transform) through the node services, then fills the object's member slots
+// still empty from the record: 0, or the first refusal, reported under name.
+int qePFattachAppearanceRecord(QeObj *obj, QeMwAppearance *record, const char *name);

@@ -2,6 +2,7 @@
 #include "pdazuapp.h"
 
 #include "mwappear.h"
+#include "pappear.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
 #include "pfnodesvc.h"
@@ -51,25 +52,6 @@ int buildValueNodes(VpNodeList *node, VpDazu_Appearance *r) {
     if (status == 0 && r->textureTransform.node)
         status = qePFtrvStackingSFNodeMW(node, &r->textureTransform);
     return status;
-}
-
-// What each step of attaching to a shape is called in its failure message.
-struct AttachStep {
-    int (*VpNodeServices::*service)(QeObj *obj);
-    const char *failed;
-};
-constexpr AttachStep kAttachSteps[] = {
-    {&VpNodeServices::attachMaterialToShape, "qeGFattachMaterialToShape( ) failed."},
-    {&VpNodeServices::attachImageTextureToShape, "qeGFattachImageTextureToShape( ) failed."},
-    {&VpNodeServices::attachMovieTextureToShape, "qeGFattachMovieTextureToShape( ) failed."},
-    {&VpNodeServices::attachPixelTextureToShape, "qeGFattachPixelTextureToShape( ) failed."},
-    {&VpNodeServices::attachTextureTransformToShape,
-     "qeGFattachTextureTransformToShape( ) failed."},
-};
-
-// A record referred to fills the object's slot only while the slot is empty.
-void fillSlot(QeObj *obj, int slot, void *record) {
-    if (record && !obj->attrNodes[slot]) obj->attrNodes[slot] = static_cast<QeNode *>(record);
 }
 
 } // namespace
@@ -176,23 +158,7 @@ int qePFattachDazu_AppearanceToShape(QeObj *obj) {
     VpNodeList *node = currentNode();
     auto *a = node ? static_cast<QeMwAppearance *>(node->mwNode) : nullptr;
     if (!a) return -1;
-    if (int status = qeGFattachAppearanceToShape(obj, a); status != 0) {
-        qePFprintError(kAttach, "qeGFattachAppearanceToShape( ) failed.");
-        return status;
-    }
-    const VpNodeServices &services = qePFnodeServices();
-    for (const AttachStep &step : kAttachSteps) {
-        if (int status = (services.*step.service)(obj); status != 0) {
-            qePFprintError(kAttach, "%s", step.failed);
-            return status;
-        }
-    }
-    fillSlot(obj, QE_SLOT_MATERIAL, a->material);
-    fillSlot(obj, QE_SLOT_IMAGE_TEXTURE, a->imageTexture);
-    fillSlot(obj, QE_SLOT_MOVIE_TEXTURE, a->movieTexture);
-    fillSlot(obj, QE_SLOT_PIXEL_TEXTURE, a->pixelTexture);
-    fillSlot(obj, QE_SLOT_TEXTURE_TRANSFORM, a->textureTransform);
-    return 0;
+    return qePFattachAppearanceRecord(obj, a, kAttach);
 }
 
 void qePFregisterDazu_AppearanceClass() {

@@ -4,6 +4,7 @@
 #include "leafnew.h"
 #include "mwappear.h"
 #include "mwmaterial.h"
+#include "nodename.h"
 #include "pdazuapp.h"
 #include "pfmessage_fake.h"
 #include "pfnodelist.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,48 @@ TEST_F(DazuAppearance, AShapeTakesTheRecordAndFillsOnlyItsEmptySlots) {
     attachCalls = nullptr;
     qeDeleteQeObj(shape);
     qeDeleteQeObj(other);
+}
+
+// A Dazu_Appearance read from a file is a named node as an Appearance is: its
+// DEF name reaches ROUTEs, and inside a PROTO body its IS statements map the
+// instance's interface onto its record.
+TEST(DazuAppearanceInAFile, IsNamedForRoutesAndMappedInsideAProto) {
+    ParseWorld w;
+    FakeMessages messages{w.fe};
+    qeInitCameraModule();
+    w.write("w.wrl", "#VRML V2.0 utf8\n"
+                     "PROTO Look [ exposedField SFNode m NULL ] {\n"
+                     "  Dazu_Appearance { material IS m } }\n"
+                     "DEF D Dazu_Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                     "DEF L Look { }\n"
+                     "Shape { appearance DEF A Appearance { material Material { } }\n"
+                     "        geometry Box { } }\n"
+                     "ROUTE A.material_changed TO D.set_material\n"
+                     "ROUTE D.material_changed TO A.set_material\n"
+                     "ROUTE A.material_changed TO L.set_m\n");
+    ASSERT_EQ(qePFinWorldVRML(w.entry("w.wrl"), &w.world, 0), 0);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{});
+    // The world's appearance records by DEF name; the PROTO body's has none.
+    std::map<std::string, QeNode *> named;
+    for (slist *c = w.world.appearanceNodes; c; c = c->next) {
+        auto *node = static_cast<QeNode *>(c->data);
+        named[node->comment[1] ? node->comment[1] : ""] = node;
+    }
+    QeNode *d = named["D"], *a = named["A"], *inBody = named[""];
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(inBody, nullptr);
+    EXPECT_EQ(d->vrmlType, qeGEvrmlDazu_Appearance);
+    EXPECT_EQ(inBody->vrmlType, qeGEvrmlDazu_Appearance);
+    ASSERT_EQ(d->routes.count, 1);
+    EXPECT_EQ(d->routes.routes[0].pRefDstObj, a);
+    // The instance's m reaches the Dazu_Appearance record of its body.
+    ASSERT_EQ(a->routes.count, 2);
+    EXPECT_EQ(a->routes.routes[0].pRefDstObj, d);
+    EXPECT_EQ(a->routes.routes[1].pRefDstObj, inBody);
+    for (QeNodeListPhase phase :
+         {QeNodeListPhase::ProtoWorlds, QeNodeListPhase::Records, QeNodeListPhase::Leftovers})
+        qeEmptyWorldNodeLists(&w.world, phase);
 }
 
 } // namespace

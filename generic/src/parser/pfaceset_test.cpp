@@ -600,11 +600,13 @@ struct Vrml1 : ModuleVrml1State {
         ASSERT_EQ(qePFtraverseNode(n), 0);
     }
     // The set, traversed: its node.
-    VpNodeList *faceSet(const Ints &coordIndex, const Ints &materialIndex = {-1}) {
+    VpNodeList *faceSet(const Ints &coordIndex, const Ints &materialIndex = {-1},
+                        const Ints &normalIndex = {-1}) {
         VpNodeList *n = w.node(qeGEvrmlIndexedFaceSet, qePEversion10);
         auto *r = static_cast<VpIndexedFaceSet *>(n->vpRecord);
         moduleFillInts(&r->coordIndex, coordIndex);
         moduleFillInts(&r->materialIndex, materialIndex);
+        moduleFillInts(&r->normalIndex, normalIndex);
         qePFtraverseNode(n);
         return n;
     }
@@ -753,12 +755,13 @@ TEST(FaceSetVrml1, MaterialBindingsGiveTheLeavesTheirColours) {
 }
 
 TEST(FaceSetVrml1, NormalBindingsGiveTheLeavesTheirNormals) {
-    const QeSFVec3f x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, down{0, 0, -1};
+    const QeSFVec3f x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, down{0, 0, -1}, none{0, 0, 0};
     struct Case {
         const char *name;
         int code;                     // -1: no NormalBinding
         std::vector<QeSFVec3f> given; // the Normal node, empty for none
         std::vector<std::vector<QeSFVec3f>> normals;
+        Ints normalIndex = {-1};
     } cases[] = {
         // Without NormalBinding: per vertex through coordIndex; the default
         // normalIndex leaves the coordinates to choose.
@@ -770,13 +773,20 @@ TEST(FaceSetVrml1, NormalBindingsGiveTheLeavesTheirNormals) {
          qePEbindPerVertex,
          {x, y, z, down, x, y},
          {{x, y, z}, {down, x, y}}},
+        // An index outside the given normals leaves the normal zero.
+        {"PER_FACE_INDEXED", qePEbindPerFaceIndexed, {x, y}, {{y}, {none}}, {1, 5}},
+        {"PER_VERTEX_INDEXED",
+         qePEbindPerVertexIndexed,
+         {x, y, z, down},
+         {{down, z, y}, {x, x, none}},
+         {3, 2, 1, -1, 0, 0, 9}},
     };
     for (const Case &c : cases) {
         Vrml1 s;
         s.points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}});
         if (!c.given.empty()) s.vectors(c.given);
         if (c.code >= 0) s.bindNormal(uint32_t(c.code));
-        VpNodeList *n = s.faceSet({0, 1, 2, -1, 3, 2, 1});
+        VpNodeList *n = s.faceSet({0, 1, 2, -1, 3, 2, 1}, {-1}, c.normalIndex);
         std::vector<QeFace *> f = faces(n->qeObj);
         ASSERT_EQ(f.size(), 2u) << c.name;
         for (int i = 0; i < 2; ++i) {

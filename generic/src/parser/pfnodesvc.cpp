@@ -2,8 +2,6 @@
 // defaults, and the chores the extension classes share.
 #include "pfnodesvc.h"
 
-#include "mwappear.h"
-#include "pdazuapp.h"
 #include "pfinterface.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
@@ -20,44 +18,12 @@
 
 namespace {
 
-// The record a value node built, when it is of the type wanted.
-void *recordOfType(const VpSFNode &value, int type) {
-    return value.node && value.node->type == type ? value.node->mwNode : nullptr;
-}
-
-// A Dazu_Appearance's record is an Appearance record of kind 84 that refers
-// to what its material, texture and textureTransform nodes built.
-int createDazuAppearanceRecord(VpNodeList *node) {
-    auto *r = static_cast<VpDazu_Appearance *>(node->vpRecord);
-    QeMwAppearance *a = qeGFnewQeMwDazuAppearance();
-    if (!a) return -5;
-    a->material = static_cast<QeMwMaterial *>(recordOfType(r->material, qeGEvrmlMaterial));
-    a->imageTexture =
-        static_cast<QeMwImageTexture *>(recordOfType(r->texture, qeGEvrmlImageTexture));
-    a->movieTexture =
-        static_cast<QeMwMovieTexture *>(recordOfType(r->texture, qeGEvrmlMovieTexture));
-    a->pixelTexture =
-        static_cast<QeMwPixelTexture *>(recordOfType(r->texture, qeGEvrmlPixelTexture));
-    a->textureTransform = static_cast<QeMwTextureTransform *>(
-        recordOfType(r->textureTransform, qeGEvrmlTextureTransform));
-    QeWorld *world = qePFgetCurrentQeWorld();
-    if (world && qeGFaddAppearanceToWorld(world, a) != 0) {
-        qeGFdeleteQeMwAppearance(a);
-        return -1;
-    }
-    node->mwNode = a; // without a world the node keeps it alone (a test's stand-alone parse)
-    return 0;
-}
-
-int createQeMwNodeDefault(VpNodeList *node) {
-    if (node->type == qeGEvrmlDazu_Appearance)
-        return node->vpRecord ? createDazuAppearanceRecord(node) : 0;
-    return qePFcreateQeMwNode(node);
-}
-
-const VpNodeServices kDefaults = {createQeMwNodeDefault,         qePFattachMaterialToShape,
-                                  qePFattachImageTextureToShape, qePFattachMovieTextureToShape,
-                                  qePFattachPixelTextureToShape, qePFattachTextureTransformToShape};
+const VpNodeServices kDefaults = {qePFcreateQeMwNode,
+                                  qePFattachMaterialToShape,
+                                  qePFattachImageTextureToShape,
+                                  qePFattachMovieTextureToShape,
+                                  qePFattachPixelTextureToShape,
+                                  qePFattachTextureTransformToShape};
 VpNodeServices current = kDefaults;
 
 } // namespace

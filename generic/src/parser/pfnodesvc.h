@@ -19,9 +19,7 @@ struct VpNodeList;
 // The registered functions; a null member keeps its default (in brackets).
 struct VpNodeServices {
     // The node's attribute record into node->mwNode: 0 or a failure status.
-    // [Dazu_Appearance: its Appearance record of kind 84, referring to the
-    // records its value nodes built, added to the current world; other types:
-    // qePFcreateQeMwNode]
+    // [qePFcreateQeMwNode]
     int (*createQeMwNode)(VpNodeList *node);
     // The element in force of the kind given to a shape object: 0 or a
     // failure status. [the modules' own attach]

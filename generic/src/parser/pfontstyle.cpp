@@ -242,8 +242,10 @@ int setFontStyleVp2Qe(QeMwFontStyle *record, VpNodeList *node) {
     if (!copyText(&record->family, family && *family ? family : "SERIF") ||
         !copyText(&record->style, style && *style ? style : "PLAIN") ||
         !copyText(&record->language, vp->language ? vp->language : "") ||
-        copyJustify(&record->justify, &vp->justify) != 0)
-        return -5;
+        copyJustify(&record->justify, &vp->justify) != 0) {
+        qePFprintError("setFontStyleVp2Qe", "fail to copy data from VpFontStyle to QeMwFontStyle");
+        return -1;
+    }
     record->horizontal = static_cast<int32_t>(vp->horizontal);
     record->leftToRight = static_cast<int32_t>(vp->leftToRight);
     record->topToBottom = static_cast<int32_t>(vp->topToBottom);
@@ -263,8 +265,10 @@ int setFontStyleQe2Vp(VpNodeList *node, QeMwFontStyle *record) {
     if (mask != 0) vp->style = mask;
     const bool hasLanguage = record->language && *record->language;
     if (!copyText(&vp->language, hasLanguage ? record->language : nullptr) ||
-        copyJustify(&vp->justify, &record->justify) != 0)
-        return -5;
+        copyJustify(&vp->justify, &record->justify) != 0) {
+        qePFprintError("setFontStyleQe2Vp", "fail to copy data from VpFontStyle to QeMwFontStyle");
+        return -1;
+    }
     vp->horizontal = static_cast<uint32_t>(record->horizontal);
     vp->leftToRight = static_cast<uint32_t>(record->leftToRight);
     vp->topToBottom = static_cast<uint32_t>(record->topToBottom);

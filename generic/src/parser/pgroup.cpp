@@ -226,14 +226,14 @@ int qePFtrvGrouping10(VpNodeList *node, const VpGrouping10Names &names,
 }
 
 int qePFsetBboxExtension(VpNodeList *node, const QeSFVec3f &center, const QeSFVec3f &size,
-                         const char *name) {
+                         const char *name, const char *noMemory) {
     if (!node->qeObj) {
         qePFprintError2(name, "has no QeObj.");
         return -1;
     }
     auto *ext = qeNew<QeExtTransform>();
     if (!ext) {
-        qePFprintError2(name, "cannot allocate memory for QeExtTransform.");
+        qePFprintError2(name, "%s", noMemory);
         return -5;
     }
     ext->bboxCenter = center;

@@ -85,7 +85,8 @@ int qePFtrvGrouping10(VpNodeList *node, const VpGrouping10Names &names,
                       int (*withObject)(VpNodeList *node) = nullptr);
 // Copies the children of an IS mapping into the record's field; 0 or -5.
 int qePFtakeISChildren(VpNodeList *node, const VpMFNode *value, VpISChildren *is);
-// The node's bounding box request as its object's kind-15 extension; 0, -5,
-// or the registration's failure; messages under name.
+// The node's bounding box request as its object's kind-15 extension; 0, -5
+// after noMemory, or the registration's failure; messages under name.
 int qePFsetBboxExtension(VpNodeList *node, const QeSFVec3f &center, const QeSFVec3f &size,
-                         const char *name);
+                         const char *name,
+                         const char *noMemory = "cannot allocate memory for QeExtTransform.");

@@ -18,6 +18,7 @@
 #include "pfurl.h"
 #include "pfutil.h"
 #include "pappear.h"
+#include "pdazuapp.h"
 #include "pfontstyle.h"
 #include "pmat.h"
 #include "pmovie.h"
@@ -81,8 +82,22 @@ int setPixelTextureVp2Qe(QeMwPixelTexture *record, VpNodeList *node);
 int setMovieTextureVp2Qe(QeMwMovieTexture *record, VpNodeList *node);
 int setMovieTextureQe2Vp(VpNodeList *node, QeMwMovieTexture *record);
 int setPixelTextureQe2Vp(VpNodeList *node, QeMwPixelTexture *record);
-int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node);
-int setAppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record);
+template <class Vp> int appearanceVp2Qe(QeMwAppearance *record, VpNodeList *node);
+template <class Vp> int appearanceQe2Vp(VpNodeList *node, QeMwAppearance *record);
+int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
+    return appearanceVp2Qe<VpAppearance>(record, node);
+}
+int setAppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record) {
+    return appearanceQe2Vp<VpAppearance>(node, record);
+}
+// A Dazu_Appearance's parse record begins with the three node values of an
+// Appearance's, and its record is an Appearance record of its own type.
+int setDazu_AppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
+    return appearanceVp2Qe<VpDazu_Appearance>(record, node);
+}
+int setDazu_AppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record) {
+    return appearanceQe2Vp<VpDazu_Appearance>(node, record);
+}
 int setAudioClipVp2Qe(QeMwAudioClip *record, VpNodeList *node);
 int setAudioClipQe2Vp(VpNodeList *node, QeMwAudioClip *record);
 // An AudioClip is a Sound's source and goes onto no shape.
@@ -114,6 +129,11 @@ const MwKind kKinds[] = {
     QE_MW_KIND(MovieTexture, MovieTexture, 28),
     QE_MW_KIND(PixelTexture, PixelTexture, 29),
     QE_MW_KIND(Appearance, Appearance, 31),
+    {qeGEvrmlDazu_Appearance, qePEelementDazuAppearance,
+     make<QeMwAppearance, qeGFnewQeMwDazuAppearance>, in<QeMwAppearance, setDazu_AppearanceVp2Qe>,
+     out<QeMwAppearance, setDazu_AppearanceQe2Vp>, add<QeMwAppearance, qeGFaddAppearanceToWorld>,
+     "qeGFaddAppearanceToWorld", attach<QeMwAppearance, qeGFattachAppearanceToShape>,
+     "qeGFattachAppearanceToShape", remove<QeMwAppearance, qeGFdeleteQeMwAppearance>},
     QE_MW_KIND(FontStyle, FontStyle, kQePFfontStyleElement),
     {qeGEvrmlAudioClip, 30, make<QeMwAudioClip, qeGFnewQeMwAudioClip>,
      in<QeMwAudioClip, setAudioClipVp2Qe>, out<QeMwAudioClip, setAudioClipQe2Vp>,
@@ -254,11 +274,10 @@ namespace {
 
 // The reader's PROTO instances reach the records through untyped seams.
 // A record dropped from an instance may have lost its parse node: its own
-// head says its type then (a Dazu_Appearance record is an Appearance one).
+// head says its type then.
 void deleteDroppedRecord(void **record, VpNodeList *node) {
     if (!*record) return;
-    int type = node ? node->type : static_cast<QeNode *>(*record)->vrmlType;
-    const MwKind *k = kindOf(type == qeGEvrmlDazu_Appearance ? qeGEvrmlAppearance : type);
+    const MwKind *k = kindOf(node ? node->type : static_cast<QeNode *>(*record)->vrmlType);
     if (k) k->remove(*record);
     *record = nullptr;
     if (node) node->mwNode = nullptr;
@@ -487,8 +506,8 @@ void *memberRecord(const VpSFNode &value) {
 }
 
 // The members were traversed first, so their nodes hold their records.
-int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
-    auto *vp = static_cast<VpAppearance *>(qePFmwParseRecord(node, "setAppearanceVp2Qe"));
+template <class Vp> int appearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
+    auto *vp = static_cast<Vp *>(qePFmwParseRecord(node, "setAppearanceVp2Qe"));
     if (!vp) return 0;
     record->material = static_cast<QeMwMaterial *>(memberRecord(vp->material));
     record->textureTransform =
@@ -511,8 +530,8 @@ int setAppearanceVp2Qe(QeMwAppearance *record, VpNodeList *node) {
 }
 
 // Each member record that is set goes back into its member node's record.
-int setAppearanceQe2Vp(VpNodeList *node, QeMwAppearance *record) {
-    auto *vp = static_cast<VpAppearance *>(qePFmwParseRecord(node, "setAppearanceQe2Vp"));
+template <class Vp> int appearanceQe2Vp(VpNodeList *node, QeMwAppearance *record) {
+    auto *vp = static_cast<Vp *>(qePFmwParseRecord(node, "setAppearanceQe2Vp"));
     if (!vp) return 0;
     void *texture = record->imageTexture   ? static_cast<void *>(record->imageTexture)
                     : record->movieTexture ? static_cast<void *>(record->movieTexture)

@@ -1,6 +1,7 @@
 // pmwnode.h: the property-node conversion. In a VRML 2.0 file a property node
 // (Material, Coordinate, Normal, Color, TextureCoordinate, TextureTransform,
-// ImageTexture, PixelTexture, MovieTexture, Appearance) builds no object:
+// ImageTexture, PixelTexture, MovieTexture, Appearance, FontStyle, AudioClip
+// and the system's own Dazu_Appearance) builds no object:
 // its traverse turns the parse node into the world's node record of its
 // kind, and the parse node becomes the current element of its kind, from
 // which geometry takes the record for its shape.

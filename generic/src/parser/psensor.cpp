@@ -306,6 +306,11 @@ int visibilityRest(VpNodeList *node) {
     return qeGFaddVisibilitySensor(world, node->qeObj);
 }
 
+// A pointing-device sensor's object needs nothing once its leaf is on it.
+int restNothing(VpNodeList *) {
+    return 0;
+}
+
 // ---- the module frame, one descriptor per sensor ----
 
 struct Module {
@@ -322,15 +327,10 @@ struct Module {
     const VpFieldTable *table;  // its field table
     bool builds;                // false: read, nothing built
     int (*leaf)(VpNodeList *node, const void *r); // its leaf from the record
-    int (*rest)(VpNodeList *node);                // its trvRest; null: none
+    int (*rest)(VpNodeList *node);                // its trvRest
 };
 
 #define QE_LIST(a) a, std::size(a)
-
-// The pointing-device sensors have nothing left to do after their leaf.
-int restNothing(VpNodeList *) {
-    return 0;
-}
 
 constexpr Module kTouch{"qePFnewTouchSensor",
                         "VpTouchSensor",

@@ -6,7 +6,9 @@
 #include "mwmaterial.h"
 #include "mwshap.h"
 #include "mwworldrec.h"
+#include "mwtexture.h"
 #include "objext.h"
+#include "objtrans.h"
 #include "pftrav.h"
 #include "qealloc.h"
 #include "qeleaf.h"
@@ -228,6 +230,32 @@ TEST(TextureModule, RepeatFlagsAndUnloadablePictureKeepTheLeaf) {
     EXPECT_EQ(leafTypes(w.tops()[1]), (std::vector<int>{11}));
 }
 
+// A PixelTexture reaches its shape only through the object's PixelTexture
+// slot; its image is the one read, or an empty one by default.
+TEST(TextureModule, PixelTextureImageGoesToTheShapesSlotNotTheLeaf) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Shape { appearance Appearance { texture PixelTexture {"
+                           " image 2 1 3 0xFF0000 0x00FF00 repeatT FALSE } } geometry Sphere {} }"
+                           "Shape { appearance Appearance { texture PixelTexture { } }"
+                           " geometry Sphere {} }"),
+              0);
+    ASSERT_EQ(w.tops().size(), 2u);
+    struct Want {
+        int width, height, components, repeatT;
+    };
+    const Want wants[] = {{2, 1, 3, 0}, {0, 0, 0, 1}};
+    for (size_t i = 0; i < 2; ++i) {
+        auto *pixels =
+            reinterpret_cast<QeMwPixelTexture *>(w.tops()[i]->attrNodes[QE_SLOT_PIXEL_TEXTURE]);
+        ASSERT_NE(pixels, nullptr) << i;
+        EXPECT_EQ(pixels->image.width, wants[i].width) << i;
+        EXPECT_EQ(pixels->image.height, wants[i].height) << i;
+        EXPECT_EQ(pixels->image.components, wants[i].components) << i;
+        EXPECT_EQ(pixels->repeatT, wants[i].repeatT) << i;
+        EXPECT_EQ(shapeLeaf(w.tops()[i])->texture->picture, nullptr) << i;
+    }
+}
+
 TEST(BoxModule, CornersFacesAndExtensions) {
     ModuleWorld w;
     ASSERT_EQ(w.read(k20 + "Shape { geometry Box { size 4 1 2 } }"), 0);
@@ -286,9 +314,31 @@ TEST(BoxModule, CubeRefusesIsAndBuildsInVrml10) {
         char text[] = "x";
         EXPECT_EQ(qePFsetFieldNode(cube, &f, text), -1);
     }
+    // Its corners come from width, height and depth, and each side keeps the
+    // MaterialBinding in force.
     ModuleWorld w10;
-    ASSERT_EQ(w10.read(k10 + "Separator { Cube { width 4 } }"), 0);
+    ASSERT_EQ(w10.read(k10 + "Separator { MaterialBinding { value PER_FACE }"
+                             " Cube { width 4 height 1 depth 2 } }"),
+              0);
     ASSERT_EQ(w10.tops().size(), 1u);
+    auto *info = static_cast<QeSharedVertexInfo *>(
+        qeGetObjExtension(w10.tops()[0], QE_EXT_INDEXED_FACE_SET));
+    ASSERT_NE(info, nullptr);
+    EXPECT_FLOAT_EQ(info->points.values[0].x, -2.0f);
+    EXPECT_FLOAT_EQ(info->points.values[6].y, -0.5f);
+    EXPECT_FLOAT_EQ(info->points.values[6].z, -1.0f);
+    // The sides run counter-clockwise seen from outside: front, back, left,
+    // right, top, bottom.
+    const std::vector<int> sides[] = {{1, 2, 3, 0}, {5, 6, 7, 4}, {6, 1, 0, 7},
+                                      {2, 5, 4, 3}, {0, 3, 4, 7}, {6, 5, 2, 1}};
+    const QeLeaf *l = w10.tops()[0]->leaf;
+    for (const std::vector<int> &corners : sides) {
+        ASSERT_NE(l, nullptr);
+        const auto *f = static_cast<const QeFace *>(l);
+        EXPECT_EQ(moduleInts(qeFaceIndex(f, QE_FACE_COORD_INDEX)), corners);
+        EXPECT_EQ(f->faceWord0, 4); // PER_FACE
+        l = l->next;
+    }
 }
 
 TEST(CylinderSphereModule, LeavesFollowTheFieldsAndParts) {
@@ -311,11 +361,21 @@ TEST(CylinderSphereModule, LeavesFollowTheFieldsAndParts) {
             obj = obj->child.head->obj;
         EXPECT_EQ(leafTypes(obj), c.leaves) << c.file;
     }
+    // Every leaf carries the dimensions as read, with no range test.
     ModuleWorld w;
-    ASSERT_EQ(w.read(k20 + "Shape { geometry Cylinder {} }"), 0);
+    ASSERT_EQ(w.read(k20 + "Shape { geometry Cylinder { radius 3 height 0.5 } }"
+                           "Shape { geometry Sphere { radius -2 } }"),
+              0);
+    ASSERT_EQ(w.tops().size(), 2u);
     const auto *side = static_cast<const QeCylinderSide *>(w.tops()[0]->leaf);
-    EXPECT_FLOAT_EQ(side->top_radius, 1.0f);
-    EXPECT_FLOAT_EQ(side->height, 2.0f);
+    EXPECT_FLOAT_EQ(side->top_radius, 3.0f);
+    EXPECT_FLOAT_EQ(side->bottom_radius, 3.0f);
+    EXPECT_FLOAT_EQ(side->height, 0.5f);
+    for (const QeLeaf *cap = side->next; cap; cap = cap->next) {
+        EXPECT_FLOAT_EQ(static_cast<const QeCircle *>(cap)->radius, 3.0f);
+        EXPECT_FLOAT_EQ(static_cast<const QeCircle *>(cap)->height, 0.5f);
+    }
+    EXPECT_FLOAT_EQ(static_cast<const QeSphere *>(w.tops()[1]->leaf)->radius, -2.0f);
 }
 
 QeSFVec3f apply(const QeRotateTrans &rt, QeSFVec3f p) {
@@ -347,6 +407,25 @@ TEST(TransformModule, MatrixAndExtension) {
         if (n->type == qeGEvrmlTransform && !scaled && n != w.head) scaled = n;
     ASSERT_NE(scaled, nullptr);
     EXPECT_FLOAT_EQ(static_cast<VpTransform *>(scaled->vpRecord)->scale.x, 1e-6f); // scale.x
+}
+
+// The object keeps the centre and scale orientation the file gave, so a
+// rotation sent to it later still turns about that centre.
+TEST(TransformModule, TheObjectKeepsItsCentreForLaterRotations) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Transform { center 1 0 0 translation 0 2 0"
+                           " scaleOrientation 0 1 0 0.5 }"),
+              0);
+    ASSERT_EQ(w.tops().size(), 1u);
+    QeObj *t = w.tops()[0];
+    EXPECT_FLOAT_EQ(t->center.x, 1.0f);
+    EXPECT_FLOAT_EQ(t->scaleOrientation.y, 1.0f);
+    EXPECT_FLOAT_EQ(t->scaleOrientation.angle, 0.5f);
+    t->rotation = QeSFRotation{0, 0, 1, 1.5708f};
+    ASSERT_EQ(rebuildQeObjRT(t), 0);
+    QeSFVec3f p = apply(t->localRT, QeSFVec3f{1, 5, 0});
+    EXPECT_NEAR(p.x, -4, 1e-4); // (1, 5) turned about (1, 0), then moved up 2
+    EXPECT_NEAR(p.y, 2, 1e-4);
 }
 
 TEST(TransformModule, Vrml10TransformsComposeSecondFirst) {

@@ -179,7 +179,12 @@ int qePFtrvRestTransform(VpNodeList *node) {
         qePFprintError2("qePFtrvRestTransform", "Transform has no data, so it ignored.");
         return 0;
     }
-    return qePFsetBboxExtension(node, r->bboxCenter, r->bboxSize, "qePFtrvRestTransform");
+    if (!node->qeObj) {
+        qePFprintError2("qePFtrvRestTransform", "Transform has no QeObj, so it ignored.");
+        return 0;
+    }
+    return qePFsetBboxExtension(node, r->bboxCenter, r->bboxSize, "qePFtrvRestTransform",
+                                "Can not allocate memory for QeExtTransform.");
 }
 
 } // namespace

@@ -24,6 +24,10 @@ TEST(TextureMatrix, TableOfTransforms) {
     VpTexture2Transform rot = id;
     rot.rotation = 1.5708f;
     rot.center = {0.5f, 0.5f};
+    // A turn after an uneven scale: each axis keeps its own factor.
+    VpTexture2Transform rs = id;
+    rs.rotation = 1.5708f;
+    rs.scale = {2, 1};
     VpTexture2Transform ts = id;
     ts.translation = {0.25f, 0};
     ts.scale = {2, 2};
@@ -33,6 +37,9 @@ TEST(TextureMatrix, TableOfTransforms) {
     const Case cases[] = {
         {qePEversion20, id, {0.3f, 0.7f}, {0.3f, 0.7f}},
         {qePEversion20, rot, {1, 0.5f}, {0.5f, 1}},
+        {qePEversion20, rot, {0.5f, 1}, {0, 0.5f}}, // off the centre's level
+        {qePEversion20, rs, {1, 0}, {0, 2}},
+        {qePEversion20, rs, {0, 1}, {-1, 0}},
         {qePEversion20, ts, {0, 0}, {0.25f, 0}},
         {qePEversion20, ts, {1, 1}, {2.25f, 2}},
         {qePEversion10, sf, {1, 1}, {2, 2}},
@@ -47,8 +54,8 @@ TEST(TextureMatrix, TableOfTransforms) {
         qePFsetLeafTextureMatrix(&tex);
         QeSFVec2f p{};
         qeRT2transformPoint(&tex.transform, &c.in, &p);
-        EXPECT_NEAR(p.x, c.out.x, 1e-4);
-        EXPECT_NEAR(p.y, c.out.y, 1e-4);
+        EXPECT_NEAR(p.x, c.out.x, 1e-4) << c.in.x << " " << c.in.y;
+        EXPECT_NEAR(p.y, c.out.y, 1e-4) << c.in.x << " " << c.in.y;
     }
 }
 
