@@ -8,8 +8,9 @@
 # With TEST_ENV the test program runs as one CTest test, in one process, with
 # those variables in its environment (a program whose tests share one Java
 # virtual machine, which also needs sanitizer options of its own).
-# Every test program starts with the test environment of testenv.cpp.
-if(QE_TESTS AND NOT TARGET qe_testenv)
+# Every test program starts with the test environment of testenv.cpp, and so
+# does a benchmark that runs the plug-in the way the tests do.
+if((QE_TESTS OR QE_BENCH) AND NOT TARGET qe_testenv)
   add_library(qe_testenv OBJECT ${CMAKE_CURRENT_LIST_DIR}/testenv.cpp)
   target_compile_definitions(qe_testenv PRIVATE QE_TEST_HOME="${CMAKE_BINARY_DIR}/home")
 endif()

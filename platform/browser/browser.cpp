@@ -300,6 +300,11 @@ int hostLoadBuiltNothing(HostInstance *inst) {
     return record ? record->loadBuiltNothing.load() : 0;
 }
 
+uint32_t hostFramesDrawn(HostInstance *inst) {
+    const auto *record = inst ? static_cast<const QeInstance *>(inst->npp.pdata) : nullptr;
+    return record ? record->framesDrawn.load() : 0;
+}
+
 int hostWindowClosed(HostInstance *inst) {
     return inst && inst->hwnd && qeWinCloseRequested(inst->hwnd) ? 1 : 0;
 }

@@ -114,6 +114,8 @@ int hostOnScreen(HostBrowser *b, HostInstance *inst, std::string *why);
 int hostLoadState(HostInstance *inst);
 // 1 when the instance's last load built nothing of its world.
 int hostLoadBuiltNothing(HostInstance *inst);
+// The frames the instance's 3-D view drew so far.
+uint32_t hostFramesDrawn(HostInstance *inst);
 // Destroys every instance, stops the plug-in, unloads it and removes the
 // downloads. Safe to call more than once.
 void hostStop(HostBrowser *b);

@@ -1,10 +1,10 @@
-// render_offscreen_bench.cpp: reading and first picture of a large world, an
-// N x N grid of points made into one IndexedFaceSet of (N-1)^2 quads with a
-// colour per face (N = 700: about 40 MB, 489k faces). The world is generated
-// here, once per size. Every run is a child process, so that its peak memory
-// (the child's maximum resident set) belongs to that run alone; the time is
-// the child's wall time from start to exit, and cpuSec its processor time
-// (user and system), the figure to compare on a busy machine.
+// render_offscreen_bench.cpp: reading and first picture of a large world, the
+// grid world of gridworld.h at three sizes, written once per size. Every run
+// is a child process, so that its peak memory (the child's maximum resident
+// set) belongs to that run alone; the time is the child's wall time from
+// start to exit, and cpuSec its processor time (user and system), the figure
+// to compare on a busy machine.
+#include "gridworld.h"
 #include "render_offscreen.h"
 #include "wrlcheck.h"
 
@@ -28,27 +28,7 @@ const std::string &gridWorld(int n) {
     if (!path.empty()) return path;
     path = "/tmp/render-offscreen-bench-" + std::to_string(getpid()) + "-" + std::to_string(n) +
            ".wrl";
-    std::FILE *f = std::fopen(path.c_str(), "w");
-    if (!f) return path;
-    std::fputs("#VRML V2.0 utf8\nShape {\n appearance Appearance { material Material { } }\n"
-               " geometry IndexedFaceSet {\n  coord Coordinate { point [\n",
-               f);
-    const float step = 10.0f / float(n - 1);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            std::fprintf(f, "%g %g %g,\n", i * step - 5, ((i * 7 + j * 13) % 17) / 17.0f * 0.3f,
-                         j * step - 5);
-    std::fputs("  ] }\n  colorPerVertex FALSE\n  color Color { color [\n", f);
-    for (int j = 0; j < n - 1; ++j)
-        for (int i = 0; i < n - 1; ++i)
-            std::fprintf(f, "%g %g 0.5,\n", float(i) / float(n - 1), float(j) / float(n - 1));
-    std::fputs("  ] }\n  coordIndex [\n", f);
-    for (int j = 0; j < n - 1; ++j)
-        for (int i = 0; i < n - 1; ++i)
-            std::fprintf(f, "%d %d %d %d -1,\n", j * n + i, (j + 1) * n + i, (j + 1) * n + i + 1,
-                         j * n + i + 1);
-    std::fputs("  ]\n }\n}\n", f);
-    std::fclose(f);
+    writeGridWorld(path, n);
     return path;
 }
 

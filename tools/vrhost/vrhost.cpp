@@ -575,8 +575,12 @@ long ticksFor(HostBrowser *b, HostInstance *inst, const Options &o) {
     return shown ? UNTIL_CLOSED : HEADLESS_TICKS;
 }
 
-void tellEnd(HostInstance *inst, long ran) {
-    say("ran " + std::to_string(ran) + " ticks of 20 ms");
+// What the ticks ran, with the frames the view drew meanwhile (frames drawn
+// before them, while the world loaded, not counted).
+void tellEnd(HostInstance *inst, long ran, uint32_t framesBefore) {
+    const uint32_t frames = hostFramesDrawn(inst) - framesBefore;
+    say("ran " + std::to_string(ran) + " ticks of 20 ms, drawing " + std::to_string(frames) +
+        (frames == 1 ? " frame" : " frames"));
     if (stopSignal)
         say(std::string("stopped by ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
     else if (hostWindowClosed(inst))
@@ -608,9 +612,10 @@ int run(const Options &o, const std::vector<InputLine> &input) {
     if (hostStreamFile(&b, inst, url, world.file, &error) != 0) return fail(&b, error);
 
     const bool loaded = tellLoad(&b, inst);
+    const uint32_t framesBefore = hostFramesDrawn(inst);
     const long ran = runTicks(&b, inst, ticks, input, &error);
     if (ran < 0) return fail(&b, error);
-    tellEnd(inst, ran);
+    tellEnd(inst, ran, framesBefore);
     if (!o.snapshot.empty()) {
         if (hostSnapshot(&b, inst, o.snapshot, &error) != 0) return fail(&b, error);
         say("snapshot written to " + o.snapshot);

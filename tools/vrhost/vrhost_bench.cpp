@@ -1,15 +1,18 @@
-// One paint of the world's window as the host runs it, for a world of 100,000
-// lit triangles in a 640x480 window: the 3-D view's paint (the plug-in draws
-// the world through OSMesa into the window's pixels) and the present of the
-// window's picture on the screen.
+// The host's costs for a world's window: one paint of a world of 100,000 lit
+// triangles in a 640x480 window (the 3-D view's paint, the plug-in drawing
+// the world through OSMesa into the window's pixels, and the present of the
+// window's picture on the screen); and a tick of a world nothing moves in,
+// in each kind of navigation, which should cost next to nothing.
 //
 // Headless by default: the screen is SDL's dummy driver, so the present is
 // the copy into the window's surface without a display. For the figure on
 // X11: SDL_VIDEODRIVER=x11 xvfb-run -a build/bin/vrhost_bench.
 #include "browser.h"
+#include "gridworld.h"
 #include "urlfetch.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -49,16 +54,20 @@ std::string sheetWorld() {
     return w + "    ]\n  }\n}\n";
 }
 
-// The plug-in with the world loaded in one instance, for the whole program.
+// The plug-in with a world loaded in one instance: the file is written by
+// write, the ticks run in real time until the load ends.
 struct Stage {
     HostBrowser browser;
     HostInstance *instance = nullptr;
     std::string file = "/tmp/vrhost-bench-" + std::to_string(getpid()) + ".wrl";
     std::string error; // why the stage could not be set, empty when it stands
 
-    Stage() {
+    explicit Stage(const std::function<bool(const std::string &)> &write) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
-        std::ofstream(file) << sheetWorld();
+        if (!write(file)) {
+            error = "cannot write " + file;
+            return;
+        }
         hostFetchGlobalInit();
         browser.headless = false;
         if (hostLoadPlugin(&browser, QE_PLUGIN_LIBRARY, &error) != 0 ||
@@ -68,10 +77,8 @@ struct Stage {
         std::string url = hostUrlOfArgument(file, &error);
         if (!instance || url.empty() || hostStreamFile(&browser, instance, url, file, &error) != 0)
             return;
-        while (hostLoadState(instance) == 3) {
-            hostTick(&browser);
-            std::this_thread::sleep_for(std::chrono::milliseconds(HOST_TICK_MS));
-        }
+        while (hostLoadState(instance) == 3)
+            tick();
         if (hostLoadState(instance) != 2) error = "the world was not loaded";
     }
     ~Stage() {
@@ -79,10 +86,30 @@ struct Stage {
         hostFetchGlobalTerm();
         unlink(file.c_str());
     }
+    // One tick of the host's, and its 20 ms for the plug-in's threads.
+    void tick() {
+        hostTick(&browser);
+        std::this_thread::sleep_for(std::chrono::milliseconds(HOST_TICK_MS));
+    }
 };
 
+// The stage of the world named key: the plug-in runs once at a time in a
+// process, so a stage of another world ends first. Kept until the next one.
+Stage &stageOf(const std::string &key, const std::function<bool(const std::string &)> &write) {
+    static std::string shown;
+    static std::unique_ptr<Stage> stage;
+    if (!stage || shown != key) {
+        stage.reset();
+        stage = std::make_unique<Stage>(write);
+        shown = key;
+    }
+    return *stage;
+}
+
 void BM_PaintTheWorldsWindow(benchmark::State &state) {
-    static Stage stage;
+    Stage &stage = stageOf("sheet", [](const std::string &file) {
+        return bool(std::ofstream(file) << sheetWorld());
+    });
     if (!stage.error.empty()) {
         state.SkipWithError(stage.error.c_str());
         return;
@@ -97,5 +124,61 @@ void BM_PaintTheWorldsWindow(benchmark::State &state) {
     state.counters["triangles"] = triangles;
 }
 BENCHMARK(BM_PaintTheWorldsWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The worlds of the idle ticks, after the navigation type.
+struct StillWorld {
+    const char *name; // the label
+    int gridSide;     // points along a side of the grid world; 0: the example's box
+    const char *view; // its Viewpoint
+};
+const StillWorld stillWorlds[] = {
+    {"grid 700 from above", 700, "Viewpoint { position 0 2 3 orientation 1 0 0 -0.5 }\n"},
+    {"grid 700 from below", 700, "Viewpoint { position 0 -2 3 orientation 1 0 0 0.5 }\n"},
+    {"box", 0, "Viewpoint { position 0 0.5 8 }\n"},
+};
+const char *const navigationTypes[] = {"WALK", "FLY", "EXAMINE", "NONE"};
+
+// A tick of a world nothing moves in, after the ticks that show its first
+// picture and let the person settle: the processor time of the whole process
+// (every thread of the plug-in's) per tick, and the frames drawn per tick.
+void BM_IdleTick(benchmark::State &state) {
+    const StillWorld &w = stillWorlds[state.range(0)];
+    const char *type = navigationTypes[state.range(1)];
+    const std::string head = std::string("NavigationInfo { type \"") + type + "\" }\n" + w.view;
+    Stage &stage = stageOf(head + std::to_string(w.gridSide), [&](const std::string &file) {
+        if (w.gridSide) return writeGridWorld(file, w.gridSide, head);
+        return bool(std::ofstream(file)
+                    << "#VRML V2.0 utf8\n" + head +
+                           "Shape { appearance Appearance { material Material { } }\n"
+                           "  geometry Box { size 2 2 2 } }\n");
+    });
+    if (!stage.error.empty()) {
+        state.SkipWithError(stage.error.c_str());
+        return;
+    }
+    for (int i = 0; i < 150; ++i)
+        stage.tick();
+    const uint32_t framesBefore = hostFramesDrawn(stage.instance);
+    for (auto _ : state) {
+        const double before = processorSeconds();
+        stage.tick();
+        state.SetIterationTime(processorSeconds() - before);
+    }
+    state.SetLabel(std::string(w.name) + ", " + type);
+    state.counters["frames/tick"] =
+        double(hostFramesDrawn(stage.instance) - framesBefore) / double(state.iterations());
+}
+BENCHMARK(BM_IdleTick)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})
+    ->UseManualTime()
+    ->Iterations(250)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

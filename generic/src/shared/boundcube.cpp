@@ -1,6 +1,7 @@
 // boundcube.cpp: vector helpers and the lazily cached bounding boxes of scene objects.
 #include "boundcube.h"
 
+#include "facerays.h"
 #include "message.h"
 #include "mwshap.h"
 #include "objchoice.h"
@@ -483,6 +484,7 @@ int qeSetCylinderBoundingCube(QeLeaf *leaf, float local[6]) {
 }
 
 int qeSetFaceBoundingCube(QeLeaf *leaf, float local[6]) {
+    qeForgetFaceRays(leaf); // the box is computed afresh after a change of the geometry
     return chainBox(leaf, local, kFaceChain);
 }
 

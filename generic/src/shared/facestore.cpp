@@ -1,6 +1,7 @@
 // facestore.cpp: the blocks of a face store, cut front to back.
 #include "facestore.h"
 
+#include "facerays.h"
 #include "mwshap.h"
 #include "qealloc.h"
 #include "qeleaf.h"
@@ -121,6 +122,7 @@ struct QeFaceStore {
     Block *last = nullptr;           // the block being cut; the others follow it
     std::atomic<int> holders{1};     // the maker and every record cut from the store
     size_t bytes = 0;                // sum of the blocks' sizes
+    QeFaceRays *rays = nullptr;      // the ray tests' record of the set, owned
 };
 
 QeFaceStore *qeNewFaceStore(size_t bytes) {
@@ -172,11 +174,20 @@ void qeReleaseFaceStore(QeFaceStore *store) {
         freeBlock(b);
         b = next;
     }
+    qeFreeFaceRays(store->rays);
     delete store;
 }
 
 size_t qeFaceStoreBytes(const QeFaceStore *store) {
     return store->bytes;
+}
+
+QeFaceRays *qeFaceStoreRays(const QeFaceStore *store) {
+    return store->rays;
+}
+
+void qeSetFaceStoreRays(QeFaceStore *store, QeFaceRays *rays) {
+    store->rays = rays;
 }
 
 QeFaceStore *qeFaceStoreOf(const void *p) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 struct QeFace;
+struct QeFaceRays;
 struct QeFaceStore;
 struct QeTexture;
 
@@ -44,6 +45,10 @@ void qeReleaseFaceStore(QeFaceStore *store);
 size_t qeFaceStoreBytes(const QeFaceStore *store);
 // The store whose blocks hold p (a face record), or null.
 QeFaceStore *qeFaceStoreOf(const void *p);
+// What the ray tests keep for the set whose faces the store holds
+// (facerays.h), null until they set it; the store frees it with itself.
+QeFaceRays *qeFaceStoreRays(const QeFaceStore *store);
+void qeSetFaceStoreRays(QeFaceStore *store, QeFaceRays *rays);
 // A face record cut from the store, as qeNewFace makes one, holding the
 // store, with no texture part yet; null when the store has no room. Its
 // builder gives it the part the face before holds, or one of

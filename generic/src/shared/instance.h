@@ -77,6 +77,8 @@ struct QeInstance {
                                         // 3 loading, 4 inside the per-tick world work; the
                                         // loader thread and the browser thread both change it
     std::atomic<int> loadBuiltNothing;  // 1 when the last load built nothing of its world
+    std::atomic<uint32_t> framesDrawn;  // frames the 3-D view drew of the instance's worlds;
+                                        // the host reads it to tell what a run cost
     char worldUrl[QE_URL_SIZE];         // URL of the world being shown
     char browserFile[QE_MAX_PATH];      // local file of the world as the browser delivered it
     char preparedFile[QE_MAX_PATH];     // that file once unpacked or converted

@@ -7,6 +7,7 @@
 #include "intersect.h"
 
 #include "boundcube.h"
+#include "facerays.h"
 #include "frontend.h"
 #include "instance.h"
 #include "intersectray.h"
@@ -19,6 +20,8 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <limits>
+#include <vector>
 
 using qeray::D3;
 using qeray::LocalRay;
@@ -243,6 +246,68 @@ FaceCheck checkFace(QeLeaf *leaf, QeLeaf *first) {
         return FaceCheck::Skip;
     }
     return FaceCheck::Test;
+}
+
+// Whether the ray crosses the face (or, lying in its plane, meets it) where
+// the acceptance rule takes it; taken into near.
+bool crossFace(QeFace *face, const LocalRay &r, Nearest *near, bool wantPoint) {
+    const FaceVertices v = verticesOf(face);
+    D3 n;
+    if (!cachedNormal(face, v, &n)) return false; // degenerate
+    const D3 v0 = v.at(0);
+    const double den = n.dot(r.d);
+    if (std::fabs(den) < kEps)
+        return std::fabs(n.dot(r.q0 - v0)) < kEps && qeray::inPlaneHit(r, v, n, near, wantPoint);
+    const double t = n.dot(v0 - r.q0) / den;
+    if (!near->accepts(t) || !qeray::inPolygon(r.at(t), v, n)) return false;
+    near->take(t, r.at(t));
+    return true;
+}
+
+// A leaf of a chain as the tree of boxes sees it (facerays.h), with the box
+// of the points where the test may take it. A face of normal n is taken
+// where the ray crosses its plane (through its first three vertices, which
+// the fourth may lie off) inside its polygon as seen along n's dominant axis,
+// give or take the margin: within the box of its vertices and of their
+// images in that plane along that axis, widened by the margin and by the
+// plane's slope over the margin. A ray lying in its plane is taken from a
+// start up to margin / |n| off the plane, which is up to about 1.8 times
+// that along the dominant axis.
+QeFaceRayRole admitFace(QeLeaf *leaf, QeLeaf *first, double box[6]) {
+    const FaceCheck check = checkFace(leaf, first);
+    if (check == FaceCheck::Abort) return QeFaceRayRole::kRefuse;
+    if (check == FaceCheck::Skip) return QeFaceRayRole::kSkip;
+    const auto *face = static_cast<const QeFace *>(leaf);
+    const FaceVertices v = verticesOf(face);
+    D3 n;
+    if (face->orthogonal_normal_valid == 1)
+        n = D3::of(face->faceNormal);
+    else if (!planeNormal(v, &n))
+        return QeFaceRayRole::kSkip; // degenerate: never taken
+    Plane2 seen;
+    if (!qeray::project(n, &seen)) return QeFaceRayRole::kSkip; // no polygon test passes
+    const int w = 3 - seen.u - seen.v;                           // the dominant axis
+    const D3 v0 = v.at(0);
+    for (int a = 0; a < 3; ++a) {
+        box[a] = std::numeric_limits<double>::infinity();
+        box[3 + a] = -box[a];
+    }
+    for (int k = 0; k < v.n; ++k) {
+        D3 p = v.at(k);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int a = 0; a < 3; ++a) {
+                box[a] = std::min(box[a], p[a]);
+                box[3 + a] = std::max(box[3 + a], p[a]);
+            }
+            p[w] -= n.dot(p - v0) / n[w]; // onto the plane
+        }
+    }
+    const double pad = 4 * kEps + 1.8 * kEps / std::sqrt(n.dot(n));
+    for (int a = 0; a < 3; ++a) {
+        box[a] -= pad;
+        box[3 + a] += pad;
+    }
+    return QeFaceRayRole::kTake;
 }
 
 void setLastHitFaceNormal(const QeSFVec3f &n) {
@@ -582,28 +647,26 @@ int qeIntersectLineAndFaceLeaf(const QeSFVec3f *p0, const QeSFVec3f *p1, float *
     const bool wantPoint = hit != nullptr;
     Nearest near(best);
     QeFace *hitFace = nullptr;
-    for (QeLeaf *leaf = first; leaf; leaf = leaf->next) {
-        const FaceCheck check = checkFace(leaf, first);
-        if (check == FaceCheck::Abort) return 0;
-        if (check == FaceCheck::Skip) continue;
-        auto *face = static_cast<QeFace *>(leaf);
-        const FaceVertices v = verticesOf(face);
-        D3 n;
-        if (!cachedNormal(face, v, &n)) continue; // degenerate
-        const D3 v0 = v.at(0);
-        const double den = n.dot(r.d);
-        bool taken;
-        if (std::fabs(den) < kEps) {
-            taken =
-                std::fabs(n.dot(r.q0 - v0)) < kEps && qeray::inPlaneHit(r, v, n, &near, wantPoint);
-        } else {
-            const double t = n.dot(v0 - r.q0) / den;
-            taken = near.accepts(t) && qeray::inPolygon(r.at(t), v, n);
-            if (taken) near.take(t, r.at(t));
+    // A large set's faces that the ray may cross, else every face: in chain
+    // order either way, so that of equal hits the same one is taken.
+    thread_local std::vector<QeFace *> candidates;
+    if (qeFaceRayCandidates(first, r, near.best, admitFace, &candidates)) {
+        for (QeFace *face : candidates) {
+            const FaceCheck check = checkFace(face, first);
+            if (check == FaceCheck::Abort) return 0;
+            if (check == FaceCheck::Skip || !crossFace(face, r, &near, wantPoint)) continue;
+            hitFace = face;
+            if (!wantPoint) break;
         }
-        if (!taken) continue;
-        hitFace = face;
-        if (!wantPoint) break;
+    } else {
+        for (QeLeaf *leaf = first; leaf; leaf = leaf->next) {
+            const FaceCheck check = checkFace(leaf, first);
+            if (check == FaceCheck::Abort) return 0;
+            auto *face = static_cast<QeFace *>(leaf);
+            if (check == FaceCheck::Skip || !crossFace(face, r, &near, wantPoint)) continue;
+            hitFace = face;
+            if (!wantPoint) break;
+        }
     }
     if (!hitFace) return 0;
     if (outLeaf) *outLeaf = hitFace;

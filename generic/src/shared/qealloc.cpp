@@ -3,12 +3,47 @@
 
 #include "message.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 thread_local int failCountdown = 0; // allocations until the injected failure, 0 none
+
+// Large blocks are backed by large pages (2 MiB): the first touch of a list
+// of many megabytes then costs a few page faults instead of thousands, which
+// were most of reading and building a large world. A new block of a few
+// megabytes gets them where it has whole ones; a block growing past a
+// megabyte moves by a copy into a new block of whole ones, as growing it in
+// place breaks its large pages up.
+constexpr size_t kLargePage = size_t(2) << 20;
+constexpr size_t kLargeBlock = 2 * kLargePage;   // a new block this large gets large pages
+constexpr size_t kLargeGrowth = size_t(1) << 20; // a block growing this large moves to them
+
+// Asks for the large pages of the block before its first touch.
+void adviseLargePages(void *p, size_t size) {
+#ifdef MADV_HUGEPAGE
+    const auto start = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kLargePage - 1);
+    if (p && end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
+// A block grown into a new one of whole large pages.
+void *growLarge(void *p, size_t size) {
+    const size_t old = malloc_usable_size(p);
+    const size_t whole = (size + kLargePage - 1) & ~(kLargePage - 1);
+    void *q = nullptr;
+    if (posix_memalign(&q, kLargePage, whole) != 0) return nullptr;
+    adviseLargePages(q, whole);
+    std::memcpy(q, p, old < size ? old : size);
+    std::free(p);
+    return q;
+}
 
 // Whether this allocation is the one a test asked to fail.
 bool injectedFailure() {
@@ -27,6 +62,7 @@ void *qeMalloc(size_t size) {
     }
     void *p = injectedFailure() ? nullptr : std::calloc(1, size);
     if (!p) qeFatalError("Can not allocate memory.");
+    if (size >= kLargeBlock) adviseLargePages(p, size);
     return p;
 }
 
@@ -36,7 +72,9 @@ void *qeRealloc(void *p, size_t size) {
         qeLogWarning("qeRealloc: argument size is 0 value.");
         return nullptr;
     }
-    void *q = injectedFailure() ? nullptr : std::realloc(p, size);
+    void *q = injectedFailure()                                  ? nullptr
+              : size >= kLargeGrowth && size > malloc_usable_size(p) ? growLarge(p, size)
+                                                                    : std::realloc(p, size);
     if (!q) qeFatalError("Can not allocate memory.");
     return q;
 }

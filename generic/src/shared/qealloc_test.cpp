@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Alloc : ::testing::Test {
@@ -31,6 +33,29 @@ TEST_F(Alloc, ReallocOfNullIsZeroedAndSizeZeroKeepsTheBlock) {
     EXPECT_EQ(p[0], 9); // untouched, still ours
     qeFree(p);
     qeFree(nullptr);
+}
+
+// A block growing and shrinking across the sizes that move it into large
+// pages keeps what it holds, byte for byte, and its new room is usable.
+TEST_F(Alloc, ABlockKeepsItsBytesAcrossTheLargeSizes) {
+    const size_t sizes[] = {16, 600000, 1 << 20, 1500000, 5000000, 3000000, 12000000, 100, 40};
+    size_t held = 0;
+    auto *p = static_cast<unsigned char *>(qeMalloc(sizes[0]));
+    for (size_t size : sizes) {
+        p = static_cast<unsigned char *>(qeRealloc(p, size));
+        ASSERT_NE(p, nullptr) << size;
+        const size_t kept = std::min(held, size);
+        for (size_t i = 0; i < kept; ++i)
+            ASSERT_EQ(p[i], static_cast<unsigned char>(i * 7 + i / 251)) << size << " at " << i;
+        for (size_t i = kept; i < size; ++i)
+            p[i] = static_cast<unsigned char>(i * 7 + i / 251);
+        held = size;
+    }
+    qeFree(p);
+    auto *fresh = static_cast<unsigned char *>(qeMalloc(6000000));
+    EXPECT_EQ(std::count(fresh, fresh + 6000000, 0), 6000000) << "a large new block is zeroed";
+    qeFree(fresh);
+    EXPECT_TRUE(fe.log.empty());
 }
 
 TEST_F(Alloc, OutOfMemoryIsFatal) {

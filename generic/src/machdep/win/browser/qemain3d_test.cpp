@@ -1,7 +1,7 @@
 // Tests of the 3-D panel's overlays on a loaded world: the frame rate and the
 // progress bar over the picture, the tick timer re-timed by a drawn frame,
 // the message line, the border blink asked for by WM_USER+5, and the radar of
-// a shared world.
+// a shared world; and that a world nothing moves in is not drawn again.
 #include "framerun_fake.h"
 #include "frontend.h"
 #include "frametime.h"
@@ -139,6 +139,41 @@ TEST_F(Panel, TheRadarShowsInASharedWorldWhileConnected) {
     qeUFsetRadarPeopleWT(nullptr);
     shared.isMultiUserWorld = wasShared;
     qeSetMainServices(&shared);
+}
+
+// A world standing still costs no frames once its first picture is shown,
+// whatever the navigation, with the eye looking down on a floor (which the
+// walk keeps levelling and tilting back) or up at nothing.
+TEST(StillWorld, DrawsNoFrameOverAHundredTicksInAnyNavigation) {
+    struct Case {
+        const char *type;        // NavigationInfo type
+        const char *orientation; // the Viewpoint's
+    };
+    const Case cases[] = {
+        {"WALK", "1 0 0 -0.5"}, {"WALK", "1 0 0 0.4"}, {"WALK", "0 0 1 0"},
+        {"FLY", "1 0 0 -0.5"},  {"EXAMINE", "1 0 0 -0.5"}, {"NONE", "1 0 0 -0.5"},
+    };
+    for (const Case &k : cases) {
+        FrameRun f;
+        NPP npp = f.open(160, 120);
+        QeInstance *inst = FrameRun::record(npp);
+        const std::string world =
+            std::string("#VRML V2.0 utf8\nNavigationInfo { type \"") + k.type +
+            "\" }\nViewpoint { position 0 1.6 6 orientation " + k.orientation +
+            " }\nShape { geometry IndexedFaceSet { coord Coordinate {\n"
+            "  point [ -20 0 -20, -20 0 20, 20 0 20, 20 0 -20 ] } coordIndex [ 0 1 2 3 -1 ] } }\n"
+            "Transform { translation 0 1 -4 children Shape { geometry Box { } } }\n";
+        ASSERT_TRUE(f.openWorld(npp, "still.wrl", world)) << k.type;
+        f.tick(inst, 20); // the first picture, the person settling on the floor
+        const uint32_t shown = inst->framesDrawn.load();
+        EXPECT_GT(shown, 0u) << k.type << " " << k.orientation;
+        f.tick(inst, 100);
+        EXPECT_EQ(inst->framesDrawn.load(), shown) << k.type << " " << k.orientation;
+        // A move is still drawn.
+        qeNoteWorldChange();
+        f.tick(inst, 1);
+        EXPECT_EQ(inst->framesDrawn.load(), shown + 1) << k.type << " " << k.orientation;
+    }
 }
 
 } // namespace

@@ -96,6 +96,7 @@ int drawFrame(QeWT3DWindow *view, QeDC *dc) {
     const uint32_t t0 = nowMs();
     const int status = qeShowWorld(world);
     const uint32_t t1 = nowMs();
+    inst->framesDrawn.fetch_add(1, std::memory_order_relaxed);
     // The context lives only while the window paints.
     qeRenderSetWorldWindow(world, view->head.window, nullptr);
     qeUFtimeFrame3DWindowWT(view, t0, t1);

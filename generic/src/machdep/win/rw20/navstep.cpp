@@ -26,20 +26,120 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
 using Hold = std::lock_guard<std::mutex>;
 
+// ---- what a step changed ----
+
+// The transform of an object that a step may move, as it found it.
+struct Pose {
+    QeObj *obj = nullptr;
+    QeSFVec3f translation, scale, center;
+    QeSFRotation rotation, scaleOrientation;
+    QeRotateTrans local;
+};
+
+Pose poseOf(QeObj *obj) {
+    return {obj, obj->translation, obj->scale, obj->center, obj->rotation, obj->scaleOrientation,
+            obj->localRT};
+}
+
+// Within the rounding of a rotation taken through its axis and angle and
+// back: a tilted camera levelled and tilted again lands there, not where it
+// was to the bit.
+constexpr float kRotationNoise = 2e-6f;
+
+bool sameFloat(float a, float b, float tolerance) {
+    return std::fabs(a - b) <= tolerance;
+}
+
+// A translation within two steps of a float of where it was: the sinking
+// onto a floor under an idle body stops there instead of moving by
+// rounding for ever.
+bool samePlace(float a, float b) {
+    const float scale = std::max({std::fabs(a), std::fabs(b), 1e-3f});
+    return sameFloat(a, b, 2 * scale * std::numeric_limits<float>::epsilon());
+}
+
+bool samePose(const QeRotateTrans &a, const QeRotateTrans &b) {
+    for (int i = 0; i < 9; ++i)
+        if (!sameFloat(a.r.m[i], b.r.m[i], kRotationNoise)) return false;
+    return samePlace(a.t.x, b.t.x) && samePlace(a.t.y, b.t.y) && samePlace(a.t.z, b.t.z);
+}
+
+// A step tells the view of its moves once, at its end, and only when it left
+// the camera or the body elsewhere than it found them: a still step levels a
+// tilted camera and tilts it back, which is no change, and a frame drawn for
+// it every tick kept a still world's renderer busy. Moves made outside a step
+// are told at once.
+struct StepWatch {
+    Pose poses[2];     // the camera and the body (one when they are the same)
+    bool moved = false; // a move was made during the step
+
+    StepWatch(QeObj *camera, QeObj *body) {
+        poses[0] = poseOf(camera);
+        if (body != camera) poses[1] = poseOf(body);
+        current() = this;
+    }
+    ~StepWatch() { end(); }
+    StepWatch(const StepWatch &) = delete;
+    StepWatch &operator=(const StepWatch &) = delete;
+
+    // The moves told, or the poses put back; before the sensors look at
+    // where the user is.
+    void end() {
+        if (current() != this) return;
+        current() = nullptr;
+        if (!moved) return;
+        for (const Pose &p : poses)
+            if (p.obj && !samePose(p.obj->localRT, p.local)) {
+                qeNoteWorldChange();
+                return;
+            }
+        for (const Pose &p : poses)
+            if (p.obj) putBack(p);
+    }
+
+    // The watch of the step the calling thread runs, null outside a step.
+    static StepWatch *&current() {
+        thread_local StepWatch *watch = nullptr;
+        return watch;
+    }
+
+  private:
+    // The object exactly as it was, fields and all, so that neither the view
+    // nor the next step sees the rounding.
+    static void putBack(const Pose &p) {
+        if (std::memcmp(&p.obj->localRT, &p.local, sizeof p.local) != 0)
+            qeObjectRotateTrans(p.obj, &p.local, QE_COORD_PARENT, 0);
+        p.obj->translation = p.translation;
+        p.obj->scale = p.scale;
+        p.obj->center = p.center;
+        p.obj->rotation = p.rotation;
+        p.obj->scaleOrientation = p.scaleOrientation;
+    }
+};
+
 // Every move of the user changes what the view shows.
+void noteMove() {
+    if (StepWatch *watch = StepWatch::current())
+        watch->moved = true;
+    else
+        qeNoteWorldChange();
+}
+
 void translate(QeObj *obj, const QeSFVec3f &v, int coordsys) {
     qeObjectTranslate(obj, &v, coordsys, 1);
-    qeNoteWorldChange();
+    noteMove();
 }
 
 void rotate(QeObj *obj, const QeMat3 &r, int coordsys, int combine) {
     qeObjectRotate(obj, &r, coordsys, combine);
-    qeNoteWorldChange();
+    noteMove();
 }
 
 // A turn of degrees about the object's own vertical.
@@ -515,6 +615,7 @@ void stepWorld(QeInstance *inst, QeWorld *world) {
     int m = 0;
     if (!beginStep(c, inst, world, &s, &m)) return;
     QeObj *body = inst->freeNavigation ? camera : world->personRoot;
+    StepWatch watch(camera, body);
     const float camPitch = qeNavGetPitch(camera);
     if (camPitch != 0) qeNavLevelObject(camera);
     if (s.autoSteps > 0) autoMotion(c, s, body, camera, camPitch);
@@ -556,6 +657,7 @@ void stepWorld(QeInstance *inst, QeWorld *world) {
         qeMat3fromEuler(-qeNavRadians(pitch), 0, 0, &r);
         rotate(camera, r, QE_COORD_OWN, 1);
     }
+    watch.end();
     if (!inst->freeNavigation && collision) collidePerson(body);
     runSensors(inst, world);
 }
