@@ -306,6 +306,7 @@ const Table kTables[] = {
                            QE_SLOT(QeMainServices, createViewpointMenu),
                            QE_SLOT(QeMainServices, showMultiUserWindow),
                            QE_SLOT(QeMainServices, openPrivateChat),
+                           QE_SLOT(QeMainServices, askPrivateChat),
                            QE_SLOT(QeMainServices, logWindowUpdate),
                            QE_SLOT(QeMainServices, animateCursor),
                            QE_SLOT(QeMainServices, refreshPanels),

@@ -14,6 +14,7 @@
 #include "qehash.h"
 #include "qelocal.h"
 #include "urlhash.h"
+#include "worldnodes.h"
 #include "wwwanchor.h"
 
 #include <fstream>
@@ -48,6 +49,8 @@ ParseWorld::ParseWorld() {
 ParseWorld::~ParseWorld() {
     for (QeTopObjList *c = world.topObjHead; c; c = world.topObjHead)
         if (qeDeleteQeObj(c->obj) != 0) break;
+    // Records a file read into an object brought stay the world's until it goes.
+    qeEmptyWorldNodeLists(&world, QeNodeListPhase::Records);
     qeDeleteWorldCameraTable(&world); // made when a file's camera registered
     while (instance.nameTables)
         qeGFpopNodeNameTable();
