@@ -504,6 +504,16 @@ int count(const std::string &text, const std::string &part) {
     return n;
 }
 
+// Seconds from the world's load to the end of its instance, -1 when it never
+// loads. The run is over once the instance is gone; the leak check at the
+// exit that follows takes its own time on a busy machine.
+double secondsFromLoadToEnd(HostProcess &p) {
+    if (!eventually(60, [&] { return has(p.outSoFar(), "vrhost: world loaded"); })) return -1;
+    const auto loaded = std::chrono::steady_clock::now();
+    eventually(30, [&] { return has(p.outSoFar(), "instance destroyed"); });
+    return secondsSince(loaded);
+}
+
 // A texture that the server does not have: the plug-in's loader waits for it
 // while the host, which paints the view, must deliver the failure. The
 // texture is left out, every shape that names it asks once in all, and the
@@ -518,13 +528,8 @@ TEST(VrhostHttp, AMissingTextureIsLeftOutAndTheRunEndsOnTime) {
     HostProcess p = startHost(
         {"--headless", "--no-java", "--ticks", std::to_string(ticks), server.url("/w.wrl")},
         {"TMPDIR=" + tmp.path});
-    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "vrhost: world loaded"); }))
-        << p.outSoFar();
-    // The run is over once the instance is gone; the leak check at the exit
-    // that follows takes its own time on a busy machine.
-    const auto loaded = std::chrono::steady_clock::now();
-    eventually(30, [&] { return has(p.outSoFar(), "instance destroyed"); });
-    const double afterLoad = secondsSince(loaded);
+    const double afterLoad = secondsFromLoadToEnd(p);
+    ASSERT_GE(afterLoad, 0) << p.outSoFar();
     HostRun r = p.finish(endLimit);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_LT(afterLoad, ticks * 0.02 + 2) << r.out;
@@ -3259,11 +3264,8 @@ TEST(VrhostHostile, RelativeUrlsHoldingASchemeAreFetchedBesideTheWorldAtOnce) {
     const int ticks = 10;
     HostProcess p = startHost(
         {"--headless", "--no-java", "--ticks", std::to_string(ticks), server.url("/w/w.wrl")});
-    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "vrhost: world loaded"); }))
-        << p.outSoFar();
-    const auto loaded = std::chrono::steady_clock::now();
-    eventually(30, [&] { return has(p.outSoFar(), "instance destroyed"); });
-    const double afterLoad = secondsSince(loaded);
+    const double afterLoad = secondsFromLoadToEnd(p);
+    ASSERT_GE(afterLoad, 0) << p.outSoFar();
     HostRun r = p.finish(endLimit);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_LT(afterLoad, ticks * 0.02 + 2) << r.out; // each waited 60 s before
