@@ -154,7 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const int used = diriBufferUsed(&client.inst.diriBuffer);
         qeFuzzRequire(used >= 0 && used < DIRI_BUFFER_SIZE);
     }
-    // The socket went with the connection; the user's file was never opened.
+    // The socket layer closes only the sockets it made, and this pair is the
+    // fuzzer's: without the close every input kept a descriptor, and the run
+    // ran out of them after some 20,000 inputs.
+    close(pair[0]);
+    // The user's file was never opened.
     qeFuzzRequire(opened(watch) == false);
     close(watch);
     unlink(beside.c_str());
