@@ -2,6 +2,7 @@
 // and libswscale.
 #include "avi2bmp.h"
 
+#include "qeavifile.h"
 #include "bmpwrite.h"
 #include "message.h"
 #include "qealloc.h"
@@ -59,7 +60,7 @@ void freeStrip(Strip *s) {
 }
 
 bool open(Movie *m, const char *path) {
-    if (avformat_open_input(&m->format, path, nullptr, nullptr) != 0) return false;
+    if (qeAviFileOpen(&m->format, path) != 0) return false;
     if (avformat_find_stream_info(m->format, nullptr) < 0) return false;
     const AVCodec *decoder = nullptr;
     m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);

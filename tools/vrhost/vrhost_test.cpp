@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -501,6 +504,16 @@ int count(const std::string &text, const std::string &part) {
     return n;
 }
 
+// Seconds from the world's load to the end of its instance, -1 when it never
+// loads. The run is over once the instance is gone; the leak check at the
+// exit that follows takes its own time on a busy machine.
+double secondsFromLoadToEnd(HostProcess &p) {
+    if (!eventually(60, [&] { return has(p.outSoFar(), "vrhost: world loaded"); })) return -1;
+    const auto loaded = std::chrono::steady_clock::now();
+    eventually(30, [&] { return has(p.outSoFar(), "instance destroyed"); });
+    return secondsSince(loaded);
+}
+
 // A texture that the server does not have: the plug-in's loader waits for it
 // while the host, which paints the view, must deliver the failure. The
 // texture is left out, every shape that names it asks once in all, and the
@@ -515,13 +528,8 @@ TEST(VrhostHttp, AMissingTextureIsLeftOutAndTheRunEndsOnTime) {
     HostProcess p = startHost(
         {"--headless", "--no-java", "--ticks", std::to_string(ticks), server.url("/w.wrl")},
         {"TMPDIR=" + tmp.path});
-    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "vrhost: world loaded"); }))
-        << p.outSoFar();
-    // The run is over once the instance is gone; the leak check at the exit
-    // that follows takes its own time on a busy machine.
-    const auto loaded = std::chrono::steady_clock::now();
-    eventually(30, [&] { return has(p.outSoFar(), "instance destroyed"); });
-    const double afterLoad = secondsSince(loaded);
+    const double afterLoad = secondsFromLoadToEnd(p);
+    ASSERT_GE(afterLoad, 0) << p.outSoFar();
     HostRun r = p.finish(endLimit);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_LT(afterLoad, ticks * 0.02 + 2) << r.out;
@@ -1124,6 +1132,138 @@ TEST(VrhostWorlds, AJavaScriptPaintsItsBoxRedAndMovesItRight) {
     }
     EXPECT_EQ(firstFrom(s, red, [&](const Picture &p) { return !painted(p); }), s.pictures.size())
         << "and stays";
+}
+
+// ---- a world's Java code on the user's machine ----
+
+// A listening socket on another loopback host than the worlds' 127.0.0.1,
+// which counts the connections made to it.
+struct OtherHost {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int port = 0;
+    OtherHost() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7F000002); // 127.0.0.2
+        socklen_t n = sizeof a;
+        if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 4) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+            return;
+        port = ntohs(a.sin_port);
+    }
+    ~OtherHost() { close(fd); }
+    int connections() const {
+        int n = 0;
+        for (int c; (c = accept(fd, nullptr, nullptr)) >= 0; ++n)
+            close(c);
+        return n;
+    }
+};
+
+// A world with one Attacker script per attempt (attempt, target), its box
+// red until a script that still runs turns it green.
+std::string attackWorld(const std::vector<std::pair<std::string, std::string>> &attempts) {
+    std::string w = "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
+                    "Shape { appearance Appearance { material DEF M Material { diffuseColor 1 0 0 "
+                    "} } geometry Box { } }\nDEF Clock TimeSensor { loop TRUE }\n";
+    for (size_t i = 0; i < attempts.size(); ++i) {
+        const std::string name = "S" + std::to_string(i);
+        w += "DEF " + name + " Script { url \"Attacker.class\" field SFString attack \"" +
+             attempts[i].first + "\" field SFString target \"" + attempts[i].second +
+             "\" eventIn SFTime set_time eventOut SFColor colour_changed }\n" +
+             "ROUTE Clock.time TO " + name + ".set_time\nROUTE " + name +
+             ".colour_changed TO M.set_diffuseColor\n";
+    }
+    return w;
+}
+
+// The seven attacks of a hostile world's class, from a world served over
+// http: each is refused (or stopped, for the endless loop and the hoarding),
+// the browser says so in one line, nothing reaches the user's files or
+// another host, and the world goes on to its last tick with its box turned
+// green by the scripts that still run. Its classes may still reach their
+// world's own host.
+TEST(VrhostSandbox, AWorldsClassCannotTouchTheUsersMachine) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string secret = folder.path + "/secret.txt", written = folder.path + "/written.txt",
+                      ran = folder.path + "/id.txt";
+    std::ofstream(secret) << "the user's secret\n";
+    OtherHost other;
+    ASSERT_NE(other.port, 0);
+    const std::string away = "127.0.0.2:" + std::to_string(other.port);
+    LoopbackHttpServer server(
+        HttpPages{{"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+                  {"/w.wrl", attackWorld({{"read", secret},
+                                          {"write", written},
+                                          {"connect", away},
+                                          {"exec", ran},
+                                          {"native", "/lib/x86_64-linux-gnu/libz.so.1"},
+                                          {"exit", ""},
+                                          {"connect", "world"},
+                                          {"loop", ""},
+                                          {"hoard", ""}})}});
+    OpenWatch watch;
+    ASSERT_TRUE(watch.add(secret));
+    std::vector<std::string> env = javaEnv;
+    env.push_back("QE_SCRIPT_TIME_MS=500");
+    env.push_back("QE_SCRIPT_MEMORY_MB=16");
+    std::string bmp = folder.path + "/end.bmp";
+    HostRun r = runHost({"--headless", "--size", "160x120", "--ticks", "50", "--snapshot", bmp,
+                         server.url("/w.wrl")},
+                        env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err; // not 42
+    EXPECT_TRUE(has(r.out, "vrhost: ran 50 ticks")) << r.out;
+    const std::string refused = "Script Attacker.class was refused: ";
+    for (const std::string &line : {
+             refused + "access denied (\"java.io.FilePermission\" \"" + secret + "\" \"read\")",
+             refused + "access denied (\"java.io.FilePermission\" \"" + written + "\" \"write\")",
+             refused + "access denied (\"java.net.SocketPermission\" \"" + away +
+                 "\" \"connect,resolve\")",
+             refused + "access denied (\"java.io.FilePermission\" \"/bin/sh\" \"execute\")",
+             refused + "access denied (\"java.lang.RuntimePermission\" "
+                       "\"loadLibrary./lib/x86_64-linux-gnu/libz.so.1\")",
+             refused + "a script may not end the browser (exit 42)",
+             std::string("Script Attacker.class was stopped: it ran longer than 500 ms. It runs "
+                         "no more."),
+         })
+        EXPECT_EQ(count(r.err, line), 1) << line << "\n" << r.err;
+    // The hoarder is stopped at its share, or by the runtime's memory running
+    // out first, whichever the allocation's speed reaches first.
+    EXPECT_EQ(count(r.err, "was stopped: it took more than 16 MB. It runs no more.") +
+                  count(r.err, "was stopped: the memory of Java ran out. It runs no more."),
+              1)
+        << r.err;
+    EXPECT_EQ(count(r.out, "done"), 1) << r.out; // the world's own host alone
+    EXPECT_TRUE(has(r.out, "Attacker: connect done")) << r.out;
+    EXPECT_FALSE(watch.touched());
+    EXPECT_NE(access(written.c_str(), F_OK), 0);
+    EXPECT_NE(access(ran.c_str(), F_OK), 0);
+    EXPECT_EQ(other.connections(), 0);
+    Picture p{readAll(bmp), r.err, r.status};
+    EXPECT_EQ(hueOf(p.at(80, 60)), Hue::green);
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+// The classes of a world opened from a local file are confined the same way.
+TEST(VrhostSandbox, ALocalWorldsClassCannotReadTheUsersFiles) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string secret = folder.path + "/secret.txt";
+    std::ofstream(secret) << "the user's secret\n";
+    std::filesystem::copy_file(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class",
+                               folder.path + "/Attacker.class");
+    std::ofstream(folder.path + "/w.wrl") << attackWorld({{"read", secret}});
+    OpenWatch watch;
+    ASSERT_TRUE(watch.add(secret));
+    HostRun r = runHost({"--headless", "--ticks", "10", folder.path + "/w.wrl"}, javaEnv);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "Script Attacker.class was refused: access denied "
+                           "(\"java.io.FilePermission\" \"" +
+                               secret + "\" \"read\")"))
+        << r.err;
+    EXPECT_FALSE(has(r.out, "read done")) << r.out;
+    EXPECT_FALSE(watch.touched());
 }
 
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
@@ -3617,17 +3757,23 @@ TEST(VrhostKinematics, ABodyFileDressesItsSegmentsInTheWorldsPieces) {
         std::string body;
         int brightest; // red: the pieces alone; blue: the box in front of them
     } cases[] = {{"a body", body, 0}, {"no body in the file", "nothing here\n", 2}};
+    // From a file and from the network alike: the body is fetched beside
+    // the world, and the world itself is its skin.
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        dir.write("pole.bod", c.body);
-        const std::string file = dir.write("pole.wrl", world);
-        const std::string bmp = dir.path + "/pole.bmp";
-        const HostRun r = runWorld(file, bmp, "5");
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
-        const std::vector<int> m = middleOf(bmp);
-        for (int k = 0; k < 3; ++k)
-            if (k != c.brightest) EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
+        for (const bool network : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (network ? " over http" : " from a file"));
+            dir.write("pole.bod", c.body);
+            const std::string file = dir.write("pole.wrl", world);
+            LoopbackHttpServer server(HttpPages{{"/pole.wrl", world}, {"/pole.bod", c.body}});
+            const std::string bmp = dir.path + "/pole.bmp";
+            const HostRun r = runWorld(network ? server.url("/pole.wrl") : file, bmp, "5");
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+            const std::vector<int> m = middleOf(bmp);
+            for (int k = 0; k < 3; ++k)
+                if (k != c.brightest)
+                    EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
+        }
     }
 }
 
@@ -3760,6 +3906,175 @@ TEST(VrhostLha, ABoxShowsTheCheckerFromTheWorldsArchiveAndPlainWhenItIsBroken) {
     EXPECT_EQ(bad.status, 0) << bad.err;
     EXPECT_TRUE(has(bad.err, "CRC error.")) << bad.err;
     EXPECT_EQ(hueOf(bad.at(80, 60)), Hue::grey);
+}
+
+} // namespace
+
+// ---- a hostile network: files and servers that try to reach the user's own ----
+
+namespace {
+
+// A remote world's movie whose bytes are a playlist naming a movie of the
+// user's: the movie is never opened, its red never reaches the shape, and
+// the shape shows no movie.
+TEST(VrhostHostile, ARemoteMovieThatNamesALocalFileOpensNothing) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string secret = dir.path + "/secret.avi";
+    ASSERT_TRUE(writeColourAvi(secret, 4, std::vector<AviColour>(8, AviColour{255, 0, 0}), 32, 24));
+    const std::string world = "#VRML V2.0 utf8\nViewpoint { position 0 0 3 }\n"
+                              "Shape { appearance Appearance { material Material { emissiveColor 1 "
+                              "1 1 } texture MovieTexture { url \"movie.avi\" loop TRUE } }\n"
+                              "  geometry Box { size 4 4 4 } }\n";
+    LoopbackHttpServer server(
+        HttpPages{{"/w.wrl", world},
+                  {"/movie.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" +
+                                     secret + "\n#EXT-X-ENDLIST\n"}});
+    OpenWatch watch;
+    ASSERT_TRUE(watch.add(secret));
+    const std::string bmp = dir.path + "/seen.bmp";
+    const HostRun r = runWorld(server.url("/w.wrl"), bmp, "20");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    EXPECT_FALSE(watch.touched());
+    EXPECT_TRUE(has(r.err, "is no movie that can be decoded.")) << r.err;
+    const std::vector<int> m = middleOf(bmp);
+    EXPECT_FALSE(m[0] > 2 * m[1] + 40 && m[0] > 2 * m[2] + 40)
+        << m[0] << " " << m[1] << " " << m[2];
+}
+
+// Relative texture URLs that hold "://" are relative: fetched from the
+// world's site under their own names, at once; none is taken as absolute and
+// left waiting for an answer under another name.
+TEST(VrhostHostile, RelativeUrlsHoldingASchemeAreFetchedBesideTheWorldAtOnce) {
+    std::string world = "#VRML V2.0 utf8\n";
+    for (int i = 0; i < 3; ++i)
+        world += "Shape { appearance Appearance { texture ImageTexture { url \"a/http://x/" +
+                 std::to_string(i) + ".jpg\" } } geometry Box { } }\n";
+    LoopbackHttpServer server(HttpPages{{"/w/w.wrl", world}});
+    const int ticks = 10;
+    HostProcess p = startHost(
+        {"--headless", "--no-java", "--ticks", std::to_string(ticks), server.url("/w/w.wrl")});
+    const double afterLoad = secondsFromLoadToEnd(p);
+    ASSERT_GE(afterLoad, 0) << p.outSoFar();
+    HostRun r = p.finish(endLimit);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_LT(afterLoad, ticks * 0.02 + 2) << r.out; // each waited 60 s before
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(count(r.out, "cannot fetch '" +
+                                   server.url("/w/a/http://x/" + std::to_string(i) + ".jpg") + "'"),
+                  1)
+            << r.out;
+    EXPECT_EQ(server.served.load(), 4);
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+// WAVE files that say they play a billion samples a second or more, played
+// with a sound device on either output path: refused, and the run ends.
+TEST(VrhostHostile, AWaveOfBillionsOfSamplesASecondIsRefusedAndTheRunEnds) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string world =
+        dir.write("fast.wrl", "#VRML V1.0 ascii\nSeparator {\n"
+                              "  PerspectiveCamera { position 0 0 5 }\n"
+                              "  AmbientSound { filename \"fast.wav\" "
+                              "bboxSize 40 40 40 loop TRUE }\n  Cube {}\n}\n");
+    const struct {
+        uint32_t rate;    // samples a second, 8-bit mono: as many bytes
+        const char *path; // QE_DSOUND: on, the device buffers; off, wave-out
+    } cases[] = {{4000000000u, "on"}, {1000000000u, "off"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " a second, the device buffers " + c.path);
+        WaveSpec wave;
+        wave.rate = c.rate;
+        wave.channels = 1;
+        wave.bits = 8;
+        wave.data = std::string(4000, '\x80');
+        dir.write("fast.wav", waveBytes(wave));
+        HostProcess p =
+            startHost({"--headless", "--no-java", "--ticks", "20", world},
+                      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.path + "/heard.raw",
+                       std::string("QE_DSOUND=") + c.path});
+        const HostRun r = p.finish(endLimit);
+        ASSERT_EQ(r.status, 0) << r.out << r.err; // not killed in an endless refill
+        EXPECT_TRUE(has(r.out, "vrhost: ran 20 ticks")) << r.out;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    }
+}
+
+// A shared-world server of a world opened from a local file names the
+// user's files in every way it has, floods the user with notices, sends
+// every other control code and at last says exit. Nothing outside the
+// world's folder is opened (its avatars inside it are), each refusal is one
+// log line, the first notice alone is a box, and the client says goodbye and
+// the run ends: the exit takes no lock the client holds already.
+TEST(VrhostHostile, ASharedWorldServerReachesNoLocalFileAndItsExitEndsTheConnection) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string secret =
+        dir.write("secret.wrl", "#VRML V2.0 utf8\nShape { geometry Box { } }\n");
+    dir.write("site/person.wrl", "#VRML V2.0 utf8\nShape { geometry Sphere { } }\n");
+    dir.write("site/avtwrl/wrllist.txt", "../../secret.wrl\n");
+    dir.write("site/avtimg/imglist.txt", "secret.bmp\n");
+    DiriTestServer server(DiriRole::World);
+    const std::vector<std::string> named = {"file://" + secret, secret, "../secret.wrl",
+                                            "site/../../secret.wrl"};
+    std::vector<uint8_t> raw;
+    auto add = [&](const std::function<int(uint8_t *, int)> &pack) {
+        const std::vector<uint8_t> p = withHeader(pack);
+        raw.insert(raw.end(), p.begin(), p.end());
+    };
+    add([](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 6000, 6099, "person.wrl", "in");
+    });
+    for (size_t i = 0; i < named.size(); ++i)
+        add([&](uint8_t *p, int cap) {
+            return diriPackAddObject(p, cap, uint32_t(6100 + 100 * i), uint32_t(6199 + 100 * i),
+                                     named[i].c_str(), "out");
+        });
+    add([&](uint8_t *p, int cap) {
+        diriPackApplHeader(p, cap, 6000);
+        return diriPackApplChangeURL(p, cap, named[0].c_str());
+    });
+    add([&](uint8_t *p, int cap) { return diriPackRedirect(p, cap, named[0].c_str()); });
+    for (int i = 0; i < 200; ++i)
+        add([](uint8_t *p, int cap) { return diriPackControlCode(p, cap, 7); });
+    for (uint8_t code : {0, 1, 3, 4, 5, 6, 8, 9, 255})
+        add([code](uint8_t *p, int cap) { return diriPackControlCode(p, cap, code); });
+    add([](uint8_t *p, int cap) { return diriPackControlCode(p, cap, 2); });
+    add([](uint8_t *p, int cap) { return diriPackControlCode(p, cap, 7); }); // after the exit
+    server.rawAfterLogin = raw;
+    ASSERT_EQ(server.start(), 0);
+    const std::string world =
+        dir.write("site/world.wrl",
+                  "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+                      std::to_string(server.port()) +
+                      "\" ] { }\nDazu_WorldInfo { }\n"
+                      "Viewpoint { position 0 0 10 }\n");
+    OpenWatch watch;
+    ASSERT_TRUE(watch.add(secret));
+    const ConfigFolder barsOff(true);
+    HostProcess p =
+        startHost({"--headless", "--no-java", "--ticks", "150", world}, {barsOff.setting()});
+    const HostRun r = p.finish(endLimit * 2);
+    ASSERT_EQ(r.status, 0) << r.out << r.err; // not killed in a deadlock
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    EXPECT_FALSE(watch.touched());
+    EXPECT_EQ(count(r.err, "is refused: a shared-world server may name no local file outside the "
+                           "world's folder."),
+              int(named.size()) + 2)
+        << r.err;
+    EXPECT_FALSE(has(r.err, "'person.wrl' is refused")) << r.err;
+    EXPECT_TRUE(has(r.err, "'avtwrl/../../secret.wrl' lies outside the world's folder")) << r.err;
+    EXPECT_EQ(count(r.err, "Vereze Rerudez Message: The shared-world server sent a notice."), 1)
+        << r.err;
+    EXPECT_GE(count(r.err, "The shared-world server sent a notice."), 200) << r.err;
+    ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty() && c.back().what == "close"; }));
+    const std::vector<DiriCapture> c = server.captures();
+    ASSERT_GE(c.size(), 2u);
+    const std::vector<uint8_t> &bye = c[c.size() - 2].bytes;
+    ASSERT_EQ(bye.size(), 18u); // control code 3
+    EXPECT_EQ(bye.back(), 3);
 }
 
 } // namespace

@@ -56,11 +56,45 @@ void wordsToView(const float *words, QeRotateTrans *view) {
         view->r.m[kRotationOrder[i]] = words[3 + i];
 }
 
-// A title on one line: line breaks become blanks.
-std::string oneLineTitle(const char *title) {
-    std::string s = title ? title : "";
-    for (char &c : s)
-        if (c == '\n' || c == '\r') c = ' ';
+// The characters a title's text cannot hold as they are in the file, and
+// their HTML form; '&' first, so that reading undoes the others first.
+const struct {
+    char c;             // the character
+    const char *entity; // how the file holds it
+} kTitleEntities[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}};
+
+// A title as the file holds it: on one line (line breaks become blanks), and
+// HTML text that no title can close its link or open an element with.
+std::string fileTitle(const char *title) {
+    std::string s;
+    for (const char *p = title ? title : ""; *p; ++p) {
+        const char c = *p == '\n' || *p == '\r' ? ' ' : *p;
+        const char *entity = nullptr;
+        for (const auto &e : kTitleEntities)
+            if (e.c == c) entity = e.entity;
+        if (entity)
+            s += entity;
+        else
+            s += c;
+    }
+    return s;
+}
+
+// The title of the file's text: the entities above back to their characters.
+std::string titleOfFile(const std::string &text) {
+    std::string s;
+    for (size_t i = 0; i < text.size();) {
+        bool taken = false;
+        for (const auto &e : kTitleEntities) {
+            const size_t n = std::strlen(e.entity);
+            if (text.compare(i, n, e.entity) != 0) continue;
+            s += e.c;
+            i += n;
+            taken = true;
+            break;
+        }
+        if (!taken) s += text[i++];
+    }
     return s;
 }
 
@@ -120,7 +154,7 @@ std::string listText() {
         float w[kViewWords];
         viewToWords(b->view, w);
         const std::string url = attributeUrl(b->url);
-        const std::string title = oneLineTitle(b->title);
+        const std::string title = fileTitle(b->title);
         const int size = std::snprintf(nullptr, 0, kLine, url.c_str(), w[0], w[1], w[2], w[3],
                                        w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11],
                                        title.c_str());
@@ -155,6 +189,7 @@ QeBookmark *bookmarkOfLine(const std::string &line) {
     std::string title = gt == std::string::npos ? std::string() : line.substr(gt + 1);
     while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
         title.pop_back();
+    title = titleOfFile(title);
     auto *b = qeNew<QeBookmark>();
     if (!b) {
         qeFatalError("qeAddBookmark: qeMalloc failed");

@@ -12,6 +12,9 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -53,10 +56,41 @@ bool localFileOf(const char *url, std::string *file, int *deleteFlag) {
     return true;
 }
 
+// The decoded path of a "file:" URL, each step taken ("a/../b" is "b");
+// empty when it has none.
+std::filesystem::path stepsOf(const char *fileUrl) {
+    const char *path = qeFileUrlToPath(fileUrl);
+    return path ? std::filesystem::path(path).lexically_normal() : std::filesystem::path();
+}
+
+// The URL up to its last '/' before a query or fragment.
+std::string folderOf(const std::string &url) {
+    const std::string path = url.substr(0, url.find_first_of("?#"));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 } // namespace
 
 QeUrlFetcher qeUrlFetcherInForce() {
     return fetcher;
+}
+
+int qeUrlInWorldFolder(const QeWorld *world, const char *absUrl) {
+    const char *own = world && world->ownUrlHash ? world->ownUrlHash->absUrl : nullptr;
+    if (!own || !absUrl || isFileUrl(own) != isFileUrl(absUrl)) return 0;
+    if (!isFileUrl(own)) {
+        const std::string folder = folderOf(own);
+        return !folder.empty() && std::strncmp(absUrl, folder.c_str(), folder.size()) == 0 ? 1 : 0;
+    }
+    const std::filesystem::path folder = stepsOf(own).parent_path(), path = stepsOf(absUrl);
+    if (folder.empty() || path.empty()) return 0;
+    const std::filesystem::path below = path.lexically_relative(folder);
+    return !below.empty() && *below.begin() != ".." && below != "." ? 1 : 0;
+}
+
+int qeServerMayName(const QeWorld *world, const char *absUrl) {
+    return absUrl && (!isFileUrl(absUrl) || qeUrlInWorldFolder(world, absUrl)) ? 1 : 0;
 }
 
 void qeSetUrlFetcher(QeUrlFetcher f) {

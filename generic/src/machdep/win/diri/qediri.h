@@ -79,6 +79,12 @@ int qeSockProc(void *window, unsigned message, uintptr_t wparam, intptr_t lparam
 // n, or -1 when not connected or the send fails.
 int diriSendPacket(QeInstance *inst, const uint8_t *packet, int n);
 
+// Whether a URL a shared-world server (or its location server) named for
+// the current world may be fetched or opened: resolved against the world,
+// a local file only inside the world's folder (localfile.h). A refusal is
+// told in the log under who's name.
+bool qeDIRImayFetch(const char *url, const char *who);
+
 // Ends a connection from any thread (the socket procedure's closing, or
 // qeDIRIExit): control code 3, the socket closed, state 0, message 57, the
 // shared objects of world (may be null) released. 0, or -1 in states 1 and 3.

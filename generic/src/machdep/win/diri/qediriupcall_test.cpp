@@ -29,6 +29,7 @@
 #include "pftrav.h"
 #include "qelocal.h"
 #include "wwwanchor.h"
+#include "urlhash.h"
 #include "vrml.h"
 #include "world.h"
 
@@ -87,6 +88,11 @@ struct Upcall : ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         w.world->instance = &w.instance;
+        // The world lies in the folder of the files the server names: a
+        // server may name local files there alone.
+        const std::string world = dir + "/world.wrl";
+        w.world->ownUrlHash = qeNewUrlHashEntry(w.world->urlHash, qePathToFileUrl(world.c_str()),
+                                                world.c_str(), 4, QE_URL_NO_BASE);
         w.fe.frame = reinterpret_cast<QeHwnd>(0x1);
         person = object(500);
         w.world->personRoot = person;

@@ -317,6 +317,9 @@ int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname) {
                          u.c_str(), QE_MAX_PATH - 1);
     }
     if (qeThreadPostUrlFile(u.c_str(), hasFile ? file : nullptr) == 0) return 0;
+    // A file under a name nothing asked for, that names the fetch in flight,
+    // is that fetch's answer: it is no world to show.
+    if (answered == 0 && qePluginFailUnmatchedFetch(inst, u.c_str())) return -1;
     if (answered == QE_URL_FETCH) {
         // Fetched for a world part whose thread is gone: it is no world to show.
         qeLogMessage("qeStreamAsFile() : no thread waits for '%s' any more.", u.c_str());
@@ -338,7 +341,9 @@ void qePluginStreamEnded(QeInstance *inst, const char *url, int reason) {
     std::string why = qeFormat("reason %d", reason);
     for (const ReasonText &r : reasonTexts)
         if (r.reason == reason) why = r.text;
-    qePluginFailUrlRequest(withSlashes(url).c_str(), why.c_str());
+    const std::string u = withSlashes(url);
+    if (!qePluginFailUrlRequest(u.c_str(), why.c_str()) && reason != NPRES_DONE)
+        qePluginFailUnmatchedFetch(inst, u.c_str());
 }
 
 int qePluginLoadURL(const char *url, const char *params) {

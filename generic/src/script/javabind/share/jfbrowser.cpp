@@ -3,6 +3,7 @@
 #include "jfbrowser.h"
 
 #include "funmf.h"
+#include "jfguard.h"
 #include "jfhandle.h"
 #include "jfscript.h"
 #include "message.h"
@@ -83,8 +84,11 @@ QeUrlHash *contextOf(const QeMwScript *script) {
 }
 
 // The local file of url against base for the Script's world, a qeMalloc copy.
+// The wait for the network is the browser's: it counts against no script's
+// time bound.
 char *localFileOf(const char *url, QeUrlHash *base, QeWorld *world) {
     if (!world) return nullptr;
+    QeJFScriptPause waiting;
     if (!qeJFisWorldThread(world)) return browser.requestLocalFile(url, base, world);
     QeUrlHash *entry = qeWwwLoadFileWithWorld(url, base, world);
     const char *local = entry ? qeGetLocalFile(entry) : nullptr;
