@@ -761,6 +761,40 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
     }
 }
 
+// The head light shines from the viewer along its view, whichever way the
+// viewpoint faces and in either navigation: a red box seen head-on along
+// each axis, lit by nothing else, shows the same red in every case.
+TEST(VrhostWorlds, TheHeadLightFollowsTheView) {
+    const struct {
+        const char *what;     // where the view looks
+        const char *type;     // the navigation type
+        const char *viewpoint; // the viewpoint's fields
+    } cases[] = {
+        {"along -z", "EXAMINE", "position 0 0 5"},
+        {"along +y, up", "EXAMINE", "position 0 -5 0 orientation 1 0 0 1.5708"},
+        {"along +y, up", "WALK", "position 0 -5 0 orientation 1 0 0 1.5708"},
+        {"along -x", "WALK", "position 5 0 0 orientation 0 1 0 1.5708"},
+        {"along -y, down", "FLY", "position 0 5 0 orientation 1 0 0 -1.5708"},
+    };
+    const std::string world = tempName("headlight") + ".wrl";
+    int headOn = -1; // the red of the first case
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.type);
+        std::ofstream(world) << "#VRML V2.0 utf8\nNavigationInfo { type \"" << c.type
+                             << "\" headlight TRUE }\nViewpoint { " << c.viewpoint
+                             << " }\nShape { appearance Appearance { material Material {"
+                                " diffuseColor 1 0 0 } } geometry Box { size 2 2 2 } }\n";
+        const Picture p = snapshot(world, 5);
+        ASSERT_EQ(p.status, 0) << p.err;
+        const int red = p.at(80, 60)[0];
+        if (headOn < 0) headOn = red;
+        EXPECT_GT(red, 80);
+        EXPECT_NEAR(red, headOn, headOn / 10) << "lit as brightly as head-on";
+    }
+    unlink(world.c_str());
+}
+
+// Textures that cannot be had or read leave their shapes drawn without them,
 // A world of which nothing could be built fails the run, which says so; one
 // of which a part was built runs.
 TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
