@@ -795,6 +795,55 @@ TEST(VrhostWorlds, TheHeadLightFollowsTheView) {
 }
 
 // Textures that cannot be had or read leave their shapes drawn without them,
+// each file told in one line of the log however many shapes name it: a PNG
+// file (which the browser does not read), a JPEG file that holds no picture, named twice, a file
+// the server does not have, and a local file that is not there.
+TEST(VrhostWorlds, ATextureThatCannotBeReadLeavesItsShapeUntexturedInOneLine) {
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "not read here";
+    LoopbackHttpServer server(HttpPages{{"/p.png", png}, {"/broken.jpg", "this is no picture"}});
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string missingLocal = "file://" + folder.path + "/missing.jpg";
+    // Four boxes in a row, red, green, blue and yellow, the blue one naming
+    // the broken file a second time.
+    auto box = [](const char *x, const char *colour, const std::string &url) {
+        return std::string("Transform { translation ") + x +
+               " 0 0 children Shape { appearance Appearance { material Material { diffuseColor " +
+               colour + " } texture ImageTexture { url \"" + url +
+               "\" } } geometry Box { size 1.2 1.2 1.2 } } }\n";
+    };
+    auto world = [&](const std::string &missing) {
+        return "#VRML V2.0 utf8\nViewpoint { position 0 0 8 }\n" + box("-3", "1 0 0", "p.png") +
+               box("-1", "0 1 0", "broken.jpg") + box("1", "0 0 1", "broken.jpg") +
+               box("3", "1 1 0", missing);
+    };
+    const struct {
+        const char *what;    // where the world comes from
+        std::string world;   // its URL or file
+        std::string missing; // the URL of the file that is not there
+    } cases[] = {
+        {"over http", server.url("/w.wrl"), server.url("/missing.jpg")},
+        {"from a local file", folder.path + "/w.wrl", missingLocal},
+    };
+    server.pages["/w.wrl"] = world("missing.jpg");
+    std::ofstream(folder.path + "/w.wrl") << world(missingLocal);
+    std::ofstream(folder.path + "/p.png") << png;
+    std::ofstream(folder.path + "/broken.jpg") << "this is no picture";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Picture p = snapshot(c.world, 5);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(hueOf(p.at(22, 60)), Hue::red);
+        EXPECT_EQ(hueOf(p.at(61, 60)), Hue::green);
+        EXPECT_EQ(hueOf(p.at(99, 60)), Hue::blue);
+        EXPECT_EQ(hueOf(p.at(138, 60)), Hue::yellow);
+        const std::string base = c.world.substr(0, c.world.rfind('/') + 1);
+        const std::string local = base.rfind("http", 0) == 0 ? "" : "file://";
+        for (const std::string &file : {local + base + "p.png", local + base + "broken.jpg", c.missing})
+            EXPECT_EQ(count(p.err, "'" + file + "'"), 1) << file << "\n" << p.err;
+    }
+}
+
 // A world of which nothing could be built fails the run, which says so; one
 // of which a part was built runs.
 TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
