@@ -2742,6 +2742,49 @@ TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
     EXPECT_EQ(readAll(file), text);
 }
 
+// Choosing a bookmark from the "&Bookmark" menu takes the view it keeps:
+// from the walk example's start, a glide up to 5 m before its red box; from
+// another world, the walk example loaded and shown from there.
+TEST(VrhostBookmarks, ChoosingABookmarkGoesToItsView) {
+    WorldFolder home;
+    const char *installed = std::getenv("QE_HOME");
+    ASSERT_NE(installed, nullptr);
+    std::filesystem::copy(std::string(installed) + "/lib", home.path + "/lib",
+                          std::filesystem::copy_options::recursive);
+    const std::string walk = QE_SOURCE_DIR "/examples/walk.wrl";
+    home.write("snapshot/landmark.htm",
+               "<TITLE>Personal 3D Bookmarks</TITLE>\n<H1>Personal 3D Bookmarks</H1>\n<DL><P>\n"
+               "\t<DT><A HREF=\"file://" + walk + "\" LOC=\"0.000000 1.600000 -5.000000 "
+               "1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 "
+               "1.000000\">Near the box\n</DL><P>\n");
+    auto redPixels = [](const Picture &p) {
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                n += hueOf(p.at(x, y)) == Hue::red;
+        return n;
+    };
+    const std::string start = tempName("bookmark-start") + ".bmp",
+                      end = tempName("bookmark-end") + ".bmp";
+    const std::string in = script("bookmark", "5 snapshot " + start +
+                                                  "\n10 rdown 60 60\n10 rup 60 60\n"
+                                                  "12 pick &Bookmark/Near the box\n"
+                                                  "150 snapshot " + end + "\n");
+    for (const std::string &world : {walk, helloWorld}) {
+        SCOPED_TRACE(world);
+        const HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "150",
+                                   "--input", in, world},
+                                  {"QE_HOME=" + home.path});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(has(r.out, "input line")) << "the bookmark is in the menu\n" << r.out;
+        const Picture before{readAll(start), r.err, r.status}, after{readAll(end), r.err, r.status};
+        if (world == walk) EXPECT_LT(redPixels(before), 400) << "the box 20 m away";
+        EXPECT_GT(redPixels(after), 2000) << "the box 5 m away";
+    }
+    for (const std::string &f : {in, start, end})
+        unlink(f.c_str());
+}
+
 // A movie that does not loop and whose start lies long past has ended: it
 // shows its first frame; so does one standing still at speed 0.
 TEST(VrhostMovies, AnEndedStripAndAStillOneShowTheirFirstFrame) {
