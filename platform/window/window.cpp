@@ -28,7 +28,7 @@ const SystemClass systemClasses[] = {
     {"Static", qeWinStaticProc},
     {"button", qeWinButtonProc},
     {"edit", qeWinEditProc},
-    {"#32768", qeWinMenuProc}, // a menu's popup window
+    {QE_WIN_MENU_CLASS, qeWinMenuProc}, // a menu's popup window
     {"scrollbar", qeWinScrollProc},
     {"listbox", qeWinListProc},
     {"#32770", qeWinDialogProc}, // a dialog's own window
@@ -113,7 +113,12 @@ void makeScreenWindow(HWND top, const char *title) {
     if (!d->screen) return;
     const char *why = "";
     top->screen = qeScreenCreateWindow(title ? title : "", top->x, top->y, top->width, top->height, &why);
-    if (top->screen) return;
+    // Input from the screen comes relative to where the window really
+    // stands, which the layer's place must be for the two to meet.
+    if (top->screen) {
+        qeScreenPosition(top->screen, &top->x, &top->y);
+        return;
+    }
     d->noScreen = why;
     bool shown = false;
     for (QeWnd *w : d->tops)
@@ -210,6 +215,7 @@ void present(HWND top) {
 }
 
 void dispatch(QeWinDisplay *d, const QeWinQueued &m) {
+    if (m.message == QE_WM_POSTED_BOX) return qeWinShowPostedBox(d); // its owner may be gone
     if (!qeWinAlive(m.hwnd)) return;
     d->messageTime = m.time;
     d->messagePos = m.pos;
@@ -270,6 +276,9 @@ LRESULT textMessage(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_SETTEXT) {
         const char *text = reinterpret_cast<const char *>(lparam);
         hwnd->text = text ? text : "";
+        // A top-level window's text is its title on the screen (a dialog's
+        // comes after the window is made).
+        if (!hwnd->parent) qeScreenSetTitle(hwnd->screen, hwnd->text.c_str());
         return 1;
     }
     if (message == WM_GETTEXTLENGTH) return LRESULT(hwnd->text.size());
@@ -279,6 +288,32 @@ LRESULT textMessage(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     std::memcpy(buffer, hwnd->text.data(), n);
     buffer[n] = '\0';
     return LRESULT(n);
+}
+
+bool overlap(const RECT &a, const RECT &b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+RECT screenRect(HWND hwnd) {
+    const POINT o = qeWinScreenOrigin(hwnd);
+    return {o.x, o.y, o.x + hwnd->width, o.y + qeWinClientHeight(hwnd)};
+}
+
+// A window drawn on (in its painting or outside it, as the 3-D view draws
+// every frame) has drawn over the windows that lie above it in the same
+// top-level window, which their clip does not keep it from: they paint
+// again, in the same pump, so that a menu's popup stays over the view.
+void repaintAbove(HWND hwnd) {
+    if (!qeWinAlive(hwnd)) return;
+    const RECT drawn = screenRect(hwnd);
+    for (HWND w = hwnd; w->parent; w = w->parent) {
+        const std::vector<QeWnd *> &siblings = w->parent->children;
+        auto it = std::find(siblings.begin(), siblings.end(), w);
+        if (it == siblings.end()) continue;
+        for (++it; it != siblings.end(); ++it)
+            if (qeWinAlive(*it) && (*it)->visible && overlap(screenRect(*it), drawn))
+                InvalidateRect(*it, nullptr, 1);
+    }
 }
 
 // Fills the window with its background where no visible child lies: a child
@@ -691,6 +726,7 @@ int MoveWindow(HWND hwnd, int x, int y, int width, int height, int repaint) {
     height = std::max(height, 0);
     bool resized = width != hwnd->width || height != hwnd->height;
     if (repaint && hwnd->parent) InvalidateRect(hwnd->parent, nullptr, 1); // what it uncovers
+    if (!hwnd->parent && (x != hwnd->x || y != hwnd->y)) qeScreenSetPosition(hwnd->screen, x, y);
     hwnd->x = x;
     hwnd->y = y;
     hwnd->width = width;
@@ -950,8 +986,9 @@ QeDC *BeginPaint(HWND hwnd, PAINTSTRUCT *paint) {
     return dc;
 }
 
-int EndPaint(HWND, const PAINTSTRUCT *paint) {
+int EndPaint(HWND hwnd, const PAINTSTRUCT *paint) {
     if (paint) delete paint->hdc;
+    repaintAbove(hwnd);
     return 1;
 }
 
@@ -965,8 +1002,10 @@ QeDC *GetWindowDC(HWND hwnd) {
 
 int ReleaseDC(HWND hwnd, QeDC *dc) {
     // Drawn outside of painting: the picture goes to the screen at the next pump.
-    if (dc && qeWinAlive(hwnd))
+    if (dc && qeWinAlive(hwnd)) {
         if (HWND top = qeWinTopOf(hwnd)) top->changed = true;
+        repaintAbove(hwnd);
+    }
     delete dc;
     return 1;
 }

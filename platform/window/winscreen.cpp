@@ -163,6 +163,18 @@ void qeScreenSetSize(QeScreenWindow *w, int width, int height) {
     if (w && !w->lost) SDL_SetWindowSize(w->sdl, width, height);
 }
 
+void qeScreenPosition(const QeScreenWindow *w, int *x, int *y) {
+    if (w && !w->lost) SDL_GetWindowPosition(w->sdl, x, y);
+}
+
+void qeScreenSetPosition(QeScreenWindow *w, int x, int y) {
+    if (w && !w->lost) SDL_SetWindowPosition(w->sdl, x, y);
+}
+
+void qeScreenSetTitle(QeScreenWindow *w, const char *title) {
+    if (w && !w->lost) SDL_SetWindowTitle(w->sdl, title ? title : "");
+}
+
 int qeScreenPresent(QeScreenWindow *w, const uint32_t *pixels, int width, int height) {
     if (!w || w->lost || !pixels) return -1;
     SDL_Surface *surface = SDL_GetWindowSurface(w->sdl);

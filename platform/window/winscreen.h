@@ -32,6 +32,14 @@ QeScreenWindow *qeScreenCreateWindow(const char *title, int x, int y, int width,
 void qeScreenDestroyWindow(QeScreenWindow *window);
 // The program sizes the window itself.
 void qeScreenSetSize(QeScreenWindow *window, int width, int height);
+// Where the window stands on the screen now (its top left corner). The
+// window manager, or the display without one, may have put it elsewhere than
+// asked; null leaves *x and *y as they are.
+void qeScreenPosition(const QeScreenWindow *window, int *x, int *y);
+// The program moves the window itself.
+void qeScreenSetPosition(QeScreenWindow *window, int x, int y);
+// The program gives the window another title.
+void qeScreenSetTitle(QeScreenWindow *window, const char *title);
 // Copies pixels (0x00BBGGRR, width a row, top row first) to the window and
 // shows them. A window whose size differs meanwhile (the user is resizing it)
 // gets the part that fits. 0, or -1 when the window is lost or SDL fails.

@@ -1594,8 +1594,9 @@ struct OnScreen : ::testing::Test {
     HostProcess startOnScreen(std::vector<std::string> args) {
         return startHost(std::move(args), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
     }
-    // The host's window, once it is mapped; 0 when none came.
-    Window hostWindow(double limit) {
+    // The host's window (or its window of that title), once it is mapped; 0
+    // when none came.
+    Window hostWindow(double limit, const std::string &title = "Vereze Rerudez") {
         Window found = 0;
         eventually(limit, [&] {
             Window root = 0, parent = 0, *children = nullptr;
@@ -1606,7 +1607,7 @@ struct OnScreen : ::testing::Test {
                 char *name = nullptr;
                 XWindowAttributes a;
                 if (XFetchName(x, children[i], &name) && name &&
-                    std::string(name) == "Vereze Rerudez" &&
+                    std::string(name) == title &&
                     XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
                     found = children[i];
                 if (name) XFree(name);
@@ -1710,6 +1711,20 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
     ASSERT_TRUE(boxShown(w, 640, 480, 30));
     kill(p.pid, SIGTERM);
     expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
+}
+
+// A world that cannot be built is told in a box on the screen, though the
+// loader raised it on a thread of its own; the box names the world's URL and
+// no place in the source.
+TEST_F(OnScreen, ABoxRaisedWhileLoadingShowsOnTheScreen) {
+    const std::string world = tempName("text") + ".wrl";
+    std::ofstream(world) << "this is a text, no world\n";
+    HostProcess p = startOnScreen({"--no-java", world});
+    EXPECT_NE(hostWindow(30, "Vereze Rerudez Message"), 0u) << "the box";
+    kill(p.pid, SIGTERM);
+    const HostRun r = p.finish(endLimit);
+    unlink(world.c_str());
+    EXPECT_TRUE(has(r.err, "Can not build the world from 'file://" + world + "'.\n")) << r.err;
 }
 
 // ---- routes into geometry ----
