@@ -997,6 +997,20 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
         << r.out;
 }
 
+// A script is told the product's version, as the About box gives it, and,
+// once the browser has counted a second of frames of a world that keeps
+// moving, the rate it draws at.
+TEST(VrhostWorlds, AJavaScriptIsToldTheVersionAndTheFrameRate) {
+    const HostRun r = runHost({"--headless", "--size", "160x120", "--ticks", "300",
+                               std::string(QE_SCRIPT_FIXTURES) + "/rate.wrl"},
+                              javaEnv);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "Rate: version " QE_PRODUCT_VERSION "\n")) << r.out;
+    const size_t at = r.out.find("Rate: frame rate ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_GT(std::atof(r.out.c_str() + at + 17), 1.0) << r.out.substr(at);
+}
+
 // A script takes a box out of its Group and later puts the same box back:
 // gone from the picture in between, shown again after.
 TEST(VrhostWorlds, AJavaScriptRemovesAChildAndPutsItBack) {
