@@ -1514,6 +1514,44 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
         unlink(f.c_str());
 }
 
+// A URL typed into the URL bar that does not come is told in the message line
+// and the log, by its URL, and the world on view stays. The line scrolls in
+// from the right at the pace of the frames drawn: it is looked for in
+// pictures taken over some seconds.
+TEST(VrhostInput, AUrlTypedThatFailsIsToldAndTheWorldStays) {
+    LoopbackHttpServer server(HttpPages{});
+    const std::string missing = server.url("/nothere.wrl"), shot = tempName("failed");
+    std::string lines = "22 down 100 12\n22 up 100 12\n24 type " + missing + "\\n\n";
+    const int shots[] = {100, 150, 200, 250, 300};
+    for (int tick : shots)
+        lines += std::to_string(tick) + " snapshot " + shot + std::to_string(tick) + ".bmp\n";
+    const std::string in = script("failed", lines);
+    const ConfigFolder defaults(false);
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "300",
+                               "--input", in, helloWorld},
+                              {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(count(r.err, "Can not load '" + missing + "'."), 1) << r.err;
+    int most = 0; // the message line along the view's bottom: its white letters
+    for (int tick : shots) {
+        const std::string file = shot + std::to_string(tick) + ".bmp";
+        const std::vector<uint32_t> p = readPicture400(file);
+        unlink(file.c_str());
+        ASSERT_FALSE(p.empty()) << file;
+        const uint32_t c = p[size_t(150) * 400 + 168];
+        EXPECT_GT(int(c & 0xFF), int(c >> 16) + 40) << "hello's blue box still at tick " << tick;
+        int text = 0;
+        for (int y = 230; y < 272; ++y)
+            for (int x = 10; x < 326; ++x) {
+                const uint32_t q = p[size_t(y) * 400 + size_t(x)];
+                text += (q >> 16 & 0xFF) > 200 && (q >> 8 & 0xFF) > 200 && (q & 0xFF) > 200;
+            }
+        most = std::max(most, text);
+    }
+    EXPECT_GT(most, 60) << "the message line";
+}
+
 } // namespace
 
 // ---- on a screen: a virtual X server of our own ----
@@ -1739,6 +1777,111 @@ TEST_F(OnScreen, ABoxRaisedWhileLoadingShowsOnTheScreen) {
     const HostRun r = p.finish(endLimit);
     unlink(world.c_str());
     EXPECT_TRUE(has(r.err, "Can not build the world from 'file://" + world + "'.\n")) << r.err;
+}
+
+// ---- drags on a screen ----
+
+// The pixels of the capture that are clearly red.
+int redCount(const Capture &c) {
+    int n = 0;
+    for (uint32_t p : c.pixels) {
+        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        n += r > 60 && r > 2 * g + 20 && r > 2 * b + 20;
+    }
+    return n;
+}
+
+bool redCaptured(const Capture &c, int x, int y) {
+    if (x < 0 || y < 0 || x >= c.width || y >= c.height) return false;
+    const uint32_t p = c.at(x, y);
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return r > 60 && r > 2 * g + 20 && r > 2 * b + 20;
+}
+
+// A drag as a person makes it on the screen, in steps of the window's own
+// pixels; the button stays down until release() is called.
+struct ScreenDrag {
+    OnScreen *s;  // the screen
+    int x0, y0;   // the window's top left corner on the screen
+    void to(int x, int y) {
+        runQuietly({"xdotool", "mousemove", std::to_string(x0 + x), std::to_string(y0 + y)},
+                   s->display);
+    }
+    void press(int x, int y) {
+        to(x, y);
+        runQuietly({"xdotool", "mousedown", "1"}, s->display);
+    }
+    void release() { runQuietly({"xdotool", "mouseup", "1"}, s->display); }
+};
+
+// Drags on a window away from the screen's corner, with a second window of
+// the host's on the screen (the "Messages" window, which a line about the
+// world's unknown node opens, and which may hold the pointer's grab): a drag
+// up walks towards the red box, and a PlaneSensor's box follows the pointer.
+// The window's place on the screen and the place the pointer is read against
+// are one.
+TEST_F(OnScreen, DragsGoWhereThePointerGoesWithTheWindowAwayFromTheCorner) {
+    const ConfigFolder barsOff(true);
+    const std::string box = "Shape {\n"
+                            "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                            "  geometry Box { size 2 2 2 } }\n";
+    struct Case {
+        const char *what;  // the world's part
+        std::string world; // its nodes
+        bool walks;        // a drag up walks; else it drags the box
+    };
+    const Case cases[] = {
+        {"a PlaneSensor",
+         "NavigationInfo { type \"FLY\" }\nViewpoint { position 0 0 10 }\n"
+         "Group { children [ DEF PS PlaneSensor {} DEF P Transform { children " + box + "} ] }\n"
+         "ROUTE PS.translation_changed TO P.set_translation\n",
+         false},
+        {"walking",
+         "NavigationInfo { type \"WALK\" }\nViewpoint { position 0 1.6 10 }\n"
+         "Transform { translation 0 1.6 -10 children " + box + "}\n",
+         true},
+    };
+    const std::string file = tempName("screen-drag") + ".wrl";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file) << "#VRML V2.0 utf8\nNoSuchNode { }\n" << c.world;
+        HostProcess p = startHost({"--no-java", "--size", "320x240", file},
+                                  {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", barsOff.setting()});
+        Window w = hostWindow(30);
+        ASSERT_NE(w, 0u) << p.finish(1).err;
+        ASSERT_NE(hostWindow(30, "Messages"), 0u) << p.finish(1).err;
+        Capture before;
+        ASSERT_TRUE(eventually(30, [&] {
+            before = capture(w);
+            return before.width == 320 && redCaptured(before, 160, 120);
+        })) << "the red box in the middle";
+        Window child = 0;
+        int x0 = 0, y0 = 0;
+        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &x0, &y0, &child);
+        ASSERT_TRUE(x0 > 50 && y0 > 50) << "the window stands away from the corner";
+        ScreenDrag drag{this, x0, y0};
+        if (c.walks) {
+            const int still = redCount(before);
+            drag.press(160, 200);
+            drag.to(160, 190);
+            drag.to(160, 140);
+            EXPECT_TRUE(eventually(20, [&] { return redCount(capture(w)) > still * 2; }))
+                << "the box comes nearer: the viewer walks forward";
+        } else {
+            drag.press(160, 120);
+            drag.to(170, 115);
+            drag.to(200, 100);
+            EXPECT_TRUE(eventually(20, [&] {
+                const Capture now = capture(w);
+                // Beside the pointer, off the drag's line that ends under it.
+                return redCaptured(now, 220, 80) && !redCaptured(now, 130, 120);
+            })) << "the box follows the pointer";
+        }
+        drag.release();
+        askToClose(w);
+        expectCleanEnd(p.finish(endLimit), "the window was closed");
+    }
+    unlink(file.c_str());
 }
 
 // ---- routes into geometry ----
