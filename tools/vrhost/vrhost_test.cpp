@@ -3370,3 +3370,153 @@ TEST(VrhostLha, ABoxShowsTheCheckerFromTheWorldsArchiveAndPlainWhenItIsBroken) {
 }
 
 } // namespace
+
+// ---- the README's examples ----
+
+namespace {
+
+// The README's examples: its indented blocks, each one text.
+std::vector<std::string> readmeExamples() {
+    std::ifstream in(QE_SOURCE_DIR "/README.md");
+    std::vector<std::string> blocks;
+    std::string block, line;
+    bool afterBlank = true;
+    while (std::getline(in, line)) {
+        const bool indented = line.rfind("    ", 0) == 0;
+        if (indented && (afterBlank || !block.empty())) {
+            block += line.substr(4) + "\n";
+        } else if (!block.empty()) {
+            blocks.push_back(block);
+            block.clear();
+        }
+        afterBlank = line.find_first_not_of(' ') == std::string::npos;
+    }
+    if (!block.empty()) blocks.push_back(block);
+    return blocks;
+}
+
+// The share of a picture's pixels whose colour stands out as the hue.
+double hueShare(const std::vector<uint32_t> &pixels, Hue hue) {
+    if (pixels.empty()) return 0;
+    size_t n = 0;
+    for (uint32_t p : pixels)
+        n += hueOf({int(p >> 16), int(p >> 8 & 0xFF), int(p & 0xFF)}) == hue;
+    return double(n) / double(pixels.size());
+}
+
+Hue hueAt(const std::vector<uint32_t> &pixels, int width, int x, int y) {
+    const uint32_t p = pixels.empty() ? 0 : pixels[size_t(y) * size_t(width) + size_t(x)];
+    return hueOf({int(p >> 16), int(p >> 8 & 0xFF), int(p & 0xFF)});
+}
+
+// How the test runs one README example.
+struct ReadmeExample {
+    const char *starts; // the example's first line starts so
+    // The files the prose around it says its input holds (name, text), when
+    // it is run here; null: another test or CI runs it (named in coveredBy).
+    std::vector<std::pair<std::string, std::string>> files;
+    const char *coveredBy;                             // when not run here
+    std::function<void(const std::string &dir, const HostRun &)> check; // what the README says
+};
+
+const std::vector<ReadmeExample> &readmeTable() {
+    auto picture = [](const std::string &file, int *w, int *h) { return readBmp(file, w, h); };
+    static const std::vector<ReadmeExample> table = {
+        {"bash tools/run.sh\n", {}, "tools/run.sh builds and runs the host; EveryWorld runs hello.wrl", {}},
+        {"bash tools/run.sh path/to/world.wrl", {}, "a placeholder for any world (EveryWorld)", {}},
+        {"bash tools/test.sh", {}, "CI (.ci/run)", {}},
+        {"build/bin/vrhost --headless --size 400x300 --ticks 100 --input clicks.txt",
+         {{"clicks.txt", "50 down 168 150 control\n50 up 168 150 control\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             EXPECT_GT(hueShare(picture(dir + "/out.bmp", &w, &h), Hue::red), 0.3)
+                 << "glided up to the box";
+         }},
+        {"build/bin/vrhost --headless --size 400x300 --ticks 80 --input drag.txt",
+         {{"drag.txt",
+           "50 move 168 148\n51 down 168 148\n52 move 178 140\n53 move 208 120\n54 up 208 120\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             const std::vector<uint32_t> p = picture(dir + "/out.bmp", &w, &h);
+             EXPECT_EQ(hueAt(p, w, 208, 120), Hue::red) << "the box under the pointer";
+             EXPECT_NE(hueAt(p, w, 150, 170), Hue::red) << "not where it was";
+         }},
+        {"build/bin/vrhost --headless --size 400x300 --ticks 300 --input click.txt",
+         {{"click.txt", "100 move 168 150\n150 down 168 150\n150 up 168 150\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             EXPECT_GT(hueShare(picture(dir + "/out.bmp", &w, &h), Hue::green), 0.1) << "b.wrl";
+         }},
+        {"build/bin/vrhost --headless --size 320x240 --ticks 60 --input go.txt",
+         {{"go.txt", "10 rdown 120 110\n10 rup 120 110\n15 pick &Go/Green box\n60 snapshot go.bmp\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             const std::vector<uint32_t> p = picture(dir + "/go.bmp", &w, &h);
+             EXPECT_EQ(hueAt(p, w, 128, 120), Hue::green) << "the second viewpoint's box";
+         }},
+        {"build/bin/diriserver --port 7100 &\nbash tools/run.sh examples/shared.wrl", {},
+         "VrhostShared.TwoBrowsersMeet (a port of its own)", {}},
+        {"build/bin/diriserver --port 7100 --for 10 &", {},
+         "VrhostShared.TheRidingAvatarsPositionGoesOutAsItMovesAndItsTransformEveryFiveSeconds", {}},
+        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '100 down", {},
+         "VrhostShared.TheMultiUserWindowChatsAndSleeps", {}},
+        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '20 rdown", {},
+         "VrhostShared.TheAvatarChosenInTheChooserIsToldToTheServerAndKept", {}},
+        {"bash tools/run.sh build/examples/script/script.wrl", {},
+         "VrhostWorlds.AJavaScriptMovesAndColoursItsBox", {}},
+        {"build/bin/diriserver --port 7100 --for 30 &", {},
+         "VrhostShared.AJavaScriptOfTheMasterMovesASharedBoxForTheOthers", {}},
+        {"build/bin/wrlcheck examples/hello.wrl", {}, nullptr,
+         [](const std::string &, const HostRun &r) {
+             EXPECT_EQ(r.status, 0) << r.err;
+             EXPECT_TRUE(has(r.out, "top=") && has(r.out, "status=")) << r.out;
+         }},
+        {"build/bin/wavplay examples/tone.wav", {}, nullptr,
+         [](const std::string &, const HostRun &r) { EXPECT_EQ(r.status, 0) << r.out << r.err; }},
+        {"bash tools/run.sh examples/ambient.wrl", {},
+         "VrhostSound and EveryWorld (the sound worlds headless)", {}},
+        {"bash tools/run.sh examples/song.wrl", {}, "Vrhost.AWorldsModSongIsHeardWithItsNotes", {}},
+        {"cmake -S . -B build-check -G Ninja -DQE_READER_FUZZER=ON", {},
+         "by hand: it builds a fuzzer that compiles the reader again", {}},
+    };
+    return table;
+}
+
+} // namespace
+
+// Every example of the README is run here as written (from a folder where
+// build/, examples/ and tools/ are this tree's, with a new user's settings:
+// the bars shown, and Java as a user has it) and does what the README says;
+// the few that are not run here name what runs them. A README example that
+// the table does not know fails the test.
+TEST(Readme, EveryExampleRunsAsWrittenAndDoesWhatItSays) {
+    const ConfigFolder newUser(false);
+    for (const std::string &example : readmeExamples()) {
+        SCOPED_TRACE(example);
+        const ReadmeExample *known = nullptr;
+        for (const ReadmeExample &e : readmeTable())
+            if (example.rfind(e.starts, 0) == 0) known = &e;
+        ASSERT_NE(known, nullptr) << "a README example that nothing runs";
+        if (!known->check) {
+            EXPECT_NE(known->coveredBy, nullptr);
+            continue;
+        }
+        TempFolder dir;
+        ASSERT_FALSE(dir.path.empty());
+        for (const char *link : {"examples", "tools"})
+            std::filesystem::create_directory_symlink(std::string(QE_SOURCE_DIR) + "/" + link,
+                                                      dir.path + "/" + link);
+        std::filesystem::create_directory_symlink(QE_BINARY_DIR, dir.path + "/build");
+        for (const auto &[name, text] : known->files)
+            std::ofstream(dir.path + "/" + name) << text;
+        HostRun r = startProgram("/bin/bash", {"-c", "cd '" + dir.path + "' && " + example},
+                                 {newUser.setting(), "SDL_AUDIODRIVER=dummy", javaEnv[0]})
+                        .finish(120);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        known->check(dir.path, r);
+    }
+}
