@@ -130,8 +130,14 @@ void makeScreenWindow(HWND top, const char *title) {
 }
 
 void dropScreenWindow(HWND w) {
+    if (!w->screen) return;
     qeScreenDestroyWindow(w->screen);
     w->screen = nullptr;
+    // An owned window (a box, a dialog) that leaves the screen gives the keys
+    // back to its owner: without a window manager nobody else would, and the
+    // keyboard would reach no window of ours.
+    HWND owner = qeWinAlive(w->owner) ? qeWinTopOf(w->owner) : nullptr;
+    if (owner && owner != w) qeScreenFocus(owner->screen);
 }
 
 // A top-level window gets its pixels and its place at the top of the z-order.

@@ -38,6 +38,8 @@ void qeScreenSetSize(QeScreenWindow *window, int width, int height);
 void qeScreenPosition(const QeScreenWindow *window, int *x, int *y);
 // The program moves the window itself.
 void qeScreenSetPosition(QeScreenWindow *window, int x, int y);
+// The window takes the keyboard's focus (null, or a lost window: nothing).
+void qeScreenFocus(QeScreenWindow *window);
 // The program gives the window another title.
 void qeScreenSetTitle(QeScreenWindow *window, const char *title);
 // Copies pixels (0x00BBGGRR, width a row, top row first) to the window and

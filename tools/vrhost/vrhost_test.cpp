@@ -1767,12 +1767,21 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
 
 // A world that cannot be built is told in a box on the screen, though the
 // loader raised it on a thread of its own; the box names the world's URL and
-// no place in the source.
+// no place in the source. Answered, it gives the keys back to the host's
+// window (with no window manager nobody else would: typing would go nowhere).
 TEST_F(OnScreen, ABoxRaisedWhileLoadingShowsOnTheScreen) {
     const std::string world = tempName("text") + ".wrl";
     std::ofstream(world) << "this is a text, no world\n";
     HostProcess p = startOnScreen({"--no-java", world});
+    const Window host = hostWindow(30);
     EXPECT_NE(hostWindow(30, "Vereze Rerudez Message"), 0u) << "the box";
+    runQuietly({"xdotool", "key", "Return"}, display);
+    EXPECT_TRUE(eventually(20, [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x, &focus, &revert);
+        return focus == host;
+    })) << "the keys go to the host's window again";
     kill(p.pid, SIGTERM);
     const HostRun r = p.finish(endLimit);
     unlink(world.c_str());
