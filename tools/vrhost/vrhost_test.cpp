@@ -1515,6 +1515,43 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
         unlink(f.c_str());
 }
 
+// The navigation bar's "+" levels a view tilted up to the sky (Shift and the
+// Up key held tilt it): the floor and the box come back into view.
+TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
+    const std::string shot = tempName("level");
+    const std::string in = script("level", "9 move 100 100\n10 keydown 16\n10 keydown 38\n"
+                                           "60 keyup 38\n60 keyup 16\n70 snapshot " +
+                                               shot +
+                                               "1.bmp\n80 move 108 287\n"
+                                               "80 down 108 287\n81 up 108 287\n"
+                                               "120 snapshot " +
+                                               shot + "2.bmp\n");
+    const ConfigFolder defaults(false); // the bars shown
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "120",
+                               "--input", in, walkWorld},
+                              {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The grey floor's pixels in the view's lower part.
+    auto floorPixels = [](const std::vector<uint32_t> &p) {
+        int n = 0;
+        for (int y = 160; y < 260 && !p.empty(); ++y)
+            for (int x = 10; x < 320; ++x) {
+                const int c = int(p[size_t(y) * 400 + size_t(x)]), r = c >> 16 & 0xFF,
+                          g = c >> 8 & 0xFF, b = c & 0xFF;
+                n += r > 50 && r < 150 && std::abs(r - g) < 20 && std::abs(b - g) < 30;
+            }
+        return n;
+    };
+    const std::vector<uint32_t> tilted = readPicture400(shot + "1.bmp"),
+                                level = readPicture400(shot + "2.bmp");
+    unlink((shot + "1.bmp").c_str());
+    unlink((shot + "2.bmp").c_str());
+    ASSERT_FALSE(tilted.empty() || level.empty());
+    EXPECT_LT(floorPixels(tilted), 100) << "tilted up: the sky";
+    EXPECT_GT(floorPixels(level), 20000) << "level again: the floor";
+}
+
 // A URL typed into the URL bar that does not come is told in the message line
 // and the log, by its URL, and the world on view stays. The line scrolls in
 // from the right at the pace of the frames drawn: it is looked for in
