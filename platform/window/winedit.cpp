@@ -2,10 +2,11 @@
 // caret, typed characters inserted at the caret up to the limit
 // (EM_LIMITTEXT), Backspace and Delete, the arrows, Home and End; a click
 // takes the focus, and the click that takes it selects the whole text (as an
-// address line does), which what is typed then replaces; the text scrolled so the caret shows (ES_AUTOHSCROLL) or
-// centred (ES_CENTER); WM_CUT, WM_COPY, WM_PASTE and WM_CLEAR work on the
-// whole text through the clipboard. Colours come from the parent's answer to
-// WM_CTLCOLOREDIT. Enter is not taken: single lines have no use for it.
+// address line does), which what is typed then replaces; the text scrolled
+// so the caret shows (ES_AUTOHSCROLL) or centred (ES_CENTER); WM_CUT,
+// WM_COPY, WM_PASTE and WM_CLEAR work on the whole text through the
+// clipboard. Colours come from the parent's answer to WM_CTLCOLOREDIT.
+// Enter is not taken: single lines have no use for it.
 #include "wininternal.h"
 
 #include <algorithm>

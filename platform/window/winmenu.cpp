@@ -174,8 +174,8 @@ HWND openLevel(HMENU menu, int x, int y, int parentLeft = INT_MIN) {
     }
     p.x = std::max(0, std::min(p.x, top->width - int(size.cx)));
     p.y = std::max(0, std::min(p.y, qeWinClientHeight(top) - int(size.cy)));
-    HWND w = CreateWindowExA(0, QE_WIN_MENU_CLASS, "", WS_CHILD | WS_VISIBLE, p.x, p.y, size.cx, size.cy,
-                             top, nullptr);
+    HWND w = CreateWindowExA(0, QE_WIN_MENU_CLASS, "", WS_CHILD | WS_VISIBLE, p.x, p.y, size.cx,
+                             size.cy, top, nullptr);
     if (w) track.levels.push_back({menu, w, -1});
     return w;
 }
@@ -252,9 +252,9 @@ void rested(HWND popup) {
     for (size_t l = 0; l < track.levels.size(); ++l)
         if (track.levels[l].window == popup && track.levels[l].hot >= 0) {
             const int hot = track.levels[l].hot;
-            const bool open = l + 1 < track.levels.size() &&
-                              track.levels[l].menu->items[size_t(hot)].popup ==
-                                  track.levels[l + 1].menu;
+            const bool open =
+                l + 1 < track.levels.size() &&
+                track.levels[l].menu->items[size_t(hot)].popup == track.levels[l + 1].menu;
             if (!open) openSubmenu(l, hot);
             return;
         }

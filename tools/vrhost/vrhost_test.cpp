@@ -766,8 +766,8 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
 // each axis, lit by nothing else, shows the same red in every case.
 TEST(VrhostWorlds, TheHeadLightFollowsTheView) {
     const struct {
-        const char *what;     // where the view looks
-        const char *type;     // the navigation type
+        const char *what;      // where the view looks
+        const char *type;      // the navigation type
         const char *viewpoint; // the viewpoint's fields
     } cases[] = {
         {"along -z", "EXAMINE", "position 0 0 5"},
@@ -839,7 +839,8 @@ TEST(VrhostWorlds, ATextureThatCannotBeReadLeavesItsShapeUntexturedInOneLine) {
         EXPECT_EQ(hueOf(p.at(138, 60)), Hue::yellow);
         const std::string base = c.world.substr(0, c.world.rfind('/') + 1);
         const std::string local = base.rfind("http", 0) == 0 ? "" : "file://";
-        for (const std::string &file : {local + base + "p.png", local + base + "broken.jpg", c.missing})
+        for (const std::string &file :
+             {local + base + "p.png", local + base + "broken.jpg", c.missing})
             EXPECT_EQ(count(p.err, "'" + file + "'"), 1) << file << "\n" << p.err;
     }
 }
@@ -1696,8 +1697,7 @@ struct OnScreen : ::testing::Test {
             for (unsigned i = 0; i < count && !found; ++i) {
                 char *name = nullptr;
                 XWindowAttributes a;
-                if (XFetchName(x, children[i], &name) && name &&
-                    std::string(name) == title &&
+                if (XFetchName(x, children[i], &name) && name && std::string(name) == title &&
                     XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
                     found = children[i];
                 if (name) XFree(name);
@@ -1848,8 +1848,8 @@ bool redCaptured(const Capture &c, int x, int y) {
 // A drag as a person makes it on the screen, in steps of the window's own
 // pixels; the button stays down until release() is called.
 struct ScreenDrag {
-    OnScreen *s;  // the screen
-    int x0, y0;   // the window's top left corner on the screen
+    OnScreen *s; // the screen
+    int x0, y0;  // the window's top left corner on the screen
     void to(int x, int y) {
         runQuietly({"xdotool", "mousemove", std::to_string(x0 + x), std::to_string(y0 + y)},
                    s->display);
@@ -1880,12 +1880,15 @@ TEST_F(OnScreen, DragsGoWhereThePointerGoesWithTheWindowAwayFromTheCorner) {
     const Case cases[] = {
         {"a PlaneSensor",
          "NavigationInfo { type \"FLY\" }\nViewpoint { position 0 0 10 }\n"
-         "Group { children [ DEF PS PlaneSensor {} DEF P Transform { children " + box + "} ] }\n"
-         "ROUTE PS.translation_changed TO P.set_translation\n",
+         "Group { children [ DEF PS PlaneSensor {} DEF P Transform { children " +
+             box +
+             "} ] }\n"
+             "ROUTE PS.translation_changed TO P.set_translation\n",
          false},
         {"walking",
          "NavigationInfo { type \"WALK\" }\nViewpoint { position 0 1.6 10 }\n"
-         "Transform { translation 0 1.6 -10 children " + box + "}\n",
+         "Transform { translation 0 1.6 -10 children " +
+             box + "}\n",
          true},
     };
     const std::string file = tempName("screen-drag") + ".wrl";
@@ -2973,9 +2976,11 @@ TEST(VrhostBookmarks, ChoosingABookmarkGoesToItsView) {
     const std::string walk = QE_SOURCE_DIR "/examples/walk.wrl";
     home.write("snapshot/landmark.htm",
                "<TITLE>Personal 3D Bookmarks</TITLE>\n<H1>Personal 3D Bookmarks</H1>\n<DL><P>\n"
-               "\t<DT><A HREF=\"file://" + walk + "\" LOC=\"0.000000 1.600000 -5.000000 "
-               "1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 "
-               "1.000000\">Near the box\n</DL><P>\n");
+               "\t<DT><A HREF=\"file://" +
+                   walk +
+                   "\" LOC=\"0.000000 1.600000 -5.000000 "
+                   "1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 "
+                   "1.000000\">Near the box\n</DL><P>\n");
     auto redPixels = [](const Picture &p) {
         int n = 0;
         for (int y = 0; y < 120; ++y)
@@ -2988,7 +2993,8 @@ TEST(VrhostBookmarks, ChoosingABookmarkGoesToItsView) {
     const std::string in = script("bookmark", "5 snapshot " + start +
                                                   "\n10 rdown 60 60\n10 rup 60 60\n"
                                                   "12 pick &Bookmark/Near the box\n"
-                                                  "150 snapshot " + end + "\n");
+                                                  "150 snapshot " +
+                                                  end + "\n");
     for (const std::string &world : {walk, helloWorld}) {
         SCOPED_TRACE(world);
         const HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "150",
@@ -3462,14 +3468,17 @@ struct ReadmeExample {
     // The files the prose around it says its input holds (name, text), when
     // it is run here; null: another test or CI runs it (named in coveredBy).
     std::vector<std::pair<std::string, std::string>> files;
-    const char *coveredBy;                             // when not run here
+    const char *coveredBy;                                              // when not run here
     std::function<void(const std::string &dir, const HostRun &)> check; // what the README says
 };
 
 const std::vector<ReadmeExample> &readmeTable() {
     auto picture = [](const std::string &file, int *w, int *h) { return readBmp(file, w, h); };
     static const std::vector<ReadmeExample> table = {
-        {"bash tools/run.sh\n", {}, "tools/run.sh builds and runs the host; EveryWorld runs hello.wrl", {}},
+        {"bash tools/run.sh\n",
+         {},
+         "tools/run.sh builds and runs the host; EveryWorld runs hello.wrl",
+         {}},
         {"bash tools/run.sh path/to/world.wrl", {}, "a placeholder for any world (EveryWorld)", {}},
         {"bash tools/test.sh", {}, "CI (.ci/run)", {}},
         {"build/bin/vrhost --headless --size 400x300 --ticks 100 --input clicks.txt",
@@ -3498,37 +3507,58 @@ const std::vector<ReadmeExample> &readmeTable() {
              EXPECT_GT(hueShare(picture(dir + "/out.bmp", &w, &h), Hue::green), 0.1) << "b.wrl";
          }},
         {"build/bin/vrhost --headless --size 320x240 --ticks 60 --input go.txt",
-         {{"go.txt", "10 rdown 120 110\n10 rup 120 110\n15 pick &Go/Green box\n60 snapshot go.bmp\n"}},
+         {{"go.txt",
+           "10 rdown 120 110\n10 rup 120 110\n15 pick &Go/Green box\n60 snapshot go.bmp\n"}},
          nullptr,
          [=](const std::string &dir, const HostRun &) {
              int w = 0, h = 0;
              const std::vector<uint32_t> p = picture(dir + "/go.bmp", &w, &h);
              EXPECT_EQ(hueAt(p, w, 128, 120), Hue::green) << "the second viewpoint's box";
          }},
-        {"build/bin/diriserver --port 7100 &\nbash tools/run.sh examples/shared.wrl", {},
-         "VrhostShared.TwoBrowsersMeet (a port of its own)", {}},
-        {"build/bin/diriserver --port 7100 --for 10 &", {},
-         "VrhostShared.TheRidingAvatarsPositionGoesOutAsItMovesAndItsTransformEveryFiveSeconds", {}},
-        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '100 down", {},
-         "VrhostShared.TheMultiUserWindowChatsAndSleeps", {}},
-        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '20 rdown", {},
-         "VrhostShared.TheAvatarChosenInTheChooserIsToldToTheServerAndKept", {}},
-        {"bash tools/run.sh build/examples/script/script.wrl", {},
-         "VrhostWorlds.AJavaScriptMovesAndColoursItsBox", {}},
-        {"build/bin/diriserver --port 7100 --for 30 &", {},
-         "VrhostShared.AJavaScriptOfTheMasterMovesASharedBoxForTheOthers", {}},
-        {"build/bin/wrlcheck examples/hello.wrl", {}, nullptr,
+        {"build/bin/diriserver --port 7100 &\nbash tools/run.sh examples/shared.wrl",
+         {},
+         "VrhostShared.TwoBrowsersMeet (a port of its own)",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 10 &",
+         {},
+         "VrhostShared.TheRidingAvatarsPositionGoesOutAsItMovesAndItsTransformEveryFiveSeconds",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '100 down",
+         {},
+         "VrhostShared.TheMultiUserWindowChatsAndSleeps",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '20 rdown",
+         {},
+         "VrhostShared.TheAvatarChosenInTheChooserIsToldToTheServerAndKept",
+         {}},
+        {"bash tools/run.sh build/examples/script/script.wrl",
+         {},
+         "VrhostWorlds.AJavaScriptMovesAndColoursItsBox",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 30 &",
+         {},
+         "VrhostShared.AJavaScriptOfTheMasterMovesASharedBoxForTheOthers",
+         {}},
+        {"build/bin/wrlcheck examples/hello.wrl",
+         {},
+         nullptr,
          [](const std::string &, const HostRun &r) {
              EXPECT_EQ(r.status, 0) << r.err;
              EXPECT_TRUE(has(r.out, "top=") && has(r.out, "status=")) << r.out;
          }},
-        {"build/bin/wavplay examples/tone.wav", {}, nullptr,
+        {"build/bin/wavplay examples/tone.wav",
+         {},
+         nullptr,
          [](const std::string &, const HostRun &r) { EXPECT_EQ(r.status, 0) << r.out << r.err; }},
-        {"bash tools/run.sh examples/ambient.wrl", {},
-         "VrhostSound and EveryWorld (the sound worlds headless)", {}},
+        {"bash tools/run.sh examples/ambient.wrl",
+         {},
+         "VrhostSound and EveryWorld (the sound worlds headless)",
+         {}},
         {"bash tools/run.sh examples/song.wrl", {}, "Vrhost.AWorldsModSongIsHeardWithItsNotes", {}},
-        {"cmake -S . -B build-check -G Ninja -DQE_READER_FUZZER=ON", {},
-         "by hand: it builds a fuzzer that compiles the reader again", {}},
+        {"cmake -S . -B build-check -G Ninja -DQE_READER_FUZZER=ON",
+         {},
+         "by hand: it builds a fuzzer that compiles the reader again",
+         {}},
     };
     return table;
 }

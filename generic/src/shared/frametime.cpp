@@ -9,7 +9,7 @@ std::atomic<uint32_t> drawTime{0};     // last drawing's duration
 std::atomic<uint32_t> sincePrevious{0}; // previous end to this start
 std::atomic<uint32_t> period{0};       // previous end to this end
 std::atomic<uint32_t> worldChanges{0}; // qeWorldChangeCount
-std::atomic<float> frameRate{0};        // qeGetFrameRate
+std::atomic<float> frameRate{0};       // qeGetFrameRate
 
 } // namespace
 

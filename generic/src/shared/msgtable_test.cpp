@@ -131,7 +131,8 @@ TEST_F(Messages, BoxSaysTheMessageAndLogsItsSourcePlace) {
     char place[32];
     std::snprintf(place, sizeof place, "message 7 from %u:42",
                   unsigned(qeHashString("qewwwurl.cpp\n") % 10000));
-    for (const char *file : {"/src/shared/qewwwurl.cpp", "C:\\build\\qewwwurl.cpp", "qewwwurl.cpp"}) {
+    for (const char *file :
+         {"/src/shared/qewwwurl.cpp", "C:\\build\\qewwwurl.cpp", "qewwwurl.cpp"}) {
         SCOPED_TRACE(file);
         fe.boxes.clear();
         fe.log.clear();

@@ -133,8 +133,7 @@ TEST_F(Instance, AStreamWithoutFileOrWaiterIsShownAsNumberedMessage) {
     run.deliver(npp, "http://h/gone.wrl", nullptr);
     ASSERT_EQ(run.browser.boxes().size(), 1u);
     // Numbered message 0 alone: the place it was raised goes to the log.
-    EXPECT_EQ(run.browser.boxes()[0],
-              "Vereze Rerudez Message|Can not load 'http://h/gone.wrl'.");
+    EXPECT_EQ(run.browser.boxes()[0], "Vereze Rerudez Message|Can not load 'http://h/gone.wrl'.");
     EXPECT_TRUE(frame.loads.empty());
 }
 

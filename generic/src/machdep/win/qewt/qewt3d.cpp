@@ -34,7 +34,7 @@ enum {
     BLINK_PEN_WIDTH = 3,     // the blinking border's pen
     MAX_COUNTED_INSTANCES = 4,
     LOADING_FRAME_MS = 1000, // a loading world is shown once a second
-    TICK_STEP_MS = 100, // the tick grows by this for each further instance
+    TICK_STEP_MS = 100,      // the tick grows by this for each further instance
 };
 
 const COLORREF white = 0xFFFFFF;
