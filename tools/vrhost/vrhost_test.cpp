@@ -805,6 +805,90 @@ TEST(VrhostWorlds, ARoutedRotationTurnsATransformAboutItsCentre) {
     EXPECT_EQ(hueOf(p.at(100, 60)), Hue::dark) << "still lying";
 }
 
+// The head light shines from the viewer along its view, whichever way the
+// viewpoint faces and in either navigation: a red box seen head-on along
+// each axis, lit by nothing else, shows the same red in every case.
+TEST(VrhostWorlds, TheHeadLightFollowsTheView) {
+    const struct {
+        const char *what;      // where the view looks
+        const char *type;      // the navigation type
+        const char *viewpoint; // the viewpoint's fields
+    } cases[] = {
+        {"along -z", "EXAMINE", "position 0 0 5"},
+        {"along +y, up", "EXAMINE", "position 0 -5 0 orientation 1 0 0 1.5708"},
+        {"along +y, up", "WALK", "position 0 -5 0 orientation 1 0 0 1.5708"},
+        {"along -x", "WALK", "position 5 0 0 orientation 0 1 0 1.5708"},
+        {"along -y, down", "FLY", "position 0 5 0 orientation 1 0 0 -1.5708"},
+    };
+    const std::string world = tempName("headlight") + ".wrl";
+    int headOn = -1; // the red of the first case
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.type);
+        std::ofstream(world) << "#VRML V2.0 utf8\nNavigationInfo { type \"" << c.type
+                             << "\" headlight TRUE }\nViewpoint { " << c.viewpoint
+                             << " }\nShape { appearance Appearance { material Material {"
+                                " diffuseColor 1 0 0 } } geometry Box { size 2 2 2 } }\n";
+        const Picture p = snapshot(world, 5);
+        ASSERT_EQ(p.status, 0) << p.err;
+        const int red = p.at(80, 60)[0];
+        if (headOn < 0) headOn = red;
+        EXPECT_GT(red, 80);
+        EXPECT_NEAR(red, headOn, headOn / 10) << "lit as brightly as head-on";
+    }
+    unlink(world.c_str());
+}
+
+// Textures that cannot be had or read leave their shapes drawn without them,
+// each file told in one line of the log however many shapes name it: a PNG
+// file (which the browser does not read), a JPEG file that holds no picture, named twice, a file
+// the server does not have, and a local file that is not there.
+TEST(VrhostWorlds, ATextureThatCannotBeReadLeavesItsShapeUntexturedInOneLine) {
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "not read here";
+    LoopbackHttpServer server(HttpPages{{"/p.png", png}, {"/broken.jpg", "this is no picture"}});
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string missingLocal = "file://" + folder.path + "/missing.jpg";
+    // Four boxes in a row, red, green, blue and yellow, the blue one naming
+    // the broken file a second time.
+    auto box = [](const char *x, const char *colour, const std::string &url) {
+        return std::string("Transform { translation ") + x +
+               " 0 0 children Shape { appearance Appearance { material Material { diffuseColor " +
+               colour + " } texture ImageTexture { url \"" + url +
+               "\" } } geometry Box { size 1.2 1.2 1.2 } } }\n";
+    };
+    auto world = [&](const std::string &missing) {
+        return "#VRML V2.0 utf8\nViewpoint { position 0 0 8 }\n" + box("-3", "1 0 0", "p.png") +
+               box("-1", "0 1 0", "broken.jpg") + box("1", "0 0 1", "broken.jpg") +
+               box("3", "1 1 0", missing);
+    };
+    const struct {
+        const char *what;    // where the world comes from
+        std::string world;   // its URL or file
+        std::string missing; // the URL of the file that is not there
+    } cases[] = {
+        {"over http", server.url("/w.wrl"), server.url("/missing.jpg")},
+        {"from a local file", folder.path + "/w.wrl", missingLocal},
+    };
+    server.pages["/w.wrl"] = world("missing.jpg");
+    std::ofstream(folder.path + "/w.wrl") << world(missingLocal);
+    std::ofstream(folder.path + "/p.png") << png;
+    std::ofstream(folder.path + "/broken.jpg") << "this is no picture";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Picture p = snapshot(c.world, 5);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(hueOf(p.at(22, 60)), Hue::red);
+        EXPECT_EQ(hueOf(p.at(61, 60)), Hue::green);
+        EXPECT_EQ(hueOf(p.at(99, 60)), Hue::blue);
+        EXPECT_EQ(hueOf(p.at(138, 60)), Hue::yellow);
+        const std::string base = c.world.substr(0, c.world.rfind('/') + 1);
+        const std::string local = base.rfind("http", 0) == 0 ? "" : "file://";
+        for (const std::string &file :
+             {local + base + "p.png", local + base + "broken.jpg", c.missing})
+            EXPECT_EQ(count(p.err, "'" + file + "'"), 1) << file << "\n" << p.err;
+    }
+}
+
 // A world of which nothing could be built fails the run, which says so; one
 // of which a part was built runs, and so does an empty one (a header alone,
 // or comments), which shows the background.
@@ -1094,6 +1178,21 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "vrhost: opening file://" + dir + "/next.wrl in the frame 'frame2'"))
         << r.out;
+}
+
+// A script is told the product's version, as the About box gives it, and,
+// once the browser has counted a second of frames of a world that keeps
+// moving, the rate it draws at.
+TEST(VrhostWorlds, AJavaScriptIsToldTheVersionAndTheFrameRate) {
+    const HostRun r = runHost({"--headless", "--size", "160x120", "--ticks", "300",
+                               std::string(QE_SCRIPT_FIXTURES) + "/rate.wrl"},
+                              javaEnv);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "Rate: version " QE_PRODUCT_VERSION "\n")) << r.out;
+    const size_t at = r.out.find("Rate: frame rate ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    // Whatever the machine's speed: a rate, not the 0 of none counted.
+    EXPECT_GT(std::atof(r.out.c_str() + at + 17), 0.0) << r.out.substr(at);
 }
 
 // A script takes a box out of its Group and later puts the same box back:
@@ -1729,6 +1828,81 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
         unlink(f.c_str());
 }
 
+// The navigation bar's "+" levels a view tilted up to the sky (Shift and the
+// Up key held tilt it): the floor and the box come back into view.
+TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
+    const std::string shot = tempName("level");
+    const std::string in = script("level", "9 move 100 100\n10 keydown 16\n10 keydown 38\n"
+                                           "60 keyup 38\n60 keyup 16\n70 snapshot " +
+                                               shot +
+                                               "1.bmp\n80 move 108 287\n"
+                                               "80 down 108 287\n81 up 108 287\n"
+                                               "120 snapshot " +
+                                               shot + "2.bmp\n");
+    const ConfigFolder defaults(false); // the bars shown
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "120",
+                               "--input", in, walkWorld},
+                              {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The grey floor's pixels in the view's lower part.
+    auto floorPixels = [](const std::vector<uint32_t> &p) {
+        int n = 0;
+        for (int y = 160; y < 260 && !p.empty(); ++y)
+            for (int x = 10; x < 320; ++x) {
+                const int c = int(p[size_t(y) * 400 + size_t(x)]), r = c >> 16 & 0xFF,
+                          g = c >> 8 & 0xFF, b = c & 0xFF;
+                n += r > 50 && r < 150 && std::abs(r - g) < 20 && std::abs(b - g) < 30;
+            }
+        return n;
+    };
+    const std::vector<uint32_t> tilted = readPicture400(shot + "1.bmp"),
+                                level = readPicture400(shot + "2.bmp");
+    unlink((shot + "1.bmp").c_str());
+    unlink((shot + "2.bmp").c_str());
+    ASSERT_FALSE(tilted.empty() || level.empty());
+    EXPECT_LT(floorPixels(tilted), 100) << "tilted up: the sky";
+    EXPECT_GT(floorPixels(level), 20000) << "level again: the floor";
+}
+
+// A URL typed into the URL bar that does not come is told in the message line
+// and the log, by its URL, and the world on view stays. The line scrolls in
+// from the right at the pace of the frames drawn: it is looked for in
+// pictures taken over some seconds.
+TEST(VrhostInput, AUrlTypedThatFailsIsToldAndTheWorldStays) {
+    LoopbackHttpServer server(HttpPages{});
+    const std::string missing = server.url("/nothere.wrl"), shot = tempName("failed");
+    std::string lines = "22 down 100 12\n22 up 100 12\n24 type " + missing + "\\n\n";
+    const int shots[] = {100, 150, 200, 250, 300};
+    for (int tick : shots)
+        lines += std::to_string(tick) + " snapshot " + shot + std::to_string(tick) + ".bmp\n";
+    const std::string in = script("failed", lines);
+    const ConfigFolder defaults(false);
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "300",
+                               "--input", in, helloWorld},
+                              {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(count(r.err, "Can not load '" + missing + "'."), 1) << r.err;
+    int most = 0; // the message line along the view's bottom: its white letters
+    for (int tick : shots) {
+        const std::string file = shot + std::to_string(tick) + ".bmp";
+        const std::vector<uint32_t> p = readPicture400(file);
+        unlink(file.c_str());
+        ASSERT_FALSE(p.empty()) << file;
+        const uint32_t c = p[size_t(150) * 400 + 168];
+        EXPECT_GT(int(c & 0xFF), int(c >> 16) + 40) << "hello's blue box still at tick " << tick;
+        int text = 0;
+        for (int y = 230; y < 272; ++y)
+            for (int x = 10; x < 326; ++x) {
+                const uint32_t q = p[size_t(y) * 400 + size_t(x)];
+                text += (q >> 16 & 0xFF) > 200 && (q >> 8 & 0xFF) > 200 && (q & 0xFF) > 200;
+            }
+        most = std::max(most, text);
+    }
+    EXPECT_GT(most, 60) << "the message line";
+}
+
 } // namespace
 
 // ---- on a screen: a virtual X server of our own ----
@@ -1824,8 +1998,9 @@ struct OnScreen : ::testing::Test {
     HostProcess startOnScreen(std::vector<std::string> args) {
         return startHost(std::move(args), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
     }
-    // The host's window, once it is mapped; 0 when none came.
-    Window hostWindow(double limit) {
+    // The host's window (or its window of that title), once it is mapped; 0
+    // when none came.
+    Window hostWindow(double limit, const std::string &title = "Vereze Rerudez") {
         Window found = 0;
         eventually(limit, [&] {
             Window root = 0, parent = 0, *children = nullptr;
@@ -1835,8 +2010,7 @@ struct OnScreen : ::testing::Test {
             for (unsigned i = 0; i < count && !found; ++i) {
                 char *name = nullptr;
                 XWindowAttributes a;
-                if (XFetchName(x, children[i], &name) && name &&
-                    std::string(name) == "Vereze Rerudez" &&
+                if (XFetchName(x, children[i], &name) && name && std::string(name) == title &&
                     XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
                     found = children[i];
                 if (name) XFree(name);
@@ -1940,6 +2114,137 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
     ASSERT_TRUE(boxShown(w, 640, 480, 30));
     kill(p.pid, SIGTERM);
     expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
+}
+
+// A world that cannot be built is told in a box on the screen, though the
+// loader raised it on a thread of its own; the box names the world's URL and
+// no place in the source. Answered, it gives the keys back to the host's
+// window (with no window manager nobody else would: typing would go nowhere).
+TEST_F(OnScreen, ABoxRaisedWhileLoadingShowsOnTheScreen) {
+    const std::string world = tempName("text") + ".wrl";
+    std::ofstream(world) << "this is a text, no world\n";
+    HostProcess p = startOnScreen({"--no-java", world});
+    const Window host = hostWindow(30);
+    EXPECT_NE(hostWindow(30, "Vereze Rerudez Message"), 0u) << "the box";
+    runQuietly({"xdotool", "key", "Return"}, display);
+    EXPECT_TRUE(eventually(20, [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x, &focus, &revert);
+        return focus == host;
+    })) << "the keys go to the host's window again";
+    kill(p.pid, SIGTERM);
+    const HostRun r = p.finish(endLimit);
+    unlink(world.c_str());
+    EXPECT_TRUE(has(r.err, "Can not build the world from 'file://" + world + "'.\n")) << r.err;
+}
+
+// ---- drags on a screen ----
+
+// The pixels of the capture that are clearly red.
+int redCount(const Capture &c) {
+    int n = 0;
+    for (uint32_t p : c.pixels) {
+        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        n += r > 60 && r > 2 * g + 20 && r > 2 * b + 20;
+    }
+    return n;
+}
+
+bool redCaptured(const Capture &c, int x, int y) {
+    if (x < 0 || y < 0 || x >= c.width || y >= c.height) return false;
+    const uint32_t p = c.at(x, y);
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return r > 60 && r > 2 * g + 20 && r > 2 * b + 20;
+}
+
+// A drag as a person makes it on the screen, in steps of the window's own
+// pixels; the button stays down until release() is called.
+struct ScreenDrag {
+    OnScreen *s; // the screen
+    int x0, y0;  // the window's top left corner on the screen
+    void to(int x, int y) {
+        runQuietly({"xdotool", "mousemove", std::to_string(x0 + x), std::to_string(y0 + y)},
+                   s->display);
+    }
+    void press(int x, int y) {
+        to(x, y);
+        runQuietly({"xdotool", "mousedown", "1"}, s->display);
+    }
+    void release() { runQuietly({"xdotool", "mouseup", "1"}, s->display); }
+};
+
+// Drags on a window away from the screen's corner, with a second window of
+// the host's on the screen (the "Messages" window, which a line about the
+// world's unknown node opens, and which may hold the pointer's grab): a drag
+// up walks towards the red box, and a PlaneSensor's box follows the pointer.
+// The window's place on the screen and the place the pointer is read against
+// are one.
+TEST_F(OnScreen, DragsGoWhereThePointerGoesWithTheWindowAwayFromTheCorner) {
+    const ConfigFolder barsOff(true);
+    const std::string box = "Shape {\n"
+                            "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                            "  geometry Box { size 2 2 2 } }\n";
+    struct Case {
+        const char *what;  // the world's part
+        std::string world; // its nodes
+        bool walks;        // a drag up walks; else it drags the box
+    };
+    const Case cases[] = {
+        {"a PlaneSensor",
+         "NavigationInfo { type \"FLY\" }\nViewpoint { position 0 0 10 }\n"
+         "Group { children [ DEF PS PlaneSensor {} DEF P Transform { children " +
+             box +
+             "} ] }\n"
+             "ROUTE PS.translation_changed TO P.set_translation\n",
+         false},
+        {"walking",
+         "NavigationInfo { type \"WALK\" }\nViewpoint { position 0 1.6 10 }\n"
+         "Transform { translation 0 1.6 -10 children " +
+             box + "}\n",
+         true},
+    };
+    const std::string file = tempName("screen-drag") + ".wrl";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file) << "#VRML V2.0 utf8\nNoSuchNode { }\n" << c.world;
+        HostProcess p = startHost({"--no-java", "--size", "320x240", file},
+                                  {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", barsOff.setting()});
+        Window w = hostWindow(30);
+        ASSERT_NE(w, 0u) << p.finish(1).err;
+        ASSERT_NE(hostWindow(30, "Messages"), 0u) << p.finish(1).err;
+        Capture before;
+        ASSERT_TRUE(eventually(30, [&] {
+            before = capture(w);
+            return before.width == 320 && redCaptured(before, 160, 120);
+        })) << "the red box in the middle";
+        Window child = 0;
+        int x0 = 0, y0 = 0;
+        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &x0, &y0, &child);
+        ASSERT_TRUE(x0 > 50 && y0 > 50) << "the window stands away from the corner";
+        ScreenDrag drag{this, x0, y0};
+        if (c.walks) {
+            const int still = redCount(before);
+            drag.press(160, 200);
+            drag.to(160, 190);
+            drag.to(160, 140);
+            EXPECT_TRUE(eventually(20, [&] { return redCount(capture(w)) > still * 2; }))
+                << "the box comes nearer: the viewer walks forward";
+        } else {
+            drag.press(160, 120);
+            drag.to(170, 115);
+            drag.to(200, 100);
+            EXPECT_TRUE(eventually(20, [&] {
+                const Capture now = capture(w);
+                // Beside the pointer, off the drag's line that ends under it.
+                return redCaptured(now, 220, 80) && !redCaptured(now, 130, 120);
+            })) << "the box follows the pointer";
+        }
+        drag.release();
+        askToClose(w);
+        expectCleanEnd(p.finish(endLimit), "the window was closed");
+    }
+    unlink(file.c_str());
 }
 
 // ---- routes into geometry ----
@@ -3490,6 +3795,52 @@ TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
     EXPECT_EQ(readAll(file), text);
 }
 
+// Choosing a bookmark from the "&Bookmark" menu takes the view it keeps:
+// from the walk example's start, a glide up to 5 m before its red box; from
+// another world, the walk example loaded and shown from there.
+TEST(VrhostBookmarks, ChoosingABookmarkGoesToItsView) {
+    WorldFolder home;
+    const char *installed = std::getenv("QE_HOME");
+    ASSERT_NE(installed, nullptr);
+    std::filesystem::copy(std::string(installed) + "/lib", home.path + "/lib",
+                          std::filesystem::copy_options::recursive);
+    const std::string walk = QE_SOURCE_DIR "/examples/walk.wrl";
+    home.write("snapshot/landmark.htm",
+               "<TITLE>Personal 3D Bookmarks</TITLE>\n<H1>Personal 3D Bookmarks</H1>\n<DL><P>\n"
+               "\t<DT><A HREF=\"file://" +
+                   walk +
+                   "\" LOC=\"0.000000 1.600000 -5.000000 "
+                   "1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 "
+                   "1.000000\">Near the box\n</DL><P>\n");
+    auto redPixels = [](const Picture &p) {
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                n += hueOf(p.at(x, y)) == Hue::red;
+        return n;
+    };
+    const std::string start = tempName("bookmark-start") + ".bmp",
+                      end = tempName("bookmark-end") + ".bmp";
+    const std::string in = script("bookmark", "5 snapshot " + start +
+                                                  "\n10 rdown 60 60\n10 rup 60 60\n"
+                                                  "12 pick &Bookmark/Near the box\n"
+                                                  "150 snapshot " +
+                                                  end + "\n");
+    for (const std::string &world : {walk, helloWorld}) {
+        SCOPED_TRACE(world);
+        const HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "150",
+                                   "--input", in, world},
+                                  {"QE_HOME=" + home.path});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(has(r.out, "input line")) << "the bookmark is in the menu\n" << r.out;
+        const Picture before{readAll(start), r.err, r.status}, after{readAll(end), r.err, r.status};
+        if (world == walk) EXPECT_LT(redPixels(before), 400) << "the box 20 m away";
+        EXPECT_GT(redPixels(after), 2000) << "the box 5 m away";
+    }
+    for (const std::string &f : {in, start, end})
+        unlink(f.c_str());
+}
+
 // A movie that does not loop and whose start lies long past has ended: it
 // shows its first frame; so does one standing still at speed 0.
 TEST(VrhostMovies, AnEndedStripAndAStillOneShowTheirFirstFrame) {
@@ -4078,3 +4429,177 @@ TEST(VrhostHostile, ASharedWorldServerReachesNoLocalFileAndItsExitEndsTheConnect
 }
 
 } // namespace
+
+// ---- the README's examples ----
+
+namespace {
+
+// The README's examples: its indented blocks, each one text.
+std::vector<std::string> readmeExamples() {
+    std::ifstream in(QE_SOURCE_DIR "/README.md");
+    std::vector<std::string> blocks;
+    std::string block, line;
+    bool afterBlank = true;
+    while (std::getline(in, line)) {
+        const bool indented = line.rfind("    ", 0) == 0;
+        if (indented && (afterBlank || !block.empty())) {
+            block += line.substr(4) + "\n";
+        } else if (!block.empty()) {
+            blocks.push_back(block);
+            block.clear();
+        }
+        afterBlank = line.find_first_not_of(' ') == std::string::npos;
+    }
+    if (!block.empty()) blocks.push_back(block);
+    return blocks;
+}
+
+// The share of a picture's pixels whose colour stands out as the hue.
+double hueShare(const std::vector<uint32_t> &pixels, Hue hue) {
+    if (pixels.empty()) return 0;
+    size_t n = 0;
+    for (uint32_t p : pixels)
+        n += hueOf({int(p >> 16), int(p >> 8 & 0xFF), int(p & 0xFF)}) == hue;
+    return double(n) / double(pixels.size());
+}
+
+Hue hueAt(const std::vector<uint32_t> &pixels, int width, int x, int y) {
+    const uint32_t p = pixels.empty() ? 0 : pixels[size_t(y) * size_t(width) + size_t(x)];
+    return hueOf({int(p >> 16), int(p >> 8 & 0xFF), int(p & 0xFF)});
+}
+
+// How the test runs one README example.
+struct ReadmeExample {
+    const char *starts; // the example's first line starts so
+    // The files the prose around it says its input holds (name, text), when
+    // it is run here; null: another test or CI runs it (named in coveredBy).
+    std::vector<std::pair<std::string, std::string>> files;
+    const char *coveredBy;                                              // when not run here
+    std::function<void(const std::string &dir, const HostRun &)> check; // what the README says
+};
+
+const std::vector<ReadmeExample> &readmeTable() {
+    auto picture = [](const std::string &file, int *w, int *h) { return readBmp(file, w, h); };
+    static const std::vector<ReadmeExample> table = {
+        {"bash tools/run.sh\n",
+         {},
+         "tools/run.sh builds and runs the host; EveryWorld runs hello.wrl",
+         {}},
+        {"bash tools/run.sh path/to/world.wrl", {}, "a placeholder for any world (EveryWorld)", {}},
+        {"bash tools/test.sh", {}, "CI (.ci/run)", {}},
+        {"build/bin/vrhost --headless --size 400x300 --ticks 100 --input clicks.txt",
+         {{"clicks.txt", "50 down 168 150 control\n50 up 168 150 control\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             EXPECT_GT(hueShare(picture(dir + "/out.bmp", &w, &h), Hue::red), 0.3)
+                 << "glided up to the box";
+         }},
+        {"build/bin/vrhost --headless --size 400x300 --ticks 80 --input drag.txt",
+         {{"drag.txt",
+           "50 move 168 148\n51 down 168 148\n52 move 178 140\n53 move 208 120\n54 up 208 120\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             const std::vector<uint32_t> p = picture(dir + "/out.bmp", &w, &h);
+             EXPECT_EQ(hueAt(p, w, 208, 120), Hue::red) << "the box under the pointer";
+             EXPECT_NE(hueAt(p, w, 150, 170), Hue::red) << "not where it was";
+         }},
+        {"build/bin/vrhost --headless --size 400x300 --ticks 300 --input click.txt",
+         {{"click.txt", "100 move 168 150\n150 down 168 150\n150 up 168 150\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             EXPECT_GT(hueShare(picture(dir + "/out.bmp", &w, &h), Hue::green), 0.1) << "b.wrl";
+         }},
+        {"build/bin/vrhost --headless --size 320x240 --ticks 60 --input go.txt",
+         {{"go.txt",
+           "10 rdown 120 110\n10 rup 120 110\n15 pick &Go/Green box\n60 snapshot go.bmp\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             const std::vector<uint32_t> p = picture(dir + "/go.bmp", &w, &h);
+             EXPECT_EQ(hueAt(p, w, 128, 120), Hue::green) << "the second viewpoint's box";
+         }},
+        {"build/bin/diriserver --port 7100 &\nbash tools/run.sh examples/shared.wrl",
+         {},
+         "VrhostShared.TwoBrowsersMeet (a port of its own)",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 10 &",
+         {},
+         "VrhostShared.TheRidingAvatarsPositionGoesOutAsItMovesAndItsTransformEveryFiveSeconds",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '100 down",
+         {},
+         "VrhostShared.TheMultiUserWindowChatsAndSleeps",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '20 rdown",
+         {},
+         "VrhostShared.TheAvatarChosenInTheChooserIsToldToTheServerAndKept",
+         {}},
+        {"bash tools/run.sh build/examples/script/script.wrl",
+         {},
+         "VrhostWorlds.AJavaScriptMovesAndColoursItsBox",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 30 &",
+         {},
+         "VrhostShared.AJavaScriptOfTheMasterMovesASharedBoxForTheOthers",
+         {}},
+        {"build/bin/wrlcheck examples/hello.wrl",
+         {},
+         nullptr,
+         [](const std::string &, const HostRun &r) {
+             EXPECT_EQ(r.status, 0) << r.err;
+             EXPECT_TRUE(has(r.out, "top=") && has(r.out, "status=")) << r.out;
+         }},
+        {"build/bin/wavplay examples/tone.wav",
+         {},
+         nullptr,
+         [](const std::string &, const HostRun &r) { EXPECT_EQ(r.status, 0) << r.out << r.err; }},
+        {"bash tools/run.sh examples/ambient.wrl",
+         {},
+         "VrhostSound and EveryWorld (the sound worlds headless)",
+         {}},
+        {"bash tools/run.sh examples/song.wrl", {}, "Vrhost.AWorldsModSongIsHeardWithItsNotes", {}},
+        {"cmake -S . -B build-check -G Ninja -DQE_READER_FUZZER=ON",
+         {},
+         "by hand: it builds a fuzzer that compiles the reader again",
+         {}},
+    };
+    return table;
+}
+
+} // namespace
+
+// Every example of the README is run here as written (from a folder where
+// build/, examples/ and tools/ are this tree's, with a new user's settings:
+// the bars shown, and Java as a user has it) and does what the README says;
+// the few that are not run here name what runs them. A README example that
+// the table does not know fails the test.
+TEST(Readme, EveryExampleRunsAsWrittenAndDoesWhatItSays) {
+    const ConfigFolder newUser(false);
+    for (const std::string &example : readmeExamples()) {
+        SCOPED_TRACE(example);
+        const ReadmeExample *known = nullptr;
+        for (const ReadmeExample &e : readmeTable())
+            if (example.rfind(e.starts, 0) == 0) known = &e;
+        ASSERT_NE(known, nullptr) << "a README example that nothing runs";
+        if (!known->check) {
+            EXPECT_NE(known->coveredBy, nullptr);
+            continue;
+        }
+        TempFolder dir;
+        ASSERT_FALSE(dir.path.empty());
+        for (const char *link : {"examples", "tools"})
+            std::filesystem::create_directory_symlink(std::string(QE_SOURCE_DIR) + "/" + link,
+                                                      dir.path + "/" + link);
+        std::filesystem::create_directory_symlink(QE_BINARY_DIR, dir.path + "/build");
+        for (const auto &[name, text] : known->files)
+            std::ofstream(dir.path + "/" + name) << text;
+        HostRun r = startProgram("/bin/bash", {"-c", "cd '" + dir.path + "' && " + example},
+                                 {newUser.setting(), "SDL_AUDIODRIVER=dummy", javaEnv[0]})
+                        .finish(120);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        known->check(dir.path, r);
+    }
+}

@@ -35,8 +35,12 @@ struct List {
     int lastIndex = -1;    // count - 1
     std::string path;      // the file, once known
     bool changed = false;  // changed since read or saved
-    QeBookmarkHost host{}; // navigation and front end
 } gList;
+
+// Navigation and the front end. Apart from the list and constant-initialized:
+// the plug-in registers it while the library loads, maybe before the list
+// (which holds a string) is constructed, which would clear it again.
+constinit QeBookmarkHost gHost{};
 
 // Order of the twelve LOC values: the translation, then the rotation column by
 // column (indices into QeMat3::m, row by row).
@@ -216,7 +220,7 @@ void emptyList() {
 } // namespace
 
 void qeSetBookmarkHost(const QeBookmarkHost *host) {
-    gList.host = host ? *host : QeBookmarkHost{};
+    gHost = host ? *host : QeBookmarkHost{};
 }
 
 const char *qeAddBookmark(QeWorld *world) {
@@ -286,13 +290,13 @@ int qeGoToBookmark(int index) {
     if (world && world->url && b->url && std::strcmp(world->url, b->url) == 0) {
         const QeSFVec3f position = b->view.t;
         const QeSFVec3f direction = {-b->view.r.m[6], -b->view.r.m[7], -b->view.r.m[8]};
-        if (gList.host.setAutoMove && world->personRoot)
-            gList.host.setAutoMove(world->personRoot, &position, &direction);
+        if (gHost.setAutoMove && world->personRoot)
+            gHost.setAutoMove(world->personRoot, &position, &direction);
         return 0;
     }
-    if (world && (!gList.host.exitWorld || gList.host.exitWorld() != 0)) return -1;
+    if (world && (!gHost.exitWorld || gHost.exitWorld() != 0)) return -1;
     const QeRotateTrans view = b->view;
-    return gList.host.requestLoadURL ? gList.host.requestLoadURL(b->url, &view) : -1;
+    return gHost.requestLoadURL ? gHost.requestLoadURL(b->url, &view) : -1;
 }
 
 QeBookmark *qeGetBookmarkEntry(int index, QeBookmark **previous) {

@@ -5,6 +5,7 @@
 #include "insttext.h"
 #include "madefile.h"
 #include "message.h"
+#include "msgtable.h"
 #include "qelocal.h"
 #include "qewwwurl.h"
 #include "urlhash.h"
@@ -112,6 +113,10 @@ const char *qePluginGetLocalFile(QeUrlHash *entry) {
     char prepared[PATH_MAX];
     if (qePreProcessFile(deleteFlag, work.c_str(), prepared, sizeof prepared) != 0) {
         if (deleteFlag == 1) qeDeleteMadeFile(work.c_str());
+        // A file that could not be unpacked or converted (a JPEG or GIF that
+        // is not there or holds no picture) is told once by its URL: the
+        // entry is not asked for again. A movie's converter tells its own.
+        if (entry->mimeType != QE_MIME_AVI) qeGFmessageLog(0, entry->absUrl);
         return nullptr;
     }
     entry->mimeType = qeGetMimeTypeFromExtension(prepared);

@@ -1,6 +1,8 @@
 // qemainev.cpp: the frame's events and the per-tick work.
 #include "qemainev.h"
 
+#include "frametime.h"
+
 #include "frontend.h"
 #include "instance.h"
 #include "qeassert.h"
@@ -245,4 +247,5 @@ void qeMainSetTurnPreset(QeInstance *inst, int preset) {
     if (preset < 0 || preset > 2) return;
     inst->turnSteps = presets[preset].steps;
     inst->turnAngle = presets[preset].angle;
+    qeNoteWorldChange(); // the view draws, and each frame takes a step of the turn
 }

@@ -8,6 +8,7 @@
 #include "message.h"
 #include "msgtable.h"
 #include "npapi.h"
+#include "pref.h"
 #include "qealloc.h"
 #include "qelocal.h"
 #include "qepath.h"
@@ -42,6 +43,13 @@ int logToStderr(const char *text) {
     return 0;
 }
 
+// The debugger's trace of the platform the system was written for is seen
+// only by those who look: here it goes to standard error while the
+// preference "Verbose" is on.
+void traceWhenVerbose(const char *text) {
+    if (text && qeIsVerbosePreference() == 1) std::fputs(text, stderr);
+}
+
 // A box is a window of the layer (headless: answered from its queue, or by
 // its default button, and logged).
 int boxAsWindow(QeHwnd owner, const char *text, const char *caption, unsigned style) {
@@ -55,6 +63,7 @@ void installFrontEnd() {
     fe.threadKind = qeThreadKind;
     fe.logWinAppendText = logToStderr;
     fe.messageBox = boxAsWindow;
+    fe.debugOutput = traceWhenVerbose;
     fe.frameHwnd = qePluginFrameHwnd;
     fe.postCloseFrame = qePluginPostCloseFrame;
     fe.get3DWindowSize = qePluginViewSize;
@@ -342,8 +351,14 @@ void qePluginStreamEnded(QeInstance *inst, const char *url, int reason) {
     for (const ReasonText &r : reasonTexts)
         if (r.reason == reason) why = r.text;
     const std::string u = withSlashes(url);
-    if (!qePluginFailUrlRequest(u.c_str(), why.c_str()) && reason != NPRES_DONE)
-        qePluginFailUnmatchedFetch(inst, u.c_str());
+    if (qePluginFailUrlRequest(u.c_str(), why.c_str()) || reason == NPRES_DONE) return;
+    qePluginFailUnmatchedFetch(inst, u.c_str());
+    if (reason != NPRES_NETWORK_ERR) return;
+    // No part of a world waited for it: a world asked to be opened (the URL
+    // bar, an Anchor, a bookmark) did not come. The world on view stays; the
+    // user is told in the message line (which the log keeps too).
+    qeSelectInstance(inst);
+    qeGFmessageStatus(0, u.c_str());
 }
 
 int qePluginLoadURL(const char *url, const char *params) {
