@@ -1361,6 +1361,42 @@ TEST(VrhostInput, ThePointedObjectsCommentShowsOverItForAWhile) {
     EXPECT_EQ(white.back(), 0) << "and gone after its three seconds";
 }
 
+// The tool bar's HOME and FIT buttons, clicked as a person would in the
+// default window with its bars: after a Control-click glides up to the walk
+// world's red box, HOME brings the entry view back and FIT lifts the viewer
+// over the world, so that the box no longer fills the view.
+TEST(VrhostInput, TheToolBarsHomeAndFitButtonsMoveTheViewer) {
+    const ConfigFolder defaults(false); // the bars shown
+    auto redShare = [&](const std::string &what, const std::string &lines) {
+        const std::string bmp = tempName("tool-" + what) + ".bmp";
+        const std::string in = script(what, lines + "200 snapshot " + bmp + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
+                             "--input", in, walkWorld},
+                            {defaults.setting()});
+        unlink(in.c_str());
+        EXPECT_EQ(r.status, 0) << what << r.out << r.err;
+        const std::vector<uint32_t> p = readPicture400(bmp);
+        unlink(bmp.c_str());
+        int red = 0; // in the 3-D view, left of the tool bar
+        for (size_t i = 0; i < p.size(); ++i) {
+            const int x = int(i % 400), r8 = int(p[i] >> 16), g = int(p[i] >> 8 & 0xFF),
+                      b = int(p[i] & 0xFF);
+            red += x < 336 && r8 > 3 * g && r8 > 3 * b;
+        }
+        return p.empty() ? -1.0 : red / (336.0 * 252.0);
+    };
+    // The tool bar's buttons are 24 px high, top to bottom: back, forward,
+    // navigation mode, turn, jump, home, fit, stop.
+    const std::string glide = "20 down 168 160 control\n20 up 168 160 control\n";
+    const double still = redShare("still", ""), near = redShare("glide", glide),
+                 home = redShare("home", glide + "120 down 368 132\n120 up 368 132\n"),
+                 fit = redShare("fit", glide + "120 down 368 156\n120 up 368 156\n");
+    ASSERT_GT(still, 0.005);
+    ASSERT_GT(near, 0.3) << "the glide reached the box";
+    EXPECT_NEAR(home, still, 0.002) << "home shows the entry view again";
+    EXPECT_LT(fit, 0.5 * near) << "fit lifts the viewer off the box";
+}
+
 // The frame's bars around the view, driven as a person would: the main menu
 // opened by the right button shows "&Stop Loading" greyed in "&Go", and a URL
 // typed into the URL bar with Enter loads that world.
