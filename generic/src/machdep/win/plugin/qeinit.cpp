@@ -14,6 +14,7 @@
 #include "mwsund.h"
 #include "objfield.h"
 #include "pfkeyword.h"
+#include "pfparse.h"
 #include "pfstandin.h"
 #include "pref.h"
 #include "proxsensor.h"
@@ -22,6 +23,7 @@
 #include "qeflags.h"
 #include "qehook.h"
 #include "qescript.h"
+#include "qethread.h"
 #include "timesensor.h"
 #include "touchsensor.h"
 #include "vissensor.h"
@@ -53,6 +55,11 @@ void registerModules() {
     qeScriptRegisterGlue();
     qeRegisterWWWRecords();
     qePFregisterKinematics();
+    // A worker reads a world file while no other loader runs.
+    VpParseSeams parse = qePFgetParseSeams();
+    parse.beginExclusive = qeThreadBeginReadExclusive;
+    parse.endExclusive = qeThreadEndReadExclusive;
+    qePFsetParseSeams(&parse);
     // The reader's node classes: the node modules and the classes that stand
     // in for the node types not built yet.
     qePFregisterStandInClasses();

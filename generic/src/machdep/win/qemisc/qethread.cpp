@@ -489,6 +489,19 @@ void qeThreadEndExclusive(int oldKind, int oldState) {
     if (record->state != QE_THREAD_KILLED) record->state = oldState;
 }
 
+int qeThreadBeginReadExclusive(int *oldKind, int *oldState) {
+    if (!self) {
+        *oldKind = -1;
+        *oldState = -1;
+        return 0;
+    }
+    return qeThreadBeginExclusive(oldKind, oldState);
+}
+
+void qeThreadEndReadExclusive(int oldKind, int oldState) {
+    if (oldKind != -1) qeThreadEndExclusive(oldKind, oldState);
+}
+
 int qeThreadExpectUrlFile(const char *url) {
     QeThread *record = self;
     if (!record || !url) return -1;

@@ -127,6 +127,11 @@ void qeThreadDoneExclusive(int markDone);
 // Any worker borrows the loader kind for a section; 0 or -1 (killed).
 int qeThreadBeginExclusive(int *oldKind, int *oldState);
 void qeThreadEndExclusive(int oldKind, int oldState);
+// The same for a whole read of a world file, also from the browser thread,
+// which takes no turn: it reads beside the workers as it is (*oldKind -1,
+// always granted). End gives back what begin took.
+int qeThreadBeginReadExclusive(int *oldKind, int *oldState);
+void qeThreadEndReadExclusive(int oldKind, int oldState);
 
 // Waiting for a downloaded file, in two steps so that no delivery can slip
 // between asking for a URL and waiting for it: expect the URL, queue the
