@@ -117,12 +117,20 @@ void writeOut(uint8_t *out, uint32_t n) {
 // (loaders, timer threads), so every call that reaches SDL's device functions
 // lets that storage go on its way out (the text was copied into audioError).
 // A thread with a current GL context keeps it: SDL holds that context there.
+// The scope also keeps the calls one at a time: SDL's audio start-up and
+// shut-down are not safe on two threads at once, and the device probe runs
+// on a thread of its own.
 struct SdlCallScope {
+    std::lock_guard<std::recursive_mutex> hold{sdlCallLock()};
     SdlCallScope() = default;
     SdlCallScope(const SdlCallScope &) = delete;
     SdlCallScope &operator=(const SdlCallScope &) = delete;
     ~SdlCallScope() {
         if (!SDL_GL_GetCurrentContext()) SDL_TLSCleanup();
+    }
+    static std::recursive_mutex &sdlCallLock() {
+        static std::recursive_mutex lock;
+        return lock;
     }
 };
 
