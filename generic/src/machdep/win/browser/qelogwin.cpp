@@ -2,6 +2,7 @@
 #include "qelogwin.h"
 
 #include "frontend.h"
+#include "instance.h"
 #include "message.h"
 #include "qealloc.h"
 #include "qelocal.h"
@@ -9,6 +10,7 @@
 #include "qepath.h"
 #include "qewfdlg.h"
 #include "qethread.h"
+#include "qewtcomp.h"
 
 #include <algorithm>
 #include <atomic>
@@ -283,9 +285,8 @@ LRESULT notifyProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
 
 // The window, its view and its button; false (nothing left) when one is missing.
 bool makeNotifyWindow() {
-    // In the screen's bottom right corner, where it covers no browser window
-    // of the layer's headless screen (on a real screen the window manager
-    // places it).
+    // In the screen's bottom right corner until it is first shown beside a
+    // world's window.
     const int x = std::max(0, GetSystemMetrics(SM_CXSCREEN) - NOTIFY_WIDTH);
     const int y = std::max(0, GetSystemMetrics(SM_CYSCREEN) - NOTIFY_HEIGHT);
     notify.window = CreateWindowExA(0, notifyClass, "Messages", notifyStyle, x, y, NOTIFY_WIDTH,
@@ -520,10 +521,42 @@ void qeNotifyShow() {
                      SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 }
 
-int qeNotifyUpdate(QeInstance *) {
+RECT qeNotifyPlace(const RECT &world, int screenWidth, int screenHeight) {
+    const int w = std::min<int>(NOTIFY_WIDTH, screenWidth);
+    const int h = std::min<int>(NOTIFY_HEIGHT, screenHeight);
+    const int top = std::clamp<int>(world.top, 0, screenHeight - h);
+    if (world.right + w <= screenWidth) return {world.right, top, world.right + w, top + h};
+    if (world.left - w >= 0) return {world.left - w, top, world.left, top + h};
+    // No room beside it: over the window's lower part, never more than its
+    // lower half while the window is tall enough for the Close button.
+    const int worldHeight = std::max<int>(0, world.bottom - world.top);
+    const int low = std::min(h, std::max<int>(worldHeight / 2, 4 * CLOSE_HEIGHT));
+    const int left = std::clamp<int>(world.right - w, 0, screenWidth - w);
+    const int y = std::clamp<int>(world.bottom - low, 0, screenHeight - low);
+    return {left, y, left + w, y + low};
+}
+
+namespace {
+
+// Beside the instance's browser window, as it stands when the window shows.
+void placeNotify(QeInstance *inst) {
+    HWND world = inst && inst->frame ? inst->frame->window : nullptr;
+    for (HWND up = world; up; up = GetParent(up))
+        world = up;
+    RECT r{};
+    if (!world || !GetWindowRect(world, &r)) return;
+    const RECT at = qeNotifyPlace(r, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    SetWindowPos(notify.window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                 SWP_NOACTIVATE);
+}
+
+} // namespace
+
+int qeNotifyUpdate(QeInstance *inst) {
     if (!notify.view) return 0;
     if (!notify.window && !makeNotifyWindow()) return 0;
     if (!qeNotifyHasNews()) return 0;
+    if (!IsWindowVisible(notify.window)) placeNotify(inst);
     qeNotifyShow();
     return 1;
 }
