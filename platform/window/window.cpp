@@ -113,7 +113,11 @@ void makeScreenWindow(HWND top, const char *title) {
     if (!d->screen) return;
     const char *why = "";
     top->screen = qeScreenCreateWindow(title ? title : "", top->x, top->y, top->width, top->height, &why);
-    if (top->screen) return;
+    // Where the window manager put it: screen points and the pointer map through it.
+    if (top->screen) {
+        qeScreenPosition(top->screen, &top->x, &top->y);
+        return;
+    }
     d->noScreen = why;
     bool shown = false;
     for (QeWnd *w : d->tops)

@@ -121,6 +121,10 @@ void windowEvent(HWND top, const SDL_WindowEvent &e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         resizedOnScreen(top, e.data1, e.data2);
         break;
+    case SDL_WINDOWEVENT_MOVED: // the user or the window manager moved it
+        top->x = e.data1;
+        top->y = e.data2;
+        break;
     default:
         break;
     }

@@ -177,6 +177,10 @@ int qeScreenLost(QeScreenWindow *w) {
     return w && w->lost ? 1 : 0;
 }
 
+void qeScreenPosition(const QeScreenWindow *w, int *x, int *y) {
+    if (w && !w->lost) SDL_GetWindowPosition(w->sdl, x, y);
+}
+
 uint32_t qeScreenWindowId(const QeScreenWindow *w) {
     return w ? SDL_GetWindowID(w->sdl) : 0;
 }

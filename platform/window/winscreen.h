@@ -38,6 +38,8 @@ void qeScreenSetSize(QeScreenWindow *window, int width, int height);
 int qeScreenPresent(QeScreenWindow *window, const uint32_t *pixels, int width, int height);
 // 1 once the display has taken the window away.
 int qeScreenLost(QeScreenWindow *window);
+// Where the window stands on the screen (as placed by the window manager).
+void qeScreenPosition(const QeScreenWindow *window, int *x, int *y);
 // The id that SDL's mouse, key and drop events name the window by; 0 for null.
 uint32_t qeScreenWindowId(const QeScreenWindow *window);
 // 1 when the event is about this window (window events carry its id).

@@ -3046,19 +3046,22 @@ TEST(VrhostMenu, AnUnknownNodeIsToldInTheMessagesWindow) {
     ASSERT_GT(screen.size(), 54u);
     std::memcpy(&w, screen.data() + 18, 4);
     std::memcpy(&h, screen.data() + 22, 4);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 768);
-    // The window: 480 x 280 in the corner, its view 10 pixels in, lines of
-    // white text from its top, the "Close" button's light grey below.
-    const int x0 = 1024 - 480, y0 = 768 - 280;
+    EXPECT_EQ(w, 320 + 480) << "the screen's windows: the Messages window right of the instance's";
+    EXPECT_EQ(h, 280);
+    // The window: 480 x 280 right of the instance's window, its view 10
+    // pixels in, lines of white text from its top, the "Close" button's
+    // light grey below.
+    const int x0 = 320, y0 = 0;
     int lit = 0;
     for (int y = y0 + 10; y < y0 + 70; ++y)
         for (int x = x0 + 10; x < x0 + 300; ++x)
             lit += bmpPixel(screen, x, y)[0] > 200;
     EXPECT_GT(lit, 200) << "lines of text";
     EXPECT_GT(bmpPixel(screen, x0 + (480 - 70) / 2 + 4, y0 + 280 - 35 + 4)[0], 150) << "Close";
-    // The instance's window keeps its place at the top left.
-    EXPECT_LT(bmpPixel(screen, 300, 200)[0] + bmpPixel(screen, 600, 300)[0], 40);
+    // The instance's window keeps its place at the top left, uncovered.
+    const int under = bmpPixel(screen, 300, 200)[0];
+    EXPECT_GE(under, 0);
+    EXPECT_LT(under, 40);
 }
 
 // ---- LHA archives ----

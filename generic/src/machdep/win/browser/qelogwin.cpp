@@ -521,19 +521,45 @@ void qeNotifyShow() {
                      SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 }
 
+namespace {
+
+// The part of a that b covers, in pixels.
+long overlap(const RECT &a, const RECT &b) {
+    const long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+} // namespace
+
 RECT qeNotifyPlace(const RECT &world, int screenWidth, int screenHeight) {
     const int w = std::min<int>(NOTIFY_WIDTH, screenWidth);
+    // Beside it first, then below or above it, then its corners; each kept on
+    // the screen, the one that covers least of the window wins.
+    auto place = [&](int h, long *covered) {
+        const int right = world.right, left = world.left - w, low = world.bottom - h;
+        const int below = world.bottom, above = world.top - h, flush = world.right - w;
+        const POINT tries[] = {{right, low},   {left, low},   {flush, below}, {flush, above},
+                               {right, below}, {left, below}, {right, above}, {left, above}};
+        RECT best{};
+        *covered = -1;
+        for (const POINT &t : tries) {
+            const int x = std::clamp<int>(t.x, 0, screenWidth - w);
+            const int y = std::clamp<int>(t.y, 0, screenHeight - h);
+            const RECT r{x, y, x + w, y + h};
+            if (const long c = overlap(r, world); *covered < 0 || c < *covered)
+                best = r, *covered = c;
+        }
+        return best;
+    };
     const int h = std::min<int>(NOTIFY_HEIGHT, screenHeight);
-    const int top = std::clamp<int>(world.top, 0, screenHeight - h);
-    if (world.right + w <= screenWidth) return {world.right, top, world.right + w, top + h};
-    if (world.left - w >= 0) return {world.left - w, top, world.left, top + h};
-    // No room beside it: over the window's lower part, never more than its
-    // lower half while the window is tall enough for the Close button.
-    const int worldHeight = std::max<int>(0, world.bottom - world.top);
-    const int low = std::min(h, std::max<int>(worldHeight / 2, 4 * CLOSE_HEIGHT));
-    const int left = std::clamp<int>(world.right - w, 0, screenWidth - w);
-    const int y = std::clamp<int>(world.bottom - low, 0, screenHeight - low);
-    return {left, y, left + w, y + low};
+    long covered = 0;
+    const RECT r = place(h, &covered);
+    // Covering it wherever it goes: over the window's lower part only, no
+    // more than its lower half while that leaves room for the Close button.
+    const int half = std::max<int>(0, world.bottom - world.top) / 2;
+    if (covered < long(w) * h || half >= h) return r;
+    return place(std::max(half, 4 * CLOSE_HEIGHT), &covered);
 }
 
 namespace {

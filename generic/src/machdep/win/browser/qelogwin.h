@@ -94,8 +94,8 @@ void qeNotifyShow();
 // window first; 1 when it was shown.
 int qeNotifyUpdate(QeInstance *inst);
 // Where the window goes for a browser window at world on a screen of that
-// size: right of it, else left of it, where the screen has room; else over
-// its lower part only.
+// size: beside it (right, left, below, above, then a corner) where it covers
+// least of it; where it cannot help covering it, over its lower part only.
 RECT qeNotifyPlace(const RECT &world, int screenWidth, int screenHeight);
 HWND qeNotifyWindow();
 QeLogWin *qeNotifyView();

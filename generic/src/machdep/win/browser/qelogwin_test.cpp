@@ -280,7 +280,8 @@ TEST_F(Messages, TheWindowShowsBesideTheBrowsersWindow) {
                        << w.right << "," << w.bottom;
 }
 
-// Right of the browser's window, else left of it, where the screen has room;
+// Beside the browser's window where the screen has room: right of it, else
+// left of it, else below it, else in the corner that covers least of it;
 // else over its lower part only.
 TEST(MessagesPlace, BesideTheWindowElseOverItsLowerPart) {
     struct Case {
@@ -290,12 +291,15 @@ TEST(MessagesPlace, BesideTheWindowElseOverItsLowerPart) {
         RECT expected;
     };
     const Case cases[] = {
-        {"right of it", {100, 50, 500, 350}, 1024, 768, {500, 50, 980, 330}},
-        {"left of it", {520, 50, 920, 350}, 1024, 768, {40, 50, 520, 330}},
-        {"kept on the screen", {100, 600, 500, 700}, 1024, 768, {500, 488, 980, 768}},
+        {"right of it", {100, 50, 500, 350}, 1024, 768, {500, 70, 980, 350}},
+        {"left of it", {520, 50, 920, 350}, 1024, 768, {40, 70, 520, 350}},
+        {"kept on the screen", {100, 600, 500, 700}, 1024, 768, {500, 420, 980, 700}},
+        {"below it", {0, 0, 800, 300}, 800, 600, {320, 300, 800, 580}},
+        {"the corner that covers least", {192, 144, 832, 624}, 1024, 768, {544, 488, 1024, 768}},
         {"a full 800 x 600 screen: its lower part", {0, 0, 800, 600}, 800, 600,
          {320, 320, 800, 600}},
-        {"a low window: its lower half", {0, 0, 800, 300}, 800, 600, {320, 150, 800, 300}},
+        {"a low window filling the screen: its lower half", {0, 0, 800, 300}, 800, 300,
+         {320, 150, 800, 300}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
