@@ -211,6 +211,7 @@ TEST(PluginFunctions, AnEmbeddedPrintDrawsTheWorldInAGreyFrame) {
     FillRect(viewDc, &all, 0x0000FF); // the world's picture: red
     ReleaseDC(view, viewDc);
     QeWindowRecord record{view};
+    QeWindowRecord *built = inst->viewWindow; // the stand-in frame's, given back below
     inst->viewWindow = &record;
 
     QeDC *printer = GetDC(page);
@@ -220,7 +221,7 @@ TEST(PluginFunctions, AnEmbeddedPrintDrawsTheWorldInAGreyFrame) {
     embed.print.embedPrint.platformPrint = printer;
     NPP_Print(npp, &embed);
     ReleaseDC(page, printer);
-    inst->viewWindow = nullptr;
+    inst->viewWindow = built;
 
     int w = 0, h = 0;
     const uint32_t *p = qeWinPixels(page, &w, &h);
