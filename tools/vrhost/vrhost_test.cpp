@@ -3046,12 +3046,12 @@ TEST(VrhostMenu, AnUnknownNodeIsToldInTheMessagesWindow) {
     ASSERT_GT(screen.size(), 54u);
     std::memcpy(&w, screen.data() + 18, 4);
     std::memcpy(&h, screen.data() + 22, 4);
-    EXPECT_EQ(w, 320 + 480) << "the screen's windows: the Messages window right of the instance's";
-    EXPECT_EQ(h, 280);
-    // The window: 480 x 280 right of the instance's window, its view 10
-    // pixels in, lines of white text from its top, the "Close" button's
-    // light grey below.
-    const int x0 = 320, y0 = 0;
+    EXPECT_EQ(w, 480) << "the screen's windows: the Messages window below the instance's";
+    EXPECT_EQ(h, 240 + 280);
+    // The window: 480 x 280 below the instance's window, its view 10 pixels
+    // in, lines of white text from its top, the "Close" button's light grey
+    // below.
+    const int x0 = 0, y0 = 240;
     int lit = 0;
     for (int y = y0 + 10; y < y0 + 70; ++y)
         for (int x = x0 + 10; x < x0 + 300; ++x)

@@ -534,12 +534,13 @@ long overlap(const RECT &a, const RECT &b) {
 
 RECT qeNotifyPlace(const RECT &world, int screenWidth, int screenHeight) {
     const int w = std::min<int>(NOTIFY_WIDTH, screenWidth);
-    // Beside it first, then below or above it, then its corners; each kept on
-    // the screen, the one that covers least of the window wins.
+    // Below or above it first (the program's other windows open right of
+    // it), then beside it, then its corners; each kept on the screen, the one
+    // that covers least of the window wins.
     auto place = [&](int h, long *covered) {
         const int right = world.right, left = world.left - w, low = world.bottom - h;
         const int below = world.bottom, above = world.top - h, flush = world.right - w;
-        const POINT tries[] = {{right, low},   {left, low},   {flush, below}, {flush, above},
+        const POINT tries[] = {{flush, below}, {flush, above}, {right, low},   {left, low},
                                {right, below}, {left, below}, {right, above}, {left, above}};
         RECT best{};
         *covered = -1;

@@ -94,7 +94,7 @@ void qeNotifyShow();
 // window first; 1 when it was shown.
 int qeNotifyUpdate(QeInstance *inst);
 // Where the window goes for a browser window at world on a screen of that
-// size: beside it (right, left, below, above, then a corner) where it covers
+// size: beside it (below, above, right, left, then a corner) where it covers
 // least of it; where it cannot help covering it, over its lower part only.
 RECT qeNotifyPlace(const RECT &world, int screenWidth, int screenHeight);
 HWND qeNotifyWindow();

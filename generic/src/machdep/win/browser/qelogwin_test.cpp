@@ -280,9 +280,9 @@ TEST_F(Messages, TheWindowShowsBesideTheBrowsersWindow) {
                        << w.right << "," << w.bottom;
 }
 
-// Beside the browser's window where the screen has room: right of it, else
-// left of it, else below it, else in the corner that covers least of it;
-// else over its lower part only.
+// Beside the browser's window where the screen has room: below it, else
+// above it, else right or left of it, else in the corner that covers least
+// of it; else over its lower part only.
 TEST(MessagesPlace, BesideTheWindowElseOverItsLowerPart) {
     struct Case {
         const char *what;
@@ -291,10 +291,10 @@ TEST(MessagesPlace, BesideTheWindowElseOverItsLowerPart) {
         RECT expected;
     };
     const Case cases[] = {
-        {"right of it", {100, 50, 500, 350}, 1024, 768, {500, 70, 980, 350}},
-        {"left of it", {520, 50, 920, 350}, 1024, 768, {40, 70, 520, 350}},
-        {"kept on the screen", {100, 600, 500, 700}, 1024, 768, {500, 420, 980, 700}},
-        {"below it", {0, 0, 800, 300}, 800, 600, {320, 300, 800, 580}},
+        {"below it", {100, 50, 500, 350}, 1024, 768, {20, 350, 500, 630}},
+        {"above it", {100, 400, 500, 700}, 1024, 768, {20, 120, 500, 400}},
+        {"right of it", {0, 0, 400, 768}, 1024, 768, {400, 488, 880, 768}},
+        {"left of it", {600, 0, 1000, 768}, 1024, 768, {120, 488, 600, 768}},
         {"the corner that covers least", {192, 144, 832, 624}, 1024, 768, {544, 488, 1024, 768}},
         {"a full 800 x 600 screen: its lower part", {0, 0, 800, 600}, 800, 600,
          {320, 320, 800, 600}},
