@@ -136,12 +136,20 @@ void quietAlsa() {
     });
 }
 
+// The scope also keeps the calls one at a time: SDL's audio start-up and
+// shut-down are not safe on two threads at once, and the device probe runs
+// on a thread of its own.
 struct SdlCallScope {
+    std::lock_guard<std::recursive_mutex> hold{sdlCallLock()};
     SdlCallScope() { quietAlsa(); }
     SdlCallScope(const SdlCallScope &) = delete;
     SdlCallScope &operator=(const SdlCallScope &) = delete;
     ~SdlCallScope() {
         if (!SDL_GL_GetCurrentContext()) SDL_TLSCleanup();
+    }
+    static std::recursive_mutex &sdlCallLock() {
+        static std::recursive_mutex lock;
+        return lock;
     }
 };
 

@@ -1772,6 +1772,42 @@ TEST(VrhostInput, ThePointedObjectsCommentShowsOverItForAWhile) {
     EXPECT_EQ(white.back(), 0) << "and gone after its three seconds";
 }
 
+// The tool bar's HOME and FIT buttons, clicked as a person would in the
+// default window with its bars: after a Control-click glides up to the walk
+// world's red box, HOME brings the entry view back and FIT lifts the viewer
+// over the world, so that the box no longer fills the view.
+TEST(VrhostInput, TheToolBarsHomeAndFitButtonsMoveTheViewer) {
+    const ConfigFolder defaults(false); // the bars shown
+    auto redShare = [&](const std::string &what, const std::string &lines) {
+        const std::string bmp = tempName("tool-" + what) + ".bmp";
+        const std::string in = script(what, lines + "200 snapshot " + bmp + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
+                             "--input", in, walkWorld},
+                            {defaults.setting()});
+        unlink(in.c_str());
+        EXPECT_EQ(r.status, 0) << what << r.out << r.err;
+        const std::vector<uint32_t> p = readPicture400(bmp);
+        unlink(bmp.c_str());
+        int red = 0; // in the 3-D view, left of the tool bar
+        for (size_t i = 0; i < p.size(); ++i) {
+            const int x = int(i % 400), r8 = int(p[i] >> 16), g = int(p[i] >> 8 & 0xFF),
+                      b = int(p[i] & 0xFF);
+            red += x < 336 && r8 > 3 * g && r8 > 3 * b;
+        }
+        return p.empty() ? -1.0 : red / (336.0 * 252.0);
+    };
+    // The tool bar's buttons are 24 px high, top to bottom: back, forward,
+    // navigation mode, turn, jump, home, fit, stop.
+    const std::string glide = "20 down 168 160 control\n20 up 168 160 control\n";
+    const double still = redShare("still", ""), near = redShare("glide", glide),
+                 home = redShare("home", glide + "120 down 368 132\n120 up 368 132\n"),
+                 fit = redShare("fit", glide + "120 down 368 156\n120 up 368 156\n");
+    ASSERT_GT(still, 0.005);
+    ASSERT_GT(near, 0.3) << "the glide reached the box";
+    EXPECT_NEAR(home, still, 0.002) << "home shows the entry view again";
+    EXPECT_LT(fit, 0.5 * near) << "fit lifts the viewer off the box";
+}
+
 // The frame's bars around the view, driven as a person would: the main menu
 // opened by the right button shows "&Stop Loading" greyed in "&Go", and a URL
 // typed into the URL bar with Enter loads that world.
@@ -4198,19 +4234,22 @@ TEST(VrhostMenu, AnUnknownNodeIsToldInTheMessagesWindow) {
     ASSERT_GT(screen.size(), 54u);
     std::memcpy(&w, screen.data() + 18, 4);
     std::memcpy(&h, screen.data() + 22, 4);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 768);
-    // The window: 480 x 280 in the corner, its view 10 pixels in, lines of
-    // white text from its top, the "Close" button's light grey below.
-    const int x0 = 1024 - 480, y0 = 768 - 280;
+    EXPECT_EQ(w, 480) << "the screen's windows: the Messages window below the instance's";
+    EXPECT_EQ(h, 240 + 280);
+    // The window: 480 x 280 below the instance's window, its view 10 pixels
+    // in, lines of white text from its top, the "Close" button's light grey
+    // below.
+    const int x0 = 0, y0 = 240;
     int lit = 0;
     for (int y = y0 + 10; y < y0 + 70; ++y)
         for (int x = x0 + 10; x < x0 + 300; ++x)
             lit += bmpPixel(screen, x, y)[0] > 200;
     EXPECT_GT(lit, 200) << "lines of text";
     EXPECT_GT(bmpPixel(screen, x0 + (480 - 70) / 2 + 4, y0 + 280 - 35 + 4)[0], 150) << "Close";
-    // The instance's window keeps its place at the top left.
-    EXPECT_LT(bmpPixel(screen, 300, 200)[0] + bmpPixel(screen, 600, 300)[0], 40);
+    // The instance's window keeps its place at the top left, uncovered.
+    const int under = bmpPixel(screen, 300, 200)[0];
+    EXPECT_GE(under, 0);
+    EXPECT_LT(under, 40);
 }
 
 // ---- LHA archives ----

@@ -7,6 +7,8 @@
 #include "instance.h"
 #include "qeassert.h"
 #include "qemain.h"
+#include "qemaincmd.h"
+#include "qemainmenu.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
 #include "qeobj.h"
@@ -195,6 +197,10 @@ int qeMainToolButton(QeWTComponent *button, QeWTEvent *event) {
     case QE_TOOL_STOP:
         if (!qeGetCriticalSection()) qeMainStopLoading(inst);
         return 1;
+    case QE_TOOL_HOME:
+        return qeMainRunCommand(inst, QE_MENU_HOME);
+    case QE_TOOL_FIT:
+        return qeMainRunCommand(inst, QE_MENU_FLOAT);
     case QE_TOOL_TWO_PART:
         if (event->code == QE_WT_EV_PRESS) {
             panel->twoPartState = event->x >= button->width / 2;
