@@ -2419,6 +2419,69 @@ TEST(VrhostShared, TheAvatarsGestureButtonsShowAndSendAndSleep) {
     EXPECT_GT(white, 10) << "Dance written on TEXT01";
 }
 
+// The server's greeting builds a red box, says it is this user's own
+// ("myself"), then builds a green box: the user never sees the red one.
+// Every snapshot that shows the green box is free of red.
+TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    DiriTestServer server(DiriRole::World);
+    const char *box = "#VRML V2.0 utf8\nTransform { translation %s 0 0 children Shape { "
+                      "appearance Appearance { material Material { diffuseColor %s } } "
+                      "geometry Box { size 2 2 2 } } }\n";
+    char red[256], green[256];
+    std::snprintf(red, sizeof red, box, "-3", "1 0 0");
+    std::snprintf(green, sizeof green, box, "3", "0 1 0");
+    const std::string own = "file://" + dir.write("own.wrl", red);
+    const std::string other = "file://" + dir.write("other.wrl", green);
+    std::vector<uint8_t> greeting;
+    auto add = [&](const std::function<int(uint8_t *, int)> &pack) {
+        const std::vector<uint8_t> p = withHeader(pack);
+        greeting.insert(greeting.end(), p.begin(), p.end());
+    };
+    add([](uint8_t *p, int cap) { return diriPackChannelId(p, cap, 77); });
+    add([&](uint8_t *p, int cap) { return diriPackAddObject(p, cap, 2000, 2099, own.c_str(), "me"); });
+    add([](uint8_t *p, int cap) { return diriPackMyself(p, cap, 2000); });
+    add([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 3000, 3099, other.c_str(), "other");
+    });
+    server.greet = false;
+    server.rawAfterLogin = greeting;
+    ASSERT_EQ(server.start(), 0);
+    const std::string world = dir.write("myself.wrl",
+        "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+        std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
+    std::string lines;
+    std::vector<std::string> shots;
+    for (int tick = 40; tick <= 280; tick += 20) {
+        shots.push_back(dir.path + "/s" + std::to_string(tick) + ".bmp");
+        lines += std::to_string(tick) + " snapshot " + shots.back() + "\n";
+    }
+    const std::string in = script("myself", lines);
+    const ConfigFolder config(false);
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "300",
+                               "--input", in, world},
+                              {config.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    int withGreen = 0;
+    for (const std::string &shot : shots) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+        int reds = 0, greens = 0;
+        for (const uint32_t c : p) {
+            const uint32_t r8 = c >> 16 & 0xFF, g8 = c >> 8 & 0xFF, b8 = c & 0xFF;
+            reds += r8 > 0x40 && g8 < r8 / 3 && b8 < r8 / 3;
+            greens += g8 > 0x40 && r8 < g8 / 3 && b8 < g8 / 3;
+        }
+        if (greens < 50) continue;
+        ++withGreen;
+        EXPECT_EQ(reds, 0) << shot << ": the user's own avatar is drawn";
+    }
+    EXPECT_GT(withGreen, 0) << "the other object never showed";
+}
+
 // The fixture's avatars in a folder of their own, the world naming the test
 // server's port.
 void avatarWorld(const WorldFolder &dir, uint16_t port) {

@@ -11,6 +11,7 @@
 #include "pref.h"
 #include "qealloc.h"
 #include "qedirisend.h"
+#include "qediriupcall.h"
 #include "qethread.h"
 #include "qewls.h"
 #include "world.h"
@@ -34,9 +35,12 @@ int noLoad(QeInstance *, const char *) {
     return -1;
 }
 void noPanels(QeInstance *, int) {}
-void noTurnOff(QeObj *) {}
+// The client's own switch-off: the shown flag cleared, the tree hidden.
+void switchOff(QeObj *obj) {
+    diriSwitchOffSharedObj(obj);
+}
 
-const QeDiriHost defaults = {defaultUserName, noAvatar, noLoad, noPanels, noTurnOff};
+const QeDiriHost defaults = {defaultUserName, noAvatar, noLoad, noPanels, switchOff};
 QeDiriHost host = defaults;
 
 std::atomic<int> limitMs{10000};

@@ -104,7 +104,6 @@ bool rangeOk(const char *who, int64_t first, int64_t last) {
 int diriSwitchOffSharedObj(QeObj *obj) {
     if (!obj) return -1;
     obj->obj_flags &= ~QE_OBJ_SHARED_SHOWN;
-    qeDIRIhost().turnOffObj(obj);
     return qeTurnOffQeObj(obj);
 }
 
