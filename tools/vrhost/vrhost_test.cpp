@@ -2575,6 +2575,40 @@ TEST(VrhostShared, TheAvatarChosenInTheChooserIsToldToTheServerAndKept) {
     EXPECT_TRUE(has(store, "61767477726C2F677265656E2E77726C00")) << "avtwrl/green.wrl kept";
 }
 
+// The colour stored for the world's current avatar (as the colour room
+// stores it) goes to the server in the avatar's attribute after "myself".
+TEST(VrhostShared, TheStoredAvatarColourReachesTheServer) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    avatarWorld(dir, server.port());
+    const ConfigFolder config(false);
+    std::filesystem::create_directories(config.path + "/vereze-rerudez");
+    std::string hex;
+    for (const char c : std::string("colour:0.1 0.7 0.3") + '\0') {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", unsigned(uint8_t(c)));
+        hex += two;
+    }
+    std::ofstream(config.path + "/vereze-rerudez/registry")
+        << "[Software\\Dazu\\Vereze Rerudez\\AvatarData\\file://" << dir.path
+        << "/avatars.wrl]\navtwrl/blue.wrl\t1\t" << hex << "\n";
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "60",
+                               dir.path + "/avatars.wrl"},
+                              {config.setting()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    std::vector<std::string> attributes;
+    for (const DiriCapture &c : server.captures()) {
+        const std::string text(c.bytes.begin(), c.bytes.end());
+        if (c.what == "packet" && text.size() > 26 && text[0] == 0 && text[12] == 6 && text[24] == 12)
+            attributes.push_back(text.c_str() + 26); // up to its terminating zero
+    }
+    ASSERT_FALSE(attributes.empty()) << r.err;
+    EXPECT_EQ(attributes.back(), "sleep:0 colour:0.1 0.7 0.3") << attributes.size();
+}
+
 void putLE(std::string &s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         s += char(v >> (8 * i) & 0xFF);
