@@ -283,6 +283,14 @@ int diriUpcallApplSendText(const uint8_t *packet, int size) {
     return 0;
 }
 
+int diriUpcallApplEvent(const uint8_t *packet, int size) {
+    uint32_t id = 0, subtype = 0;
+    uint8_t flag = 0;
+    if (diriUnpackApplHeader(packet, size, &id, &subtype, &flag) != 0) return -1;
+    targetOf(id, "diriUpcallApplEvent: target object is not found.");
+    return -1; // no event of an object is taken from the server
+}
+
 int diriUpcallApplSpecific(const uint8_t *packet, int size) {
     uint32_t id = 0;
     const char *first = nullptr, *second = nullptr;

@@ -380,6 +380,12 @@ TEST_F(Upcall, ApplicationMessagesReachTheChatFieldsHandlersAndNames) {
     EXPECT_STREQ(nameOf(avatar), "carol");
     EXPECT_EQ(run(diriUpcallApplName, name(999, "x")), -1);
     EXPECT_TRUE(w.logged("diriUpcallApplName: target obj is not found."));
+
+    // An object's event is refused whether its target is there or not.
+    EXPECT_EQ(run(diriUpcallApplEvent, text(700, "x")), -1);
+    EXPECT_FALSE(w.logged("diriUpcallApplEvent: target object is not found."));
+    EXPECT_EQ(run(diriUpcallApplEvent, text(999, "x")), -1);
+    EXPECT_TRUE(w.logged("diriUpcallApplEvent: target object is not found."));
 }
 
 TEST_F(Upcall, ChangeUrlReplacesTheAvatarKeepingPlaceNameAndId) {
