@@ -14,12 +14,14 @@
 #include "urlfetch.h"
 
 #include "coreseam.h"
+#include "dispatch.h"
 #include "fieldseam.h"
 #include "frameseam.h"
 #include "frontend.h"
 #include "jfbrowser.h"
 #include "jfdiri.h"
 #include "jfnative.h"
+#include "moddriver.h"
 #include "navctx.h"
 #include "node.h"
 #include "objattr.h"
@@ -31,12 +33,18 @@
 #include "pfparse.h"
 #include "pfproto.h"
 #include "pfread.h"
+#include "qediri.h"
+#include "qedirichat.h"
+#include "qedirisend.h"
+#include "qediriupcall.h"
 #include "qeinput.h"
 #include "qemainsvc.h"
 #include "qeproto.h"
 #include "qewt3d.h"
 #include "qesyncqueue.h"
 #include "soundseam.h"
+#include "tzmodplayer.h"
+#include "tzsoundkinds.h"
 #include "worldseam.h"
 #include "worldsvc.h"
 
@@ -89,10 +97,25 @@ const void *slotValue(const std::vector<unsigned char> &bytes, const Slot &slot)
     return value;
 }
 
+// The shared-world client's message handlers, one slot per packet kind.
+struct DiriUpcalls {
+    DiriUpcall slot[DIRI_UPCALL_COUNT]; // by DiriUpcallSlot
+};
+DiriUpcalls diriUpcallsInForce() {
+    DiriUpcalls u{};
+    for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
+        u.slot[s] = diriGetUpcall(DiriUpcallSlot(s));
+    return u;
+}
+
 // The tables, each with its getter and every slot it has.
 #define QE_SLOT(T, m)                                                                              \
     Slot {                                                                                         \
 #m, offsetof(T, m)                                                                         \
+    }
+#define QE_UPCALL(s)                                                                               \
+    Slot {                                                                                         \
+#s, offsetof(DiriUpcalls, slot) + (s) * sizeof(DiriUpcall)                                 \
     }
 const Table kTables[] = {
     table<QeFrontEnd>("QeFrontEnd", qeFrontEndInForce,
@@ -314,8 +337,52 @@ const Table kTables[] = {
          QE_SLOT(QeWT3DServices, trackballMouse), QE_SLOT(QeWT3DServices, pointerOver),
          QE_SLOT(QeWT3DServices, pointerMoved), QE_SLOT(QeWT3DServices, showCursor),
          QE_SLOT(QeWT3DServices, soundSetWorld), QE_SLOT(QeWT3DServices, overlayMoving)}),
+    table<QeDiriHost>("QeDiriHost", qeDIRIhost,
+                      {QE_SLOT(QeDiriHost, userName), QE_SLOT(QeDiriHost, currentAvatar),
+                       QE_SLOT(QeDiriHost, requestLoadURL), QE_SLOT(QeDiriHost, showConnected),
+                       QE_SLOT(QeDiriHost, turnOffObj)}),
+    table<DiriSendHost>("DiriSendHost", diriGetSendHost,
+                        {QE_SLOT(DiriSendHost, isSleepOn),
+                         QE_SLOT(DiriSendHost, currentAvatarColour)}),
+    table<DiriUpcallHost>("DiriUpcallHost", diriGetUpcallHost,
+                          {QE_SLOT(DiriUpcallHost, chatAddText),
+                           QE_SLOT(DiriUpcallHost, updatePeopleCount)}),
+    table<DiriUpcalls>("DiriUpcalls", diriUpcallsInForce,
+                       {QE_UPCALL(DIRI_UPCALL_SYS1), QE_UPCALL(DIRI_UPCALL_SYS2),
+                        QE_UPCALL(DIRI_UPCALL_CHANNEL_ID), QE_UPCALL(DIRI_UPCALL_ADD_OBJECTS),
+                        QE_UPCALL(DIRI_UPCALL_REMOVE_OBJECT), QE_UPCALL(DIRI_UPCALL_MYSELF),
+                        QE_UPCALL(DIRI_UPCALL_CONTROL_CODE), QE_UPCALL(DIRI_UPCALL_MASTER),
+                        QE_UPCALL(DIRI_UPCALL_REDIRECT), QE_UPCALL(DIRI_UPCALL_STATUS_LIST),
+                        QE_UPCALL(DIRI_UPCALL_ECHO), QE_UPCALL(DIRI_UPCALL_ROT_TRANS),
+                        QE_UPCALL(DIRI_UPCALL_SEND_TEXT), QE_UPCALL(DIRI_UPCALL_APPL_SPECIFIC),
+                        QE_UPCALL(DIRI_UPCALL_AVATAR_ATTRIBUTE), QE_UPCALL(DIRI_UPCALL_APPL_NAME),
+                        QE_UPCALL(DIRI_UPCALL_APPL_CHANGE_URL),
+                        QE_UPCALL(DIRI_UPCALL_PRIVATE_CHAT)}),
+    table<QeChatWindowHost>(
+        "QeChatWindowHost", qeUFchatWindowHost,
+        {QE_SLOT(QeChatWindowHost, isActive), QE_SLOT(QeChatWindowHost, answerRequest),
+         QE_SLOT(QeChatWindowHost, addText), QE_SLOT(QeChatWindowHost, addMessage),
+         QE_SLOT(QeChatWindowHost, setStates), QE_SLOT(QeChatWindowHost, setTitle)}),
+    table<QeSoundSourceKinds>(
+        "QeSoundSourceKinds", qeSoundSourceKinds,
+        {QE_SLOT(QeSoundSourceKinds, newWaveFile), QE_SLOT(QeSoundSourceKinds, newWaveStream),
+         QE_SLOT(QeSoundSourceKinds, newModFile), QE_SLOT(QeSoundSourceKinds, modInit),
+         QE_SLOT(QeSoundSourceKinds, modTerm)}),
+    table<QeModPlayer>("QeModPlayer", qeModPlayer,
+                       {QE_SLOT(QeModPlayer, load), QE_SLOT(QeModPlayer, free),
+                        QE_SLOT(QeModPlayer, start), QE_SLOT(QeModPlayer, stop),
+                        QE_SLOT(QeModPlayer, seek), QE_SLOT(QeModPlayer, setVolume),
+                        QE_SLOT(QeModPlayer, setPan), QE_SLOT(QeModPlayer, setSpeed),
+                        QE_SLOT(QeModPlayer, state), QE_SLOT(QeModPlayer, length),
+                        QE_SLOT(QeModPlayer, advance)}),
+    table<QeModDriver>("QeModDriver", qeModDriver,
+                       {QE_SLOT(QeModDriver, create), QE_SLOT(QeModDriver, free),
+                        QE_SLOT(QeModDriver, selectSample), QE_SLOT(QeModDriver, noteOn),
+                        QE_SLOT(QeModDriver, noteOff), QE_SLOT(QeModDriver, setFrequency),
+                        QE_SLOT(QeModDriver, setVolume), QE_SLOT(QeModDriver, setPan)}),
 };
 #undef QE_SLOT
+#undef QE_UPCALL
 
 // Slots whose stand-in is the system's own function: the table lies in the
 // same library as what it calls, so that function is in force from the start.
@@ -349,6 +416,8 @@ const std::map<std::string, const char *> kBuiltIn = {
     {"QeMainServices.renderCloseViewer", "the frame closes the renderer itself"},
     {"QeMainServices.setupPerson", "the frame sets the person up itself"},
     {"QeMainServices.clearActiveObjList", "the active objects are the world's"},
+    {"QeDiriHost.userName", "the user's nick name is the preference's"},
+    {"QeDiriHost.turnOffObj", "a shared object's switch-off is the client's own"},
 };
 
 // Slots that the running program leaves empty by design, and why.

@@ -376,6 +376,10 @@ void diriSetUpcallHost(const DiriUpcallHost *h) {
     if (h->updatePeopleCount) host.updatePeopleCount = h->updatePeopleCount;
 }
 
+const DiriUpcallHost &diriGetUpcallHost() {
+    return host;
+}
+
 void diriRegisterUpcalls() {
     static const struct {
         DiriUpcallSlot slot;

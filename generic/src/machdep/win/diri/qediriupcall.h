@@ -50,3 +50,5 @@ struct DiriUpcallHost {
     void (*updatePeopleCount)(int count);                  // multi-user window
 };
 void diriSetUpcallHost(const DiriUpcallHost *host);
+// The members in force.
+const DiriUpcallHost &diriGetUpcallHost();
