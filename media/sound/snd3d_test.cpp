@@ -288,7 +288,8 @@ TEST_F(SoundWorld, AStreamIsFedThroughItsSoundNode) {
     EXPECT_EQ(qeSF3dSoundWriteStream(&holder, "abcd", 4), 0);
     {
         std::lock_guard<std::mutex> hold(kinds.logLock);
-        EXPECT_NE(std::find(kinds.log.begin(), kinds.log.end(), "stream:write(4)"), kinds.log.end());
+        EXPECT_NE(std::find(kinds.log.begin(), kinds.log.end(), "stream:write(4)"),
+                  kinds.log.end());
     }
     EXPECT_EQ(qeSF3dSoundGetStreamTime(&holder), 120);
     qeSFdeleteQe3dSoundSource(holder.source);

@@ -2440,7 +2440,9 @@ TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
         greeting.insert(greeting.end(), p.begin(), p.end());
     };
     add([](uint8_t *p, int cap) { return diriPackChannelId(p, cap, 77); });
-    add([&](uint8_t *p, int cap) { return diriPackAddObject(p, cap, 2000, 2099, own.c_str(), "me"); });
+    add([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 2000, 2099, own.c_str(), "me");
+    });
     add([](uint8_t *p, int cap) { return diriPackMyself(p, cap, 2000); });
     add([&](uint8_t *p, int cap) {
         return diriPackAddObject(p, cap, 3000, 3099, other.c_str(), "other");
@@ -2448,9 +2450,10 @@ TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
     server.greet = false;
     server.rawAfterLogin = greeting;
     ASSERT_EQ(server.start(), 0);
-    const std::string world = dir.write("myself.wrl",
-        "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
-        std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
+    const std::string world =
+        dir.write("myself.wrl",
+                  "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+                      std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
     std::string lines;
     std::vector<std::string> shots;
     for (int tick = 40; tick <= 280; tick += 20) {
@@ -2459,9 +2462,9 @@ TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
     }
     const std::string in = script("myself", lines);
     const ConfigFolder config(false);
-    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "300",
-                               "--input", in, world},
-                              {config.setting()});
+    const HostRun r = runHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "300", "--input", in, world},
+        {config.setting()});
     unlink(in.c_str());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
@@ -2602,7 +2605,8 @@ TEST(VrhostShared, TheStoredAvatarColourReachesTheServer) {
     std::vector<std::string> attributes;
     for (const DiriCapture &c : server.captures()) {
         const std::string text(c.bytes.begin(), c.bytes.end());
-        if (c.what == "packet" && text.size() > 26 && text[0] == 0 && text[12] == 6 && text[24] == 12)
+        if (c.what == "packet" && text.size() > 26 && text[0] == 0 && text[12] == 6 &&
+            text[24] == 12)
             attributes.push_back(text.c_str() + 26); // up to its terminating zero
     }
     ASSERT_FALSE(attributes.empty()) << r.err;

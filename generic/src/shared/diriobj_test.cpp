@@ -35,12 +35,18 @@ TEST(DiriObj, EachMoveIsMadeInsideTheGuardThenSent) {
         QeSFVec3f translation; // afterwards
         float r0;              // the rotation's first entry afterwards
     } cases[] = {
-        {"translate", [&] { return diriSetObjTranslationAndSend(obj, &to, QE_COORD_PARENT, 0); },
-         {1, 2, 3}, 1},
-        {"rotate", [&] { return diriRotateObjAndSend(obj, &quarter, QE_COORD_PARENT, 0); },
-         {1, 2, 3}, 0},
+        {"translate",
+         [&] { return diriSetObjTranslationAndSend(obj, &to, QE_COORD_PARENT, 0); },
+         {1, 2, 3},
+         1},
+        {"rotate",
+         [&] { return diriRotateObjAndSend(obj, &quarter, QE_COORD_PARENT, 0); },
+         {1, 2, 3},
+         0},
         {"rotate and translate",
-         [&] { return diriRotateTransObjAndSend(obj, &both, QE_COORD_PARENT, 0); }, {4, 5, 6}, 0},
+         [&] { return diriRotateTransObjAndSend(obj, &both, QE_COORD_PARENT, 0); },
+         {4, 5, 6},
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -330,9 +330,8 @@ TEST_F(Upcall, ControlCodesMasterStatusAndEcho) {
     EXPECT_EQ(peopleCounts, std::vector<int>{6});
 
     // The channel the server names is the one of every later header.
-    EXPECT_EQ(run(diriUpcallChannelId, message([](uint8_t *buf, int cap) {
-                      return diriPackChannelId(buf, cap, 4242);
-                  })),
+    EXPECT_EQ(run(diriUpcallChannelId,
+                  message([](uint8_t *buf, int cap) { return diriPackChannelId(buf, cap, 4242); })),
               0);
     EXPECT_EQ(w.instance.diriChannelId, 4242u);
 }
