@@ -433,6 +433,15 @@ TEST_F(SoundWorld, PauseStopsResumePlaysFromTheStartAndAnEndStops) {
     qeSoundUpdate();
     EXPECT_GE(src->channel, 0);
     EXPECT_EQ(src->loop, 1);
+    // Pausing and resuming every sound of the world; a positional play.
+    EXPECT_EQ(qeSoundPauseAll(), 0);
+    EXPECT_EQ(leafOf(obj)->state, 4);
+    EXPECT_EQ(qeSoundResumeAll(), 0);
+    EXPECT_EQ(leafOf(obj)->state, 2);
+    EXPECT_EQ(qeSoundPlayPositional("bird", 0), 0);
+    EXPECT_EQ(leafOf(obj)->ambient, 0);
+    EXPECT_EQ(leafOf(obj)->loop, 0);
+    EXPECT_EQ(qeSoundPlayPositional("nobody", 0), -1);
 }
 
 TEST_F(SoundWorld, NamesAreFoundOnlyInTheCurrentWorldOfSound) {
