@@ -3095,6 +3095,72 @@ TEST(VrhostShared, TheAvatarsGestureButtonsShowAndSendAndSleep) {
     EXPECT_GT(white, 10) << "Dance written on TEXT01";
 }
 
+// The server's greeting builds a red box, says it is this user's own
+// ("myself"), then builds a green box: the user never sees the red one.
+// Every snapshot that shows the green box is free of red.
+TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    DiriTestServer server(DiriRole::World);
+    const char *box = "#VRML V2.0 utf8\nTransform { translation %s 0 0 children Shape { "
+                      "appearance Appearance { material Material { diffuseColor %s } } "
+                      "geometry Box { size 2 2 2 } } }\n";
+    char red[256], green[256];
+    std::snprintf(red, sizeof red, box, "-3", "1 0 0");
+    std::snprintf(green, sizeof green, box, "3", "0 1 0");
+    const std::string own = "file://" + dir.write("own.wrl", red);
+    const std::string other = "file://" + dir.write("other.wrl", green);
+    std::vector<uint8_t> greeting;
+    auto add = [&](const std::function<int(uint8_t *, int)> &pack) {
+        const std::vector<uint8_t> p = withHeader(pack);
+        greeting.insert(greeting.end(), p.begin(), p.end());
+    };
+    add([](uint8_t *p, int cap) { return diriPackChannelId(p, cap, 77); });
+    add([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 2000, 2099, own.c_str(), "me");
+    });
+    add([](uint8_t *p, int cap) { return diriPackMyself(p, cap, 2000); });
+    add([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 3000, 3099, other.c_str(), "other");
+    });
+    server.greet = false;
+    server.rawAfterLogin = greeting;
+    ASSERT_EQ(server.start(), 0);
+    const std::string world =
+        dir.write("myself.wrl",
+                  "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+                      std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
+    std::string lines;
+    std::vector<std::string> shots;
+    for (int tick = 40; tick <= 280; tick += 20) {
+        shots.push_back(dir.path + "/s" + std::to_string(tick) + ".bmp");
+        lines += std::to_string(tick) + " snapshot " + shots.back() + "\n";
+    }
+    const std::string in = script("myself", lines);
+    const ConfigFolder config(false);
+    const HostRun r = runHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "300", "--input", in, world},
+        {config.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    int withGreen = 0;
+    for (const std::string &shot : shots) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+        int reds = 0, greens = 0;
+        for (const uint32_t c : p) {
+            const uint32_t r8 = c >> 16 & 0xFF, g8 = c >> 8 & 0xFF, b8 = c & 0xFF;
+            reds += r8 > 0x40 && g8 < r8 / 3 && b8 < r8 / 3;
+            greens += g8 > 0x40 && r8 < g8 / 3 && b8 < g8 / 3;
+        }
+        if (greens < 50) continue;
+        ++withGreen;
+        EXPECT_EQ(reds, 0) << shot << ": the user's own avatar is drawn";
+    }
+    EXPECT_GT(withGreen, 0) << "the other object never showed";
+}
+
 // The fixture's avatars in a folder of their own, the world naming the test
 // server's port.
 void avatarWorld(const WorldFolder &dir, uint16_t port) {
@@ -3334,6 +3400,41 @@ TEST(VrhostShared, UsersWhoEnterAtOnePlaceWalkOutOfEachOthersAvatars) {
     EXPECT_GT(positionsOf(server, 1).size(), beforeA) << "after B left";
     kill(hostA.pid, SIGTERM);
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
+// The colour stored for the world's current avatar (as the colour room
+// stores it) goes to the server in the avatar's attribute after "myself".
+TEST(VrhostShared, TheStoredAvatarColourReachesTheServer) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    avatarWorld(dir, server.port());
+    const ConfigFolder config(false);
+    std::filesystem::create_directories(config.path + "/vereze-rerudez");
+    std::string hex;
+    for (const char c : std::string("colour:0.1 0.7 0.3") + '\0') {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", unsigned(uint8_t(c)));
+        hex += two;
+    }
+    std::ofstream(config.path + "/vereze-rerudez/registry")
+        << "[Software\\Dazu\\Vereze Rerudez\\AvatarData\\file://" << dir.path
+        << "/avatars.wrl]\navtwrl/blue.wrl\t1\t" << hex << "\n";
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "60",
+                               dir.path + "/avatars.wrl"},
+                              {config.setting()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    std::vector<std::string> attributes;
+    for (const DiriCapture &c : server.captures()) {
+        const std::string text(c.bytes.begin(), c.bytes.end());
+        if (c.what == "packet" && text.size() > 26 && text[0] == 0 && text[12] == 6 &&
+            text[24] == 12)
+            attributes.push_back(text.c_str() + 26); // up to its terminating zero
+    }
+    ASSERT_FALSE(attributes.empty()) << r.err;
+    EXPECT_EQ(attributes.back(), "sleep:0 colour:0.1 0.7 0.3") << attributes.size();
 }
 
 void putLE(std::string &s, uint32_t v, int bytes) {

@@ -485,6 +485,7 @@ int qeMainInitInstance(QeInstance *inst) {
     inst->southPanel = qeGetPreference(QE_PREF_SHOW_NAVI_BAR, &on) == 0 ? on : 0;
     inst->eastPanel = qeGetPreference(QE_PREF_SHOW_TOOL_BAR, &on) == 0 ? on : 0;
     inst->fatalShown = 0;
+    qeWFsetMainThread(inst);
     qeMainSvc().initInstanceParts(inst);
     return 0;
 }

@@ -506,4 +506,8 @@ void qeWFregisterAvatars() {
     const QeJFAvatarRoomServices room = {qeWFGetAvtroomAvatarColorString,
                                          qeWFSetAvtroomAvatarColorString, qeWFGetAvtroomAvatarURL};
     qeJFsetAvatarRoomServices(&room);
+    // The avatar's attribute tells the server the colour stored for it.
+    DiriSendHost send = diriGetSendHost();
+    send.currentAvatarColour = qeWFGetCurrentAvatarColorString;
+    diriSetSendHost(&send);
 }

@@ -12,6 +12,7 @@
 #include "pref.h"
 #include "qealloc.h"
 #include "qedirisend.h"
+#include "qediriupcall.h"
 #include "qethread.h"
 #include "qewwwurl.h"
 #include "qewls.h"
@@ -39,9 +40,12 @@ int noLoad(QeInstance *, const char *) {
     return -1;
 }
 void noPanels(QeInstance *, int) {}
-void noTurnOff(QeObj *) {}
+// The client's own switch-off: the shown flag cleared, the tree hidden.
+void switchOff(QeObj *obj) {
+    diriSwitchOffSharedObj(obj);
+}
 
-const QeDiriHost defaults = {defaultUserName, noAvatar, noLoad, noPanels, noTurnOff};
+const QeDiriHost defaults = {defaultUserName, noAvatar, noLoad, noPanels, switchOff};
 QeDiriHost host = defaults;
 
 std::atomic<int> limitMs{10000};

@@ -31,8 +31,9 @@ struct QeDiriHost {
     int (*requestLoadURL)(QeInstance *, const char *url);
     // The panels' connected (1) or disconnected (0) state; default: nothing.
     void (*showConnected)(QeInstance *, int connected);
-    // Switches a shared object off in the view when the connection ends;
-    // default: nothing.
+    // Switches a shared object off in the view (the user's own avatar the
+    // server built, and every shared object when the connection ends);
+    // default: the client's own switch-off (diriSwitchOffSharedObj).
     void (*turnOffObj)(QeObj *);
 };
 // Installs the members given; null restores every default.

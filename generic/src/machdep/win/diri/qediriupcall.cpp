@@ -106,7 +106,6 @@ bool rangeOk(const char *who, int64_t first, int64_t last) {
 int diriSwitchOffSharedObj(QeObj *obj) {
     if (!obj) return -1;
     obj->obj_flags &= ~QE_OBJ_SHARED_SHOWN;
-    qeDIRIhost().turnOffObj(obj);
     return qeTurnOffQeObj(obj);
 }
 
@@ -302,6 +301,14 @@ int diriUpcallApplSendText(const uint8_t *packet, int size) {
     return 0;
 }
 
+int diriUpcallApplEvent(const uint8_t *packet, int size) {
+    uint32_t id = 0, subtype = 0;
+    uint8_t flag = 0;
+    if (diriUnpackApplHeader(packet, size, &id, &subtype, &flag) != 0) return -1;
+    targetOf(id, "diriUpcallApplEvent: target object is not found.");
+    return -1; // no event of an object is taken from the server
+}
+
 int diriUpcallApplSpecific(const uint8_t *packet, int size) {
     uint32_t id = 0;
     const char *first = nullptr, *second = nullptr;
@@ -385,6 +392,10 @@ void diriSetUpcallHost(const DiriUpcallHost *h) {
     if (!h) return;
     if (h->chatAddText) host.chatAddText = h->chatAddText;
     if (h->updatePeopleCount) host.updatePeopleCount = h->updatePeopleCount;
+}
+
+const DiriUpcallHost &diriGetUpcallHost() {
+    return host;
 }
 
 void diriRegisterUpcalls() {

@@ -334,6 +334,12 @@ TEST_F(Upcall, ControlCodesMasterStatusAndEcho) {
               0);
     EXPECT_EQ(w.world->peopleCount, 6u) << "the first of kind 1";
     EXPECT_EQ(peopleCounts, std::vector<int>{6});
+
+    // The channel the server names is the one of every later header.
+    EXPECT_EQ(run(diriUpcallChannelId,
+                  message([](uint8_t *buf, int cap) { return diriPackChannelId(buf, cap, 4242); })),
+              0);
+    EXPECT_EQ(w.instance.diriChannelId, 4242u);
 }
 
 // ---- application messages ----
@@ -386,6 +392,12 @@ TEST_F(Upcall, ApplicationMessagesReachTheChatFieldsHandlersAndNames) {
     EXPECT_STREQ(nameOf(avatar), "carol");
     EXPECT_EQ(run(diriUpcallApplName, name(999, "x")), -1);
     EXPECT_TRUE(w.logged("diriUpcallApplName: target obj is not found."));
+
+    // An object's event is refused whether its target is there or not.
+    EXPECT_EQ(run(diriUpcallApplEvent, text(700, "x")), -1);
+    EXPECT_FALSE(w.logged("diriUpcallApplEvent: target object is not found."));
+    EXPECT_EQ(run(diriUpcallApplEvent, text(999, "x")), -1);
+    EXPECT_TRUE(w.logged("diriUpcallApplEvent: target object is not found."));
 }
 
 TEST_F(Upcall, ChangeUrlReplacesTheAvatarKeepingPlaceNameAndId) {
