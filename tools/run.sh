@@ -3,7 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQE_TESTS=OFF -DQE_BENCH=OFF >/dev/null
+# Configured once: the build runs CMake again by itself when a CMakeLists.txt
+# changes, and a build with nothing changed does nothing.
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQE_TESTS=OFF -DQE_BENCH=OFF >/dev/null
+fi
 cmake --build build -j "$(nproc)"
 # Without arguments: the bundled example world. With a display, in a window
 # until it is closed; without one, headless for one second. Either way the

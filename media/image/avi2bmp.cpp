@@ -2,13 +2,16 @@
 // and libswscale.
 #include "avi2bmp.h"
 
+#include "qeavifile.h"
 #include "bmpwrite.h"
 #include "message.h"
 #include "qealloc.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -58,8 +61,26 @@ void freeStrip(Strip *s) {
     qeFree(s);
 }
 
+// The video library's own lines (the scaler tells of every frame it converts
+// without an accelerated path) go to the log's "warning" category, which
+// those who look into the decoding switch on, instead of standard error.
+void libraryLine(void *avClass, int level, const char *format, va_list args) {
+    if (level > AV_LOG_WARNING) return;
+    char line[512];
+    int prefix = 1;
+    va_list copy;
+    va_copy(copy, args);
+    av_log_format_line(avClass, level, format, copy, line, sizeof line, &prefix);
+    va_end(copy);
+    const size_t n = std::strlen(line);
+    if (n && line[n - 1] == '\n') line[n - 1] = '\0';
+    qeLogWarning("%s", line);
+}
+
 bool open(Movie *m, const char *path) {
-    if (avformat_open_input(&m->format, path, nullptr, nullptr) != 0) return false;
+    static std::once_flag routed;
+    std::call_once(routed, [] { av_log_set_callback(libraryLine); });
+    if (qeAviFileOpen(&m->format, path) != 0) return false;
     if (avformat_find_stream_info(m->format, nullptr) < 0) return false;
     const AVCodec *decoder = nullptr;
     m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);

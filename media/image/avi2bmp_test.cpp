@@ -125,6 +125,27 @@ TEST_F(Movies, WhatDoesNotDecodeFailsWithoutABmp) {
     }
 }
 
+// A downloaded "movie" whose bytes are a playlist or a list of files naming
+// a movie of the user's is no movie: the named file is never opened, and
+// its frames never reach the world's shape.
+TEST_F(Movies, ADownloadThatNamesOtherFilesOpensNone) {
+    const std::string secret = avi("secret.avi", 4, run(kRed, 8));
+    const std::string lists[] = {
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" + secret + "\n#EXT-X-ENDLIST\n",
+        "ffconcat version 1.0\nfile '" + secret + "'\n",
+        "#EXTM3U\n#EXTINF:10,\n" + secret + "\n",
+    };
+    for (const std::string &list : lists) {
+        SCOPED_TRACE(list);
+        const std::string movie = putFile(dir.file("movie.avi"), list);
+        OpenCount opens(secret);
+        const std::string bmp = dir.file("stolen.bmp");
+        EXPECT_EQ(qeConvertAvi2Bmp(movie.c_str(), bmp.c_str()), -1);
+        EXPECT_FALSE(fs::exists(bmp));
+        EXPECT_EQ(opens.count(), 0);
+    }
+}
+
 TEST_F(Movies, AFetchedMovieBecomesItsStrip) {
     EnvGuard home{"QE_HOME", dir.file("home").c_str()};
     FakeWorld fw{fe, "file:///w/main.wrl"};

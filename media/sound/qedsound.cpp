@@ -5,19 +5,23 @@
 #include "winsound.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
-int deviceCount = 0;                   // entries of the last enumeration
-int available = 0;                     // 1 when the device is usable
+std::atomic<int> deviceCount{0};       // entries of the last enumeration
+std::atomic<int> available{0};         // 1 when the device is usable
+std::thread probe;                     // the enumeration, while it runs or until joined
+QeDsEnumerator enumerate = DirectSoundEnumerateA; // the device layer's list of devices
 IDirectSound *device = nullptr;        // the open device object
 IDirectSoundBuffer *primary = nullptr; // its primary buffer
 int refCount = 0;                      // holders of the device object
 
-int countEntry(void *, const char *, const char *, void *) {
-    ++deviceCount;
+int countEntry(void *, const char *, const char *, void *entries) {
+    ++*static_cast<int *>(entries);
     return 1;
 }
 
@@ -52,18 +56,45 @@ int openDevice() {
 
 } // namespace
 
-int qeDSoundInit() {
+int qeDSoundStartProbe(void (*probed)()) {
+    qeDSoundWaitProbe();
     deviceCount = 0;
     available = 0;
     refCount = 0;
     const int force = forced();
     if (force == 0) return -1; // as if the library were missing
-    if (DirectSoundEnumerateA(countEntry, nullptr) != DS_OK) return -1;
-    available = force == 1 || deviceCount > 1 ? 1 : 0;
+    if (force == 1) {
+        available = 1;
+        return 0;
+    }
+    // The device layer may take its time to answer (a sound server that is
+    // slow to start): nothing waits for it but the sounds.
+    probe = std::thread([probed, list = enumerate] {
+        int entries = 0;
+        list(countEntry, &entries);
+        deviceCount = entries;
+        available = entries > 1 ? 1 : 0;
+        if (probed) probed();
+    });
     return 0;
 }
 
+void qeDSoundWaitProbe() {
+    if (probe.joinable()) probe.join();
+}
+
+int qeDSoundInit() {
+    const int status = qeDSoundStartProbe(nullptr);
+    qeDSoundWaitProbe();
+    return status;
+}
+
+void qeDSoundSetEnumerator(QeDsEnumerator list) {
+    enumerate = list ? list : DirectSoundEnumerateA;
+}
+
 int qeDSoundTerm() {
+    qeDSoundWaitProbe();
     return available ? qeDSoundRelease() : 0;
 }
 

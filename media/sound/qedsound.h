@@ -22,6 +22,17 @@
 // Counts the devices and fixes the available flag; 0, or -1 when the device
 // layer cannot be had (QE_DSOUND off).
 int qeDSoundInit();
+// The same on a thread of its own, for the start-up, which never waits on
+// the device: the device is not available until the probe found it; probed
+// (when not null) runs on that thread at the end of the probe. An earlier
+// probe is waited for first. 0, or -1 (QE_DSOUND off).
+int qeDSoundStartProbe(void (*probed)());
+// Waits for a probe that still runs.
+void qeDSoundWaitProbe();
+// The device layer's enumeration the probe calls (DirectSoundEnumerateA; null
+// restores it): a test's stands in for a device that is slow to answer.
+typedef HRESULT (*QeDsEnumerator)(LPDSENUMCALLBACKA callback, void *context);
+void qeDSoundSetEnumerator(QeDsEnumerator list);
 // Gives back the start-up's reference when the device is available; its result, else 0.
 int qeDSoundTerm();
 // 1 when the device is usable.

@@ -2,6 +2,7 @@
 // references, the buffer calls and their clamps, and what the device plays
 // (captured through SDL's disk driver).
 #include "qedsound.h"
+#include "frontend_fake.h"
 #include "qewinver.h"
 #include "soundfixture_fake.h"
 #include "tzsoundmutex.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -219,6 +222,53 @@ TEST_F(Heard, OutputFlowsWhileTheEngineLockIsHeld) {
     });
     EXPECT_GT(grownWhileHeld, 22050u * 4 / 10); // well over a tenth of a second of sound
     EXPECT_GT(StereoCapture::rms(c.left), 5000);
+}
+
+} // namespace
+
+// ---- the start-up's probe ----
+
+namespace {
+
+std::atomic<bool> deviceAnswers{false}; // the slow device layer may answer now
+
+// A device layer slow to answer: it lists its devices once told to, or after
+// five seconds, so that a start-up that waits for it is seen waiting.
+HRESULT slowList(LPDSENUMCALLBACKA callback, void *context) {
+    for (int i = 0; i < 5000 && !deviceAnswers; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return DirectSoundEnumerateA(callback, context);
+}
+
+// The sound engine's start-up returns while the device layer has not
+// answered, without the device; once it answers, the device is there, or
+// with no device the one line saying so stands.
+TEST(Probe, TheStartUpNeverWaitsForTheDevice) {
+    struct Case {
+        const char *driver; // SDL's audio driver
+        int available;      // the device once the probe answered
+        bool told;          // "No sound can be played" logged
+    };
+    for (const Case c : {Case{"dummy", 1, false}, Case{"nosuch", 0, true}}) {
+        SCOPED_TRACE(c.driver);
+        Env driver("SDL_AUDIODRIVER", c.driver);
+        FakeFrontEnd fe;
+        deviceAnswers = false;
+        qeDSoundSetEnumerator(slowList);
+        ASSERT_EQ(qeWinSoundInit(), 0);
+        const bool answered = deviceAnswers;
+        EXPECT_EQ(qeDSoundIsAvailable(), 0) << "started without the device";
+        deviceAnswers = true;
+        qeDSoundWaitProbe();
+        EXPECT_FALSE(answered);
+        EXPECT_EQ(qeDSoundIsAvailable(), c.available);
+        const bool told = std::any_of(fe.log.begin(), fe.log.end(), [](const std::string &l) {
+            return l.rfind("No sound can be played: ", 0) == 0;
+        });
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(qeWinSoundTerm(), 0);
+        qeDSoundSetEnumerator(nullptr);
+    }
 }
 
 } // namespace

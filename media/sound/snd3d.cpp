@@ -393,6 +393,74 @@ int qeSFfree3dSoundSource(Qe3dSoundSource *src) {
     return 0;
 }
 
+namespace {
+
+// dst takes src's values with the given description, as a sound of its own.
+void copyValues(Qe3dSoundSource *dst, const Qe3dSoundSource *src, char *description) {
+    qeFree(dst->description);
+    *dst = *src;
+    dst->description = description;
+    dst->channel = -1;
+    dst->playing = 0;
+    dst->sortedNext = nullptr;
+}
+
+// The channel of a Sound node's source, read under the sound lock: a copy
+// the engine can be called on; false without a source.
+bool channelOf(const QeMwSound *holder, Qe3dSoundSource *out) {
+    QeSoundHold hold;
+    if (!holder || !holder->source) return false;
+    *out = *holder->source;
+    out->description = nullptr;
+    out->sortedNext = nullptr;
+    return true;
+}
+
+} // namespace
+
+int qeSFcopyQe3dSoundSource(Qe3dSoundSource *dst, const Qe3dSoundSource *src) {
+    QE_ASSERT(NULL != dst && NULL != src);
+    if (dst == src) return 0;
+    QeSoundHold hold;
+    char *text = src->description ? qeStrdup(src->description) : nullptr;
+    if (src->description && !text) return -1;
+    copyValues(dst, src, text);
+    return 0;
+}
+
+int qeSFshallowCopyQe3dSoundSource(Qe3dSoundSource *dst, const Qe3dSoundSource *src) {
+    QE_ASSERT(NULL != dst && NULL != src);
+    if (dst == src) return 0;
+    QeSoundHold hold;
+    dst->description = nullptr; // a view owns no text
+    copyValues(dst, src, src->description);
+    return 0;
+}
+
+Qe3dSoundSource *qeSFnewCopyQe3dSoundSource(const Qe3dSoundSource *src) {
+    QE_ASSERT(NULL != src);
+    auto *copy = static_cast<Qe3dSoundSource *>(qeMalloc(sizeof(Qe3dSoundSource)));
+    if (copy) qeSFinitQe3dSoundSource(copy);
+    if (!copy || qeSFcopyQe3dSoundSource(copy, src) != 0) {
+        qeFree(copy);
+        qeLogWarning("qeSFnewCopyQe3dSoundSource: can not allocate memory.");
+        return nullptr;
+    }
+    return copy;
+}
+
+int qeSF3dSoundWriteStream(QeMwSound *holder, const void *data, int length) {
+    Qe3dSoundSource src;
+    if (!channelOf(holder, &src)) return -1;
+    return qeWinSoundWriteStream(&src, data, length);
+}
+
+int qeSF3dSoundGetStreamTime(QeMwSound *holder) {
+    Qe3dSoundSource src;
+    if (!channelOf(holder, &src)) return -1;
+    return qeWinSoundGetStreamTime(&src);
+}
+
 void qeSFregister3dSoundSource(QeWorld *world, Qe3dSoundSource *src) {
     QE_ASSERT(NULL != src);
     QeSoundHold hold;

@@ -14,6 +14,7 @@
 
 #include "soundseam.h"
 
+struct QeMwSound;
 struct QeWorld;
 
 // ---- records ----
@@ -27,6 +28,16 @@ int qeSFclearQe3dSoundSource(Qe3dSoundSource *src);
 // the current world (null without memory); clear and free (0).
 Qe3dSoundSource *qeSFmake3dSoundSource();
 int qeSFfree3dSoundSource(Qe3dSoundSource *src);
+// Copies: the destination takes the source's values as a new sound of the
+// same settings: no channel, not playing, not ranked, listed or not as it
+// was. The copy has its own description (0, or -1 without memory, the
+// destination unchanged); the shallow copy shares the source's, so it is a
+// view that is never cleared or freed (0). The new copy is a fresh record
+// that is not listed (null after "qeSFnewCopyQe3dSoundSource: can not
+// allocate memory.").
+int qeSFcopyQe3dSoundSource(Qe3dSoundSource *dst, const Qe3dSoundSource *src);
+int qeSFshallowCopyQe3dSoundSource(Qe3dSoundSource *dst, const Qe3dSoundSource *src);
+Qe3dSoundSource *qeSFnewCopyQe3dSoundSource(const Qe3dSoundSource *src);
 // Lists the record when the world is the world of sound and it is not listed.
 void qeSFregister3dSoundSource(QeWorld *world, Qe3dSoundSource *src);
 
@@ -38,6 +49,12 @@ int qeSFfind3dSoundMediaType(Qe3dSoundSource *src);
 // Keeps the description, shown in the 3-D view's message line while the
 // sound plays. 0, or -1 without memory.
 int qeSFset3dSoundDescription(Qe3dSoundSource *src, const char *text);
+// A stream Sound (the system's own URL scheme): hands PCM data in the output
+// format to the channel of the Sound node's source, and tells how many ms of
+// it wait to be heard. -1 without a source or channel (the time: 0 without a
+// channel, -1 without a source).
+int qeSF3dSoundWriteStream(QeMwSound *holder, const void *data, int length);
+int qeSF3dSoundGetStreamTime(QeMwSound *holder);
 // The ellipsoid attenuation of a Sound at the listener's place, 0..1; stores
 // the direction normalised ((0, 0, 1) for a zero one). A listener at the
 // sound's centre hears it fully.

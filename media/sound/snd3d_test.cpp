@@ -4,8 +4,10 @@
 // calls, and the sound lock under a second thread.
 #include "snd3d.h"
 
+#include "mwsund.h"
 #include "objtrans.h"
 #include "objworld_fake.h"
+#include "qealloc.h"
 #include "camera.h"
 #include "soundfixture_fake.h"
 #include "soundleaf.h"
@@ -273,6 +275,58 @@ TEST_F(SoundWorld, ANewStartTimeRestartsAndTheSwitchesCloseAndReopen) {
     qeSFdeleteQe3dSoundSource(movie);
 }
 
+// A stream Sound is fed through its Sound node once it has a channel.
+TEST_F(SoundWorld, AStreamIsFedThroughItsSoundNode) {
+    QeMwSound holder{};
+    EXPECT_EQ(qeSF3dSoundWriteStream(&holder, "abc", 3), -1) << "no source";
+    EXPECT_EQ(qeSF3dSoundGetStreamTime(&holder), -1);
+    holder.source = sound(1, 1, QE_SOUND_MEDIA_STREAM);
+    EXPECT_EQ(qeSF3dSoundWriteStream(&holder, "abc", 3), -1) << "no channel yet";
+    EXPECT_EQ(qeSF3dSoundGetStreamTime(&holder), 0);
+    tick();
+    ASSERT_GE(holder.source->channel, 0);
+    EXPECT_EQ(qeSF3dSoundWriteStream(&holder, "abcd", 4), 0);
+    {
+        std::lock_guard<std::mutex> hold(kinds.logLock);
+        EXPECT_NE(std::find(kinds.log.begin(), kinds.log.end(), "stream:write(4)"),
+                  kinds.log.end());
+    }
+    EXPECT_EQ(qeSF3dSoundGetStreamTime(&holder), 120);
+    qeSFdeleteQe3dSoundSource(holder.source);
+}
+
+// A copy is a sound of the same settings, with no channel and its own text;
+// a shallow copy shares the text.
+TEST_F(SoundWorld, ACopyHasTheSettingsButNoChannel) {
+    Qe3dSoundSource *a = sound(3, 0.5f);
+    ASSERT_EQ(qeSFset3dSoundDescription(a, "rain"), 0);
+    tick();
+    ASSERT_GE(a->channel, 0);
+    Qe3dSoundSource *copy = qeSFnewCopyQe3dSoundSource(a);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->fields.priority, 3.0f);
+    EXPECT_EQ(copy->fields.intensity, 0.5f);
+    EXPECT_EQ(copy->url, &entry);
+    EXPECT_EQ(copy->playState, QE_SOUND_TO_PLAY);
+    EXPECT_EQ(copy->channel, -1);
+    EXPECT_EQ(copy->playing, 0);
+    EXPECT_STREQ(copy->description, "rain");
+    EXPECT_NE(copy->description, a->description);
+    EXPECT_EQ(qeSF3dSoundListedCount(), 1) << "a copy is not listed";
+    Qe3dSoundSource view;
+    qeSFinitQe3dSoundSource(&view);
+    EXPECT_EQ(qeSFshallowCopyQe3dSoundSource(&view, a), 0);
+    EXPECT_EQ(view.description, a->description);
+    EXPECT_EQ(view.channel, -1);
+    EXPECT_EQ(qeSFdeleteQe3dSoundSource(copy), 0);
+    EXPECT_STREQ(a->description, "rain") << "the copy's text was its own";
+    EXPECT_EQ(kinds.live, 1) << "the source's channel plays on";
+    qeFailAllocationAfter(1);
+    EXPECT_EQ(qeSFnewCopyQe3dSoundSource(a), nullptr);
+    qeFailAllocationAfter(0);
+    qeSFdeleteQe3dSoundSource(a);
+}
+
 TEST_F(SoundWorld, AnotherWorldStopsTheSoundsAndListsItsOwn) {
     Qe3dSoundSource *a = sound(1);
     tick();
@@ -379,6 +433,15 @@ TEST_F(SoundWorld, PauseStopsResumePlaysFromTheStartAndAnEndStops) {
     qeSoundUpdate();
     EXPECT_GE(src->channel, 0);
     EXPECT_EQ(src->loop, 1);
+    // Pausing and resuming every sound of the world; a positional play.
+    EXPECT_EQ(qeSoundPauseAll(), 0);
+    EXPECT_EQ(leafOf(obj)->state, 4);
+    EXPECT_EQ(qeSoundResumeAll(), 0);
+    EXPECT_EQ(leafOf(obj)->state, 2);
+    EXPECT_EQ(qeSoundPlayPositional("bird", 0), 0);
+    EXPECT_EQ(leafOf(obj)->ambient, 0);
+    EXPECT_EQ(leafOf(obj)->loop, 0);
+    EXPECT_EQ(qeSoundPlayPositional("nobody", 0), -1);
 }
 
 TEST_F(SoundWorld, NamesAreFoundOnlyInTheCurrentWorldOfSound) {

@@ -12,6 +12,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <fstream>
 #include <iterator>
@@ -236,6 +237,30 @@ double StereoCapture::crossingsPerFrame(const std::vector<int16_t> &v) {
     for (size_t i = 1; i < v.size(); ++i)
         n += (v[i - 1] < 0) != (v[i] < 0);
     return v.size() > 1 ? double(n) / (v.size() - 1) : 0;
+}
+
+OpenCount::OpenCount(const std::string &path) : fd(inotify_init1(IN_NONBLOCK)) {
+    if (fd >= 0 && inotify_add_watch(fd, path.c_str(), IN_OPEN) < 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+OpenCount::~OpenCount() {
+    if (fd >= 0) close(fd);
+}
+
+int OpenCount::count() const {
+    if (fd < 0) return -1;
+    int n = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(fd, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(events + at);
+            n += (e->mask & IN_OPEN) != 0;
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    return n;
 }
 
 ScopedEnv::ScopedEnv(const char *n, const char *value) : name(n) {

@@ -44,6 +44,17 @@ struct AviColour {
 bool writeColourAvi(const std::string &path, int fps, const std::vector<AviColour> &frames,
                     int width, int height, size_t bytes = 0);
 
+// Counts the times a file is opened from its construction on (inotify): a
+// test of code that must leave a file alone.
+struct OpenCount {
+    explicit OpenCount(const std::string &path);
+    ~OpenCount();
+    int count() const; // opens since the construction; -1 when it cannot watch
+    OpenCount(const OpenCount &) = delete;
+    OpenCount &operator=(const OpenCount &) = delete;
+    int fd; // the inotify descriptor
+};
+
 // Sets an environment variable (null: unsets it) for a scope.
 struct ScopedEnv {
     ScopedEnv(const char *name, const char *value);

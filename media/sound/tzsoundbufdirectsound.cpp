@@ -53,7 +53,9 @@ void TzSoundBufDirectSound::refill() {
     if (filled() >= lowBytes()) return;
     const int chunk = chunkBytes();
     if (chunk <= 0) return;
-    while (chunk + filled() < highBytes()) {
+    // A ring's worth of chunks at most: sizes gone wrong never keep the
+    // sound lock for ever.
+    for (int passes = size() / chunk + 1; passes > 0 && chunk + filled() < highBytes(); --passes) {
         if (buffer) {
             if (const uint8_t *p = source->read(chunk))
                 qeDSoundWrite(buffer, p, static_cast<uint32_t>(writePos()),

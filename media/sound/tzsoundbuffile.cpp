@@ -4,6 +4,10 @@
 #include "tzsoundfactory.h"
 #include "tzsoundreader.h"
 
+namespace {
+enum { MAX_FILL_PASSES = 16 }; // reads and rewinds of one refill at most
+}
+
 TzSoundBufFile::~TzSoundBufFile() {
     delete reader;
     qeFree(name);
@@ -44,7 +48,10 @@ void TzSoundBufFile::update() {
     // Bytes read since the last rewind: a looping file that gives none right
     // after one has no data at all and must not be rewound forever.
     int sinceRewind = -1;
-    while (filled() < highBytes()) {
+    // Each pass fills the free run before the ring's end or rewinds: a few
+    // do; the bound keeps a reader that misbehaves from holding the sound
+    // lock for ever.
+    for (int passes = MAX_FILL_PASSES; passes > 0 && filled() < highBytes(); --passes) {
         const int n = contiguousFree();
         if (n == 0) return;
         const int r = reader->read(writePtr(), n);

@@ -83,6 +83,10 @@ TEST(RiffReader, RefusesWhatItCannotPlay) {
         {"0 channels", with([](WaveSpec &w) { w.channels = 0; })},
         {"3 channels", with([](WaveSpec &w) { w.channels = 3; })},
         {"rate 0", with([](WaveSpec &w) { w.rate = 0; })},
+        {"rate 99", with([](WaveSpec &w) { w.rate = 99; })},
+        {"4,000,000,000 a second", with([](WaveSpec &w) { w.rate = 4000000000u; })},
+        {"200,001 a second", with([](WaveSpec &w) { w.rate = 200001; })},
+        {"4,000,000,000 bytes a second", with([](WaveSpec &w) { w.avgBytes = 4000000000u; })},
         {"12 bits", with([](WaveSpec &w) { w.bits = 12; })},
         {"block of 3 for 16-bit mono", with([](WaveSpec &w) { w.align = 3; })},
     };
@@ -146,6 +150,26 @@ TEST(AviReader, AudioAsTheFifthStreamIsNotFound) {
     ASSERT_EQ(ok.open(), 1);
     EXPECT_EQ(ok.format(), (TzWaveFormat{1, 8000, 8000, 1, 8}));
     EXPECT_EQ(ok.dataBytes(), 800);
+}
+
+// A downloaded sound whose bytes are a playlist or a list of files naming a
+// sound of the user's opens nothing: the named file is never read.
+TEST(AviReader, ADownloadThatNamesOtherFilesOpensNone) {
+    const std::string secret = tempPath("secret.avi");
+    ASSERT_TRUE(writeAvi(secret, 0, 0, 1, 8000, 8, std::string(800, '\x80')));
+    ASSERT_EQ(TzSoundReaderAvi(secret.c_str()).open(), 1);
+    const std::string lists[] = {
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" + secret + "\n#EXT-X-ENDLIST\n",
+        "ffconcat version 1.0\nfile '" + secret + "'\n",
+    };
+    for (const std::string &list : lists) {
+        SCOPED_TRACE(list);
+        const std::string sound = writeTempFile("sound.wav", list);
+        OpenCount opens(secret);
+        std::unique_ptr<TzSoundReader> r(TzSoundFactory::createReader(sound.c_str()));
+        EXPECT_EQ(r->open(), 0);
+        EXPECT_EQ(opens.count(), 0);
+    }
 }
 
 TEST(SoundFactory, ChoosesTheReaderByContent) {

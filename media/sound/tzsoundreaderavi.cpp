@@ -2,6 +2,8 @@
 // packets are read (PCM needs no decoder); their bytes are the frames.
 #include "tzsoundreaderavi.h"
 
+#include "qeavifile.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -50,7 +52,7 @@ bool TzSoundReaderAvi::findStream() {
 
 int TzSoundReaderAvi::open() {
     close();
-    if (!name || avformat_open_input(&demuxer, name, nullptr, nullptr) != 0) {
+    if (!name || qeAviFileOpen(&demuxer, name) != 0) {
         demuxer = nullptr;
         return 0;
     }

@@ -1,5 +1,5 @@
-// tzsoundreaderavi.h: the wave reader of the sound in AVI files (and any file
-// libavformat opens): the first audio stream among the first four streams,
+// tzsoundreaderavi.h: the wave reader of the sound in AVI files (opened as
+// AVI alone, qeavifile.h): the first audio stream among the first four streams,
 // plain PCM (unsigned 8-bit or signed 16-bit little-endian, 1 or 2
 // channels). Reads and seeks count in whole frames.
 #pragma once

@@ -63,7 +63,9 @@ void TzSoundRingBuf::write(const void *src, int bytes) {
 void TzSoundRingBuf::advanceWrite(int bytes) {
     if (bytes <= 0) return;
     writeAt = wrap(writeAt, bytes, sizeBytes);
-    filledBytes += bytes;
+    // Never more than the ring holds (nor past the range of an int).
+    filledBytes = static_cast<int>(
+        std::min<int64_t>(int64_t(filledBytes) + bytes, std::max(sizeBytes, filledBytes)));
 }
 
 void TzSoundRingBuf::advanceRead(int bytes) {

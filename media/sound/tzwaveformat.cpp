@@ -24,5 +24,7 @@ void TzWaveFormat::set(TzWaveFormat *format, uint32_t channels, uint32_t samples
 
 bool TzWaveFormat::playable() const {
     return (channels == 1 || channels == 2) && (bitsPerSample == 8 || bitsPerSample == 16) &&
-           samplesPerSec > 0 && blockAlign == channels * bitsPerSample / 8;
+           samplesPerSec >= MIN_RATE && samplesPerSec <= MAX_RATE &&
+           blockAlign == channels * bitsPerSample / 8 && avgBytesPerSec > 0 &&
+           avgBytesPerSec <= uint32_t(MAX_RATE) * 4;
 }

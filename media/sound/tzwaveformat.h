@@ -24,6 +24,10 @@ class TzWaveFormat {
     // 1 when all five words are equal.
     bool operator==(const TzWaveFormat &other) const = default;
     // 1 for a format the engine plays: 1 or 2 channels, 8 or 16 bits, a
-    // nonzero rate and a block of channels x bits / 8 bytes.
+    // rate of MIN_RATE to MAX_RATE frames a second, a block of channels x
+    // bits / 8 bytes, and 1 to MAX_RATE x 4 bytes a second (buffer sizes are
+    // worked out from it).
     bool playable() const;
+
+    enum { MIN_RATE = 100, MAX_RATE = 200000 }; // frames a second the converter takes
 };

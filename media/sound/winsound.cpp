@@ -102,9 +102,12 @@ int registeredPreload(QeUrlHash *entry) {
 // ---- the engine ----
 
 int qeWinSoundInit() {
-    qeDSoundInit();
-    if (const char *why = qeDsAudioError(); why && *why)
-        qeLogMessage("No sound can be played: %s", why);
+    // The probe ends on its own thread: the world shows meanwhile, and its
+    // sounds play once the device is there.
+    qeDSoundStartProbe([] {
+        if (const char *why = qeDsAudioError(); why && *why)
+            qeLogMessage("No sound can be played: %s", why);
+    });
     qeSoundSourceKinds().modInit();
     return 0;
 }

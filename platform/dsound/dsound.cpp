@@ -2,6 +2,7 @@
 #include "dsound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -117,12 +118,38 @@ void writeOut(uint8_t *out, uint32_t n) {
 // (loaders, timer threads), so every call that reaches SDL's device functions
 // lets that storage go on its way out (the text was copied into audioError).
 // A thread with a current GL context keeps it: SDL holds that context there.
+// A machine without a sound card has the ALSA library, which SDL opens, write
+// its complaints to standard error; the reason SDL gives is what the engine
+// tells. Its handler is replaced once, before SDL first opens it (the library
+// stays loaded, so SDL's opening finds it as it was left).
+void alsaLine(const char *, int, const char *, int, const char *, ...) {}
+
+void quietAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+        auto setHandler =
+            alsa ? reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))
+                 : nullptr;
+        if (setHandler) setHandler(alsaLine);
+    });
+}
+
+// The scope also keeps the calls one at a time: SDL's audio start-up and
+// shut-down are not safe on two threads at once, and the device probe runs
+// on a thread of its own.
 struct SdlCallScope {
-    SdlCallScope() = default;
+    std::lock_guard<std::recursive_mutex> hold{sdlCallLock()};
+    SdlCallScope() { quietAlsa(); }
     SdlCallScope(const SdlCallScope &) = delete;
     SdlCallScope &operator=(const SdlCallScope &) = delete;
     ~SdlCallScope() {
         if (!SDL_GL_GetCurrentContext()) SDL_TLSCleanup();
+    }
+    static std::recursive_mutex &sdlCallLock() {
+        static std::recursive_mutex lock;
+        return lock;
     }
 };
 

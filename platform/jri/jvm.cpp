@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -24,9 +25,15 @@ const char *const defaultJavaHome = "/usr/lib/jvm/default-java";
 // host's signals, one small collector, the quick compiler only (a browser's VM
 // runs small scripts and must start fast), and threads with the stack a
 // native thread has: the world loader runs in one and reads and builds deeply
-// nested worlds recursively.
-const char *const vmOptions[] = {"-Xrs", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1",
-                                 "-Xss8m"};
+// nested worlds recursively. The heap is bounded: a world's script that
+// hoards memory runs out of it long before the machine does.
+const char *const vmOptions[] = {"-Xrs", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Xss8m",
+                                 "-Xmx512m"};
+// The option that lets the plug-in confine a world's classes with a security
+// manager: known from release 12, the default's opposite from 18, and fatal
+// to the start from 24, which has no security manager at all.
+const char *const securityManagerOption = "-Djava.security.manager=allow";
+enum { FIRST_ALLOWING_RELEASE = 12, FIRST_WITHOUT_MANAGER = 24 };
 
 std::mutex startLock;              // one start at a time
 bool tried = false;                // a start was attempted: the VM can't be made twice
@@ -49,6 +56,18 @@ std::string libjvmUnder(const std::string &home) {
     return home + "/lib/server/libjvm.so";
 }
 
+// The runtime's release file: JAVA_VERSION="17.0.15" in the folder two
+// above lib/server/libjvm.so.
+std::string releaseFileOf(const std::string &libjvm) {
+    std::string home = libjvm;
+    for (int up = 0; up < 3; ++up) {
+        size_t slash = home.rfind('/');
+        if (slash == std::string::npos) return "release";
+        home.resize(slash);
+    }
+    return home + "/release";
+}
+
 int tryStart(const std::string &library, const char *classPath, std::string *error) {
     void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!handle) {
@@ -65,6 +84,9 @@ int tryStart(const std::string &library, const char *classPath, std::string *err
     options.push_back({classPathOption.data(), nullptr});
     for (const char *o : vmOptions)
         options.push_back({const_cast<char *>(o), nullptr});
+    const int release = jriRuntimeRelease(releaseFileOf(library));
+    if (release >= FIRST_ALLOWING_RELEASE && release < FIRST_WITHOUT_MANAGER)
+        options.push_back({const_cast<char *>(securityManagerOption), nullptr});
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = static_cast<jint>(options.size());
@@ -99,6 +121,19 @@ std::vector<std::string> jriLibjvmCandidates(const char *javaHome, const char *b
     if (builtIn && *builtIn) add(builtIn);
     add(libjvmUnder(defaultJavaHome));
     return list;
+}
+
+int jriRuntimeRelease(const std::string &releaseFile) {
+    std::ifstream in(releaseFile);
+    const std::string key = "JAVA_VERSION=\"";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::string version = line.substr(key.size());
+        // "1.8.0_402" is release 8; "17.0.15", "21" are what they say.
+        if (version.rfind("1.", 0) == 0) version = version.substr(2);
+        return std::atoi(version.c_str());
+    }
+    return 0;
 }
 
 int jriStartJavaVM(const char *classPath, std::string *error) {

@@ -29,6 +29,11 @@ struct JriThreadEnv {
 // (builtIn, may be null or empty), and the system's default Java.
 std::vector<std::string> jriLibjvmCandidates(const char *javaHome, const char *builtIn);
 
+// The feature release of the runtime whose release file (JAVA_VERSION=...)
+// is given: 17 for "17.0.15", 8 for "1.8.0_402"; 0 when the file or the
+// line is missing.
+int jriRuntimeRelease(const std::string &releaseFile);
+
 // Starts the VM with classPath as its class path, once per process: later calls
 // answer as the first did. 0, or -1 with *error set (no libjvm found, or the VM
 // refused to start).

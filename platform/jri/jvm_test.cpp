@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 namespace {
 
 TEST(Libjvm, IsLookedForUnderJavaHomeThenWhereTheBuildFoundItThenTheDefault) {
@@ -26,6 +29,30 @@ TEST(Libjvm, IsLookedForUnderJavaHomeThenWhereTheBuildFoundItThenTheDefault) {
     for (const Case &c : cases)
         EXPECT_EQ(jriLibjvmCandidates(c.javaHome, c.builtIn), c.want)
             << (c.javaHome ? c.javaHome : "(null)");
+}
+
+// The release decides whether the security manager that confines a world's
+// classes may be asked for: naming it to a runtime without one ends the
+// process.
+TEST(Libjvm, TheRuntimesReleaseIsReadFromItsReleaseFile) {
+    struct Case {
+        const char *text; // the release file, null for none
+        int release;      // what is read
+    } cases[] = {
+        {"IMPLEMENTOR=\"Debian\"\nJAVA_VERSION=\"17.0.15\"\n", 17},
+        {"JAVA_VERSION=\"25\"\n", 25},
+        {"JAVA_VERSION=\"1.8.0_402\"\n", 8},
+        {"JAVA_RUNTIME_VERSION=\"17.0.15+6\"\n", 0},
+        {"", 0},
+        {nullptr, 0},
+    };
+    const std::string file = ::testing::TempDir() + "/jvm-test-release";
+    for (const Case &c : cases) {
+        std::remove(file.c_str());
+        if (c.text) std::ofstream(file) << c.text;
+        EXPECT_EQ(jriRuntimeRelease(file), c.release) << (c.text ? c.text : "(no file)");
+    }
+    std::remove(file.c_str());
 }
 
 TEST(Libjvm, WithoutAVmNoThreadHasAnEnvironment) {

@@ -28,7 +28,7 @@ const SystemClass systemClasses[] = {
     {"Static", qeWinStaticProc},
     {"button", qeWinButtonProc},
     {"edit", qeWinEditProc},
-    {"#32768", qeWinMenuProc}, // a menu's popup window
+    {QE_WIN_MENU_CLASS, qeWinMenuProc}, // a menu's popup window
     {"scrollbar", qeWinScrollProc},
     {"listbox", qeWinListProc},
     {"#32770", qeWinDialogProc}, // a dialog's own window
@@ -130,8 +130,14 @@ void makeScreenWindow(HWND top, const char *title) {
 }
 
 void dropScreenWindow(HWND w) {
+    if (!w->screen) return;
     qeScreenDestroyWindow(w->screen);
     w->screen = nullptr;
+    // An owned window (a box, a dialog) that leaves the screen gives the keys
+    // back to its owner: without a window manager nobody else would, and the
+    // keyboard would reach no window of ours.
+    HWND owner = qeWinAlive(w->owner) ? qeWinTopOf(w->owner) : nullptr;
+    if (owner && owner != w) qeScreenFocus(owner->screen);
 }
 
 // A top-level window gets its pixels and its place at the top of the z-order.
@@ -215,6 +221,7 @@ void present(HWND top) {
 }
 
 void dispatch(QeWinDisplay *d, const QeWinQueued &m) {
+    if (m.message == QE_WM_POSTED_BOX) return qeWinShowPostedBox(d); // its owner may be gone
     if (!qeWinAlive(m.hwnd)) return;
     d->messageTime = m.time;
     d->messagePos = m.pos;
@@ -286,6 +293,32 @@ LRESULT textMessage(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     std::memcpy(buffer, hwnd->text.data(), n);
     buffer[n] = '\0';
     return LRESULT(n);
+}
+
+bool overlap(const RECT &a, const RECT &b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+RECT screenRect(HWND hwnd) {
+    const POINT o = qeWinScreenOrigin(hwnd);
+    return {o.x, o.y, o.x + hwnd->width, o.y + qeWinClientHeight(hwnd)};
+}
+
+// A window drawn on (in its painting or outside it, as the 3-D view draws
+// every frame) has drawn over the windows that lie above it in the same
+// top-level window, which their clip does not keep it from: they paint
+// again, in the same pump, so that a menu's popup stays over the view.
+void repaintAbove(HWND hwnd) {
+    if (!qeWinAlive(hwnd)) return;
+    const RECT drawn = screenRect(hwnd);
+    for (HWND w = hwnd; w->parent; w = w->parent) {
+        const std::vector<QeWnd *> &siblings = w->parent->children;
+        auto it = std::find(siblings.begin(), siblings.end(), w);
+        if (it == siblings.end()) continue;
+        for (++it; it != siblings.end(); ++it)
+            if (qeWinAlive(*it) && (*it)->visible && overlap(screenRect(*it), drawn))
+                InvalidateRect(*it, nullptr, 1);
+    }
 }
 
 // Fills the window with its background where no visible child lies: a child

@@ -251,7 +251,7 @@ int qeWinDriverPick(QeWinDisplay *display, const std::vector<std::string> &label
         return -1;
     }
     for (size_t level = 0; level < labels.size(); ++level) {
-        HWND popup = qeWinDriverFind(display, nullptr, "#32768", nullptr, int(level));
+        HWND popup = qeWinDriverFind(display, nullptr, QE_WIN_MENU_CLASS, nullptr, int(level));
         if (!popup) {
             *error = level == 0 ? "no popup menu is open" : "'" + labels[level - 1] + "' opened no menu";
             return -1;

@@ -1,10 +1,12 @@
 // winedit.cpp: the system's "edit" control, one line: its window text with a
 // caret, typed characters inserted at the caret up to the limit
 // (EM_LIMITTEXT), Backspace and Delete, the arrows, Home and End; a click
-// takes the focus; the text scrolled so the caret shows (ES_AUTOHSCROLL) or
-// centred (ES_CENTER); WM_CUT, WM_COPY, WM_PASTE and WM_CLEAR work on the
-// whole text through the clipboard. Colours come from the parent's answer to
-// WM_CTLCOLOREDIT. Enter is not taken: single lines have no use for it.
+// takes the focus, and the click that takes it selects the whole text (as an
+// address line does), which what is typed then replaces; the text scrolled
+// so the caret shows (ES_AUTOHSCROLL) or centred (ES_CENTER); WM_CUT,
+// WM_COPY, WM_PASTE and WM_CLEAR work on the whole text through the
+// clipboard. Colours come from the parent's answer to WM_CTLCOLOREDIT.
+// Enter is not taken: single lines have no use for it.
 #include "wininternal.h"
 
 #include <algorithm>
@@ -32,7 +34,20 @@ void insert(HWND hwnd, const std::string &what) {
     changed(hwnd);
 }
 
+// Typing or deleting while the whole text is selected replaces it: true when
+// the selection took the key.
+bool replaceSelection(HWND hwnd, bool typing) {
+    if (!hwnd->allSelected) return false;
+    hwnd->allSelected = false;
+    if (!typing) return false;
+    hwnd->text.clear();
+    hwnd->caret = 0;
+    changed(hwnd);
+    return true;
+}
+
 void typed(HWND hwnd, unsigned char ch) {
+    if (replaceSelection(hwnd, ch == 8 || (ch >= 32 && ch != 127)) && ch == 8) return;
     if (ch == 8) {
         if (hwnd->caret > 0) hwnd->text.erase(size_t(--hwnd->caret), 1);
         changed(hwnd);
@@ -42,6 +57,7 @@ void typed(HWND hwnd, unsigned char ch) {
 }
 
 void key(HWND hwnd, int vk) {
+    if (replaceSelection(hwnd, vk == VK_DELETE) && vk == VK_DELETE) return;
     const int n = int(hwnd->text.size());
     switch (vk) {
     case VK_LEFT:
@@ -107,8 +123,14 @@ void paint(HWND hwnd) {
         left = 1 - hwnd->scroll;
     }
     RECT r{left, 0, std::max(left + full, hwnd->width), hwnd->height};
+    const bool selected = hwnd->allSelected && GetFocus() == hwnd;
+    if (selected) {
+        RECT lit{left, 0, left + full, hwnd->height};
+        FillRect(dc, &lit, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    }
     qeWinControlText(hwnd, dc, hwnd->text.c_str(), &r, DT_SINGLELINE);
-    if (GetFocus() == hwnd) {
+    if (GetFocus() == hwnd && !selected) {
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
         RECT caret{left + caretX, 0, left + caretX + 1, std::min(hwnd->height, int(tm.tmHeight))};
@@ -130,15 +152,20 @@ LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
     case WM_KEYDOWN:
         key(hwnd, int(wparam));
         return 0;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
+        const bool focusing = GetFocus() != hwnd;
         SetFocus(hwnd);
         click(hwnd, int(int16_t(lparam & 0xFFFF)));
+        hwnd->allSelected = focusing && !hwnd->text.empty();
         return 0;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+        hwnd->allSelected = false;
         InvalidateRect(hwnd, nullptr, 1);
         return 0;
     case WM_SETTEXT: {
+        hwnd->allSelected = false;
         LRESULT r = DefWindowProcA(hwnd, message, wparam, lparam);
         hwnd->caret = int(hwnd->text.size());
         changed(hwnd);
@@ -157,6 +184,7 @@ LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
         changed(hwnd);
         return 0;
     case WM_PASTE:
+        replaceSelection(hwnd, true);
         insert(hwnd, std::string(hwnd->display->clipboard));
         return 0;
     case WM_PAINT:

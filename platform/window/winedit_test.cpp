@@ -98,6 +98,45 @@ TEST_F(Controls, AnEditTakesTypedTextUpToItsLimitAndEditsIt) {
     EXPECT_EQ(text(edit), "xy12b");
 }
 
+// The click that gives an edit the focus selects its whole text, as an
+// address line's does: what is typed, Backspace, Delete or a paste then
+// replaces it; a key that moves the caret, or a second click, keeps it.
+TEST_F(Controls, TheClickThatFocusesAnEditSelectsItsTextForTheTyping) {
+    struct Case {
+        const char *name; // what follows the focusing click
+        int vk;           // a key pressed, or 0
+        const char *type; // or characters typed
+        bool clickAgain;  // a second click before
+        const char *want; // the text after
+    } cases[] = {
+        {"typing", 0, "new", false, "new"},
+        {"Backspace", 0, "\b", false, ""},
+        {"Delete", 46, nullptr, false, ""},
+        {"End, then typing", 35, "!", false, "old!"},
+        {"a second click, then typing", 0, "!", true, "old!"},
+    };
+    HWND other = make("edit", 0, 10, 50, 100, 20);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND edit = make("edit", ES_AUTOHSCROLL, 10, 10, 100, 20, "old");
+        qeWinDriverClick(other, 5, 5);
+        qeWinDriverClick(edit, 95, 5); // past the text's end
+        if (c.clickAgain) qeWinDriverClick(edit, 95, 5);
+        pump();
+        if (c.vk) qeWinDriverKey(display, WM_KEYDOWN, c.vk);
+        if (c.type) qeWinDriverType(display, c.type);
+        pump();
+        EXPECT_EQ(text(edit), c.want);
+        DestroyWindow(edit);
+    }
+    HWND edit = make("edit", ES_AUTOHSCROLL, 10, 10, 100, 20, "old");
+    SendMessageA(edit, WM_COPY, 0, 0);
+    qeWinDriverClick(edit, 95, 5);
+    pump();
+    SendMessageA(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(text(edit), "old") << "a paste replaces the selected text";
+}
+
 TEST_F(Controls, AnEditScrollsToItsCaretAndPaintsInItsParentsColours) {
     parentBrush = CreateSolidBrush(0x404040);
     HWND edit = make("edit", ES_AUTOHSCROLL, 10, 10, 40, 20);

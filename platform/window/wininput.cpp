@@ -6,6 +6,7 @@
 #include "wininternal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -46,6 +47,12 @@ LPARAM pointParam(int x, int y) {
 
 bool held(const QeWinDisplay *d, int vk) {
     return (d->keys[vk] & 0x80) != 0;
+}
+
+// The first popup of a menu being tracked (it holds the capture), or null.
+HWND trackedMenu(QeWinDisplay *d) {
+    HWND c = d->capture;
+    return qeWinAlive(c) && std::strcmp(c->className, QE_WIN_MENU_CLASS) == 0 ? c : nullptr;
 }
 
 // Keys go to the focus window, or else to the window under the cursor.
@@ -304,6 +311,7 @@ HWND qeWinInputKey(QeWinDisplay *d, unsigned message, int vk) {
     const bool wasHeld = held(d, vk);
     qeWinSetKey(d, vk, message == WM_KEYDOWN);
     HWND target = keyTarget(d);
+    if (HWND menu = trackedMenu(d); menu && message == WM_KEYDOWN) target = menu;
     if (!target) return nullptr;
     // Repeat count 1; bit 30 the key's state before, bit 31 set on release.
     uint32_t info = 1u | (wasHeld ? 1u << 30 : 0u) | (message == WM_KEYUP ? 1u << 31 : 0u);
@@ -312,7 +320,7 @@ HWND qeWinInputKey(QeWinDisplay *d, unsigned message, int vk) {
 }
 
 HWND qeWinInputChar(QeWinDisplay *d, unsigned char ch) {
-    if (!d) return nullptr;
+    if (!d || trackedMenu(d)) return nullptr; // a menu loop types nothing
     HWND target = keyTarget(d);
     if (target) qeWinPost(target, WM_CHAR, WPARAM(ch), 1);
     return target;

@@ -99,6 +99,7 @@ struct QeWnd {
     int caret;       // edit: the caret's byte offset in the text
     int scroll;      // edit: pixels the text is scrolled left
     int limit;       // edit: most bytes of text (EM_LIMITTEXT)
+    bool allSelected; // edit: the click that gave it the focus selected the whole text
     bool pressed;    // button: held down with the pointer inside
     bool tracking;   // button: the left button went down on it
     bool checked;    // button: a check box's state
@@ -125,6 +126,18 @@ struct QeDrop {
     std::vector<std::string> files; // the names, in the code page of the "A" calls
     POINT point;                    // in the receiving window's client coordinates
 };
+
+// A box that another thread than the pump's raised: it tells, asks nothing,
+// and is shown by the pump when its message comes.
+struct QeWinPostedBox {
+    HWND owner;          // the window it belongs to, maybe gone meanwhile
+    std::string text;    // what it says
+    std::string caption; // its title
+    unsigned type;       // MB_ flags
+};
+
+// The message that shows the oldest posted box (no parameters).
+enum : unsigned { QE_WM_POSTED_BOX = WM_USER + 0x7B01 };
 
 struct QeWinDisplay {
     std::mutex queueLock;                    // guards the queue and the sent list
@@ -153,6 +166,7 @@ struct QeWinDisplay {
     bool quitPosted = false;             // PostQuitMessage asked the loop to end
     int quitCode = 0;                    // with this code
     std::vector<HWND> dialogs;           // the modal dialogs running, innermost last
+    std::deque<QeWinPostedBox> boxes;    // boxes of other threads to show, oldest first (queueLock)
     QeWinModalHook modalHook = nullptr;  // answers them without a person, or null
     void *modalData = nullptr;           // the hook's data
 };
@@ -239,11 +253,17 @@ LRESULT qeWinScrollProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lpara
 // or picks it). The input one is true when the point lay in the row.
 void qeWinPaintMenuRow(HWND top);
 bool qeWinMenuRowInput(HWND top, unsigned message, POINT screen);
+// The class of a popup menu's windows. The first popup of the menu being
+// tracked holds the pointer's capture and takes the key presses meanwhile,
+// as a menu loop does: Escape closes the popup opened last.
+inline constexpr const char *QE_WIN_MENU_CLASS = "#32768";
 LRESULT qeWinListProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 LRESULT qeWinDialogProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
 // The dialog manager's look at a message before its window gets it: Enter,
 // Escape and Tab typed in a running dialog. True when it took the message.
 bool qeWinDialogMessage(const QeWinQueued &m);
+// Shows the oldest box another thread posted (winsys.cpp), on the pump's thread.
+void qeWinShowPostedBox(QeWinDisplay *d);
 // The colours a control's parent answers WM_CTLCOLOR* with (text colour and
 // background into the context); the brush's colour, or fallback without one.
 COLORREF qeWinControlColours(HWND hwnd, unsigned message, QeDC *dc, COLORREF fallback);

@@ -27,6 +27,9 @@ struct QeMenu {
 namespace {
 
 enum { EDGE = 3, CHECK_COLUMN = 18, ARROW_COLUMN = 16, SEPARATOR_HEIGHT = 8 };
+// A submenu opens when the pointer rests this long on its item, as on a desktop.
+enum { HOVER_TIMER = 1, HOVER_MS = 400 };
+enum { KEY_ESCAPE = 27 };
 
 std::mutex menuLock;                   // guards the set of menus and the bars
 std::unordered_set<QeMenu *> liveMenus; // menus not destroyed
@@ -171,8 +174,8 @@ HWND openLevel(HMENU menu, int x, int y, int parentLeft = INT_MIN) {
     }
     p.x = std::max(0, std::min(p.x, top->width - int(size.cx)));
     p.y = std::max(0, std::min(p.y, qeWinClientHeight(top) - int(size.cy)));
-    HWND w = CreateWindowExA(0, "#32768", "", WS_CHILD | WS_VISIBLE, p.x, p.y, size.cx, size.cy,
-                             top, nullptr);
+    HWND w = CreateWindowExA(0, QE_WIN_MENU_CLASS, "", WS_CHILD | WS_VISIBLE, p.x, p.y, size.cx,
+                             size.cy, top, nullptr);
     if (w) track.levels.push_back({menu, w, -1});
     return w;
 }
@@ -212,6 +215,22 @@ void setHot(size_t level, int item) {
     InvalidateRect(l.window, nullptr, 1);
 }
 
+// Opens the popup of the level's item beside it (the owner hears
+// WM_INITMENUPOPUP first), closing what was open below the level.
+void openSubmenu(size_t level, int index) {
+    closeFrom(level + 1);
+    QeMenuItem &item = track.levels[level].menu->items[size_t(index)];
+    if (!item.popup || !usable(item) || !live(item.popup)) return;
+    SendMessageA(track.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(item.popup),
+                 LPARAM(index));
+    if (track.levels.size() <= level) return; // the owner ended it
+    HWND parent = track.levels[level].window;
+    POINT at{parent->width - EDGE, item.top - EDGE}, left{0, 0};
+    ClientToScreen(parent, &at);
+    ClientToScreen(parent, &left);
+    openLevel(item.popup, at.x, at.y, left.x);
+}
+
 void press(HWND hwnd, LPARAM lparam) {
     size_t level = 0;
     int index = -1;
@@ -223,16 +242,22 @@ void press(HWND hwnd, LPARAM lparam) {
     closeFrom(level + 1);
     if (index < 0) return;
     setHot(level, index);
-    QeMenuItem &item = track.levels[level].menu->items[size_t(index)];
-    if (!item.popup || !usable(item) || !live(item.popup)) return;
-    SendMessageA(track.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(item.popup),
-                 LPARAM(index));
-    if (track.levels.empty()) return; // the owner ended it
-    HWND parent = track.levels[level].window;
-    POINT at{parent->width - EDGE, item.top - EDGE}, left{0, 0};
-    ClientToScreen(parent, &at);
-    ClientToScreen(parent, &left);
-    openLevel(item.popup, at.x, at.y, left.x);
+    openSubmenu(level, index);
+}
+
+// The pointer rests on the hot item of the popup's level: what is open below
+// the level follows it, its own popup when it has one.
+void rested(HWND popup) {
+    KillTimer(popup, HOVER_TIMER);
+    for (size_t l = 0; l < track.levels.size(); ++l)
+        if (track.levels[l].window == popup && track.levels[l].hot >= 0) {
+            const int hot = track.levels[l].hot;
+            const bool open =
+                l + 1 < track.levels.size() &&
+                track.levels[l].menu->items[size_t(hot)].popup == track.levels[l + 1].menu;
+            if (!open) openSubmenu(l, hot);
+            return;
+        }
 }
 
 void release(HWND hwnd, LPARAM lparam) {
@@ -459,9 +484,21 @@ LRESULT qeWinMenuProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
     case WM_MOUSEMOVE: {
         size_t level = 0;
         int index = -1;
-        if (hit(screenPoint(hwnd, lparam), &level, &index)) setHot(level, index);
+        if (!hit(screenPoint(hwnd, lparam), &level, &index) || track.levels[level].hot == index)
+            return 0;
+        setHot(level, index);
+        if (index >= 0) SetTimer(track.levels[level].window, HOVER_TIMER, HOVER_MS, nullptr);
         return 0;
     }
+    case WM_TIMER:
+        if (wparam == HOVER_TIMER) rested(hwnd);
+        return 0;
+    case WM_KEYDOWN: // the other keys the menu takes do nothing
+        if (wparam == KEY_ESCAPE && track.levels.size() > 1)
+            closeFrom(track.levels.size() - 1);
+        else if (wparam == KEY_ESCAPE)
+            endTracking();
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         press(hwnd, lparam);

@@ -1,6 +1,7 @@
 // Tests of menus: items found by id through popups and by position, their
 // states, insertion and deletion; a tracked popup driven by the pointer (the
-// popup opened beside, the pick posted later, a press outside ending it);
+// popup opened beside, or where the pointer rests, the pick posted later, a
+// press outside or Escape ending it);
 // owner-drawn items measured and drawn by the owner; a top-level window's
 // menu bar row.
 #include "windriver.h"
@@ -166,6 +167,34 @@ TEST_F(Menus, APressOutsideEndsTheMenuWithoutACommand) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].message, unsigned(WM_EXITMENULOOP));
     EXPECT_EQ(qeWinMenuWindow(0), nullptr);
+}
+
+// As on a desktop: a submenu opens when the pointer rests on its item, and
+// Escape closes the popup opened last, then the menu, picking nothing.
+TEST_F(Menus, ASubmenuOpensWhereThePointerRestsAndEscapeClosesTheLastPopup) {
+    open();
+    HWND first = qeWinMenuWindow(0);
+    ASSERT_NE(first, nullptr);
+    RECT r{};
+    ASSERT_TRUE(qeWinMenuItemRect(first, 0, &r));
+    qeWinDriverMouse(first, WM_MOUSEMOVE, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    qeWinDriverPumpIdle(display, 100);
+    EXPECT_EQ(qeWinMenuWindow(1), nullptr) << "not yet: the pointer passes";
+    qeWinDriverPumpIdle(display, 600);
+    ASSERT_NE(qeWinMenuWindow(1), nullptr) << "the pointer rested on \"&File\"";
+    qeWinDriverKey(display, WM_KEYDOWN, 27);
+    qeWinDriverKey(display, WM_KEYUP, 27);
+    pump();
+    EXPECT_EQ(qeWinMenuWindow(1), nullptr) << "Escape closed the submenu";
+    ASSERT_NE(qeWinMenuWindow(0), nullptr) << "and only it";
+    qeWinDriverKey(display, WM_KEYDOWN, 27);
+    pump();
+    EXPECT_EQ(qeWinMenuWindow(0), nullptr);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().message, unsigned(WM_EXITMENULOOP));
+    for (const Got &g : got)
+        EXPECT_NE(g.message, unsigned(WM_COMMAND)) << "nothing picked";
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(Menus, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {

@@ -171,6 +171,10 @@ void qeScreenSetPosition(QeScreenWindow *w, int x, int y) {
     if (w && !w->lost) SDL_SetWindowPosition(w->sdl, x, y);
 }
 
+void qeScreenFocus(QeScreenWindow *w) {
+    if (w && !w->lost) SDL_SetWindowInputFocus(w->sdl);
+}
+
 void qeScreenSetTitle(QeScreenWindow *w, const char *title) {
     if (w && !w->lost) SDL_SetWindowTitle(w->sdl, title ? title : "");
 }

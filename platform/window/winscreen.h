@@ -36,6 +36,8 @@ void qeScreenSetSize(QeScreenWindow *window, int width, int height);
 // placed it); the program moves it itself.
 void qeScreenGetPosition(QeScreenWindow *window, int *x, int *y);
 void qeScreenSetPosition(QeScreenWindow *window, int x, int y);
+// The window takes the keyboard's focus (null, or a lost window: nothing).
+void qeScreenFocus(QeScreenWindow *window);
 // The window's title, as the window manager shows it.
 void qeScreenSetTitle(QeScreenWindow *window, const char *title);
 // Copies pixels (0x00BBGGRR, width a row, top row first) to the window and

@@ -22,9 +22,12 @@ namespace fs = std::filesystem;
 
 COLORREF paintColour = 0x0000FF; // what the painting class fills itself with (red)
 std::vector<LPARAM> sizes;       // WM_SIZE words the top-level window heard
+std::vector<POINT> pointer;      // where its mouse messages put the pointer, client pixels
 
 LRESULT paintingProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_SIZE) sizes.push_back(lparam);
+    if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE)
+        pointer.push_back({int16_t(lparam & 0xFFFF), int16_t(lparam >> 16 & 0xFFFF)});
     if (message == WM_PAINT) {
         PAINTSTRUCT ps;
         QeDC *dc = BeginPaint(hwnd, &ps);
@@ -61,6 +64,7 @@ struct Screen : ::testing::Test {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1);
         sizes.clear();
+        pointer.clear();
         paintColour = 0x0000FF;
         WNDCLASSA cls{"Painting", paintingProc};
         ASSERT_EQ(RegisterClassA(&cls), 0);
@@ -158,6 +162,69 @@ TEST_F(Screen, TheUsersCloseIsNotedForTheHost) {
     EXPECT_EQ(qeWinCloseRequested(plain), 1);
     EXPECT_EQ(IsWindow(plain), 1) << "the host decides when its window goes";
     EXPECT_EQ(qeWinCloseRequested(top), 0);
+}
+
+void pushMouse(uint32_t type, uint32_t windowId, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = windowId;
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.windowID = windowId;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+// The screen's mouse events come relative to an SDL window, during a drag
+// sometimes to another one than the window pressed (the one that holds the
+// pointer grab). The layer knows where each window really stands, where the
+// display put it and wherever the user moves it, so the pointer reaches the
+// window at the point it is over.
+TEST_F(Screen, ThePointerMeetsTheWindowWhereTheScreenShowsIt) {
+    HWND other = qeWinCreateTopLevel(display, nullptr, "other", 32, 32, nullptr);
+    ASSERT_EQ(qeWinOnScreen(other), 1);
+    MoveWindow(other, 700, 500, 32, 32, 1);
+    qeWinPump(display, 0);
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    SDL_GetWindowPosition(SDL_GetWindowFromID(2), &ox, &oy);
+    EXPECT_EQ(ox, 700) << "the layer moves the window on the screen";
+    EXPECT_EQ(oy, 500);
+    SDL_GetWindowPosition(sdlWindow(), &tx, &ty);
+    ASSERT_NE(tx, 0) << "made at no place of its own: the display centres it";
+    RECT r{};
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, tx);
+    EXPECT_EQ(r.top, ty);
+
+    const uint32_t topId = SDL_GetWindowID(sdlWindow()), otherId = 2;
+    pushMouse(SDL_MOUSEBUTTONDOWN, topId, 10, 20);
+    qeWinPump(display, 20);
+    SetCapture(top);
+    pushMouse(SDL_MOUSEMOTION, otherId, tx + 12 - ox, ty + 5 - oy);
+    qeWinPump(display, 40);
+    SDL_Event moved{}; // the display tells of the user's move
+    moved.type = SDL_WINDOWEVENT;
+    moved.window.event = SDL_WINDOWEVENT_MOVED;
+    moved.window.windowID = topId;
+    moved.window.data1 = 100;
+    moved.window.data2 = 60;
+    SDL_PushEvent(&moved);
+    qeWinPump(display, 60);
+    pushMouse(SDL_MOUSEMOTION, otherId, 100 + 30 - ox, 60 + 7 - oy);
+    qeWinPump(display, 80);
+    ASSERT_EQ(pointer.size(), 3u);
+    EXPECT_EQ(pointer[0].x, 10);
+    EXPECT_EQ(pointer[0].y, 20);
+    EXPECT_EQ(pointer[1].x, 12) << "the drag's move, told by the other window";
+    EXPECT_EQ(pointer[1].y, 5);
+    EXPECT_EQ(pointer[2].x, 30) << "after the user moved the window";
+    EXPECT_EQ(pointer[2].y, 7);
+    ReleaseCapture();
 }
 
 TEST(ScreenRefused, AScreenThatCannotStartLeavesAHeadlessDisplayThatSaysWhy) {

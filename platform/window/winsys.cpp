@@ -166,12 +166,8 @@ INT_PTR boxProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
-} // namespace
-
-int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned type) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    QeWinDisplay *d = owner && IsWindow(owner) ? qeWinDisplayOf(owner) : qeWinKnownDisplay();
-    if (!d || std::this_thread::get_id() != d->pumpThread) return defaultAnswer(type);
+// The box as a dialog of the pump's thread; its answer.
+int showBox(HWND owner, const char *text, const char *caption, unsigned type) {
     static const bool registered = [] {
         for (const QeDlgTemplate &t : boxTemplates)
             qeWinRegisterDialog(&t);
@@ -189,4 +185,37 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned type
         return int(answer);
     }
     return defaultAnswer(type);
+}
+
+} // namespace
+
+void qeWinShowPostedBox(QeWinDisplay *d) {
+    QeWinPostedBox box;
+    {
+        std::lock_guard<std::mutex> hold(d->queueLock);
+        if (d->boxes.empty()) return;
+        box = std::move(d->boxes.front());
+        d->boxes.pop_front();
+    }
+    showBox(box.owner, box.text.c_str(), box.caption.c_str(), box.type);
+}
+
+int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned type) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    QeWinDisplay *d = owner && IsWindow(owner) ? qeWinDisplayOf(owner) : qeWinKnownDisplay();
+    if (!d) return defaultAnswer(type);
+    // Another thread's box that only tells is shown by the pump, in its own
+    // time, over its owner; it is answered OK at once. One that asks gets its
+    // default answer here.
+    if (std::this_thread::get_id() != d->pumpThread) {
+        if ((type & MB_TYPEMASK) == MB_OK && IsWindow(owner)) {
+            {
+                std::lock_guard<std::mutex> hold(d->queueLock);
+                d->boxes.push_back({owner, text ? text : "", caption ? caption : "", type});
+            }
+            qeWinPost(owner, QE_WM_POSTED_BOX, 0, 0);
+        }
+        return defaultAnswer(type);
+    }
+    return showBox(owner, text, caption, type);
 }

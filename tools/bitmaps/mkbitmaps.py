@@ -238,11 +238,15 @@ def parts(lit, ink_lit):
     return draw
 
 
-def halves(lit):
+def halves(lit, chosen=None):
+    """The two-part switch: 'JMP' and '>'; the part pressed lit, the part it
+    stands on (chosen) underlined, so that the switch shows its state."""
     def draw(c, dx, dy, ink):
         half = c.w // 2
         if lit is not None:
             c.rect(2 + lit * half, 2, half + lit * half - 2, c.h - 2, (255, 170, 60))
+        if chosen is not None:
+            c.rect(6 + chosen * half + dx, c.h - 5 + dy, half + chosen * half - 6 + dx, c.h - 3 + dy, ink)
         c.rect(half, 3, half + 1, c.h - 3, SHADOW)
         c.text(half // 2 - 8 + dx, 8 + dy, "JMP", ink)
         c.text(half + half // 2 - 2 + dx, 8 + dy, ">", ink)
@@ -338,11 +342,11 @@ def images():
     out["TURN3"] = button(64, 24, 3, parts(None, WARM))
     out["TURN4"] = button(64, 24, 2, parts(0, (255, 170, 60)))
     out["TURN5"] = button(64, 24, 2, parts(2, (255, 170, 60)))
-    out["JMP1"] = button(64, 24, 1, halves(None))
-    out["JMP2"] = button(64, 24, 2, halves(0))
+    out["JMP1"] = button(64, 24, 1, halves(None, 0))
+    out["JMP2"] = button(64, 24, 2, halves(0, 0))
     out["JMP3"] = button(64, 24, 3, halves(None))
-    out["JMP4"] = button(64, 24, 1, halves(None))
-    out["JMP5"] = button(64, 24, 2, halves(1))
+    out["JMP4"] = button(64, 24, 1, halves(None, 1))
+    out["JMP5"] = button(64, 24, 2, halves(1, 1))
     out.update(sets("HOM", 64, 24, tool_label("HOME", house)))
     out.update(sets("STOP", 64, 24, tool_label("STOP", octagon)))
     out.update(sets("BACK", 64, 24, tool_label("BACK", small_arrow('left'))))

@@ -80,7 +80,11 @@ const char *const usage =
     "\n"
     "environment:\n"
     "  QE_HOME           the installation folder (default: the plug-in's folder)\n"
-    "  JAVA_HOME         the Java runtime to use (default: the system's)\n";
+    "  JAVA_HOME         the Java runtime to use (default: the system's)\n"
+    "  QE_SCRIPT_TIME_MS the longest a call of a world's Java script may run\n"
+    "                    (default 5000); one that runs longer is stopped\n"
+    "  QE_SCRIPT_MEMORY_MB  the most a call of a world's Java script may\n"
+    "                    allocate (default 128)\n";
 
 enum {
     EXIT_FAILED = 1,

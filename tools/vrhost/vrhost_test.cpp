@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -501,6 +504,16 @@ int count(const std::string &text, const std::string &part) {
     return n;
 }
 
+// Seconds from the world's load to the end of its instance, -1 when it never
+// loads. The run is over once the instance is gone; the leak check at the
+// exit that follows takes its own time on a busy machine.
+double secondsFromLoadToEnd(HostProcess &p) {
+    if (!eventually(60, [&] { return has(p.outSoFar(), "vrhost: world loaded"); })) return -1;
+    const auto loaded = std::chrono::steady_clock::now();
+    eventually(30, [&] { return has(p.outSoFar(), "instance destroyed"); });
+    return secondsSince(loaded);
+}
+
 // A texture that the server does not have: the plug-in's loader waits for it
 // while the host, which paints the view, must deliver the failure. The
 // texture is left out, every shape that names it asks once in all, and the
@@ -515,13 +528,8 @@ TEST(VrhostHttp, AMissingTextureIsLeftOutAndTheRunEndsOnTime) {
     HostProcess p = startHost(
         {"--headless", "--no-java", "--ticks", std::to_string(ticks), server.url("/w.wrl")},
         {"TMPDIR=" + tmp.path});
-    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "vrhost: world loaded"); }))
-        << p.outSoFar();
-    // The run is over once the instance is gone; the leak check at the exit
-    // that follows takes its own time on a busy machine.
-    const auto loaded = std::chrono::steady_clock::now();
-    eventually(30, [&] { return has(p.outSoFar(), "instance destroyed"); });
-    const double afterLoad = secondsSince(loaded);
+    const double afterLoad = secondsFromLoadToEnd(p);
+    ASSERT_GE(afterLoad, 0) << p.outSoFar();
     HostRun r = p.finish(endLimit);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_LT(afterLoad, ticks * 0.02 + 2) << r.out;
@@ -795,6 +803,90 @@ TEST(VrhostWorlds, ARoutedRotationTurnsATransformAboutItsCentre) {
     EXPECT_EQ(hueOf(p.at(80, 45)), Hue::dark) << "turned about its middle";
     EXPECT_EQ(hueOf(p.at(80, 75)), Hue::dark) << "turned about its middle";
     EXPECT_EQ(hueOf(p.at(100, 60)), Hue::dark) << "still lying";
+}
+
+// The head light shines from the viewer along its view, whichever way the
+// viewpoint faces and in either navigation: a red box seen head-on along
+// each axis, lit by nothing else, shows the same red in every case.
+TEST(VrhostWorlds, TheHeadLightFollowsTheView) {
+    const struct {
+        const char *what;      // where the view looks
+        const char *type;      // the navigation type
+        const char *viewpoint; // the viewpoint's fields
+    } cases[] = {
+        {"along -z", "EXAMINE", "position 0 0 5"},
+        {"along +y, up", "EXAMINE", "position 0 -5 0 orientation 1 0 0 1.5708"},
+        {"along +y, up", "WALK", "position 0 -5 0 orientation 1 0 0 1.5708"},
+        {"along -x", "WALK", "position 5 0 0 orientation 0 1 0 1.5708"},
+        {"along -y, down", "FLY", "position 0 5 0 orientation 1 0 0 -1.5708"},
+    };
+    const std::string world = tempName("headlight") + ".wrl";
+    int headOn = -1; // the red of the first case
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.type);
+        std::ofstream(world) << "#VRML V2.0 utf8\nNavigationInfo { type \"" << c.type
+                             << "\" headlight TRUE }\nViewpoint { " << c.viewpoint
+                             << " }\nShape { appearance Appearance { material Material {"
+                                " diffuseColor 1 0 0 } } geometry Box { size 2 2 2 } }\n";
+        const Picture p = snapshot(world, 5);
+        ASSERT_EQ(p.status, 0) << p.err;
+        const int red = p.at(80, 60)[0];
+        if (headOn < 0) headOn = red;
+        EXPECT_GT(red, 80);
+        EXPECT_NEAR(red, headOn, headOn / 10) << "lit as brightly as head-on";
+    }
+    unlink(world.c_str());
+}
+
+// Textures that cannot be had or read leave their shapes drawn without them,
+// each file told in one line of the log however many shapes name it: a PNG
+// file (which the browser does not read), a JPEG file that holds no picture, named twice, a file
+// the server does not have, and a local file that is not there.
+TEST(VrhostWorlds, ATextureThatCannotBeReadLeavesItsShapeUntexturedInOneLine) {
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "not read here";
+    LoopbackHttpServer server(HttpPages{{"/p.png", png}, {"/broken.jpg", "this is no picture"}});
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string missingLocal = "file://" + folder.path + "/missing.jpg";
+    // Four boxes in a row, red, green, blue and yellow, the blue one naming
+    // the broken file a second time.
+    auto box = [](const char *x, const char *colour, const std::string &url) {
+        return std::string("Transform { translation ") + x +
+               " 0 0 children Shape { appearance Appearance { material Material { diffuseColor " +
+               colour + " } texture ImageTexture { url \"" + url +
+               "\" } } geometry Box { size 1.2 1.2 1.2 } } }\n";
+    };
+    auto world = [&](const std::string &missing) {
+        return "#VRML V2.0 utf8\nViewpoint { position 0 0 8 }\n" + box("-3", "1 0 0", "p.png") +
+               box("-1", "0 1 0", "broken.jpg") + box("1", "0 0 1", "broken.jpg") +
+               box("3", "1 1 0", missing);
+    };
+    const struct {
+        const char *what;    // where the world comes from
+        std::string world;   // its URL or file
+        std::string missing; // the URL of the file that is not there
+    } cases[] = {
+        {"over http", server.url("/w.wrl"), server.url("/missing.jpg")},
+        {"from a local file", folder.path + "/w.wrl", missingLocal},
+    };
+    server.pages["/w.wrl"] = world("missing.jpg");
+    std::ofstream(folder.path + "/w.wrl") << world(missingLocal);
+    std::ofstream(folder.path + "/p.png") << png;
+    std::ofstream(folder.path + "/broken.jpg") << "this is no picture";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Picture p = snapshot(c.world, 5);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(hueOf(p.at(22, 60)), Hue::red);
+        EXPECT_EQ(hueOf(p.at(61, 60)), Hue::green);
+        EXPECT_EQ(hueOf(p.at(99, 60)), Hue::blue);
+        EXPECT_EQ(hueOf(p.at(138, 60)), Hue::yellow);
+        const std::string base = c.world.substr(0, c.world.rfind('/') + 1);
+        const std::string local = base.rfind("http", 0) == 0 ? "" : "file://";
+        for (const std::string &file :
+             {local + base + "p.png", local + base + "broken.jpg", c.missing})
+            EXPECT_EQ(count(p.err, "'" + file + "'"), 1) << file << "\n" << p.err;
+    }
 }
 
 // A world of which nothing could be built fails the run, which says so; one
@@ -1088,6 +1180,21 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
         << r.out;
 }
 
+// A script is told the product's version, as the About box gives it, and,
+// once the browser has counted a second of frames of a world that keeps
+// moving, the rate it draws at.
+TEST(VrhostWorlds, AJavaScriptIsToldTheVersionAndTheFrameRate) {
+    const HostRun r = runHost({"--headless", "--size", "160x120", "--ticks", "300",
+                               std::string(QE_SCRIPT_FIXTURES) + "/rate.wrl"},
+                              javaEnv);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "Rate: version " QE_PRODUCT_VERSION "\n")) << r.out;
+    const size_t at = r.out.find("Rate: frame rate ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    // Whatever the machine's speed: a rate, not the 0 of none counted.
+    EXPECT_GT(std::atof(r.out.c_str() + at + 17), 0.0) << r.out.substr(at);
+}
+
 // A script takes a box out of its Group and later puts the same box back:
 // gone from the picture in between, shown again after.
 TEST(VrhostWorlds, AJavaScriptRemovesAChildAndPutsItBack) {
@@ -1124,6 +1231,138 @@ TEST(VrhostWorlds, AJavaScriptPaintsItsBoxRedAndMovesItRight) {
     }
     EXPECT_EQ(firstFrom(s, red, [&](const Picture &p) { return !painted(p); }), s.pictures.size())
         << "and stays";
+}
+
+// ---- a world's Java code on the user's machine ----
+
+// A listening socket on another loopback host than the worlds' 127.0.0.1,
+// which counts the connections made to it.
+struct OtherHost {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int port = 0;
+    OtherHost() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7F000002); // 127.0.0.2
+        socklen_t n = sizeof a;
+        if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 4) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+            return;
+        port = ntohs(a.sin_port);
+    }
+    ~OtherHost() { close(fd); }
+    int connections() const {
+        int n = 0;
+        for (int c; (c = accept(fd, nullptr, nullptr)) >= 0; ++n)
+            close(c);
+        return n;
+    }
+};
+
+// A world with one Attacker script per attempt (attempt, target), its box
+// red until a script that still runs turns it green.
+std::string attackWorld(const std::vector<std::pair<std::string, std::string>> &attempts) {
+    std::string w = "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
+                    "Shape { appearance Appearance { material DEF M Material { diffuseColor 1 0 0 "
+                    "} } geometry Box { } }\nDEF Clock TimeSensor { loop TRUE }\n";
+    for (size_t i = 0; i < attempts.size(); ++i) {
+        const std::string name = "S" + std::to_string(i);
+        w += "DEF " + name + " Script { url \"Attacker.class\" field SFString attack \"" +
+             attempts[i].first + "\" field SFString target \"" + attempts[i].second +
+             "\" eventIn SFTime set_time eventOut SFColor colour_changed }\n" +
+             "ROUTE Clock.time TO " + name + ".set_time\nROUTE " + name +
+             ".colour_changed TO M.set_diffuseColor\n";
+    }
+    return w;
+}
+
+// The seven attacks of a hostile world's class, from a world served over
+// http: each is refused (or stopped, for the endless loop and the hoarding),
+// the browser says so in one line, nothing reaches the user's files or
+// another host, and the world goes on to its last tick with its box turned
+// green by the scripts that still run. Its classes may still reach their
+// world's own host.
+TEST(VrhostSandbox, AWorldsClassCannotTouchTheUsersMachine) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string secret = folder.path + "/secret.txt", written = folder.path + "/written.txt",
+                      ran = folder.path + "/id.txt";
+    std::ofstream(secret) << "the user's secret\n";
+    OtherHost other;
+    ASSERT_NE(other.port, 0);
+    const std::string away = "127.0.0.2:" + std::to_string(other.port);
+    LoopbackHttpServer server(
+        HttpPages{{"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+                  {"/w.wrl", attackWorld({{"read", secret},
+                                          {"write", written},
+                                          {"connect", away},
+                                          {"exec", ran},
+                                          {"native", "/lib/x86_64-linux-gnu/libz.so.1"},
+                                          {"exit", ""},
+                                          {"connect", "world"},
+                                          {"loop", ""},
+                                          {"hoard", ""}})}});
+    OpenWatch watch;
+    ASSERT_TRUE(watch.add(secret));
+    std::vector<std::string> env = javaEnv;
+    env.push_back("QE_SCRIPT_TIME_MS=500");
+    env.push_back("QE_SCRIPT_MEMORY_MB=16");
+    std::string bmp = folder.path + "/end.bmp";
+    HostRun r = runHost({"--headless", "--size", "160x120", "--ticks", "50", "--snapshot", bmp,
+                         server.url("/w.wrl")},
+                        env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err; // not 42
+    EXPECT_TRUE(has(r.out, "vrhost: ran 50 ticks")) << r.out;
+    const std::string refused = "Script Attacker.class was refused: ";
+    for (const std::string &line : {
+             refused + "access denied (\"java.io.FilePermission\" \"" + secret + "\" \"read\")",
+             refused + "access denied (\"java.io.FilePermission\" \"" + written + "\" \"write\")",
+             refused + "access denied (\"java.net.SocketPermission\" \"" + away +
+                 "\" \"connect,resolve\")",
+             refused + "access denied (\"java.io.FilePermission\" \"/bin/sh\" \"execute\")",
+             refused + "access denied (\"java.lang.RuntimePermission\" "
+                       "\"loadLibrary./lib/x86_64-linux-gnu/libz.so.1\")",
+             refused + "a script may not end the browser (exit 42)",
+             std::string("Script Attacker.class was stopped: it ran longer than 500 ms. It runs "
+                         "no more."),
+         })
+        EXPECT_EQ(count(r.err, line), 1) << line << "\n" << r.err;
+    // The hoarder is stopped at its share, or by the runtime's memory running
+    // out first, whichever the allocation's speed reaches first.
+    EXPECT_EQ(count(r.err, "was stopped: it took more than 16 MB. It runs no more.") +
+                  count(r.err, "was stopped: the memory of Java ran out. It runs no more."),
+              1)
+        << r.err;
+    EXPECT_EQ(count(r.out, "done"), 1) << r.out; // the world's own host alone
+    EXPECT_TRUE(has(r.out, "Attacker: connect done")) << r.out;
+    EXPECT_FALSE(watch.touched());
+    EXPECT_NE(access(written.c_str(), F_OK), 0);
+    EXPECT_NE(access(ran.c_str(), F_OK), 0);
+    EXPECT_EQ(other.connections(), 0);
+    Picture p{readAll(bmp), r.err, r.status};
+    EXPECT_EQ(hueOf(p.at(80, 60)), Hue::green);
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+// The classes of a world opened from a local file are confined the same way.
+TEST(VrhostSandbox, ALocalWorldsClassCannotReadTheUsersFiles) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string secret = folder.path + "/secret.txt";
+    std::ofstream(secret) << "the user's secret\n";
+    std::filesystem::copy_file(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class",
+                               folder.path + "/Attacker.class");
+    std::ofstream(folder.path + "/w.wrl") << attackWorld({{"read", secret}});
+    OpenWatch watch;
+    ASSERT_TRUE(watch.add(secret));
+    HostRun r = runHost({"--headless", "--ticks", "10", folder.path + "/w.wrl"}, javaEnv);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "Script Attacker.class was refused: access denied "
+                           "(\"java.io.FilePermission\" \"" +
+                               secret + "\" \"read\")"))
+        << r.err;
+    EXPECT_FALSE(has(r.out, "read done")) << r.out;
+    EXPECT_FALSE(watch.touched());
 }
 
 const std::string fixtureB = QE_SOURCE_DIR "/tools/vrhost/fixtures/b.wrl";
@@ -1533,6 +1772,42 @@ TEST(VrhostInput, ThePointedObjectsCommentShowsOverItForAWhile) {
     EXPECT_EQ(white.back(), 0) << "and gone after its three seconds";
 }
 
+// The tool bar's HOME and FIT buttons, clicked as a person would in the
+// default window with its bars: after a Control-click glides up to the walk
+// world's red box, HOME brings the entry view back and FIT lifts the viewer
+// over the world, so that the box no longer fills the view.
+TEST(VrhostInput, TheToolBarsHomeAndFitButtonsMoveTheViewer) {
+    const ConfigFolder defaults(false); // the bars shown
+    auto redShare = [&](const std::string &what, const std::string &lines) {
+        const std::string bmp = tempName("tool-" + what) + ".bmp";
+        const std::string in = script(what, lines + "200 snapshot " + bmp + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
+                             "--input", in, walkWorld},
+                            {defaults.setting()});
+        unlink(in.c_str());
+        EXPECT_EQ(r.status, 0) << what << r.out << r.err;
+        const std::vector<uint32_t> p = readPicture400(bmp);
+        unlink(bmp.c_str());
+        int red = 0; // in the 3-D view, left of the tool bar
+        for (size_t i = 0; i < p.size(); ++i) {
+            const int x = int(i % 400), r8 = int(p[i] >> 16), g = int(p[i] >> 8 & 0xFF),
+                      b = int(p[i] & 0xFF);
+            red += x < 336 && r8 > 3 * g && r8 > 3 * b;
+        }
+        return p.empty() ? -1.0 : red / (336.0 * 252.0);
+    };
+    // The tool bar's buttons are 24 px high, top to bottom: back, forward,
+    // navigation mode, turn, jump, home, fit, stop.
+    const std::string glide = "20 down 168 160 control\n20 up 168 160 control\n";
+    const double still = redShare("still", ""), near = redShare("glide", glide),
+                 home = redShare("home", glide + "120 down 368 132\n120 up 368 132\n"),
+                 fit = redShare("fit", glide + "120 down 368 156\n120 up 368 156\n");
+    ASSERT_GT(still, 0.005);
+    ASSERT_GT(near, 0.3) << "the glide reached the box";
+    EXPECT_NEAR(home, still, 0.002) << "home shows the entry view again";
+    EXPECT_LT(fit, 0.5 * near) << "fit lifts the viewer off the box";
+}
+
 // The frame's bars around the view, driven as a person would: the main menu
 // opened by the right button shows "&Stop Loading" greyed in "&Go", and a URL
 // typed into the URL bar with Enter loads that world.
@@ -1587,6 +1862,81 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
     EXPECT_GT(green, 400 * 300 / 10) << "b's green box";
     for (const std::string &f : {shown, menu, after})
         unlink(f.c_str());
+}
+
+// The navigation bar's "+" levels a view tilted up to the sky (Shift and the
+// Up key held tilt it): the floor and the box come back into view.
+TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
+    const std::string shot = tempName("level");
+    const std::string in = script("level", "9 move 100 100\n10 keydown 16\n10 keydown 38\n"
+                                           "60 keyup 38\n60 keyup 16\n70 snapshot " +
+                                               shot +
+                                               "1.bmp\n80 move 108 287\n"
+                                               "80 down 108 287\n81 up 108 287\n"
+                                               "120 snapshot " +
+                                               shot + "2.bmp\n");
+    const ConfigFolder defaults(false); // the bars shown
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "120",
+                               "--input", in, walkWorld},
+                              {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The grey floor's pixels in the view's lower part.
+    auto floorPixels = [](const std::vector<uint32_t> &p) {
+        int n = 0;
+        for (int y = 160; y < 260 && !p.empty(); ++y)
+            for (int x = 10; x < 320; ++x) {
+                const int c = int(p[size_t(y) * 400 + size_t(x)]), r = c >> 16 & 0xFF,
+                          g = c >> 8 & 0xFF, b = c & 0xFF;
+                n += r > 50 && r < 150 && std::abs(r - g) < 20 && std::abs(b - g) < 30;
+            }
+        return n;
+    };
+    const std::vector<uint32_t> tilted = readPicture400(shot + "1.bmp"),
+                                level = readPicture400(shot + "2.bmp");
+    unlink((shot + "1.bmp").c_str());
+    unlink((shot + "2.bmp").c_str());
+    ASSERT_FALSE(tilted.empty() || level.empty());
+    EXPECT_LT(floorPixels(tilted), 100) << "tilted up: the sky";
+    EXPECT_GT(floorPixels(level), 20000) << "level again: the floor";
+}
+
+// A URL typed into the URL bar that does not come is told in the message line
+// and the log, by its URL, and the world on view stays. The line scrolls in
+// from the right at the pace of the frames drawn: it is looked for in
+// pictures taken over some seconds.
+TEST(VrhostInput, AUrlTypedThatFailsIsToldAndTheWorldStays) {
+    LoopbackHttpServer server(HttpPages{});
+    const std::string missing = server.url("/nothere.wrl"), shot = tempName("failed");
+    std::string lines = "22 down 100 12\n22 up 100 12\n24 type " + missing + "\\n\n";
+    const int shots[] = {100, 150, 200, 250, 300};
+    for (int tick : shots)
+        lines += std::to_string(tick) + " snapshot " + shot + std::to_string(tick) + ".bmp\n";
+    const std::string in = script("failed", lines);
+    const ConfigFolder defaults(false);
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "300",
+                               "--input", in, helloWorld},
+                              {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(count(r.err, "Can not load '" + missing + "'."), 1) << r.err;
+    int most = 0; // the message line along the view's bottom: its white letters
+    for (int tick : shots) {
+        const std::string file = shot + std::to_string(tick) + ".bmp";
+        const std::vector<uint32_t> p = readPicture400(file);
+        unlink(file.c_str());
+        ASSERT_FALSE(p.empty()) << file;
+        const uint32_t c = p[size_t(150) * 400 + 168];
+        EXPECT_GT(int(c & 0xFF), int(c >> 16) + 40) << "hello's blue box still at tick " << tick;
+        int text = 0;
+        for (int y = 230; y < 272; ++y)
+            for (int x = 10; x < 326; ++x) {
+                const uint32_t q = p[size_t(y) * 400 + size_t(x)];
+                text += (q >> 16 & 0xFF) > 200 && (q >> 8 & 0xFF) > 200 && (q & 0xFF) > 200;
+            }
+        most = std::max(most, text);
+    }
+    EXPECT_GT(most, 60) << "the message line";
 }
 
 } // namespace
@@ -1684,8 +2034,9 @@ struct OnScreen : ::testing::Test {
     HostProcess startOnScreen(std::vector<std::string> args) {
         return startHost(std::move(args), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
     }
-    // The host's window, once it is mapped; 0 when none came.
-    Window hostWindow(double limit) {
+    // The host's window (or its window of that title), once it is mapped; 0
+    // when none came.
+    Window hostWindow(double limit, const std::string &title = "Vereze Rerudez") {
         Window found = 0;
         eventually(limit, [&] {
             Window root = 0, parent = 0, *children = nullptr;
@@ -1695,8 +2046,7 @@ struct OnScreen : ::testing::Test {
             for (unsigned i = 0; i < count && !found; ++i) {
                 char *name = nullptr;
                 XWindowAttributes a;
-                if (XFetchName(x, children[i], &name) && name &&
-                    std::string(name) == "Vereze Rerudez" &&
+                if (XFetchName(x, children[i], &name) && name && std::string(name) == title &&
                     XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
                     found = children[i];
                 if (name) XFree(name);
@@ -1800,6 +2150,137 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
     ASSERT_TRUE(boxShown(w, 640, 480, 30));
     kill(p.pid, SIGTERM);
     expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
+}
+
+// A world that cannot be built is told in a box on the screen, though the
+// loader raised it on a thread of its own; the box names the world's URL and
+// no place in the source. Answered, it gives the keys back to the host's
+// window (with no window manager nobody else would: typing would go nowhere).
+TEST_F(OnScreen, ABoxRaisedWhileLoadingShowsOnTheScreen) {
+    const std::string world = tempName("text") + ".wrl";
+    std::ofstream(world) << "this is a text, no world\n";
+    HostProcess p = startOnScreen({"--no-java", world});
+    const Window host = hostWindow(30);
+    EXPECT_NE(hostWindow(30, "Vereze Rerudez Message"), 0u) << "the box";
+    runQuietly({"xdotool", "key", "Return"}, display);
+    EXPECT_TRUE(eventually(20, [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x, &focus, &revert);
+        return focus == host;
+    })) << "the keys go to the host's window again";
+    kill(p.pid, SIGTERM);
+    const HostRun r = p.finish(endLimit);
+    unlink(world.c_str());
+    EXPECT_TRUE(has(r.err, "Can not build the world from 'file://" + world + "'.\n")) << r.err;
+}
+
+// ---- drags on a screen ----
+
+// The pixels of the capture that are clearly red.
+int redCount(const Capture &c) {
+    int n = 0;
+    for (uint32_t p : c.pixels) {
+        const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        n += r > 60 && r > 2 * g + 20 && r > 2 * b + 20;
+    }
+    return n;
+}
+
+bool redCaptured(const Capture &c, int x, int y) {
+    if (x < 0 || y < 0 || x >= c.width || y >= c.height) return false;
+    const uint32_t p = c.at(x, y);
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return r > 60 && r > 2 * g + 20 && r > 2 * b + 20;
+}
+
+// A drag as a person makes it on the screen, in steps of the window's own
+// pixels; the button stays down until release() is called.
+struct ScreenDrag {
+    OnScreen *s; // the screen
+    int x0, y0;  // the window's top left corner on the screen
+    void to(int x, int y) {
+        runQuietly({"xdotool", "mousemove", std::to_string(x0 + x), std::to_string(y0 + y)},
+                   s->display);
+    }
+    void press(int x, int y) {
+        to(x, y);
+        runQuietly({"xdotool", "mousedown", "1"}, s->display);
+    }
+    void release() { runQuietly({"xdotool", "mouseup", "1"}, s->display); }
+};
+
+// Drags on a window away from the screen's corner, with a second window of
+// the host's on the screen (the "Messages" window, which a line about the
+// world's unknown node opens, and which may hold the pointer's grab): a drag
+// up walks towards the red box, and a PlaneSensor's box follows the pointer.
+// The window's place on the screen and the place the pointer is read against
+// are one.
+TEST_F(OnScreen, DragsGoWhereThePointerGoesWithTheWindowAwayFromTheCorner) {
+    const ConfigFolder barsOff(true);
+    const std::string box = "Shape {\n"
+                            "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                            "  geometry Box { size 2 2 2 } }\n";
+    struct Case {
+        const char *what;  // the world's part
+        std::string world; // its nodes
+        bool walks;        // a drag up walks; else it drags the box
+    };
+    const Case cases[] = {
+        {"a PlaneSensor",
+         "NavigationInfo { type \"FLY\" }\nViewpoint { position 0 0 10 }\n"
+         "Group { children [ DEF PS PlaneSensor {} DEF P Transform { children " +
+             box +
+             "} ] }\n"
+             "ROUTE PS.translation_changed TO P.set_translation\n",
+         false},
+        {"walking",
+         "NavigationInfo { type \"WALK\" }\nViewpoint { position 0 1.6 10 }\n"
+         "Transform { translation 0 1.6 -10 children " +
+             box + "}\n",
+         true},
+    };
+    const std::string file = tempName("screen-drag") + ".wrl";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file) << "#VRML V2.0 utf8\nNoSuchNode { }\n" << c.world;
+        HostProcess p = startHost({"--no-java", "--size", "320x240", file},
+                                  {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", barsOff.setting()});
+        Window w = hostWindow(30);
+        ASSERT_NE(w, 0u) << p.finish(1).err;
+        ASSERT_NE(hostWindow(30, "Messages"), 0u) << p.finish(1).err;
+        Capture before;
+        ASSERT_TRUE(eventually(30, [&] {
+            before = capture(w);
+            return before.width == 320 && redCaptured(before, 160, 120);
+        })) << "the red box in the middle";
+        Window child = 0;
+        int x0 = 0, y0 = 0;
+        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &x0, &y0, &child);
+        ASSERT_TRUE(x0 > 50 && y0 > 50) << "the window stands away from the corner";
+        ScreenDrag drag{this, x0, y0};
+        if (c.walks) {
+            const int still = redCount(before);
+            drag.press(160, 200);
+            drag.to(160, 190);
+            drag.to(160, 140);
+            EXPECT_TRUE(eventually(20, [&] { return redCount(capture(w)) > still * 2; }))
+                << "the box comes nearer: the viewer walks forward";
+        } else {
+            drag.press(160, 120);
+            drag.to(170, 115);
+            drag.to(200, 100);
+            EXPECT_TRUE(eventually(20, [&] {
+                const Capture now = capture(w);
+                // Beside the pointer, off the drag's line that ends under it.
+                return redCaptured(now, 220, 80) && !redCaptured(now, 130, 120);
+            })) << "the box follows the pointer";
+        }
+        drag.release();
+        askToClose(w);
+        expectCleanEnd(p.finish(endLimit), "the window was closed");
+    }
+    unlink(file.c_str());
 }
 
 // ---- routes into geometry ----
@@ -2614,6 +3095,72 @@ TEST(VrhostShared, TheAvatarsGestureButtonsShowAndSendAndSleep) {
     EXPECT_GT(white, 10) << "Dance written on TEXT01";
 }
 
+// The server's greeting builds a red box, says it is this user's own
+// ("myself"), then builds a green box: the user never sees the red one.
+// Every snapshot that shows the green box is free of red.
+TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    DiriTestServer server(DiriRole::World);
+    const char *box = "#VRML V2.0 utf8\nTransform { translation %s 0 0 children Shape { "
+                      "appearance Appearance { material Material { diffuseColor %s } } "
+                      "geometry Box { size 2 2 2 } } }\n";
+    char red[256], green[256];
+    std::snprintf(red, sizeof red, box, "-3", "1 0 0");
+    std::snprintf(green, sizeof green, box, "3", "0 1 0");
+    const std::string own = "file://" + dir.write("own.wrl", red);
+    const std::string other = "file://" + dir.write("other.wrl", green);
+    std::vector<uint8_t> greeting;
+    auto add = [&](const std::function<int(uint8_t *, int)> &pack) {
+        const std::vector<uint8_t> p = withHeader(pack);
+        greeting.insert(greeting.end(), p.begin(), p.end());
+    };
+    add([](uint8_t *p, int cap) { return diriPackChannelId(p, cap, 77); });
+    add([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 2000, 2099, own.c_str(), "me");
+    });
+    add([](uint8_t *p, int cap) { return diriPackMyself(p, cap, 2000); });
+    add([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 3000, 3099, other.c_str(), "other");
+    });
+    server.greet = false;
+    server.rawAfterLogin = greeting;
+    ASSERT_EQ(server.start(), 0);
+    const std::string world =
+        dir.write("myself.wrl",
+                  "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+                      std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
+    std::string lines;
+    std::vector<std::string> shots;
+    for (int tick = 40; tick <= 280; tick += 20) {
+        shots.push_back(dir.path + "/s" + std::to_string(tick) + ".bmp");
+        lines += std::to_string(tick) + " snapshot " + shots.back() + "\n";
+    }
+    const std::string in = script("myself", lines);
+    const ConfigFolder config(false);
+    const HostRun r = runHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "300", "--input", in, world},
+        {config.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    int withGreen = 0;
+    for (const std::string &shot : shots) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+        int reds = 0, greens = 0;
+        for (const uint32_t c : p) {
+            const uint32_t r8 = c >> 16 & 0xFF, g8 = c >> 8 & 0xFF, b8 = c & 0xFF;
+            reds += r8 > 0x40 && g8 < r8 / 3 && b8 < r8 / 3;
+            greens += g8 > 0x40 && r8 < g8 / 3 && b8 < g8 / 3;
+        }
+        if (greens < 50) continue;
+        ++withGreen;
+        EXPECT_EQ(reds, 0) << shot << ": the user's own avatar is drawn";
+    }
+    EXPECT_GT(withGreen, 0) << "the other object never showed";
+}
+
 // The fixture's avatars in a folder of their own, the world naming the test
 // server's port.
 void avatarWorld(const WorldFolder &dir, uint16_t port) {
@@ -2853,6 +3400,41 @@ TEST(VrhostShared, UsersWhoEnterAtOnePlaceWalkOutOfEachOthersAvatars) {
     EXPECT_GT(positionsOf(server, 1).size(), beforeA) << "after B left";
     kill(hostA.pid, SIGTERM);
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
+// The colour stored for the world's current avatar (as the colour room
+// stores it) goes to the server in the avatar's attribute after "myself".
+TEST(VrhostShared, TheStoredAvatarColourReachesTheServer) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    avatarWorld(dir, server.port());
+    const ConfigFolder config(false);
+    std::filesystem::create_directories(config.path + "/vereze-rerudez");
+    std::string hex;
+    for (const char c : std::string("colour:0.1 0.7 0.3") + '\0') {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", unsigned(uint8_t(c)));
+        hex += two;
+    }
+    std::ofstream(config.path + "/vereze-rerudez/registry")
+        << "[Software\\Dazu\\Vereze Rerudez\\AvatarData\\file://" << dir.path
+        << "/avatars.wrl]\navtwrl/blue.wrl\t1\t" << hex << "\n";
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "60",
+                               dir.path + "/avatars.wrl"},
+                              {config.setting()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    std::vector<std::string> attributes;
+    for (const DiriCapture &c : server.captures()) {
+        const std::string text(c.bytes.begin(), c.bytes.end());
+        if (c.what == "packet" && text.size() > 26 && text[0] == 0 && text[12] == 6 &&
+            text[24] == 12)
+            attributes.push_back(text.c_str() + 26); // up to its terminating zero
+    }
+    ASSERT_FALSE(attributes.empty()) << r.err;
+    EXPECT_EQ(attributes.back(), "sleep:0 colour:0.1 0.7 0.3") << attributes.size();
 }
 
 void putLE(std::string &s, uint32_t v, int bytes) {
@@ -3350,6 +3932,52 @@ TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
     EXPECT_EQ(readAll(file), text);
 }
 
+// Choosing a bookmark from the "&Bookmark" menu takes the view it keeps:
+// from the walk example's start, a glide up to 5 m before its red box; from
+// another world, the walk example loaded and shown from there.
+TEST(VrhostBookmarks, ChoosingABookmarkGoesToItsView) {
+    WorldFolder home;
+    const char *installed = std::getenv("QE_HOME");
+    ASSERT_NE(installed, nullptr);
+    std::filesystem::copy(std::string(installed) + "/lib", home.path + "/lib",
+                          std::filesystem::copy_options::recursive);
+    const std::string walk = QE_SOURCE_DIR "/examples/walk.wrl";
+    home.write("snapshot/landmark.htm",
+               "<TITLE>Personal 3D Bookmarks</TITLE>\n<H1>Personal 3D Bookmarks</H1>\n<DL><P>\n"
+               "\t<DT><A HREF=\"file://" +
+                   walk +
+                   "\" LOC=\"0.000000 1.600000 -5.000000 "
+                   "1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 "
+                   "1.000000\">Near the box\n</DL><P>\n");
+    auto redPixels = [](const Picture &p) {
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                n += hueOf(p.at(x, y)) == Hue::red;
+        return n;
+    };
+    const std::string start = tempName("bookmark-start") + ".bmp",
+                      end = tempName("bookmark-end") + ".bmp";
+    const std::string in = script("bookmark", "5 snapshot " + start +
+                                                  "\n10 rdown 60 60\n10 rup 60 60\n"
+                                                  "12 pick &Bookmark/Near the box\n"
+                                                  "150 snapshot " +
+                                                  end + "\n");
+    for (const std::string &world : {walk, helloWorld}) {
+        SCOPED_TRACE(world);
+        const HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "150",
+                                   "--input", in, world},
+                                  {"QE_HOME=" + home.path});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(has(r.out, "input line")) << "the bookmark is in the menu\n" << r.out;
+        const Picture before{readAll(start), r.err, r.status}, after{readAll(end), r.err, r.status};
+        if (world == walk) EXPECT_LT(redPixels(before), 400) << "the box 20 m away";
+        EXPECT_GT(redPixels(after), 2000) << "the box 5 m away";
+    }
+    for (const std::string &f : {in, start, end})
+        unlink(f.c_str());
+}
+
 // A movie that does not loop and whose start lies long past has ended: it
 // shows its first frame; so does one standing still at speed 0.
 TEST(VrhostMovies, AnEndedStripAndAStillOneShowTheirFirstFrame) {
@@ -3617,17 +4245,23 @@ TEST(VrhostKinematics, ABodyFileDressesItsSegmentsInTheWorldsPieces) {
         std::string body;
         int brightest; // red: the pieces alone; blue: the box in front of them
     } cases[] = {{"a body", body, 0}, {"no body in the file", "nothing here\n", 2}};
+    // From a file and from the network alike: the body is fetched beside
+    // the world, and the world itself is its skin.
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        dir.write("pole.bod", c.body);
-        const std::string file = dir.write("pole.wrl", world);
-        const std::string bmp = dir.path + "/pole.bmp";
-        const HostRun r = runWorld(file, bmp, "5");
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
-        const std::vector<int> m = middleOf(bmp);
-        for (int k = 0; k < 3; ++k)
-            if (k != c.brightest) EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
+        for (const bool network : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (network ? " over http" : " from a file"));
+            dir.write("pole.bod", c.body);
+            const std::string file = dir.write("pole.wrl", world);
+            LoopbackHttpServer server(HttpPages{{"/pole.wrl", world}, {"/pole.bod", c.body}});
+            const std::string bmp = dir.path + "/pole.bmp";
+            const HostRun r = runWorld(network ? server.url("/pole.wrl") : file, bmp, "5");
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+            const std::vector<int> m = middleOf(bmp);
+            for (int k = 0; k < 3; ++k)
+                if (k != c.brightest)
+                    EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
+        }
     }
 }
 
@@ -3701,19 +4335,22 @@ TEST(VrhostMenu, AnUnknownNodeIsToldInTheMessagesWindow) {
     ASSERT_GT(screen.size(), 54u);
     std::memcpy(&w, screen.data() + 18, 4);
     std::memcpy(&h, screen.data() + 22, 4);
-    EXPECT_EQ(w, 1024);
-    EXPECT_EQ(h, 768);
-    // The window: 480 x 280 in the corner, its view 10 pixels in, lines of
-    // white text from its top, the "Close" button's light grey below.
-    const int x0 = 1024 - 480, y0 = 768 - 280;
+    EXPECT_EQ(w, 480) << "the screen's windows: the Messages window below the instance's";
+    EXPECT_EQ(h, 240 + 280);
+    // The window: 480 x 280 below the instance's window, its view 10 pixels
+    // in, lines of white text from its top, the "Close" button's light grey
+    // below.
+    const int x0 = 0, y0 = 240;
     int lit = 0;
     for (int y = y0 + 10; y < y0 + 70; ++y)
         for (int x = x0 + 10; x < x0 + 300; ++x)
             lit += bmpPixel(screen, x, y)[0] > 200;
     EXPECT_GT(lit, 200) << "lines of text";
     EXPECT_GT(bmpPixel(screen, x0 + (480 - 70) / 2 + 4, y0 + 280 - 35 + 4)[0], 150) << "Close";
-    // The instance's window keeps its place at the top left.
-    EXPECT_LT(bmpPixel(screen, 300, 200)[0] + bmpPixel(screen, 600, 300)[0], 40);
+    // The instance's window keeps its place at the top left, uncovered.
+    const int under = bmpPixel(screen, 300, 200)[0];
+    EXPECT_GE(under, 0);
+    EXPECT_LT(under, 40);
 }
 
 // ---- LHA archives ----
@@ -3763,3 +4400,346 @@ TEST(VrhostLha, ABoxShowsTheCheckerFromTheWorldsArchiveAndPlainWhenItIsBroken) {
 }
 
 } // namespace
+
+// ---- a hostile network: files and servers that try to reach the user's own ----
+
+namespace {
+
+// A remote world's movie whose bytes are a playlist naming a movie of the
+// user's: the movie is never opened, its red never reaches the shape, and
+// the shape shows no movie.
+TEST(VrhostHostile, ARemoteMovieThatNamesALocalFileOpensNothing) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string secret = dir.path + "/secret.avi";
+    ASSERT_TRUE(writeColourAvi(secret, 4, std::vector<AviColour>(8, AviColour{255, 0, 0}), 32, 24));
+    const std::string world = "#VRML V2.0 utf8\nViewpoint { position 0 0 3 }\n"
+                              "Shape { appearance Appearance { material Material { emissiveColor 1 "
+                              "1 1 } texture MovieTexture { url \"movie.avi\" loop TRUE } }\n"
+                              "  geometry Box { size 4 4 4 } }\n";
+    LoopbackHttpServer server(
+        HttpPages{{"/w.wrl", world},
+                  {"/movie.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfile://" +
+                                     secret + "\n#EXT-X-ENDLIST\n"}});
+    OpenWatch watch;
+    ASSERT_TRUE(watch.add(secret));
+    const std::string bmp = dir.path + "/seen.bmp";
+    const HostRun r = runWorld(server.url("/w.wrl"), bmp, "20");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    EXPECT_FALSE(watch.touched());
+    EXPECT_TRUE(has(r.err, "is no movie that can be decoded.")) << r.err;
+    const std::vector<int> m = middleOf(bmp);
+    EXPECT_FALSE(m[0] > 2 * m[1] + 40 && m[0] > 2 * m[2] + 40)
+        << m[0] << " " << m[1] << " " << m[2];
+}
+
+// Relative texture URLs that hold "://" are relative: fetched from the
+// world's site under their own names, at once; none is taken as absolute and
+// left waiting for an answer under another name.
+TEST(VrhostHostile, RelativeUrlsHoldingASchemeAreFetchedBesideTheWorldAtOnce) {
+    std::string world = "#VRML V2.0 utf8\n";
+    for (int i = 0; i < 3; ++i)
+        world += "Shape { appearance Appearance { texture ImageTexture { url \"a/http://x/" +
+                 std::to_string(i) + ".jpg\" } } geometry Box { } }\n";
+    LoopbackHttpServer server(HttpPages{{"/w/w.wrl", world}});
+    const int ticks = 10;
+    HostProcess p = startHost(
+        {"--headless", "--no-java", "--ticks", std::to_string(ticks), server.url("/w/w.wrl")});
+    const double afterLoad = secondsFromLoadToEnd(p);
+    ASSERT_GE(afterLoad, 0) << p.outSoFar();
+    HostRun r = p.finish(endLimit);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_LT(afterLoad, ticks * 0.02 + 2) << r.out; // each waited 60 s before
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(count(r.out, "cannot fetch '" +
+                                   server.url("/w/a/http://x/" + std::to_string(i) + ".jpg") + "'"),
+                  1)
+            << r.out;
+    EXPECT_EQ(server.served.load(), 4);
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+// WAVE files that say they play a billion samples a second or more, played
+// with a sound device on either output path: refused, and the run ends.
+TEST(VrhostHostile, AWaveOfBillionsOfSamplesASecondIsRefusedAndTheRunEnds) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string world =
+        dir.write("fast.wrl", "#VRML V1.0 ascii\nSeparator {\n"
+                              "  PerspectiveCamera { position 0 0 5 }\n"
+                              "  AmbientSound { filename \"fast.wav\" "
+                              "bboxSize 40 40 40 loop TRUE }\n  Cube {}\n}\n");
+    const struct {
+        uint32_t rate;    // samples a second, 8-bit mono: as many bytes
+        const char *path; // QE_DSOUND: on, the device buffers; off, wave-out
+    } cases[] = {{4000000000u, "on"}, {1000000000u, "off"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " a second, the device buffers " + c.path);
+        WaveSpec wave;
+        wave.rate = c.rate;
+        wave.channels = 1;
+        wave.bits = 8;
+        wave.data = std::string(4000, '\x80');
+        dir.write("fast.wav", waveBytes(wave));
+        HostProcess p =
+            startHost({"--headless", "--no-java", "--ticks", "20", world},
+                      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.path + "/heard.raw",
+                       std::string("QE_DSOUND=") + c.path});
+        const HostRun r = p.finish(endLimit);
+        ASSERT_EQ(r.status, 0) << r.out << r.err; // not killed in an endless refill
+        EXPECT_TRUE(has(r.out, "vrhost: ran 20 ticks")) << r.out;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    }
+}
+
+// A shared-world server of a world opened from a local file names the
+// user's files in every way it has, floods the user with notices, sends
+// every other control code and at last says exit. Nothing outside the
+// world's folder is opened (its avatars inside it are), each refusal is one
+// log line, the first notice alone is a box, and the client says goodbye and
+// the run ends: the exit takes no lock the client holds already.
+TEST(VrhostHostile, ASharedWorldServerReachesNoLocalFileAndItsExitEndsTheConnection) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string secret =
+        dir.write("secret.wrl", "#VRML V2.0 utf8\nShape { geometry Box { } }\n");
+    dir.write("site/person.wrl", "#VRML V2.0 utf8\nShape { geometry Sphere { } }\n");
+    dir.write("site/avtwrl/wrllist.txt", "../../secret.wrl\n");
+    dir.write("site/avtimg/imglist.txt", "secret.bmp\n");
+    DiriTestServer server(DiriRole::World);
+    const std::vector<std::string> named = {"file://" + secret, secret, "../secret.wrl",
+                                            "site/../../secret.wrl"};
+    std::vector<uint8_t> raw;
+    auto add = [&](const std::function<int(uint8_t *, int)> &pack) {
+        const std::vector<uint8_t> p = withHeader(pack);
+        raw.insert(raw.end(), p.begin(), p.end());
+    };
+    add([](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 6000, 6099, "person.wrl", "in");
+    });
+    for (size_t i = 0; i < named.size(); ++i)
+        add([&](uint8_t *p, int cap) {
+            return diriPackAddObject(p, cap, uint32_t(6100 + 100 * i), uint32_t(6199 + 100 * i),
+                                     named[i].c_str(), "out");
+        });
+    add([&](uint8_t *p, int cap) {
+        diriPackApplHeader(p, cap, 6000);
+        return diriPackApplChangeURL(p, cap, named[0].c_str());
+    });
+    add([&](uint8_t *p, int cap) { return diriPackRedirect(p, cap, named[0].c_str()); });
+    for (int i = 0; i < 200; ++i)
+        add([](uint8_t *p, int cap) { return diriPackControlCode(p, cap, 7); });
+    for (uint8_t code : {0, 1, 3, 4, 5, 6, 8, 9, 255})
+        add([code](uint8_t *p, int cap) { return diriPackControlCode(p, cap, code); });
+    add([](uint8_t *p, int cap) { return diriPackControlCode(p, cap, 2); });
+    add([](uint8_t *p, int cap) { return diriPackControlCode(p, cap, 7); }); // after the exit
+    server.rawAfterLogin = raw;
+    ASSERT_EQ(server.start(), 0);
+    const std::string world =
+        dir.write("site/world.wrl",
+                  "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+                      std::to_string(server.port()) +
+                      "\" ] { }\nDazu_WorldInfo { }\n"
+                      "Viewpoint { position 0 0 10 }\n");
+    OpenWatch watch;
+    ASSERT_TRUE(watch.add(secret));
+    const ConfigFolder barsOff(true);
+    HostProcess p =
+        startHost({"--headless", "--no-java", "--ticks", "150", world}, {barsOff.setting()});
+    const HostRun r = p.finish(endLimit * 2);
+    ASSERT_EQ(r.status, 0) << r.out << r.err; // not killed in a deadlock
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    EXPECT_FALSE(watch.touched());
+    EXPECT_EQ(count(r.err, "is refused: a shared-world server may name no local file outside the "
+                           "world's folder."),
+              int(named.size()) + 2)
+        << r.err;
+    EXPECT_FALSE(has(r.err, "'person.wrl' is refused")) << r.err;
+    EXPECT_TRUE(has(r.err, "'avtwrl/../../secret.wrl' lies outside the world's folder")) << r.err;
+    EXPECT_EQ(count(r.err, "Vereze Rerudez Message: The shared-world server sent a notice."), 1)
+        << r.err;
+    EXPECT_GE(count(r.err, "The shared-world server sent a notice."), 200) << r.err;
+    ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty() && c.back().what == "close"; }));
+    const std::vector<DiriCapture> c = server.captures();
+    ASSERT_GE(c.size(), 2u);
+    const std::vector<uint8_t> &bye = c[c.size() - 2].bytes;
+    ASSERT_EQ(bye.size(), 18u); // control code 3
+    EXPECT_EQ(bye.back(), 3);
+}
+
+} // namespace
+
+// ---- the README's examples ----
+
+namespace {
+
+// The README's examples: its indented blocks, each one text.
+std::vector<std::string> readmeExamples() {
+    std::ifstream in(QE_SOURCE_DIR "/README.md");
+    std::vector<std::string> blocks;
+    std::string block, line;
+    bool afterBlank = true;
+    while (std::getline(in, line)) {
+        const bool indented = line.rfind("    ", 0) == 0;
+        if (indented && (afterBlank || !block.empty())) {
+            block += line.substr(4) + "\n";
+        } else if (!block.empty()) {
+            blocks.push_back(block);
+            block.clear();
+        }
+        afterBlank = line.find_first_not_of(' ') == std::string::npos;
+    }
+    if (!block.empty()) blocks.push_back(block);
+    return blocks;
+}
+
+// The share of a picture's pixels whose colour stands out as the hue.
+double hueShare(const std::vector<uint32_t> &pixels, Hue hue) {
+    if (pixels.empty()) return 0;
+    size_t n = 0;
+    for (uint32_t p : pixels)
+        n += hueOf({int(p >> 16), int(p >> 8 & 0xFF), int(p & 0xFF)}) == hue;
+    return double(n) / double(pixels.size());
+}
+
+Hue hueAt(const std::vector<uint32_t> &pixels, int width, int x, int y) {
+    const uint32_t p = pixels.empty() ? 0 : pixels[size_t(y) * size_t(width) + size_t(x)];
+    return hueOf({int(p >> 16), int(p >> 8 & 0xFF), int(p & 0xFF)});
+}
+
+// How the test runs one README example.
+struct ReadmeExample {
+    const char *starts; // the example's first line starts so
+    // The files the prose around it says its input holds (name, text), when
+    // it is run here; null: another test or CI runs it (named in coveredBy).
+    std::vector<std::pair<std::string, std::string>> files;
+    const char *coveredBy;                                              // when not run here
+    std::function<void(const std::string &dir, const HostRun &)> check; // what the README says
+};
+
+const std::vector<ReadmeExample> &readmeTable() {
+    auto picture = [](const std::string &file, int *w, int *h) { return readBmp(file, w, h); };
+    static const std::vector<ReadmeExample> table = {
+        {"bash tools/run.sh\n",
+         {},
+         "tools/run.sh builds and runs the host; EveryWorld runs hello.wrl",
+         {}},
+        {"bash tools/run.sh path/to/world.wrl", {}, "a placeholder for any world (EveryWorld)", {}},
+        {"bash tools/test.sh", {}, "CI (.ci/run)", {}},
+        {"build/bin/vrhost --headless --size 400x300 --ticks 100 --input clicks.txt",
+         {{"clicks.txt", "50 down 168 150 control\n50 up 168 150 control\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             EXPECT_GT(hueShare(picture(dir + "/out.bmp", &w, &h), Hue::red), 0.3)
+                 << "glided up to the box";
+         }},
+        {"build/bin/vrhost --headless --size 400x300 --ticks 80 --input drag.txt",
+         {{"drag.txt",
+           "50 move 168 148\n51 down 168 148\n52 move 178 140\n53 move 208 120\n54 up 208 120\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             const std::vector<uint32_t> p = picture(dir + "/out.bmp", &w, &h);
+             EXPECT_EQ(hueAt(p, w, 208, 120), Hue::red) << "the box under the pointer";
+             EXPECT_NE(hueAt(p, w, 150, 170), Hue::red) << "not where it was";
+         }},
+        {"build/bin/vrhost --headless --size 400x300 --ticks 300 --input click.txt",
+         {{"click.txt", "100 move 168 150\n150 down 168 150\n150 up 168 150\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             EXPECT_GT(hueShare(picture(dir + "/out.bmp", &w, &h), Hue::green), 0.1) << "b.wrl";
+         }},
+        {"build/bin/vrhost --headless --size 320x240 --ticks 60 --input go.txt",
+         {{"go.txt",
+           "10 rdown 120 110\n10 rup 120 110\n15 pick &Go/Green box\n60 snapshot go.bmp\n"}},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             const std::vector<uint32_t> p = picture(dir + "/go.bmp", &w, &h);
+             EXPECT_EQ(hueAt(p, w, 128, 120), Hue::green) << "the second viewpoint's box";
+         }},
+        {"build/bin/diriserver --port 7100 &\nbash tools/run.sh examples/shared.wrl",
+         {},
+         "VrhostShared.TwoBrowsersMeet (a port of its own)",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 10 &",
+         {},
+         "VrhostShared.TheRidingAvatarsPositionGoesOutAsItMovesAndItsTransformEveryFiveSeconds",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '100 down",
+         {},
+         "VrhostShared.TheMultiUserWindowChatsAndSleeps",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 20 &\nprintf '20 rdown",
+         {},
+         "VrhostShared.TheAvatarChosenInTheChooserIsToldToTheServerAndKept",
+         {}},
+        {"bash tools/run.sh build/examples/script/script.wrl",
+         {},
+         "VrhostWorlds.AJavaScriptMovesAndColoursItsBox",
+         {}},
+        {"build/bin/diriserver --port 7100 --for 30 &",
+         {},
+         "VrhostShared.AJavaScriptOfTheMasterMovesASharedBoxForTheOthers",
+         {}},
+        {"build/bin/wrlcheck examples/hello.wrl",
+         {},
+         nullptr,
+         [](const std::string &, const HostRun &r) {
+             EXPECT_EQ(r.status, 0) << r.err;
+             EXPECT_TRUE(has(r.out, "top=") && has(r.out, "status=")) << r.out;
+         }},
+        {"build/bin/wavplay examples/tone.wav",
+         {},
+         nullptr,
+         [](const std::string &, const HostRun &r) { EXPECT_EQ(r.status, 0) << r.out << r.err; }},
+        {"bash tools/run.sh examples/ambient.wrl",
+         {},
+         "VrhostSound and EveryWorld (the sound worlds headless)",
+         {}},
+        {"bash tools/run.sh examples/song.wrl", {}, "Vrhost.AWorldsModSongIsHeardWithItsNotes", {}},
+        {"cmake -S . -B build-check -G Ninja -DQE_READER_FUZZER=ON",
+         {},
+         "by hand: it builds a fuzzer that compiles the reader again",
+         {}},
+    };
+    return table;
+}
+
+} // namespace
+
+// Every example of the README is run here as written (from a folder where
+// build/, examples/ and tools/ are this tree's, with a new user's settings:
+// the bars shown, and Java as a user has it) and does what the README says;
+// the few that are not run here name what runs them. A README example that
+// the table does not know fails the test.
+TEST(Readme, EveryExampleRunsAsWrittenAndDoesWhatItSays) {
+    const ConfigFolder newUser(false);
+    for (const std::string &example : readmeExamples()) {
+        SCOPED_TRACE(example);
+        const ReadmeExample *known = nullptr;
+        for (const ReadmeExample &e : readmeTable())
+            if (example.rfind(e.starts, 0) == 0) known = &e;
+        ASSERT_NE(known, nullptr) << "a README example that nothing runs";
+        if (!known->check) {
+            EXPECT_NE(known->coveredBy, nullptr);
+            continue;
+        }
+        TempFolder dir;
+        ASSERT_FALSE(dir.path.empty());
+        for (const char *link : {"examples", "tools"})
+            std::filesystem::create_directory_symlink(std::string(QE_SOURCE_DIR) + "/" + link,
+                                                      dir.path + "/" + link);
+        std::filesystem::create_directory_symlink(QE_BINARY_DIR, dir.path + "/build");
+        for (const auto &[name, text] : known->files)
+            std::ofstream(dir.path + "/" + name) << text;
+        HostRun r = startProgram("/bin/bash", {"-c", "cd '" + dir.path + "' && " + example},
+                                 {newUser.setting(), "SDL_AUDIODRIVER=dummy", javaEnv[0]})
+                        .finish(120);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        known->check(dir.path, r);
+    }
+}

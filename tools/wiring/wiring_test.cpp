@@ -14,6 +14,7 @@
 #include "urlfetch.h"
 
 #include "coreseam.h"
+#include "dispatch.h"
 #include "fieldseam.h"
 #include "frameseam.h"
 #include "frontend.h"
@@ -26,6 +27,7 @@
 #include "message.h"
 #include "msgtable.h"
 #include "mwfont.h"
+#include "moddriver.h"
 #include "mwshap.h"
 #include "navctx.h"
 #include "node.h"
@@ -40,6 +42,10 @@
 #include "pfparse.h"
 #include "pfproto.h"
 #include "pfread.h"
+#include "qediri.h"
+#include "qedirichat.h"
+#include "qedirisend.h"
+#include "qediriupcall.h"
 #include "qeinput.h"
 #include "qeleaf.h"
 #include "qemainsvc.h"
@@ -48,6 +54,8 @@
 #include "qesyncqueue.h"
 #include "qetask.h"
 #include "soundseam.h"
+#include "tzmodplayer.h"
+#include "tzsoundkinds.h"
 #include "worldseam.h"
 #include "worldsvc.h"
 #include "vrml.h"
@@ -116,11 +124,25 @@ struct LeafCopiers {
     QeLeafCopier touchSensor; // type 29
     QeLeafCopier sound;       // type 37
 };
+// The shared-world client's message handlers, one slot per packet kind.
+struct DiriUpcalls {
+    DiriUpcall slot[DIRI_UPCALL_COUNT]; // by DiriUpcallSlot
+};
+DiriUpcalls diriUpcallsInForce() {
+    DiriUpcalls u{};
+    for (int s = 0; s < DIRI_UPCALL_COUNT; ++s)
+        u.slot[s] = diriGetUpcall(DiriUpcallSlot(s));
+    return u;
+}
 
 // The tables, each with its getter and every slot it has.
 #define QE_SLOT(T, m)                                                                              \
     Slot {                                                                                         \
 #m, offsetof(T, m)                                                                         \
+    }
+#define QE_UPCALL(s)                                                                               \
+    Slot {                                                                                         \
+#s, offsetof(DiriUpcalls, slot) + (s) * sizeof(DiriUpcall)                                 \
     }
 const Table kTables[] = {
     table<QeFrontEnd>("QeFrontEnd", qeFrontEndInForce,
@@ -380,8 +402,54 @@ const Table kTables[] = {
                        QE_SLOT(QeTaskWork, sphereSensor), QE_SLOT(QeTaskWork, fieldSettings),
                        QE_SLOT(QeTaskWork, navStep), QE_SLOT(QeTaskWork, syncQueue),
                        QE_SLOT(QeTaskWork, stringRequest)}),
+    table<QeDiriHost>("QeDiriHost", qeDIRIhost,
+                      {QE_SLOT(QeDiriHost, userName), QE_SLOT(QeDiriHost, currentAvatar),
+                       QE_SLOT(QeDiriHost, requestLoadURL), QE_SLOT(QeDiriHost, showConnected),
+                       QE_SLOT(QeDiriHost, turnOffObj)}),
+    table<DiriSendHost>("DiriSendHost", diriGetSendHost,
+                        {QE_SLOT(DiriSendHost, isSleepOn),
+                         QE_SLOT(DiriSendHost, currentAvatarColour)}),
+    table<DiriUpcallHost>("DiriUpcallHost", diriGetUpcallHost,
+                          {QE_SLOT(DiriUpcallHost, chatAddText),
+                           QE_SLOT(DiriUpcallHost, updatePeopleCount)}),
+    table<DiriUpcalls>("DiriUpcalls", diriUpcallsInForce,
+                       {QE_UPCALL(DIRI_UPCALL_SYS1), QE_UPCALL(DIRI_UPCALL_SYS2),
+                        QE_UPCALL(DIRI_UPCALL_CHANNEL_ID), QE_UPCALL(DIRI_UPCALL_ADD_OBJECTS),
+                        QE_UPCALL(DIRI_UPCALL_REMOVE_OBJECT), QE_UPCALL(DIRI_UPCALL_MYSELF),
+                        QE_UPCALL(DIRI_UPCALL_CONTROL_CODE), QE_UPCALL(DIRI_UPCALL_MASTER),
+                        QE_UPCALL(DIRI_UPCALL_REDIRECT), QE_UPCALL(DIRI_UPCALL_STATUS_LIST),
+                        QE_UPCALL(DIRI_UPCALL_ECHO), QE_UPCALL(DIRI_UPCALL_ROT_TRANS),
+                        QE_UPCALL(DIRI_UPCALL_SEND_TEXT), QE_UPCALL(DIRI_UPCALL_APPL_SPECIFIC),
+                        QE_UPCALL(DIRI_UPCALL_AVATAR_ATTRIBUTE), QE_UPCALL(DIRI_UPCALL_APPL_NAME),
+                        QE_UPCALL(DIRI_UPCALL_APPL_CHANGE_URL),
+                        QE_UPCALL(DIRI_UPCALL_PRIVATE_CHAT)}),
+    table<QeChatWindowHost>(
+        "QeChatWindowHost",
+        qeUFchatWindowHost,
+        {QE_SLOT(QeChatWindowHost, isActive), QE_SLOT(QeChatWindowHost, answerRequest),
+         QE_SLOT(QeChatWindowHost, addText), QE_SLOT(QeChatWindowHost, addMessage),
+         QE_SLOT(QeChatWindowHost, setStates), QE_SLOT(QeChatWindowHost, setTitle)}),
+    table<QeSoundSourceKinds>(
+        "QeSoundSourceKinds",
+        qeSoundSourceKinds,
+        {QE_SLOT(QeSoundSourceKinds, newWaveFile), QE_SLOT(QeSoundSourceKinds, newWaveStream),
+         QE_SLOT(QeSoundSourceKinds, newModFile), QE_SLOT(QeSoundSourceKinds, modInit),
+         QE_SLOT(QeSoundSourceKinds, modTerm)}),
+    table<QeModPlayer>(
+        "QeModPlayer",
+        qeModPlayer,
+        {QE_SLOT(QeModPlayer, load), QE_SLOT(QeModPlayer, free), QE_SLOT(QeModPlayer, start),
+         QE_SLOT(QeModPlayer, stop), QE_SLOT(QeModPlayer, seek), QE_SLOT(QeModPlayer, setVolume),
+         QE_SLOT(QeModPlayer, setPan), QE_SLOT(QeModPlayer, setSpeed), QE_SLOT(QeModPlayer, state),
+         QE_SLOT(QeModPlayer, length), QE_SLOT(QeModPlayer, advance)}),
+    table<QeModDriver>("QeModDriver", qeModDriver,
+                       {QE_SLOT(QeModDriver, create), QE_SLOT(QeModDriver, free),
+                        QE_SLOT(QeModDriver, selectSample), QE_SLOT(QeModDriver, noteOn),
+                        QE_SLOT(QeModDriver, noteOff), QE_SLOT(QeModDriver, setFrequency),
+                        QE_SLOT(QeModDriver, setVolume), QE_SLOT(QeModDriver, setPan)}),
 };
 #undef QE_SLOT
+#undef QE_UPCALL
 
 // Tables with a row per node type (or per kind), each row's functions
 // registered by the module of that type: the names of the slots of the rows
@@ -441,6 +509,8 @@ const std::map<std::string, const char *> kBuiltIn = {
     {"QeMainServices.clearActiveObjList", "the active objects are the world's"},
     {"QeTaskWork.fieldSettings", "the task queue applies the delayed field settings itself"},
     {"QeTaskWork.syncQueue", "the task queue serves the sync queue itself"},
+    {"QeDiriHost.userName", "the user's nick name is the preference's"},
+    {"QeDiriHost.turnOffObj", "a shared object's switch-off is the client's own"},
 };
 
 // Slots that the running program leaves empty by design, and why.

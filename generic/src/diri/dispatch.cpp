@@ -100,6 +100,10 @@ DiriUpcall diriSetUpcall(DiriUpcallSlot slot, DiriUpcall fn) {
     return old;
 }
 
+DiriUpcall diriGetUpcall(DiriUpcallSlot slot) {
+    return slot < 0 || slot >= DIRI_UPCALL_COUNT ? nullptr : upcalls[slot];
+}
+
 int diriDispatch(DiriBuffer *b) {
     int n = diriPacketLength(b);
     if (n == DIRI_UNKNOWN || n == DIRI_TOO_LONG) return dropAll(b, n);

@@ -37,6 +37,8 @@ enum DiriUpcallSlot {
 
 // Fills a slot; null puts the stand-in back. Returns the slot's previous handler.
 DiriUpcall diriSetUpcall(DiriUpcallSlot slot, DiriUpcall fn);
+// The slot's handler in force (its stand-in while unfilled); null outside the table.
+DiriUpcall diriGetUpcall(DiriUpcallSlot slot);
 
 // Takes at most one whole packet out of the ring and routes it. Returns the
 // handler's result (Sys1 and Sys2: 0), -1 for a type the client refuses

@@ -230,6 +230,7 @@ int qeSetupPerson(QeObj *person) {
     if (!world) return -1;
     const bool headlight = world->navigationInfo.headlight == 1;
     QeObj *head = headLightOf(person);
+    world->headLight = head; // the renderer points it where the eye looks
     if (head) qeWorldSeam().setObjState(head, headlight ? 1 : 0);
     switchDefaultLight(world, person, head, headlight);
     qeGFattachPersonToBoundCamera(world);

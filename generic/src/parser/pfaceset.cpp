@@ -1,6 +1,8 @@
 // pfaceset.cpp: the IndexedFaceSet node module and its face-leaf builder.
 #include "pfaceset.h"
 
+#include "pfunnode.h"
+
 #include "facestore.h"
 #include "leafnew.h"
 #include "mwmvtx.h"
@@ -790,6 +792,10 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
         return status;
     }
     if ((status = runFaceSteps(t, r, node)) != 0) return status;
+    // Beyond the load's bound the set keeps the faces before it: none, and
+    // it builds nothing.
+    if (t.partCount > 0 && (t.partCount = qePFtakeFaceVertices(node, t.parts, t.partCount)) == 0)
+        return 0;
     st.build.creaseAngle =
         st.dialect == qePEversion20 ? r->creaseAngle : static_cast<float>(t.creaseAngle);
     st.last = nullptr;

@@ -10,6 +10,7 @@
 #include "pbinding.h"
 #include "pfaceset.h"
 #include "pfclass.h"
+#include "pfunnode.h"
 #include "pftrav.h"
 #include "pmat.h"
 #include "pshdvtx.h"
@@ -419,6 +420,37 @@ TEST(FaceSetVrml2, FaceWithABadIndexLosesOnlyItsOwnLeaf) {
     EXPECT_EQ(moduleInts(qeFaceIndex(f[1], QE_FACE_COLOR_INDEX)), (Ints{2, 2, 2}));
     EXPECT_EQ(moduleInts(qeFaceIndex(f[1], QE_FACE_TEX_COORD_INDEX)), (Ints{0, 4, 5}));
     EXPECT_FLOAT_EQ(diffuse(f[1], 0).b, 1.0f);
+}
+
+// A set past the bound of a shape keeps the faces before it, a set past
+// what is left of the world's keeps what fits, with one message a load; the
+// faces are counted by their vertices.
+TEST(FaceSetVrml2, FacesPastTheBoundOfAShapeOrAWorldAreLeftOut) {
+    const std::string twoSets = threeTriangles("") + threeTriangles("").substr(k20.size());
+    const struct {
+        const char *what;
+        std::string world;
+        long long shape, whole; // the bounds, in vertices
+        size_t kept;            // the faces of the world
+        const char *message;    // its end
+    } cases[] = {
+        {"a shape", threeTriangles(""), 7, 100, 2,
+         "one shape; the set keeps its first 2 faces of 3"},
+        {"a world", twoSets, 9, 10, 3, "one world; the set keeps its first 0 faces of 3"},
+        {"within both", twoSets, 9, 18, 6, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        qePFsetFaceVertexBounds(c.shape, c.whole);
+        qePFstartInstanceBudget(nullptr);
+        ModuleWorld w;
+        ASSERT_EQ(w.read(c.world), 0);
+        EXPECT_EQ(faces(w).size(), c.kept);
+        EXPECT_EQ(w.logged("too many faces for"), c.message != nullptr);
+        if (c.message) EXPECT_TRUE(w.logged(c.message));
+    }
+    qePFsetFaceVertexBounds(0, 0);
+    qePFstartInstanceBudget(nullptr);
 }
 
 TEST(FaceSetVrml2, EmptyFaceIsPassedOverSilently) {

@@ -148,7 +148,7 @@ int qePFparseVRML(const char *filename, QeWorld *world) {
         QeUrlHash *entry = qePFgetQeUrlHash();
         const std::string file = filename;
         qePFfinishVRML(ps.tail);
-        if (parseKinVRML(file.c_str(), world) != 0) {
+        if (parseKinVRML(entry, file.c_str(), world) != 0) {
             qePFinitWWWInlineList();
             status = pushContext(entry, file.c_str(), world);
             // With the kinematic mark set the info node reads as an ordinary
@@ -546,11 +546,14 @@ int qePFsetDefaultWorldNavi(QeWorld *world) {
 
 // ---- kinematic body ----
 
-int parseKinVRML(const char *filename, QeWorld *world) {
+int parseKinVRML(QeUrlHash *entry, const char *filename, QeWorld *world) {
     ps.kinObject = nullptr;
     if (ps.kinDepth > 0 || !ps.seams.kinNew) return -1; // read as an ordinary file
-    const char *url = nullptr;
-    if (qePFabs2UrlFileName(&url, filename) != 0) {
+    // The skin is this file again, named by its own URL: the cache holds its
+    // file under that URL, and a file: URL of the download would be a local
+    // file asked for by a world from the network, which is refused.
+    const char *url = entry ? qeGetAbsUrlOfUrlHash(entry) : nullptr;
+    if (!url && qePFabs2UrlFileName(&url, filename) != 0) {
         qePFprintError2("parseKinVRML", "%s:qePFabs2UrlFileName( ) failed.", "parseKinVRML");
         return -1;
     }

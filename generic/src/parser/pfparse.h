@@ -80,6 +80,8 @@ int qePFsetDefaultWorld(QeWorld *world);
 int qePFsetDefaultWorldNavi(QeWorld *world);
 
 // ---- kinematic body ----
-int parseKinVRML(const char *filename, QeWorld *world);
+// The body the file being read names, built with the file (local file
+// filename, cache entry entry, may be null) as its skin.
+int parseKinVRML(QeUrlHash *entry, const char *filename, QeWorld *world);
 int qePFmakeItTopObjForKinVRML(const char *filename);
 int qePFaddChildForKinVRML(QeObj *parent);

@@ -205,8 +205,9 @@ TEST(ParseRoads, TraverseOneNodeStopsAtTheEndMarker) {
     EXPECT_EQ(w.world.topObjHead, nullptr);
 }
 
-// A missing file, and a pipe (which is no file to read) met once the
-// context is pushed: message 12, and the context goes again.
+// A missing file, and a pipe (which is no file to read): the cache gives no
+// pipe as a world's file, and the reader refuses one met once the context is
+// pushed: message 12, and the context goes again.
 TEST(ParseRoads, UnopenableFileGivesMessage12) {
     ParseWorld w;
     std::string missing = w.dir.file("missing.wrl");
@@ -220,7 +221,11 @@ TEST(ParseRoads, UnopenableFileGivesMessage12) {
     EXPECT_TRUE(w.logged("'" + pipe + "'"));
     EXPECT_TRUE(w.stacksEmpty());
     w.fe.log.clear();
-    ASSERT_EQ(qePFinitVRML(w.entry("pipe.wrl"), &w.world), 0);
+    EXPECT_EQ(qePFinitVRML(w.entry("pipe.wrl"), &w.world), -1);
+    EXPECT_TRUE(w.logged("'" + pipe + "'"));
+    w.fe.log.clear();
+    w.write("plain.wrl", "#VRML V2.0 utf8\n");
+    ASSERT_EQ(qePFinitVRML(w.entry("plain.wrl"), &w.world), 0);
     EXPECT_EQ(qePFparseVRML(pipe.c_str(), &w.world), -1);
     EXPECT_TRUE(w.logged("'" + pipe + "'"));
     EXPECT_TRUE(w.stacksEmpty());

@@ -2,6 +2,8 @@
 // mappings and the push of the instance's values.
 #include "pfunnode.h"
 
+#include "pidxtab.h"
+
 #include "nodename.h"
 #include "pfclass.h"
 #include "pfexprot.h"
@@ -20,6 +22,7 @@
 #include "world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -36,9 +39,15 @@ struct InstanceBudget {
     long long left = qePFinstanceFloor; // instances still allowed
     bool told = false;                  // the refusal has been reported
     bool toldUse = false;               // the refusal of a USE has been reported
+    long long faceVertices = qePFmaxWorldFaceVertices; // face vertices still allowed
+    bool toldFaces = false;                            // a cut face set has been reported
     std::set<std::string> files;        // the files whose share was given
 };
 thread_local InstanceBudget budget; // a load runs on one thread
+
+// The face bounds in force (qePFsetFaceVertexBounds).
+std::atomic<long long> shapeFaceVertices{qePFmaxShapeFaceVertices};
+std::atomic<long long> worldFaceVertices{qePFmaxWorldFaceVertices};
 
 // The size of a local file; 0 when it cannot be had, or when the file gave
 // its share already: a library read again for each instance of a PROTO whose
@@ -148,6 +157,9 @@ int takeNestedIS(VpUnNode *un, VpProtoInterface *decl) {
         VpMFField &declList = exposed ? decl->exposedFields : decl->fields;
         VpSFField *target = findField(declList, is.fieldName);
         if (!target) return -1;
+        // A value of another type than the declaration's is never read as one
+        // of its type: the field keeps its default.
+        if (outer && outer->type != target->type) continue;
         VpMFField &own = exposed ? un->iface.exposedFields : un->iface.fields;
         if (int s = qePFappendInterfaceField(&own, target->type, is.fieldName,
                                              qePFcopyInterfaceValue(target->type, value));
@@ -158,21 +170,28 @@ int takeNestedIS(VpUnNode *un, VpProtoInterface *decl) {
     return 0;
 }
 
-// Step 5: the instance's own values into the declaration's slots.
+// Step 5: the instance's own values into the declaration's slots, those of
+// the declaration's type alone (an EXTERNPROTO may name a field with another
+// type than the PROTO it stands for).
 void takeOwnValues(VpUnNode *un, VpProtoInterface *decl) {
     for (auto [own, target] : {std::pair{&un->iface.fields, &decl->fields},
                                std::pair{&un->iface.exposedFields, &decl->exposedFields}})
-        for (int32_t i = 0; i < own->count; ++i)
-            qePFsetMFFieldInstanceValue(target, own->values[i].name, own->values[i].value);
+        for (int32_t i = 0; i < own->count; ++i) {
+            const VpSFField &v = own->values[i];
+            if (const VpSFField *slot = findField(*target, v.name); slot && slot->type == v.type)
+                qePFsetMFFieldInstanceValue(target, v.name, v.value);
+        }
 }
 
 // ---- step 9: the instance's copy of the interface ----
 
-// The value the instance gives under a name, exposedFields first.
+// The value the instance gives under a name, exposedFields first; null when
+// it gives none of the field's type.
 VpSFField *givenValue(VpUnNode *un, const QeProtoField *f) {
     const char *name = wordOf(f->base.name);
     VpSFField *v = findField(un->iface.exposedFields, name);
-    return v ? v : findField(un->iface.fields, name);
+    if (!v) v = findField(un->iface.fields, name);
+    return v && v->type == static_cast<decltype(v->type)>(f->base.type) ? v : nullptr;
 }
 
 int copyList(slist *from, slist **to, VpUnNode *un, const char *message) {
@@ -795,6 +814,7 @@ const VpFieldTable *qePFgetUnNodeFieldTable() {
 
 void qePFstartInstanceBudget(const char *localFile) {
     budget = InstanceBudget{};
+    budget.faceVertices = worldFaceVertices;
     budget.left = std::max(qePFinstanceFloor, fileBytes(localFile) * qePFinstancesPerByte);
 }
 
@@ -810,6 +830,33 @@ bool qePFtakeUseCopy(const VpNodeList *use) {
                         static_cast<unsigned long>(use->line),
                         use->defNode && use->defNode->defName ? use->defNode->defName : "");
     });
+}
+
+int32_t qePFtakeFaceVertices(const VpNodeList *node, const VpTablePart *parts, int32_t count) {
+    const long long shapeBound = shapeFaceVertices;
+    const long long bound = std::min(budget.faceVertices, shapeBound);
+    long long taken = 0;
+    int32_t kept = 0;
+    for (; kept < count; ++kept) {
+        const long long n = std::max(parts[kept].vertexCount, 0);
+        if (taken + n > bound) break;
+        taken += n;
+    }
+    budget.faceVertices -= taken;
+    if (kept < count && !budget.toldFaces) {
+        budget.toldFaces = true;
+        qePFprintError2("qePFnewLeafIndexedFaceSet",
+                        "Line %lu: too many faces for one %s; the set keeps its first %d faces "
+                        "of %d, and later faces past the bound are left out.",
+                        static_cast<unsigned long>(node ? node->line : 0),
+                        bound < shapeBound ? "world" : "shape", kept, count);
+    }
+    return kept;
+}
+
+void qePFsetFaceVertexBounds(long long shape, long long world) {
+    shapeFaceVertices = shape > 0 ? shape : qePFmaxShapeFaceVertices;
+    worldFaceVertices = world > 0 ? world : qePFmaxWorldFaceVertices;
 }
 
 QeProtoInstance *qePFgetCurrentProtoInstance() {

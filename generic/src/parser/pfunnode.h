@@ -70,6 +70,20 @@ void qePFaddInstanceBudget(const char *localFile);
 // nothing.
 bool qePFtakeUseCopy(const VpNodeList *use);
 
+// The faces a load may build: counted by their vertices, which is what the
+// faces cost to hold and to draw. One face set keeps at most
+// qePFmaxShapeFaceVertices, the whole load qePFmaxWorldFaceVertices; a set
+// past either keeps the faces before the bound, with a message (once per
+// load), and the rest of the world is built.
+inline constexpr long long qePFmaxShapeFaceVertices = 6000000;
+inline constexpr long long qePFmaxWorldFaceVertices = 12000000;
+// How many of the count faces (parts) of the face set of node the set may
+// keep, taken from the load's budget.
+struct VpTablePart;
+int32_t qePFtakeFaceVertices(const VpNodeList *node, const VpTablePart *parts, int32_t count);
+// Other bounds from the next load on (tests); 0 for either: the default.
+void qePFsetFaceVertexBounds(long long shape, long long world);
+
 // The instance whose body is being built; null outside any body.
 QeProtoInstance *qePFgetCurrentProtoInstance();
 void qePFsetCurrentProtoInstance(QeProtoInstance *instance);

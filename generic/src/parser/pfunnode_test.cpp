@@ -316,6 +316,28 @@ TEST_F(Protos, ExternProtoPicksTheNamedOrTheLastProto) {
         EXPECT_EQ(static_cast<QeProtoField *>(c->data)->flag, 0);
 }
 
+// An EXTERNPROTO that gives a field another type than its PROTO, an MF type
+// in the PROTO: the instance's value of that field is read nowhere as one of
+// the PROTO's type (neither in the instance's copy of the interface nor in
+// the declaration's slots), and the fields that match still arrive.
+TEST_F(Protos, AnExternProtoFieldOfAnotherTypeIsSkippedEverywhere) {
+    w.write("lib.wrl",
+            kHeader +
+                "PROTO P [ field MFFloat key [ 1 2 3 ] exposedField MFVec3f points [ 0 0 0 ]\n"
+                "          exposedField SFFloat level 0.1 ]\n"
+                "{ PointLight { intensity IS level } }\n");
+    ASSERT_EQ(read("w.wrl", "EXTERNPROTO X [ field SFFloat key exposedField SFVec3f points\n"
+                            "                exposedField SFFloat level ] \"lib.wrl#P\"\n"
+                            "X { key 0.5 points 1 2 3 level 0.7 }\n"),
+              0);
+    auto tops = w.tops();
+    ASSERT_EQ(tops.size(), 1u);
+    EXPECT_EQ(tops[0]->node.vrmlType, qeGEvrmlPointLight);
+    ASSERT_FALSE(setsOn(&tops[0]->node).empty());
+    EXPECT_FLOAT_EQ(setsOn(&tops[0]->node).back(), 0.7f);
+    EXPECT_TRUE(w.logged("Unmatuch is field type, so it ignored."));
+}
+
 TEST_F(Protos, EveryUrlOfAnExternProtoIsLoaded) {
     w.write("a.wrl", kHeader + "PROTO A [ ] { Transform { } }\n");
     w.write("b.wrl", kHeader + "PROTO B [ ] { PointLight { } }\n");

@@ -35,8 +35,12 @@ struct List {
     int lastIndex = -1;    // count - 1
     std::string path;      // the file, once known
     bool changed = false;  // changed since read or saved
-    QeBookmarkHost host{}; // navigation and front end
 } gList;
+
+// Navigation and the front end. Apart from the list and constant-initialized:
+// the plug-in registers it while the library loads, maybe before the list
+// (which holds a string) is constructed, which would clear it again.
+constinit QeBookmarkHost gHost{};
 
 // Order of the twelve LOC values: the translation, then the rotation column by
 // column (indices into QeMat3::m, row by row).
@@ -56,11 +60,45 @@ void wordsToView(const float *words, QeRotateTrans *view) {
         view->r.m[kRotationOrder[i]] = words[3 + i];
 }
 
-// A title on one line: line breaks become blanks.
-std::string oneLineTitle(const char *title) {
-    std::string s = title ? title : "";
-    for (char &c : s)
-        if (c == '\n' || c == '\r') c = ' ';
+// The characters a title's text cannot hold as they are in the file, and
+// their HTML form; '&' first, so that reading undoes the others first.
+const struct {
+    char c;             // the character
+    const char *entity; // how the file holds it
+} kTitleEntities[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}};
+
+// A title as the file holds it: on one line (line breaks become blanks), and
+// HTML text that no title can close its link or open an element with.
+std::string fileTitle(const char *title) {
+    std::string s;
+    for (const char *p = title ? title : ""; *p; ++p) {
+        const char c = *p == '\n' || *p == '\r' ? ' ' : *p;
+        const char *entity = nullptr;
+        for (const auto &e : kTitleEntities)
+            if (e.c == c) entity = e.entity;
+        if (entity)
+            s += entity;
+        else
+            s += c;
+    }
+    return s;
+}
+
+// The title of the file's text: the entities above back to their characters.
+std::string titleOfFile(const std::string &text) {
+    std::string s;
+    for (size_t i = 0; i < text.size();) {
+        bool taken = false;
+        for (const auto &e : kTitleEntities) {
+            const size_t n = std::strlen(e.entity);
+            if (text.compare(i, n, e.entity) != 0) continue;
+            s += e.c;
+            i += n;
+            taken = true;
+            break;
+        }
+        if (!taken) s += text[i++];
+    }
     return s;
 }
 
@@ -120,7 +158,7 @@ std::string listText() {
         float w[kViewWords];
         viewToWords(b->view, w);
         const std::string url = attributeUrl(b->url);
-        const std::string title = oneLineTitle(b->title);
+        const std::string title = fileTitle(b->title);
         const int size = std::snprintf(nullptr, 0, kLine, url.c_str(), w[0], w[1], w[2], w[3],
                                        w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11],
                                        title.c_str());
@@ -155,6 +193,7 @@ QeBookmark *bookmarkOfLine(const std::string &line) {
     std::string title = gt == std::string::npos ? std::string() : line.substr(gt + 1);
     while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
         title.pop_back();
+    title = titleOfFile(title);
     auto *b = qeNew<QeBookmark>();
     if (!b) {
         qeFatalError("qeAddBookmark: qeMalloc failed");
@@ -181,7 +220,7 @@ void emptyList() {
 } // namespace
 
 void qeSetBookmarkHost(const QeBookmarkHost *host) {
-    gList.host = host ? *host : QeBookmarkHost{};
+    gHost = host ? *host : QeBookmarkHost{};
 }
 
 const char *qeAddBookmark(QeWorld *world) {
@@ -251,13 +290,13 @@ int qeGoToBookmark(int index) {
     if (world && world->url && b->url && std::strcmp(world->url, b->url) == 0) {
         const QeSFVec3f position = b->view.t;
         const QeSFVec3f direction = {-b->view.r.m[6], -b->view.r.m[7], -b->view.r.m[8]};
-        if (gList.host.setAutoMove && world->personRoot)
-            gList.host.setAutoMove(world->personRoot, &position, &direction);
+        if (gHost.setAutoMove && world->personRoot)
+            gHost.setAutoMove(world->personRoot, &position, &direction);
         return 0;
     }
-    if (world && (!gList.host.exitWorld || gList.host.exitWorld() != 0)) return -1;
+    if (world && (!gHost.exitWorld || gHost.exitWorld() != 0)) return -1;
     const QeRotateTrans view = b->view;
-    return gList.host.requestLoadURL ? gList.host.requestLoadURL(b->url, &view) : -1;
+    return gHost.requestLoadURL ? gHost.requestLoadURL(b->url, &view) : -1;
 }
 
 QeBookmark *qeGetBookmarkEntry(int index, QeBookmark **previous) {

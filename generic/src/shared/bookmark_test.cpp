@@ -156,6 +156,26 @@ TEST_F(Bookmarks, ATitleKeepsToItsLineAndAUrlToItsQuotes) {
     EXPECT_STREQ(qeGetBookmarkEntry(0, nullptr)->title, "two lines ");
 }
 
+// A world's title is text of the file's HTML: it cannot close its link or
+// open an element, and it reads back as it was.
+TEST_F(Bookmarks, ATitleIsWrittenAsHtmlTextAndReadsBackAsItWas) {
+    const char *title = "</A><script>alert(1)</script> \"Tom & Jerry\" &lt;";
+    qeFree(w.world.title);
+    w.world.title = qeStrdup(title);
+    placeCamera(at(1, 2, 3));
+    ASSERT_NE(qeAddBookmark(&w.world), nullptr);
+    EXPECT_EQ(readFile(path()),
+              kHeader +
+                  line("http://x/a.wrl", kIdentityAt123,
+                       "&lt;/A&gt;&lt;script&gt;alert(1)&lt;/script&gt; &quot;Tom &amp; "
+                       "Jerry&quot; &amp;lt;") +
+                  kTrailer);
+    qeDeleteAllBookmarks();
+    qeReadBookmark();
+    ASSERT_EQ(qeGetBookmarkNum(), 1);
+    EXPECT_STREQ(qeGetBookmarkEntry(0, nullptr)->title, title);
+}
+
 TEST_F(Bookmarks, ReadingKeepsWhatItReadBeforeALineItCannotRead) {
     struct Case {
         const char *name;

@@ -9,6 +9,7 @@ std::atomic<uint32_t> drawTime{0};     // last drawing's duration
 std::atomic<uint32_t> sincePrevious{0}; // previous end to this start
 std::atomic<uint32_t> period{0};       // previous end to this end
 std::atomic<uint32_t> worldChanges{0}; // qeWorldChangeCount
+std::atomic<float> frameRate{0};       // qeGetFrameRate
 
 } // namespace
 
@@ -22,6 +23,14 @@ void qeGetTimerValues(uint32_t *drawMs, uint32_t *sincePreviousMs, uint32_t *per
     if (drawMs) *drawMs = drawTime.load();
     if (sincePreviousMs) *sincePreviousMs = sincePrevious.load();
     if (periodMs) *periodMs = period.load();
+}
+
+void qeSetFrameRate(float fps) {
+    frameRate.store(fps);
+}
+
+float qeGetFrameRate() {
+    return frameRate.load();
 }
 
 void qeNoteWorldChange() {

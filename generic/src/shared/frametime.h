@@ -17,6 +17,11 @@ void qeSetTimerValues(uint32_t drawMs, uint32_t sincePreviousMs, uint32_t period
 // Reads them; all 0 until the first drawing. Null addresses are skipped.
 void qeGetTimerValues(uint32_t *drawMs, uint32_t *sincePreviousMs, uint32_t *periodMs);
 
+// The frames a second the 3-D view counted last, 0 until it counted some;
+// what scripts are told as the current frame rate.
+void qeSetFrameRate(float fps);
+float qeGetFrameRate();
+
 // Counts a change of a field value of the world (what events, scripts and
 // the user interface set); the 3-D view draws a frame when the count moved
 // since its last one.

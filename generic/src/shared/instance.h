@@ -89,6 +89,8 @@ struct QeInstance {
     char *target;                       // browser frame for the next opened URL (own copy), or null
     int busy;                           // busy counter, changed only through qeSetCriticalSection
     QeNameTable *nameTables;            // top of the DEF-name-table stack, null when empty
+    int mainThreadId;                   // the thread that made the instance (qeWFsetMainThread)
+    uintptr_t mainThreadHandle;         // its handle (pthread_self), 0 until set
     QeThread *loaderThread;             // thread record of the loader, null when none runs
     QeThread *taskThread;               // thread record of the task thread, null when none runs
     QeTaskRequest *taskHead;            // oldest request for the task thread (thread-list lock)

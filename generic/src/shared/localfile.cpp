@@ -5,6 +5,7 @@
 #include "insttext.h"
 #include "madefile.h"
 #include "message.h"
+#include "msgtable.h"
 #include "qelocal.h"
 #include "qewwwurl.h"
 #include "urlhash.h"
@@ -12,6 +13,9 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -53,10 +57,41 @@ bool localFileOf(const char *url, std::string *file, int *deleteFlag) {
     return true;
 }
 
+// The decoded path of a "file:" URL, each step taken ("a/../b" is "b");
+// empty when it has none.
+std::filesystem::path stepsOf(const char *fileUrl) {
+    const char *path = qeFileUrlToPath(fileUrl);
+    return path ? std::filesystem::path(path).lexically_normal() : std::filesystem::path();
+}
+
+// The URL up to its last '/' before a query or fragment.
+std::string folderOf(const std::string &url) {
+    const std::string path = url.substr(0, url.find_first_of("?#"));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 } // namespace
 
 QeUrlFetcher qeUrlFetcherInForce() {
     return fetcher;
+}
+
+int qeUrlInWorldFolder(const QeWorld *world, const char *absUrl) {
+    const char *own = world && world->ownUrlHash ? world->ownUrlHash->absUrl : nullptr;
+    if (!own || !absUrl || isFileUrl(own) != isFileUrl(absUrl)) return 0;
+    if (!isFileUrl(own)) {
+        const std::string folder = folderOf(own);
+        return !folder.empty() && std::strncmp(absUrl, folder.c_str(), folder.size()) == 0 ? 1 : 0;
+    }
+    const std::filesystem::path folder = stepsOf(own).parent_path(), path = stepsOf(absUrl);
+    if (folder.empty() || path.empty()) return 0;
+    const std::filesystem::path below = path.lexically_relative(folder);
+    return !below.empty() && *below.begin() != ".." && below != "." ? 1 : 0;
+}
+
+int qeServerMayName(const QeWorld *world, const char *absUrl) {
+    return absUrl && (!isFileUrl(absUrl) || qeUrlInWorldFolder(world, absUrl)) ? 1 : 0;
 }
 
 void qeSetUrlFetcher(QeUrlFetcher f) {
@@ -78,6 +113,10 @@ const char *qePluginGetLocalFile(QeUrlHash *entry) {
     char prepared[PATH_MAX];
     if (qePreProcessFile(deleteFlag, work.c_str(), prepared, sizeof prepared) != 0) {
         if (deleteFlag == 1) qeDeleteMadeFile(work.c_str());
+        // A file that could not be unpacked or converted (a JPEG or GIF that
+        // is not there or holds no picture) is told once by its URL: the
+        // entry is not asked for again. A movie's converter tells its own.
+        if (entry->mimeType != QE_MIME_AVI) qeGFmessageLog(0, entry->absUrl);
         return nullptr;
     }
     entry->mimeType = qeGetMimeTypeFromExtension(prepared);

@@ -13,6 +13,7 @@
 #include <string>
 
 struct QeUrlHash;
+struct QeWorld;
 
 // Fetches absUrl into a local file whose name goes to *localFile: 0, or -1.
 typedef int (*QeUrlFetcher)(const char *absUrl, std::string *localFile);
@@ -20,6 +21,17 @@ typedef int (*QeUrlFetcher)(const char *absUrl, std::string *localFile);
 void qeSetUrlFetcher(QeUrlFetcher fetcher);
 // The fetcher in force, null when none.
 QeUrlFetcher qeUrlFetcherInForce();
+
+// Whether absUrl (absolute) lies in the folder of the world's own file, or
+// below: for a "file:" URL, its decoded path taken step by step ("%2e%2e"
+// is a step up too); for another URL, its text. 0 when the world has no URL,
+// or when one is a "file:" URL and the other not.
+int qeUrlInWorldFolder(const QeWorld *world, const char *absUrl);
+// Whether a shared-world server of the world may name absUrl (absolute): the
+// server is a source from the network, so a "file:" URL only inside the
+// world's folder (where a world from a local file keeps its avatars), any
+// other URL as it is (the network origin rule of the cache holds for it).
+int qeServerMayName(const QeWorld *world, const char *absUrl);
 
 // The prepared local file of the entry's URL, setting the entry's kind (from
 // the URL, then from the prepared file's name); null when it cannot be had.

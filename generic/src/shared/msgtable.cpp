@@ -372,8 +372,10 @@ int qeGFmessageBoxArgs(int line, const char *file, int style, int number, const 
         return -1;
     }
     std::string text = formatted(number, args, count);
+    // The source place tells the user nothing to act on: it goes to the log
+    // of those who look for it (the "warning" category).
     unsigned place = qeHashString(baseNameLine(file).c_str()) % 10000;
-    text += qeFormat("\n%5u:%d", place, line);
+    qeLogWarning("qeGFmessageBox : message %d from %u:%d", number, place, line);
     return answerOf(qeMessageBox(qeGetFrameHwnd(), text.c_str(), "Vereze Rerudez Message",
                                  static_cast<unsigned>(mbStyle)));
 }

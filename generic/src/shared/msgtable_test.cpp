@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -120,24 +121,35 @@ TEST_F(Messages, OutOfMemoryAnywhereLeavesNoTableAndNoLeak) {
     EXPECT_EQ(message(2), "two");
 }
 
-TEST_F(Messages, BoxNamesTheSourcePlaceByNumber) {
+// A box says the message alone; the place in the source that raised it, a
+// number made from the file's base name and the line, goes to the log of the
+// "warning" category, whatever separator the path uses.
+TEST_F(Messages, BoxSaysTheMessageAndLogsItsSourcePlace) {
     install("7 \"name %s is too long\"\n");
     ASSERT_EQ(qeGFinitMessageTable(), 0);
     fe.frame = reinterpret_cast<QeHwnd>(0x1234);
-    EXPECT_EQ(qeGFmessageBox(42, "/src/shared/qewwwurl.cpp", 1, 7, "x.bmp"), 0);
-    ASSERT_EQ(fe.boxes.size(), 1u);
-    const FakeBox box = fe.boxes[0];
-    EXPECT_EQ(box.caption, "Vereze Rerudez Message");
-    EXPECT_EQ(box.owner, fe.frame);
-    EXPECT_EQ(box.style, unsigned(QE_MB_OK | QE_MB_ICONEXCLAMATION));
-    char place[16];
-    std::snprintf(place, sizeof place, "%5d", int(qeHashString("qewwwurl.cpp\n") % 10000));
-    EXPECT_EQ(box.text, std::string("name x.bmp is too long\n") + place + ":42");
-    // Only the base name counts, whatever separator the path uses.
-    qeGFmessageBox(42, "C:\\build\\qewwwurl.cpp", 1, 7, "x.bmp");
+    char place[32];
+    std::snprintf(place, sizeof place, "message 7 from %u:42",
+                  unsigned(qeHashString("qewwwurl.cpp\n") % 10000));
+    for (const char *file :
+         {"/src/shared/qewwwurl.cpp", "C:\\build\\qewwwurl.cpp", "qewwwurl.cpp"}) {
+        SCOPED_TRACE(file);
+        fe.boxes.clear();
+        fe.log.clear();
+        EXPECT_EQ(qeGFmessageBox(42, file, 1, 7, "x.bmp"), 0);
+        ASSERT_EQ(fe.boxes.size(), 1u);
+        const FakeBox box = fe.boxes[0];
+        EXPECT_EQ(box.caption, "Vereze Rerudez Message");
+        EXPECT_EQ(box.owner, fe.frame);
+        EXPECT_EQ(box.style, unsigned(QE_MB_OK | QE_MB_ICONEXCLAMATION));
+        EXPECT_EQ(box.text, "name x.bmp is too long");
+        ASSERT_EQ(fe.log.size(), 1u);
+        EXPECT_NE(fe.log[0].find(place), std::string::npos) << fe.log[0];
+    }
+    qeClearFlagById(QE_FLAG_WARNING); // as at start-up
+    fe.log.clear();
     qeGFmessageBox(42, "qewwwurl.cpp", 1, 7, "x.bmp");
-    EXPECT_EQ(fe.boxes[1].text, box.text);
-    EXPECT_EQ(fe.boxes[2].text, box.text);
+    EXPECT_TRUE(fe.log.empty());
 }
 
 TEST_F(Messages, BoxAnswersAndStyles) {
@@ -220,7 +232,7 @@ TEST_F(Messages, MessageWithTooFewArgumentsIsShownUnformatted) {
     qeGFmessageLog(20, "one");
     EXPECT_EQ(fe.lastLog(), "%s and %s");
     qeGFmessageBox(1, "f.cpp", 1, 20, "one");
-    EXPECT_EQ(fe.boxes.back().text.substr(0, 10), "%s and %s\n");
+    EXPECT_EQ(fe.boxes.back().text, "%s and %s");
 }
 
 std::vector<std::pair<std::string, int>> shownLines; // what the fake message line showed

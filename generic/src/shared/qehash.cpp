@@ -34,9 +34,39 @@ bool storedKeyMatches(const void *stored, const void *key, uint32_t length) {
     return true;
 }
 
-void freeEntry(QeHashEntry *e) {
+void freeEntry(QeHash *table, QeHashEntry *e) {
     qeFree(e->key);
     qeFree(e);
+    --table->count;
+}
+
+// Appends e at the tail of its bucket.
+void linkAtTail(QeHash *table, QeHashEntry *e) {
+    e->next = nullptr;
+    QeHashEntry **at = &table->buckets[e->hash % table->size];
+    while (*at)
+        at = &(*at)->next;
+    *at = e;
+}
+
+// Four times the buckets (and one, to keep the count odd), the entries
+// relinked bucket by bucket in order; the table stays as it is without memory.
+void grow(QeHash *table) {
+    const uint32_t size = table->size * 4 + 1;
+    if (size <= table->size) return;
+    QeHashEntry **buckets = qeNew<QeHashEntry *>(size);
+    if (!buckets) return;
+    QeHashEntry **old = table->buckets;
+    const uint32_t oldSize = table->size;
+    table->buckets = buckets;
+    table->size = size;
+    for (uint32_t i = 0; i < oldSize; ++i)
+        for (QeHashEntry *e = old[i]; e;) {
+            QeHashEntry *next = e->next;
+            linkAtTail(table, e);
+            e = next;
+        }
+    qeFree(old);
 }
 
 } // namespace
@@ -67,7 +97,7 @@ void qeDeleteHash(QeHash *table) {
     for (uint32_t i = 0; i < table->size; ++i) {
         for (QeHashEntry *e = table->buckets[i]; e;) {
             QeHashEntry *next = e->next;
-            freeEntry(e);
+            freeEntry(table, e);
             e = next;
         }
     }
@@ -89,11 +119,15 @@ int qeNewHashEntry(QeHash *table, const void *key, uint32_t keyLength, void *val
     e->key = copy;
     e->keyLength = keyLength;
     e->value = value;
-    QeHashEntry **link = bucketOf(table, key);
-    while (*link)
-        link = &(*link)->next;
-    *link = e;
+    e->hash = table->hashFn(key);
+    if (table->grows && table->count >= uint64_t(table->size) * QE_HASH_LOAD) grow(table);
+    linkAtTail(table, e);
+    ++table->count;
     return 0;
+}
+
+void qeLetHashGrow(QeHash *table) {
+    if (table) table->grows = true;
 }
 
 int qeLookupHashEntry(QeHash *table, const void *key, uint32_t keyLength, void **value) {
@@ -113,7 +147,7 @@ int qeDeleteHashEntry(QeHash *table, const void *key) {
         QeHashEntry *e = *link;
         if (storedKeyMatches(e->key, key, e->keyLength)) {
             *link = e->next;
-            freeEntry(e);
+            freeEntry(table, e);
             return 0;
         }
     }
@@ -153,11 +187,11 @@ int qeForEachHashEntryDelete(QeHash *table, int (*fn)(void *value, void *arg), v
             switch (fn(e->value, arg)) {
             case 0:
                 *link = e->next;
-                freeEntry(e);
+                freeEntry(table, e);
                 break;
             case 1:
                 *link = e->next;
-                freeEntry(e);
+                freeEntry(table, e);
                 return -1;
             case 2:
                 link = &e->next;

@@ -18,12 +18,15 @@ struct QeHashEntry {
     void *key;          // private copy of the key bytes (qeMalloc)
     uint32_t keyLength; // bytes in key
     void *value;        // a word or a pointer; not owned
+    uint32_t hash;      // hashFn of the key as it was given, for a table that grows
 };
 
 struct QeHash {
     uint32_t size;         // bucket count, at least 1
     QeHashEntry **buckets; // size bucket heads
     QeHashFn hashFn;       // bucket = hashFn(key) % size
+    uint32_t count;        // entries held
+    bool grows;            // the buckets grow with the entries (qeLetHashGrow)
 };
 
 // Sum of c_i * i^3 over the signed characters of the text (i from 1), 32-bit
@@ -35,6 +38,12 @@ uint32_t qeHashString(const void *key);
 // null). Size 0 is refused with -1 (there would be no bucket to take a key); a
 // null hashFn means qeHashString.
 int qeNewHash(uint32_t size, QeHash **result, QeHashFn hashFn);
+// From now on the table takes more buckets as it fills: once it holds more
+// than QE_HASH_LOAD entries a bucket on average, it has four times the buckets
+// (each bucket keeps its entries' order). For tables whose bucket order
+// nothing relies on, which a file or a server may fill with any number of keys.
+void qeLetHashGrow(QeHash *table);
+enum { QE_HASH_LOAD = 4 };
 // Frees every entry with its key copy, the buckets and the table; values stay.
 void qeDeleteHash(QeHash *table);
 // Appends an entry holding a copy of the key bytes; 0, or -5 (fatal error).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,6 +70,33 @@ TEST_F(Hash, EqualKeysAreNotMergedAndTheFirstWins) {
     EXPECT_EQ(qeDeleteHashEntry(table, "same"), 0);
     EXPECT_EQ(lookup("same"), -1);
     EXPECT_EQ(qeDeleteHashEntry(table, "same"), -1); // nothing happens
+}
+
+// A table let grow takes more buckets as it fills, so that a bucket stays
+// short; every entry is found after, equal keys keep their order, and
+// deleting counts. A table not let grow keeps its buckets.
+TEST_F(Hash, ATableLetGrowKeepsItsBucketsShortAndEveryEntry) {
+    add("same", 1);
+    add("same", 2);
+    for (int i = 0; i < 1000; ++i)
+        add(("http://h/avatars/a" + std::to_string(i) + ".wrl").c_str(), 100 + i);
+    EXPECT_EQ(table->size, 7u); // not let grow
+    EXPECT_EQ(table->count, 1002u);
+    qeLetHashGrow(table);
+    for (int i = 1000; i < 5000; ++i)
+        add(("http://h/avatars/a" + std::to_string(i) + ".wrl").c_str(), 100 + i);
+    EXPECT_GE(table->size * QE_HASH_LOAD, table->count);
+    EXPECT_EQ(table->count, 5002u);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(lookup(("http://h/avatars/a" + std::to_string(i) + ".wrl").c_str()), 100 + i);
+    EXPECT_EQ(lookup("same"), 1);
+    EXPECT_EQ(qeDeleteHashEntry(table, "same"), 0);
+    EXPECT_EQ(lookup("same"), 2);
+    EXPECT_EQ(table->count, 5001u);
+    EXPECT_EQ(qeForEachHashEntryDelete(
+                  table, [](void *, void *) { return 0; }, nullptr),
+              0);
+    EXPECT_EQ(table->count, 0u);
 }
 
 TEST_F(Hash, DeleteWithAShorterKeyReadsNothingPastIt) {

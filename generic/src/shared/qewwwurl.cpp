@@ -95,9 +95,9 @@ bool isDriveAt(const std::string &s, size_t p) {
 
 // The length of url's root (qewwwurl.h); 0 for a URL without scheme.
 size_t rootLength(const std::string &url) {
-    size_t colon = url.find(':');
-    if (colon == std::string::npos) return 0;
-    size_t p = colon + 1;
+    const size_t scheme = qeUrlSchemeLength(url.c_str());
+    if (scheme == 0) return 0;
+    size_t p = scheme + 1;
     if (url.compare(p, 2, "//") == 0) {
         p = url.find('/', p + 2);
         if (p == std::string::npos) return url.size();
@@ -340,10 +340,18 @@ const char *qeGetExtensionOfMimeType(int kind) {
     return kind >= 0 && kind <= QE_MIME_UNKNOWN ? kindExtensions[kind] : "";
 }
 
+size_t qeUrlSchemeLength(const char *url) {
+    if (!url || !std::isalpha(static_cast<unsigned char>(url[0]))) return 0;
+    size_t n = 1;
+    while (std::isalnum(static_cast<unsigned char>(url[n])) || url[n] == '+' || url[n] == '-' ||
+           url[n] == '.')
+        ++n;
+    return url[n] == ':' ? n : 0;
+}
+
 int qeGetUrlProtocol(const char *url) {
-    const char *colon = url ? std::strchr(url, ':') : nullptr;
-    if (!colon) return QE_PROTO_RELATIVE;
-    size_t length = static_cast<size_t>(colon - url);
+    const size_t length = qeUrlSchemeLength(url);
+    if (length == 0) return QE_PROTO_RELATIVE;
     for (const QeScheme &s : schemes)
         if (std::strlen(s.name) == length && strncasecmp(s.name, url, length) == 0)
             return s.protocol;

@@ -39,8 +39,8 @@ enum QeUrlProtocol {
     QE_PROTO_FILE = 0,     // "file:"
     QE_PROTO_HTTP = 1,     // "http:"
     QE_PROTO_DIZOZA = 2,   // "dizoza:", the system's own scheme
-    QE_PROTO_OTHER = 3,    // any other text before a ':' (a drive "C:" too)
-    QE_PROTO_RELATIVE = 4, // no ':' at all
+    QE_PROTO_OTHER = 3,    // any other scheme before the first ':' (a drive "C:" too)
+    QE_PROTO_RELATIVE = 4, // no scheme: no ':', or text before it that is none ("a/b:c")
 };
 
 // The kind of name by extension: from the last '.' leftwards (never the first
@@ -61,7 +61,10 @@ int qeGetMimeTypeFromMimeName(const char *mimeName);
 // The extension files of kind get, with its '.' (".wrl"); "" for 1, 9, 10 and 14.
 const char *qeGetExtensionOfMimeType(int kind);
 
-// The scheme code of url (the text before its first ':').
+// The length of url's scheme: the letter, then letters, digits, '+', '-' and
+// '.', before its first ':'; 0 when it has none.
+size_t qeUrlSchemeLength(const char *url);
+// The scheme code of url (of its scheme before its first ':').
 int qeGetUrlProtocol(const char *url);
 // url resolved against base (null or "" for none): a URL with a scheme is
 // only normalised; a relative one replaces the base's last segment, climbing

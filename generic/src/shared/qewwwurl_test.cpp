@@ -70,9 +70,24 @@ TEST(UrlSchemes, AreComparedWithoutRegardToCase) {
         const char *url;
         int protocol;
     } cases[] = {
-        {"DIZOZA:room", 2}, {"dizoza:room", 2}, {"File:///x", 0}, {"HTTP://h/x", 1},
-        {"ftp://h/x", 3},   {"dir/x.wrl", 4},   {"C:\\x.wrl", 3}, {"", 4},
-        {nullptr, 4},       {"fil:x", 3},       {"https://h", 3},
+        {"DIZOZA:room", 2},
+        {"dizoza:room", 2},
+        {"File:///x", 0},
+        {"HTTP://h/x", 1},
+        {"ftp://h/x", 3},
+        {"dir/x.wrl", 4},
+        {"C:\\x.wrl", 3},
+        {"", 4},
+        {nullptr, 4},
+        {"fil:x", 3},
+        {"https://h", 3},
+        // A scheme is a letter, then letters, digits, '+', '-', '.', before the first ':'.
+        {"a/http://x/0.jpg", 4},
+        {"./x:y", 4},
+        {"1a:b", 4},
+        {"a b:c", 4},
+        {":x", 4},
+        {"svn+ssh.v-2:x", 3},
     };
     for (const Case &c : cases)
         EXPECT_EQ(qeGetUrlProtocol(c.url), c.protocol) << (c.url ? c.url : "null");
@@ -118,6 +133,9 @@ TEST_F(Urls, ResolutionAgainstABase) {
         {"http://h/a/w.wrl?from=c/d/e", "x.wrl", "http://h/a/x.wrl"},
         {"http://h/a/w.wrl#c/d", "../x.wrl", "http://h/x.wrl"},
         {drive, "http://h/a/../b?c=/../d", "http://h/b?c=/../d"},
+        // A "://" after a path step is part of a relative path.
+        {"http://h/w/w.wrl", "a/http://x/0.jpg", "http://h/w/a/http://x/0.jpg"},
+        {"file:///home/u/w.wrl", "t/file:///etc/passwd", "file:///home/u/t/file:///etc/passwd"},
     };
     for (const Case &c : cases) {
         fe.log.clear();

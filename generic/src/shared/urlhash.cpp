@@ -12,6 +12,7 @@
 #include "world.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,8 +108,12 @@ uint32_t keyLength(const char *absUrl) {
 
 } // namespace
 
+// A world's cache holds what its files name, and a file (an avatar list,
+// say) may name any number of URLs: the table grows with them.
 int qeNewUrlHash(uint32_t size, QeHash **result) {
-    return qeNewHash(size, result, qeHashString);
+    const int status = qeNewHash(size, result, qeHashString);
+    if (status == 0) qeLetHashGrow(*result);
+    return status;
 }
 
 void qeDeleteUrlHash(QeHash *table) {
@@ -211,13 +216,16 @@ const char *localFileOf(QeUrlHash *e, bool quiet) {
         fetched = true;
     }
     // Whether it opens, without waiting: a pipe with no writer would keep a
-    // plain open for ever (the reader refuses what is no regular file).
+    // plain open for ever. Only a regular file is a world's part: a device
+    // (/dev/zero, /dev/urandom) would be read without end.
     const int fd = open(e->localFilename, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-        if (fetched && !quiet) qeGFmessageLog(10, e->localFilename);
+    struct stat st {};
+    const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fd >= 0) close(fd);
+    if (!regular) {
+        if ((fetched || fd >= 0) && !quiet) qeGFmessageLog(10, e->localFilename);
         return nullptr;
     }
-    close(fd);
     return e->localFilename;
 }
 

@@ -1,14 +1,13 @@
 // urlhash.h: the URL-to-local-file cache of a world, and MFUrlHash, the field
 // value form of a list of URLs.
 //
-// Each world keeps one cache (a QeHash keyed by absolute URL, 203 buckets in
-// QeWorld::urlHash) that maps every URL the world names to the local file
-// holding its contents. A URL is made absolute against the URL of the file
-// that named it, so the same file named from two places is fetched once. An
-// entry is made when a URL is first named and gets its local file on first
-// use (qeGetLocalFile). When the cache is deleted with its world, the local
-// files the system made (downloads, unpacked and converted copies, masks; see
-// madefile.h) go with it; every other file is the user's and stays.
+// Each world keeps one cache (a QeHash keyed by absolute URL, 203 buckets at
+// first and more as it fills, in QeWorld::urlHash) that maps every URL the world names to the local
+// file holding its contents. A URL is made absolute against the URL of the file that named it, so
+// the same file named from two places is fetched once. An entry is made when a URL is first named
+// and gets its local file on first use (qeGetLocalFile). When the cache is deleted with its world,
+// the local files the system made (downloads, unpacked and converted copies, masks; see madefile.h)
+// go with it; every other file is the user's and stays.
 //
 // Naming a URL: a drive path ("C:\w\x.wrl", one letter and ':') becomes
 // "file:///C|/w/x.wrl"; a URL with a scheme (compared without regard to case)
@@ -32,12 +31,13 @@ struct QeUrlHash {
     char *absUrl;        // the absolute URL, owned; the cache's key
     QeUrlHash *parent;   // the entry this one was resolved against, null for none
     int failed;          // 1 once its file could not be had: it is not asked for again
+    int unreadableTold;  // 1 once its file was told unreadable as a picture
 };
 
 // The parent that says "the url is absolute already; no base".
 #define QE_URL_NO_BASE (reinterpret_cast<QeUrlHash *>(-1))
 
-enum { QE_URL_HASH_SIZE = 203 }; // buckets of a world's cache
+enum { QE_URL_HASH_SIZE = 203 }; // buckets of a world's new cache
 
 // A table of size buckets in *result: 0, or -5 after a fatal report.
 int qeNewUrlHash(uint32_t size, QeHash **result);

@@ -236,6 +236,23 @@ TEST_F(Cache, FailedPreparationOfADownloadLeavesNothingBehind) {
 
 // Every shape naming a missing texture asks for it: it is fetched once, and
 // the later askers hear at once that it is not there.
+// A world's part is a regular file: a device named by a local world is not
+// read (it would be read without end), a plain file still is.
+TEST_F(Cache, OnlyARegularFileIsALocalFile) {
+    writeFile(dir.file("home/lib/runtime/tzmsg.txt"), "10 \"Can not open the file '%s'.\"\n");
+    ASSERT_EQ(qeGFinitMessageTable(), 0);
+    const std::string plain = writeFile(dir.file("part.wrl"), "#VRML V2.0 utf8\n");
+    for (const char *device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        QeUrlHash *e = qeWwwLoadFile(fileUrl(device).c_str(), nullptr);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(qeGetLocalFile(e), nullptr);
+        EXPECT_EQ(fe.lastLog(), std::string("Can not open the file '") + device + "'.");
+    }
+    QeUrlHash *e = qeWwwLoadFile(fileUrl(plain).c_str(), nullptr);
+    EXPECT_STREQ(qeGetLocalFile(e), plain.c_str());
+}
+
 TEST_F(Cache, AFailedFetchIsNotRepeated) {
     FakeFetcher fetcher(dir.file("downloads"));
     QeUrlHash *e = qeWwwLoadFile("http://example.org/missing.jpg", nullptr);
@@ -281,6 +298,34 @@ TEST(CachePolicy, OnlyWorldsFromLocalFilesReadLocalFiles) {
             told = told || line.find("may not read local files") != std::string::npos;
         EXPECT_EQ(told, !c.read);
         EXPECT_TRUE(fetcher.asked.empty());
+    }
+}
+
+// What lies in a world's folder, and what a shared-world server may name: a
+// local file only there, whatever way its URL climbs.
+TEST(CachePolicy, AServerNamesLocalFilesOnlyInTheWorldsFolder) {
+    struct Case {
+        const char *world, *url;
+        int inFolder, serverMay;
+    } cases[] = {
+        {"file:///home/u/w/world.wrl", "file:///home/u/w/person.wrl", 1, 1},
+        {"file:///home/u/w/world.wrl", "file:///home/u/w/avtwrl/a.wrl", 1, 1},
+        {"file:///home/u/w/world.wrl", "file:///home/u/w/avtwrl/../../x.wrl", 0, 0},
+        {"file:///home/u/w/world.wrl", "file:///home/u/w/avtwrl/%2e%2e/%2E%2E/x.wrl", 0, 0},
+        {"file:///home/u/w/world.wrl", "file:///etc/passwd", 0, 0},
+        {"file:///home/u/w/world.wrl", "file:///home/u/wx/a.wrl", 0, 0},
+        {"file:///home/u/w/world.wrl", "file:///home/u/w/", 0, 0},
+        {"file:///home/u/w/world.wrl", "http://h/person.wrl", 0, 1},
+        {"http://h/w/world.wrl", "http://h/w/avtwrl/a.wrl", 1, 1},
+        {"http://h/w/world.wrl", "http://h/x.wrl", 0, 1},
+        {"http://h/w/world.wrl", "file:///home/u/w/a.wrl", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.world) + " " + c.url);
+        FakeFrontEnd fe;
+        FakeWorld fw{fe, c.world};
+        EXPECT_EQ(qeUrlInWorldFolder(&fw.world, c.url), c.inFolder);
+        EXPECT_EQ(qeServerMayName(&fw.world, c.url), c.serverMay);
     }
 }
 

@@ -123,6 +123,7 @@ int qeInitWorld(QeWorld *world, uint32_t idHashSize, const char *url) {
     world->topObjHead = world->topObjTail = nullptr;
     world->soundObjs = QeMFObj{};
     world->personRoot = nullptr;
+    world->headLight = nullptr;
     world->renderingRecord = nullptr;
     world->scriptStruct = nullptr;
     world->title = nullptr;
@@ -169,6 +170,7 @@ int qeDeleteWorldContents(QeWorld *world) {
     bool ok = true;
     qeGFclearQeDazuWorldInfo(&world->dazuWorldInfo);
     world->personRoot = nullptr;
+    world->headLight = nullptr;
     ok = deleteTopObjects(world) && ok;
     ok = deleteDetachedObjects(world) && ok;
     releaseViewState(world);

@@ -76,6 +76,7 @@ struct QeWorld {
     uint32_t timeOutRemovals;              // counts handlers unlinked from the list by a call,
                                            // so a wake-up pass knows its place may be gone
     QeObj *personRoot;                     // root object of the user's person; null without one
+    QeObj *headLight;                      // the person's head light object; null without one
     QeRotateTrans eyeRT;                   // the person's eye; (0, 0, 10) at init
     float boundingBox[6];                  // min x, y, z, max x, y, z of the top objects
     QeNaviContext *naviContext;            // navigation state; null until navigation makes it

@@ -36,6 +36,20 @@ public class Npqetz {
         objectPool[objectPool.length - 1] = o;
     }
 
+    // Lets go of a script that was stopped: the object, the loader of its
+    // class and every other object of that loader's classes. A loader of a
+    // world's classes may be named in place of the script.
+    public synchronized void forget(Object script) {
+        ClassLoader own = script instanceof QeClassLoader ? (ClassLoader) script
+                                                          : script.getClass().getClassLoader();
+        boolean world = own instanceof QeClassLoader;
+        objectPool = Arrays.stream(objectPool)
+                         .filter(o -> o != script
+                                      && !(world && (o == own || o != null
+                                                     && o.getClass().getClassLoader() == own)))
+                         .toArray();
+    }
+
     // Threads that have run to their end need no place in ct.
     private void forgetEnded() {
         ct = Arrays.stream(ct)

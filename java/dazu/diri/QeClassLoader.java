@@ -4,9 +4,14 @@
 // fetched through the plug-in (relative to the script's URL), unless it
 // claims one of the packages of the plug-in or of Java: a world cannot put a
 // class of its own among them, and such a class is as missing.
+//
+// The classes it defines are the world's, and have only the rights QeSandbox
+// gives a world's classes: those of the world at the URL the plug-in names
+// (setWorld), none at all before it does.
 package dazu.diri;
 
 import java.io.IOException;
+import java.security.ProtectionDomain;
 
 public class QeClassLoader extends ClassLoader {
     private static final String[] RESERVED = {"dazu.", "vrml.", "qe.", "java.", "javax.", "jdk.",
@@ -15,12 +20,19 @@ public class QeClassLoader extends ClassLoader {
     private final String base;      // prefix of every class file's URL
     private final boolean verbose;  // report failures on the console
     private final int node;         // the handle of the Script node
+    private String world;           // the URL of the world holding the node, null when unknown
+    private ProtectionDomain domain; // the rights of the classes defined here, made on first need
 
     public QeClassLoader(String base, boolean verbose, int node) {
         super(QeClassLoader.class.getClassLoader());
         this.base = base == null ? "" : base;
         this.verbose = verbose;
         this.node = node;
+    }
+
+    // Names the world whose classes this loader defines, before the first.
+    public synchronized void setWorld(String url) {
+        if (domain == null) world = url;
     }
 
     // A new object of the class of that name, which must be a Script's; null
@@ -70,6 +82,9 @@ public class QeClassLoader extends ClassLoader {
             throw new ClassNotFoundException(name, e);
         }
         if (bytes == null) throw new ClassNotFoundException(name);
-        return defineClass(name, bytes, 0, bytes.length);
+        synchronized (this) {
+            if (domain == null) domain = QeSandbox.worldDomain(world);
+        }
+        return defineClass(name, bytes, 0, bytes.length, domain);
     }
 }

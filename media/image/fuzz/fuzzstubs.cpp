@@ -25,6 +25,13 @@ const char *const kFolders[] = {"bin/", "lib/", "lib/java/", "lib/ppm/", "lib/tc
 
 } // namespace
 
+void qeLogMessage(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    discard(format, ap);
+    va_end(ap);
+}
+
 void qeLogWarning(const char *format, ...) {
     va_list ap;
     va_start(ap, format);

@@ -447,6 +447,10 @@ void qeMousePressed(QeMouseState *m, WPARAM flags, LPARAM pos, long time) {
     recordPressTargets(m, world, picked);
     m->pressPosted = plain(m->event.modifiers);
     if (!m->pressPosted) return;
+    // The machines learn what lies under the pointer from its moves: a press
+    // where none came first (the pointer jumped there, as a touch or a warp
+    // puts it) would find no sensor to drag or touch.
+    post(*m, MOVED);
     post(*m, PRESSED);
     if (!m->navDisabled && overAnySensor(picked)) {
         qeNavDisable();

@@ -345,7 +345,9 @@ TEST_F(Input, ThePointingSensorsHearPressMoveAndRelease) {
         f.waitIdle(inst);
         return sensorCodes;
     };
-    EXPECT_EQ(codesOf([&] { mouse(WM_LBUTTONDOWN, touch); }), (std::vector<int>{0, 5, 8}));
+    // The press is a move there first: the machines learn what lies under it.
+    EXPECT_EQ(codesOf([&] { mouse(WM_LBUTTONDOWN, touch); }),
+              (std::vector<int>{2, 7, 10, 0, 5, 8}));
     EXPECT_EQ(qeNavCurrentContext() ? 0 : 1, 0);
     qeSelectInstance(inst);
     EXPECT_EQ(inst->currentWorld->naviContext->enabled, 0) << "navigation waits";

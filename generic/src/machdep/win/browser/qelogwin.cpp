@@ -2,6 +2,7 @@
 #include "qelogwin.h"
 
 #include "frontend.h"
+#include "instance.h"
 #include "message.h"
 #include "qealloc.h"
 #include "qelocal.h"
@@ -9,6 +10,7 @@
 #include "qepath.h"
 #include "qewfdlg.h"
 #include "qethread.h"
+#include "qewtcomp.h"
 
 #include <algorithm>
 #include <atomic>
@@ -283,9 +285,8 @@ LRESULT notifyProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
 
 // The window, its view and its button; false (nothing left) when one is missing.
 bool makeNotifyWindow() {
-    // In the screen's bottom right corner, where it covers no browser window
-    // of the layer's headless screen (on a real screen the window manager
-    // places it).
+    // In the screen's bottom right corner until it is first shown beside a
+    // world's window.
     const int x = std::max(0, GetSystemMetrics(SM_CXSCREEN) - NOTIFY_WIDTH);
     const int y = std::max(0, GetSystemMetrics(SM_CYSCREEN) - NOTIFY_HEIGHT);
     notify.window = CreateWindowExA(0, notifyClass, "Messages", notifyStyle, x, y, NOTIFY_WIDTH,
@@ -520,10 +521,69 @@ void qeNotifyShow() {
                      SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 }
 
-int qeNotifyUpdate(QeInstance *) {
+namespace {
+
+// The part of a that b covers, in pixels.
+long overlap(const RECT &a, const RECT &b) {
+    const long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+} // namespace
+
+RECT qeNotifyPlace(const RECT &world, int screenWidth, int screenHeight) {
+    const int w = std::min<int>(NOTIFY_WIDTH, screenWidth);
+    // Below or above it first (the program's other windows open right of
+    // it), then beside it, then its corners; each kept on the screen, the one
+    // that covers least of the window wins.
+    auto place = [&](int h, long *covered) {
+        const int right = world.right, left = world.left - w, low = world.bottom - h;
+        const int below = world.bottom, above = world.top - h, flush = world.right - w;
+        const POINT tries[] = {{flush, below}, {flush, above}, {right, low},   {left, low},
+                               {right, below}, {left, below}, {right, above}, {left, above}};
+        RECT best{};
+        *covered = -1;
+        for (const POINT &t : tries) {
+            const int x = std::clamp<int>(t.x, 0, screenWidth - w);
+            const int y = std::clamp<int>(t.y, 0, screenHeight - h);
+            const RECT r{x, y, x + w, y + h};
+            if (const long c = overlap(r, world); *covered < 0 || c < *covered)
+                best = r, *covered = c;
+        }
+        return best;
+    };
+    const int h = std::min<int>(NOTIFY_HEIGHT, screenHeight);
+    long covered = 0;
+    const RECT r = place(h, &covered);
+    // Covering it wherever it goes: over the window's lower part only, no
+    // more than its lower half while that leaves room for the Close button.
+    const int half = std::max<int>(0, world.bottom - world.top) / 2;
+    if (covered < long(w) * h || half >= h) return r;
+    return place(std::max(half, 4 * CLOSE_HEIGHT), &covered);
+}
+
+namespace {
+
+// Beside the instance's browser window, as it stands when the window shows.
+void placeNotify(QeInstance *inst) {
+    HWND world = inst && inst->frame ? inst->frame->window : nullptr;
+    for (HWND up = world; up; up = GetParent(up))
+        world = up;
+    RECT r{};
+    if (!world || !GetWindowRect(world, &r)) return;
+    const RECT at = qeNotifyPlace(r, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    SetWindowPos(notify.window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                 SWP_NOACTIVATE);
+}
+
+} // namespace
+
+int qeNotifyUpdate(QeInstance *inst) {
     if (!notify.view) return 0;
     if (!notify.window && !makeNotifyWindow()) return 0;
     if (!qeNotifyHasNews()) return 0;
+    if (!IsWindowVisible(notify.window)) placeNotify(inst);
     qeNotifyShow();
     return 1;
 }

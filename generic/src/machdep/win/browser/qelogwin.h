@@ -90,8 +90,13 @@ int qeNotifyHasNews();
 // Clears the flag and shows the window without activating it.
 void qeNotifyShow();
 // The per-tick work: the window is made (hidden) once a screen is known, and
-// shown when a line came; 1 when it was shown.
+// shown when a line came, a hidden one placed beside the instance's browser
+// window first; 1 when it was shown.
 int qeNotifyUpdate(QeInstance *inst);
+// Where the window goes for a browser window at world on a screen of that
+// size: beside it (below, above, right, left, then a corner) where it covers
+// least of it; where it cannot help covering it, over its lower part only.
+RECT qeNotifyPlace(const RECT &world, int screenWidth, int screenHeight);
 HWND qeNotifyWindow();
 QeLogWin *qeNotifyView();
 

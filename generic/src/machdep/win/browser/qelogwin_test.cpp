@@ -261,4 +261,54 @@ TEST_F(Messages, TheWindowOutlivesTheInstanceItFirstShowedIn) {
     EXPECT_EQ(topText(), "for the second");
 }
 
+// The window shows beside the browser's window, not over it, even with the
+// browser's window in the screen's bottom right part.
+TEST_F(Messages, TheWindowShowsBesideTheBrowsersWindow) {
+    HWND browser = inst->frame->window;
+    while (GetParent(browser))
+        browser = GetParent(browser);
+    SetWindowPos(browser, nullptr, 500, 400, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    lines(1, 1);
+    f.tick(inst, 1);
+    ASSERT_TRUE(IsWindowVisible(window()));
+    RECT w{}, m{};
+    GetWindowRect(browser, &w);
+    GetWindowRect(window(), &m);
+    const bool apart = m.left >= w.right || m.right <= w.left || m.top >= w.bottom ||
+                       m.bottom <= w.top;
+    EXPECT_TRUE(apart) << m.left << "," << m.top << " beside " << w.left << "," << w.top << " "
+                       << w.right << "," << w.bottom;
+}
+
+// Beside the browser's window where the screen has room: below it, else
+// above it, else right or left of it, else in the corner that covers least
+// of it; else over its lower part only.
+TEST(MessagesPlace, BesideTheWindowElseOverItsLowerPart) {
+    struct Case {
+        const char *what;
+        RECT world;
+        int screenWidth, screenHeight;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"below it", {100, 50, 500, 350}, 1024, 768, {20, 350, 500, 630}},
+        {"above it", {100, 400, 500, 700}, 1024, 768, {20, 120, 500, 400}},
+        {"right of it", {0, 0, 400, 768}, 1024, 768, {400, 488, 880, 768}},
+        {"left of it", {600, 0, 1000, 768}, 1024, 768, {120, 488, 600, 768}},
+        {"the corner that covers least", {192, 144, 832, 624}, 1024, 768, {544, 488, 1024, 768}},
+        {"a full 800 x 600 screen: its lower part", {0, 0, 800, 600}, 800, 600,
+         {320, 320, 800, 600}},
+        {"a low window filling the screen: its lower half", {0, 0, 800, 300}, 800, 300,
+         {320, 150, 800, 300}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RECT r = qeNotifyPlace(c.world, c.screenWidth, c.screenHeight);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
 } // namespace

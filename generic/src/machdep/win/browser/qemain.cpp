@@ -365,9 +365,9 @@ bool load(QeInstance *inst) {
     char text[QE_URL_SIZE + 16];
     std::snprintf(text, sizeof text, "Loading %s", inst->worldUrl);
     qeUFshowStatusMessage(text, "Center");
-    // A broken file is told and the part read is shown.
+    // A broken file is told, by the URL the user knows, and the part read is shown.
     if (qeConstructWorldIncremental(entry, world) != 0)
-        qeGFmessageBox(__LINE__, __FILE__, 1, 1, inst->preparedFile);
+        qeGFmessageBox(__LINE__, __FILE__, 1, 1, inst->worldUrl);
     inst->loadBuiltNothing = qeWorldBuiltNothing(world); // before the person joins
     inst->stopLoading = 0;
     qeSetCriticalSection(1);
@@ -485,6 +485,7 @@ int qeMainInitInstance(QeInstance *inst) {
     inst->southPanel = qeGetPreference(QE_PREF_SHOW_NAVI_BAR, &on) == 0 ? on : 0;
     inst->eastPanel = qeGetPreference(QE_PREF_SHOW_TOOL_BAR, &on) == 0 ? on : 0;
     inst->fatalShown = 0;
+    qeWFsetMainThread(inst);
     qeMainSvc().initInstanceParts(inst);
     return 0;
 }

@@ -51,6 +51,9 @@ struct Panel : ::testing::Test {
 };
 
 TEST_F(Panel, TheFrameRateAndTheProgressBarsShowOverTheWorld) {
+    view()->msPerFrame = 40.0f; // a rate was counted
+    qeNoteWorldChange();
+    f.tick(inst, 1);
     snap();
     const QeWTComponent &v = view()->head;
     EXPECT_GT(count(0xFFFFFF, 0, 0, 70, 14), 20) << "the fps text at the top left";

@@ -20,6 +20,7 @@
 #include "qemainpanel.h"
 #include "qetask.h"
 #include "qethread.h"
+#include "qewtedit.h"
 #include "registry.h"
 #include "timeout.h"
 #include "world.h"
@@ -349,13 +350,13 @@ TEST_F(Loaded, ATimeSensorMovesTheBoxToTheRightThroughTheTicks) {
     EXPECT_LT(left, 0.01) << "after 25 ticks";
 }
 
-TEST_F(Loaded, ABrokenWorldIsToldWithItsFileAndStillEntered) {
+TEST_F(Loaded, ABrokenWorldIsToldWithItsUrlAndStillEntered) {
     ASSERT_TRUE(load("broken.wrl", boxOnTheLeft + "Transform { children [ Shape {"));
     EXPECT_EQ(inst->loadState, 2);
     bool told = false;
     for (const std::string &box : f.run->browser.boxes())
-        told = told || box.find(inst->preparedFile) != std::string::npos;
-    EXPECT_TRUE(told) << "numbered message 1 with " << inst->preparedFile;
+        told = told || box.find(std::string("'") + inst->worldUrl + "'") != std::string::npos;
+    EXPECT_TRUE(told) << "numbered message 1 with " << inst->worldUrl;
     EXPECT_NE(inst->currentWorld, nullptr);
     EXPECT_EQ(qeGetHistoryValue(inst->historyEntry), 1);
 }
@@ -424,6 +425,27 @@ TEST_F(Loaded, OutOfMemoryAnywhereInTheLoaderEndsInASteadyState) {
         f.run->destroy(other);
     }
     EXPECT_TRUE(noWorld) << "some failure came before the world was made";
+}
+
+// The URL bar shows the URL of the world on view: after each load and after
+// a move through the history.
+TEST_F(Loaded, TheUrlBarShowsTheWorldOnView) {
+    auto shown = [&] {
+        f.tick(inst, 1);
+        const char *text = inst->mainPanel && inst->mainPanel->urlEdit
+                               ? qeUFgetEditTextWT(inst->mainPanel->urlEdit)
+                               : nullptr;
+        return std::string(text ? text : "");
+    };
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    const std::string a = inst->worldUrl;
+    EXPECT_EQ(shown(), a);
+    ASSERT_TRUE(load("b.wrl", boxOnTheLeft));
+    EXPECT_EQ(shown(), inst->worldUrl);
+    EXPECT_NE(shown(), a);
+    qeSelectInstance(inst);
+    qeMainMoveHistory(inst, -1);
+    EXPECT_EQ(shown(), a);
 }
 
 TEST_F(Loaded, BackAndForwardShowTheLoadedWorldsAgainWithoutLoading) {

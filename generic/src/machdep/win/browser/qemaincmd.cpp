@@ -285,6 +285,13 @@ int qeMainCommandSlot(int number) {
     return -1;
 }
 
+int qeMainRunCommand(QeInstance *inst, int slot) {
+    if (!inst) return 0;
+    for (const Command &c : commands)
+        if (c.slot == slot) return c.run(inst), 1;
+    return 0;
+}
+
 int qeMainMenuCommand(QeInstance *inst, int itemId) {
     if (!inst || !menuOf(inst) || itemId == 0) return 0;
     if (int n = entryIndex(inst, QE_MENU_BOOKMARK, itemId); n >= 0) {

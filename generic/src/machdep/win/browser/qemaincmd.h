@@ -17,6 +17,9 @@ int qeMainMenuCommand(QeInstance *inst, int itemId);
 void qeMainDoMenuCommand(int number);
 // The slot of a command number, -1 for a number without one.
 int qeMainCommandSlot(int number);
+// Runs the command of a menu slot at once, as the tool bar's buttons that
+// share a command with the menu do: 1, or 0 for a slot without a command.
+int qeMainRunCommand(QeInstance *inst, int slot);
 
 // The "&Go" menu's viewpoint entries: the old ones go ("%s : fail to delete
 // menu items." logged, -1 when they cannot), then one entry a described

@@ -1,10 +1,14 @@
 // qemainev.cpp: the frame's events and the per-tick work.
 #include "qemainev.h"
 
+#include "frametime.h"
+
 #include "frontend.h"
 #include "instance.h"
 #include "qeassert.h"
 #include "qemain.h"
+#include "qemaincmd.h"
+#include "qemainmenu.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
 #include "qeobj.h"
@@ -193,6 +197,10 @@ int qeMainToolButton(QeWTComponent *button, QeWTEvent *event) {
     case QE_TOOL_STOP:
         if (!qeGetCriticalSection()) qeMainStopLoading(inst);
         return 1;
+    case QE_TOOL_HOME:
+        return qeMainRunCommand(inst, QE_MENU_HOME);
+    case QE_TOOL_FIT:
+        return qeMainRunCommand(inst, QE_MENU_FLOAT);
     case QE_TOOL_TWO_PART:
         if (event->code == QE_WT_EV_PRESS) {
             panel->twoPartState = event->x >= button->width / 2;
@@ -245,4 +253,5 @@ void qeMainSetTurnPreset(QeInstance *inst, int preset) {
     if (preset < 0 || preset > 2) return;
     inst->turnSteps = presets[preset].steps;
     inst->turnAngle = presets[preset].angle;
+    qeNoteWorldChange(); // the view draws, and each frame takes a step of the turn
 }

@@ -15,6 +15,7 @@
 #include "qemainsvc.h"
 #include "qethread.h"
 #include "qewtbutton.h"
+#include "qewtedit.h"
 #include "rfbackground.h"
 #include "rfbuild.h"
 #include "rfrecord.h"
@@ -22,6 +23,7 @@
 #include "qewtimgbtn.h"
 #include "world.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -310,6 +312,20 @@ void updateBookmarks(const State &s) {
     }
 }
 
+// The URL bar shows the URL of the world on view, set each time that world
+// changes; but not over what the user is typing there (the line has the
+// focus and holds another text than was set).
+void updateUrlBar(const State &s) {
+    QeMainPanel *p = s.panel;
+    if (!p || !p->urlEdit || !s.world || std::strcmp(p->urlShown, s.inst->worldUrl) == 0) return;
+    HWND line = p->urlEdit->edit;
+    char typed[QE_URL_SIZE] = "";
+    if (line) GetWindowTextA(line, typed, sizeof typed);
+    if (line && GetFocus() == line && std::strcmp(typed, p->urlShown) != 0) return;
+    std::snprintf(p->urlShown, sizeof p->urlShown, "%s", s.inst->worldUrl);
+    qeUFsetEditTextWT(p->urlEdit, p->urlShown);
+}
+
 // The Java console follows its switch.
 void updateJavaConsole(const State &s) {
     checkItem(s, QE_MENU_JAVA_CONSOLE, s.inst->javaConsoleShown);
@@ -349,6 +365,7 @@ void (*const updaters[])(const State &) = {
         qeUFupdateRader(s.inst);
     },
     updateBookmarks,
+    updateUrlBar,
     updateNavigation,
     updateDetail,
     [](const State &s) {

@@ -4,6 +4,7 @@
 #include "boundcube.h"
 #include "frontend.h"
 #include "instance.h"
+#include "localfile.h"
 #include "message.h"
 #include "qealloc.h"
 #include "qemaindlg.h"
@@ -105,6 +106,16 @@ FILE *openList(QeWorld *world, const char *url) {
     return file ? std::fopen(file, "r") : nullptr;
 }
 
+// The entry of a line of the lists, when it lies in the world's folder: a
+// line cannot lead the chooser to a file elsewhere ("../../etc/passwd").
+QeUrlHash *inFolder(QeWorld *world, QeUrlHash *entry) {
+    if (!entry || qeUrlInWorldFolder(world, qeGetAbsUrlOfUrlHash(entry))) return entry;
+    qeLogMessage("qeWFreadAvatarList: '%s' lies outside the world's folder; the avatar lists are "
+                 "not used.",
+                 qeGetUrlOfUrlHash(entry));
+    return nullptr;
+}
+
 // "&Select Avatar..." offers the chooser only with avatars to choose from.
 void offerChooser(QeInstance *inst, bool on) {
     QeMainPanel *panel = inst->mainPanel;
@@ -137,8 +148,9 @@ int readInto(QeWorld *world, Table &t) {
             e.path = qeStrdup(file.c_str());
             e.image = qeStrdup(image);
             t.count = i + 1;
-            e.entry = qeWwwLoadFile(file.c_str(), world->ownUrlHash);
-            e.imageEntry = qeWwwLoadFile((std::string("avtimg/") + image).c_str(), world->ownUrlHash);
+            e.entry = inFolder(world, qeWwwLoadFile(file.c_str(), world->ownUrlHash));
+            e.imageEntry = inFolder(
+                world, qeWwwLoadFile((std::string("avtimg/") + image).c_str(), world->ownUrlHash));
             if (!e.path || !e.image || !e.entry || !e.imageEntry) status = -1;
         }
     }
@@ -494,4 +506,8 @@ void qeWFregisterAvatars() {
     const QeJFAvatarRoomServices room = {qeWFGetAvtroomAvatarColorString,
                                          qeWFSetAvtroomAvatarColorString, qeWFGetAvtroomAvatarURL};
     qeJFsetAvatarRoomServices(&room);
+    // The avatar's attribute tells the server the colour stored for it.
+    DiriSendHost send = diriGetSendHost();
+    send.currentAvatarColour = qeWFGetCurrentAvatarColorString;
+    diriSetSendHost(&send);
 }

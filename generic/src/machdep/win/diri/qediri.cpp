@@ -5,20 +5,26 @@
 #include "activeobj.h"
 #include "codec.h"
 #include "instance.h"
+#include "localfile.h"
 #include "message.h"
 #include "msgtable.h"
 #include "objtrans.h"
 #include "pref.h"
 #include "qealloc.h"
 #include "qedirisend.h"
+#include "qediriupcall.h"
 #include "qethread.h"
+#include "qewwwurl.h"
 #include "qewls.h"
+#include "urlhash.h"
 #include "world.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -34,9 +40,12 @@ int noLoad(QeInstance *, const char *) {
     return -1;
 }
 void noPanels(QeInstance *, int) {}
-void noTurnOff(QeObj *) {}
+// The client's own switch-off: the shown flag cleared, the tree hidden.
+void switchOff(QeObj *obj) {
+    diriSwitchOffSharedObj(obj);
+}
 
-const QeDiriHost defaults = {defaultUserName, noAvatar, noLoad, noPanels, noTurnOff};
+const QeDiriHost defaults = {defaultUserName, noAvatar, noLoad, noPanels, switchOff};
 QeDiriHost host = defaults;
 
 std::atomic<int> limitMs{10000};
@@ -184,7 +193,9 @@ int viaLocation(QeInstance *inst, QeWorld *world, const char *wlsHost, const cha
                        prevHost[0] ? prevHost : nullptr, prevPort[0] ? prevPort : nullptr) != 0)
             break;
         if (kind == 1) {
-            if (qeDIRIhost().requestLoadURL(inst, text) == 0) return REPLACED;
+            if (qeDIRImayFetch(text, "qeDIRIConnect") &&
+                qeDIRIhost().requestLoadURL(inst, text) == 0)
+                return REPLACED;
             break;
         }
         char *h, *p;
@@ -222,8 +233,12 @@ bool namesServer(const QeWorld *world) {
 
 // The shared objects go out of the view and out of the list, and the person
 // leaves the id table. The list is walked before it is emptied.
+// The instance's objects are locked for the change, unless the calling thread
+// holds them already: a handler of the server's messages (the task thread,
+// in the middle of its pass) may end the connection.
 void releaseSharedObjects(QeInstance *inst, QeWorld *world) {
-    qeLockInstanceObjects(inst);
+    const bool held = qeHoldsInstanceObjects(inst);
+    if (!held) qeLockInstanceObjects(inst);
     for (slist *c = world->activeObjs; c; c = c->next) {
         const QeId *id = static_cast<const QeId *>(c->data);
         if (!qeIsValidQeId(id) || *id < 0) continue;
@@ -232,7 +247,7 @@ void releaseSharedObjects(QeInstance *inst, QeWorld *world) {
     qeClearActiveObjList(world);
     if (world->personRoot && qeIsValidQeId(&world->personRoot->id))
         qeForgetQeObjId(world->personRoot);
-    qeUnlockInstanceObjects(inst);
+    if (!held) qeUnlockInstanceObjects(inst);
 }
 
 } // namespace
@@ -273,6 +288,20 @@ int qeDIRILeave(QeInstance *inst, QeWorld *world) {
     qeDIRIhost().showConnected(inst, 0);
     if (world) releaseSharedObjects(inst, world);
     return 0;
+}
+
+bool qeDIRImayFetch(const char *url, const char *who) {
+    const QeWorld *world = qeGetCurrentWorld();
+    const char *base = world && world->ownUrlHash ? world->ownUrlHash->absUrl : "";
+    // Resolved as the cache resolves it: a '\\' is a '/'.
+    std::string named = url ? url : "";
+    std::replace(named.begin(), named.end(), '\\', '/');
+    const char *resolved = url ? qeDdeParseAnchor(base, named.c_str()) : nullptr;
+    if (resolved && qeServerMayName(world, resolved)) return true;
+    qeLogMessage("%s: '%s' is refused: a shared-world server may name no local file outside the "
+                 "world's folder.",
+                 who, url ? url : "");
+    return false;
 }
 
 void qeDIRIsetHost(const QeDiriHost *h) {

@@ -31,8 +31,9 @@ struct QeDiriHost {
     int (*requestLoadURL)(QeInstance *, const char *url);
     // The panels' connected (1) or disconnected (0) state; default: nothing.
     void (*showConnected)(QeInstance *, int connected);
-    // Switches a shared object off in the view when the connection ends;
-    // default: nothing.
+    // Switches a shared object off in the view (the user's own avatar the
+    // server built, and every shared object when the connection ends);
+    // default: the client's own switch-off (diriSwitchOffSharedObj).
     void (*turnOffObj)(QeObj *);
 };
 // Installs the members given; null restores every default.
@@ -78,6 +79,12 @@ int qeSockProc(void *window, unsigned message, uintptr_t wparam, intptr_t lparam
 // Sends a whole packet on the current instance's connection, under its lock;
 // n, or -1 when not connected or the send fails.
 int diriSendPacket(QeInstance *inst, const uint8_t *packet, int n);
+
+// Whether a URL a shared-world server (or its location server) named for
+// the current world may be fetched or opened: resolved against the world,
+// a local file only inside the world's folder (localfile.h). A refusal is
+// told in the log under who's name.
+bool qeDIRImayFetch(const char *url, const char *who);
 
 // Ends a connection from any thread (the socket procedure's closing, or
 // qeDIRIExit): control code 3, the socket closed, state 0, message 57, the

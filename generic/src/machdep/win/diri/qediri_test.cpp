@@ -442,7 +442,9 @@ TEST_F(Diri, LeavingSaysGoodbyeClosesAndForgetsTheSharedObjects) {
     const QeId id = 2000;
     qeObjAssignId(shared, &id);
     ASSERT_EQ(qeAddActiveObj(shared), 0);
+    shared->obj_flags |= QE_OBJ_SHARED_SHOWN;
     ASSERT_EQ(qeDIRIExit(), 0);
+    EXPECT_FALSE(shared->obj_flags & QE_OBJ_SHARED_SHOWN) << "switched off";
     EXPECT_EQ(diriGetSockState(), QE_DIRI_IDLE);
     EXPECT_TRUE(status(57));
     EXPECT_EQ(world->activeObjs, nullptr);

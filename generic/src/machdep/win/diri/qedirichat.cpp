@@ -410,6 +410,10 @@ void qeUFsetChatWindowHost(const QeChatWindowHost *h) {
     if (h->setTitle) host.setTitle = h->setTitle;
 }
 
+const QeChatWindowHost &qeUFchatWindowHost() {
+    return host;
+}
+
 bool diriChatIsPartner(QeObj *obj) {
     QeInstance *inst = qeGetCurrentInstance();
     if (!obj || !inst || !inst->chatPartner || host.isActive() == 0) return false;

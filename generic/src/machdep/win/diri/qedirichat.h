@@ -95,6 +95,8 @@ struct QeChatWindowHost {
     void (*setTitle)(const char *partnerName);         // titles it "chat with %s"
 };
 void qeUFsetChatWindowHost(const QeChatWindowHost *host);
+// The members in force.
+const QeChatWindowHost &qeUFchatWindowHost();
 
 // Whether obj is the partner of the open chat (same id and name).
 bool diriChatIsPartner(QeObj *obj);

@@ -392,6 +392,7 @@ TEST_F(Person, AFailedRegistrationIsLogged) {
 TEST_F(Sender, MyselfGivesThePersonItsIdAndHidesTheOldHolder) {
     connect();
     QeObj *own = object(900); // the server built this user's avatar before
+    own->obj_flags |= QE_OBJ_SHARED_SHOWN;
     uint8_t b[DIRI_MAX_PACKET];
     diriPackHeader(b, sizeof b, 0, 9, 77);
     const int n = diriPackMyself(b, sizeof b, 900);
@@ -399,6 +400,7 @@ TEST_F(Sender, MyselfGivesThePersonItsIdAndHidesTheOldHolder) {
     EXPECT_EQ(person->id, 900);
     EXPECT_EQ(w.world->avatarObj, own);
     EXPECT_FALSE(qeIsValidQeId(&own->id));
+    EXPECT_FALSE(own->obj_flags & QE_OBJ_SHARED_SHOWN) << "the user does not see their own avatar";
     const std::vector<Seen> got = after(2);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].subtype, 2u) << "the person's transform";

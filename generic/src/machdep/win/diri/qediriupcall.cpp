@@ -74,8 +74,9 @@ struct Fetched {
     QeUrlHash *entry; // the cache entry
     const char *file; // its local file
 };
-Fetched fetch(const char *url) {
-    QeUrlHash *entry = url && *url ? qeWwwLoadFile(url, nullptr) : nullptr;
+Fetched fetch(const char *url, const char *who) {
+    if (!url || !*url || !qeDIRImayFetch(url, who)) return {nullptr, nullptr};
+    QeUrlHash *entry = qeWwwLoadFile(url, nullptr);
     return {entry, entry ? qeGetLocalFile(entry) : nullptr};
 }
 
@@ -105,7 +106,6 @@ bool rangeOk(const char *who, int64_t first, int64_t last) {
 int diriSwitchOffSharedObj(QeObj *obj) {
     if (!obj) return -1;
     obj->obj_flags &= ~QE_OBJ_SHARED_SHOWN;
-    qeDIRIhost().turnOffObj(obj);
     return qeTurnOffQeObj(obj);
 }
 
@@ -170,7 +170,7 @@ int diriUpcallAddObjects(const uint8_t *packet, int size) {
     if (diriUnpackAddObject(packet, size, &id, &end, &url, &name, nullptr) != 0) return -1;
     QeWorld *world = qeGetCurrentWorld();
     if (!world || !rangeOk(who, int64_t(int32_t(id)), int64_t(int32_t(end)))) return -1;
-    const Fetched got = fetch(url);
+    const Fetched got = fetch(url, who);
     const char *file = got.file;
     if (!file) return -1;
     if (QeObj *old = objectById(world, id)) {
@@ -222,6 +222,11 @@ int diriUpcallRemoveObject(const uint8_t *packet, int size) {
     return 0;
 }
 
+// The socket of the connection whose notice was shown in a box, on this
+// instance's task thread: a server's later notices go to the log, so that a
+// flood of them is not a flood of boxes.
+static thread_local QeSocket noticeShownFor = QE_INVALID_SOCKET;
+
 int diriUpcallControlCode(const uint8_t *packet, int size) {
     uint8_t code = 0;
     if (diriUnpackControlCode(packet, size, &code) != 0) return -1;
@@ -231,9 +236,17 @@ int diriUpcallControlCode(const uint8_t *packet, int size) {
     case 6:
     case 8:
         return 0;
-    case 7:
+    case 7: {
+        const QeInstance *inst = qeGetCurrentInstance();
+        const QeSocket socket = inst ? inst->diriSocket : QE_INVALID_SOCKET;
+        if (socket != QE_INVALID_SOCKET && socket == noticeShownFor) {
+            qeGFmessageLog(11);
+            return -1;
+        }
+        noticeShownFor = socket;
         qeGFmessageBox(__LINE__, __FILE__, 1, 11);
         return -1;
+    }
     }
     return -1;
 }
@@ -249,6 +262,7 @@ int diriUpcallMaster(const uint8_t *packet, int size) {
 int diriUpcallRedirect(const uint8_t *packet, int size) {
     const char *url = nullptr;
     if (diriUnpackRedirect(packet, size, &url, nullptr) != 0) return -1;
+    if (!qeDIRImayFetch(url, "diriUpcallRedirect")) return -1;
     return qeDIRIhost().requestLoadURL(qeGetCurrentInstance(), url) == 0 ? 0 : -1;
 }
 
@@ -285,6 +299,14 @@ int diriUpcallApplSendText(const uint8_t *packet, int size) {
     if (!obj) return -1;
     host.chatAddText(obj, text);
     return 0;
+}
+
+int diriUpcallApplEvent(const uint8_t *packet, int size) {
+    uint32_t id = 0, subtype = 0;
+    uint8_t flag = 0;
+    if (diriUnpackApplHeader(packet, size, &id, &subtype, &flag) != 0) return -1;
+    targetOf(id, "diriUpcallApplEvent: target object is not found.");
+    return -1; // no event of an object is taken from the server
 }
 
 int diriUpcallApplSpecific(const uint8_t *packet, int size) {
@@ -330,7 +352,7 @@ int diriUpcallApplChangeURL(const uint8_t *packet, int size) {
     if (!old) return -1;
     const QeId oldId = old->id;
     if (!rangeOk(who, int64_t(oldId), int64_t(oldId) + 1000)) return -1;
-    const Fetched got = fetch(url);
+    const Fetched got = fetch(url, who);
     if (!got.file) return -1;
     QeObj *obj = readShared(who, got.entry, oldId, oldId + 1000);
     if (!obj) {
@@ -370,6 +392,10 @@ void diriSetUpcallHost(const DiriUpcallHost *h) {
     if (!h) return;
     if (h->chatAddText) host.chatAddText = h->chatAddText;
     if (h->updatePeopleCount) host.updatePeopleCount = h->updatePeopleCount;
+}
+
+const DiriUpcallHost &diriGetUpcallHost() {
+    return host;
 }
 
 void diriRegisterUpcalls() {

@@ -23,6 +23,9 @@ int diriUpcallEcho(const uint8_t *packet, int size);
 int diriUpcallRotTrans(const uint8_t *packet, int size);
 int diriUpcallApplSendText(const uint8_t *packet, int size);
 int diriUpcallApplSpecific(const uint8_t *packet, int size);
+// An object's event from the server: its target looked up (a line when it is
+// missing), and refused: -1 always. No subtype is dispatched to it.
+int diriUpcallApplEvent(const uint8_t *packet, int size);
 int diriUpcallAvatarAttribute(const uint8_t *packet, int size);
 int diriUpcallApplName(const uint8_t *packet, int size);
 int diriUpcallApplChangeURL(const uint8_t *packet, int size);
@@ -47,3 +50,5 @@ struct DiriUpcallHost {
     void (*updatePeopleCount)(int count);                  // multi-user window
 };
 void diriSetUpcallHost(const DiriUpcallHost *host);
+// The members in force.
+const DiriUpcallHost &diriGetUpcallHost();

@@ -29,6 +29,7 @@
 #include "pftrav.h"
 #include "qelocal.h"
 #include "wwwanchor.h"
+#include "urlhash.h"
 #include "vrml.h"
 #include "world.h"
 
@@ -87,6 +88,11 @@ struct Upcall : ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         w.world->instance = &w.instance;
+        // The world lies in the folder of the files the server names: a
+        // server may name local files there alone.
+        const std::string world = dir + "/world.wrl";
+        w.world->ownUrlHash = qeNewUrlHashEntry(w.world->urlHash, qePathToFileUrl(world.c_str()),
+                                                world.c_str(), 4, QE_URL_NO_BASE);
         w.fe.frame = reinterpret_cast<QeHwnd>(0x1);
         person = object(500);
         w.world->personRoot = person;
@@ -328,6 +334,12 @@ TEST_F(Upcall, ControlCodesMasterStatusAndEcho) {
               0);
     EXPECT_EQ(w.world->peopleCount, 6u) << "the first of kind 1";
     EXPECT_EQ(peopleCounts, std::vector<int>{6});
+
+    // The channel the server names is the one of every later header.
+    EXPECT_EQ(run(diriUpcallChannelId,
+                  message([](uint8_t *buf, int cap) { return diriPackChannelId(buf, cap, 4242); })),
+              0);
+    EXPECT_EQ(w.instance.diriChannelId, 4242u);
 }
 
 // ---- application messages ----
@@ -380,6 +392,12 @@ TEST_F(Upcall, ApplicationMessagesReachTheChatFieldsHandlersAndNames) {
     EXPECT_STREQ(nameOf(avatar), "carol");
     EXPECT_EQ(run(diriUpcallApplName, name(999, "x")), -1);
     EXPECT_TRUE(w.logged("diriUpcallApplName: target obj is not found."));
+
+    // An object's event is refused whether its target is there or not.
+    EXPECT_EQ(run(diriUpcallApplEvent, text(700, "x")), -1);
+    EXPECT_FALSE(w.logged("diriUpcallApplEvent: target object is not found."));
+    EXPECT_EQ(run(diriUpcallApplEvent, text(999, "x")), -1);
+    EXPECT_TRUE(w.logged("diriUpcallApplEvent: target object is not found."));
 }
 
 TEST_F(Upcall, ChangeUrlReplacesTheAvatarKeepingPlaceNameAndId) {

@@ -82,6 +82,9 @@ Pass pass(QeInstance *inst) {
             qeLogVerbose("qeSockProc: packets out of sync, the connection is closed.");
             return LEAVE;
         }
+        // A handler ended the connection (the server said exit): what
+        // follows in the ring is of a connection that is gone.
+        if (inst->diriState != QE_DIRI_CONNECTED) return DONE;
         if (add || ++handed >= PASS_PACKETS) return AGAIN;
     }
 }

@@ -6,6 +6,7 @@
 #include "npnfuncs.h"
 #include "qeplugin.h"
 #include "qejf.h"
+#include "window.h"
 
 #include <new>
 
@@ -151,9 +152,39 @@ int32_t NPP_Write(NPP instance, NPStream *stream, int32_t, int32_t len, void *) 
     return len;
 }
 
+namespace {
+
+// The world as the instance's view shows it, scaled into the rectangle.
+void printView(const QeInstance *inst, QeDC *dc, const NPWindow &at) {
+    HWND view = inst && inst->viewWindow ? static_cast<HWND>(inst->viewWindow->hwnd) : nullptr;
+    RECT r{};
+    if (!view || !GetClientRect(view, &r) || r.right <= 0 || r.bottom <= 0) return;
+    QeDC *src = GetDC(view);
+    if (!src) return;
+    StretchBlt(dc, at.x, at.y, int(at.width), int(at.height), src, 0, 0, r.right, r.bottom, SRCCOPY);
+    ReleaseDC(view, src);
+}
+
+} // namespace
+
 void NPP_Print(NPP instance, NPPrint *print) {
     if (!instance || !print) return;
-    // A full page is printed by the browser itself; an embedded world has no
-    // printer drawing on this platform, and the world itself is never printed.
-    if (print->mode == NP_FULL) print->print.fullPrint.pluginPrinted = 0;
+    // A full page is printed by the browser itself.
+    if (print->mode == NP_FULL) {
+        print->print.fullPrint.pluginPrinted = 0;
+        return;
+    }
+    // An embedded world: its picture in the embed's place, framed in grey.
+    const NPEmbedPrint &embed = print->print.embedPrint;
+    auto *dc = static_cast<QeDC *>(embed.platformPrint);
+    if (!dc) return;
+    const NPWindow &at = embed.window;
+    printView(static_cast<QeInstance *>(instance->pdata), dc, at);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0x808080); // mid grey
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH)); // the frame alone
+    Rectangle(dc, at.x, at.y, at.x + int(at.width), at.y + int(at.height));
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
 }

@@ -1,6 +1,9 @@
 // Tests of the entry points and the plug-in functions as the browser calls them.
 #include "instance.h"
+#include "npbrowser_fake.h"
 #include "npentry.h"
+#include "npnfuncs.h"
+#include "window.h"
 #include "pluginrun_fake.h"
 #include "qethread.h"
 
@@ -9,6 +12,8 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -188,8 +193,120 @@ TEST(PluginFunctions, AFullPagePrintIsLeftToTheBrowser) {
     NPPrint embed{};
     embed.mode = NP_EMBED;
     embed.print.embedPrint.window.width = 10;
-    NPP_Print(npp, &embed);
+    NPP_Print(npp, &embed); // no printer context: nothing drawn
     EXPECT_EQ(embed.print.embedPrint.window.width, 10u);
+}
+
+// An embedded print puts the world as its view shows it into the embed's
+// place on the page, scaled, framed in grey; the page around stays as it was.
+TEST(PluginFunctions, AnEmbeddedPrintDrawsTheWorldInAGreyFrame) {
+    PluginRun run;
+    NPP npp = run.newInstance(NP_EMBED);
+    QeInstance *inst = PluginRun::record(npp);
+    QeWinDisplay *display = qeWinOpenDisplay(1);
+    HWND view = qeWinCreateTopLevel(display, nullptr, "view", 40, 30, nullptr);
+    HWND page = qeWinCreateTopLevel(display, nullptr, "page", 100, 80, nullptr);
+    QeDC *viewDc = GetDC(view);
+    const RECT all{0, 0, 40, 30};
+    FillRect(viewDc, &all, 0x0000FF); // the world's picture: red
+    ReleaseDC(view, viewDc);
+    QeWindowRecord record{view};
+    QeWindowRecord *built = inst->viewWindow; // the stand-in frame's, given back below
+    inst->viewWindow = &record;
+
+    QeDC *printer = GetDC(page);
+    NPPrint embed{};
+    embed.mode = NP_EMBED;
+    embed.print.embedPrint.window = {nullptr, 10, 20, 60, 40};
+    embed.print.embedPrint.platformPrint = printer;
+    NPP_Print(npp, &embed);
+    ReleaseDC(page, printer);
+    inst->viewWindow = built;
+
+    int w = 0, h = 0;
+    const uint32_t *p = qeWinPixels(page, &w, &h);
+    ASSERT_NE(p, nullptr);
+    auto at = [&](int x, int y) { return p[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF; };
+    EXPECT_EQ(at(40, 40), 0x0000FFu) << "the world, scaled to the embed";
+    EXPECT_EQ(at(68, 58), 0x0000FFu);
+    for (const auto &[x, y] : {std::pair{10, 20}, {69, 20}, {10, 59}, {69, 59}, {40, 20}})
+        EXPECT_EQ(at(x, y), 0x808080u) << "the frame at " << x << "," << y;
+    for (const auto &[x, y] : {std::pair{9, 19}, {70, 40}, {40, 60}, {95, 75}})
+        EXPECT_EQ(at(x, y), 0u) << "the page at " << x << "," << y;
+    qeWinCloseDisplay(display);
+}
+
+// The browser calls that nothing of the system makes pass their arguments to
+// the browser's slot and give back its answer; without a table they fail.
+std::vector<std::string> slotCalls; // the slots the browser saw called
+TEST(BrowserCalls, EachCallReachesItsSlot) {
+    slotCalls.clear();
+    NPStream stream{};
+    NPStream *made = nullptr;
+    char data[4] = {};
+    auto calls = [&] {
+        return std::vector<int64_t>{
+            NPN_PostURL(nullptr, "http://h/p", nullptr, 3, "abc", 0),
+            NPN_RequestRead(&stream, nullptr),
+            NPN_NewStream(nullptr, nullptr, "_blank", &made),
+            NPN_Write(nullptr, &stream, 4, data),
+            NPN_DestroyStream(nullptr, &stream, NPRES_DONE),
+            NPN_UserAgent(nullptr) ? 1 : 0,
+            NPN_GetJavaPeer(nullptr) ? 1 : 0,
+        };
+    };
+    const std::vector<int64_t> without{NPERR_INVALID_FUNCTABLE_ERROR,
+                                       NPERR_INVALID_FUNCTABLE_ERROR,
+                                       NPERR_INVALID_FUNCTABLE_ERROR,
+                                       -1,
+                                       NPERR_INVALID_FUNCTABLE_ERROR,
+                                       0,
+                                       0};
+    EXPECT_EQ(calls(), without);
+    NPN_Status(nullptr, "ignored");
+    NPN_ReloadPlugins(1);
+
+    FakeBrowser b;
+    b.funcs.posturl = [](NPP, const char *url, const char *, uint32_t len, const char *, NPBool) {
+        slotCalls.push_back(std::string("posturl ") + url + " " + std::to_string(len));
+        return NPError(21);
+    };
+    b.funcs.requestread = [](NPStream *, NPByteRange *) {
+        slotCalls.push_back("requestread");
+        return NPError(22);
+    };
+    b.funcs.newstream = [](NPP, NPMIMEType, const char *target, NPStream **) {
+        slotCalls.push_back(std::string("newstream ") + target);
+        return NPError(23);
+    };
+    b.funcs.write = [](NPP, NPStream *, int32_t len, void *) {
+        slotCalls.push_back("write");
+        return len;
+    };
+    b.funcs.destroystream = [](NPP, NPStream *, NPReason) {
+        slotCalls.push_back("destroystream");
+        return NPError(25);
+    };
+    b.funcs.status = [](NPP, const char *m) { slotCalls.push_back(std::string("status ") + m); };
+    b.funcs.uagent = [](NPP) {
+        slotCalls.push_back("uagent");
+        return "agent";
+    };
+    b.funcs.reloadplugins = [](NPBool r) { slotCalls.push_back("reloadplugins " + std::to_string(r)); };
+    b.funcs.getJavaPeer = [](NPP) -> void * {
+        slotCalls.push_back("getJavaPeer");
+        return &slotCalls;
+    };
+    ASSERT_EQ(NP_Initialize(&b.funcs), NPERR_NO_ERROR);
+    EXPECT_EQ(calls(), (std::vector<int64_t>{21, 22, 23, 4, 25, 1, 1}));
+    NPN_Status(nullptr, "Loading");
+    NPN_ReloadPlugins(1);
+    EXPECT_EQ(slotCalls, (std::vector<std::string>{"posturl http://h/p 3", "requestread",
+                                                   "newstream _blank", "write", "destroystream",
+                                                   "uagent", "getJavaPeer", "status Loading",
+                                                   "reloadplugins 1"}));
+    EXPECT_STREQ(NPN_UserAgent(nullptr), "agent");
+    NP_Shutdown();
 }
 
 TEST(Library, ExportsOnlyTheThreeEntryPoints) {

@@ -32,6 +32,60 @@ NPError NPN_GetURL(NPP instance, const char *url, const char *target) {
     return b->geturl(instance, url, target);
 }
 
+namespace {
+
+// The browser's slot, null without a table.
+template <class Slot> Slot slotOf(Slot NPNetscapeFuncs::*slot) {
+    NPNetscapeFuncs *b = browser.load();
+    return b ? b->*slot : nullptr;
+}
+
+} // namespace
+
+NPError NPN_PostURL(NPP instance, const char *url, const char *target, uint32_t len, const char *buf,
+                    NPBool file) {
+    auto post = slotOf(&NPNetscapeFuncs::posturl);
+    return post ? post(instance, url, target, len, buf, file) : NPERR_INVALID_FUNCTABLE_ERROR;
+}
+
+NPError NPN_RequestRead(NPStream *stream, NPByteRange *rangeList) {
+    auto read = slotOf(&NPNetscapeFuncs::requestread);
+    return read ? read(stream, rangeList) : NPERR_INVALID_FUNCTABLE_ERROR;
+}
+
+NPError NPN_NewStream(NPP instance, NPMIMEType type, const char *target, NPStream **stream) {
+    auto open = slotOf(&NPNetscapeFuncs::newstream);
+    return open ? open(instance, type, target, stream) : NPERR_INVALID_FUNCTABLE_ERROR;
+}
+
+int32_t NPN_Write(NPP instance, NPStream *stream, int32_t len, void *buffer) {
+    auto write = slotOf(&NPNetscapeFuncs::write);
+    return write ? write(instance, stream, len, buffer) : -1;
+}
+
+NPError NPN_DestroyStream(NPP instance, NPStream *stream, NPReason reason) {
+    auto end = slotOf(&NPNetscapeFuncs::destroystream);
+    return end ? end(instance, stream, reason) : NPERR_INVALID_FUNCTABLE_ERROR;
+}
+
+void NPN_Status(NPP instance, const char *message) {
+    if (auto status = slotOf(&NPNetscapeFuncs::status)) status(instance, message);
+}
+
+const char *NPN_UserAgent(NPP instance) {
+    auto agent = slotOf(&NPNetscapeFuncs::uagent);
+    return agent ? agent(instance) : nullptr;
+}
+
+void NPN_ReloadPlugins(NPBool reloadPages) {
+    if (auto reload = slotOf(&NPNetscapeFuncs::reloadplugins)) reload(reloadPages);
+}
+
+void *NPN_GetJavaPeer(NPP instance) {
+    auto peer = slotOf(&NPNetscapeFuncs::getJavaPeer);
+    return peer ? peer(instance) : nullptr;
+}
+
 void *NPN_MemAlloc(uint32_t size) {
     NPNetscapeFuncs *b = browser.load();
     return b && b->memalloc ? b->memalloc(size) : nullptr;

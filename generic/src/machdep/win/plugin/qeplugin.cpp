@@ -8,6 +8,7 @@
 #include "message.h"
 #include "msgtable.h"
 #include "npapi.h"
+#include "pref.h"
 #include "qealloc.h"
 #include "qelocal.h"
 #include "qepath.h"
@@ -42,6 +43,13 @@ int logToStderr(const char *text) {
     return 0;
 }
 
+// The debugger's trace of the platform the system was written for is seen
+// only by those who look: here it goes to standard error while the
+// preference "Verbose" is on.
+void traceWhenVerbose(const char *text) {
+    if (text && qeIsVerbosePreference() == 1) std::fputs(text, stderr);
+}
+
 // A box is a window of the layer (headless: answered from its queue, or by
 // its default button, and logged).
 int boxAsWindow(QeHwnd owner, const char *text, const char *caption, unsigned style) {
@@ -55,6 +63,7 @@ void installFrontEnd() {
     fe.threadKind = qeThreadKind;
     fe.logWinAppendText = logToStderr;
     fe.messageBox = boxAsWindow;
+    fe.debugOutput = traceWhenVerbose;
     fe.frameHwnd = qePluginFrameHwnd;
     fe.postCloseFrame = qePluginPostCloseFrame;
     fe.get3DWindowSize = qePluginViewSize;
@@ -317,6 +326,9 @@ int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname) {
                          u.c_str(), QE_MAX_PATH - 1);
     }
     if (qeThreadPostUrlFile(u.c_str(), hasFile ? file : nullptr) == 0) return 0;
+    // A file under a name nothing asked for, that names the fetch in flight,
+    // is that fetch's answer: it is no world to show.
+    if (answered == 0 && qePluginFailUnmatchedFetch(inst, u.c_str())) return -1;
     if (answered == QE_URL_FETCH) {
         // Fetched for a world part whose thread is gone: it is no world to show.
         qeLogMessage("qeStreamAsFile() : no thread waits for '%s' any more.", u.c_str());
@@ -338,7 +350,15 @@ void qePluginStreamEnded(QeInstance *inst, const char *url, int reason) {
     std::string why = qeFormat("reason %d", reason);
     for (const ReasonText &r : reasonTexts)
         if (r.reason == reason) why = r.text;
-    qePluginFailUrlRequest(withSlashes(url).c_str(), why.c_str());
+    const std::string u = withSlashes(url);
+    if (qePluginFailUrlRequest(u.c_str(), why.c_str()) || reason == NPRES_DONE) return;
+    qePluginFailUnmatchedFetch(inst, u.c_str());
+    if (reason != NPRES_NETWORK_ERR) return;
+    // No part of a world waited for it: a world asked to be opened (the URL
+    // bar, an Anchor, a bookmark) did not come. The world on view stays; the
+    // user is told in the message line (which the log keeps too).
+    qeSelectInstance(inst);
+    qeGFmessageStatus(0, u.c_str());
 }
 
 int qePluginLoadURL(const char *url, const char *params) {

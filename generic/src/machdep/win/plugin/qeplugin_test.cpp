@@ -132,12 +132,8 @@ TEST_F(Instance, OverLongNamesAreRefusedWithAMessage) {
 TEST_F(Instance, AStreamWithoutFileOrWaiterIsShownAsNumberedMessage) {
     run.deliver(npp, "http://h/gone.wrl", nullptr);
     ASSERT_EQ(run.browser.boxes().size(), 1u);
-    // Numbered message 0, then the place it was raised.
-    EXPECT_EQ(run.browser.boxes()[0].rfind("Vereze Rerudez Message|Can not load "
-                                           "'http://h/gone.wrl'.\n",
-                                           0),
-              0u)
-        << run.browser.boxes()[0];
+    // Numbered message 0 alone: the place it was raised goes to the log.
+    EXPECT_EQ(run.browser.boxes()[0], "Vereze Rerudez Message|Can not load 'http://h/gone.wrl'.");
     EXPECT_TRUE(frame.loads.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "qeclock.h"
 #include "qethread.h"
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -204,6 +205,30 @@ int qePluginFailUrlRequest(const char *url, const char *why) {
         wakeWithFailure(e);
     }
     return 1;
+}
+
+int qePluginFailUnmatchedFetch(const QeInstance *inst, const char *answered) {
+    if (!answered) return 0;
+    const std::string name = withSlashes(answered);
+    auto endsWith = [&name](const char *url) {
+        const size_t n = std::strlen(url);
+        return n < name.size() && name.compare(name.size() - n, n, url) == 0;
+    };
+    std::vector<Ended> ended;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ended = unlinkWhere([&](const QeUrlRequest *q) {
+            return q->instance == inst && q->state == QE_URL_SENT && q->kind == QE_URL_FETCH &&
+                   endsWith(q->url);
+        });
+    }
+    for (const Ended &e : ended) {
+        qeLogMessage("qePluginFailUrlRequest() : the browser answered '%s' for '%s'; the request "
+                     "is dropped.",
+                     name.c_str(), e.url.c_str());
+        wakeWithFailure(e);
+    }
+    return ended.empty() ? 0 : 1;
 }
 
 void qePluginDropUrlRequests(const QeInstance *inst) {

@@ -47,6 +47,12 @@ void qePluginTouchUrlRequest(const char *url);
 // sent request for url and wakes its waiting thread with failure; 1 when such a
 // request was pending, else 0.
 int qePluginFailUrlRequest(const char *url, const char *why);
+// The browser answered the instance with a URL no sent request has: when it
+// ends with the URL of the instance's fetch in flight (the browser resolved
+// that URL against the page), it is that fetch's answer under another name,
+// which is not trusted: the waiting thread is woken with failure at once
+// rather than after the time-out. 1 when there was such a fetch, else 0.
+int qePluginFailUnmatchedFetch(const QeInstance *inst, const char *answered);
 // Forgets every request of an instance that goes away.
 void qePluginDropUrlRequests(const QeInstance *inst);
 // Forgets every request (program shutdown).

@@ -188,6 +188,29 @@ TEST_F(Queue, AFailedOrEmptyStreamWakesItsWaiterAndFreesTheQueue) {
     EXPECT_EQ(lastUrl(), "after.wrl");
 }
 
+// The browser answers a fetch under a longer name (it resolved the URL
+// against the page): the waiter is released at once, without the file, and
+// the file is no world to show.
+TEST_F(Queue, AnAnswerUnderAnotherNameReleasesItsWaiterAtOnce) {
+    const std::string url = "a/http://x/0.jpg", answered = "http://h/w/" + url;
+    const struct {
+        const char *name;
+        bool file; // delivered as a file, else the stream ends with an error
+    } cases[] = {{"a file", true}, {"an error", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Worker w(PluginRun::record(npp), url);
+        tickUntilSent(run.browser.getUrlCount() + 1);
+        if (c.file)
+            run.deliver(npp, answered.c_str(), "/tmp/0.jpg");
+        else
+            run.endStream(npp, answered.c_str(), NPRES_NETWORK_ERR);
+        EXPECT_EQ(w.join(), "(null)"); // the clock stood still: no time-out
+        EXPECT_TRUE(fakeLogHas(run.browser, {"answered", answered.c_str(), url.c_str()}));
+    }
+    EXPECT_TRUE(frame.loads.empty());
+}
+
 TEST_F(Queue, ARefusedRequestWakesItsWaiter) {
     run.browser.getUrlResult = NPERR_INVALID_URL;
     Worker w(PluginRun::record(npp), "http://h/refused.wrl");

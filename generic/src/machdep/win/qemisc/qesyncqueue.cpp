@@ -2,6 +2,7 @@
 // thread, and their release when the world goes.
 #include "qesyncqueue.h"
 
+#include "instance.h"
 #include "message.h"
 #include "qeassert.h"
 #include "qealloc.h"
@@ -12,6 +13,7 @@
 #include "worldsvc.h"
 
 #include <mutex>
+#include <pthread.h>
 
 namespace {
 
@@ -206,6 +208,12 @@ int qeMFremoveAllQeSyncQueue(QeWorld *world) {
 int qeSyncQueueWaiterCount() {
     std::lock_guard<std::mutex> hold(syncLock);
     return waiters;
+}
+
+void qeWFsetMainThread(QeInstance *inst) {
+    if (!inst) return;
+    inst->mainThreadHandle = uintptr_t(pthread_self());
+    inst->mainThreadId = qeCurrentThreadId();
 }
 
 int qeWFisMainThread(QeWorld *world) {

@@ -9,6 +9,7 @@
 #pragma once
 
 struct QeEvent;
+struct QeInstance;
 struct QeWorld;
 
 enum { QE_SYNC_GET_LOCAL_FILE = 1, QE_SYNC_CREATE_NODES = 2 }; // request kinds
@@ -62,3 +63,6 @@ int qeSyncQueueWaiterCount();
 // 1 when the calling thread is the browser thread or the loader or task thread
 // of the instance that shows world; 0 otherwise (logged without an instance).
 int qeWFisMainThread(QeWorld *world);
+// Records the calling thread as the instance's main thread (its id and
+// handle): from then on it is one of the instance's own threads.
+void qeWFsetMainThread(QeInstance *inst);

@@ -152,6 +152,17 @@ TEST_F(SyncQueue, OnlyTheInstancesOwnThreadsAreMainThreads) {
     QeWorld orphan{};
     EXPECT_EQ(qeWFisMainThread(&orphan), 0);
     EXPECT_EQ(qeWFisMainThread(nullptr), 0);
+    // A thread recorded as the instance's main thread is one of its own; a
+    // thread it starts is not.
+    int recorded = -1, started = -1;
+    std::thread([&] {
+        qeWFsetMainThread(inst);
+        recorded = qeWFisMainThread(&world);
+        std::thread([&] { started = qeWFisMainThread(&world); }).join();
+    }).join();
+    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(started, 0);
+    inst->mainThreadId = 0;
     // The task thread is one of the instance's own.
     QeTaskWork work{};
     work.wakeUp = askIsMain;

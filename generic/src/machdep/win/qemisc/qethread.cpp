@@ -288,6 +288,7 @@ int qeThreadIsInstanceThread(QeInstance *inst, int threadId) {
     if (!qeIsRegisteredInstance(inst)) return 0;
     std::lock_guard<std::mutex> hold(listLock);
     if (browserRecord && browserRecord->nativeId == threadId) return 1;
+    if (inst->mainThreadId && inst->mainThreadId == threadId) return 1;
     for (QeThread *t : {inst->loaderThread, inst->taskThread})
         if (t && t->nativeId == threadId) return 1;
     return 0;

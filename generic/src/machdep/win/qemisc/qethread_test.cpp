@@ -5,6 +5,7 @@
 #include "jfthread.h"
 #include "qealloc.h"
 #include "qethread.h"
+#include "pfparse_fake.h"
 #include "scheduler_fake.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,73 @@ TEST_F(Scheduler, TheRenderLockKnowsItsHolder) {
     EXPECT_EQ(elsewhere, 0);
     qeUnlockRender();
     EXPECT_EQ(qeHoldsRenderLock(), 0);
+}
+
+} // namespace
+
+// ---- reads of world files on several threads ----
+
+namespace {
+
+std::atomic<int> readsDone{0};  // reads that ended, in order: which ended when
+std::atomic<int> loaderDone{0}; // when the loader gave up exclusive use
+std::atomic<int> workerRead{0}; // when the worker's read ended
+QeUrlHash *workerFile = nullptr; // what the worker reads
+QeObj *workerFirst = nullptr;    // the first object its read added
+std::atomic<bool> workerMayEnd{false}; // keeps the worker's record for the test to see
+
+// A load that holds exclusive use while it waits for a download.
+void loaderPaused(QeInstance *) {
+    if (qeThreadWaitExclusive() != 0) return;
+    qeFree(qeThreadWaitUrlFile("http://h/inline.wrl"));
+    loaderDone = ++readsDone;
+    qeThreadDoneExclusive(1);
+    qeThreadExit();
+}
+
+// A script's or a shared object's read on a worker of its own.
+void workerReads(QeInstance *) {
+    qePFaddToWorldVRML(workerFile, &workerFirst);
+    workerRead = ++readsDone;
+    while (!workerMayEnd)
+        if (qeThreadWait(qeThreadSelf(), QE_THREAD_RUNNABLE, 0) != 0) return;
+}
+
+// With the reader's exclusive section filled as the plug-in fills it, a
+// worker's read waits while a load that holds the reader is paused for a
+// download, and reads when the load is done; the browser thread, which takes
+// no turn, reads at once meanwhile.
+TEST_F(Scheduler, AWorkersReadWaitsForAPausedLoad) {
+    ParseWorld w;
+    VpParseSeams seams = qePFgetParseSeams();
+    seams.beginExclusive = qeThreadBeginReadExclusive;
+    seams.endExclusive = qeThreadEndReadExclusive;
+    qePFsetParseSeams(&seams);
+    w.write("two.wrl", "#VRML V2.0 utf8\nTransform {} PointLight {}\n");
+    workerFile = w.entry("two.wrl");
+    readsDone = loaderDone = workerRead = 0;
+    workerFirst = nullptr;
+    workerMayEnd = false;
+    QeInstance *inst = run.newInstance();
+    QeThread *loader = qeCreateThread(loaderPaused, inst, QE_THREAD_LOADER);
+    ASSERT_TRUE(within5s([&] { return qeThreadStateOf(loader) == QE_THREAD_WAIT_FILE; }));
+    QeThread *worker = qeCreateThread(workerReads, inst, QE_THREAD_PLAIN);
+    ASSERT_TRUE(within5s(
+        [&] { return workerRead != 0 || qeThreadStateOf(worker) == QE_THREAD_WAIT_EXCLUSIVE; }));
+    EXPECT_EQ(workerRead, 0) << "the worker read in the middle of the load";
+
+    QeObj *first = nullptr;
+    EXPECT_EQ(qePFaddToWorldVRML(w.entry("two.wrl"), &first), 0) << "the browser thread reads";
+    EXPECT_NE(first, nullptr);
+
+    ASSERT_EQ(qeThreadPostUrlFile("http://h/inline.wrl", nullptr), 0);
+    ASSERT_TRUE(within5s([] { return workerRead != 0; }));
+    EXPECT_LT(loaderDone, workerRead);
+    ASSERT_NE(workerFirst, nullptr);
+    EXPECT_EQ(w.tops().size(), 4u);
+    EXPECT_TRUE(w.stacksEmpty());
+    workerMayEnd = true;
+    ASSERT_TRUE(within5s([] { return qeThreadCount() == 0; }));
 }
 
 } // namespace

@@ -28,12 +28,13 @@ enum {
     INTERVAL_MARGIN_MS = 10, // added to the drawing time
     MAX_INTERVAL_MS = 1000,  // the longest frame interval
     RATE_WINDOW_MS = 1000,   // frames are counted over windows longer than this
+    RATE_PAUSE_MS = 500,     // a longer gap between frames is no drawing: it is not counted
     BLINK_PERIOD_MS = 250,   // a blink step
     BLINK_STEPS = 3,         // shown, hidden, shown
     BLINK_PEN_WIDTH = 3,     // the blinking border's pen
     MAX_COUNTED_INSTANCES = 4,
     LOADING_FRAME_MS = 1000, // a loading world is shown once a second
-    TICK_STEP_MS = 100, // the tick grows by this for each further instance
+    TICK_STEP_MS = 100,      // the tick grows by this for each further instance
 };
 
 const COLORREF white = 0xFFFFFF;
@@ -235,7 +236,7 @@ QeWT3DWindow *qeUFnew3DWindowWT(QeWTComponent *parent, int width, int height, vo
     view->head.kind = QE_WT_3DWINDOW;
     view->frameInterval = START_INTERVAL_MS;
     view->intervalAdjusted = 1;
-    view->msPerFrame = 1.0f;
+    view->msPerFrame = 0.0f; // no rate until frames have been counted for a second
     view->blinkPeriod = BLINK_PERIOD_MS;
     HWND parentWindow =
         parent && parent->window ? parent->window : qeUFgetAncestorWindowWT(&view->head);
@@ -298,6 +299,9 @@ void qeUFskip3DFrameWT(QeWT3DWindow *view) {
     const uint32_t now = nowMs();
     qeSetTimerValues(0, now - view->lastFrameEnd, now - view->lastFrameEnd);
     view->lastFrameEnd = now;
+    // The rate is that of drawing: a pause of a still world ends the counting
+    // window uncounted, and the last rate stays.
+    view->frameCount = 0;
     qeSelectInstance(inst);
     const int state = inst->loadState.load();
     if (qeGetCriticalSection()) return;
@@ -319,11 +323,15 @@ void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
         view->frameInterval = d + INTERVAL_MARGIN_MS;
     else
         view->intervalAdjusted = 0;
+    // The rate is that of drawing: frames kept from drawing for a while (a
+    // busy world, a still one) end the counting window uncounted.
+    if (t0 - view->lastFrameEnd > RATE_PAUSE_MS) view->frameCount = 0;
     view->lastFrameEnd = t1;
     if (view->frameCount == 0) {
         view->windowStart = t0;
     } else if (t0 - view->windowStart > RATE_WINDOW_MS) {
         view->msPerFrame = float(t0 - view->windowStart) / float(view->frameCount);
+        qeSetFrameRate(1000.0f / view->msPerFrame);
         view->frameCount = 0;
         view->windowStart = t0;
     }
@@ -348,7 +356,7 @@ void qeUFflushMouse3DWindowWT(QeWT3DWindow *view) {
 }
 
 void qeUFdrawFps3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
-    if (!view || !dc) return;
+    if (!view || !dc || !(view->msPerFrame > 0)) return;
     char text[32];
     std::snprintf(text, sizeof text, "%#5.2f fps", qeUFget3DWindowFpsWT(view));
     const int n = int(std::strlen(text));
@@ -389,7 +397,7 @@ void qeUFstepBlink3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
 }
 
 double qeUFget3DWindowFpsWT(const QeWT3DWindow *view) {
-    return view ? 1000.0 / view->msPerFrame : 0.0;
+    return view && view->msPerFrame > 0 ? 1000.0 / view->msPerFrame : 0.0;
 }
 
 LRESULT qeUF3DWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {

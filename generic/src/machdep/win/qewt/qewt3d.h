@@ -25,7 +25,7 @@ struct QeWT3DWindow {
     int intervalAdjusted;    // 1 when the last frame changed the interval; 1 at start
     int frameCount;          // frames of the current counting window
     uint32_t windowStart;    // milliseconds when the counting window began
-    float msPerFrame;        // milliseconds a frame over the last window; 1.0 at start
+    float msPerFrame;        // milliseconds a frame over the last window; 0 until one was counted
     QeWTMouseRecord move;    // pending mouse move
     QeWTMouseRecord release; // pending button release
     QeWTMouseRecord press;   // button press
@@ -96,7 +96,8 @@ void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1);
 // and cleared; then one frame into the window's context when it would differ
 // from the last one (else the tick without a frame, qeUFskip3DFrameWT).
 void qeUFflushMouse3DWindowWT(QeWT3DWindow *view);
-// The frame rate as "%#5.2f fps", black at (1, 1) under white at (0, 0).
+// The frame rate as "%#5.2f fps", black at (1, 1) under white at (0, 0);
+// nothing before a rate was measured.
 void qeUFdrawFps3DWindowWT(QeWT3DWindow *view, QeDC *dc);
 // Starts a blink of the view's border in the colour unless one runs: shown
 // one period, hidden one, shown one.
@@ -104,6 +105,6 @@ void qeUFstartBlink3DWindowWT(QeWT3DWindow *view, COLORREF colour);
 // The blink's step at a frame: counts the periods passed and draws the border
 // while it is to show.
 void qeUFstepBlink3DWindowWT(QeWT3DWindow *view, QeDC *dc);
-// 1000.0 / milliseconds a frame.
+// 1000.0 / milliseconds a frame; 0.0 before a rate was measured.
 double qeUFget3DWindowFpsWT(const QeWT3DWindow *view);
 LRESULT qeUF3DWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);

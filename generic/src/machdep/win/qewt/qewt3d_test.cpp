@@ -332,6 +332,52 @@ TEST_F(View, TheFrameRateIsWhiteOverABlackShadowAtTheTopLeft) {
     EXPECT_EQ(c.count(0xFFFFFF, 100, 0, 160, 120) + c.count(0xFFFFFF, 0, 20, 160, 120), 0);
 }
 
+// The rate is that of drawing: nothing is shown before a second of frames
+// was counted; a still world, which draws no frames, or a busy one, which is
+// kept from drawing, keeps the last rate instead of counting its pause (a
+// frame 10 s after the last is no 0.1 fps).
+TEST_F(View, TheRateShowsNothingBeforeItIsCountedAndStaysWhileTheWorldStands) {
+    inst.loadState = 4;
+    auto shown = [&] {
+        Canvas c;
+        qeUFdrawFps3DWindowWT(view, c.dc);
+        return c.count(0xFFFFFF, 0, 0, 80, 16);
+    };
+    auto fps = [&] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%#5.2f", qeUFget3DWindowFpsWT(view));
+        return std::string(text);
+    };
+    qeSetClockSource(testClock);
+    uint32_t t = 5000;
+    qeUFtimeFrame3DWindowWT(view, t, t + 5);
+    EXPECT_EQ(shown(), 0) << "one frame: no rate";
+    EXPECT_EQ(fps(), " 0.00");
+    t += 25;
+    for (int i = 0; i < 50; ++i, t += 25) // 40 frames a second, for more than a second
+        qeUFtimeFrame3DWindowWT(view, t, t + 5);
+    EXPECT_EQ(fps(), "40.00");
+    EXPECT_GT(shown(), 20);
+    auto stand = [&](uint32_t ms) { // a still world: ticks without frames
+        for (uint32_t idle = 0; idle < ms; idle += 20) {
+            testClockMs = t + idle;
+            qeUFskip3DFrameWT(view);
+        }
+        t += ms;
+    };
+    stand(10000);
+    qeUFtimeFrame3DWindowWT(view, t, t + 5); // one change, then still again
+    stand(1100);
+    qeUFtimeFrame3DWindowWT(view, t, t + 5);
+    EXPECT_EQ(fps(), "40.00") << "the last rate, not the pause's";
+    for (int busy = 0; busy < 2; ++busy) { // frames kept from drawing by a busy world
+        t += 1200;
+        qeUFtimeFrame3DWindowWT(view, t, t + 5);
+    }
+    qeSetClockSource(nullptr);
+    EXPECT_EQ(fps(), "40.00") << "nor the gaps' of a busy world";
+}
+
 TEST_F(View, ABlinkShowsHidesAndShowsTheBorderOnceEach) {
     qeSetClockSource(testClock);
     testClockMs = 50000;

@@ -3,6 +3,7 @@
 
 #include "boundcube.h"
 #include "camera.h"
+#include "frametime.h"
 #include "funmf.h"
 #include "instance.h"
 #include "message.h"
@@ -234,6 +235,7 @@ void qeNavSetAutoMove(QeObj *obj, const QeSFVec3f *position, const QeSFVec3f *di
     c->targetDirection = *direction;
     c->mode = QE_NAV_GLIDE;
     c->autoSteps = 30;
+    qeNoteWorldChange(); // the view draws, and each frame steps the glide
 }
 
 // Starts an automatic motion of 10 steps of the kind, storing its step in
@@ -246,6 +248,7 @@ static int startAutoSteps(QeObj *obj, int32_t kind, float QeNaviContext::*field,
     c->autoKind = kind;
     c->autoSteps = 10;
     c->*field = step;
+    qeNoteWorldChange(); // the view draws, and each frame steps the motion
     return 0;
 }
 
@@ -268,6 +271,7 @@ int qeNavToggleOverview(QeWorld *world, float rise, int steps) {
     }
     QeMat3 frame;
     qeNavGetFrame(world, &frame);
+    qeNoteWorldChange(); // the view draws, and each frame steps the motion
     if (kind == QE_NAV_AUTO_NONE) {
         // Up to the ceiling at most.
         const QeSFVec3f up{0, 1, 0};

@@ -170,6 +170,7 @@ int renderSnapshot(QeObj *camera, QeWorld *world, QeSFImage *image) {
     static const char *const kName = "qeRFtakeSnapshot()";
     RwCamera *rw = qeRwGetCameraFromQeLeaf(camera->leaf);
     if (!rw || qeRenderTransferObjList(world) != 0) return -1;
+    qeRenderPoseHeadLight(world, camera);
     qeRwEvalAllLOD(world);
     float sky[3];
     skyColour(world, sky);
@@ -315,6 +316,7 @@ int qeRenderCloseViewer() {
 int qeRenderShowWorld(QeWorld *world) {
     static const char *const kName = "qeRenderShowWorld()";
     if (!world || !world->renderingRecord || qeRenderTransferObjList(world) != 0) return -1;
+    qeRenderPoseHeadLight(world, qeGetActiveCamera(world));
     RwCamera *camera = qeRwGetCamera(world);
     if (!camera) {
         qeFatalError("%s : %s", kName, "cannot get active camera");

@@ -261,6 +261,13 @@ RwTexture *qeRFreadTexture(QeUrlHash *entry) {
     }
     if (!texture) {
         qeLogWarning("qeRFreadTexture : cannot read texture '%s'.", urlOf(entry));
+        // A file that never came was told by its fetch; one that came but is
+        // no picture we read is told once, whichever shapes name it.
+        if (file && !entry->unreadableTold) {
+            entry->unreadableTold = 1;
+            qeLogMessage("Can not read the picture '%s': shapes show no texture from it.",
+                         entry->absUrl ? entry->absUrl : urlOf(entry));
+        }
         return nullptr;
     }
     // A mask comes with the texture when the world's cache knows the texture's

@@ -187,6 +187,23 @@ int qeRenderTransformQeLight(QeLeaf *leaf) {
     return 0;
 }
 
+int qeRenderPoseHeadLight(QeWorld *world, QeObj *eye) {
+    QeLeaf *leaf = world && world->headLight ? world->headLight->leaf : nullptr;
+    if (!eye || !leaf || !leaf->rendering || !qeIsLightLeaf(leaf)) return 0;
+    QeRotateTrans wrt;
+    getQeObjWRT(&wrt, eye);
+    auto *light = static_cast<RwLight *>(leaf->rendering);
+    // A camera looks along its own -z: the third row of its rotation, negated.
+    const float *z = &wrt.r.m[6];
+    if ((leaf->type == QE_LEAF_SPOT_LIGHT || leaf->type == QE_LEAF_DIRECTIONAL_LIGHT) &&
+        !RwSetLightDirection(light, -z[0], -z[1], -z[2]))
+        return -1;
+    if ((leaf->type == QE_LEAF_POINT_LIGHT || leaf->type == QE_LEAF_SPOT_LIGHT) &&
+        !RwSetLightPosition(light, wrt.t.x, wrt.t.y, wrt.t.z))
+        return -1;
+    return 0;
+}
+
 RwClump *qeRwGetLeafClump(QeLeaf *leaf) {
     if (!leaf || !leaf->rendering) return nullptr;
     if (leaf->type == QE_LEAF_FACE) return RwGetPolygonClump(static_cast<RwPolygon *>(leaf->rendering));

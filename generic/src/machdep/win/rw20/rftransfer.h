@@ -32,6 +32,10 @@ int qeRenderTransferObjList(QeWorld *world);            // 0 / -1 (the list is k
 int qeRenderTransferObj(QeObj *obj);
 int qeRenderTransformQeShape(QeLeaf *leaf);
 int qeRenderTransformQeLight(QeLeaf *leaf);
+// Points the world's head light from the eye along the eye's view, for the
+// frame about to be drawn: navigation tilts (and in free navigation turns)
+// the eye alone, not the person whose tree holds the light. 0 / -1.
+int qeRenderPoseHeadLight(QeWorld *world, QeObj *eye);
 RwClump *qeRwGetLeafClump(QeLeaf *leaf);
 
 // The shape under window point (x, y): 0, -1 (outside the viewport or a

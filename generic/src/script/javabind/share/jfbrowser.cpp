@@ -2,7 +2,10 @@
 // reader, the URL cache and the route lists.
 #include "jfbrowser.h"
 
+#include "frametime.h"
+
 #include "funmf.h"
+#include "jfguard.h"
 #include "jfhandle.h"
 #include "jfscript.h"
 #include "message.h"
@@ -83,8 +86,11 @@ QeUrlHash *contextOf(const QeMwScript *script) {
 }
 
 // The local file of url against base for the Script's world, a qeMalloc copy.
+// The wait for the network is the browser's: it counts against no script's
+// time bound.
 char *localFileOf(const char *url, QeUrlHash *base, QeWorld *world) {
     if (!world) return nullptr;
+    QeJFScriptPause waiting;
     if (!qeJFisWorldThread(world)) return browser.requestLocalFile(url, base, world);
     QeUrlHash *entry = qeWwwLoadFileWithWorld(url, base, world);
     const char *local = entry ? qeGetLocalFile(entry) : nullptr;
@@ -213,8 +219,9 @@ jref native_dazu_diri_QeApi_browserGetName(QeJNIEnv, jref) {
     return javaString("Vereze Rerudez");
 }
 
+// The product's version, as the About box shows it.
 jref native_dazu_diri_QeApi_getVersion(QeJNIEnv, jref) {
-    return javaString(qeFormat("%f", 0.1).c_str());
+    return javaString(QE_PRODUCT_VERSION);
 }
 
 float native_dazu_diri_QeApi_getCurrentSpeed(QeJNIEnv, jref) {
@@ -222,8 +229,9 @@ float native_dazu_diri_QeApi_getCurrentSpeed(QeJNIEnv, jref) {
     return world ? world->navigationSpeed : 0.0f;
 }
 
+// The rate the 3-D view counted last; 0 before it counted one.
 float native_dazu_diri_QeApi_getCurrentFrameRate(QeJNIEnv, jref) {
-    return 0.0f;
+    return qeGetFrameRate();
 }
 
 jref native_dazu_diri_QeApi_getWorldURL(QeJNIEnv, jref) {

@@ -4,6 +4,7 @@
 
 #include "jfbrowser.h"
 #include "jfdiri.h"
+#include "jfguard.h"
 #include "jfnative.h"
 #include "jfshape.h"
 #include "jfthread.h"
@@ -176,5 +177,10 @@ void *qeJFregisterClasses(JRIEnv *env) {
     if (!use_dazu_diri_NpqetzThread(env) || register_dazu_diri_NpqetzThread(env) != 0)
         return nullptr;
     if (!use_dazu_diri_QeApi(env) || register_dazu_diri_QeApi(env) != 0) return nullptr;
+    // A world's classes run confined or not at all.
+    if (qeJFinstallSandbox(env) != 0)
+        qeLogMessage("%s : this Java runtime cannot confine the classes of a world; Java Script "
+                     "nodes will not run.",
+                     "qeJFregisterClasses()");
     return peer;
 }

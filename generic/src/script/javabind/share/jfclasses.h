@@ -53,6 +53,8 @@ int register_dazu_diri_Npqetz(JRIEnv *env);
 int register_dazu_diri_NpqetzThread(JRIEnv *env);
 int register_dazu_diri_QeApi(JRIEnv *env);
 
-// Uses and registers the three classes in order; the Npqetz class (a global
+// Uses and registers the three classes in order, then installs the
+// confinement of a world's classes (jfguard.h; a runtime that cannot hold it
+// is told in the log, and runs no world's class); the Npqetz class (a global
 // reference) for the browser, or null when any step failed.
 void *qeJFregisterClasses(JRIEnv *env);

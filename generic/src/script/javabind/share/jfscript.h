@@ -8,6 +8,13 @@
 // Every call into Java is framed (QeJFLocalFrame): the threads that deliver
 // events never return to Java, and a local reference per event would stay
 // for ever. Time stamps reach Java exactly (jri.h carries doubles whole).
+//
+// A world's classes run confined (jfguard.h), and only when the runtime can
+// confine them. Every call of the script's code is watched: one stopped for
+// running past its bounds, or ended by the runtime's memory running out,
+// disables the script with one log line (its objects are let go, and it is
+// called no more); a refusal of the confinement that the script leaves
+// uncaught is told in the log.
 #pragma once
 
 #include "jri.h"
@@ -22,6 +29,7 @@ struct QeScriptInstance {
     double timeStamp;       // time stamp of the last event processed on its own, 0 at start
     JRIMethodID addEvQueue; // "__add_evqueue" of the object's class
     JRIMethodID doEvProc;   // "__do_ev_proc" of the object's class
+    int disabled;           // 1 once a call of it was stopped: it is called no more
 };
 
 // The class name of a script URL: its last path element, cut at its first
@@ -30,16 +38,19 @@ struct QeScriptInstance {
 // bytes, cut to fit); out.
 char *qeJFclassNameOfUrl(const char *url, char *out, int size);
 
-// Starts the script of the node: loader, object, "initBaseNode" (node,
-// null, "Script"), "initialize" (an exception it raises is cleared). The
-// record, also stored in the node; null (the node's pointer cleared) for a
-// null or empty url, without Java, or when the class cannot be had or made
-// ("Error in qeJFinstantiateClass:").
+// Starts the script of the node: loader (told the URL of the world holding
+// the node), object, "initBaseNode" (node, null, "Script"), "initialize" (an
+// exception it raises is cleared). The record, also stored in the node;
+// null (the node's pointer cleared) for a null or empty url, without Java,
+// without the confinement, or when the class cannot be had or made ("Error in
+// qeJFinstantiateClass:"). A script stopped while it was being made or
+// initialised gets a disabled record.
 QeScriptInstance *qeJFinstantiateScriptClass(const char *url, QeMwScript *script);
 // Hands one event to the node's script: "__add_evqueue" (name, eventIn
 // handle, *timeStamp), then "__do_ev_proc"; pending exceptions are cleared.
-// 0; -1 without record, or with "qeJFinvokeMethod: no script instans" when
-// the record has no object. The record's time stamp is not changed.
+// 0; -1 without record or with a disabled one, or with "qeJFinvokeMethod: no
+// script instans" when the record has no object. The record's time stamp is
+// not changed.
 int qeJFinvokeScriptMethod(QeMwScript *script, const char *eventName, QeMwScriptField *eventIn,
                      double *timeStamp);
 // The queueing half alone: -1 without record, else 0.
@@ -50,7 +61,7 @@ int qeJFqueueEvent(QeMwScript *script, const char *eventName, QeMwScriptField *e
 // instance" without object.
 int qeJFprocessEvents(QeMwScript *script, double timeStamp);
 // Calls "shutdown", frees the record and clears the node's pointer; a record
-// without object stays. 0.
+// without object stays, unless it is disabled. 0.
 int qeJFshutdownScriptObject(QeMwScript *script);
 // Releases the record's object and frees the record; null is ignored.
 void qeJFdeleteScriptInstance(QeScriptInstance *record);

@@ -5,6 +5,7 @@
 #include "frontend.h"
 #include "instance.h"
 #include "jfbrowser.h"
+#include "jfguard.h"
 #include "jfhandle.h"
 #include "jfscript.h"
 #include "jfworld_fake.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -300,6 +302,63 @@ TEST_F(Scripts, GetNoFileForAClassOutsideTheirSite) {
                   0);
     }
     EXPECT_FALSE(log->has("Evil"));
+}
+
+// Calls that run past their bounds are stopped; the script is disabled with
+// one line, its thread goes on to serve other scripts, and a stop sent as a
+// call came back does not reach the thread's next call.
+TEST_F(Scripts, ThatRunPastTheirBoundsAreStoppedAndDisabled) {
+    ASSERT_NE(qeJFinstantiateScriptClass("ScriptProbe.class", script), nullptr);
+    // Each case has room on the other bound, however slow the machine.
+    const struct {
+        float what;              // RunawayProbe's event value
+        QeJFScriptBounds bounds; // the call's
+        const char *line;        // the log line
+    } cases[] = {
+        {1, {300, 8 << 20}, "ran longer than 300 ms. It runs no more."},
+        {3, {600000, 8 << 20}, "took more than 8 MB. It runs no more."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        qeJFsetScriptBounds(&c.bounds);
+        QeMwScript *runaway = newScript("RunawayProbe.class");
+        QeScriptInstance *record = qeJFinstantiateScriptClass(runaway->url, runaway);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(qeGFsetScriptEventInValue(qeGFlookupScriptEventIn(runaway, "set_value"), &c.what),
+                  0);
+        double stamp = 1;
+        const int before = static_cast<int>(log->lines().size());
+        EXPECT_EQ(qeJFinvokeScriptMethod(runaway, "set_value",
+                                         qeGFlookupScriptEventIn(runaway, "set_value"), &stamp),
+                  0);
+        const std::vector<std::string> lines = log->lines();
+        ASSERT_EQ(static_cast<int>(lines.size()), before + 1);
+        EXPECT_EQ(lines.back(), std::string("Script RunawayProbe.class was stopped: it ") + c.line);
+        EXPECT_EQ(jriCall<JRI_ExceptionOccurred>(env), nullptr);
+        // Disabled: no object, no more calls, no more lines.
+        EXPECT_EQ(record->disabled, 1);
+        EXPECT_EQ(qeJFgetScriptObject(runaway), nullptr);
+        EXPECT_EQ(qeJFinvokeScriptMethod(runaway, "set_value",
+                                         qeGFlookupScriptEventIn(runaway, "set_value"), &stamp),
+                  -1);
+        EXPECT_EQ(static_cast<int>(log->lines().size()), before + 1);
+        // The same thread serves a well-behaved script whole.
+        ScriptProbe("take");
+        EXPECT_EQ(deliver("set_value", 1.5f, 2.0), 0);
+        EXPECT_EQ(ScriptProbe("take"), "events(1);set_value@2.0=1.5;");
+        EXPECT_EQ(qeJFshutdownScriptObject(runaway), 0);
+        EXPECT_EQ(runaway->scriptObject, nullptr);
+        qeGFdeleteQeMwScript(runaway);
+    }
+    // Stuck while it starts: a disabled record, so that the node is not started again.
+    qeJFsetScriptBounds(&cases[0].bounds);
+    QeMwScript *stuck = newScript("StuckProbe.class");
+    QeScriptInstance *record = qeJFinstantiateScriptClass(stuck->url, stuck);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->disabled, 1);
+    EXPECT_TRUE(log->has("Script StuckProbe.class was stopped: it ran longer than 300 ms."));
+    qeGFdeleteQeMwScript(stuck);
+    qeJFsetScriptBounds(nullptr);
 }
 
 } // namespace
