@@ -362,7 +362,6 @@ const std::map<std::string, const char *> kUnfilled = {
 const std::map<std::string, const char *> kNotYetWired = {
     {"QeWorldSeam.startTimeLimit", "the renderer's time limit while a world is built"},
     {"QeWorldSeam.stopTimeLimit", "the renderer's time limit while a world is built"},
-    {"QeObjSeam.setObjTextureMapEx", "a PixelTexture's picture"},
     {"QeAttrSeam.setCameraLookAt", "a camera's look-at point"},
     {"VpParseSeams.beginExclusive", "one reader at a time across threads"},
     {"VpParseSeams.endExclusive", "one reader at a time across threads"},

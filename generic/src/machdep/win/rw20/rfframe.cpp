@@ -220,6 +220,7 @@ void registerWithScene() {
     obj.setPScoord = qeRFsetPScoord;
     // A new picture or texture transform set on a shape maps it again.
     obj.setObjTextureMap = qeRenderSetObjTextureMap;
+    obj.setObjTextureMapEx = qeRenderRemapPixelTexture;
     obj.setObjTextureCoord = textureCoordHook;
     obj.renderDestructPartInViewer = qeRenderDestructPartInViewer;
     obj.renderConstructPartInViewer = qeRenderConstructPartInViewer;
