@@ -344,6 +344,9 @@ int qeRwInitRWStruct(QeWorld *world) {
 
 int qeRwFreeRWStruct(QeWorld *world) {
     ++world->rendererTeardowns;
+    // The background's pictures and cube go first: the scene holds the cube,
+    // and the pictures' holds would otherwise outlive the world.
+    qeVFdestroyWorldBgTexture(world);
     qeRenderingStruct *rec = world->renderingRecord;
     if (!rec) return 0;
     // The objects let go of their clumps and lights first: the scene takes
