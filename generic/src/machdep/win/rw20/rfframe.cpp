@@ -242,6 +242,19 @@ void registerWithScene() {
     world.pendingTextureCount = qeVFgetPendingTextureCount;
     world.loadAllPendingTextures = loadPendingTextures;
     world.projectPoint = qeRenderProjectPoint;
+    world.startTimeLimit = qeRenderStartTimeLimit;
+    world.stopTimeLimit = qeRenderStopTimeLimit;
+    world.videoNextFrame = qeRenderVideoNextFrame;
+    world.videoSetFrame = qeRenderVideoSetFrame;
+    world.setObjTexture = qeRenderSetObjTexture;
+    world.setLeafTexture = qeRenderSetLeafTexture;
+    world.setBoundingBox = qeRenderSetBoundingBoxInViewer;
+    world.deleteBoundingBox = qeRenderDeleteBoundingBoxInViewer;
+    world.setLeafDrawMode = qeRenderSetLeafDrawMode;
+    world.setObjDrawMode = qeRenderSetObjDrawMode;
+    world.worldCountRatio = qeRenderGetWorldCountRatio;
+    world.closeViewer = qeRenderCloseViewer;
+    world.movieFormat = qeRenderMovieFormat;
     qeSetWorldSeam(&world);
     // What scripts set of an object's attributes reaches the scene.
     QeAttrSeam attr{};
@@ -330,6 +343,25 @@ int qeRenderShowWorld(QeWorld *world) {
         return -1;
     }
     return 0;
+}
+
+namespace {
+QeRenderTimeLimit timeLimit; // see qeRenderStartTimeLimit
+} // namespace
+
+void qeRenderStartTimeLimit() {
+    QeFtime now{};
+    qeGetCurrentFtime(&now);
+    const int32_t ms = now.milliseconds + 500;
+    timeLimit = {1, {now.seconds + ms / 1000, ms % 1000}};
+}
+
+void qeRenderStopTimeLimit() {
+    timeLimit.on = 0;
+}
+
+const QeRenderTimeLimit &qeRenderGetTimeLimit() {
+    return timeLimit;
 }
 
 int qeRwInitRWStruct(QeWorld *world) {
