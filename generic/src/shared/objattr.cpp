@@ -4,7 +4,6 @@
 #include "camera.h"
 #include "message.h"
 #include "mwworldrec.h"
-#include "objchoice.h"
 #include "objtrans.h"
 #include "qealloc.h"
 #include "qeobj.h"
@@ -17,6 +16,12 @@ namespace {
 
 // ---- the services and their defaults ----
 
+int visibleFlag(QeObj *obj) {
+    return obj->obj_flags & QE_OBJ_VISIBLE ? 1 : 0;
+}
+int solidFlag(QeObj *obj) {
+    return obj->obj_flags & QE_OBJ_SOLID ? 1 : 0;
+}
 void setBit(QeObj *obj, uint32_t bit, int on) {
     obj->obj_flags = on ? obj->obj_flags | bit : obj->obj_flags & ~bit;
 }
@@ -39,7 +44,7 @@ int noLookAt(QeObj *, QeSFVec3f *) {
 }
 void ignoreLookAt(QeObj *, const QeSFVec3f *) {}
 
-const QeAttrSeam kDefaults = {qeIsVisible, qeIsSolid,        showFlag, solidMode,   noRenderer,
+const QeAttrSeam kDefaults = {visibleFlag, solidFlag,        showFlag, solidMode,   noRenderer,
                               noRenderer,  worldTranslation, noLookAt, ignoreLookAt};
 QeAttrSeam gSeam = kDefaults;
 

@@ -65,8 +65,8 @@ enum : int {
 
 // The renderer and camera services; a null member keeps its default (in brackets).
 struct QeAttrSeam {
-    int (*isVisible)(QeObj *obj);                        // shown, 1 or 0 [qeIsVisible]
-    int (*isSolid)(QeObj *obj);                          // drawn solid, 1 or 0 [qeIsSolid]
+    int (*isVisible)(QeObj *obj);                        // shown, 1 or 0 [flag 0x800]
+    int (*isSolid)(QeObj *obj);                          // drawn solid, 1 or 0 [flag 0x200]
     void (*renderSetObjState)(QeObj *obj, int on);       // show or hide [flag 0x800 of obj]
     void (*renderSetObjDrawMode)(QeObj *obj, int solid); // solid or wire [flag 0x200 of obj]
     int (*renderSetLightAttribute)(QeObj *obj, int code, const void *value);  // 0 or not [0]

@@ -75,10 +75,7 @@ TEST_F(Attr, FlagCodesReadBackWhatBitZeroSet) {
         uint32_t bit; // the obj_flags bit it stands for
     } rows[] = {{8, 0x8000}, {9, 0x4000}, {10, 0x2000}, {11, 0x1000}, {12, 0x800},
                 {13, 0x400}, {14, 0x200}, {15, 0x100},  {16, 0x80}};
-    // Shown (12) and solid (14) are a shape's: a group answers for its first child.
-    QeObj *group = w.add(qeGEvrmlTransform);
-    QeObj *obj = w.add(qeGEvrmlGroup, group);
-    qeAddLeaf(obj, 0, qeNewShape(QE_LEAF_SPHERE));
+    QeObj *obj = w.add(qeGEvrmlTransform);
     for (const Row &r : rows) {
         for (int32_t given : {1, 0, 3, 2}) {
             ASSERT_EQ(qeSetObjAttrbute(obj, r.code, &given), 0) << r.code;
@@ -86,9 +83,6 @@ TEST_F(Attr, FlagCodesReadBackWhatBitZeroSet) {
             ASSERT_EQ(qeGetObjAttrbute(obj, r.code, &value), 0) << r.code;
             EXPECT_EQ(*static_cast<int32_t *>(value), given & 1) << r.code << " " << given;
             EXPECT_EQ((obj->obj_flags & r.bit) != 0, (given & 1) != 0) << r.code;
-            if (r.code != 12 && r.code != 14) continue;
-            ASSERT_EQ(qeGetObjAttrbute(group, r.code, &value), 0) << r.code;
-            EXPECT_EQ(*static_cast<int32_t *>(value), given & 1) << "the group's " << r.code;
         }
     }
 }
