@@ -309,7 +309,14 @@ int qeRenderSetObjTextureCoord(QeObj *obj) {
         qeLogWarning("qeRenderSetObjTextureCoord : shape type is invalid.");
         return -1;
     }
-    return row->coord(obj->leaf);
+    const int status = row->coord(obj->leaf);
+    // Refused coordinates leave the shape untextured: the queue does not map
+    // it later either.
+    QeInstance *inst = qeGetCurrentInstance();
+    if (status == 1 && mode == kDeferred && inst && inst->pendingTextureCount > 0 &&
+        inst->pendingTextures[inst->pendingTextureCount - 1] == obj)
+        --inst->pendingTextureCount;
+    return status;
 }
 
 namespace {
@@ -398,7 +405,9 @@ int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture) {
 }
 
 int qeRenderRemapPixelTexture(QeObj *obj, int) {
-    return qeRenderSetObjTextureMap(obj);
+    // Through the coordinates: a shape whose coordinates were refused stays
+    // untextured whatever its pixels.
+    return qeRenderSetObjTexture(obj);
 }
 
 namespace {

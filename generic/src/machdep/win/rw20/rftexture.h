@@ -36,8 +36,9 @@ int qeRenderSetObjTextureCoord(QeObj *obj);
 // texture instead (null: the plain form).
 int qeRenderSetObjTextureMap(QeObj *obj);
 int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture);
-// Maps the shape again after its PixelTexture's image changed; the scene's
-// mode word is not used, the texture comes from the pixels.
+// Maps the shape again (coordinates, then map) after its PixelTexture's
+// image changed; the scene's mode word is not used, the texture comes from
+// the pixels.
 int qeRenderRemapPixelTexture(QeObj *obj, int mode);
 // Shows (1) or hides (0) the textures of every shape of the world and its
 // background's cube; the shapes keep their pictures for showing them again.
