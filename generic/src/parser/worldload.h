@@ -50,13 +50,13 @@ int qeTurnOffQeObj(QeObj *obj);  // hide the tree; 0
 // it. 0, or -1 without a camera.
 int qeGetWindowPosOfPoint(QeWorld *world, const QeSFVec3f *point, int *x, int *y, int *visible);
 // One renderer call each, under the render lock, with the renderer's result.
-int qeVideoNextFrame(QeObj *obj);            // the shape's next movie frame
-int qeVideoSetFrame(QeObj *obj, int frame);  // that movie frame
-int qeSetObjTexture(QeObj *obj);             // the shape's texture coordinates and map
-int qeSetTexture(QeLeaf *leaf);              // obsolete: told, then the leaf's owner's texture
-int qeSetLeafTexture(QeLeaf *leaf);          // the leaf's texture (its owner's)
-int qeSetBoundingBoxInViewer(QeObj *obj);    // the box's wire clump
-int qeDeleteBoundingBoxInViewer(QeObj *obj); // remove it
+int qeVideoNextFrame(QeObj *obj);               // the shape's next movie frame
+int qeVideoSetFrame(QeObj *obj, int frame);     // that movie frame
+int qeSetObjTexture(QeObj *obj);                // the shape's texture coordinates and map
+int qeSetTexture(QeLeaf *leaf);                 // obsolete: told, then the leaf's owner's texture
+int qeSetLeafTexture(QeLeaf *leaf);             // the leaf's texture (its owner's)
+int qeSetBoundingBoxInViewer(QeObj *obj);       // the box's wire clump
+int qeDeleteBoundingBoxInViewer(QeObj *obj);    // remove it
 void qeSetLeafDrawMode(QeLeaf *leaf, int mode); // solid 1 or wire frame 0, one clump
 void qeSetObjDrawMode(QeObj *obj, int mode);    // the same for a whole tree
 float qeGetWorldCountRatio(QeWorld *world);

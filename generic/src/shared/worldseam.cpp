@@ -33,11 +33,11 @@ int noMovie(QeUrlHash *, int *, int *, int *, int *, QeUrlHash **) {
 }
 
 const QeWorldSeam kDefaults = {
-    nothingToDo, nothingToDo,   nothingToDo, noStep,      noStep,      nothingToDo,
-    nothingToDo, nothingToDo,   nothingToDo, nothingToDo, nothingToDo, noStep,
-    noStep,      noState,       noState,     noTextures,  noStep,      noCamera,
-    noDrawing,   noFrame,       noDrawing,   noLeafDrawing, noDrawing, noDrawing,
-    noLeafMode,  noState,       noRatio,     noTextures,  noMovie,
+    nothingToDo, nothingToDo, nothingToDo, noStep,        noStep,      nothingToDo,
+    nothingToDo, nothingToDo, nothingToDo, nothingToDo,   nothingToDo, noStep,
+    noStep,      noState,     noState,     noTextures,    noStep,      noCamera,
+    noDrawing,   noFrame,     noDrawing,   noLeafDrawing, noDrawing,   noDrawing,
+    noLeafMode,  noState,     noRatio,     noTextures,    noMovie,
 };
 QeWorldSeam gSeam = kDefaults;
 

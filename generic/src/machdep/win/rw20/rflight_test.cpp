@@ -315,10 +315,10 @@ TEST(DrawMode, WireFrameReachesEveryShapeOfATreeAndSolidComesBack) {
 // object without the shared points is refused with its reason.
 TEST(CoordUpdate, AFaceSetsNewPointsMoveItsClumpsVertices) {
     FakeRenderWorld r;
-    QeObj *obj = fakeFaceSet(r, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    QeObj *obj =
+        fakeFaceSet(r, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {{0, 1, 2}, {0, 2, 3}});
     ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
-    auto *info =
-        static_cast<QeSharedVertexInfo *>(qeGetObjExtension(obj, QE_EXT_INDEXED_FACE_SET));
+    auto *info = static_cast<QeSharedVertexInfo *>(qeGetObjExtension(obj, QE_EXT_INDEXED_FACE_SET));
     ASSERT_NE(info, nullptr);
     for (int i = 0; i < info->points.count; ++i)
         info->points.values[i].z = float(i + 1);
@@ -331,6 +331,5 @@ TEST(CoordUpdate, AFaceSetsNewPointsMoveItsClumpsVertices) {
     }
     QeObj *plain = fakeShape(r, {fakeSphere(1)});
     EXPECT_EQ(qeRFsetCoordIFS(plain), -1);
-    EXPECT_TRUE(
-        r.w.logged("qeRFsetCoordIFS() : cannot get extension field of indexed face set"));
+    EXPECT_TRUE(r.w.logged("qeRFsetCoordIFS() : cannot get extension field of indexed face set"));
 }

@@ -325,7 +325,9 @@ namespace {
 // `components` bytes hold grey, grey-alpha, RGB or RGBA, the first most
 // significant.
 std::uint32_t rasterPixel(std::uint32_t word, int components) {
-    const auto byte = [word, components](int i) { return (word >> 8 * (components - 1 - i)) & 0xff; };
+    const auto byte = [word, components](int i) {
+        return (word >> 8 * (components - 1 - i)) & 0xff;
+    };
     std::uint32_t r, g, b, a = 0xff;
     if (components <= 2) {
         r = g = b = byte(0);
@@ -340,7 +342,8 @@ std::uint32_t rasterPixel(std::uint32_t word, int components) {
 // A texture over the PixelTexture's image, held once by the caller; null for
 // no PixelTexture or an empty or unusable image.
 RwTexture *pixelTexture(const QeObj *obj) {
-    const auto *node = reinterpret_cast<const QeMwPixelTexture *>(obj->attrNodes[QE_SLOT_PIXEL_TEXTURE]);
+    const auto *node =
+        reinterpret_cast<const QeMwPixelTexture *>(obj->attrNodes[QE_SLOT_PIXEL_TEXTURE]);
     if (!node) return nullptr;
     const QeSFImage &image = node->image;
     size_t count = 0;

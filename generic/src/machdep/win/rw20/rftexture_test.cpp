@@ -371,10 +371,10 @@ TEST(TextureMap, APixelTexturesPixelsAreTheShapesTexture) {
         return r | g << 8 | b << 16 | a << 24;
     };
     const struct {
-        int components;             // of the image
-        std::uint32_t bottom, top;  // the image's two words, bottom row first
-        std::uint32_t shownBottom;  // the raster's pixel of the bottom row
-        std::uint32_t shownTop;     // and of the top row
+        int components;            // of the image
+        std::uint32_t bottom, top; // the image's two words, bottom row first
+        std::uint32_t shownBottom; // the raster's pixel of the bottom row
+        std::uint32_t shownTop;    // and of the top row
     } cases[] = {
         {1, 0x80, 0x20, rgba(0x80, 0x80, 0x80, 0xff), rgba(0x20, 0x20, 0x20, 0xff)},
         {2, 0x80ff, 0x2040, rgba(0x80, 0x80, 0x80, 0xff), rgba(0x20, 0x20, 0x20, 0x40)},
