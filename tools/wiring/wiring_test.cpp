@@ -164,7 +164,13 @@ const Table kTables[] = {
          QE_SLOT(QeWorldSeam, setWorldBackground), QE_SLOT(QeWorldSeam, startTimeLimit),
          QE_SLOT(QeWorldSeam, stopTimeLimit), QE_SLOT(QeWorldSeam, setObjState),
          QE_SLOT(QeWorldSeam, setObjShapeState), QE_SLOT(QeWorldSeam, pendingTextureCount),
-         QE_SLOT(QeWorldSeam, loadAllPendingTextures), QE_SLOT(QeWorldSeam, projectPoint)}),
+         QE_SLOT(QeWorldSeam, loadAllPendingTextures), QE_SLOT(QeWorldSeam, projectPoint),
+         QE_SLOT(QeWorldSeam, videoNextFrame), QE_SLOT(QeWorldSeam, videoSetFrame),
+         QE_SLOT(QeWorldSeam, setObjTexture), QE_SLOT(QeWorldSeam, setLeafTexture),
+         QE_SLOT(QeWorldSeam, setBoundingBox), QE_SLOT(QeWorldSeam, deleteBoundingBox),
+         QE_SLOT(QeWorldSeam, setLeafDrawMode), QE_SLOT(QeWorldSeam, setObjDrawMode),
+         QE_SLOT(QeWorldSeam, worldCountRatio), QE_SLOT(QeWorldSeam, closeViewer),
+         QE_SLOT(QeWorldSeam, movieFormat)}),
     table<QeObjSeam>("QeObjSeam", qeObjSeam,
                      {QE_SLOT(QeObjSeam, removeObjFromViewer),
                       QE_SLOT(QeObjSeam, addObjToTransferedObjList),
@@ -522,9 +528,6 @@ const std::map<std::string, const char *> kUnfilled = {
 // Slots still waiting for the running program to register them. Each is a
 // gap being mended; the list is to end empty.
 const std::map<std::string, const char *> kNotYetWired = {
-    {"QeWorldSeam.startTimeLimit", "the renderer's time limit while a world is built"},
-    {"QeWorldSeam.stopTimeLimit", "the renderer's time limit while a world is built"},
-    {"QeObjSeam.setObjTextureMapEx", "a PixelTexture's picture"},
 };
 
 bool allowed(const std::string &name) {

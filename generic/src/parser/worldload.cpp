@@ -378,13 +378,76 @@ int qeTurnOffQeObj(QeObj *obj) {
     return 0;
 }
 
-// ---- queries ----
+int qeVideoNextFrame(QeObj *obj) {
+    RenderLock lock;
+    return qeWorldSeam().videoNextFrame(obj);
+}
+
+int qeVideoSetFrame(QeObj *obj, int frame) {
+    RenderLock lock;
+    return qeWorldSeam().videoSetFrame(obj, frame);
+}
+
+int qeSetObjTexture(QeObj *obj) {
+    RenderLock lock;
+    return qeWorldSeam().setObjTexture(obj);
+}
+
+int qeSetTexture(QeLeaf *leaf) {
+    qeLogWarning("qeSetTexture : this function is obsolete. Use qeSetObjTexture.");
+    return leaf ? qeSetObjTexture(leaf->owner) : -1;
+}
+
+int qeSetLeafTexture(QeLeaf *leaf) {
+    RenderLock lock;
+    return qeWorldSeam().setLeafTexture(leaf);
+}
+
+int qeSetBoundingBoxInViewer(QeObj *obj) {
+    RenderLock lock;
+    return qeWorldSeam().setBoundingBox(obj);
+}
+
+int qeDeleteBoundingBoxInViewer(QeObj *obj) {
+    RenderLock lock;
+    return qeWorldSeam().deleteBoundingBox(obj);
+}
+
+void qeSetLeafDrawMode(QeLeaf *leaf, int mode) {
+    RenderLock lock;
+    qeWorldSeam().setLeafDrawMode(leaf, mode);
+}
+
+void qeSetObjDrawMode(QeObj *obj, int mode) {
+    RenderLock lock;
+    qeWorldSeam().setObjDrawMode(obj, mode);
+}
+
+float qeGetWorldCountRatio(QeWorld *world) {
+    RenderLock lock;
+    return qeWorldSeam().worldCountRatio(world);
+}
+
+int qeCloseViewer() {
+    RenderLock lock;
+    return qeWorldSeam().closeViewer();
+}
+
+int qeGetMovieFormat(QeUrlHash *entry, int *width, int *height, int *frames, int *format,
+                     QeUrlHash **out) {
+    return qeWorldSeam().movieFormat(entry, width, height, frames, format, out);
+}
+
+int qeReplaceObjContents(QeUrlHash *entry, QeObj *obj) {
+    if (!entry || !obj) return -1;
+    if (qeRemoveObjFromViewer(obj) != 0) return -1;
+    if (qePFinQeObjVRML(entry, obj) != 0) return -1;
+    return qeAddObjToViewer(obj);
+}
+
+// ---- the Switch's choice ----
 
 namespace {
-
-bool isSwitchOrLod(const QeObj *obj) {
-    return obj && (obj->node.vrmlType == qeGEvrmlSwitch || obj->node.vrmlType == qeGEvrmlLOD);
-}
 
 QeObj *firstChild(const QeObj *obj) {
     return obj->child.head ? obj->child.head->obj : nullptr;
@@ -392,84 +455,11 @@ QeObj *firstChild(const QeObj *obj) {
 
 } // namespace
 
-int qeIsVisible(QeObj *obj) {
-    if (!obj) {
-        qeLogWarning("qeIsVisible: no object");
-        return 0;
-    }
-    if (isSwitchOrLod(obj)) return (obj->obj_flags & QE_OBJ_VISIBLE) ? 1 : 0;
-    if (obj->leaf) {
-        if (qeIsShapeLeaf(obj->leaf)) return (obj->obj_flags & QE_OBJ_VISIBLE) ? 1 : 0;
-        qeLogWarning("qeIsVisible: not a shape object");
-        return 0;
-    }
-    if (QeObj *child = firstChild(obj)) return qeIsVisible(child);
-    qeLogWarning("qeIsVisible: not a leaf object");
-    return 0;
-}
-
-int qeIsSolid(QeObj *obj) {
-    if (!obj) return 0;
-    if (obj->leaf) {
-        if (qeIsShapeLeaf(obj->leaf)) return (obj->obj_flags & QE_OBJ_SOLID) ? 1 : 0;
-        qeLogWarning("qeIsSolid: not a shape object");
-        return 0;
-    }
-    if (QeObj *child = firstChild(obj)) return qeIsSolid(child);
-    qeLogWarning("qeIsSolid: not a leaf object");
-    return 0;
-}
-
 void qeRegisterObjectQueries() {
     QeAttrSeam attr = qeAttrSeam();
     attr.isVisible = qeIsVisible;
     attr.isSolid = qeIsSolid;
     qeSetAttrSeam(&attr);
-}
-
-int qeGetSwitchObjNum(QeObj *obj) {
-    if (!isSwitchOrLod(obj)) {
-        qeLogWarning("qeGetSwitchObjNum : not a switch object");
-        return 0;
-    }
-    int count = 0;
-    for (QeObjCell *c = obj->child.head; c; c = c->next)
-        ++count;
-    if (count == 0) qeLogWarning("qeGetSwitchObjNum : no child object");
-    return count;
-}
-
-int qeGetSwitchObjNo(QeObj *obj) {
-    if (!isSwitchOrLod(obj)) {
-        qeLogWarning("qeGetSwitchObjNo : not a switch object");
-        return 0;
-    }
-    if (!obj->child.head) {
-        qeLogWarning("qeGetSwitchObjNo : no child object");
-        return 0;
-    }
-    auto *choice = static_cast<int32_t *>(qeGetObjExtension(obj, QE_EXT_WHICH_CHILD));
-    if (!choice) {
-        qeLogWarning("qeGetSwitchObjNo : no active object number");
-        return 0;
-    }
-    return *choice;
-}
-
-QeObj *qeGetSwitchObjByNo(QeObj *obj, int number) {
-    if (!isSwitchOrLod(obj)) {
-        qeLogWarning("qeGetSwitchObjByNo : not a switch object");
-        return nullptr;
-    }
-    if (!obj->child.head) {
-        qeLogWarning("qeGetSwitchObjByNo : no child object");
-        return nullptr;
-    }
-    int i = 0;
-    for (QeObjCell *c = obj->child.head; c; c = c->next, ++i)
-        if (i == number) return c->obj;
-    qeLogWarning("qeGetSwitchObjByNo : not such a object");
-    return nullptr;
 }
 
 int qeSetSwitchObjNo(QeObj *obj, int choice) {

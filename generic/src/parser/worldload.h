@@ -16,7 +16,9 @@
 #pragma once
 
 #include "funsf.h"
+#include "objchoice.h"
 
+struct QeLeaf;
 struct QeObj;
 struct QeUrlHash;
 struct QeWorld;
@@ -47,16 +49,29 @@ int qeTurnOffQeObj(QeObj *obj);  // hide the tree; 0
 // camera; *visible 1 when it lies in the view, 0 behind the camera or out of
 // it. 0, or -1 without a camera.
 int qeGetWindowPosOfPoint(QeWorld *world, const QeSFVec3f *point, int *x, int *y, int *visible);
+// One renderer call each, under the render lock, with the renderer's result.
+int qeVideoNextFrame(QeObj *obj);               // the shape's next movie frame
+int qeVideoSetFrame(QeObj *obj, int frame);     // that movie frame
+int qeSetObjTexture(QeObj *obj);                // the shape's texture coordinates and map
+int qeSetTexture(QeLeaf *leaf);                 // obsolete: told, then the leaf's owner's texture
+int qeSetLeafTexture(QeLeaf *leaf);             // the leaf's texture (its owner's)
+int qeSetBoundingBoxInViewer(QeObj *obj);       // the box's wire clump
+int qeDeleteBoundingBoxInViewer(QeObj *obj);    // remove it
+void qeSetLeafDrawMode(QeLeaf *leaf, int mode); // solid 1 or wire frame 0, one clump
+void qeSetObjDrawMode(QeObj *obj, int mode);    // the same for a whole tree
+float qeGetWorldCountRatio(QeWorld *world);
+int qeCloseViewer();
+// A movie strip's frame layout, without the lock (it reads a file only).
+int qeGetMovieFormat(QeUrlHash *entry, int *width, int *height, int *frames, int *format,
+                     QeUrlHash **out);
+// Drops the object's drawing, reads the entry's file as its children and
+// builds the drawing again: 0, or -1 when a step fails.
+int qeReplaceObjContents(QeUrlHash *entry, QeObj *obj);
 
-// ---- queries ----
-int qeIsVisible(QeObj *obj); // 0 / 1
-int qeIsSolid(QeObj *obj);   // 0 / 1
-// The two queries answer for an object's visible and solid attributes
-// (objattr.h).
+// ---- queries (objchoice.h) and the Switch's choice ----
+// The visible and solid queries answer for an object's visible and solid
+// attributes (objattr.h).
 void qeRegisterObjectQueries();
-int qeGetSwitchObjNum(QeObj *obj);
-int qeGetSwitchObjNo(QeObj *obj);
-QeObj *qeGetSwitchObjByNo(QeObj *obj, int number);
 // Shows the chosen child of a Switch (found through first children) and
 // hides the others; a hidden Switch keeps the choice, shown when the Switch
 // is. 0; -1 for an object without children, -5 out of memory (the old choice

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -338,6 +340,69 @@ TEST(ViewerQueries, TheAttributesOfAGroupAreItsShapes) {
     }
     qeSetAttrSeam(nullptr);
     qeDeleteQeObj(group);
+}
+
+// The renderer calls of the world runtime: each made once, under one render
+// lock held for it alone, with the renderer's answer passed back.
+struct LockedCalls {
+    static inline int locks = 0;    // render locks held now
+    static inline int calls = 0;    // renderer calls made
+    static inline int unlocked = 0; // of those, made without exactly one lock
+    static int seen(int answer) {
+        ++calls;
+        if (locks != 1) ++unlocked;
+        return answer;
+    }
+};
+
+TEST(ViewerCalls, EachRendererCallIsMadeUnderTheRenderLockWithItsAnswer) {
+    const QeWorldSeam saved = qeWorldSeam();
+    QeWorldSeam ws{};
+    ws.lockRender = [] { ++LockedCalls::locks; };
+    ws.unlockRender = [] { --LockedCalls::locks; };
+    ws.videoNextFrame = [](QeObj *) { return LockedCalls::seen(11); };
+    ws.videoSetFrame = [](QeObj *, int frame) { return LockedCalls::seen(frame); };
+    ws.setObjTexture = [](QeObj *) { return LockedCalls::seen(13); };
+    ws.setLeafTexture = [](QeLeaf *) { return LockedCalls::seen(14); };
+    ws.setBoundingBox = [](QeObj *) { return LockedCalls::seen(15); };
+    ws.deleteBoundingBox = [](QeObj *) { return LockedCalls::seen(16); };
+    ws.setLeafDrawMode = [](QeLeaf *, int) { LockedCalls::seen(0); };
+    ws.setObjDrawMode = [](QeObj *, int) { LockedCalls::seen(0); };
+    ws.worldCountRatio = [](QeWorld *) { return float(LockedCalls::seen(19)); };
+    ws.closeViewer = [] { return LockedCalls::seen(20); };
+    qeSetWorldSeam(&ws);
+    ParseWorld w;
+    QeObj *obj = nullptr;
+    ASSERT_EQ(qeNewQeObj(&w.world, &obj, 0), 0);
+    QeLeaf *leaf = qeNewShape(QE_LEAF_SPHERE);
+    qeAddLeaf(obj, 0, leaf);
+    const struct {
+        const char *name;
+        std::function<int()> call;
+        int answer;
+    } cases[] = {
+        {"qeVideoNextFrame", [&] { return qeVideoNextFrame(obj); }, 11},
+        {"qeVideoSetFrame", [&] { return qeVideoSetFrame(obj, 12); }, 12},
+        {"qeSetObjTexture", [&] { return qeSetObjTexture(obj); }, 13},
+        {"qeSetTexture", [&] { return qeSetTexture(leaf); }, 13},
+        {"qeSetLeafTexture", [&] { return qeSetLeafTexture(leaf); }, 14},
+        {"qeSetBoundingBoxInViewer", [&] { return qeSetBoundingBoxInViewer(obj); }, 15},
+        {"qeDeleteBoundingBoxInViewer", [&] { return qeDeleteBoundingBoxInViewer(obj); }, 16},
+        {"qeSetLeafDrawMode", [&] { return qeSetLeafDrawMode(leaf, 1), 17; }, 17},
+        {"qeSetObjDrawMode", [&] { return qeSetObjDrawMode(obj, 0), 18; }, 18},
+        {"qeGetWorldCountRatio", [&] { return int(qeGetWorldCountRatio(&w.world)); }, 19},
+        {"qeCloseViewer", [] { return qeCloseViewer(); }, 20},
+    };
+    for (const auto &c : cases) {
+        LockedCalls::calls = LockedCalls::unlocked = 0;
+        EXPECT_EQ(c.call(), c.answer) << c.name;
+        EXPECT_EQ(LockedCalls::calls, 1) << c.name;
+        EXPECT_EQ(LockedCalls::unlocked, 0) << c.name;
+        EXPECT_EQ(LockedCalls::locks, 0) << c.name << " let go of the lock";
+    }
+    EXPECT_TRUE(w.logged("qeSetTexture : this function is obsolete. Use qeSetObjTexture."));
+    qeDeleteQeObj(obj);
+    qeSetWorldSeam(&saved);
 }
 
 } // namespace

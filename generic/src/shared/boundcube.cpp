@@ -398,7 +398,8 @@ void qeSetChildrenBoundingCube(QeObj *obj) {
     obj->obj_flags &= ~QE_OBJ_HAS_BOX;
     const int type = obj->node.vrmlType;
     if (type == qeGEvrmlSwitch || type == qeGEvrmlLOD) {
-        QeObj *shown = qeGetSwitchObjByNo(obj, qeGetSwitchObjNo(obj));
+        const int choice = obj->child.head ? qeGetSwitchObjNo(obj) : QE_CHOICE_NONE;
+        QeObj *shown = choice >= 0 ? qeGetSwitchObjByNo(obj, choice) : nullptr;
         if (shown) qeMergeChildBoundingCube(obj, shown, localOf(obj));
         return;
     }

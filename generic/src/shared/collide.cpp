@@ -208,23 +208,41 @@ int qeIntersectBoxAndQeObj(const QeRotateTrans *rt, const QeSFVec3f *min, const 
 
 // ---- collision ----
 
+namespace {
+
+thread_local std::vector<QeCollisionNotice> *gathering = nullptr; // see qeGatherCollisions
+
+// Tells obj's handlers of its collision with other, or keeps it for later.
+int tell(QeObj *obj, QeObj *other) {
+    if (gathering) {
+        gathering->push_back({obj, other});
+        return 0;
+    }
+    QeObjEvent event{};
+    event.kind = QE_EVENT_COLLISION;
+    event.args[0] = reinterpret_cast<uintptr_t>(other);
+    return qeCallEventHandler(obj, &event);
+}
+
+} // namespace
+
+void qeGatherCollisions(std::vector<QeCollisionNotice> *list) {
+    gathering = list;
+}
+
+int qeTellCollisions(const std::vector<QeCollisionNotice> &list) {
+    for (const QeCollisionNotice &n : list)
+        if (int r = tell(n.obj, n.other)) return r;
+    return 0;
+}
+
 int qeEvalCollisionObjs(QeObj *me, QeObj *you, int notifySelf, int notifyOther, int *stop) {
     *stop = 0;
     if (!(me->obj_flags & QE_OBJ_SOLID) || !(you->obj_flags & QE_OBJ_SOLID)) return 0;
     *stop = 1;
-    QeObjEvent event{};
-    event.kind = QE_EVENT_COLLISION;
-    if (notifySelf == 1) {
-        event.args[0] = reinterpret_cast<uintptr_t>(you);
-        if (int r = qeCallEventHandler(me, &event)) return r;
-    }
-    if (notifyOther == 1) {
-        event = QeObjEvent{};
-        event.kind = QE_EVENT_COLLISION;
-        event.args[0] = reinterpret_cast<uintptr_t>(me);
-        return qeCallEventHandler(you, &event);
-    }
-    return 0;
+    if (notifySelf == 1)
+        if (int r = tell(me, you)) return r;
+    return notifyOther == 1 ? tell(you, me) : 0;
 }
 
 int qeCollideObjWithWorld(QeObj *me, int notifySelf, int notifyOther, int *stop) {

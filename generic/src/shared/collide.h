@@ -18,13 +18,16 @@
 //
 // The stop flag: each pair evaluated clears it and sets it to 1 when both
 // are solid; the search ends at the first such pair, so afterwards it tells
-// whether a solid pair was met. Callers hold the render lock.
+// whether a solid pair was met. Callers hold the render lock; since a
+// handler may move objects (and so take that lock), a caller can gather the
+// collisions while it holds the lock and tell them once it let go.
 #pragma once
 
 #include "funsf.h"
 #include "qevec.h"
 
 #include <cstdint>
+#include <vector>
 
 struct QeObj;
 
@@ -75,3 +78,15 @@ int qeCollideTopObjs(QeObj *me, QeObj *you, int notifySelf, int notifyOther, int
 // me against the subtree of you: 0 for me = you or when me lacks
 // QE_OBJ_COLLISION.
 int qeIntersectQeObjAndTree(QeObj *me, QeObj *you, int notifySelf, int notifyOther, int *stop);
+
+// One collision to tell: the object whose handlers hear of it, and the other.
+struct QeCollisionNotice {
+    QeObj *obj;   // told of the collision
+    QeObj *other; // what it collided with, the event's first argument
+};
+// While a list is given (null ends it), the calling thread's collisions are
+// appended to it instead of told; each counts as told with result 0.
+void qeGatherCollisions(std::vector<QeCollisionNotice> *list);
+// Tells the gathered collisions in order: 0, or the first non-zero result of
+// a handler call, which ends the telling.
+int qeTellCollisions(const std::vector<QeCollisionNotice> &list);

@@ -47,8 +47,10 @@ void walk(QeObj *obj, const Walk &w);
 void walkChildren(QeObj *obj, const Walk &w) {
     const int type = obj->node.vrmlType;
     if (type == qeGEvrmlSwitch || type == qeGEvrmlLOD) {
+        if (!obj->child.head) return;
         const int choice = qeGetSwitchObjNo(obj);
         if (!(obj->node.versionType == 2 && choice == QE_CHOICE_ALL_V1)) {
+            if (choice < 0) return;
             if (QeObj *shown = qeGetSwitchObjByNo(obj, choice)) walk(shown, w);
             return;
         }

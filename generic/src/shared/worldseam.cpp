@@ -15,11 +15,29 @@ int noTextures() {
 int noCamera(QeWorld *, const QeSFVec3f *, int *, int *, int *) {
     return -1;
 }
+int noDrawing(QeObj *) {
+    return 0;
+}
+int noFrame(QeObj *, int) {
+    return 0;
+}
+int noLeafDrawing(QeLeaf *) {
+    return 0;
+}
+void noLeafMode(QeLeaf *, int) {}
+float noRatio(QeWorld *) {
+    return 0;
+}
+int noMovie(QeUrlHash *, int *, int *, int *, int *, QeUrlHash **) {
+    return -1;
+}
 
 const QeWorldSeam kDefaults = {
-    nothingToDo, nothingToDo, nothingToDo, noStep,      noStep,      nothingToDo,
-    nothingToDo, nothingToDo, nothingToDo, nothingToDo, nothingToDo, noStep,
-    noStep,      noState,     noState,     noTextures,  noStep,      noCamera,
+    nothingToDo, nothingToDo, nothingToDo, noStep,        noStep,      nothingToDo,
+    nothingToDo, nothingToDo, nothingToDo, nothingToDo,   nothingToDo, noStep,
+    noStep,      noState,     noState,     noTextures,    noStep,      noCamera,
+    noDrawing,   noFrame,     noDrawing,   noLeafDrawing, noDrawing,   noDrawing,
+    noLeafMode,  noState,     noRatio,     noTextures,    noMovie,
 };
 QeWorldSeam gSeam = kDefaults;
 
@@ -51,6 +69,17 @@ void qeSetWorldSeam(const QeWorldSeam *seam) {
     take(&gSeam.pendingTextureCount, seam->pendingTextureCount);
     take(&gSeam.loadAllPendingTextures, seam->loadAllPendingTextures);
     take(&gSeam.projectPoint, seam->projectPoint);
+    take(&gSeam.videoNextFrame, seam->videoNextFrame);
+    take(&gSeam.videoSetFrame, seam->videoSetFrame);
+    take(&gSeam.setObjTexture, seam->setObjTexture);
+    take(&gSeam.setLeafTexture, seam->setLeafTexture);
+    take(&gSeam.setBoundingBox, seam->setBoundingBox);
+    take(&gSeam.deleteBoundingBox, seam->deleteBoundingBox);
+    take(&gSeam.setLeafDrawMode, seam->setLeafDrawMode);
+    take(&gSeam.setObjDrawMode, seam->setObjDrawMode);
+    take(&gSeam.worldCountRatio, seam->worldCountRatio);
+    take(&gSeam.closeViewer, seam->closeViewer);
+    take(&gSeam.movieFormat, seam->movieFormat);
 }
 
 const QeWorldSeam &qeWorldSeam() {

@@ -11,7 +11,9 @@
 
 #include "funsf.h"
 
+struct QeLeaf;
 struct QeObj;
+struct QeUrlHash;
 struct QeWorld;
 
 // The registered functions; a null member keeps its default (in brackets).
@@ -37,6 +39,20 @@ struct QeWorldSeam {
     // The 3-D view's point of a world point through the active camera and
     // whether it lies in the view: 0, or -1 without a camera [-1].
     int (*projectPoint)(QeWorld *world, const QeSFVec3f *point, int *x, int *y, int *inView);
+    // The renderer calls that the world runtime makes under the render lock.
+    int (*videoNextFrame)(QeObj *obj);               // the shape's next movie frame [0]
+    int (*videoSetFrame)(QeObj *obj, int frame);     // that movie frame [0]
+    int (*setObjTexture)(QeObj *obj);                // the shape's texture coordinates and map [0]
+    int (*setLeafTexture)(QeLeaf *leaf);             // the same for the leaf's owner [0]
+    int (*setBoundingBox)(QeObj *obj);               // build the box's wire clump [0]
+    int (*deleteBoundingBox)(QeObj *obj);            // remove it [0]
+    void (*setLeafDrawMode)(QeLeaf *leaf, int mode); // solid 1 or wire frame 0, one clump [none]
+    void (*setObjDrawMode)(QeObj *obj, int mode);    // the same for a whole tree [none]
+    float (*worldCountRatio)(QeWorld *world);        // renderer teardowns per world [0]
+    int (*closeViewer)();                            // the renderer's end [0]
+    // A movie strip's frame layout (each out may be null): 0, or -1 [-1].
+    int (*movieFormat)(QeUrlHash *entry, int *width, int *height, int *frames, int *format,
+                       QeUrlHash **out);
 };
 
 // Installs the functions (null members keep the defaults); null restores every

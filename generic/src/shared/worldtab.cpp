@@ -1,6 +1,7 @@
 // worldtab.cpp: the table of loaded worlds.
 #include "worldtab.h"
 
+#include "instance.h"
 #include "qealloc.h"
 #include "world.h"
 
@@ -106,6 +107,16 @@ int qeDropOldestWorld() {
     QeWorldTableEntry *oldest = table->head;
     while (oldest->next)
         oldest = oldest->next;
-    if (oldest->world == qeGetCurrentWorld()) return -1;
+    // Another instance may be showing it: that world stays too.
+    const QeInstance *owner = oldest->world->instance;
+    if (oldest->world == qeGetCurrentWorld() || (owner && owner->currentWorld == oldest->world))
+        return -1;
     return deleteEntry(oldest);
+}
+
+int qeGetWorldTableCount() {
+    int count = 0;
+    for (QeWorldTableEntry *e = table ? table->head : nullptr; e; e = e->next)
+        ++count;
+    return count;
 }

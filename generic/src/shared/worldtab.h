@@ -43,5 +43,8 @@ int qeDeleteTableWorld(QeWorld *world);
 // leaves no world behind that points at it): 0, or -1 when one could not go.
 int qeDeleteInstanceWorlds(const QeInstance *inst);
 // Deletes the oldest entry with its world: 0; -1 when the table is empty, the
-// oldest world is the current world, or it cannot be deleted.
+// oldest world is the current world (of the calling instance, or of the
+// instance that owns it), or it cannot be deleted.
 int qeDropOldestWorld();
+// The number of worlds in the table (0 without a table).
+int qeGetWorldTableCount();

@@ -45,11 +45,19 @@ TEST_F(WorldTable, TheOldestGoesUnlessItIsShown) {
     inst.currentWorld = first;
     EXPECT_EQ(qeDropOldestWorld(), -1);
     EXPECT_EQ(qeGetWorldFromTable("first.wrl"), first);
+    // Nor while another instance shows it.
+    QeInstance other{};
+    first->instance = &other;
+    other.currentWorld = first;
     inst.currentWorld = nullptr;
+    EXPECT_EQ(qeDropOldestWorld(), -1);
+    other.currentWorld = nullptr;
+    EXPECT_EQ(qeGetWorldTableCount(), 2);
     EXPECT_EQ(qeDropOldestWorld(), 0);
     EXPECT_EQ(qeGetWorldFromTable("first.wrl"), nullptr);
     EXPECT_EQ(qeDropOldestWorld(), 0);
     EXPECT_EQ(qeDropOldestWorld(), -1);
+    EXPECT_EQ(qeGetWorldTableCount(), 0);
 }
 
 // The URLs from the oldest entry on.

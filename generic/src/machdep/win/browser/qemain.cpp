@@ -328,6 +328,23 @@ void backOut(QeInstance *inst, QeWorld *world, bool inTable, bool countRaised) {
     if (countRaised) qeSetCriticalSection(0);
 }
 
+// The newest worlds the table keeps for going back; older ones are loaded
+// again when the history reaches them.
+constexpr int kTableWorlds = 16;
+
+// Puts the new world in the table. An older copy of its URL is deleted (it
+// could never be shown again), and past the table's size the oldest worlds
+// go, so that browsing for long does not keep every world ever seen.
+void enterTable(QeInstance *inst, QeWorld *world) {
+    qeLockInstanceObjects(inst); // the task thread may still be in the old world
+    QeWorld *old = qeGetWorldFromTable(world->url);
+    if (old && old != world && old->instance == inst) qeDeleteWorldFromTable(old);
+    qeAddWorldToTable(world);
+    while (qeGetWorldTableCount() > kTableWorlds && qeDropOldestWorld() == 0) {
+    }
+    qeUnlockInstanceObjects(inst);
+}
+
 void enterHistory(QeInstance *inst) {
     QeHistory *entry = nullptr;
     if (inst->historyMove) {
@@ -371,7 +388,7 @@ bool load(QeInstance *inst) {
     inst->loadBuiltNothing = qeWorldBuiltNothing(world); // before the person joins
     inst->stopLoading = 0;
     qeSetCriticalSection(1);
-    qeAddWorldToTable(world);
+    enterTable(inst, world);
     enterHistory(inst);
     const QeMainServices &svc = qeMainSvc();
     svc.soundAutoPlay(world);

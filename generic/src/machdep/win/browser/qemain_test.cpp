@@ -478,6 +478,25 @@ TEST_F(Loaded, BackAndForwardShowTheLoadedWorldsAgainWithoutLoading) {
     EXPECT_EQ(f.run->browser.getUrlCount(), requests) << "no URL was asked for";
 }
 
+// Opening a URL again replaces the older copy of its world in the table,
+// which nothing could show any more; many worlds keep only the newest ones,
+// and going back to one dropped loads it again.
+TEST_F(Loaded, TheWorldTableKeepsOneCopyOfAURLAndOnlyTheNewestWorlds) {
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    const std::string aUrl = inst->worldUrl;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(load("a.wrl", boxOnTheLeft)) << i;
+        ASSERT_EQ(qeGetWorldTableCount(), 1) << i;
+    }
+    EXPECT_EQ(qeGetWorldFromTable(aUrl.c_str()), inst->currentWorld);
+
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(load("w" + std::to_string(i) + ".wrl", boxOnTheLeft)) << i;
+    EXPECT_EQ(qeGetWorldTableCount(), 16);
+    EXPECT_EQ(qeGetWorldFromTable(aUrl.c_str()), nullptr) << "the oldest went";
+    EXPECT_EQ(qeGetWorldFromTable(inst->worldUrl), inst->currentWorld);
+}
+
 TEST_F(Loaded, AnUnloadedWorldIsAskedForAgainAndLoadsIntoItsEntry) {
     ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
     QeHistory *entry = inst->historyEntry;

@@ -552,13 +552,18 @@ void followGroundIdle(QeObj *body) {
         translate(body, qeNavFromFrame(frameOf(body), {0, std::max(g, -h), 0}), QE_COORD_WORLD);
 }
 
-// The person against the solid objects of its world; their handlers hear of it.
+// The person against the solid objects of its world; their handlers hear of
+// it once the render lock is let go, as a handler may move objects.
 void collidePerson(QeObj *body) {
     int stop = 0;
+    std::vector<QeCollisionNotice> heard;
     const bool lock = !qeHoldsRenderLock();
     if (lock) qeLockRender();
+    qeGatherCollisions(&heard);
     qeCollideObjWithWorld(body, 1, 1, &stop);
+    qeGatherCollisions(nullptr);
     if (lock) qeUnlockRender();
+    qeTellCollisions(heard);
 }
 
 void runSensors(QeInstance *inst, QeWorld *world) {

@@ -16,6 +16,9 @@
 #include "sensorleaf_fake.h"
 #include "objtrans.h"
 #include "camera.h"
+#include "collide.h"
+#include "evhandler.h"
+#include "qethread.h"
 #include "qealloc.h"
 #include "qevec.h"
 #include "tempdir_fake.h"
@@ -568,6 +571,54 @@ TEST(NavFrame, AZUpWorldWalksUprightOnItsFloorAndFallsDownItsZ) {
         expectNear({pose.r.m[3], pose.r.m[4], pose.r.m[5]}, {0, 0, 1}, 1e-4, "up");
         EXPECT_NEAR(qeNavGetPitch(z.n.eye), 0, 1e-3);
     }
+}
+
+namespace {
+
+// What the collision handler below saw and did.
+struct HandlerRun {
+    QeObj *target = nullptr; // the object it moves
+    int calls = 0;           // times it ran
+    int underLock = 0;       // times it ran while its thread held the render lock
+};
+HandlerRun handlerRun;
+
+// Moves the target up as a script would: under the render lock, taken here.
+void moveOnCollision(QeObj *, QeObjEvent *, const char *) {
+    ++handlerRun.calls;
+    if (qeHoldsRenderLock()) {
+        ++handlerRun.underLock; // taking it again would never return
+        return;
+    }
+    qeLockRender();
+    const QeSFVec3f up{20, 5, 20};
+    setQeObjTranslation(handlerRun.target, &up);
+    qeUnlockRender();
+}
+
+} // namespace
+
+// The person's collision with a wall is told after the step let go of the
+// render lock, so the person's handler can move another object.
+TEST(NavWalls, ACollisionHandlerMovesAnObjectOnceTheRenderLockIsFree) {
+    qeThreadGlobalInit();
+    {
+        GroundWorld g(1.6f, 1);
+        g.n.s.box(nullptr, {-5, -5, 9.95f}, {5, 5, 10.05f}); // a wall across the body
+        handlerRun = HandlerRun{g.n.s.box(nullptr, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f})};
+        FakeShapeWorld::move(handlerRun.target, 20, 0, 20);
+        ASSERT_EQ(qeAddEventHandler(g.n.person, nullptr, QE_EVENT_COLLISION, QE_HANDLER_NATIVE,
+                                    reinterpret_cast<const void *>(moveOnCollision), "", nullptr),
+                  0);
+        g.n.step(100);
+        EXPECT_GT(handlerRun.calls, 0);
+        EXPECT_EQ(handlerRun.underLock, 0);
+        QeSFVec3f at{};
+        getQeObjTranslation(&at, handlerRun.target);
+        EXPECT_FLOAT_EQ(at.y, 5);
+        EXPECT_FALSE(qeHoldsRenderLock());
+    }
+    qeThreadGlobalTerm();
 }
 
 TEST(NavSensors, AnExamineWorldMovesNothingButItsSensorsRunOnceLoaded) {

@@ -4,6 +4,7 @@
 
 #include "mwworldrec.h"
 #include "rfcamera.h"
+#include "rfframe.h"
 #include "rfrecord.h"
 #include "qewwwurl.h"
 #include "rwimagefile_fake.h"
@@ -136,4 +137,27 @@ TEST(Background, AFollowingBackdropPansWithTheView) {
         EXPECT_EQ(p.top, c.top) << c.name;
         EXPECT_EQ(p.visible, c.visible) << c.name;
     }
+}
+
+// Freeing a world's rendering record lets go of the background's pictures
+// and cube, or each world loaded after would keep its textures for good.
+TEST(Background, FreeingTheRenderingRecordReleasesTheBackgroundTextures) {
+    FakeRenderWorld r;
+    UrlCache cache(r.world());
+    QeBackground &bg = r.world()->background;
+    bg.base.node.versionType = 1;
+    addPicture(r, &bg.frontUrl, "front.bmp");
+    addPicture(r, &bg.backUrl, "back.bmp");
+    ASSERT_EQ(qeRenderSetWorldBackground(r.world()), 0);
+    ASSERT_NE(cubeOf(r), nullptr);
+    const char *files[] = {qeGetLocalFile(bg.frontUrl.entries[0]),
+                           qeGetLocalFile(bg.backUrl.entries[0])};
+    for (const char *file : files)
+        ASSERT_NE(RwFindNamedTexture(file), nullptr);
+    EXPECT_EQ(qeRwFreeRWStruct(r.world()), 0);
+    EXPECT_EQ(r.world()->renderingRecord, nullptr);
+    for (const char *file : files)
+        EXPECT_EQ(RwFindNamedTexture(file), nullptr) << file;
+    qeGFclearMFUrlHash(&bg.frontUrl);
+    qeGFclearMFUrlHash(&bg.backUrl);
 }

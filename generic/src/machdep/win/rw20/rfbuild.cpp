@@ -118,6 +118,7 @@ int constructChildren(QeObj *obj) {
 }
 
 int constructSwitch(QeObj *obj) {
+    if (!obj->child.head) return 0;
     const int choice = qeGetSwitchObjNo(obj); // a Switch without the word shows nothing
     QeObjCell *cursor = obj->child.head;
     for (int i = 0; QeObj *child = qeNextQeObjInList(&cursor); ++i) {
@@ -212,12 +213,14 @@ int placeBoxWire(QeObj *obj, RwClump *clump, const float centre[3]) {
 // Applies fn to the children a Switch or LOD shows: every one for a VRML 1.0
 // Switch showing all, none for -1, else the numbered one.
 template <class Fn> void forShownChildren(QeObj *obj, Fn fn) {
+    if (!obj->child.head) return;
     const int choice = qeGetSwitchObjNo(obj);
     if (choice == QE_CHOICE_ALL_V1 && obj->node.versionType == kV1) {
         for (QeObjCell *c = obj->child.head; c; c = c->next)
             fn(c->obj);
         return;
     }
+    if (choice < 0) return;
     if (QeObj *child = qeGetSwitchObjByNo(obj, choice)) fn(child);
 }
 

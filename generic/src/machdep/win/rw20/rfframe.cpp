@@ -221,6 +221,7 @@ void registerWithScene() {
     obj.setPScoord = qeRFsetPScoord;
     // A new picture or texture transform set on a shape maps it again.
     obj.setObjTextureMap = qeRenderSetObjTextureMap;
+    obj.setObjTextureMapEx = qeRenderRemapPixelTexture;
     obj.setObjTextureCoord = textureCoordHook;
     obj.renderDestructPartInViewer = qeRenderDestructPartInViewer;
     obj.renderConstructPartInViewer = qeRenderConstructPartInViewer;
@@ -242,6 +243,19 @@ void registerWithScene() {
     world.pendingTextureCount = qeVFgetPendingTextureCount;
     world.loadAllPendingTextures = loadPendingTextures;
     world.projectPoint = qeRenderProjectPoint;
+    world.startTimeLimit = qeRenderStartTimeLimit;
+    world.stopTimeLimit = qeRenderStopTimeLimit;
+    world.videoNextFrame = qeRenderVideoNextFrame;
+    world.videoSetFrame = qeRenderVideoSetFrame;
+    world.setObjTexture = qeRenderSetObjTexture;
+    world.setLeafTexture = qeRenderSetLeafTexture;
+    world.setBoundingBox = qeRenderSetBoundingBoxInViewer;
+    world.deleteBoundingBox = qeRenderDeleteBoundingBoxInViewer;
+    world.setLeafDrawMode = qeRenderSetLeafDrawMode;
+    world.setObjDrawMode = qeRenderSetObjDrawMode;
+    world.worldCountRatio = qeRenderGetWorldCountRatio;
+    world.closeViewer = qeRenderCloseViewer;
+    world.movieFormat = qeRenderMovieFormat;
     qeSetWorldSeam(&world);
     // What scripts set of an object's attributes reaches the scene.
     QeAttrSeam attr = qeAttrSeam();
@@ -333,6 +347,25 @@ int qeRenderShowWorld(QeWorld *world) {
     return 0;
 }
 
+namespace {
+QeRenderTimeLimit timeLimit; // see qeRenderStartTimeLimit
+} // namespace
+
+void qeRenderStartTimeLimit() {
+    QeFtime now{};
+    qeGetCurrentFtime(&now);
+    const int32_t ms = now.milliseconds + 500;
+    timeLimit = {1, {now.seconds + ms / 1000, ms % 1000}};
+}
+
+void qeRenderStopTimeLimit() {
+    timeLimit.on = 0;
+}
+
+const QeRenderTimeLimit &qeRenderGetTimeLimit() {
+    return timeLimit;
+}
+
 int qeRwInitRWStruct(QeWorld *world) {
     auto *rec = qeNew<qeRenderingStruct>();
     if (!rec) {
@@ -345,6 +378,9 @@ int qeRwInitRWStruct(QeWorld *world) {
 
 int qeRwFreeRWStruct(QeWorld *world) {
     ++world->rendererTeardowns;
+    // The background's pictures and cube go first: the scene holds the cube,
+    // and the pictures' holds would otherwise outlive the world.
+    qeVFdestroyWorldBgTexture(world);
     qeRenderingStruct *rec = world->renderingRecord;
     if (!rec) return 0;
     // The objects let go of their clumps and lights first: the scene takes

@@ -7,6 +7,8 @@
 // (objseam.h), the world's life (worldseam.h) and the camera module.
 #pragma once
 
+#include "qeftime.h"
+
 #include "funsf.h"
 #include "rw.h"
 
@@ -28,6 +30,16 @@ enum { QE_SNAPSHOT_SIZE = 128 }; // side of a viewpoint snapshot in pixels
 
 int qeRenderInitViewer();  // 0, -1, or -5 when the layer is out of memory
 int qeRenderCloseViewer(); // 0
+
+// The deadline of the building ahead: 500 ms from now, and whether one is
+// set. Building may stop early at it; nothing in the renderer does yet.
+struct QeRenderTimeLimit {
+    int on;           // 1 while the loader builds under the deadline
+    QeFtime deadline; // when the building ought to pause
+};
+void qeRenderStartTimeLimit();
+void qeRenderStopTimeLimit();
+const QeRenderTimeLimit &qeRenderGetTimeLimit();
 // Draws one frame under the caller's render lock: 0 / -1.
 int qeRenderShowWorld(QeWorld *world);
 

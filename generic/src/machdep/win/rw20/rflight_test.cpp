@@ -1,8 +1,10 @@
 // rflight_test.cpp: lights and fog in the scene, line sets drawn by their
-// callback with bad indices, point sets as point-sampled clumps, camera leaves.
+// callback with bad indices, point sets as thin triangles, camera leaves;
+// light attributes and posing, draw modes and coordinate updates.
 #include "rflight.h"
 
 #include "mwworldrec.h"
+#include "objext.h"
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
@@ -14,11 +16,14 @@
 #include "rfrecord.h"
 #include "rftransfer.h"
 #include "rwinternal.h"
+#include "objtrans.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -207,4 +212,117 @@ TEST(PointBuild, NoCoordinatesBuildNothing) {
     QeObj *obj = fakeShape(r, {qeNewShape(QE_LEAF_POINT_SET)});
     EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0);
     EXPECT_EQ(obj->leaf->rendering, nullptr);
+}
+
+// What a script sets of a light reaches its scene light: on, intensity (the
+// colour scaled), colour (scaled by the intensity) and the cone; what the
+// kind lacks, or what is no light, is refused with its reason.
+TEST(LightAttributes, ChangesReachTheSceneLightAndOthersAreRefused) {
+    FakeRenderWorld r;
+    QeSpotLight *spot = lightObject<QeSpotLight>(r, QE_LEAF_SPOT_LIGHT);
+    spot->intensity = 0.5f;
+    spot->color = {1, 0, 0};
+    QeLightLeaf *sun = lightObject<QeLightLeaf>(r, QE_LEAF_DIRECTIONAL_LIGHT);
+    for (QeObj *o : {spot->owner, sun->owner})
+        ASSERT_EQ(qeRenderConstructPartInViewer(o), 0);
+    auto *light = static_cast<RwLight *>(spot->rendering);
+    const auto colour = [light] {
+        float c[3];
+        RwGetLightColor(light, c);
+        return std::vector<float>(c, c + 3);
+    };
+    const float intensity = 0.8f, green[3] = {0, 1, 0}, cone = float(M_PI / 6);
+    const int off = 0, on = 1;
+    EXPECT_EQ(qeRenderSetLightAttribute(spot->owner, QE_LIGHT_ATTR_INTENSITY, &intensity), 0);
+    EXPECT_EQ(colour(), (std::vector<float>{0.8f, 0, 0}));
+    EXPECT_EQ(qeRenderSetLightAttribute(spot->owner, QE_LIGHT_ATTR_COLOR, green), 0);
+    EXPECT_EQ(colour(), (std::vector<float>{0, 0.5f, 0}));
+    EXPECT_EQ(qeRenderSetLightAttribute(spot->owner, QE_LIGHT_ATTR_CUT_OFF_ANGLE, &cone), 0);
+    EXPECT_NEAR(RwGetLightConeAngle(light), 30, 1e-4);
+    EXPECT_EQ(qeRenderSetLightAttribute(spot->owner, QE_LIGHT_ATTR_ON, &off), 0);
+    EXPECT_EQ(RwGetLightState(light), RW_LIGHT_OFF);
+    EXPECT_EQ(qeRenderSetLightAttribute(spot->owner, QE_LIGHT_ATTR_ON, &on), 0);
+    EXPECT_EQ(RwGetLightState(light), RW_LIGHT_ON);
+
+    QeObj *group = r.w.add(qeGEvrmlTransform);
+    QeObj *shape = fakeShape(r, {fakeSphere(1)});
+    const struct {
+        QeObj *obj;
+        int code;
+        const char *said;
+    } refused[] = {
+        {sun->owner, QE_LIGHT_ATTR_LOCATION, "qeRenderSetLightAttribute : wrong attribute name"},
+        {sun->owner, QE_LIGHT_ATTR_FOG_RANGE, "qeRenderSetLightAttribute : wrong attribute name"},
+        {shape, QE_LIGHT_ATTR_ON, "qeRenderSetLightAttribute : not a light object"},
+        {group, QE_LIGHT_ATTR_ON, "qeRenderSetLightAttribute : not a leaf object"},
+    };
+    for (const auto &c : refused) {
+        EXPECT_EQ(qeRenderSetLightAttribute(c.obj, c.code, &intensity), -1) << c.said;
+        EXPECT_TRUE(r.w.logged(c.said)) << c.said;
+    }
+    EXPECT_EQ(colour(), (std::vector<float>{0, 0.5f, 0})) << "nothing changed";
+}
+
+// A moved light is posed anew when the moved objects are handed over: a
+// point light sits at its object's place, a directional one shines along its
+// object's -z.
+TEST(LightPose, AMovedLightShinesFromItsObjectsPlace) {
+    FakeRenderWorld r;
+    QeLightLeaf *bulb = lightObject<QeLightLeaf>(r, QE_LEAF_POINT_LIGHT);
+    QeLightLeaf *sun = lightObject<QeLightLeaf>(r, QE_LEAF_DIRECTIONAL_LIGHT);
+    for (QeObj *o : {bulb->owner, sun->owner})
+        ASSERT_EQ(qeRenderConstructPartInViewer(o), 0);
+    const QeSFVec3f there{1, 2, 3};
+    setQeObjTranslation(bulb->owner, &there);
+    setQeObjTranslation(sun->owner, &there);
+    ASSERT_EQ(qeRenderTransferObjList(r.world()), 0);
+    const RwLight *point = static_cast<RwLight *>(bulb->rendering);
+    EXPECT_FLOAT_EQ(point->position.x, 1);
+    EXPECT_FLOAT_EQ(point->position.y, 2);
+    EXPECT_FLOAT_EQ(point->position.z, 3);
+    const RwLight *directional = static_cast<RwLight *>(sun->rendering);
+    EXPECT_FLOAT_EQ(directional->direction.z, -1);
+}
+
+// Wire frame reaches every shape below a group and solid brings it back;
+// the shapes' solid flags follow.
+TEST(DrawMode, WireFrameReachesEveryShapeOfATreeAndSolidComesBack) {
+    FakeRenderWorld r;
+    QeObj *group = r.w.add(qeGEvrmlTransform);
+    QeObj *shapes[] = {fakeShape(r, {fakeSphere(1)}, 0, group),
+                       fakeShape(r, {fakeSphere(2)}, 0, group)};
+    for (QeObj *s : shapes)
+        ASSERT_EQ(qeRenderConstructPartInViewer(s), 0);
+    for (int mode : {0, 1}) {
+        qeRenderSetObjDrawMode(group, mode);
+        for (QeObj *s : shapes) {
+            const RwPolygon *p = RwFindTaggedPolygon(qeRwGetLeafClump(s->leaf), 0);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->surface.geometrySampling, mode ? RW_SOLID : RW_WIREFRAME) << mode;
+            EXPECT_EQ((s->obj_flags & QE_OBJ_SOLID) != 0, mode == 1);
+        }
+    }
+}
+
+// New points of a face set move the vertices of its clump, in order; an
+// object without the shared points is refused with its reason.
+TEST(CoordUpdate, AFaceSetsNewPointsMoveItsClumpsVertices) {
+    FakeRenderWorld r;
+    QeObj *obj =
+        fakeFaceSet(r, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    auto *info = static_cast<QeSharedVertexInfo *>(qeGetObjExtension(obj, QE_EXT_INDEXED_FACE_SET));
+    ASSERT_NE(info, nullptr);
+    for (int i = 0; i < info->points.count; ++i)
+        info->points.values[i].z = float(i + 1);
+    ASSERT_EQ(qeRFsetCoordIFS(obj), 0);
+    RwClump *clump = qeRwGetLeafClump(obj->leaf);
+    for (int i = 0; i < info->points.count; ++i) {
+        RwV3d at{};
+        ASSERT_NE(RwGetClumpVertex(clump, i + 1, &at), nullptr);
+        EXPECT_FLOAT_EQ(at.z, float(i + 1)) << i;
+    }
+    QeObj *plain = fakeShape(r, {fakeSphere(1)});
+    EXPECT_EQ(qeRFsetCoordIFS(plain), -1);
+    EXPECT_TRUE(r.w.logged("qeRFsetCoordIFS() : cannot get extension field of indexed face set"));
 }

@@ -5,6 +5,7 @@
 #include "instance.h"
 #include "message.h"
 #include "mwappear.h"
+#include "mwtexture.h"
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
@@ -315,14 +316,71 @@ int qeRenderSetObjTextureCoord(QeObj *obj) {
         qeLogWarning("qeRenderSetObjTextureCoord : shape type is invalid.");
         return -1;
     }
-    return row->coord(obj->leaf);
+    const int status = row->coord(obj->leaf);
+    // Refused coordinates leave the shape untextured: the queue does not map
+    // it later either.
+    QeInstance *inst = qeGetCurrentInstance();
+    if (status == 1 && mode == kDeferred && inst && inst->pendingTextureCount > 0 &&
+        inst->pendingTextures[inst->pendingTextureCount - 1] == obj)
+        --inst->pendingTextureCount;
+    return status;
 }
 
-int qeRenderSetObjTextureMap(QeObj *obj) {
-    return qeRenderSetObjTextureMapEx(obj, nullptr);
+namespace {
+
+// A pixel as the layer's rasters hold it, from an image word whose low
+// `components` bytes hold grey, grey-alpha, RGB or RGBA, the first most
+// significant.
+std::uint32_t rasterPixel(std::uint32_t word, int components) {
+    const auto byte = [word, components](int i) {
+        return (word >> 8 * (components - 1 - i)) & 0xff;
+    };
+    std::uint32_t r, g, b, a = 0xff;
+    if (components <= 2) {
+        r = g = b = byte(0);
+        if (components == 2) a = byte(1);
+    } else {
+        r = byte(0), g = byte(1), b = byte(2);
+        if (components == 4) a = byte(3);
+    }
+    return r | g << 8 | b << 16 | a << 24;
 }
 
-int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture) {
+// A texture over the PixelTexture's image, held once by the caller; null for
+// no PixelTexture or an empty or unusable image.
+RwTexture *pixelTexture(const QeObj *obj) {
+    const auto *node =
+        reinterpret_cast<const QeMwPixelTexture *>(obj->attrNodes[QE_SLOT_PIXEL_TEXTURE]);
+    if (!node) return nullptr;
+    const QeSFImage &image = node->image;
+    size_t count = 0;
+    if (!image.pixels || image.components < 1 || image.components > 4 ||
+        qeGFgetSFImagePixelCount("qeRenderSetObjTextureMap", image.width, image.height, &count) !=
+            0 ||
+        count == 0)
+        return nullptr;
+    RwRaster *raster = RwCreateRaster(image.width, image.height);
+    std::uint32_t *out = raster ? RwGetRasterPixels(raster) : nullptr;
+    if (!out) {
+        if (raster) RwDestroyRaster(raster);
+        qeLogWarning("qeRenderSetObjTextureMap : cannot make the texture of the pixels.");
+        return nullptr;
+    }
+    // The image's rows go up from the bottom, the raster's down from the top.
+    for (int32_t y = 0; y < image.height; ++y) {
+        const std::uint32_t *row = image.pixels + size_t(y) * size_t(image.width);
+        std::uint32_t *to = out + size_t(image.height - 1 - y) * size_t(image.width);
+        for (int32_t x = 0; x < image.width; ++x)
+            to[x] = rasterPixel(row[x], image.components);
+    }
+    RwRasterChanged(raster);
+    RwTexture *texture = RwCreateTexture(raster);
+    if (!texture) RwDestroyRaster(raster);
+    return texture;
+}
+
+// The texture given (null: the leaf's picture) on the shape's clumps.
+int mapShape(QeObj *obj, RwTexture *texture) {
     if (textureMode() == kDeferred) return 0;
     if (!obj || !obj->leaf) return 0;
     // The movie starts again from the texture now mapped.
@@ -339,6 +397,27 @@ int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture) {
     if (status == 0 && movie && movie->frameCount > 0)
         qeRenderVideoSetFrame(obj, movie->currentFrame);
     return status;
+}
+
+} // namespace
+
+int qeRenderSetObjTextureMap(QeObj *obj) {
+    // A PixelTexture's pixels are the shape's picture, as a file's are.
+    if (!obj || textureMode() == kDeferred) return 0;
+    RwTexture *pixels = pixelTexture(obj);
+    const int status = mapShape(obj, pixels);
+    if (pixels) RwDestroyTexture(pixels); // the polygons keep it while they show it
+    return status;
+}
+
+int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture) {
+    return texture ? mapShape(obj, texture) : qeRenderSetObjTextureMap(obj);
+}
+
+int qeRenderRemapPixelTexture(QeObj *obj, int) {
+    // Through the coordinates: a shape whose coordinates were refused stays
+    // untextured whatever its pixels.
+    return qeRenderSetObjTexture(obj);
 }
 
 namespace {
@@ -368,7 +447,7 @@ void setObjTextureShown(QeObj *obj, int on, int depth = 0) {
         pictures.emplace_back(part, part->picture);
         part->picture = nullptr;
     }
-    qeRenderSetObjTextureMap(obj);
+    mapShape(obj, nullptr);
     for (auto it = pictures.rbegin(); it != pictures.rend(); ++it)
         it->first->picture = it->second;
 }

@@ -30,10 +30,16 @@ int qeRenderSetObjTexture(QeObj *obj);
 // mode 1 and does nothing in mode 2. 0; 1 when the chain is to stay
 // untextured; -1.
 int qeRenderSetObjTextureCoord(QeObj *obj);
-// The texture on the shape's clumps (nothing in mode 1): 0, or -1. The Ex form
-// sets the given texture instead of reading the leaf's (null: the plain form).
+// The texture on the shape's clumps (nothing in mode 1): 0, or -1. A shape
+// with a PixelTexture shows a texture made of its pixels (1 to 4 components,
+// bottom row first), else its leaf's picture. The Ex form sets the given
+// texture instead (null: the plain form).
 int qeRenderSetObjTextureMap(QeObj *obj);
 int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture);
+// Maps the shape again (coordinates, then map) after its PixelTexture's
+// image changed; the scene's mode word is not used, the texture comes from
+// the pixels.
+int qeRenderRemapPixelTexture(QeObj *obj, int mode);
 // Shows (1) or hides (0) the textures of every shape of the world and its
 // background's cube; the shapes keep their pictures for showing them again.
 void qeRenderSetWorldTextureMode(QeWorld *world, int on);

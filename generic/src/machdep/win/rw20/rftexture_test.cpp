@@ -4,6 +4,8 @@
 
 #include "instance.h"
 #include "mwappear.h"
+#include "mwtexture.h"
+#include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "qewwwurl.h"
@@ -360,4 +362,62 @@ TEST(TextureMap, FacesHoldingOnePartAllGetTheirPictureBack) {
     }
     qeRenderSetWorldTextureMode(&t.r.w.world, 1);
     EXPECT_NE(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+}
+
+// A PixelTexture's pixels, of each component count, are the shape's texture:
+// the image's first row is the picture's bottom, and a new image maps anew.
+TEST(TextureMap, APixelTexturesPixelsAreTheShapesTexture) {
+    const auto rgba = [](std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+        return r | g << 8 | b << 16 | a << 24;
+    };
+    const struct {
+        int components;            // of the image
+        std::uint32_t bottom, top; // the image's two words, bottom row first
+        std::uint32_t shownBottom; // the raster's pixel of the bottom row
+        std::uint32_t shownTop;    // and of the top row
+    } cases[] = {
+        {1, 0x80, 0x20, rgba(0x80, 0x80, 0x80, 0xff), rgba(0x20, 0x20, 0x20, 0xff)},
+        {2, 0x80ff, 0x2040, rgba(0x80, 0x80, 0x80, 0xff), rgba(0x20, 0x20, 0x20, 0x40)},
+        {3, 0xff8000, 0x0000ff, rgba(0xff, 0x80, 0, 0xff), rgba(0, 0, 0xff, 0xff)},
+        {4, 0xff800010, 0x00ff00ff, rgba(0xff, 0x80, 0, 0x10), rgba(0, 0xff, 0, 0xff)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.components);
+        TextureWorld t;
+        QeMwPixelTexture node{};
+        t.appearance.imageTexture = nullptr;
+        t.appearance.pixelTexture = &node;
+        auto *words = static_cast<std::uint32_t *>(qeMalloc(2 * sizeof(std::uint32_t)));
+        words[0] = c.bottom;
+        words[1] = c.top;
+        qeGFinitSFImage(&node.image, 1, 2, c.components, words);
+        QeObj *obj = t.sphere(nullptr);
+        obj->attrNodes[QE_SLOT_PIXEL_TEXTURE] = reinterpret_cast<QeNode *>(&node);
+        ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+        RwTexture *texture = RwGetPolygonTexture(firstPolygon(obj));
+        ASSERT_NE(texture, nullptr);
+        RwRaster *raster = RwGetTextureRaster(texture);
+        ASSERT_EQ(RwGetRasterWidth(raster), 1);
+        ASSERT_EQ(RwGetRasterHeight(raster), 2);
+        EXPECT_EQ(RwGetRasterPixels(raster)[0], c.shownTop);
+        EXPECT_EQ(RwGetRasterPixels(raster)[1], c.shownBottom);
+
+        // The image changes: the scene asks for the shape to be mapped again.
+        std::swap(node.image.pixels[0], node.image.pixels[1]);
+        EXPECT_EQ(qeRenderRemapPixelTexture(obj, 0), 0);
+        raster = RwGetTextureRaster(RwGetPolygonTexture(firstPolygon(obj)));
+        EXPECT_EQ(RwGetRasterPixels(raster)[0], c.shownBottom);
+
+        // Hidden textures hide the pixels too; shown again they come back.
+        qeRenderSetWorldTextureMode(&t.r.w.world, 0);
+        EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+        qeRenderSetWorldTextureMode(&t.r.w.world, 1);
+        EXPECT_NE(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+
+        // An empty image leaves the shape plain.
+        qeGFclearSFImage(&node.image);
+        EXPECT_EQ(qeRenderRemapPixelTexture(obj, 0), 0);
+        EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
+        obj->attrNodes[QE_SLOT_PIXEL_TEXTURE] = nullptr;
+    }
 }
