@@ -349,32 +349,6 @@ void eraseAroundChildren(QeDC *dc, HWND hwnd, COLORREF colour) {
     }
 }
 
-// The part of the top-level window's pixels that the window covers.
-RECT rectInTop(HWND hwnd) {
-    const POINT o = qeWinScreenOrigin(hwnd);
-    return {o.x, o.y, o.x + hwnd->width, o.y + qeWinClientHeight(hwnd)};
-}
-
-// What a window drew went over the windows that lie above it where they
-// overlap it (later siblings of it and of its ancestors, all sharing the
-// top-level window's pixels): they are painted again in the same round, so
-// that they stay on top. A popup menu over a 3-D view that draws every frame
-// would otherwise be gone at once.
-void repaintAbove(HWND hwnd) {
-    const RECT mine = rectInTop(hwnd);
-    for (HWND w = hwnd; w->parent; w = w->parent) {
-        const std::vector<QeWnd *> &siblings = w->parent->children;
-        auto it = std::find(siblings.begin(), siblings.end(), w);
-        if (it == siblings.end()) continue;
-        for (++it; it != siblings.end(); ++it) {
-            HWND s = *it;
-            if (!qeWinAlive(s) || !s->visible || s->invalid) continue;
-            const RECT both = qeWinIntersect(mine, rectInTop(s));
-            if (both.right > both.left && both.bottom > both.top) InvalidateRect(s, nullptr, 1);
-        }
-    }
-}
-
 QeGdiObj stockObject(int kind, COLORREF colour, bool hollow) {
     QeGdiObj o{};
     o.kind = kind;
