@@ -22,6 +22,12 @@ bool finite3(float x, float y, float z) {
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
 
+// A light put where it already stands is no change to draw: the head light
+// is posed with the eye before every frame, and a still world draws none.
+void noteMove(const RwLight *light, const RwV3d &was, float x, float y, float z) {
+    if (!light || was.x != x || was.y != y || was.z != z) rwNoteChange();
+}
+
 } // namespace
 
 RwLight *RwCreateLight(int kind, float x, float y, float z, float brightness) {
@@ -77,12 +83,12 @@ RwLight *RwSetLightConeAngle(RwLight *light, float degrees) {
 }
 
 RwLight *RwSetLightPosition(RwLight *light, float x, float y, float z) {
-    rwNoteChange();
+    noteMove(light, light ? light->position : RwV3d{}, x, y, z);
     return setLight(light, finite3(x, y, z), [&](RwLight &l) { l.position = {x, y, z}; });
 }
 
 RwLight *RwSetLightDirection(RwLight *light, float x, float y, float z) {
-    rwNoteChange();
+    noteMove(light, light ? light->direction : RwV3d{}, x, y, z);
     bool valid = finite3(x, y, z) && (x != 0 || y != 0 || z != 0);
     return setLight(light, valid, [&](RwLight &l) { l.direction = {x, y, z}; });
 }

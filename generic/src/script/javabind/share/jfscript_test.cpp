@@ -241,7 +241,7 @@ TEST_F(Scripts, SeeTheBrowsersNameVersionAndFrameRate) {
                   native_dazu_diri_QeApi_browserGetName(nullptr, nullptr))),
               "Vereze Rerudez");
     EXPECT_EQ(text(reinterpret_cast<JRIWord>(native_dazu_diri_QeApi_getVersion(nullptr, nullptr))),
-              "0.100000");
+              "1.0.0");
     EXPECT_EQ(native_dazu_diri_QeApi_getCurrentFrameRate(nullptr, nullptr), 0.0f);
     // The current world's URL and the user's speed in it.
     qeSelectInstance(inst);
