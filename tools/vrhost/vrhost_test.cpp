@@ -3615,6 +3615,11 @@ struct OnScreenShared : OnScreen {
     // The extent (width, height) of the red that stands out in the middle
     // half of the window as the screen shows it; {0, 0} when none does.
     std::pair<int, int> redFigure(Window w) {
+        // The other host's windows ("Messages" most of all) may stand over
+        // this one, and a screen without a compositor shows whatever is on
+        // top: the window is raised, and repaints what was covered.
+        XRaiseWindow(x, w);
+        XSync(x, False);
         const Capture c = capture(w);
         int left = c.width, right = -1, top = c.height, bottom = -1;
         for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
