@@ -42,6 +42,16 @@ RwClump *cubeOf(FakeRenderWorld &r) {
     return r.world()->renderingRecord->backgroundCube;
 }
 
+// A VRML 2.0 background of a front and a back picture, made into its cube.
+void setFrontAndBack(FakeRenderWorld &r) {
+    QeBackground &bg = r.world()->background;
+    bg.base.node.versionType = 1;
+    addPicture(r, &bg.frontUrl, "front.bmp");
+    addPicture(r, &bg.backUrl, "back.bmp");
+    ASSERT_EQ(qeRenderSetWorldBackground(r.world()), 0);
+    ASSERT_NE(cubeOf(r), nullptr);
+}
+
 } // namespace
 
 TEST(Background, EachGivenSideBecomesOneFaceOfACubeBuiltOnce) {
@@ -74,12 +84,9 @@ TEST(Background, EachGivenSideBecomesOneFaceOfACubeBuiltOnce) {
 TEST(Background, TheCubeFollowsTheCameraInsideTheFarPlane) {
     FakeRenderWorld r;
     UrlCache cache(r.world());
+    setFrontAndBack(r);
+    if (HasFatalFailure()) return;
     QeBackground &bg = r.world()->background;
-    bg.base.node.versionType = 1;
-    addPicture(r, &bg.frontUrl, "front.bmp");
-    addPicture(r, &bg.backUrl, "back.bmp");
-    ASSERT_EQ(qeRenderSetWorldBackground(r.world()), 0);
-    ASSERT_NE(cubeOf(r), nullptr);
     EXPECT_EQ(RwGetClumpNumPolygons(cubeOf(r)), 2);
     RwCamera *camera = qeRwGetCamera(r.world());
     ASSERT_NE(camera, nullptr);
@@ -144,12 +151,9 @@ TEST(Background, AFollowingBackdropPansWithTheView) {
 TEST(Background, FreeingTheRenderingRecordReleasesTheBackgroundTextures) {
     FakeRenderWorld r;
     UrlCache cache(r.world());
+    setFrontAndBack(r);
+    if (HasFatalFailure()) return;
     QeBackground &bg = r.world()->background;
-    bg.base.node.versionType = 1;
-    addPicture(r, &bg.frontUrl, "front.bmp");
-    addPicture(r, &bg.backUrl, "back.bmp");
-    ASSERT_EQ(qeRenderSetWorldBackground(r.world()), 0);
-    ASSERT_NE(cubeOf(r), nullptr);
     const char *files[] = {qeGetLocalFile(bg.frontUrl.entries[0]),
                            qeGetLocalFile(bg.backUrl.entries[0])};
     for (const char *file : files)
