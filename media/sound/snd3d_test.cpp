@@ -25,8 +25,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -273,6 +275,49 @@ TEST_F(SoundWorld, ANewStartTimeRestartsAndTheSwitchesCloseAndReopen) {
     EXPECT_EQ(kinds.live, 0);
     qeSFdeleteQe3dSoundSource(a);
     qeSFdeleteQe3dSoundSource(movie);
+}
+
+// A playing spatial sound follows the listener from tick to tick: its channel
+// gets the new volume and side, and its pitch, without being opened again.
+TEST_F(SoundWorld, APlayingSoundFollowsTheListenerAsItMoves) {
+    Qe3dSoundSource *s = sound(1);
+    s->kind = QE_SOUND_KIND_VRML2;
+    s->fields.maxFront = s->fields.maxBack = 20;
+    s->wrt.t = {0, 0, -2};
+    QeObj *ear = cameras.pDefaultCamera;
+    const struct {
+        const char *name;
+        QeSFVec3f ear;
+    } steps[] = {
+        {"the sound to the right", {-3, 0, 0}},
+        {"nearer, still to the right", {-1, 0, 0}},
+        {"past it, to the left", {6, 0, -1}},
+    };
+    std::vector<std::string> lastHeard;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        setQeObjTranslation(ear, &step.ear);
+        {
+            std::lock_guard<std::mutex> hold(kinds.logLock);
+            kinds.log.clear();
+        }
+        tick();
+        ASSERT_GE(s->channel, 0);
+        EXPECT_GT(s->gain, 0.1f);
+        EXPECT_EQ(s->pan > 0, step.ear.x < 0) << s->pan;
+        if (!lastHeard.empty()) EXPECT_EQ(loads(), 0) << "brought up to date, not reopened";
+        char volume[64], pan[64];
+        std::snprintf(volume, sizeof volume, "wave:setVolume(%g)", s->gain);
+        std::snprintf(pan, sizeof pan, "wave:setPan(%g)", s->pan);
+        std::lock_guard<std::mutex> hold(kinds.logLock);
+        EXPECT_NE(std::find(kinds.log.begin(), kinds.log.end(), volume), kinds.log.end());
+        EXPECT_NE(std::find(kinds.log.begin(), kinds.log.end(), pan), kinds.log.end());
+        EXPECT_NE(std::find(kinds.log.begin(), kinds.log.end(), "wave:setFrequency(1)"),
+                  kinds.log.end());
+        EXPECT_NE(kinds.log, lastHeard) << "each place is heard apart";
+        lastHeard = kinds.log;
+    }
+    qeSFdeleteQe3dSoundSource(s);
 }
 
 // A stream Sound is fed through its Sound node once it has a channel.
