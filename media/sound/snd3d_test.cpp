@@ -4,6 +4,7 @@
 // calls, and the sound lock under a second thread.
 #include "snd3d.h"
 
+#include "msgtable.h"
 #include "mwsund.h"
 #include "objtrans.h"
 #include "objworld_fake.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -318,6 +320,49 @@ TEST_F(SoundWorld, APlayingSoundFollowsTheListenerAsItMoves) {
         lastHeard = kinds.log;
     }
     qeSFdeleteQe3dSoundSource(s);
+}
+
+// What the 3-D view's message line was asked to show and to clear.
+std::vector<std::pair<std::string, int>> shownLines;
+std::vector<std::string> clearedLines;
+
+// A described sound shows its text on the message line while it plays; the
+// text goes when the sound stops or its record goes. A sound without text
+// leaves the line alone.
+TEST_F(SoundWorld, ASoundsDescriptionShowsWhileItPlays) {
+    const QeMessageLine before = qeMessageLineInForce();
+    const QeMessageLine line = {[](const char *t, int kind) { shownLines.emplace_back(t, kind); },
+                                [](const char *t) {
+                                    clearedLines.emplace_back(t);
+                                    return 0;
+                                }};
+    qeSetMessageLine(&line);
+    shownLines.clear();
+    clearedLines.clear();
+    Qe3dSoundSource *rain = sound(2), *plain = sound(1);
+    ASSERT_EQ(qeSFset3dSoundDescription(rain, "rain on the roof"), 0);
+    tick();
+    ASSERT_GE(rain->channel, 0);
+    ASSERT_GE(plain->channel, 0);
+    const std::vector<std::pair<std::string, int>> shown = {{"rain on the roof", 3}};
+    EXPECT_EQ(shownLines, shown);
+    tick();
+    EXPECT_EQ(shownLines, shown) << "shown once, not every tick";
+    EXPECT_TRUE(clearedLines.empty());
+    rain->playState = QE_SOUND_IDLE;
+    plain->playState = QE_SOUND_IDLE;
+    tick();
+    EXPECT_EQ(clearedLines, std::vector<std::string>{"rain on the roof"});
+    // Wanted again, then deleted while it plays.
+    rain->playState = QE_SOUND_TO_PLAY;
+    tick();
+    EXPECT_EQ(shownLines.size(), 2u);
+    qeSFdeleteQe3dSoundSource(rain);
+    EXPECT_EQ(clearedLines.size(), 2u);
+    qeSFdeleteQe3dSoundSource(plain);
+    EXPECT_EQ(shownLines.size(), 2u);
+    EXPECT_EQ(clearedLines.size(), 2u);
+    qeSetMessageLine(&before);
 }
 
 // A stream Sound is fed through its Sound node once it has a channel.

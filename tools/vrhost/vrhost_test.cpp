@@ -4252,6 +4252,61 @@ TEST(VrhostSound, APlayingSoundChangesSidesAsTheViewerWalksPast) {
     EXPECT_NE(sides.find('r', left), std::string::npos) << "and back: " << sides;
 }
 
+// A playing Sound's description runs along the view's message line; once
+// the sound has played out, its text is gone from the line. Both start as
+// the viewer enters the world.
+TEST(VrhostSound, ASoundsDescriptionShowsWhileItPlays) {
+    WorldFolder dir;
+    dir.write("long.wav", toneWave(22050, false, 1000));
+    dir.write("short.wav", toneWave(22050, false, 300));
+    const struct {
+        const char *name;
+        const char *clip;
+        bool shown;
+    } cases[] = {
+        {"looping", "url \"long.wav\" loop TRUE", true},
+        {"played out", "url \"short.wav\" loop FALSE", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string world = dir.write(
+            "rain.wrl", std::string("#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n"
+                                    "Shape { appearance Appearance { material Material {\n"
+                                    "  diffuseColor 0 0 1 } } geometry Box {} }\n"
+                                    "DEF Near ProximitySensor { size 100 100 100 }\n"
+                                    "Sound { source DEF Clip AudioClip {\n"
+                                    "  description \"Rain on the roof\" ") +
+                c.clip +
+                " }\n  minFront 10 maxFront 20 minBack 10 maxBack 20 }\n"
+                "ROUTE Near.enterTime TO Clip.set_startTime\n");
+        // The sound has played out well before the snapshots, which the
+        // scrolling text cannot all miss.
+        std::string input;
+        std::vector<std::string> shots;
+        for (int tick = 60; tick <= 140; tick += 10) {
+            shots.push_back(dir.path + "/rain" + std::to_string(tick) + ".bmp");
+            input += std::to_string(tick) + " snapshot " + shots.back() + "\n";
+        }
+        const std::string script = dir.write("input.txt", input);
+        const HostRun r = runHost(
+            {"--headless", "--no-java", "--size", "160x120", "--ticks", "141", "--input", script,
+             world},
+            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.path + "/heard.raw"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        std::string seen;
+        int most = 0;
+        for (const std::string &shot : shots) {
+            seen += std::to_string(messageLinePixels(shot)) + " ";
+            most = std::max(most, messageLinePixels(shot));
+        }
+        if (c.shown)
+            EXPECT_GT(most, 15) << seen;
+        else
+            EXPECT_EQ(most, 0) << seen;
+    }
+}
+
 TEST(VrhostKinematics, ABodyFileDressesItsSegmentsInTheWorldsPieces) {
     WorldFolder dir;
     const std::string body = "bgnbody name Pole\n"
