@@ -4222,16 +4222,16 @@ TEST(VrhostSound, ASoundIsHeardOnItsSideAndNotFromAfar) {
 TEST(VrhostSound, APlayingSoundChangesSidesAsTheViewerWalksPast) {
     WorldFolder dir;
     dir.write("tone.wav", toneWave(22050, false, 1000));
-    const std::string world = dir.write(
-        "walk.wrl", "#VRML V2.0 utf8\n"
-                    "DEF V Viewpoint { position -5 0 0 }\n"
-                    "DEF T TimeSensor { cycleInterval 1 loop TRUE }\n"
-                    "DEF P PositionInterpolator { key [ 0 0.5 0.5 1 ]\n"
-                    "  keyValue [ -5 0 0, -5 0 0, 5 0 0, 5 0 0 ] }\n"
-                    "Sound { source AudioClip { url \"tone.wav\" loop TRUE }\n"
-                    "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n"
-                    "ROUTE T.fraction_changed TO P.set_fraction\n"
-                    "ROUTE P.value_changed TO V.set_position\n");
+    const std::string world =
+        dir.write("walk.wrl", "#VRML V2.0 utf8\n"
+                              "DEF V Viewpoint { position -5 0 0 }\n"
+                              "DEF T TimeSensor { cycleInterval 1 loop TRUE }\n"
+                              "DEF P PositionInterpolator { key [ 0 0.5 0.5 1 ]\n"
+                              "  keyValue [ -5 0 0, -5 0 0, 5 0 0, 5 0 0 ] }\n"
+                              "Sound { source AudioClip { url \"tone.wav\" loop TRUE }\n"
+                              "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n"
+                              "ROUTE T.fraction_changed TO P.set_fraction\n"
+                              "ROUTE P.value_changed TO V.set_position\n");
     const std::string heard = dir.path + "/heard.raw";
     const HostRun r = runHost({"--headless", "--no-java", "--ticks", "150", world},
                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard});
@@ -4276,9 +4276,9 @@ TEST(VrhostSound, ASoundsDescriptionShowsWhileItPlays) {
                                     "DEF Near ProximitySensor { size 100 100 100 }\n"
                                     "Sound { source DEF Clip AudioClip {\n"
                                     "  description \"Rain on the roof\" ") +
-                c.clip +
-                " }\n  minFront 10 maxFront 20 minBack 10 maxBack 20 }\n"
-                "ROUTE Near.enterTime TO Clip.set_startTime\n");
+                            c.clip +
+                            " }\n  minFront 10 maxFront 20 minBack 10 maxBack 20 }\n"
+                            "ROUTE Near.enterTime TO Clip.set_startTime\n");
         // The sound has played out well before the snapshots, which the
         // scrolling text cannot all miss.
         std::string input;
@@ -4288,10 +4288,10 @@ TEST(VrhostSound, ASoundsDescriptionShowsWhileItPlays) {
             input += std::to_string(tick) + " snapshot " + shots.back() + "\n";
         }
         const std::string script = dir.write("input.txt", input);
-        const HostRun r = runHost(
-            {"--headless", "--no-java", "--size", "160x120", "--ticks", "141", "--input", script,
-             world},
-            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.path + "/heard.raw"});
+        const HostRun r =
+            runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "141", "--input",
+                     script, world},
+                    {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.path + "/heard.raw"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
         std::string seen;

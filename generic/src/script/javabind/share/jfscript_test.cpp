@@ -295,8 +295,7 @@ TEST_F(Scripts, ReachTheBrowsersMenuMessageLineAndTheirOwnObject) {
     ASSERT_NE(qeJFinstantiateScriptClass("ScriptProbe.class", script), nullptr);
     jref own = native_dazu_diri_QeApi_getBaseNodeInstFromQeNode(nullptr, nullptr, scriptH);
     ASSERT_NE(own, nullptr);
-    auto cls =
-        reinterpret_cast<jref>(qeJFcallMethod0(env, own, "getClass", "()Ljava/lang/Class;"));
+    auto cls = reinterpret_cast<jref>(qeJFcallMethod0(env, own, "getClass", "()Ljava/lang/Class;"));
     EXPECT_EQ(text(qeJFcallMethod0(env, cls, "getName", "()Ljava/lang/String;")), "ScriptProbe");
 }
 

@@ -208,31 +208,34 @@ TEST_F(ShapeNatives, TransformsTurnAboutALineOrTheirBoxCentre) {
     struct Case {
         const char *what;
         std::function<void()> call;
-        QeObj *obj;             // the object it turns
-        std::vector<float> at;  // its translation after it
-        const char *warning;    // a log line it leaves, or null
+        QeObj *obj;            // the object it turns
+        std::vector<float> at; // its translation after it
+        const char *warning;   // a log line it leaves, or null
     } cases[] = {
         {"a half turn about z through (1, 2, 0) in the parent's frame",
          [&] {
-             native_dazu_diri_QeApi_rotateAroundLine(nullptr, nullptr, cH,
-                                                     floats({0, 0, 1, half}),
+             native_dazu_diri_QeApi_rotateAroundLine(nullptr, nullptr, cH, floats({0, 0, 1, half}),
                                                      floats({1, 2, 0}), QE_COORD_PARENT, 1);
          },
-         c, {2, 2, 0}, nullptr},
+         c,
+         {2, 2, 0},
+         nullptr},
         {"a point of two floats turns nothing",
          [&] {
-             native_dazu_diri_QeApi_rotateAroundLine(nullptr, nullptr, cH,
-                                                     floats({0, 0, 1, half}), floats({1, 2}),
-                                                     QE_COORD_PARENT, 1);
+             native_dazu_diri_QeApi_rotateAroundLine(nullptr, nullptr, cH, floats({0, 0, 1, half}),
+                                                     floats({1, 2}), QE_COORD_PARENT, 1);
          },
-         c, {2, 2, 0}, "qe_Transform_rotateAroundLine : a float[3] is needed."},
+         c,
+         {2, 2, 0},
+         "qe_Transform_rotateAroundLine : a float[3] is needed."},
         {"no box is known",
          [&] {
-             native_dazu_diri_QeApi_rotateAroundBBoxCenter(nullptr, nullptr, boxedH,
-                                                           floats({0, 0, 1, half}), QE_COORD_OWN,
-                                                           1);
+             native_dazu_diri_QeApi_rotateAroundBBoxCenter(
+                 nullptr, nullptr, boxedH, floats({0, 0, 1, half}), QE_COORD_OWN, 1);
          },
-         boxed, {3, 0, 0}, "qeGFrotateAroundBBoxCenter: no bounding box"},
+         boxed,
+         {3, 0, 0},
+         "qeGFrotateAroundBBoxCenter: no bounding box"},
         {"a half turn about the centre (2, 1, 0) of its own box",
          [&] {
              qeRegisterBoundingCube();
@@ -240,11 +243,12 @@ TEST_F(ShapeNatives, TransformsTurnAboutALineOrTheirBoxCentre) {
              boxed->boundingCube.local_max = {3, 2, 0};
              boxed->obj_flags = (boxed->obj_flags | QE_OBJ_LOCAL_BOX_VALID | QE_OBJ_HAS_BOX) &
                                 ~QE_OBJ_WORLD_BOX_VALID;
-             native_dazu_diri_QeApi_rotateAroundBBoxCenter(nullptr, nullptr, boxedH,
-                                                           floats({0, 0, 1, half}), QE_COORD_OWN,
-                                                           1);
+             native_dazu_diri_QeApi_rotateAroundBBoxCenter(
+                 nullptr, nullptr, boxedH, floats({0, 0, 1, half}), QE_COORD_OWN, 1);
          },
-         boxed, {7, 2, 0}, nullptr},
+         boxed,
+         {7, 2, 0},
+         nullptr},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);

@@ -57,9 +57,9 @@ TEST_F(Wrappers, AConstructorIsLookedUpWithVAppendedToItsArguments) {
 TEST_F(Wrappers, MethodsAreCalledByNameWithTheirWords) {
     jref p = probe();
     EXPECT_EQ(qeJFcallMethod4(env, p, "sum4", "(IIII)I", 1, 20, 300, 4000), 4321);
-    EXPECT_EQ(text(qeJFcallMethod2(env, str("walking"), "substring", "(II)Ljava/lang/String;", 1,
-                                   4)),
-              "alk");
+    EXPECT_EQ(
+        text(qeJFcallMethod2(env, str("walking"), "substring", "(II)Ljava/lang/String;", 1, 4)),
+        "alk");
     // Classes by name; a missing one is null and leaves nothing pending.
     jref probeClass = qeJFfindClass(env, "dazu/test/Probe");
     ASSERT_NE(probeClass, nullptr);
