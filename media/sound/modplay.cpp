@@ -69,6 +69,10 @@ void readHeaders(QeModSong *s, const uint8_t *head) {
 // Song length and order table; the pattern count is the largest order
 // entry read as a signed byte, plus one (entries of 128 and more count as
 // negative and end the song where they are played).
+// A song of one pattern (every order entry 0) is a valid song, common among
+// short jingles: it loads and plays, where refusing it (with the answer of a
+// full slot table) would lose a world's sound for nothing. Only a count above
+// the 128 pattern slots is refused.
 int readOrders(QeModSong *s, const uint8_t *head) {
     const uint8_t *tail = head + TITLE_BYTES + HEADER_BYTES * s->samples;
     s->songLength = static_cast<int8_t>(tail[0]);

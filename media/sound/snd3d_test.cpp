@@ -4,6 +4,7 @@
 // calls, and the sound lock under a second thread.
 #include "snd3d.h"
 
+#include "msgtable.h"
 #include "mwsund.h"
 #include "objtrans.h"
 #include "objworld_fake.h"
@@ -25,8 +26,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -273,6 +277,92 @@ TEST_F(SoundWorld, ANewStartTimeRestartsAndTheSwitchesCloseAndReopen) {
     EXPECT_EQ(kinds.live, 0);
     qeSFdeleteQe3dSoundSource(a);
     qeSFdeleteQe3dSoundSource(movie);
+}
+
+// A playing spatial sound follows the listener from tick to tick: its channel
+// gets the new volume and side, and its pitch, without being opened again.
+TEST_F(SoundWorld, APlayingSoundFollowsTheListenerAsItMoves) {
+    Qe3dSoundSource *s = sound(1);
+    s->kind = QE_SOUND_KIND_VRML2;
+    s->fields.maxFront = s->fields.maxBack = 20;
+    s->wrt.t = {0, 0, -2};
+    QeObj *ear = cameras.pDefaultCamera;
+    const struct {
+        const char *name;
+        QeSFVec3f ear;
+    } steps[] = {
+        {"the sound to the right", {-3, 0, 0}},
+        {"nearer, still to the right", {-1, 0, 0}},
+        {"past it, to the left", {6, 0, -1}},
+    };
+    std::vector<std::string> lastHeard;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        setQeObjTranslation(ear, &step.ear);
+        {
+            std::lock_guard<std::mutex> hold(kinds.logLock);
+            kinds.log.clear();
+        }
+        tick();
+        ASSERT_GE(s->channel, 0);
+        EXPECT_GT(s->gain, 0.1f);
+        EXPECT_EQ(s->pan > 0, step.ear.x < 0) << s->pan;
+        if (!lastHeard.empty()) EXPECT_EQ(loads(), 0) << "brought up to date, not reopened";
+        char volume[64], pan[64];
+        std::snprintf(volume, sizeof volume, "wave:setVolume(%g)", s->gain);
+        std::snprintf(pan, sizeof pan, "wave:setPan(%g)", s->pan);
+        std::lock_guard<std::mutex> hold(kinds.logLock);
+        EXPECT_NE(std::find(kinds.log.begin(), kinds.log.end(), volume), kinds.log.end());
+        EXPECT_NE(std::find(kinds.log.begin(), kinds.log.end(), pan), kinds.log.end());
+        EXPECT_NE(std::find(kinds.log.begin(), kinds.log.end(), "wave:setFrequency(1)"),
+                  kinds.log.end());
+        EXPECT_NE(kinds.log, lastHeard) << "each place is heard apart";
+        lastHeard = kinds.log;
+    }
+    qeSFdeleteQe3dSoundSource(s);
+}
+
+// What the 3-D view's message line was asked to show and to clear.
+std::vector<std::pair<std::string, int>> shownLines;
+std::vector<std::string> clearedLines;
+
+// A described sound shows its text on the message line while it plays; the
+// text goes when the sound stops or its record goes. A sound without text
+// leaves the line alone.
+TEST_F(SoundWorld, ASoundsDescriptionShowsWhileItPlays) {
+    const QeMessageLine before = qeMessageLineInForce();
+    const QeMessageLine line = {[](const char *t, int kind) { shownLines.emplace_back(t, kind); },
+                                [](const char *t) {
+                                    clearedLines.emplace_back(t);
+                                    return 0;
+                                }};
+    qeSetMessageLine(&line);
+    shownLines.clear();
+    clearedLines.clear();
+    Qe3dSoundSource *rain = sound(2), *plain = sound(1);
+    ASSERT_EQ(qeSFset3dSoundDescription(rain, "rain on the roof"), 0);
+    tick();
+    ASSERT_GE(rain->channel, 0);
+    ASSERT_GE(plain->channel, 0);
+    const std::vector<std::pair<std::string, int>> shown = {{"rain on the roof", 3}};
+    EXPECT_EQ(shownLines, shown);
+    tick();
+    EXPECT_EQ(shownLines, shown) << "shown once, not every tick";
+    EXPECT_TRUE(clearedLines.empty());
+    rain->playState = QE_SOUND_IDLE;
+    plain->playState = QE_SOUND_IDLE;
+    tick();
+    EXPECT_EQ(clearedLines, std::vector<std::string>{"rain on the roof"});
+    // Wanted again, then deleted while it plays.
+    rain->playState = QE_SOUND_TO_PLAY;
+    tick();
+    EXPECT_EQ(shownLines.size(), 2u);
+    qeSFdeleteQe3dSoundSource(rain);
+    EXPECT_EQ(clearedLines.size(), 2u);
+    qeSFdeleteQe3dSoundSource(plain);
+    EXPECT_EQ(shownLines.size(), 2u);
+    EXPECT_EQ(clearedLines.size(), 2u);
+    qeSetMessageLine(&before);
 }
 
 // A stream Sound is fed through its Sound node once it has a channel.

@@ -26,6 +26,9 @@ bool looksLikeWave(const char *fileName) {
 
 } // namespace
 
+// The reader goes by what the file holds, not by the platform family: every
+// family here would get the RIFF reader, and the sound of an AVI movie (a
+// MovieTexture's, or an AVI file a Sound names) would never be heard.
 TzSoundReader *TzSoundFactory::createReader(const char *fileName) {
     if (looksLikeWave(fileName)) return new TzSoundReaderRiff(fileName);
     return new TzSoundReaderAvi(fileName);

@@ -13,6 +13,7 @@
 #include "tzsounddevicelist.h"
 #include "tzsoundmodfile.h"
 #include "tzsoundmutex.h"
+#include "tzsoundtimer.h"
 #include "tzsoundsources.h"
 #include "tzsoundchannel.h"
 #include "tzsoundkinds.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -211,6 +213,68 @@ TEST_F(Engine, DeviceBufferSettingsInHundredthsOfADecibelAndHertz) {
     EXPECT_EQ(b->frequency, 11025u);
     device.setFrequency(1.0);
     EXPECT_EQ(b->frequency, 22050u);
+    // A value equal to the last one set leaves the buffer alone: it is not
+    // asked again (the buffer's own value, changed behind the device, stays).
+    b->volume = -123;
+    b->pan = 77;
+    b->frequency = 8000;
+    device.setVolume(2.0);
+    device.setPan(1.0);
+    device.setFrequency(1.0);
+    EXPECT_EQ(b->volume, -123);
+    EXPECT_EQ(b->pan, 77);
+    EXPECT_EQ(b->frequency, 8000u);
+    device.setVolume(0.5);
+    EXPECT_EQ(b->volume, -602);
+}
+
+// A stream has no length, and neither loops nor seeks: what was written
+// stays waiting as it was.
+TEST_F(Engine, AStreamHasNoLengthAndNoPlaceToGoTo) {
+    qeWinSoundSetOutputFormat(22050, 16);
+    usePath("on");
+    const int index = qeWinSoundOpenWaveStream();
+    ASSERT_GE(index, 0);
+    const std::string second(22050 * 4, '\0'); // 1 s of 16-bit stereo
+    ASSERT_EQ(qeWinSoundWrite(index, second.data(), static_cast<int>(second.size())), 0);
+    TzSoundChannel::instance().with(index, [](TzSound *s) {
+        const int waiting = s->lockedBufferedTime();
+        EXPECT_GT(waiting, 0);
+        s->lockedSetLoop(1);
+        s->lockedSetPosition(500);
+        EXPECT_EQ(s->lockedBufferedTime(), waiting);
+        EXPECT_EQ(s->lockedLength(), -1);
+    });
+    qeWinSoundClose(index);
+}
+
+// A timer started twice runs once: one stop ends its ticks. Stopping a
+// stopped timer does nothing, and it starts again after.
+TEST(SoundTimer, StartsOnceAndStopsOnce) {
+    struct Counter : TzSoundListElement {
+        std::atomic<int> ticks{0};
+        void tick() override { ++ticks; }
+    } counter;
+    TzSoundTimer timer(&counter, 5);
+    auto ticksPass = [&](int more) {
+        const int want = counter.ticks + more;
+        for (int waited = 0; counter.ticks < want && waited < 5000; waited += 5)
+            std::this_thread::sleep_for(5ms);
+        return counter.ticks >= want;
+    };
+    timer.stop();
+    EXPECT_EQ(timer.isRunning(), 0);
+    timer.start();
+    timer.start();
+    ASSERT_TRUE(ticksPass(3));
+    timer.stop();
+    const int stopped = counter.ticks;
+    std::this_thread::sleep_for(50ms); // ten periods
+    EXPECT_EQ(counter.ticks, stopped) << "a second timer ticks on";
+    timer.stop();
+    timer.start();
+    EXPECT_TRUE(ticksPass(2));
+    timer.stop();
 }
 
 // ---- the wave-out mixing pass ----
@@ -253,6 +317,17 @@ TEST_F(WaveOutPass, TwoSoundsAreSummedIntoOneChunk) {
     qeWinSoundClose(b);
     EXPECT_EQ(TzSoundBufWaveDevice::openCount(), 0);
     EXPECT_EQ(TzSoundBufWaveDevice::isDeviceOpen(), 0);
+    // The last device gone, the next opens the device in the output format
+    // of now: a chunk of 200 ms of 8-bit stereo at 11,025 Hz.
+    qeWinSoundSetOutputFormat(11025, 8);
+    const int c = qeWinSoundOpenWaveFile(levelWave("c.wav", 1000, 1000).c_str());
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(TzSoundBufWaveDevice::isDeviceOpen(), 1);
+    list()->timer().stop();
+    qeWinSoundPlay(c);
+    tick();
+    EXPECT_EQ(TzSoundBufWaveDevice::inFlight(), 4410);
+    qeWinSoundClose(c);
 }
 
 TEST_F(WaveOutPass, AFailedFirstOpenLeavesTheNextSoundToOpenTheDevice) {

@@ -4142,10 +4142,8 @@ TEST(VrhostMovies, AnAviMovieShowsItsFramesInTurn) {
 
 // ---- 3-D sound heard through the disk driver ----
 
-// The RMS of the left and right channels of what the disk driver wrote
-// (22,050 Hz 8-bit stereo); 0 for a file never written (no sound played).
-std::pair<double, double> heardRms(const std::string &file) {
-    const std::string raw = readAll(file);
+// The RMS of the left and right channels of 8-bit stereo frames; 0 for none.
+std::pair<double, double> rmsOfFrames(const std::string &raw) {
     double left = 0, right = 0;
     size_t n = 0;
     for (size_t i = 0; i + 1 < raw.size(); i += 2, ++n) {
@@ -4154,6 +4152,11 @@ std::pair<double, double> heardRms(const std::string &file) {
         right += r * r;
     }
     return n ? std::pair{std::sqrt(left / n), std::sqrt(right / n)} : std::pair{0.0, 0.0};
+}
+// The same of what the disk driver wrote (22,050 Hz 8-bit stereo); 0 for a
+// file never written (no sound played).
+std::pair<double, double> heardRms(const std::string &file) {
+    return rmsOfFrames(readAll(file));
 }
 
 // A looping spatialised Sound (full within 10 units, silent from 20) beside
@@ -4210,6 +4213,97 @@ TEST(VrhostSound, ASoundIsHeardOnItsSideAndNotFromAfar) {
         } else {
             EXPECT_LT(std::max(left, right), 1.0) << left << " " << right;
         }
+    }
+}
+
+// The viewer walks past a playing Sound: an interpolator moves the viewpoint
+// from 5 units left of it to 5 units right of it and back every second. What
+// is heard moves from one side to the other while the sound plays on.
+TEST(VrhostSound, APlayingSoundChangesSidesAsTheViewerWalksPast) {
+    WorldFolder dir;
+    dir.write("tone.wav", toneWave(22050, false, 1000));
+    const std::string world =
+        dir.write("walk.wrl", "#VRML V2.0 utf8\n"
+                              "DEF V Viewpoint { position -5 0 0 }\n"
+                              "DEF T TimeSensor { cycleInterval 1 loop TRUE }\n"
+                              "DEF P PositionInterpolator { key [ 0 0.5 0.5 1 ]\n"
+                              "  keyValue [ -5 0 0, -5 0 0, 5 0 0, 5 0 0 ] }\n"
+                              "Sound { source AudioClip { url \"tone.wav\" loop TRUE }\n"
+                              "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n"
+                              "ROUTE T.fraction_changed TO P.set_fraction\n"
+                              "ROUTE P.value_changed TO V.set_position\n");
+    const std::string heard = dir.path + "/heard.raw";
+    const HostRun r = runHost({"--headless", "--no-java", "--ticks", "150", world},
+                              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    // Tenths of a second of the capture, each heard on one side only or on both.
+    const std::string raw = readAll(heard);
+    const size_t piece = 2 * 2205;
+    std::string sides;
+    for (size_t at = 0; at + piece <= raw.size(); at += piece) {
+        const auto [left, right] = rmsOfFrames(raw.substr(at, piece));
+        sides += left > 10 && right < left / 10 ? 'l' : right > 10 && left < right / 10 ? 'r' : '-';
+    }
+    const size_t right = sides.find('r');
+    const size_t left = sides.find('l', right == std::string::npos ? 0 : right);
+    ASSERT_NE(right, std::string::npos) << sides;
+    ASSERT_NE(left, std::string::npos) << sides;
+    EXPECT_NE(sides.find('r', left), std::string::npos) << "and back: " << sides;
+}
+
+// A playing Sound's description runs along the view's message line; once
+// the sound has played out, its text is gone from the line. Both start as
+// the viewer enters the world.
+TEST(VrhostSound, ASoundsDescriptionShowsWhileItPlays) {
+    WorldFolder dir;
+    dir.write("long.wav", toneWave(22050, false, 1000));
+    dir.write("short.wav", toneWave(22050, false, 300));
+    const struct {
+        const char *name;
+        const char *clip;
+        bool shown;
+    } cases[] = {
+        {"looping", "url \"long.wav\" loop TRUE", true},
+        {"played out", "url \"short.wav\" loop FALSE", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string world = dir.write(
+            "rain.wrl", std::string("#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n"
+                                    "Shape { appearance Appearance { material Material {\n"
+                                    "  diffuseColor 0 0 1 } } geometry Box {} }\n"
+                                    "DEF Near ProximitySensor { size 100 100 100 }\n"
+                                    "Sound { source DEF Clip AudioClip {\n"
+                                    "  description \"Rain on the roof\" ") +
+                            c.clip +
+                            " }\n  minFront 10 maxFront 20 minBack 10 maxBack 20 }\n"
+                            "ROUTE Near.enterTime TO Clip.set_startTime\n");
+        // The sound has played out well before the snapshots, which the
+        // scrolling text cannot all miss.
+        std::string input;
+        std::vector<std::string> shots;
+        for (int tick = 60; tick <= 140; tick += 10) {
+            shots.push_back(dir.path + "/rain" + std::to_string(tick) + ".bmp");
+            input += std::to_string(tick) + " snapshot " + shots.back() + "\n";
+        }
+        const std::string script = dir.write("input.txt", input);
+        const HostRun r =
+            runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "141", "--input",
+                     script, world},
+                    {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.path + "/heard.raw"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        std::string seen;
+        int most = 0;
+        for (const std::string &shot : shots) {
+            seen += std::to_string(messageLinePixels(shot)) + " ";
+            most = std::max(most, messageLinePixels(shot));
+        }
+        if (c.shown)
+            EXPECT_GT(most, 15) << seen;
+        else
+            EXPECT_EQ(most, 0) << seen;
     }
 }
 

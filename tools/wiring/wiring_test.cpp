@@ -45,6 +45,8 @@
 #include "qediri.h"
 #include "qedirichat.h"
 #include "qedirisend.h"
+#include "qejf.h"
+#include "qesock.h"
 #include "qediriupcall.h"
 #include "qeinput.h"
 #include "qeleaf.h"
@@ -123,6 +125,11 @@ struct RouteReaderSlot {
 struct LeafCopiers {
     QeLeafCopier touchSensor; // type 29
     QeLeafCopier sound;       // type 37
+};
+// Where the Java binding finds the Java runtime: the browser's, once the
+// plug-in's entry points have run.
+struct JavaEnvSource {
+    QeJFEnvSource env; // the calling thread's Java environment
 };
 // The shared-world client's message handlers, one slot per packet kind.
 struct DiriUpcalls {
@@ -448,6 +455,22 @@ const Table kTables[] = {
          QE_SLOT(QeModPlayer, stop), QE_SLOT(QeModPlayer, seek), QE_SLOT(QeModPlayer, setVolume),
          QE_SLOT(QeModPlayer, setPan), QE_SLOT(QeModPlayer, setSpeed), QE_SLOT(QeModPlayer, state),
          QE_SLOT(QeModPlayer, length), QE_SLOT(QeModPlayer, advance)}),
+    table<JavaEnvSource>("JavaEnvSource", [] { return JavaEnvSource{qeJFenvSourceInForce()}; },
+                         {QE_SLOT(JavaEnvSource, env)}),
+    table<QeWinsockTable>(
+        "QeWinsockTable", qeWinsock,
+        {QE_SLOT(QeWinsockTable, asyncSelect), QE_SLOT(QeWinsockTable, cancelBlockingCall),
+         QE_SLOT(QeWinsockTable, cleanup), QE_SLOT(QeWinsockTable, getLastError),
+         QE_SLOT(QeWinsockTable, isBlocking), QE_SLOT(QeWinsockTable, startup),
+         QE_SLOT(QeWinsockTable, closeSocket), QE_SLOT(QeWinsockTable, connect),
+         QE_SLOT(QeWinsockTable, getHostByName), QE_SLOT(QeWinsockTable, getHostName),
+         QE_SLOT(QeWinsockTable, hToNl), QE_SLOT(QeWinsockTable, hToNs),
+         QE_SLOT(QeWinsockTable, inetAddr), QE_SLOT(QeWinsockTable, inetNtoa),
+         QE_SLOT(QeWinsockTable, ioctlSocket), QE_SLOT(QeWinsockTable, nToHl),
+         QE_SLOT(QeWinsockTable, nToHs), QE_SLOT(QeWinsockTable, recv),
+         QE_SLOT(QeWinsockTable, send), QE_SLOT(QeWinsockTable, recvFrom),
+         QE_SLOT(QeWinsockTable, sendTo), QE_SLOT(QeWinsockTable, bind),
+         QE_SLOT(QeWinsockTable, setSockOpt), QE_SLOT(QeWinsockTable, socket)}),
     table<QeModDriver>("QeModDriver", qeModDriver,
                        {QE_SLOT(QeModDriver, create), QE_SLOT(QeModDriver, free),
                         QE_SLOT(QeModDriver, selectSample), QE_SLOT(QeModDriver, noteOn),

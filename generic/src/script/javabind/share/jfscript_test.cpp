@@ -9,6 +9,7 @@
 #include "jfhandle.h"
 #include "jfscript.h"
 #include "jfworld_fake.h"
+#include "msgtable.h"
 #include "mwscript.h"
 #include "nodefield.h"
 #include "objfield.h"
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -258,6 +260,43 @@ TEST_F(Scripts, SeeTheBrowsersNameVersionAndFrameRate) {
     EXPECT_EQ(native_dazu_diri_QeApi_getCurrentSpeed(nullptr, nullptr), 0.0f);
     inst->currentWorld = &world;
     qeSelectInstance(nullptr);
+}
+
+// What the browser's frame was asked to do or show.
+std::vector<int> menuCommands;
+std::vector<std::pair<std::string, int>> shownLines;
+
+// The browser natives that go to the frame: the menu commands "back" and
+// "Java console", the description on the message line; and a Script node's
+// own Java object.
+TEST_F(Scripts, ReachTheBrowsersMenuMessageLineAndTheirOwnObject) {
+    const QeJFBrowserServices services = qeJFbrowserServices();
+    const QeJFBrowserServices recorder = {nullptr, [](int c) { menuCommands.push_back(c); },
+                                          nullptr, nullptr};
+    qeJFsetBrowserServices(&recorder);
+    const QeMessageLine before = qeMessageLineInForce();
+    const QeMessageLine line = {[](const char *t, int kind) { shownLines.emplace_back(t, kind); },
+                                nullptr};
+    qeSetMessageLine(&line);
+    menuCommands.clear();
+    shownLines.clear();
+    native_dazu_diri_QeApi_backwardMenu(nullptr, nullptr);
+    native_dazu_diri_QeApi_setBrowserJavaConsoleMenu(nullptr, nullptr, 0);
+    native_dazu_diri_QeApi_setBrowserJavaConsoleMenu(nullptr, nullptr, 1);
+    EXPECT_EQ(menuCommands, (std::vector<int>{5, 29, 29}));
+    native_dazu_diri_QeApi_setDescription(nullptr, nullptr, str("a walk in the rain"));
+    native_dazu_diri_QeApi_setDescription(nullptr, nullptr, nullptr);
+    const std::vector<std::pair<std::string, int>> shown = {{"a walk in the rain", 0}};
+    EXPECT_EQ(shownLines, shown);
+    qeSetMessageLine(&before);
+    qeJFsetBrowserServices(&services);
+
+    EXPECT_EQ(native_dazu_diri_QeApi_getBaseNodeInstFromQeNode(nullptr, nullptr, 0), nullptr);
+    ASSERT_NE(qeJFinstantiateScriptClass("ScriptProbe.class", script), nullptr);
+    jref own = native_dazu_diri_QeApi_getBaseNodeInstFromQeNode(nullptr, nullptr, scriptH);
+    ASSERT_NE(own, nullptr);
+    auto cls = reinterpret_cast<jref>(qeJFcallMethod0(env, own, "getClass", "()Ljava/lang/Class;"));
+    EXPECT_EQ(text(qeJFcallMethod0(env, cls, "getName", "()Ljava/lang/String;")), "ScriptProbe");
 }
 
 TEST_F(Scripts, AddAnExistingRouteQuietlyAndCannotDeleteAMissingOne) {

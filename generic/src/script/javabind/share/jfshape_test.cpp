@@ -3,6 +3,7 @@
 // child C; a sheared pair (a parent scaled along x over a child turned about
 // z); and two ball objects A and B sharing one Shape record. The test thread
 // is one of the world's own unless a case says otherwise.
+#include "boundcube.h"
 #include "gfobj.h"
 #include "jfhandle.h"
 #include "jfnative.h"
@@ -10,6 +11,7 @@
 #include "jfworld_fake.h"
 #include "leafnew.h"
 #include "mwshap.h"
+#include "objseam.h"
 #include "objtrans.h"
 #include "qealloc.h"
 #include "qejf.h"
@@ -193,6 +195,71 @@ TEST_F(ShapeNatives, TransformsMoveAndTellTheirPlacement) {
     probe("moveBy", "(IFFF)V", cH, jriWordOfDouble(0), jriWordOfDouble(1), jriWordOfDouble(0));
     auto placed = reinterpret_cast<jref>(probe("worldPlace", "(I)[F", cH));
     EXPECT_TRUE(near(read(placed), {2, 4, 1})) << text(read(placed));
+}
+
+// Turns about a line through a point, and about the centre of the object's
+// own box: the point on the line stays where it is, the object's origin
+// swings around it. Without a box or a whole point nothing moves.
+TEST_F(ShapeNatives, TransformsTurnAboutALineOrTheirBoxCentre) {
+    const QeObjSeam seam = qeObjSeam();
+    QeObj *boxed = object(nullptr, {3, 0, 0});
+    const int32_t boxedH = qeJFnodeHandle(&boxed->node);
+    const float half = float(M_PI);
+    struct Case {
+        const char *what;
+        std::function<void()> call;
+        QeObj *obj;            // the object it turns
+        std::vector<float> at; // its translation after it
+        const char *warning;   // a log line it leaves, or null
+    } cases[] = {
+        {"a half turn about z through (1, 2, 0) in the parent's frame",
+         [&] {
+             native_dazu_diri_QeApi_rotateAroundLine(nullptr, nullptr, cH, floats({0, 0, 1, half}),
+                                                     floats({1, 2, 0}), QE_COORD_PARENT, 1);
+         },
+         c,
+         {2, 2, 0},
+         nullptr},
+        {"a point of two floats turns nothing",
+         [&] {
+             native_dazu_diri_QeApi_rotateAroundLine(nullptr, nullptr, cH, floats({0, 0, 1, half}),
+                                                     floats({1, 2}), QE_COORD_PARENT, 1);
+         },
+         c,
+         {2, 2, 0},
+         "qe_Transform_rotateAroundLine : a float[3] is needed."},
+        {"no box is known",
+         [&] {
+             native_dazu_diri_QeApi_rotateAroundBBoxCenter(
+                 nullptr, nullptr, boxedH, floats({0, 0, 1, half}), QE_COORD_OWN, 1);
+         },
+         boxed,
+         {3, 0, 0},
+         "qeGFrotateAroundBBoxCenter: no bounding box"},
+        {"a half turn about the centre (2, 1, 0) of its own box",
+         [&] {
+             qeRegisterBoundingCube();
+             boxed->boundingCube.local_min = {1, 0, 0};
+             boxed->boundingCube.local_max = {3, 2, 0};
+             boxed->obj_flags = (boxed->obj_flags | QE_OBJ_LOCAL_BOX_VALID | QE_OBJ_HAS_BOX) &
+                                ~QE_OBJ_WORLD_BOX_VALID;
+             native_dazu_diri_QeApi_rotateAroundBBoxCenter(
+                 nullptr, nullptr, boxedH, floats({0, 0, 1, half}), QE_COORD_OWN, 1);
+         },
+         boxed,
+         {7, 2, 0},
+         nullptr},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        log->saved.clear();
+        k.call();
+        QeSFVec3f t{};
+        getQeObjTranslation(&t, k.obj);
+        EXPECT_TRUE(near({t.x, t.y, t.z}, k.at)) << text({t.x, t.y, t.z});
+        if (k.warning) EXPECT_TRUE(log->has(k.warning)) << k.warning;
+    }
+    qeSetObjSeam(&seam);
 }
 
 TEST_F(ShapeNatives, ASharedShapeAnswersForItsFirstObject) {

@@ -132,6 +132,10 @@ void qeJFsetEnvSource(JRIEnv *(*source)()) {
     envSource.store(source);
 }
 
+QeJFEnvSource qeJFenvSourceInForce() {
+    return envSource.load();
+}
+
 JRIEnv *qeJFgetEnv() {
     JRIEnv *(*source)() = envSource.load();
     return source ? source() : nullptr;

@@ -25,6 +25,9 @@ enum QeJFElement {
 // Where the environment comes from: the browser's NPN_GetJavaEnv once the
 // plug-in has started; tests install their own. Null: no environment.
 void qeJFsetEnvSource(JRIEnv *(*source)());
+// The source in force (for checks that it was registered); null when none.
+using QeJFEnvSource = JRIEnv *(*)();
+QeJFEnvSource qeJFenvSourceInForce();
 // The calling thread's environment, null when there is no Java runtime.
 JRIEnv *qeJFgetEnv();
 

@@ -57,6 +57,16 @@ TEST_F(Wrappers, AConstructorIsLookedUpWithVAppendedToItsArguments) {
 TEST_F(Wrappers, MethodsAreCalledByNameWithTheirWords) {
     jref p = probe();
     EXPECT_EQ(qeJFcallMethod4(env, p, "sum4", "(IIII)I", 1, 20, 300, 4000), 4321);
+    EXPECT_EQ(
+        text(qeJFcallMethod2(env, str("walking"), "substring", "(II)Ljava/lang/String;", 1, 4)),
+        "alk");
+    // Classes by name; a missing one is null and leaves nothing pending.
+    jref probeClass = qeJFfindClass(env, "dazu/test/Probe");
+    ASSERT_NE(probeClass, nullptr);
+    jref made = qeJFnewObject3(env, nullptr, probeClass, "(Ljava/lang/String;ZI)",
+                               reinterpret_cast<JRIWord>(str("found")), 0, 1);
+    EXPECT_EQ(text(qeJFcallMethod0(env, made, "getText", "()Ljava/lang/String;")), "found");
+    EXPECT_EQ(qeJFfindClass(env, "no/Such"), nullptr);
     EXPECT_EQ(text(qeJFcallStaticMethod4(env, "java/lang/Integer", "toString",
                                          "(I)Ljava/lang/String;", -17, 0, 0, 0)),
               "-17");
