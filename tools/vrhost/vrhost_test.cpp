@@ -4366,6 +4366,33 @@ TEST(VrhostMenu, FloatShowsTheWorldFromAboveAndASecondComesBack) {
     EXPECT_LT(back.top[0], 40);
 }
 
+// A ball, a box and a tube wearing one picture (red and green below, blue
+// and yellow above) all show it upright and the right way round from the
+// front: a textured round shape wraps it counter-clockwise from the back, so
+// that its left half lies on the left of the front, as on the box.
+TEST(VrhostWorlds, RoundShapesShowTheirPictureAsTheBoxDoes) {
+    const std::string bmp = tempName("textured-round") + ".bmp";
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "5",
+                         "--snapshot", bmp, hostFixtures + "textured-round.wrl"});
+    const std::string data = readAll(bmp);
+    unlink(bmp.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const struct {
+        const char *shape;
+        int x, y, dx, dy; // its middle in the picture, and how far out to look
+    } shapes[] = {{"sphere", 74, 120, 16, 16}, {"box", 160, 120, 17, 17}, {"cylinder", 245, 120, 15, 22}};
+    for (const auto &s : shapes) {
+        const Hue seen[] = {hueOf(bmpPixel(data, s.x - s.dx, s.y + s.dy)),
+                            hueOf(bmpPixel(data, s.x + s.dx, s.y + s.dy)),
+                            hueOf(bmpPixel(data, s.x - s.dx, s.y - s.dy)),
+                            hueOf(bmpPixel(data, s.x + s.dx, s.y - s.dy))};
+        EXPECT_EQ(seen[0], Hue::red) << s.shape << ": bottom left";
+        EXPECT_EQ(seen[1], Hue::green) << s.shape << ": bottom right";
+        EXPECT_EQ(seen[2], Hue::blue) << s.shape << ": top left";
+        EXPECT_EQ(seen[3], Hue::yellow) << s.shape << ": top right";
+    }
+}
+
 // The reader's complaint about a node of an unknown type is a log line: on
 // standard error and in the Messages window, which the screenshot pictures in
 // the screen's bottom right corner.

@@ -177,7 +177,7 @@ TEST(NavStep, TheOverviewRisesAboveTheWorldAndGlidesBackOntoItsPose) {
     EXPECT_EQ(c->autoKind, QE_NAV_AUTO_RISE);
     EXPECT_EQ(c->autoSteps, 10);
     EXPECT_FLOAT_EQ(c->overviewRadius, std::sqrt(153.0f)); // the world's middle
-    EXPECT_FLOAT_EQ(c->targetPosition.y, 11.5f); // risen by 10
+    EXPECT_FLOAT_EQ(c->targetPosition.y, 11.5f);           // risen by 10
     for (int i = 0; i < 10; ++i)
         n.step();
     EXPECT_EQ(c->autoKind, QE_NAV_AUTO_OVERVIEW);
@@ -372,7 +372,7 @@ TEST(NavKeys, AKeyEndsAGlideAndAStalledStepCountsOneSecond) {
     expectNear(k.eye(), {0, 0, 10.1f}, 1e-5, "backwards, not gliding");
     k.n.release(DOWN);
     k.n.step(100);
-    k.n.press(DOWN); // pressed anew: no holding time to speed it up
+    k.n.press(DOWN);   // pressed anew: no holding time to speed it up
     k.n.step(4000000); // a window stalled for over an hour
     expectNear(k.eye(), {0, 0, 11.1f}, 1e-4, "a second's walk");
 }
