@@ -160,36 +160,23 @@ const Table kTables[] = {
     table<QeCoreSeam>("QeCoreSeam", qeCoreSeam,
                       {QE_SLOT(QeCoreSeam, renderInitViewer), QE_SLOT(QeCoreSeam, readBookmark),
                        QE_SLOT(QeCoreSeam, saveBookmark), QE_SLOT(QeCoreSeam, deleteAllBookmarks)}),
-    table<QeWorldSeam>("QeWorldSeam", qeWorldSeam,
-                       {QE_SLOT(QeWorldSeam, setCameraTable),
-                        QE_SLOT(QeWorldSeam, deleteCameraTable),
-                        QE_SLOT(QeWorldSeam, freeRenderingRecord),
-                        QE_SLOT(QeWorldSeam, lockRender),
-                        QE_SLOT(QeWorldSeam, unlockRender),
-                        QE_SLOT(QeWorldSeam, beforeIncrementalLoading),
-                        QE_SLOT(QeWorldSeam, beginConstruction),
-                        QE_SLOT(QeWorldSeam, endConstruction),
-                        QE_SLOT(QeWorldSeam, reinitWorld),
-                        QE_SLOT(QeWorldSeam, showWorld),
-                        QE_SLOT(QeWorldSeam, setWorldBackground),
-                        QE_SLOT(QeWorldSeam, startTimeLimit),
-                        QE_SLOT(QeWorldSeam, stopTimeLimit),
-                        QE_SLOT(QeWorldSeam, setObjState),
-                        QE_SLOT(QeWorldSeam, setObjShapeState),
-                        QE_SLOT(QeWorldSeam, pendingTextureCount),
-                        QE_SLOT(QeWorldSeam, loadAllPendingTextures),
-                        QE_SLOT(QeWorldSeam, projectPoint),
-                        QE_SLOT(QeWorldSeam, videoNextFrame),
-                        QE_SLOT(QeWorldSeam, videoSetFrame),
-                        QE_SLOT(QeWorldSeam, setObjTexture),
-                        QE_SLOT(QeWorldSeam, setLeafTexture),
-                        QE_SLOT(QeWorldSeam, setBoundingBox),
-                        QE_SLOT(QeWorldSeam, deleteBoundingBox),
-                        QE_SLOT(QeWorldSeam, setLeafDrawMode),
-                        QE_SLOT(QeWorldSeam, setObjDrawMode),
-                        QE_SLOT(QeWorldSeam, worldCountRatio),
-                        QE_SLOT(QeWorldSeam, closeViewer),
-                        QE_SLOT(QeWorldSeam, movieFormat)}),
+    table<QeWorldSeam>(
+        "QeWorldSeam", qeWorldSeam,
+        {QE_SLOT(QeWorldSeam, setCameraTable), QE_SLOT(QeWorldSeam, deleteCameraTable),
+         QE_SLOT(QeWorldSeam, freeRenderingRecord), QE_SLOT(QeWorldSeam, lockRender),
+         QE_SLOT(QeWorldSeam, unlockRender), QE_SLOT(QeWorldSeam, beforeIncrementalLoading),
+         QE_SLOT(QeWorldSeam, beginConstruction), QE_SLOT(QeWorldSeam, endConstruction),
+         QE_SLOT(QeWorldSeam, reinitWorld), QE_SLOT(QeWorldSeam, showWorld),
+         QE_SLOT(QeWorldSeam, setWorldBackground), QE_SLOT(QeWorldSeam, startTimeLimit),
+         QE_SLOT(QeWorldSeam, stopTimeLimit), QE_SLOT(QeWorldSeam, setObjState),
+         QE_SLOT(QeWorldSeam, setObjShapeState), QE_SLOT(QeWorldSeam, pendingTextureCount),
+         QE_SLOT(QeWorldSeam, loadAllPendingTextures), QE_SLOT(QeWorldSeam, projectPoint),
+         QE_SLOT(QeWorldSeam, videoNextFrame), QE_SLOT(QeWorldSeam, videoSetFrame),
+         QE_SLOT(QeWorldSeam, setObjTexture), QE_SLOT(QeWorldSeam, setLeafTexture),
+         QE_SLOT(QeWorldSeam, setBoundingBox), QE_SLOT(QeWorldSeam, deleteBoundingBox),
+         QE_SLOT(QeWorldSeam, setLeafDrawMode), QE_SLOT(QeWorldSeam, setObjDrawMode),
+         QE_SLOT(QeWorldSeam, worldCountRatio), QE_SLOT(QeWorldSeam, closeViewer),
+         QE_SLOT(QeWorldSeam, movieFormat)}),
     table<QeObjSeam>("QeObjSeam", qeObjSeam,
                      {QE_SLOT(QeObjSeam, removeObjFromViewer),
                       QE_SLOT(QeObjSeam, addObjToTransferedObjList),
@@ -257,9 +244,9 @@ const Table kTables[] = {
          QE_SLOT(QeWorldServices, navFreeContext), QE_SLOT(QeWorldServices, soundSetWorld),
          QE_SLOT(QeWorldServices, clearActiveObjList), QE_SLOT(QeWorldServices, removeAllSyncQueue),
          QE_SLOT(QeWorldServices, navInit), QE_SLOT(QeWorldServices, navTune)}),
-    table<QeProtoInstanceOps>("QeProtoInstanceOps", qeGFprotoInstanceOps,
-                              {QE_SLOT(QeProtoInstanceOps, remove),
-                               QE_SLOT(QeProtoInstanceOps, newCopy)}),
+    table<QeProtoInstanceOps>(
+        "QeProtoInstanceOps", qeGFprotoInstanceOps,
+        {QE_SLOT(QeProtoInstanceOps, remove), QE_SLOT(QeProtoInstanceOps, newCopy)}),
     table<QeProtoWorldOps>("QeProtoWorldOps", qeProtoWorldOps,
                            {QE_SLOT(QeProtoWorldOps, freeBody)}),
     table<QePersonServices>("QePersonServices", qePersonServices,
@@ -474,8 +461,7 @@ const Table kTables[] = {
                         QE_SLOT(QeModDriver, setVolume), QE_SLOT(QeModDriver, setPan)}),
     // The world runtime's and the renderer's registration points.
     table<QeCameraRenderer>(
-        "QeCameraRenderer",
-        qeCameraRendererInForce,
+        "QeCameraRenderer", qeCameraRendererInForce,
         {QE_SLOT(QeCameraRenderer, setViewport), QE_SLOT(QeCameraRenderer, getViewport),
          QE_SLOT(QeCameraRenderer, getCameraViewWindow),
          QE_SLOT(QeCameraRenderer, getActiveCameraViewWindow),
@@ -573,7 +559,8 @@ const std::map<std::string, const char *> kUnfilled = {
 
 // Slots still waiting for the running program to register them. Each is a
 // gap being mended; the list is to end empty.
-const std::map<std::string, const char *> kNotYetWired = {};
+const std::map<std::string, const char *> kNotYetWired = {
+};
 
 bool allowed(const std::string &name) {
     return kBuiltIn.count(name) || kUnfilled.count(name) || kNotYetWired.count(name);
