@@ -372,7 +372,7 @@ TEST(NavKeys, AKeyEndsAGlideAndAStalledStepCountsOneSecond) {
     expectNear(k.eye(), {0, 0, 10.1f}, 1e-5, "backwards, not gliding");
     k.n.release(DOWN);
     k.n.step(100);
-    k.n.press(DOWN);   // pressed anew: no holding time to speed it up
+    k.n.press(DOWN); // pressed anew: no holding time to speed it up
     k.n.step(4000000); // a window stalled for over an hour
     expectNear(k.eye(), {0, 0, 11.1f}, 1e-4, "a second's walk");
 }
