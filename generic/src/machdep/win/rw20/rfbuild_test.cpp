@@ -1,5 +1,6 @@
 // rfbuild_test.cpp: scene building, Switch and LOD construction, the box wire.
 #include "rfbuild.h"
+#include "rfcamera.h"
 
 #include "boundcube.h"
 #include "funmf.h"
@@ -9,6 +10,7 @@
 #include "qeleaf.h"
 #include "rfframe.h"
 #include "rfleaf_fake.h"
+#include "rftransfer.h"
 #include "rfworld_fake.h"
 #include "soundseam_fake.h"
 #include "vrml.h"
@@ -182,4 +184,24 @@ TEST(RenderBuild, TheConstructionFlagFollowsTheBuild) {
     QeWorld bare{};
     EXPECT_EQ(qeRenderGetConstructionFlag(&bare), 0);
     EXPECT_EQ(qeRenderEndConstruction(&bare), 0);
+}
+
+// Rebuilding a world's scene from scratch gives it a new scene holding every
+// shape again, each leaf with its new clump; the world draws as before.
+TEST(RenderBuild, RebuildingTheWorldBuildsEveryShapeIntoANewScene) {
+    FakeRenderWorld r;
+    QeObj *ball = fakeShape(r, {fakeSphere(1)});
+    QeObj *group = r.w.add(qeGEvrmlTransform);
+    QeObj *inner = fakeShape(r, {fakeSphere(2)}, 0, group);
+    QeWorld *world = &r.w.world;
+    ASSERT_EQ(qeRenderBuildWorld(world), 0);
+    ASSERT_EQ(RwGetSceneNumClumps(qeRwGetScene(world)), 2);
+    ASSERT_EQ(qeRenderReinitWorld(world), 0);
+    ASSERT_NE(world->renderingRecord, nullptr);
+    EXPECT_EQ(RwGetSceneNumClumps(qeRwGetScene(world)), 2);
+    for (QeObj *o : {ball, inner}) {
+        RwClump *clump = qeRwGetLeafClump(o->leaf);
+        ASSERT_NE(clump, nullptr);
+        EXPECT_GT(RwGetClumpNumPolygons(clump), 0);
+    }
 }
