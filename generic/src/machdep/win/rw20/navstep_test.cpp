@@ -702,3 +702,24 @@ TEST(NavWalls, ADragWalksAPersonUpToAWallAndStops) {
     n.step(100);
     EXPECT_FLOAT_EQ(n.eyePose().t.z, z);
 }
+
+// The queries the front end and scripts read: where the current world's
+// camera stands, and whether the world examines or lets nobody move.
+TEST(NavStep, TheCameraPositionAndTheWorldsKindAreReadBack) {
+    FakeNavWorld n;
+    n.addPerson(2, 1.5f, 10);
+    QeSFVec3f at{-9, -9, -9};
+    qeNavGetCameraPosition(nullptr, &at);
+    expectNear(at, {2, 1.5f, 10}, 1e-5, "camera");
+    const struct {
+        int type;         // navigationType: 0 walk, 1 examine, 2 fly, 3 none
+        int examine, none; // what the queries answer
+    } kinds[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 0, 1}};
+    for (const auto &k : kinds) {
+        n.world()->navigationType = k.type;
+        EXPECT_EQ(qeNavIsExamine(n.world()), k.examine) << k.type;
+        EXPECT_EQ(qeNavIsNone(n.world()), k.none) << k.type;
+    }
+    EXPECT_EQ(qeNavIsExamine(nullptr), 0);
+    EXPECT_EQ(qeNavIsNone(nullptr), 0);
+}
