@@ -1,4 +1,5 @@
-// boundcube_test.cpp: lazily cached object boxes and the vector helpers.
+// boundcube_test.cpp: lazily cached object boxes, each shape leaf's own box and
+// the vector helpers.
 #include "boundcube.h"
 
 #include "mwshap.h"

@@ -1,4 +1,5 @@
-// rfbuild_test.cpp: scene building, Switch and LOD construction, the box wire.
+// rfbuild_test.cpp: scene building and rebuilding, Switch and LOD construction,
+// switching only the shapes of a tree, the construction flag, the box wire.
 #include "rfbuild.h"
 #include "rfcamera.h"
 

@@ -1,5 +1,6 @@
-// rftexcoord_test.cpp: the scaling rule, side and projection coordinates, and
-// face sets with and without coordinates of their own.
+// rftexcoord_test.cpp: the scaling rule, side and projection coordinates, face
+// sets with and without coordinates of their own, and the picture's place at
+// each vertex of spheres, cylinders, grids and extrusions.
 #include "rftexcoord.h"
 
 #include "mwappear.h"
