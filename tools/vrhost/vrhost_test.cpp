@@ -4417,6 +4417,76 @@ TEST(VrhostMenu, PickingAViewpointOfTheGoMenuBindsIt) {
     EXPECT_EQ(seen.find('r', seen.find('g')), std::string::npos) << "once green it stays: " << seen;
 }
 
+// "Float" fits the world in view: the view rises over the walk world's wide
+// floor and looks down onto it, with the red box still in the picture (the
+// floor fills the view's top where the sky was); a second "Float" glides back
+// to where the walk began.
+TEST(VrhostMenu, FloatShowsTheWorldFromAboveAndASecondComesBack) {
+    const std::string base = tempName("float");
+    const std::string lines = "5 snapshot " + base + "-0.bmp\n"
+                              "10 rdown 128 120\n10 rup 128 120\n15 pick &Go/F&loat\n"
+                              "120 snapshot " + base + "-up.bmp\n"
+                              "125 rdown 128 120\n125 rup 128 120\n130 pick &Go/F&loat\n"
+                              "250 snapshot " + base + "-back.bmp\n";
+    const std::string in = script("float", lines);
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "250", "--input",
+                         in, walkWorld});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(has(r.out, "no popup menu is open")) << r.out;
+    struct View {
+        int red = 0;          // red pixels of the 3-D view
+        std::vector<int> top; // the colour near the view's top
+    };
+    const auto take = [&](const std::string &name) {
+        const std::string data = readAll(base + name);
+        unlink((base + name).c_str());
+        View v;
+        for (int y = 24; y < 205; ++y)
+            for (int x = 4; x < 250; ++x) {
+                const std::vector<int> c = bmpPixel(data, x, y);
+                v.red += c[0] > 3 * c[1] && c[0] > 3 * c[2];
+            }
+        v.top = bmpPixel(data, 128, 40);
+        return v;
+    };
+    const View start = take("-0.bmp"), up = take("-up.bmp"), back = take("-back.bmp");
+    ASSERT_GT(start.red, 100) << "the box ahead at the start";
+    EXPECT_LT(start.top[0], 40) << "the sky above the floor";
+    EXPECT_GT(up.red, 10) << "the box seen from above";
+    EXPECT_LT(up.red, start.red);
+    EXPECT_GT(up.top[0], 60) << "the floor fills the view looking down";
+    EXPECT_NEAR(back.red, start.red, start.red / 10) << "back where the walk began";
+    EXPECT_LT(back.top[0], 40);
+}
+
+// A ball, a box and a tube wearing one picture (red and green below, blue
+// and yellow above) all show it upright and the right way round from the
+// front: a textured round shape wraps it counter-clockwise from the back, so
+// that its left half lies on the left of the front, as on the box.
+TEST(VrhostWorlds, RoundShapesShowTheirPictureAsTheBoxDoes) {
+    const std::string bmp = tempName("textured-round") + ".bmp";
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "5",
+                         "--snapshot", bmp, hostFixtures + "textured-round.wrl"});
+    const std::string data = readAll(bmp);
+    unlink(bmp.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const struct {
+        const char *shape;
+        int x, y, dx, dy; // its middle in the picture, and how far out to look
+    } shapes[] = {{"sphere", 74, 120, 16, 16}, {"box", 160, 120, 17, 17}, {"cylinder", 245, 120, 15, 22}};
+    for (const auto &s : shapes) {
+        const Hue seen[] = {hueOf(bmpPixel(data, s.x - s.dx, s.y + s.dy)),
+                            hueOf(bmpPixel(data, s.x + s.dx, s.y + s.dy)),
+                            hueOf(bmpPixel(data, s.x - s.dx, s.y - s.dy)),
+                            hueOf(bmpPixel(data, s.x + s.dx, s.y - s.dy))};
+        EXPECT_EQ(seen[0], Hue::red) << s.shape << ": bottom left";
+        EXPECT_EQ(seen[1], Hue::green) << s.shape << ": bottom right";
+        EXPECT_EQ(seen[2], Hue::blue) << s.shape << ": top left";
+        EXPECT_EQ(seen[3], Hue::yellow) << s.shape << ": top right";
+    }
+}
+
 // The reader's complaint about a node of an unknown type is a log line: on
 // standard error and in the Messages window, which the screenshot pictures in
 // the screen's bottom right corner.

@@ -8,7 +8,13 @@
 // subsystem registered: a slot still holding its stand-in (or null) is a
 // feature that only a test could reach. Slots whose stand-in is the system's
 // own function, and the few left empty by design, are listed with their reasons.
+#include "bookmark.h"
+#include "boundcube.h"
 #include "browser.h"
+#include "camera.h"
+#include "intersectshape.h"
+#include "rfframe.h"
+#include "texmovie.h"
 #include "npentry.h"
 #include "qemain.h"
 #include "urlfetch.h"
@@ -476,6 +482,32 @@ const Table kTables[] = {
                         QE_SLOT(QeModDriver, selectSample), QE_SLOT(QeModDriver, noteOn),
                         QE_SLOT(QeModDriver, noteOff), QE_SLOT(QeModDriver, setFrequency),
                         QE_SLOT(QeModDriver, setVolume), QE_SLOT(QeModDriver, setPan)}),
+    // The world runtime's and the renderer's registration points.
+    table<QeCameraRenderer>(
+        "QeCameraRenderer", qeCameraRendererInForce,
+        {QE_SLOT(QeCameraRenderer, setViewport), QE_SLOT(QeCameraRenderer, getViewport),
+         QE_SLOT(QeCameraRenderer, getCameraViewWindow),
+         QE_SLOT(QeCameraRenderer, getActiveCameraViewWindow),
+         QE_SLOT(QeCameraRenderer, getCameraNearClipping),
+         QE_SLOT(QeCameraRenderer, getActiveCameraNearClipping),
+         QE_SLOT(QeCameraRenderer, getCameraFarClipping),
+         QE_SLOT(QeCameraRenderer, getActiveCameraFarClipping),
+         QE_SLOT(QeCameraRenderer, setViewParam), QE_SLOT(QeCameraRenderer, setObjShapeState)}),
+    table<QeMovieRenderer>("QeMovieRenderer", qeMovieRendererInForce,
+                           {QE_SLOT(QeMovieRenderer, movieFormat),
+                            QE_SLOT(QeMovieRenderer, showFrame)}),
+    table<QeShapeTriangles>("QeShapeTriangles", qeExtrusionTrianglesInForce,
+                            {QE_SLOT(QeShapeTriangles, polygonCount),
+                             QE_SLOT(QeShapeTriangles, triangleCorners)}),
+    table<QeTextMetrics>("QeTextMetrics", qeTextMetricsInForce,
+                         {QE_SLOT(QeTextMetrics, textHeight), QE_SLOT(QeTextMetrics, lineWidth)}),
+    table<QeBookmarkHost>("QeBookmarkHost", qeBookmarkHostInForce,
+                          {QE_SLOT(QeBookmarkHost, setAutoMove), QE_SLOT(QeBookmarkHost, exitWorld),
+                           QE_SLOT(QeBookmarkHost, requestLoadURL)}),
+    table<QeOverlayPainters>("QeOverlayPainters", qeRenderOverlayPaintersInForce,
+                             {QE_SLOT(QeOverlayPainters, labels),
+                              QE_SLOT(QeOverlayPainters, dragFeedback),
+                              QE_SLOT(QeOverlayPainters, panel)}),
 };
 #undef QE_SLOT
 #undef QE_UPCALL

@@ -219,6 +219,10 @@ void emptyList() {
 
 } // namespace
 
+QeBookmarkHost qeBookmarkHostInForce() {
+    return gHost;
+}
+
 void qeSetBookmarkHost(const QeBookmarkHost *host) {
     gHost = host ? *host : QeBookmarkHost{};
 }

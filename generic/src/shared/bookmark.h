@@ -55,6 +55,8 @@ struct QeBookmarkHost {
 };
 // Installs the host (copied); null removes it.
 void qeSetBookmarkHost(const QeBookmarkHost *host);
+// The host in force.
+QeBookmarkHost qeBookmarkHostInForce();
 
 // Adds a bookmark of the world's active camera at the end and saves the list:
 // its title, or null (logs "qeAddBookmark: NULL world", "qeAddBookmark: NULL

@@ -553,6 +553,10 @@ int qeSetAsciiTextBoundingCube(QeLeaf *leaf, float local[6]) {
     return 1;
 }
 
+QeTextMetrics qeTextMetricsInForce() {
+    return gText;
+}
+
 void qeSetTextMetrics(const QeTextMetrics *metrics) {
     gText = metrics ? *metrics : QeTextMetrics{};
 }

@@ -71,6 +71,7 @@ struct QeTextMetrics {
     int (*lineWidth)(QeAsciiText *text, int line, float *width);     // width of one line
 };
 void qeSetTextMetrics(const QeTextMetrics *metrics); // null removes them
+QeTextMetrics qeTextMetricsInForce();                // the ones in force
 
 // Installs the box functions in the object services (objseam.h).
 void qeRegisterBoundingCube();

@@ -1,5 +1,8 @@
-// boundcube_test.cpp: lazily cached object boxes and the vector helpers.
+// boundcube_test.cpp: lazily cached object boxes, each shape leaf's own box and
+// the vector helpers.
 #include "boundcube.h"
+
+#include "mwshap.h"
 
 #include "objext.h"
 #include "objtrans.h"
@@ -9,6 +12,8 @@
 #include "vrml.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,4 +124,94 @@ TEST(VectorHelpers, NormalizeZeroGivesZero) {
     EXPECT_EQ(out.y, 0);
     qeVectorNormalize(&v, &out);
     EXPECT_FLOAT_EQ(out.z, 0.8f);
+}
+
+// The box of each kind of shape leaf in its own frame, as picking, collision,
+// levels of detail and fitting the world in view read it: round shapes by
+// their radii and height (a lone disc flat where it closes the solid), a
+// sphere by its radius, a grid by its spacing and its lowest and highest
+// heights (only as many heights as it has cells), a point set by its points.
+TEST(BoundingCube, EachShapeLeafBoxesWhatItDraws) {
+    auto circle = [](int type, float radius, float height) {
+        auto *c = static_cast<QeCircle *>(qeNewShape(type));
+        c->radius = radius;
+        c->height = height;
+        return static_cast<QeLeaf *>(c);
+    };
+    auto chain = [](std::initializer_list<QeLeaf *> leaves) {
+        QeLeaf *first = nullptr, **at = &first;
+        for (QeLeaf *l : leaves) {
+            *at = l;
+            at = &l->next;
+        }
+        return first;
+    };
+    auto *coneSide = static_cast<QeConeSide *>(qeNewShape(QE_LEAF_CONE_SIDE));
+    coneSide->bottom_radius = 1;
+    coneSide->height = 4;
+    auto *cylinderSide = static_cast<QeCylinderSide *>(qeNewShape(QE_LEAF_CYLINDER_SIDE));
+    cylinderSide->top_radius = cylinderSide->bottom_radius = 1.5f;
+    cylinderSide->height = 2;
+    auto *sphere = static_cast<QeSphere *>(qeNewShape(QE_LEAF_SPHERE));
+    sphere->radius = 2;
+    QeMwElevationGrid *grid = qeGFnewQeMwElevationGrid();
+    grid->xDimension = 3;
+    grid->zDimension = 2;
+    grid->xSpacing = 2;
+    grid->zSpacing = 0.5f;
+    grid->height.count = 7; // one more than the cells: not read
+    grid->height.values = qeNew<float>(7);
+    const float heights[7] = {0, 3, 1, -1, 2, 0, 9};
+    std::copy(heights, heights + 7, grid->height.values);
+    QeMwElevationGrid *shortGrid = qeGFnewQeMwElevationGrid();
+    shortGrid->xDimension = shortGrid->zDimension = 100; // but only two heights
+    shortGrid->xSpacing = shortGrid->zSpacing = 1;
+    shortGrid->height.count = 2;
+    shortGrid->height.values = qeNew<float>(2);
+    shortGrid->height.values[0] = -4;
+    shortGrid->height.values[1] = 5;
+    auto *points = static_cast<QePointSet *>(qeNewShape(QE_LEAF_POINT_SET));
+    points->coord = qeNew<QeMFVec3f>();
+    points->coord->count = 3;
+    points->coord->values = qeNew<QeSFVec3f>(3);
+    points->coord->values[0] = {1, -2, 3};
+    points->coord->values[1] = {-1, 4, 0};
+    points->coord->values[2] = {0, 0, -5};
+    auto *noPoints = static_cast<QePointSet *>(qeNewShape(QE_LEAF_POINT_SET));
+    const struct Case {
+        const char *what;
+        int (*box)(QeLeaf *, float[6]);
+        QeLeaf *leaf;
+        int made;
+        float local[6];
+    } cases[] = {
+        {"cone", qeSetConeBoundingCube,
+         chain({coneSide, circle(QE_LEAF_CONE_BOTTOM, 1, 4)}), 1, {-1, -2, -1, 1, 2, 1}},
+        {"cone bottom alone", qeSetConeBoundingCube, circle(QE_LEAF_CONE_BOTTOM, 1, 4), 1,
+         {-1, -2, -1, 1, -2, 1}},
+        {"cylinder", qeSetCylinderBoundingCube,
+         chain({cylinderSide, circle(QE_LEAF_CYLINDER_BOTTOM, 1.5f, 2),
+                circle(QE_LEAF_CYLINDER_TOP, 1.5f, 2)}),
+         1, {-1.5f, -1, -1.5f, 1.5f, 1, 1.5f}},
+        {"cylinder ends only", qeSetCylinderBoundingCube,
+         chain({circle(QE_LEAF_CYLINDER_BOTTOM, 1, 6), circle(QE_LEAF_CYLINDER_TOP, 2, 6)}), 1,
+         {-2, -3, -2, 2, 3, 2}},
+        {"cylinder top alone", qeSetCylinderBoundingCube, circle(QE_LEAF_CYLINDER_TOP, 1, 6), 1,
+         {-1, 3, -1, 1, 3, 1}},
+        {"sphere", qeSetSphereBoundingCube, sphere, 1, {-2, -2, -2, 2, 2, 2}},
+        {"grid", qeSetElevationGridBoundingCube, grid, 1, {0, -1, 0, 4, 3, 0.5f}},
+        {"grid short of heights", qeSetElevationGridBoundingCube, shortGrid, 1,
+         {0, -4, 0, 99, 5, 99}},
+        {"point set", qeSetPointSetBoundingCube, points, 1, {-1, -2, -5, 1, 4, 3}},
+        {"point set of no points", qeSetPointSetBoundingCube, noPoints, 0, {}},
+    };
+    for (const Case &c : cases) {
+        float local[6] = {};
+        ASSERT_EQ(c.box(c.leaf, local), c.made) << c.what;
+        if (!c.made) continue;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(local[i], c.local[i]) << c.what << " " << i;
+    }
+    for (const Case &c : cases)
+        qeDeleteAllLeaf(c.leaf);
 }

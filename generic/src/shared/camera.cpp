@@ -164,6 +164,10 @@ void planeCorners(const QeRotateTrans &m, float w, float h, float d, QeSFVec3f o
 
 } // namespace
 
+QeCameraRenderer qeCameraRendererInForce() {
+    return gRenderer;
+}
+
 void qeSetCameraRenderer(const QeCameraRenderer *renderer) {
     gRenderer = renderer ? *renderer : QeCameraRenderer{};
 }

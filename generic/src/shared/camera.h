@@ -84,6 +84,8 @@ struct QeCameraRenderer {
 };
 // Installs the renderer's functions (null members answer -1); null removes them.
 void qeSetCameraRenderer(const QeCameraRenderer *renderer);
+// The renderer's functions in force.
+QeCameraRenderer qeCameraRendererInForce();
 
 // Registers the camera leaves' deleters, the world's camera-table functions
 // (worldseam.h), the unregistration of deleted cameras (objseam.h) and the

@@ -137,3 +137,27 @@ TEST(CameraTable, TheLookAtAttributeTurnsTheCamera) {
     EXPECT_NEAR(at.z, 0, 1e-6);
     qeSetAttrSeam(nullptr);
 }
+
+// The active camera's position, look-at and look-up, as the renderer and
+// scripts read them: the default camera turned to look along +x; a world
+// without a camera table answers -1 and leaves the output alone.
+TEST(CameraTable, TheActiveCamerasFrameIsReadBack) {
+    CameraWorld c;
+    QeObj *cam = c.w.world.cameraTable->pDefaultCamera;
+    const QeSFVec3f side{1, 0, 0};
+    ASSERT_EQ(qeSetCameraLookAt(cam, &side), 0);
+    QeSFVec3f p{}, at{}, up{};
+    ASSERT_EQ(qeGetActiveCameraPosition(&c.w.world, &p), 0);
+    ASSERT_EQ(qeGetActiveCameraLookAt(&c.w.world, &at), 0);
+    ASSERT_EQ(qeGetActiveCameraLookUp(&c.w.world, &up), 0);
+    EXPECT_FLOAT_EQ(p.z, 10);
+    EXPECT_NEAR(at.x, 1, 1e-6);
+    EXPECT_NEAR(at.z, 0, 1e-6);
+    EXPECT_NEAR(up.y, 1, 1e-6);
+    QeWorld bare{};
+    QeSFVec3f untouched{7, 7, 7};
+    EXPECT_EQ(qeGetActiveCameraPosition(&bare, &untouched), -1);
+    EXPECT_EQ(qeGetActiveCameraLookAt(&bare, &untouched), -1);
+    EXPECT_EQ(qeGetActiveCameraLookUp(&bare, &untouched), -1);
+    EXPECT_FLOAT_EQ(untouched.x, 7);
+}

@@ -453,6 +453,10 @@ int qeIntersectLineAndExtrusion(const QeSFVec3f *p0, const QeSFVec3f *p1, float 
     return near.report(best, wrt, hit);
 }
 
+QeShapeTriangles qeExtrusionTrianglesInForce() {
+    return gTriangles;
+}
+
 void qeSetExtrusionTriangles(const QeShapeTriangles *triangles) {
     gTriangles = triangles ? *triangles : QeShapeTriangles{};
 }

@@ -66,3 +66,4 @@ struct QeShapeTriangles {
                            QeSFVec3f corners[3]); // object frame; 0, or -1 when none
 };
 void qeSetExtrusionTriangles(const QeShapeTriangles *triangles); // null removes them
+QeShapeTriangles qeExtrusionTrianglesInForce();                   // the ones in force

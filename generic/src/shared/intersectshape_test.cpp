@@ -297,3 +297,42 @@ TEST(RayShapeObject, ExtrusionTrianglesFirstInClumpOrderOrNearest) {
     EXPECT_FLOAT_EQ(h.best, 3);
     expectPoint(h.point, 0, 0, 2);
 }
+
+// The disc and the side on their own, in the shape's scaled frame: where a
+// ray meets them, how far along it, and the rays that miss (outside the
+// disc, level beside it, above the side, or behind a nearer hit).
+TEST(RayShapeObject, DiscAndSideEntriesHitWhereTheRayMeetsThem) {
+    const struct Case {
+        const char *what;
+        bool disc;          // the disc, else the side
+        float a, b;         // disc: radius and height; side: bottom and top radius
+        QeSFVec3f q0, q1;   // the ray
+        float best;         // the nearest so far (-1 none)
+        int got;            // hit or not
+        float along;        // how far along on a hit
+        QeSFVec3f at;       // where
+    } cases[] = {
+        {"down onto a disc", true, 1, 1, {0.5f, 3, 0}, {0.5f, 2, 0}, -1, 1, 2, {0.5f, 1, 0}},
+        {"beside the disc", true, 1, 1, {2, 3, 0}, {2, 2, 0}, -1, 0, 0, {}},
+        {"level beside the disc", true, 1, 1, {2, 1.5f, 3}, {2, 1.5f, 2}, -1, 0, 0, {}},
+        {"into a cone's side", false, 1, 0, {5, 0, 0}, {4, 0, 0}, -1, 1, 4.5f, {0.5f, 0, 0}},
+        {"into a tube's side", false, 1, 1, {0, 0.5f, 5}, {0, 0.5f, 4}, -1, 1, 4, {0, 0.5f, 1}},
+        {"over the side", false, 1, 1, {5, 2, 0}, {4, 2, 0}, -1, 0, 0, {}},
+        {"behind a nearer hit", false, 1, 1, {5, 0, 0}, {4, 0, 0}, 1, 0, 0, {}},
+    };
+    for (const Case &c : cases) {
+        float best = c.best;
+        QeSFVec3f at{-9, -9, -9};
+        const int got = c.disc ? qeIntersectLineAndDisk(&c.q0, &c.q1, &best, c.a, c.b, &at)
+                               : qeIntersectLineAndConeSide(&c.q0, &c.q1, &best, c.a, c.b, &at);
+        ASSERT_EQ(got, c.got) << c.what;
+        if (!got) {
+            EXPECT_EQ(best, c.best) << c.what;
+            continue;
+        }
+        EXPECT_NEAR(best, c.along, 1e-5) << c.what;
+        EXPECT_NEAR(at.x, c.at.x, 1e-5) << c.what;
+        EXPECT_NEAR(at.y, c.at.y, 1e-5) << c.what;
+        EXPECT_NEAR(at.z, c.at.z, 1e-5) << c.what;
+    }
+}

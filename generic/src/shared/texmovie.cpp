@@ -80,6 +80,10 @@ bool readLayout(QeTextureMovie *movie, QeUrlHash *picture) {
 
 } // namespace
 
+QeMovieRenderer qeMovieRendererInForce() {
+    return gRenderer;
+}
+
 void qeSetMovieRenderer(const QeMovieRenderer *renderer) {
     gRenderer = renderer ? *renderer : QeMovieRenderer{};
 }

@@ -77,6 +77,8 @@ struct QeMovieRenderer {
 };
 // Installs the renderer (copied); null removes it.
 void qeSetMovieRenderer(const QeMovieRenderer *renderer);
+// The renderer in force.
+QeMovieRenderer qeMovieRendererInForce();
 
 // The movie of the shape's first leaf, or null.
 QeTextureMovie *qeGetObjTextureMovie(const QeObj *shape);

@@ -64,6 +64,24 @@ void horizontalDirection(const QeMat3 &frame, const QeRotateTrans &pose, QeSFVec
     *d = qeNavFromFrame(frame, *d);
 }
 
+// Where the risen view looks down to: the world box's middle. The view turns
+// to face it (`*ahead`, horizontal in the walking frame) and the result is its
+// distance along the floor, kept within 1..100 (the tilt divides by it). A fixed
+// distance of half the box's width straight ahead would aim past the world
+// whenever the person stands inside it or looks away from it; for a person
+// at its edge looking in, the two agree. A middle right below keeps the
+// view's own heading.
+float overviewTarget(const QeMat3 &frame, const float *box, const QeSFVec3f &eye,
+                     QeSFVec3f *ahead) {
+    const QeSFVec3f middle{0.5f * (box[0] + box[3]), 0.5f * (box[1] + box[4]),
+                           0.5f * (box[2] + box[5])};
+    QeSFVec3f flat = qeNavToFrame(frame, {middle.x - eye.x, middle.y - eye.y, middle.z - eye.z});
+    flat.y = 0;
+    const float distance = float(std::sqrt(qeVec3dot(&flat, &flat)));
+    if (distance > 1e-3f) *ahead = qeNavFromFrame(frame, {flat.x / distance, 0, flat.z / distance});
+    return std::clamp(distance, 1.0f, 100.0f);
+}
+
 } // namespace
 
 void qeNavSetServices(const QeNavServices *s) {
@@ -280,15 +298,16 @@ int qeNavToggleOverview(QeWorld *world, float rise, int steps) {
         if (qeNavCastRay(camera, &up, -1.0f, nullptr, &hit, &dy) && dy < rise) rise = dy;
         QeRotateTrans pose;
         getQeObjWRT(&pose, camera);
-        const float *box = world->boundingBox;
-        const float half = 0.5f * std::max(std::fabs(box[3] - box[0]), std::fabs(box[5] - box[2]));
         const QeSFVec3f lift = qeNavFromFrame(frame, {0, rise, 0});
+        QeSFVec3f ahead{};
+        horizontalDirection(frame, pose, &ahead);
+        const float radius = overviewTarget(frame, world->boundingBox, pose.t, &ahead);
         Hold hold(c->lock);
         c->savedPose = pose;
         c->targetPosition = {pose.t.x + lift.x, pose.t.y + lift.y, pose.t.z + lift.z};
-        horizontalDirection(frame, pose, &c->targetDirection);
+        c->targetDirection = ahead;
         c->autoKind = QE_NAV_AUTO_RISE;
-        c->overviewRadius = std::clamp(half, 5.0f, 100.0f);
+        c->overviewRadius = radius;
         c->autoSteps = steps;
         return 1;
     }

@@ -75,7 +75,7 @@ struct QeNaviContext {
     int32_t enabled;           // navigation takes input when nonzero; 1
     float shakeStep;           // sideways distance per step of the shake; 0.2
     float autoTurnStep;        // degrees per step of the Tab key's turn; 0
-    float overviewRadius;      // horizontal radius that sets the overview's downward tilt; 0
+    float overviewRadius;      // floor distance to the world's middle: the overview's tilt; 0
     float accelThresholdY;     // drag distance in pixels beyond which the vertical
                                // response grows faster; 150.0
     float accelThresholdX;     // the same for the horizontal response; 150.0

@@ -176,13 +176,13 @@ TEST(NavStep, TheOverviewRisesAboveTheWorldAndGlidesBackOntoItsPose) {
     ASSERT_EQ(qeNavFitWorldInView(n.world()), 1);
     EXPECT_EQ(c->autoKind, QE_NAV_AUTO_RISE);
     EXPECT_EQ(c->autoSteps, 10);
-    EXPECT_FLOAT_EQ(c->overviewRadius, 10.0f);
-    EXPECT_FLOAT_EQ(c->targetPosition.y, 11.5f); // risen by 10
+    EXPECT_FLOAT_EQ(c->overviewRadius, std::sqrt(153.0f)); // the world's middle
+    EXPECT_FLOAT_EQ(c->targetPosition.y, 11.5f);           // risen by 10
     for (int i = 0; i < 10; ++i)
         n.step();
     EXPECT_EQ(c->autoKind, QE_NAV_AUTO_OVERVIEW);
     EXPECT_GT(n.eyePose().t.y, 10.0f);
-    EXPECT_GT(c->pitch, 40.0f); // looking down onto the world
+    EXPECT_GT(c->pitch, 30.0f); // looking down onto the world
     ASSERT_EQ(qeNavFitWorldInView(n.world()), 0);
     EXPECT_EQ(c->autoKind, QE_NAV_AUTO_OVERVIEW);
     for (int i = 0; i < 10; ++i)
@@ -193,6 +193,42 @@ TEST(NavStep, TheOverviewRisesAboveTheWorldAndGlidesBackOntoItsPose) {
         EXPECT_NEAR(back.r.m[i], start.r.m[i], 1e-5) << i;
     EXPECT_EQ(c->autoKind, 0);
     EXPECT_FLOAT_EQ(c->pitch, 0.0f);
+}
+
+// Fitting the world in view rises and looks down onto the world's middle,
+// wherever the person stands: at the world's edge looking in, inside it (a
+// wide floor with the person near its middle), beside it or right above it.
+TEST(NavStep, TheOverviewLooksDownOntoTheWorldsMiddle) {
+    const struct Case {
+        const char *what;
+        float box[6];  // the world's box
+        QeSFVec3f eye; // where the person's eye stands, looking along -z
+        float radius;  // how far ahead along the floor the view aims
+    } cases[] = {
+        {"at the edge", {-10, 0, -10, 10, 2, 10}, {0, 1.5f, 10}, 10},
+        {"inside a wide floor", {-50, 0, -50, 50, 2, 50}, {0, 1.5f, 10}, 10},
+        {"to one side", {30, 0, -10, 50, 2, 10}, {0, 1.5f, 0}, 40},
+        {"right above the middle", {-10, 0, -10, 10, 2, 10}, {0, 1.5f, 0}, 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        FakeNavWorld n;
+        n.addPerson(k.eye.x, k.eye.y, k.eye.z);
+        std::copy(k.box, k.box + 6, n.world()->boundingBox);
+        ASSERT_EQ(qeNavFitWorldInView(n.world()), 1);
+        EXPECT_FLOAT_EQ(n.context()->overviewRadius, k.radius);
+        for (int i = 0; i < 10; ++i)
+            n.step();
+        const QeRotateTrans pose = n.eyePose();
+        const QeSFVec3f middle{0.5f * (k.box[0] + k.box[3]), 0.5f * (k.box[1] + k.box[4]),
+                               0.5f * (k.box[2] + k.box[5])};
+        QeSFVec3f toMiddle{middle.x - pose.t.x, middle.y - pose.t.y, middle.z - pose.t.z};
+        qeVec3normalize(&toMiddle);
+        const QeSFVec3f look = lookOf(pose);
+        // Well within the half of the view's 45 degrees.
+        EXPECT_GT(qeVec3dot(&look, &toMiddle), std::cos(15.0 * M_PI / 180.0));
+        EXPECT_GT(pose.t.y, k.eye.y + 5); // above the world
+    }
 }
 
 TEST(NavStep, TheViewKeepsItsTiltAndExamineWorldsDoNotMove) {
@@ -665,4 +701,25 @@ TEST(NavWalls, ADragWalksAPersonUpToAWallAndStops) {
     z = n.eyePose().t.z;
     n.step(100);
     EXPECT_FLOAT_EQ(n.eyePose().t.z, z);
+}
+
+// The queries the front end and scripts read: where the current world's
+// camera stands, and whether the world examines or lets nobody move.
+TEST(NavStep, TheCameraPositionAndTheWorldsKindAreReadBack) {
+    FakeNavWorld n;
+    n.addPerson(2, 1.5f, 10);
+    QeSFVec3f at{-9, -9, -9};
+    qeNavGetCameraPosition(nullptr, &at);
+    expectNear(at, {2, 1.5f, 10}, 1e-5, "camera");
+    const struct {
+        int type;         // navigationType: 0 walk, 1 examine, 2 fly, 3 none
+        int examine, none; // what the queries answer
+    } kinds[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 0, 1}};
+    for (const auto &k : kinds) {
+        n.world()->navigationType = k.type;
+        EXPECT_EQ(qeNavIsExamine(n.world()), k.examine) << k.type;
+        EXPECT_EQ(qeNavIsNone(n.world()), k.none) << k.type;
+    }
+    EXPECT_EQ(qeNavIsExamine(nullptr), 0);
+    EXPECT_EQ(qeNavIsNone(nullptr), 0);
 }

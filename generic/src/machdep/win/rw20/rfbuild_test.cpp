@@ -1,5 +1,7 @@
-// rfbuild_test.cpp: scene building, Switch and LOD construction, the box wire.
+// rfbuild_test.cpp: scene building and rebuilding, Switch and LOD construction,
+// switching only the shapes of a tree, the construction flag, the box wire.
 #include "rfbuild.h"
+#include "rfcamera.h"
 
 #include "boundcube.h"
 #include "funmf.h"
@@ -7,7 +9,9 @@
 #include "objext.h"
 #include "qealloc.h"
 #include "qeleaf.h"
+#include "rfframe.h"
 #include "rfleaf_fake.h"
+#include "rftransfer.h"
 #include "rfworld_fake.h"
 #include "soundseam_fake.h"
 #include "vrml.h"
@@ -145,4 +149,60 @@ TEST(RenderBuild, HidingASoundObjectSilencesItsSoundAndShowingLetsItPlay) {
     qeRenderSetObjState(obj, 1);
     EXPECT_EQ(sound->source->playState, QE_SOUND_IDLE);
     EXPECT_TRUE(shown(obj));
+}
+
+// The person's shapes are switched without its other parts: the shapes of a
+// tree go off and on, a Switch's unchosen child stays hidden either way.
+TEST(RenderBuild, SwitchingOnlyTheShapesOfATreeFollowsItsSwitches) {
+    FakeRenderWorld r;
+    QeObj *root = r.w.add(qeGEvrmlTransform);
+    QeObj *a = r.quad(1, 0, 0, 1, 0, root);
+    QeObj *sw = r.w.add(qeGEvrmlSwitch, root);
+    setChoice(sw, 1);
+    QeObj *b = r.quad(0, 1, 0, 1, 0, sw), *c = r.quad(0, 0, 1, 1, 0, sw);
+    ASSERT_EQ(qeRenderConstructPartInViewer(root), 0);
+    qeRenderSetObjState(root, 1);
+    ASSERT_TRUE(shown(a) && shown(c) && !shown(b));
+    qeRenderSetObjShapeState(root, 0);
+    EXPECT_FALSE(shown(a));
+    EXPECT_FALSE(shown(c));
+    EXPECT_FALSE(shown(b));
+    qeRenderSetObjShapeState(root, 1);
+    EXPECT_TRUE(shown(a));
+    EXPECT_TRUE(shown(c));
+    EXPECT_FALSE(shown(b)) << "the unchosen child";
+}
+
+// The construction flag reads 0 while a world is built, 1 after, and 0 for a
+// world with no rendering record.
+TEST(RenderBuild, TheConstructionFlagFollowsTheBuild) {
+    FakeRenderWorld r;
+    QeWorld *world = &r.w.world;
+    ASSERT_EQ(qeRenderBeginConstruction(world), 0);
+    EXPECT_EQ(qeRenderGetConstructionFlag(world), 0);
+    ASSERT_EQ(qeRenderEndConstruction(world), 0);
+    EXPECT_EQ(qeRenderGetConstructionFlag(world), 1);
+    QeWorld bare{};
+    EXPECT_EQ(qeRenderGetConstructionFlag(&bare), 0);
+    EXPECT_EQ(qeRenderEndConstruction(&bare), 0);
+}
+
+// Rebuilding a world's scene from scratch gives it a new scene holding every
+// shape again, each leaf with its new clump; the world draws as before.
+TEST(RenderBuild, RebuildingTheWorldBuildsEveryShapeIntoANewScene) {
+    FakeRenderWorld r;
+    QeObj *ball = fakeShape(r, {fakeSphere(1)});
+    QeObj *group = r.w.add(qeGEvrmlTransform);
+    QeObj *inner = fakeShape(r, {fakeSphere(2)}, 0, group);
+    QeWorld *world = &r.w.world;
+    ASSERT_EQ(qeRenderBuildWorld(world), 0);
+    ASSERT_EQ(RwGetSceneNumClumps(qeRwGetScene(world)), 2);
+    ASSERT_EQ(qeRenderReinitWorld(world), 0);
+    ASSERT_NE(world->renderingRecord, nullptr);
+    EXPECT_EQ(RwGetSceneNumClumps(qeRwGetScene(world)), 2);
+    for (QeObj *o : {ball, inner}) {
+        RwClump *clump = qeRwGetLeafClump(o->leaf);
+        ASSERT_NE(clump, nullptr);
+        EXPECT_GT(RwGetClumpNumPolygons(clump), 0);
+    }
 }

@@ -294,6 +294,10 @@ void registerWithScene() {
 
 } // namespace
 
+QeOverlayPainters qeRenderOverlayPaintersInForce() {
+    return gPainters;
+}
+
 void qeRenderSetOverlayPainters(const QeOverlayPainters *painters) {
     if (!painters) {
         gPainters = {};

@@ -25,6 +25,8 @@ struct QeOverlayPainters {
 };
 // Takes over the non-null members; null removes every painter.
 void qeRenderSetOverlayPainters(const QeOverlayPainters *painters);
+// The painters in force.
+QeOverlayPainters qeRenderOverlayPaintersInForce();
 
 enum { QE_SNAPSHOT_SIZE = 128 }; // side of a viewpoint snapshot in pixels
 

@@ -1,5 +1,6 @@
-// rftexcoord_test.cpp: the scaling rule, side and projection coordinates, and
-// face sets with and without coordinates of their own.
+// rftexcoord_test.cpp: the scaling rule, side and projection coordinates, face
+// sets with and without coordinates of their own, and the picture's place at
+// each vertex of spheres, cylinders, grids and extrusions.
 #include "rftexcoord.h"
 
 #include "mwappear.h"
@@ -7,13 +8,17 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "rfbuild.h"
+#include "rfextrusion.h"
 #include "rffaceset.h"
+#include "rfgrid.h"
 #include "rfleaf_fake.h"
 #include "rftransfer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -180,4 +185,107 @@ TEST(TextureCoords, FaceOfManyCornersTakesThemAll) {
     ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
     const std::vector<RwUV> uv = polygonUV(faceNo(obj, 0));
     EXPECT_FLOAT_EQ(uv[599].u, faceNo(obj, 0)->texture->uv.values[599].x);
+}
+
+namespace {
+
+// The (s, t) a vertex shows, back from its renderer (u, v) under no texture
+// transform (shifts -1 and 2).
+QeSFVec2f stOf(RwClump *clump, int v) {
+    const RwUV uv = uvOf(clump, v);
+    return {uv.u - 1, 2 - uv.v};
+}
+
+RwV3d positionOf(RwClump *clump, int v) {
+    RwV3d p{};
+    RwGetClumpVertex(clump, v, &p);
+    return p;
+}
+
+// Around the y axis, counter-clockwise seen from above, from the back (-z):
+// the s that a round shape shows at (x, z); 0 and 1 are both the seam.
+double aroundFromBack(double x, double z) {
+    double a = std::atan2(-x, -z) / (2 * M_PI);
+    return a < 0 ? a + 1 : a;
+}
+
+void expectS(double s, double expected, const std::string &what) {
+    const bool seam = std::fabs(expected) < 1e-4 || std::fabs(expected - 1) < 1e-4;
+    if (seam)
+        EXPECT_TRUE(std::fabs(s) < 1e-4 || std::fabs(s - 1) < 1e-4) << what << " s " << s;
+    else
+        EXPECT_NEAR(s, expected, 1e-4) << what;
+}
+
+} // namespace
+
+// A textured sphere, cylinder, elevation grid and extrusion: the picture's
+// place at each vertex follows from where the vertex lies (a mismatch of the
+// coordinate rule and the builder's vertex order tears the picture apart).
+// Round shapes wrap it once around counter-clockwise from the back, bottom
+// to top; a grid lays it along x and z; an extrusion's side along its
+// cross-section and up its spine.
+TEST(TextureCoords, EachVertexShowsThePlaceOfThePictureWhereItLies) {
+    FakeRenderWorld r;
+    // Sphere of radius 2: s around, t by the latitude's angle.
+    QeObj *sphere = fakeShape(r, {fakeSphere(2)});
+    ASSERT_EQ(qeRenderConstructPartInViewer(sphere), 0);
+    ASSERT_EQ(qeRwSetSphereTextureCoord(sphere->leaf), 0);
+    RwClump *ball = qeRwGetLeafClump(sphere->leaf);
+    ASSERT_GT(RwGetClumpNumVertices(ball), 0);
+    for (int v = 1; v <= RwGetClumpNumVertices(ball); ++v) {
+        const RwV3d p = positionOf(ball, v);
+        const QeSFVec2f st = stOf(ball, v);
+        const std::string what = "sphere vertex " + std::to_string(v);
+        EXPECT_NEAR(st.y, 0.5 + std::asin(std::clamp(p.y / 2.0, -1.0, 1.0)) / M_PI, 1e-3) << what;
+        if (std::hypot(p.x, p.z) > 1e-3) expectS(st.x, aroundFromBack(p.x, p.z), what);
+    }
+    // Cylinder side of radius 1, height 2.
+    QeObj *cylinder = fakeShape(r, {fakeCylinderSide(1, 2)});
+    ASSERT_EQ(qeRenderConstructPartInViewer(cylinder), 0);
+    ASSERT_EQ(qeRwSetCylinderSideTextureCoord(cylinder->leaf), 0);
+    RwClump *side = qeRwGetLeafClump(cylinder->leaf);
+    for (int v = 1; v <= RwGetClumpNumVertices(side); ++v) {
+        const RwV3d p = positionOf(side, v);
+        const QeSFVec2f st = stOf(side, v);
+        const std::string what = "cylinder vertex " + std::to_string(v);
+        EXPECT_NEAR(st.y, (p.y + 1) / 2, 1e-4) << what;
+        expectS(st.x, aroundFromBack(p.x, p.z), what);
+    }
+    // A 4 by 3 grid of spacing 1.
+    QeObj *grid = fakeGrid(r, 4, 3);
+    ASSERT_EQ(qeRwSetElevationGrid(grid), 0);
+    ASSERT_EQ(qeRwSetElevationGridTextureCoord(grid->leaf), 0);
+    RwClump *cells = qeRwGetLeafClump(grid->leaf);
+    ASSERT_EQ(RwGetClumpNumVertices(cells), 12);
+    for (int v = 1; v <= 12; ++v) {
+        const RwV3d p = positionOf(cells, v);
+        const QeSFVec2f st = stOf(cells, v);
+        EXPECT_NEAR(st.x, p.x / 3, 1e-5) << "grid vertex " << v;
+        EXPECT_NEAR(st.y, p.z / 2, 1e-5) << "grid vertex " << v;
+    }
+    // A square of side 2 up a spine of 3: its edges all alike, so s runs with
+    // the way along the square from its first corner.
+    const std::vector<QeSFVec2f> square = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
+    QeObj *extrusion = fakeExtrusion(r, square, {{0, 0, 0}, {0, 3, 0}});
+    ASSERT_EQ(qeRwSetExtrusion(extrusion), 0);
+    ASSERT_EQ(qeRwSetExtrusionTexturizeClump(extrusion->leaf), 0);
+    RwClump *tube = qeRwGetLeafClump(extrusion->leaf);
+    for (int v = 1; v <= 10; ++v) {
+        const RwV3d p = positionOf(tube, v);
+        const QeSFVec2f st = stOf(tube, v);
+        // The way along the square: a quarter per edge.
+        double way = 0;
+        if (p.x > 0.999f)
+            way = (1 - p.z) / 8; // first edge, z 1 to -1
+        else if (p.z < -0.999f)
+            way = 0.25 + (1 - p.x) / 8; // second, x 1 to -1
+        else if (p.x < -0.999f)
+            way = 0.5 + (p.z + 1) / 8; // third, z -1 to 1
+        else
+            way = 0.75 + (p.x + 1) / 8; // fourth, x -1 to 1
+        if (v % 5 == 0) way = 1;        // the closing corner
+        EXPECT_NEAR(st.x, way, 1e-4) << "extrusion vertex " << v;
+        EXPECT_NEAR(st.y, p.y / 3, 1e-4) << "extrusion vertex " << v;
+    }
 }
