@@ -10,9 +10,11 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -37,6 +39,11 @@ void removeWorlds() {
         std::remove(("/tmp/render-offscreen-bench-" + std::to_string(getpid()) + "-" +
                      std::to_string(n) + ".wrl")
                         .c_str());
+}
+
+size_t fileBytes(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
 }
 
 struct ChildCost {
@@ -81,31 +88,93 @@ void run(benchmark::State &state, const std::function<int(const std::string &)> 
     const double faces = double(n - 1) * double(n - 1);
     state.counters["faces"] = faces;
     state.counters["peakMiB"] = cost.peakMiB;
+    state.counters["fileMiB"] = double(fileBytes(world)) / (1 << 20);
+    state.counters["peak/file"] = cost.peakMiB * (1 << 20) / double(fileBytes(world));
     state.counters["cpuSec"] = cpu / double(state.iterations());
-    state.counters["us/face"] = benchmark::Counter(
-        faces * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us/face"] =
+        benchmark::Counter(faces * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Reading: the world checker's read of the file into a world.
+// Reading: the world checker's read of the file into a world. MBps is the
+// file's megabytes over the child's processor time, to set beside
+// BM_FromCharsOnTheGrid's.
 void BM_ReadGrid(benchmark::State &state) {
     run(state, [](const std::string &world) {
         std::string out;
         return wrlCheckRun({world}, &out);
     });
+    if (state.counters["cpuSec"] > 0)
+        state.counters["MBps"] =
+            double(fileBytes(gridWorld(int(state.range(0))))) / 1e6 / state.counters["cpuSec"];
 }
-BENCHMARK(BM_ReadGrid)->Arg(200)->Arg(400)->Arg(700)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadGrid)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(700)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The machine's own pace on the same text: every number of the grid world
+// converted by std::from_chars (the coordinates and colours as floats, the
+// indices as integers), the separators stepped over, from memory. The
+// reader's MBps beside this one says how far it is from the machine's limit.
+void BM_FromCharsOnTheGrid(benchmark::State &state) {
+    std::string text;
+    if (std::FILE *f = std::fopen(gridWorld(int(state.range(0))).c_str(), "rb")) {
+        char block[1 << 16];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+            text.append(block, n);
+        std::fclose(f);
+    }
+    const size_t indices = text.find("coordIndex");
+    double sum = 0;
+    for (auto _ : state) {
+        const char *p = text.data(), *end = p + text.size();
+        const char *ints = text.data() + (indices == std::string::npos ? text.size() : indices);
+        while (p < end) {
+            const char c = *p;
+            if (c != '-' && c != '.' && (c < '0' || c > '9')) {
+                ++p;
+                continue;
+            }
+            if (p >= ints) {
+                int v = 0;
+                p = std::from_chars(p, end, v).ptr;
+                sum += v;
+            } else {
+                float v = 0;
+                p = std::from_chars(p, end, v).ptr;
+                sum += v;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["MBps"] = benchmark::Counter(
+        double(text.size()) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FromCharsOnTheGrid)->Arg(700)->Unit(benchmark::kMillisecond);
 
 // First picture: read, build the renderer's scene and draw one frame.
 void BM_FirstPicture(benchmark::State &state) {
     run(state, [](const std::string &world) {
         std::string out;
-        const std::string image = "/tmp/render-offscreen-bench-" + std::to_string(getpid()) + ".ppm";
+        const std::string image =
+            "/tmp/render-offscreen-bench-" + std::to_string(getpid()) + ".ppm";
         const int status = renderOffscreenRun({world, image}, &out);
         std::remove(image.c_str());
         return status;
     });
 }
-BENCHMARK(BM_FirstPicture)->Arg(200)->Arg(400)->Arg(700)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstPicture)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(700)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 const int cleanUp = std::atexit(removeWorlds);
 

@@ -87,6 +87,8 @@ constexpr size_t kKeptCommentMax = 255; // characters of the kept comment line
 
 struct Scanner {
     FILE *file = nullptr;         // the open input, null when none
+    uint64_t fileSize = 0;        // its size when opened
+    uint64_t fileRead = 0;        // bytes read from it since it was opened
     char *buf = nullptr;          // cap + 1 bytes (qeMalloc); null until the first token
     size_t cap = 0;               // input bytes the buffer holds
     size_t pos = 0;               // next byte to scan
@@ -176,6 +178,7 @@ size_t fill(size_t keep) {
     if (s.end == s.cap && !grow(s.cap + 1, "fatal error - scanner input buffer overflow"))
         return keep;
     size_t n = std::fread(s.buf + s.end, 1, s.cap - s.end, s.file);
+    s.fileRead += n;
     if (n == 0) {
         if (std::ferror(s.file)) fatal("input in flex scanner failed");
         s.atEof = true;
@@ -511,7 +514,14 @@ int qePFyyopen(const char *path) {
     struct stat st {};
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     s.file = std::fopen(path, "rb");
+    s.fileSize = static_cast<uint64_t>(st.st_size);
+    s.fileRead = 0;
     return s.file ? 0 : -1;
+}
+
+uint64_t qePFyyremaining() {
+    if (!s.file || s.fileRead > s.fileSize) return 0;
+    return s.fileSize - s.fileRead + (s.end - s.pos);
 }
 
 void qePFyyclose() {

@@ -57,6 +57,9 @@ enum QePFlexType : unsigned {
 int qePFyyopen(const char *path);
 // Closes the file and drops the buffer and the kept comment line.
 void qePFyyclose();
+// The input bytes not scanned yet: what the open file held when it was
+// opened, less what was scanned of it; 0 without a file.
+uint64_t qePFyyremaining();
 // Line 1, buffer dropped; the next qePFyylex starts afresh on the open file.
 void qePFyyreset();
 

@@ -7,7 +7,10 @@
 #include "pflex.h"
 #include "pfread.h"
 #include "pfutil.h"
+#include "qealloc.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <type_traits>
 
@@ -191,6 +194,30 @@ template <class E> int scanPlain(E *out, int max) {
     return qePFyyscanFloats(reinterpret_cast<float *>(out), kComponents<E>, max);
 }
 
+// A long list with many megabytes of text still to come gets room at once
+// for as many elements as that text could hold (every number a digit and a
+// separator), up to a bound: the room is only reserved, and its pages are
+// touched as the elements come, where growing it step by step touched and
+// copied as much again. The list is cut to its count once read. Only a list
+// that already filled the reader's buffer asks, so that the many short lists
+// of a large file each take the little they need.
+constexpr uint64_t kReserveFromBytes = uint64_t(16) << 20;
+constexpr uint64_t kMostReserved = uint64_t(256) << 20; // bytes of room at most
+
+template <class MF> void reserveFromText(VpMFBuild<MF> &b) {
+    using E = typename MF::Element;
+    const uint64_t remaining = qePFyyremaining();
+    if (b.room > 0 || remaining < kReserveFromBytes) return;
+    constexpr uint64_t kLeastText =
+        2 * uint64_t(std::is_same_v<MF, QeMFInt32> ? 1 : kComponents<E>);
+    const uint64_t room =
+        std::min<uint64_t>({remaining / kLeastText, kMostReserved / sizeof(E), INT32_MAX});
+    if (void *values = qeTryReserve(room * sizeof(E))) {
+        b.value.values = static_cast<E *>(values);
+        b.room = static_cast<int32_t>(room);
+    }
+}
+
 // Reads the elements into b: one, or a bracketed list.
 template <class MF>
 int readBufferedElements(const VpFieldRead &read, const BufferedKind &k, VpMFBuild<MF> &b) {
@@ -213,6 +240,7 @@ int readBufferedElements(const VpFieldRead &read, const BufferedKind &k, VpMFBui
             }
         }
         if (used == kBuffer) {
+            reserveFromText(b);
             if (int status = qePFappendMF(b, buffer, used, k.allocName, k.typeName)) return status;
             used = 0;
         }

@@ -131,6 +131,31 @@ TEST_F(Numbers, LongListsKeepEveryElement) {
     EXPECT_EQ(s.numbers[3 * 4999 + 2], 0.5);
 }
 
+// A list with tens of megabytes of text still to come takes its room at
+// once from that text: every element still arrives in its place, whatever
+// the element's size, and what follows the list is read as before.
+TEST_F(Numbers, ListsOfALargeFileKeepEveryElement) {
+    struct Case {
+        int type;       // the list's type code
+        int components; // numbers an element
+    };
+    for (const Case c : {Case{qeGEmfInt32, 1}, Case{qeGEmfVec3f, 3}}) {
+        constexpr int kNumbers = 300'000;
+        std::string text = "[";
+        for (int i = 0; i < kNumbers; ++i)
+            text += (i % 7 == 0 ? " -" : " ") + std::to_string(i);
+        // The file goes on long after the list.
+        text += " ] 12\n#" + std::string(size_t(20) << 20, 'x') + "\n";
+        open(text);
+        ASSERT_EQ(readOpen(c.type), 0) << c.type;
+        const FakeSetField &s = classes.last();
+        ASSERT_EQ(s.count, kNumbers / c.components) << c.type;
+        for (int i : {0, 899, 900, 123'457, kNumbers - 1})
+            EXPECT_EQ(s.numbers[size_t(i)], (i % 7 == 0 ? -1 : 1) * i) << i;
+        EXPECT_EQ(rest(), "12");
+    }
+}
+
 // Number texts of every form a list may hold, and the separators between
 // them: plain decimals of every length (the lists of large worlds), and the
 // forms a plain scan must leave to the converter (exponents, long digit runs,

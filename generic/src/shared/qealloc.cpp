@@ -66,6 +66,13 @@ void *qeMalloc(size_t size) {
     return p;
 }
 
+void *qeTryReserve(size_t size) {
+    if (size == 0) return nullptr;
+    void *p = std::calloc(1, size);
+    if (p && size >= kLargeBlock) adviseLargePages(p, size);
+    return p;
+}
+
 void *qeRealloc(void *p, size_t size) {
     if (!p) return qeMalloc(size);
     if (size == 0) {

@@ -9,6 +9,10 @@
 void *qeMalloc(size_t size);
 void *qeRealloc(void *p, size_t size);
 void qeFree(void *p);
+// Room that is only hoped for: like qeMalloc, but null without a word when
+// it cannot be had (the caller goes on without it). A large block's pages
+// cost nothing until touched.
+void *qeTryReserve(size_t size);
 char *qeStrdup(const char *s);
 
 int qeStrcmp(const char *a, const char *b);
