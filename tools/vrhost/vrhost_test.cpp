@@ -3733,8 +3733,8 @@ TEST_F(OnScreenShared, TheRightClickMenuStaysOverAMovingWorldAndItsItemsWork) {
     expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
 }
 
-// A asks B for a private chat with a Shift-click on B's avatar: A's chat
-// window opens over A's world; B is asked in a box, which waits for B's
+// A asks B for a private chat with a Shift-click on B's avatar: A says yes
+// to the question, A's chat window opens over A's world; B is asked in a box, which waits for B's
 // answer while the server hears no answer from B; once B says yes, B's
 // answer reaches the server and B's chat window opens over B's world.
 TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides) {
@@ -3790,6 +3790,14 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
         ASSERT_EQ(runQuietly(args, display), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // A is asked first; nothing goes to B before A says yes.
+    XTop asked;
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez Message", 30, &asked)) << "A's box";
+    EXPECT_TRUE(chats({"%%REQ"}).empty()) << "no request before A's yes";
+    ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(asked.x + asked.width / 2),
+                          std::to_string(asked.y + 10), "key", "Return"},
+                         display),
+              0);
     XTop box;
     ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez Message", 30, &box)) << "B's box";
     EXPECT_EQ(chats({"%%REQ"}), (std::vector<std::pair<int, std::string>>{{2, "%%REQ"}}));
