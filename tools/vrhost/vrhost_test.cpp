@@ -1864,6 +1864,36 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
         unlink(f.c_str());
 }
 
+// A world typed into the URL bar that takes long to build is stopped with the
+// tool bar's STOP: the button is live while the world loads and greys again
+// once the loader has heard the stop, long before the world could be built.
+TEST(VrhostInput, TheStopButtonEndsALoadThatRuns) {
+    LoopbackHttpServer server(HttpPages{{"/slow.wrl", slowWorld(40000)}});
+    const std::string loading = tempName("loading") + ".bmp", stopped = tempName("stopped") + ".bmp";
+    const std::string in = script("stop", "10 down 100 12\n10 up 100 12\n"
+                                          "12 type " + server.url("/slow.wrl") + "\\n\n"
+                                          "40 snapshot " + loading + "\n"
+                                          "42 down 368 180\n42 up 368 180\n"
+                                          "190 snapshot " + stopped + "\n");
+    const ConfigFolder defaults(false); // the bars shown
+    HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
+                         "--input", in, helloWorld},
+                        {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "Loading " + server.url("/slow.wrl"))) << r.err;
+    const std::vector<uint32_t> during = readPicture400(loading), after = readPicture400(stopped);
+    unlink(loading.c_str());
+    unlink(stopped.c_str());
+    ASSERT_FALSE(during.empty());
+    ASSERT_FALSE(after.empty());
+    // The button's images: a red sign while live, all grey while disabled.
+    const uint32_t red = 0xC82020, grey = 0x8C8C8C;
+    EXPECT_GT(countColour(during, red, 336, 168, 400, 192), 50) << "STOP is live while loading";
+    EXPECT_EQ(countColour(after, red, 336, 168, 400, 192), 0) << "and off once stopped";
+    EXPECT_GT(countColour(after, grey, 336, 168, 400, 192), 50);
+}
+
 // The navigation bar's "+" levels a view tilted up to the sky (Shift and the
 // Up key held tilt it): the floor and the box come back into view.
 TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
