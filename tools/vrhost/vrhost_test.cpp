@@ -1869,12 +1869,14 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
 // once the loader has heard the stop, long before the world could be built.
 TEST(VrhostInput, TheStopButtonEndsALoadThatRuns) {
     LoopbackHttpServer server(HttpPages{{"/slow.wrl", slowWorld(40000)}});
-    const std::string loading = tempName("loading") + ".bmp", stopped = tempName("stopped") + ".bmp";
-    const std::string in = script("stop", "10 down 100 12\n10 up 100 12\n"
-                                          "12 type " + server.url("/slow.wrl") + "\\n\n"
-                                          "40 snapshot " + loading + "\n"
-                                          "42 down 368 180\n42 up 368 180\n"
-                                          "190 snapshot " + stopped + "\n");
+    const std::string loading = tempName("loading") + ".bmp",
+                      stopped = tempName("stopped") + ".bmp";
+    std::string lines = "10 down 100 12\n10 up 100 12\n";
+    lines += "12 type " + server.url("/slow.wrl") + "\\n\n";
+    lines += "40 snapshot " + loading + "\n";
+    lines += "42 down 368 180\n42 up 368 180\n"; // STOP, the eighth button
+    lines += "190 snapshot " + stopped + "\n";
+    const std::string in = script("stop", lines);
     const ConfigFolder defaults(false); // the bars shown
     HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
                          "--input", in, helloWorld},

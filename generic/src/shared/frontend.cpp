@@ -94,8 +94,12 @@ int qeGetCriticalSection() {
     return busy;
 }
 
-void qeLockCriticalSectionCount() { countLock.lock(); }
-void qeUnlockCriticalSectionCount() { countLock.unlock(); }
+void qeLockCriticalSectionCount() {
+    countLock.lock();
+}
+void qeUnlockCriticalSectionCount() {
+    countLock.unlock();
+}
 
 void qeMainGet3DWindowSize(int *width, int *height) {
     current.get3DWindowSize(width, height);
