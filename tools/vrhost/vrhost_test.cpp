@@ -1864,6 +1864,38 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
         unlink(f.c_str());
 }
 
+// A world typed into the URL bar that takes long to build is stopped with the
+// tool bar's STOP: the button is live while the world loads and greys again
+// once the loader has heard the stop, long before the world could be built.
+TEST(VrhostInput, TheStopButtonEndsALoadThatRuns) {
+    LoopbackHttpServer server(HttpPages{{"/slow.wrl", slowWorld(40000)}});
+    const std::string loading = tempName("loading") + ".bmp",
+                      stopped = tempName("stopped") + ".bmp";
+    std::string lines = "10 down 100 12\n10 up 100 12\n";
+    lines += "12 type " + server.url("/slow.wrl") + "\\n\n";
+    lines += "40 snapshot " + loading + "\n";
+    lines += "42 down 368 180\n42 up 368 180\n"; // STOP, the eighth button
+    lines += "190 snapshot " + stopped + "\n";
+    const std::string in = script("stop", lines);
+    const ConfigFolder defaults(false); // the bars shown
+    HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
+                         "--input", in, helloWorld},
+                        {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.err, "Loading " + server.url("/slow.wrl"))) << r.err;
+    const std::vector<uint32_t> during = readPicture400(loading), after = readPicture400(stopped);
+    unlink(loading.c_str());
+    unlink(stopped.c_str());
+    ASSERT_FALSE(during.empty());
+    ASSERT_FALSE(after.empty());
+    // The button's images: a red sign while live, all grey while disabled.
+    const uint32_t red = 0xC82020, grey = 0x8C8C8C;
+    EXPECT_GT(countColour(during, red, 336, 168, 400, 192), 50) << "STOP is live while loading";
+    EXPECT_EQ(countColour(after, red, 336, 168, 400, 192), 0) << "and off once stopped";
+    EXPECT_GT(countColour(after, grey, 336, 168, 400, 192), 50);
+}
+
 // The navigation bar's "+" levels a view tilted up to the sky (Shift and the
 // Up key held tilt it): the floor and the box come back into view.
 TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
@@ -3733,8 +3765,8 @@ TEST_F(OnScreenShared, TheRightClickMenuStaysOverAMovingWorldAndItsItemsWork) {
     expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
 }
 
-// A asks B for a private chat with a Shift-click on B's avatar: A's chat
-// window opens over A's world; B is asked in a box, which waits for B's
+// A asks B for a private chat with a Shift-click on B's avatar: A says yes
+// to the question, A's chat window opens over A's world; B is asked in a box, which waits for B's
 // answer while the server hears no answer from B; once B says yes, B's
 // answer reaches the server and B's chat window opens over B's world.
 TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides) {
@@ -3790,6 +3822,14 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
         ASSERT_EQ(runQuietly(args, display), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // A is asked first; nothing goes to B before A says yes.
+    XTop asked;
+    ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez Message", 30, &asked)) << "A's box";
+    EXPECT_TRUE(chats({"%%REQ"}).empty()) << "no request before A's yes";
+    ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(asked.x + asked.width / 2),
+                          std::to_string(asked.y + 10), "key", "Return"},
+                         display),
+              0);
     XTop box;
     ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez Message", 30, &box)) << "B's box";
     EXPECT_EQ(chats({"%%REQ"}), (std::vector<std::pair<int, std::string>>{{2, "%%REQ"}}));

@@ -56,9 +56,12 @@
 #include "qediriupcall.h"
 #include "qeinput.h"
 #include "qeleaf.h"
+#include "qemaindlg.h"
 #include "qemainsvc.h"
+#include "qemuwin.h"
 #include "qeproto.h"
 #include "qewt3d.h"
+#include "qewtcomp.h"
 #include "qesyncqueue.h"
 #include "qetask.h"
 #include "soundseam.h"
@@ -347,6 +350,7 @@ const Table kTables[] = {
                            QE_SLOT(QeMainServices, createViewpointMenu),
                            QE_SLOT(QeMainServices, showMultiUserWindow),
                            QE_SLOT(QeMainServices, openPrivateChat),
+                           QE_SLOT(QeMainServices, startPrivateChat),
                            QE_SLOT(QeMainServices, askPrivateChat),
                            QE_SLOT(QeMainServices, logWindowUpdate),
                            QE_SLOT(QeMainServices, animateCursor),
@@ -477,6 +481,19 @@ const Table kTables[] = {
          QE_SLOT(QeWinsockTable, send), QE_SLOT(QeWinsockTable, recvFrom),
          QE_SLOT(QeWinsockTable, sendTo), QE_SLOT(QeWinsockTable, bind),
          QE_SLOT(QeWinsockTable, setSockOpt), QE_SLOT(QeWinsockTable, socket)}),
+    // The frame's dialogs, the kit's window-message slots and the speech labels.
+    table<QeMainDialogs>("QeMainDialogs", qeMainDialogs,
+                         {QE_SLOT(QeMainDialogs, viewAvatar), QE_SLOT(QeMainDialogs, openColorRoom),
+                          QE_SLOT(QeMainDialogs, viewBookmark), QE_SLOT(QeMainDialogs, setScouter),
+                          QE_SLOT(QeMainDialogs, preference),
+                          QE_SLOT(QeMainDialogs, saveBookmarkImage)}),
+    table<QeWTMessageSlots>("QeWTMessageSlots", qeUFmessageSlotsWT,
+                            {QE_SLOT(QeWTMessageSlots, setFocus), QE_SLOT(QeWTMessageSlots, menuItem),
+                             QE_SLOT(QeWTMessageSlots, key), QE_SLOT(QeWTMessageSlots, startBlink),
+                             QE_SLOT(QeWTMessageSlots, waveOut)}),
+    table<QeSpeechLabelHost>("QeSpeechLabelHost", qeUFspeechLabelHost,
+                             {QE_SLOT(QeSpeechLabelHost, find), QE_SLOT(QeSpeechLabelHost, retext),
+                              QE_SLOT(QeSpeechLabelHost, create)}),
     table<QeModDriver>("QeModDriver", qeModDriver,
                        {QE_SLOT(QeModDriver, create), QE_SLOT(QeModDriver, free),
                         QE_SLOT(QeModDriver, selectSample), QE_SLOT(QeModDriver, noteOn),

@@ -29,9 +29,9 @@ const QeFrontEnd defaults = {noInstance, noWindow,    noThreadKind, ignoreInstan
                              noView};
 QeFrontEnd current = defaults;
 
-// Guards every instance's busy counter; the counter is a word shared with the
-// threads that draw and log.
-std::mutex instanceLock;
+// The critical-section count lock: guards every instance's busy counter, a
+// word shared by the loader, the browser thread and the threads that draw.
+std::mutex countLock;
 
 } // namespace
 
@@ -71,15 +71,14 @@ void qeSetCriticalSection(int raise) {
         return;
     }
     bool underflow = false;
-    {
-        std::lock_guard<std::mutex> hold(instanceLock);
-        if (raise)
-            ++inst->busy;
-        else if (inst->busy > 0)
-            --inst->busy;
-        else
-            underflow = true;
-    }
+    qeLockCriticalSectionCount();
+    if (raise)
+        ++inst->busy;
+    else if (inst->busy > 0)
+        --inst->busy;
+    else
+        underflow = true;
+    qeUnlockCriticalSectionCount();
     if (underflow) qeSysDebugOutput("qeSetCriticalSection: busy counter is already 0\n");
 }
 
@@ -89,8 +88,17 @@ int qeGetCriticalSection() {
         qeSysDebugOutput("qeGetCriticalSection: non instance\n");
         return 0;
     }
-    std::lock_guard<std::mutex> hold(instanceLock);
-    return inst->busy != 0 ? 1 : 0;
+    qeLockCriticalSectionCount();
+    const int busy = inst->busy != 0 ? 1 : 0;
+    qeUnlockCriticalSectionCount();
+    return busy;
+}
+
+void qeLockCriticalSectionCount() {
+    countLock.lock();
+}
+void qeUnlockCriticalSectionCount() {
+    countLock.unlock();
 }
 
 void qeMainGet3DWindowSize(int *width, int *height) {

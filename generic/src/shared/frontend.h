@@ -60,10 +60,15 @@ void qeSysDebugOutput(const char *text);
 void qeMainGet3DWindowSize(int *width, int *height);
 
 // Raises (non-zero) or lowers (0) the current instance's busy counter under the
-// instance lock. The counter never goes below 0: a lowering without a raise is
+// critical-section count lock. The counter never goes below 0: a lowering without a raise is
 // traced ("qeSetCriticalSection: busy counter is already 0\n") and ignored, so
 // one unmatched call cannot leave the instance busy for good.
 void qeSetCriticalSection(int raise);
 // 1 while the current instance's busy counter is not 0; 0 when it is, and
 // without an instance (traced "qeGetCriticalSection: non instance\n").
 int qeGetCriticalSection();
+// The critical-section count lock, the one lock of every busy counter: a
+// reader of another instance's counter holds it (not recursive: the two calls
+// above take it themselves).
+void qeLockCriticalSectionCount();
+void qeUnlockCriticalSectionCount();

@@ -39,6 +39,9 @@ enum { QE_URL_SIZE = 256 }; // room for a URL with its terminator in the record
 
 enum { QE_ID_COUNTER_SLOTS = 5 }; // object id counters an instance stacks
 
+// What the next tick does with the pending private chat partner.
+enum { QE_CHAT_OPEN = 1, QE_CHAT_ASK = 2 };
+
 // One object id counter (idcounter.h): the range it hands ids out of.
 struct QeIdCounterSlot {
     int32_t mode;  // nonzero: an id is handed out only when asked for by force
@@ -87,7 +90,8 @@ struct QeInstance {
     char preparedWorkFile[QE_MAX_PATH]; // that file once unpacked or converted
     int fatalShown;                     // 1 once the instance has shown its "Fatal Error" box
     char *target;                       // browser frame for the next opened URL (own copy), or null
-    int busy;                           // busy counter, changed only through qeSetCriticalSection
+    int busy;                           // busy counter, changed only through qeSetCriticalSection;
+                                        // read under qeLockCriticalSectionCount
     QeNameTable *nameTables;            // top of the DEF-name-table stack, null when empty
     int mainThreadId;                   // the thread that made the instance (qeWFsetMainThread)
     uintptr_t mainThreadHandle;         // its handle (pthread_self), 0 until set
@@ -142,7 +146,8 @@ struct QeInstance {
     int turnSteps;               // turn preset: step count
     float turnAngle;             // turn preset: degrees a step
     int multiUserPending;        // 1: show the multi-user window at the next tick
-    int chatPartnerPending;      // 1: open the private chat at the next tick
+    int chatPartnerPending;      // the private chat at the next tick: QE_CHAT_OPEN (agreed
+                                 // to) or QE_CHAT_ASK (the user chose an avatar); 0 none
     int32_t chatPartnerId;       // object id of that chat partner
     int stopping;                // 1 while a stop of loading is carried out: URL events and
                                  // menu items are refused meanwhile

@@ -299,10 +299,10 @@ bool click(QeInstance *inst, QeMouseState *m, QeWorld *world) {
     const AnchorClick a = anchor ? readAnchor(inst, anchor) : AnchorClick{"", "", false};
     qeUnlockInstanceObjects(inst);
     if (partner) {
-        // The tick opens the chat (the private chat frame's own business),
-        // finding the avatar again by its id.
+        // The tick asks the user and opens the chat (the private chat
+        // frame's own business), finding the avatar again by its id.
         inst->chatPartnerId = partnerId;
-        inst->chatPartnerPending = qeIsValidQeId(&partnerId) ? 1 : 0;
+        inst->chatPartnerPending = qeIsValidQeId(&partnerId) ? QE_CHAT_ASK : 0;
         return true;
     }
     if (!anchor) return false;

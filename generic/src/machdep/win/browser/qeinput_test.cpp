@@ -383,7 +383,7 @@ TEST_F(Input, AnObjectGoneBeforeTheReleaseCountsAsNone) {
 }
 
 QeObj *avatar = nullptr; // what the shared-world client would call an avatar
-std::vector<QeObj *> chats;
+std::vector<QeObj *> chats, opened; // partners asked for and opened without asking
 
 // Shift over another user's avatar shows the TALK cursor, animated while the
 // pointer stays on the view; a Shift-click asks for a private chat.
@@ -397,7 +397,8 @@ TEST_F(Input, AShiftClickOnAnAvatarAsksForAPrivateChat) {
     };
     qeInputSetServices(&s);
     QeMainServices svc{};
-    svc.openPrivateChat = [](QeInstance *, QeObj *partner) { chats.push_back(partner); };
+    svc.startPrivateChat = [](QeInstance *, QeObj *partner) { chats.push_back(partner); };
+    svc.openPrivateChat = [](QeInstance *, QeObj *partner) { opened.push_back(partner); };
     qeSetMainServices(&svc);
     // The TouchSensor's box stands for another user's avatar, with an id.
     move(touch);
@@ -420,11 +421,13 @@ TEST_F(Input, AShiftClickOnAnAvatarAsksForAPrivateChat) {
     }
     EXPECT_EQ(frames, (std::vector<int>{6, 5, 6, 5}));
     chats.clear();
+    opened.clear();
     mouse(WM_LBUTTONDOWN, touch, MK_SHIFT);
     mouse(WM_LBUTTONUP, touch, MK_SHIFT);
-    f.tick(inst, 1);
-    ASSERT_EQ(chats.size(), 1u);
+    f.tick(inst, 2);
+    ASSERT_EQ(chats.size(), 1u) << "asked once";
     EXPECT_EQ(chats[0]->id, id);
+    EXPECT_TRUE(opened.empty()) << "the user is asked before a chat opens";
 
     // The pointer leaves the view: the animation stops.
     qeWinDriverMouse(f.run->instances[0]->hwnd, WM_MOUSEMOVE, 318, 2);

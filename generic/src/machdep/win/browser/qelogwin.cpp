@@ -5,7 +5,6 @@
 #include "instance.h"
 #include "message.h"
 #include "qealloc.h"
-#include "qelocal.h"
 #include "qemainsvc.h"
 #include "qepath.h"
 #include "qewfdlg.h"
@@ -437,14 +436,7 @@ void qeLogWinHide(QeLogWin *v) {
 intptr_t qeLogWinSaveAs(QeLogWin *v, const char *text) {
     if (!v) return -1;
     char name[QE_MAX_PATH] = "";
-    if (v->logFile) {
-        std::snprintf(name, sizeof name, "%s", v->logFile);
-    } else {
-        char folder[QE_MAX_PATH] = "";
-        qeMFgetTzDirName(8, folder, sizeof folder);
-        std::snprintf(name, sizeof name, "%s*.%s", folder, "log");
-    }
-    if (qeWFsaveFileDialog(v->window, name, sizeof name, "LOG Files (*.log)", "log") != 0) return -1;
+    if (qeWFchooseLogFile(v->window, v->logFile, name, sizeof name) != 0) return -1;
     char *kept = qeStrdup(name);
     if (!kept) return -1;
     qeFree(v->logFile);

@@ -85,7 +85,9 @@ QeMainPanel *panelOfCurrent() {
     return inst ? inst->mainPanel : nullptr;
 }
 
-// What the line shows also goes to the log, where it can be read again.
+// What the line shows is traced on standard error, not logged: a log line
+// opens the "Messages" window, and every load's "Loading" line would open it
+// over the world, still saying "Loading" once the world is there.
 void setMessage(const char *text, int repeat, const char *position) {
     QeMainPanel *panel = panelOfCurrent();
     if (!panel || !text) return;
@@ -98,7 +100,7 @@ void setMessage(const char *text, int repeat, const char *position) {
                       repeat != STICKY && position ? position : "");
         ++panel->messageSerial;
     }
-    qeLogMessage("%s", text);
+    std::fprintf(stderr, "%s\n", text);
 }
 
 // The widget takes the text last asked for; a text that ran its passes is

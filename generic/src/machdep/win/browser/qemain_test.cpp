@@ -249,7 +249,9 @@ TEST_F(Loaded, AWorldIsLoadedEnteredDrawnAndItsTimersRunByTheTicks) {
     ASSERT_EQ(historyLength(), 1);
     EXPECT_EQ(qeGetCurrentHistory(), inst->historyEntry);
     EXPECT_EQ(qeGetHistoryValue(inst->historyEntry), 1);
-    EXPECT_TRUE(fakeLogHas(f.run->browser, {"Loading file://", "box.wrl"}));
+    // The line's "Loading" is no log line: it would open the "Messages"
+    // window over the world, saying "Loading" after the load.
+    EXPECT_FALSE(fakeLogHas(f.run->browser, {"Loading"}));
     qeSelectInstance(inst);
     EXPECT_STREQ(qeUFget3DMessage(), "") << "the message line is cleared once loaded";
     EXPECT_EQ(qeGetCriticalSection(), 0);

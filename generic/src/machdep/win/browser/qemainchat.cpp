@@ -262,7 +262,7 @@ int qeUFanswerChatRequest() {
             // an open chat with another partner is closed by that opening.
             qeUFaddChatRequest(r->id, r->name, r->text);
             inst->chatPartnerId = r->id;
-            inst->chatPartnerPending = 1;
+            inst->chatPartnerPending = QE_CHAT_OPEN;
             result = 1;
         }
     } else {
@@ -338,6 +338,7 @@ void qeUFregisterPrivateChat() {
     svc.initInstanceParts = [](QeInstance *inst) { qeUFinitPrivateChat(inst); };
     svc.termInstanceParts = qeUFtermPrivateChat;
     svc.openPrivateChat = [](QeInstance *, QeObj *partner) { qeUFopenPrivateChat(partner); };
+    svc.startPrivateChat = [](QeInstance *, QeObj *partner) { qeUFstartPrivateChat(partner); };
     svc.askPrivateChat = qeUFaskPrivateChat;
     svc.hidePrivateChat = qeUFhidePrivateChat;
     svc.tickPrivateChat = [](QeInstance *) { qeUFtickPrivateChat(); };

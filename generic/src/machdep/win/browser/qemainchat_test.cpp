@@ -93,6 +93,40 @@ TEST_F(ChatFrame, OpensBesideTheViewTitledWithThePartner) {
     EXPECT_EQ(inst->chatPartner->id, 602);
 }
 
+// The box as the user answers it: the text asked and the answer given.
+std::string askedText;
+int answerGiven = 0;
+
+int answerBox(QeHwnd, const char *text, const char *, unsigned) {
+    askedText = text ? text : "";
+    return answerGiven;
+}
+
+// Choosing another user's avatar asks first: "no" opens nothing and leaves
+// a chat with someone else open; "yes" closes that chat and opens this one.
+TEST_F(ChatFrame, ChoosingAnAvatarAsksBeforeTheChatOpens) {
+    qeUFopenPrivateChat(avatar(602, "carol"));
+    const struct {
+        int press;
+        int partner; // the open chat's partner after the answer
+    } cases[] = {{QE_IDNO, 602}, {QE_IDYES, 601}};
+    const QeFrontEnd was = qeFrontEndInForce();
+    QeFrontEnd fe = was;
+    fe.messageBox = answerBox;
+    qeSetFrontEnd(&fe);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.press);
+        askedText.clear();
+        answerGiven = c.press;
+        qeUFstartPrivateChat(bob);
+        EXPECT_EQ(askedText, "Ask bob for a private chat?");
+        EXPECT_EQ(qeUFisPrivateChatActive(), 1);
+        EXPECT_EQ(inst->chatPartner->id, c.partner);
+    }
+    qeSetFrontEnd(&was);
+    EXPECT_EQ(title(), "chat with bob");
+}
+
 TEST_F(ChatFrame, TypedTextGoesToThePartnerAndClosingSaysEnd) {
     DiriTestServer server(DiriRole::World);
     QeWorld *world = inst->currentWorld;
@@ -182,7 +216,7 @@ TEST(ChatRequest, ARefusedRequestGoesAndAnAcceptedOneOpensAtTheNextTick) {
     ASSERT_EQ(qeUFaddChatRequest(601, "bob", "hi"), 0);
     w.fe.answers = {QE_IDYES};
     EXPECT_EQ(qeUFanswerChatRequest(), 1);
-    EXPECT_EQ(w.instance.chatPartnerPending, 1);
+    EXPECT_EQ(w.instance.chatPartnerPending, QE_CHAT_OPEN);
     EXPECT_EQ(w.instance.chatPartnerId, 601);
     ASSERT_NE(qeUFgetChatReqList(), nullptr) << "kept for the opening to answer";
     // A request whose avatar has gone is answered 2.

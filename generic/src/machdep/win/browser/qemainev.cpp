@@ -148,14 +148,18 @@ void qeMainTick(QeInstance *inst) {
         qeSelectInstance(inst);
         inst->multiUserPending = 0;
     }
-    if (inst->chatPartnerPending == 1) {
+    if (const int pending = inst->chatPartnerPending) {
+        // Cleared first: the question below waits for the user while ticks go on.
+        inst->chatPartnerPending = 0;
         const QeId id = inst->chatPartnerId;
         if (QeObj *partner =
                 inst->currentWorld ? qeLookupQeObjById(inst->currentWorld, &id) : nullptr) {
-            svc.openPrivateChat(inst, partner);
+            if (pending == QE_CHAT_ASK)
+                svc.startPrivateChat(inst, partner);
+            else
+                svc.openPrivateChat(inst, partner);
             qeSelectInstance(inst);
         }
-        inst->chatPartnerPending = 0;
     }
     svc.askPrivateChat(inst);
     qeSelectInstance(inst);

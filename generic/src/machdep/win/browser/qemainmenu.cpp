@@ -122,7 +122,9 @@ State stateOf(QeInstance *inst) {
     s.panel = inst->mainPanel;
     s.world = inst->currentWorld;
     s.loadState = inst->loadState;
+    qeLockCriticalSectionCount();
     s.busy = inst->busy != 0;
+    qeUnlockCriticalSectionCount();
     s.idle = !s.busy && s.loadState != 3;
     s.shared = s.world && qeMainSvc().isMultiUserWorld(s.world) == 1;
     s.sock = inst->diriState;

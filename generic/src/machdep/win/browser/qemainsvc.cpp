@@ -72,6 +72,7 @@ const QeMainServices defaults = {
     zeroInstance,
     noneInstance,
     [](QeInstance *, QeObj *) {},
+    [](QeInstance *, QeObj *) {},
     noneInstance,
     zeroInstance,
     noneInstance,
@@ -139,6 +140,7 @@ void qeSetMainServices(const QeMainServices *s) {
     take(current.createViewpointMenu, s->createViewpointMenu);
     take(current.showMultiUserWindow, s->showMultiUserWindow);
     take(current.openPrivateChat, s->openPrivateChat);
+    take(current.startPrivateChat, s->startPrivateChat);
     take(current.askPrivateChat, s->askPrivateChat);
     take(current.logWindowUpdate, s->logWindowUpdate);
     take(current.animateCursor, s->animateCursor);

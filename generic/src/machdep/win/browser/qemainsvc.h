@@ -50,7 +50,8 @@ struct QeMainServices {
     int (*createViewpointMenu)(QeInstance *);           // the viewpoint entries of the Go menu; 0
     // ---- the tick ----
     void (*showMultiUserWindow)(QeInstance *);
-    void (*openPrivateChat)(QeInstance *, QeObj *partner);
+    void (*openPrivateChat)(QeInstance *, QeObj *partner);  // a chat already agreed to
+    void (*startPrivateChat)(QeInstance *, QeObj *partner); // asks the user first
     void (*askPrivateChat)(QeInstance *); // puts a private chat request that waits to the user
     int (*logWindowUpdate)(QeInstance *); // 1 when a pending update was done
     void (*animateCursor)(QeInstance *);

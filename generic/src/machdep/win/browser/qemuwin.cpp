@@ -16,7 +16,6 @@
 #include "qediri.h"
 #include "qedirisend.h"
 #include "qediriupcall.h"
-#include "qelocal.h"
 #include "qemainchat.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
@@ -57,7 +56,6 @@ enum {
 };
 
 constexpr const char *kProduct = "Vereze Rerudez";
-constexpr const char *kChatLogFile = "chat.log"; // in the user's files folder
 
 QeSpeechLabelHost speech{};
 
@@ -234,12 +232,10 @@ void toggleChatLog(QeInstance *inst) {
         qeUFendChatLog(inst);
         return;
     }
-    std::string folder;
-    if (qeMFmakeTzDir(9, &folder) != 0) return;
     const std::time_t now = std::time_t(qeCalendarMs() / 1000);
     std::tm when{};
     localtime_r(&now, &when);
-    qeUFstartChatLog(inst, (folder + kChatLogFile).c_str(), &when);
+    qeUFstartChatLog(inst, &when);
 }
 
 void chatCommand(QeInstance *inst, int item) {
@@ -723,18 +719,10 @@ std::string qeUFchatLogHeader(const std::tm *when) {
     return text;
 }
 
-int qeUFstartChatLog(QeInstance *inst, const char *path, const std::tm *when) {
+int qeUFstartChatLog(QeInstance *inst, const std::tm *when) {
     QeMultiUser *mu = muOf(inst);
-    if (!mu || !mu->chatLog || !path || !when) return -1;
-    QeWTLogWindow *log = mu->chatLog;
-    qeFree(log->logFile);
-    log->logFile = qeStrdup(path);
-    if (!log->logFile || qeLogWinSave(log, qeUFchatLogHeader(when).c_str()) != 0) {
-        log->logging = 0;
-        return -1;
-    }
-    log->logging = 1;
-    return 0;
+    if (!mu || !mu->chatLog || !when) return -1;
+    return qeUFlogWindowChooseFile(mu->chatLog, qeUFchatLogHeader(when).c_str());
 }
 
 void qeUFendChatLog(QeInstance *inst) {
@@ -744,6 +732,10 @@ void qeUFendChatLog(QeInstance *inst) {
 
 void qeUFsetSpeechLabelHost(const QeSpeechLabelHost *host) {
     speech = host ? *host : QeSpeechLabelHost{};
+}
+
+QeSpeechLabelHost qeUFspeechLabelHost() {
+    return speech;
 }
 
 void qeUFregisterMultiUser() {

@@ -154,9 +154,10 @@ void qeUFfollowFrameMultiUserWindow(QeInstance *inst);
 // The chat log menu's items enabled by the state (Paste: the log selecting
 // and text on the clipboard).
 void qeUFupdateChatMenu(QeInstance *inst);
-// The chat log's file: started with its header line at the time given,
-// or ended. 0, or -1 without a log or a file.
-int qeUFstartChatLog(QeInstance *inst, const char *path, const std::tm *when);
+// The chat log's file: asked for, then started with its header line at the
+// time given; or ended. 0, or -1 without a log or a file (none chosen, or
+// one that cannot be written).
+int qeUFstartChatLog(QeInstance *inst, const std::tm *when);
 void qeUFendChatLog(QeInstance *inst);
 // "*** Vereze Rerudez Chat Log 2024/ 3/ 5  9: 7: 2 ***" for that time.
 std::string qeUFchatLogHeader(const std::tm *when);
@@ -174,6 +175,8 @@ struct QeSpeechLabelHost {
                     int lifetimeMs);
 };
 void qeUFsetSpeechLabelHost(const QeSpeechLabelHost *host);
+// The host in force.
+QeSpeechLabelHost qeUFspeechLabelHost();
 
 // Registers the window with the frame (show, tick, instance parts) and with
 // the shared-world client (connection, sleep, chat, people).

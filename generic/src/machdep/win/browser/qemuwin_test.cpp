@@ -34,6 +34,8 @@
 #include "qewtlabel.h"
 #include "qewtlogwin.h"
 #include "qewtmenu.h"
+#include "windialog.h"
+#include "windriver.h"
 #include "tempdir_fake.h"
 #include "world.h"
 
@@ -407,6 +409,25 @@ TEST_F(MultiUser, PasteNeedsASelectingLogAndTextOnTheClipboard) {
     }
 }
 
+// The save dialog as a test answers it: the path proposed, and the path
+// typed with OK, or Cancel when none is given.
+struct FileAnswer {
+    std::string proposed;
+    std::string path;
+} fileAnswer;
+
+int fileHook(QeWinDisplay *d, HWND dialog, void *) {
+    char text[512] = "";
+    GetDlgItemTextA(dialog, 1152, text, sizeof text);
+    fileAnswer.proposed = text;
+    if (!fileAnswer.path.empty()) SetDlgItemTextA(dialog, 1152, fileAnswer.path.c_str());
+    PostMessageA(dialog, WM_COMMAND, fileAnswer.path.empty() ? IDCANCEL : IDOK, 0);
+    qeWinDriverPumpIdle(d, qeWinNow(d));
+    return 0;
+}
+
+// Start Log asks where the log goes: a cancel starts nothing; the chosen file
+// begins with the header and is proposed again next time.
 TEST_F(MultiUser, TheChatLogFileBeginsWithItsHeaderOfAFullYear) {
     std::tm when{};
     when.tm_year = 2024 - 1900;
@@ -419,7 +440,13 @@ TEST_F(MultiUser, TheChatLogFileBeginsWithItsHeaderOfAFullYear) {
     when.tm_year = 1998 - 1900;
     EXPECT_EQ(qeUFchatLogHeader(&when), "*** Vereze Rerudez Chat Log 1998/ 3/ 5  9: 7: 2 ***");
     const std::string path = (f.dir.path / "chat.log").string();
-    ASSERT_EQ(qeUFstartChatLog(inst, path.c_str(), &when), 0);
+    qeWinSetModalHook(f.run->display, fileHook, nullptr);
+    fileAnswer = {};
+    EXPECT_EQ(qeUFstartChatLog(inst, &when), -1) << "cancelled";
+    EXPECT_EQ(fileAnswer.proposed, "*.log") << "in the snapshot folder";
+    EXPECT_EQ(mu()->chatLog->logging, 0);
+    fileAnswer.path = path;
+    ASSERT_EQ(qeUFstartChatLog(inst, &when), 0);
     qeUFupdateChatMenu(inst);
     EXPECT_FALSE(qeUFisMenuNodeEnabledWT(mu()->chatItems[QE_MU_START_LOG]));
     EXPECT_TRUE(qeUFisMenuNodeEnabledWT(mu()->chatItems[QE_MU_END_LOG]));
@@ -435,6 +462,10 @@ TEST_F(MultiUser, TheChatLogFileBeginsWithItsHeaderOfAFullYear) {
     EXPECT_EQ(first, "*** Vereze Rerudez Chat Log 1998/ 3/ 5  9: 7: 2 ***");
     EXPECT_EQ(second, "bob: logged");
     EXPECT_FALSE(std::getline(in, third));
+    fileAnswer.path.clear();
+    EXPECT_EQ(qeUFstartChatLog(inst, &when), -1);
+    EXPECT_EQ(fileAnswer.proposed, "chat.log") << "the file chosen last";
+    qeWinSetModalHook(f.run->display, nullptr, nullptr);
 }
 
 TEST_F(MultiUser, AWindowMovedNearTheFrameSnapsToIt) {

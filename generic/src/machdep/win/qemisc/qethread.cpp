@@ -42,7 +42,6 @@ std::atomic<QeInstance *> selected{nullptr}; // the browser thread's current ins
 // The four program-wide locks: binary semaphores, released by any thread.
 QeSemaphore *renderLock = nullptr;
 std::atomic<int> renderHolder{0}; // the thread that took the render lock, 0 when free
-QeSemaphore *criticalCountLock = nullptr;
 QeSemaphore *logWindowLock = nullptr;
 
 bool isChoosable(const QeThread *t) {
@@ -148,7 +147,6 @@ bool expects(const QeThread *t, const char *url) {
 
 void qeThreadGlobalInit() {
     if (!renderLock) renderLock = qeNewSemaphore(1, 1);
-    if (!criticalCountLock) criticalCountLock = qeNewSemaphore(1, 1);
     if (!logWindowLock) logWindowLock = qeNewSemaphore(1, 1);
     qeInitBrowserThread();
     // Java's field natives tell the world's own threads from foreign ones,
@@ -163,9 +161,8 @@ void qeThreadGlobalTerm() {
     qeJFreapThreads();
     qeTermBrowserThread();
     qeDeleteSemaphore(renderLock);
-    qeDeleteSemaphore(criticalCountLock);
     qeDeleteSemaphore(logWindowLock);
-    renderLock = criticalCountLock = logWindowLock = nullptr;
+    renderLock = logWindowLock = nullptr;
 }
 
 void qeLockRender() {
@@ -184,12 +181,6 @@ void qeLockThreadList() {
 }
 void qeUnlockThreadList() {
     listLock.unlock();
-}
-void qeLockCriticalSectionCount() {
-    lockOf(criticalCountLock);
-}
-void qeUnlockCriticalSectionCount() {
-    unlockOf(criticalCountLock);
 }
 void qeLockLogWindow() {
     lockOf(logWindowLock);

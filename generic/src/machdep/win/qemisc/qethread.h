@@ -54,7 +54,7 @@ struct QeThread {
     void (*function)(QeInstance *); // what the thread runs
 };
 
-// Program-wide start-up and shutdown: the four locks and the browser thread's
+// Program-wide start-up and shutdown: the locks and the browser thread's
 // record (the calling thread is the browser's). Shutdown joins what has ended.
 void qeThreadGlobalInit();
 void qeThreadGlobalTerm();
@@ -67,8 +67,7 @@ void qeUnlockRender();
 int qeHoldsRenderLock();
 void qeLockThreadList();
 void qeUnlockThreadList();
-void qeLockCriticalSectionCount();
-void qeUnlockCriticalSectionCount();
+// qeLockCriticalSectionCount and its pair live with the counter (frontend.h).
 void qeLockLogWindow();
 void qeUnlockLogWindow();
 // The instance's object semaphore; the try waits at most QE_OBJECT_TRY_MS: 1 taken.

@@ -2,8 +2,11 @@
 #include "qewfdlg.h"
 
 #include "frontend.h"
+#include "qelocal.h"
+#include "qepath.h"
 #include "wincdlg.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -63,6 +66,18 @@ int qeWFopenFileDialog(char *name, int size, const char *filter, const char *def
 int qeWFsaveFileDialog(HWND owner, char *name, int size, const char *filter,
                        const char *defaultExtension) {
     return run(owner, name, size, filter, defaultExtension, true);
+}
+
+int qeWFchooseLogFile(HWND owner, const char *stored, char *name, int size) {
+    if (!name || size <= 0) return -1;
+    if (stored) {
+        std::snprintf(name, size_t(size), "%s", stored);
+    } else {
+        char folder[QE_MAX_PATH] = "";
+        qeMFgetTzDirName(8, folder, sizeof folder);
+        std::snprintf(name, size_t(size), "%s*.%s", folder, "log");
+    }
+    return qeWFsaveFileDialog(owner, name, size, "LOG Files (*.log)", "log");
 }
 
 int qeWFprintDialog(HWND, QeDC **dc) {

@@ -16,6 +16,10 @@ int qeWFopenFileDialog(char *name, int size, const char *filter, const char *def
 // when the user agrees) over owner, with its own remembered folder.
 int qeWFsaveFileDialog(HWND owner, char *name, int size, const char *filter,
                        const char *defaultExtension);
+// The save dialog of a log file over owner: it proposes stored when given,
+// else "*.log" in the program folder of kind 8. 0 with the chosen path in
+// name, or -1 (cancelled).
+int qeWFchooseLogFile(HWND owner, const char *stored, char *name, int size);
 // No printer here: -1, and *dc null.
 int qeWFprintDialog(HWND owner, QeDC **dc);
 // Test hook: both remembered folders are forgotten.

@@ -358,6 +358,10 @@ void qeUFsetMessageSlotsWT(const QeWTMessageSlots *s) {
     if (s->waveOut) slots.waveOut = s->waveOut;
 }
 
+QeWTMessageSlots qeUFmessageSlotsWT() {
+    return slots;
+}
+
 int qeUFdefaultMessageWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam,
                          LRESULT *result) {
     QeWTComponent *c = qeUFcomponentOfWindowWT(hwnd);

@@ -195,6 +195,8 @@ struct QeWTMessageSlots {
 };
 // Takes over the non-null members; null empties every slot.
 void qeUFsetMessageSlotsWT(const QeWTMessageSlots *slots);
+// The slots in force.
+QeWTMessageSlots qeUFmessageSlotsWT();
 
 // ---- start-up ----
 // Registers the kit's eight window classes and makes the ID manager on the

@@ -4,6 +4,8 @@
 #include "frontend.h"
 #include "message.h"
 #include "qealloc.h"
+#include "qepath.h"
+#include "qewfdlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -219,6 +221,19 @@ void qeUFlogWindowAddText(QeWTLogWindow *log, const char *text) {
 
 void qeUFlogWindowStopLogging(QeWTLogWindow *log) {
     if (log) log->logging = 0;
+}
+
+int qeUFlogWindowChooseFile(QeWTLogWindow *log, const char *text) {
+    if (!log) return -1;
+    char name[QE_MAX_PATH] = "";
+    if (qeWFchooseLogFile(log->head.window, log->logFile, name, sizeof name) != 0) return -1;
+    char *kept = qeStrdup(name);
+    if (!kept) return -1;
+    qeFree(log->logFile);
+    log->logFile = kept;
+    // A file that cannot take the first line would fail every line after it.
+    log->logging = !text || qeLogWinSave(log, text) == 0 ? 1 : 0;
+    return log->logging ? 0 : -1;
 }
 
 void qeUFlogWindowSetTagChar(QeWTLogWindow *log, char c) {

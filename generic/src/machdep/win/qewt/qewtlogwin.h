@@ -41,6 +41,11 @@ QeWTLogWindow *qeUFnewLogWindowWT(QeWTComponent *parent, int width, int height,
 // raises 801; logged to the file while logging is on.
 void qeUFlogWindowAddText(QeWTLogWindow *log, const char *text);
 void qeUFlogWindowStopLogging(QeWTLogWindow *log);
+// Asks for the log file (the save dialog, proposing the file last chosen) and,
+// when one is chosen, logs from then on, text (when given) first: 0, or -1
+// (cancelled: the file and the logging stay as they were; a file that cannot
+// be written: the logging is off).
+int qeUFlogWindowChooseFile(QeWTLogWindow *log, const char *text);
 void qeUFlogWindowSetTagChar(QeWTLogWindow *log, char c);
 void qeUFlogWindowEnableSelect(QeWTLogWindow *log);
 void qeUFlogWindowDisableSelect(QeWTLogWindow *log);
