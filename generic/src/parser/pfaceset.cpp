@@ -97,12 +97,6 @@ VpIndexedFaceSet *rec(VpNodeList *node) {
 
 // ---- record ----
 
-int setOneEntry(QeMFInt32 *list, int32_t value) {
-    if (qeGFinitMFInt32(list, 1) != 0) return -5;
-    list->values[0] = value;
-    return 0;
-}
-
 void clearRecord(VpIndexedFaceSet *r) {
     for (VpSFEvent *e :
          {&r->setColorIndex, &r->setCoordIndex, &r->setNormalIndex, &r->setTexCoordIndex})
@@ -132,21 +126,14 @@ int initIndexedFaceSet(VpIndexedFaceSet *r) {
         return 0;
     }
     if (dialect != qePEversion10) return -1;
-    const struct {
-        QeMFInt32 *list;
-        int32_t value;
-        const char *name;
-    } lists[] = {{&r->coordIndex, 0, "coordIndex"},
-                 {&r->materialIndex, -1, "materialIndex"},
-                 {&r->normalIndex, -1, "normalIndex"},
-                 {&r->texCoordIndex, -1, "textureCoordIndex"}};
-    for (const auto &l : lists)
-        if (setOneEntry(l.list, l.value) != 0) {
-            qePFprintError("initIndexedFaceSet", "cannot allocate memory for %s.", l.name);
-            clearRecord(r);
-            return -5;
-        }
-    return 0;
+    if (qePFsetIndexDefaults({{&r->coordIndex, 0, "coordIndex"},
+                              {&r->materialIndex, -1, "materialIndex"},
+                              {&r->normalIndex, -1, "normalIndex"},
+                              {&r->texCoordIndex, -1, "textureCoordIndex"}},
+                             "initIndexedFaceSet") == 0)
+        return 0;
+    clearRecord(r);
+    return -5;
 }
 
 void *qePFnewIndexedFaceSet() {
@@ -851,18 +838,6 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
 
 // ---- traverse ----
 
-void setISValues(VpIndexedFaceSet *r) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &is = r->isList.values[i];
-        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
-        if (!value) continue;
-        for (const auto &[name, field] :
-             {std::pair{"color", &r->color}, std::pair{"coord", &r->coord},
-              std::pair{"normal", &r->normal}, std::pair{"texCoord", &r->texCoord}})
-            if (qeStreq(is.fieldName, name)) qePFstoreSFNode(field, *value);
-    }
-}
-
 // Leaves, object, placement, shared record and the rest, once the children
 // have pushed their elements.
 int buildMW(VpNodeList *node, VpIndexedFaceSet *r) {
@@ -893,7 +868,7 @@ int trvIndexedFaceSetMW(VpNodeList *node) {
         qePFprintError(kTrvMW, "IndexedFaceSet has no data, so it ignored.");
         return 0;
     }
-    setISValues(r);
+    qePFsetSFNodeISValues<VpIndexedFaceSet, childField>(r, kTable);
     if (r->solid == 1) r->solid = static_cast<uint32_t>(qePFisNotBackfaceDazu_Appearance());
     if (int status = prepareIndexLists(r); status != 0) return status;
     return qePFtrvSetChildren(node, {&r->coord, &r->color, &r->normal, &r->texCoord},

@@ -30,6 +30,25 @@ int qePFcountIndexParts(QeMFInt32 *coordIndex, const char *function, const char 
 // memory runs out.
 int qePFonePerPart(QeMFInt32 *list, int parts);
 
+// A one-entry list a VRML 1.0 set's record starts with.
+struct VpIndexDefault {
+    QeMFInt32 *list;  // the record's list
+    int32_t value;    // its one entry
+    const char *name; // the field's name, for the message
+};
+// Gives each list its one entry; -5, reported under function, when memory
+// runs out (the lists already given stay for the caller to clear).
+int qePFsetIndexDefaults(std::initializer_list<VpIndexDefault> lists, const char *function);
+
+// The colour and coordinate fields of a line or point set by field id; null
+// for another id.
+template <class R>
+VpSFNode *qePFcolorCoordField(R *r, uint32_t id) {
+    if (id == qeGEfieldColor) return &r->color;
+    if (id == qeGEfieldCoord) return &r->coord;
+    return nullptr;
+}
+
 // Frees a record no object took.
 void qePFdropSetInfo(VpSetBuild *build);
 // The node's leaves and object: true when there is an object to go on with;

@@ -72,17 +72,6 @@ void clearRecord(VpIndexedLineSet *r) {
         qeGFclearMFInt32(l);
 }
 
-// A one-entry list holding value; on failure the whole record is cleared.
-int setDefaultMFInt32(VpIndexedLineSet *r, int32_t value, QeMFInt32 *list, const char *name) {
-    if (qeGFinitMFInt32(list, 1) == 0) {
-        list->values[0] = value;
-        return 0;
-    }
-    qePFprintError("setDefaultMFInt32", "cannot allocate memory for %s.", name);
-    clearRecord(r);
-    return -5;
-}
-
 int initIndexedLineSet(VpIndexedLineSet *r) {
     const int dialect = qePFgetVRMLVersionType(qePFgetCurrentVpNodeList());
     if (dialect == qePEversion20) {
@@ -96,17 +85,14 @@ int initIndexedLineSet(VpIndexedLineSet *r) {
         return 0;
     }
     if (dialect != qePEversion10) return -1;
-    const struct {
-        QeMFInt32 *list;
-        int32_t value;
-        const char *name;
-    } lists[] = {{&r->coordIndex, 0, "coordIndex"},
-                 {&r->materialIndex, -1, "materialIndex"},
-                 {&r->normalIndex, -1, "normalIndex"},
-                 {&r->textureCoordIndex, -1, "textureCoordIndex"}};
-    for (const auto &l : lists)
-        if (int status = setDefaultMFInt32(r, l.value, l.list, l.name); status != 0) return status;
-    return 0;
+    if (qePFsetIndexDefaults({{&r->coordIndex, 0, "coordIndex"},
+                              {&r->materialIndex, -1, "materialIndex"},
+                              {&r->normalIndex, -1, "normalIndex"},
+                              {&r->textureCoordIndex, -1, "textureCoordIndex"}},
+                             "setDefaultMFInt32") == 0)
+        return 0;
+    clearRecord(r);
+    return -5;
 }
 
 void *qePFnewIndexedLineSet() {
@@ -150,9 +136,8 @@ int qePFsetFieldIndexedLineSet(VpNodeList *node, VpFieldList *field) {
     // Events act at run time; a file gives them no value to keep.
     if (id == qeGEfieldSet_colorIndex || id == qeGEfieldSet_coordIndex) return 0;
     if (!field->value) return -1;
-    if (id == qeGEfieldColor || id == qeGEfieldCoord) {
-        qePFstoreSFNode(id == qeGEfieldColor ? &r->color : &r->coord,
-                        *static_cast<const VpSFNode *>(field->value));
+    if (VpSFNode *child = qePFcolorCoordField(r, id)) {
+        qePFstoreSFNode(child, *static_cast<const VpSFNode *>(field->value));
         return 0;
     }
     if (QeMFInt32 *list = listField(r, id)) {
@@ -414,16 +399,6 @@ int qePFnewLeafIndexedLineSet(VpNodeList *node) {
 
 // ---- traverse ----
 
-void setISValues(VpIndexedLineSet *r) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &is = r->isList.values[i];
-        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
-        if (!value) continue;
-        if (qeStreq(is.fieldName, "color")) qePFstoreSFNode(&r->color, *value);
-        if (qeStreq(is.fieldName, "coord")) qePFstoreSFNode(&r->coord, *value);
-    }
-}
-
 int buildMW(VpNodeList *node) {
     if (qePFnewLeaf(node) != 0)
         qePFprintError(kTrvMW, "Fail to create a new leaf for IndexedLineSet, so it ignored.");
@@ -447,7 +422,7 @@ int trvIndexedLineSetMW(VpNodeList *node) {
         qePFprintError(kTrvMW, "IndexedLineSet has no data, so it ignored.");
         return 0;
     }
-    setISValues(r);
+    qePFsetSFNodeISValues<VpIndexedLineSet, qePFcolorCoordField<VpIndexedLineSet>>(r, kTable);
     if (int s = reallocFieldIndex(&r->coordIndex, "coordIndex"); s != 0) return s;
     if (int s = reallocFieldIndex(&r->colorIndex, "colorIndex"); s != 0) return s;
     if (int s = setColorIndexDefaults(r); s != 0) return s;
