@@ -111,29 +111,21 @@ int initIndexedFaceSet(VpIndexedFaceSet *r) {
     if (dialect == qePEversion20) {
         r->ccw = r->colorPerVertex = r->convex = r->normalPerVertex = r->solid = 1;
         r->creaseAngle = 0;
-        const struct {
-            VpSFEvent *event;
-            const char *name;
-        } events[] = {{&r->setColorIndex, "set_colorIndex"},
-                      {&r->setCoordIndex, "set_coordIndex"},
-                      {&r->setNormalIndex, "set_normalIndex"},
-                      {&r->setTexCoordIndex, "set_texCoordIndex"}};
-        for (const auto &e : events)
-            if (int status = qePFsetSFEvent(e.event, qeGEmfInt32, e.name, 0); status != 0) {
-                clearRecord(r);
-                return status;
-            }
-        return 0;
+        const int status = qePFsetIndexEvents({{&r->setColorIndex, "set_colorIndex"},
+                                               {&r->setCoordIndex, "set_coordIndex"},
+                                               {&r->setNormalIndex, "set_normalIndex"},
+                                               {&r->setTexCoordIndex, "set_texCoordIndex"}});
+        if (status != 0) clearRecord(r);
+        return status;
     }
     if (dialect != qePEversion10) return -1;
-    if (qePFsetIndexDefaults({{&r->coordIndex, 0, "coordIndex"},
-                              {&r->materialIndex, -1, "materialIndex"},
-                              {&r->normalIndex, -1, "normalIndex"},
-                              {&r->texCoordIndex, -1, "textureCoordIndex"}},
-                             "initIndexedFaceSet") == 0)
-        return 0;
-    clearRecord(r);
-    return -5;
+    const int status = qePFsetIndexDefaults({{&r->coordIndex, 0, "coordIndex"},
+                                             {&r->materialIndex, -1, "materialIndex"},
+                                             {&r->normalIndex, -1, "normalIndex"},
+                                             {&r->texCoordIndex, -1, "textureCoordIndex"}},
+                                            "initIndexedFaceSet");
+    if (status != 0) clearRecord(r);
+    return status;
 }
 
 void *qePFnewIndexedFaceSet() {

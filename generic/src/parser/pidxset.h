@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 
 struct QeSharedVertexInfo;
 struct QeMFInt32;
@@ -29,6 +30,10 @@ int qePFcountIndexParts(QeMFInt32 *coordIndex, const char *function, const char 
 // A list of one entry per part: 0, -1, 1, -1 ... for parts parts. -5 when
 // memory runs out.
 int qePFonePerPart(QeMFInt32 *list, int parts);
+
+// The MFInt32 eventIns of a VRML 2.0 set's record, each with its name: 0, or
+// the status of the first that cannot be set up.
+int qePFsetIndexEvents(std::initializer_list<std::pair<VpSFEvent *, const char *>> events);
 
 // A one-entry list a VRML 1.0 set's record starts with.
 struct VpIndexDefault {

@@ -76,23 +76,19 @@ int initIndexedLineSet(VpIndexedLineSet *r) {
     const int dialect = qePFgetVRMLVersionType(qePFgetCurrentVpNodeList());
     if (dialect == qePEversion20) {
         r->colorPerVertex = 1;
-        for (auto [event, name] : {std::pair{&r->setColorIndex, "set_colorIndex"},
-                                   std::pair{&r->setCoordIndex, "set_coordIndex"}})
-            if (int status = qePFsetSFEvent(event, qeGEmfInt32, name, 0); status != 0) {
-                clearRecord(r);
-                return status;
-            }
-        return 0;
+        const int status = qePFsetIndexEvents(
+            {{&r->setColorIndex, "set_colorIndex"}, {&r->setCoordIndex, "set_coordIndex"}});
+        if (status != 0) clearRecord(r);
+        return status;
     }
     if (dialect != qePEversion10) return -1;
-    if (qePFsetIndexDefaults({{&r->coordIndex, 0, "coordIndex"},
-                              {&r->materialIndex, -1, "materialIndex"},
-                              {&r->normalIndex, -1, "normalIndex"},
-                              {&r->textureCoordIndex, -1, "textureCoordIndex"}},
-                             "setDefaultMFInt32") == 0)
-        return 0;
-    clearRecord(r);
-    return -5;
+    const int status = qePFsetIndexDefaults({{&r->coordIndex, 0, "coordIndex"},
+                                             {&r->materialIndex, -1, "materialIndex"},
+                                             {&r->normalIndex, -1, "normalIndex"},
+                                             {&r->textureCoordIndex, -1, "textureCoordIndex"}},
+                                            "setDefaultMFInt32");
+    if (status != 0) clearRecord(r);
+    return status;
 }
 
 void *qePFnewIndexedLineSet() {
