@@ -177,20 +177,9 @@ int setAnchorExtension10(VpNodeList *node) {
 }
 
 int trvWWWAnchorMW(VpNodeList *node) {
-    VpWWWAnchor *r = rec(node);
-    if (!r) {
-        qePFprintError2(kName, "Anchor has no data, so it ignored.");
-        return 0;
-    }
-    VpISChildren is{&r->children, nullptr, nullptr};
-    if (qePFsetGroupingISValues(node, r->isList, r, kIS, &is) != 0) {
-        qePFgiveBackISChildren(&is);
-        qePFprintError2(kName, "Fail to set IS values.");
-        return -1;
-    }
     VpGroupingTrv how{kName, true, nullptr, nullptr};
     how.withObject = setAnchorExtensionMW;
-    return qePFtrvGrouping(node, &r->children, &is, how);
+    return qePFtrvGroupingRecord<VpWWWAnchor>(node, "Anchor", kIS, how);
 }
 
 int trvWWWAnchor10(VpNodeList *node) {

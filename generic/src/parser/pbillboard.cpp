@@ -64,19 +64,8 @@ int qePFsetFieldBillboard(VpNodeList *node, VpFieldList *field) {
 
 // Whatever the dialect, a Billboard groups its VRML 2.0 children.
 int qePFtrvBillboard(VpNodeList *node) {
-    auto *r = static_cast<VpBillboard *>(node->vpRecord);
-    if (!r) {
-        qePFprintError2(kName, "Billboard has no data, so it ignored.");
-        return 0;
-    }
-    VpISChildren is{&r->children, nullptr, nullptr};
-    if (qePFsetGroupingISValues(node, r->isList, r, kIS, &is) != 0) {
-        qePFgiveBackISChildren(&is);
-        qePFprintError2(kName, "Fail to set IS values.");
-        return -1;
-    }
-    return qePFtrvGrouping(node, &r->children, &is,
-                           VpGroupingTrv{kName, true, nullptr, qePFsetQeObjMatrix});
+    return qePFtrvGroupingRecord<VpBillboard>(
+        node, "Billboard", kIS, VpGroupingTrv{kName, true, nullptr, qePFsetQeObjMatrix});
 }
 
 int qePFtrvRestBillboard(VpNodeList *node) {

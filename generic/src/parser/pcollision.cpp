@@ -127,25 +127,16 @@ int buildProxy(VpNodeList *node) {
 }
 
 int qePFtrvCollision(VpNodeList *node) {
-    VpCollision *r = rec(node);
-    if (!r) {
-        qePFprintError2(kName, "Collision has no data, so it ignored.");
-        return 0;
-    }
-    VpISChildren is{&r->children, nullptr, nullptr};
-    if (qePFsetGroupingISValues(node, r->isList, r, kIS, &is) != 0) {
-        qePFgiveBackISChildren(&is);
-        qePFprintError2(kName, "Fail to set IS values.");
-        return -1;
-    }
-    r->proxyObj = nullptr;
+    if (VpCollision *r = rec(node)) r->proxyObj = nullptr;
     VpGroupingTrv how{kName, true, nullptr, nullptr};
     how.withObject = setUpObject;
     how.afterChildren = buildProxy;
-    int status = qePFtrvGrouping(node, &r->children, &is, how);
+    int status = qePFtrvGroupingRecord<VpCollision>(node, "Collision", kIS, how);
     // A proxy that never reached the extension goes with the failed object.
-    if (r->proxyObj) qeFreeQeObjTree(r->proxyObj);
-    r->proxyObj = nullptr;
+    if (VpCollision *r = rec(node); r && r->proxyObj) {
+        qeFreeQeObjTree(r->proxyObj);
+        r->proxyObj = nullptr;
+    }
     return status;
 }
 

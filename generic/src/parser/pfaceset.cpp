@@ -97,12 +97,6 @@ VpIndexedFaceSet *rec(VpNodeList *node) {
 
 // ---- record ----
 
-int setOneEntry(QeMFInt32 *list, int32_t value) {
-    if (qeGFinitMFInt32(list, 1) != 0) return -5;
-    list->values[0] = value;
-    return 0;
-}
-
 void clearRecord(VpIndexedFaceSet *r) {
     for (VpSFEvent *e :
          {&r->setColorIndex, &r->setCoordIndex, &r->setNormalIndex, &r->setTexCoordIndex})
@@ -117,36 +111,21 @@ int initIndexedFaceSet(VpIndexedFaceSet *r) {
     if (dialect == qePEversion20) {
         r->ccw = r->colorPerVertex = r->convex = r->normalPerVertex = r->solid = 1;
         r->creaseAngle = 0;
-        const struct {
-            VpSFEvent *event;
-            const char *name;
-        } events[] = {{&r->setColorIndex, "set_colorIndex"},
-                      {&r->setCoordIndex, "set_coordIndex"},
-                      {&r->setNormalIndex, "set_normalIndex"},
-                      {&r->setTexCoordIndex, "set_texCoordIndex"}};
-        for (const auto &e : events)
-            if (int status = qePFsetSFEvent(e.event, qeGEmfInt32, e.name, 0); status != 0) {
-                clearRecord(r);
-                return status;
-            }
-        return 0;
+        const int status = qePFsetIndexEvents({{&r->setColorIndex, "set_colorIndex"},
+                                               {&r->setCoordIndex, "set_coordIndex"},
+                                               {&r->setNormalIndex, "set_normalIndex"},
+                                               {&r->setTexCoordIndex, "set_texCoordIndex"}});
+        if (status != 0) clearRecord(r);
+        return status;
     }
     if (dialect != qePEversion10) return -1;
-    const struct {
-        QeMFInt32 *list;
-        int32_t value;
-        const char *name;
-    } lists[] = {{&r->coordIndex, 0, "coordIndex"},
-                 {&r->materialIndex, -1, "materialIndex"},
-                 {&r->normalIndex, -1, "normalIndex"},
-                 {&r->texCoordIndex, -1, "textureCoordIndex"}};
-    for (const auto &l : lists)
-        if (setOneEntry(l.list, l.value) != 0) {
-            qePFprintError("initIndexedFaceSet", "cannot allocate memory for %s.", l.name);
-            clearRecord(r);
-            return -5;
-        }
-    return 0;
+    const int status = qePFsetIndexDefaults({{&r->coordIndex, 0, "coordIndex"},
+                                             {&r->materialIndex, -1, "materialIndex"},
+                                             {&r->normalIndex, -1, "normalIndex"},
+                                             {&r->texCoordIndex, -1, "textureCoordIndex"}},
+                                            "initIndexedFaceSet");
+    if (status != 0) clearRecord(r);
+    return status;
 }
 
 void *qePFnewIndexedFaceSet() {
@@ -851,18 +830,6 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
 
 // ---- traverse ----
 
-void setISValues(VpIndexedFaceSet *r) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &is = r->isList.values[i];
-        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
-        if (!value) continue;
-        for (const auto &[name, field] :
-             {std::pair{"color", &r->color}, std::pair{"coord", &r->coord},
-              std::pair{"normal", &r->normal}, std::pair{"texCoord", &r->texCoord}})
-            if (qeStreq(is.fieldName, name)) qePFstoreSFNode(field, *value);
-    }
-}
-
 // Leaves, object, placement, shared record and the rest, once the children
 // have pushed their elements.
 int buildMW(VpNodeList *node, VpIndexedFaceSet *r) {
@@ -893,7 +860,7 @@ int trvIndexedFaceSetMW(VpNodeList *node) {
         qePFprintError(kTrvMW, "IndexedFaceSet has no data, so it ignored.");
         return 0;
     }
-    setISValues(r);
+    qePFsetSFNodeISValues<VpIndexedFaceSet, childField>(r, kTable);
     if (r->solid == 1) r->solid = static_cast<uint32_t>(qePFisNotBackfaceDazu_Appearance());
     if (int status = prepareIndexLists(r); status != 0) return status;
     return qePFtrvSetChildren(node, {&r->coord, &r->color, &r->normal, &r->texCoord},

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -28,6 +29,11 @@ const VpValueField kFields[] = {
     {qeGEfieldBboxCenter, offsetof(VpGroup, bboxCenter), sizeof(QeSFVec3f)},
     {qeGEfieldBboxSize, offsetof(VpGroup, bboxSize), sizeof(QeSFVec3f)},
 };
+const VpISValueField kISFields[] = {
+    {"bboxCenter", offsetof(VpGroup, bboxCenter), sizeof(QeSFVec3f)},
+    {"bboxSize", offsetof(VpGroup, bboxSize), sizeof(QeSFVec3f)},
+};
+const VpGroupingIS kIS{"children", kISFields, std::size(kISFields), nullptr};
 
 int initGroup(VpGroup *r) {
     r->bboxSize = QeSFVec3f{-1, -1, -1};
@@ -61,36 +67,9 @@ int qePFsetFieldGroup(VpNodeList *node, VpFieldList *field) {
     return qePFsetGroupingField<VpGroup, setGroupField>(node, field);
 }
 
-// Children and the box request through IS; -1 when the children cannot be
-// copied.
-int setGroupISValues(VpNodeList *node, VpGroup *r, VpISChildren *is) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &m = r->isList.values[i];
-        const void *value = qePFisValue(m);
-        if (!value) continue;
-        if (qeStreq(m.fieldName, "children")) {
-            if (qePFtakeISChildren(node, static_cast<const VpMFNode *>(value), is) != 0) return -1;
-        } else if (qeStreq(m.fieldName, "bboxCenter")) {
-            r->bboxCenter = *static_cast<const QeSFVec3f *>(value);
-        } else if (qeStreq(m.fieldName, "bboxSize")) {
-            r->bboxSize = *static_cast<const QeSFVec3f *>(value);
-        }
-    }
-    return 0;
-}
-
 int trvGroupMW(VpNodeList *node) {
-    auto *r = static_cast<VpGroup *>(node->vpRecord);
-    if (!r) {
-        qePFprintError2(kName, "Group has no data, so it ignored.");
-        return 0;
-    }
-    VpISChildren is{&r->children, nullptr, nullptr};
-    if (setGroupISValues(node, r, &is) != 0) {
-        qePFprintError2(kName, "Fail to set IS values.");
-        return -1;
-    }
-    return qePFtrvGrouping(node, &r->children, &is, VpGroupingTrv{kName, false, nullptr, nullptr});
+    return qePFtrvGroupingRecord<VpGroup>(node, "Group", kIS,
+                                          VpGroupingTrv{kName, false, nullptr, nullptr});
 }
 
 int trvGroup10(VpNodeList *node) {

@@ -6,7 +6,9 @@
 #include "funsf.h"
 #include "pfclass.h"
 #include "pfinterface.h"
+#include "pfmessage.h"
 #include "pfmfnode.h"
+#include "pfnodelist.h"
 
 #include <cstddef>
 
@@ -69,6 +71,26 @@ struct VpGroupingIS {
 // when one fails.
 int qePFsetGroupingISValues(VpNodeList *node, const VpMFIS &list, void *record,
                             const VpGroupingIS &how, VpISChildren *is);
+// The VRML 2.0 traverse of a grouping record whose children lie in Children:
+// a node without record is passed over with a message naming its type; the IS
+// values come first (a failure gives back what they took and fails the node),
+// then the shared traverse.
+template <class Record, VpMFNode Record::*Children = &Record::children>
+int qePFtrvGroupingRecord(VpNodeList *node, const char *type, const VpGroupingIS &values,
+                          const VpGroupingTrv &how) {
+    auto *r = static_cast<Record *>(node->vpRecord);
+    if (!r) {
+        qePFprintError2(how.name, "%s has no data, so it ignored.", type);
+        return 0;
+    }
+    VpISChildren is{&(r->*Children), nullptr, nullptr};
+    if (qePFsetGroupingISValues(node, r->isList, r, values, &is) != 0) {
+        qePFgiveBackISChildren(&is);
+        qePFprintError2(how.name, "Fail to set IS values.");
+        return -1;
+    }
+    return qePFtrvGrouping(node, &(r->*Children), &is, how);
+}
 // The names the VRML 1.0 grouping traverse reports under.
 struct VpGrouping10Names {
     const char *steps;    // failing behaviour steps

@@ -35,6 +35,23 @@ int qePFonePerPart(QeMFInt32 *list, int parts) {
     return 0;
 }
 
+int qePFsetIndexEvents(std::initializer_list<std::pair<VpSFEvent *, const char *>> events) {
+    for (const auto &[event, name] : events)
+        if (int status = qePFsetSFEvent(event, qeGEmfInt32, name, 0); status != 0) return status;
+    return 0;
+}
+
+int qePFsetIndexDefaults(std::initializer_list<VpIndexDefault> lists, const char *function) {
+    for (const VpIndexDefault &d : lists) {
+        if (qeGFinitMFInt32(d.list, 1) != 0) {
+            qePFprintError(function, "cannot allocate memory for %s.", d.name);
+            return -5;
+        }
+        d.list->values[0] = d.value;
+    }
+    return 0;
+}
+
 void qePFdropSetInfo(VpSetBuild *build) {
     qePFdeleteSharedVertexInfo(build->info);
     build->info = nullptr;

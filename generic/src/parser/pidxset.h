@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 
 struct QeSharedVertexInfo;
 struct QeMFInt32;
@@ -29,6 +30,29 @@ int qePFcountIndexParts(QeMFInt32 *coordIndex, const char *function, const char 
 // A list of one entry per part: 0, -1, 1, -1 ... for parts parts. -5 when
 // memory runs out.
 int qePFonePerPart(QeMFInt32 *list, int parts);
+
+// The MFInt32 eventIns of a VRML 2.0 set's record, each with its name: 0, or
+// the status of the first that cannot be set up.
+int qePFsetIndexEvents(std::initializer_list<std::pair<VpSFEvent *, const char *>> events);
+
+// A one-entry list a VRML 1.0 set's record starts with.
+struct VpIndexDefault {
+    QeMFInt32 *list;  // the record's list
+    int32_t value;    // its one entry
+    const char *name; // the field's name, for the message
+};
+// Gives each list its one entry; -5, reported under function, when memory
+// runs out (the lists already given stay for the caller to clear).
+int qePFsetIndexDefaults(std::initializer_list<VpIndexDefault> lists, const char *function);
+
+// The colour and coordinate fields of a line or point set by field id; null
+// for another id.
+template <class R>
+VpSFNode *qePFcolorCoordField(R *r, uint32_t id) {
+    if (id == qeGEfieldColor) return &r->color;
+    if (id == qeGEfieldCoord) return &r->coord;
+    return nullptr;
+}
 
 // Frees a record no object took.
 void qePFdropSetInfo(VpSetBuild *build);

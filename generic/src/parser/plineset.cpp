@@ -72,41 +72,23 @@ void clearRecord(VpIndexedLineSet *r) {
         qeGFclearMFInt32(l);
 }
 
-// A one-entry list holding value; on failure the whole record is cleared.
-int setDefaultMFInt32(VpIndexedLineSet *r, int32_t value, QeMFInt32 *list, const char *name) {
-    if (qeGFinitMFInt32(list, 1) == 0) {
-        list->values[0] = value;
-        return 0;
-    }
-    qePFprintError("setDefaultMFInt32", "cannot allocate memory for %s.", name);
-    clearRecord(r);
-    return -5;
-}
-
 int initIndexedLineSet(VpIndexedLineSet *r) {
     const int dialect = qePFgetVRMLVersionType(qePFgetCurrentVpNodeList());
     if (dialect == qePEversion20) {
         r->colorPerVertex = 1;
-        for (auto [event, name] : {std::pair{&r->setColorIndex, "set_colorIndex"},
-                                   std::pair{&r->setCoordIndex, "set_coordIndex"}})
-            if (int status = qePFsetSFEvent(event, qeGEmfInt32, name, 0); status != 0) {
-                clearRecord(r);
-                return status;
-            }
-        return 0;
+        const int status = qePFsetIndexEvents(
+            {{&r->setColorIndex, "set_colorIndex"}, {&r->setCoordIndex, "set_coordIndex"}});
+        if (status != 0) clearRecord(r);
+        return status;
     }
     if (dialect != qePEversion10) return -1;
-    const struct {
-        QeMFInt32 *list;
-        int32_t value;
-        const char *name;
-    } lists[] = {{&r->coordIndex, 0, "coordIndex"},
-                 {&r->materialIndex, -1, "materialIndex"},
-                 {&r->normalIndex, -1, "normalIndex"},
-                 {&r->textureCoordIndex, -1, "textureCoordIndex"}};
-    for (const auto &l : lists)
-        if (int status = setDefaultMFInt32(r, l.value, l.list, l.name); status != 0) return status;
-    return 0;
+    const int status = qePFsetIndexDefaults({{&r->coordIndex, 0, "coordIndex"},
+                                             {&r->materialIndex, -1, "materialIndex"},
+                                             {&r->normalIndex, -1, "normalIndex"},
+                                             {&r->textureCoordIndex, -1, "textureCoordIndex"}},
+                                            "setDefaultMFInt32");
+    if (status != 0) clearRecord(r);
+    return status;
 }
 
 void *qePFnewIndexedLineSet() {
@@ -150,9 +132,8 @@ int qePFsetFieldIndexedLineSet(VpNodeList *node, VpFieldList *field) {
     // Events act at run time; a file gives them no value to keep.
     if (id == qeGEfieldSet_colorIndex || id == qeGEfieldSet_coordIndex) return 0;
     if (!field->value) return -1;
-    if (id == qeGEfieldColor || id == qeGEfieldCoord) {
-        qePFstoreSFNode(id == qeGEfieldColor ? &r->color : &r->coord,
-                        *static_cast<const VpSFNode *>(field->value));
+    if (VpSFNode *child = qePFcolorCoordField(r, id)) {
+        qePFstoreSFNode(child, *static_cast<const VpSFNode *>(field->value));
         return 0;
     }
     if (QeMFInt32 *list = listField(r, id)) {
@@ -414,16 +395,6 @@ int qePFnewLeafIndexedLineSet(VpNodeList *node) {
 
 // ---- traverse ----
 
-void setISValues(VpIndexedLineSet *r) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &is = r->isList.values[i];
-        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
-        if (!value) continue;
-        if (qeStreq(is.fieldName, "color")) qePFstoreSFNode(&r->color, *value);
-        if (qeStreq(is.fieldName, "coord")) qePFstoreSFNode(&r->coord, *value);
-    }
-}
-
 int buildMW(VpNodeList *node) {
     if (qePFnewLeaf(node) != 0)
         qePFprintError(kTrvMW, "Fail to create a new leaf for IndexedLineSet, so it ignored.");
@@ -447,7 +418,7 @@ int trvIndexedLineSetMW(VpNodeList *node) {
         qePFprintError(kTrvMW, "IndexedLineSet has no data, so it ignored.");
         return 0;
     }
-    setISValues(r);
+    qePFsetSFNodeISValues<VpIndexedLineSet, qePFcolorCoordField<VpIndexedLineSet>>(r, kTable);
     if (int s = reallocFieldIndex(&r->coordIndex, "coordIndex"); s != 0) return s;
     if (int s = reallocFieldIndex(&r->colorIndex, "colorIndex"); s != 0) return s;
     if (int s = setColorIndexDefaults(r); s != 0) return s;

@@ -92,20 +92,10 @@ int listLOD(VpNodeList *node, const char *name) {
 }
 
 int trvLODMW(VpNodeList *node) {
-    auto *r = static_cast<VpLOD *>(node->vpRecord);
-    if (!r) {
-        qePFprintError2(kName, "LOD has no data, so it ignored.");
-        return 0;
-    }
-    VpISChildren is{&r->level, nullptr, nullptr};
-    if (qePFsetGroupingISValues(node, r->isList, r, kIS, &is) != 0) {
-        qePFgiveBackISChildren(&is);
-        qePFprintError2(kName, "Fail to set IS values.");
-        return -1;
-    }
-    int status =
-        qePFtrvGrouping(node, &r->level, &is, VpGroupingTrv{kName, false, nullptr, nullptr});
-    if (status != 0 || !node->qeObj) return status;
+    int status = qePFtrvGroupingRecord<VpLOD, &VpLOD::level>(
+        node, "LOD", kIS, VpGroupingTrv{kName, false, nullptr, nullptr});
+    // A node without record has no object to list.
+    if (status != 0 || !node->vpRecord || !node->qeObj) return status;
     return listLOD(node, kName);
 }
 

@@ -73,9 +73,9 @@ int qePFsetFieldPointSet(VpNodeList *node, VpFieldList *field) {
     if (!r) return -1;
     const uint32_t id = field->fieldId;
     if (id == qeGEfieldIS) return qePFaddMFIS(&r->isList, field);
-    if (field->value && (id == qeGEfieldColor || id == qeGEfieldCoord)) {
-        qePFstoreSFNode(id == qeGEfieldColor ? &r->color : &r->coord,
-                        *static_cast<const VpSFNode *>(field->value));
+    VpSFNode *child = qePFcolorCoordField(r, id);
+    if (field->value && child) {
+        qePFstoreSFNode(child, *static_cast<const VpSFNode *>(field->value));
         return 0;
     }
     return qePFstoreValueField(kWords, r, field);
@@ -180,16 +180,6 @@ int qePFnewLeafPointSet(VpNodeList *node) {
 
 // ---- traverse ----
 
-void setISValues(VpPointSet *r) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &is = r->isList.values[i];
-        const auto *value = static_cast<const VpSFNode *>(qePFisValue(is));
-        if (!value) continue;
-        if (qeStreq(is.fieldName, "color")) qePFstoreSFNode(&r->color, *value);
-        if (qeStreq(is.fieldName, "coord")) qePFstoreSFNode(&r->coord, *value);
-    }
-}
-
 // Object, leaf, placement and the rest, once the children have pushed their
 // elements.
 int build(VpNodeList *node) {
@@ -230,7 +220,7 @@ int qePFtrvPointSet(VpNodeList *node) {
         qePFskipSubtree(node);
         return 0;
     }
-    setISValues(r);
+    qePFsetSFNodeISValues<VpPointSet, qePFcolorCoordField<VpPointSet>>(r, kTable);
     int status =
         qePFtrvSetChildren(node, {&r->coord, &r->color}, {qePEelementCoordinate3, qePEelementColor},
                            [&] { return build(node); });

@@ -63,18 +63,8 @@ int qePFsetFieldSwitch(VpNodeList *node, VpFieldList *field) {
 }
 
 int trvSwitchMW(VpNodeList *node) {
-    auto *r = static_cast<VpSwitch *>(node->vpRecord);
-    if (!r) {
-        qePFprintError2(kName, "Switch has no data, so it ignored.");
-        return 0;
-    }
-    VpISChildren is{&r->choice, nullptr, nullptr};
-    if (qePFsetGroupingISValues(node, r->isList, r, kIS, &is) != 0) {
-        qePFgiveBackISChildren(&is);
-        qePFprintError2(kName, "Fail to set IS values.");
-        return -1;
-    }
-    return qePFtrvGrouping(node, &r->choice, &is, VpGroupingTrv{kName, true, nullptr, nullptr});
+    return qePFtrvGroupingRecord<VpSwitch, &VpSwitch::choice>(
+        node, "Switch", kIS, VpGroupingTrv{kName, true, nullptr, nullptr});
 }
 
 int qePFtrvSwitch(VpNodeList *node) {

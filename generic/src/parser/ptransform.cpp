@@ -133,35 +133,18 @@ void resetLocal(VpNodeList *) {
     if (QeRotateTrans *rt = qePFgetRT(qePEelementLocalRT)) qeRTidentity(rt);
 }
 
-int setTransformISValues(VpNodeList *node, VpTransform *r, VpISChildren *is) {
-    for (int32_t i = 0; i < r->isList.count; ++i) {
-        const VpSFIS &m = r->isList.values[i];
-        const void *value = qePFisValue(m);
-        if (!value) continue;
-        if (qeStreq(m.fieldName, "children")) {
-            if (qePFtakeISChildren(node, static_cast<const VpMFNode *>(value), is) != 0) return -1;
-            continue;
-        }
-        for (const VectorField &f : kVectors)
-            if (f.name && qeStreq(m.fieldName, f.name))
-                std::memcpy(reinterpret_cast<char *>(r) + f.at, value, f.bytes);
-    }
+// The vector and rotation fields through IS, by name.
+int takeISVector(void *record, const char *name, const void *value) {
+    for (const VectorField &f : kVectors)
+        if (f.name && qeStreq(name, f.name))
+            std::memcpy(static_cast<char *>(record) + f.at, value, f.bytes);
     return 0;
 }
+const VpGroupingIS kIS{"children", nullptr, 0, takeISVector};
 
 int trvTransformMW(VpNodeList *node) {
-    VpTransform *r = rec(node);
-    if (!r) {
-        qePFprintError2(kName, "Transform has no data, so it ignored.");
-        return 0;
-    }
-    VpISChildren is{&r->children, nullptr, nullptr};
-    if (setTransformISValues(node, r, &is) != 0) {
-        qePFprintError2(kName, "Fail to set IS values.");
-        return -1;
-    }
-    return qePFtrvGrouping(node, &r->children, &is,
-                           VpGroupingTrv{kName, true, buildMatrix, resetLocal});
+    return qePFtrvGroupingRecord<VpTransform>(node, "Transform", kIS,
+                                              VpGroupingTrv{kName, true, buildMatrix, resetLocal});
 }
 
 int qePFtrvTransform(VpNodeList *node) {
