@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -163,6 +164,41 @@ TEST_F(KitMenus, APickRaisesPopupThenCommandThenEndAtTheOwner) {
                                     {QE_WT_EV_MENU_POPUP, reinterpret_cast<intptr_t>(file->menu)},
                                     {QE_WT_EV_COMMAND, save->id},
                                     {QE_WT_EV_MENU_END, reinterpret_cast<intptr_t>(frame)}}));
+    qeUFdeleteComponentWT(&frame->head);
+}
+
+// A separator takes its place between items and a click on it picks nothing.
+TEST_F(KitMenus, ASeparatorStandsBetweenItemsAndPicksNothing) {
+    QeWTFrame *frame = qeUFnewChildFrameWT(nullptr, browser, 300, 200, nullptr);
+    qeUFshowComponentWT(&frame->head);
+    qeUFsetEventHandlerWT(&frame->head, recorder);
+    item(main, "first");
+    QeWTMenuNode *line = qeUFnewMenuSeparatorWT(main);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->kind, QE_WT_MENU_SEPARATOR);
+    ASSERT_EQ(qeUFaddMenuNodeWT(main, line), 1);
+    QeWTMenuNode *second = item(main, "second");
+    ASSERT_EQ(GetMenuItemCount(main->menu), 3);
+    EXPECT_NE(GetMenuState(main->menu, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    EXPECT_EQ(GetMenuState(main->menu, 2, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    for (int position : {1, 2}) {
+        seen.clear();
+        qeUFtrackPopupMenuWT(main, &frame->head, 20, 20);
+        pump();
+        HWND w = qeWinMenuWindow(0);
+        ASSERT_NE(w, nullptr);
+        RECT r{};
+        ASSERT_TRUE(qeWinMenuItemRect(w, position, &r));
+        qeWinDriverClick(w, r.left + 5, (r.top + r.bottom) / 2);
+        pump();
+        const bool picked = std::count(seen.begin(), seen.end(),
+                                       std::pair<int, intptr_t>{QE_WT_EV_COMMAND, second->id}) == 1;
+        EXPECT_EQ(picked, position == 2) << position;
+        for (const auto &[code, source] : seen)
+            if (position == 1) EXPECT_NE(code, QE_WT_EV_COMMAND);
+        if (qeWinMenuWindow(0)) qeWinDriverClick(frame->head.window, 250, 190); // close it
+        pump();
+    }
     qeUFdeleteComponentWT(&frame->head);
 }
 
