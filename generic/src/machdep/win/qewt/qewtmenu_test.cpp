@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -191,11 +190,11 @@ TEST_F(KitMenus, ASeparatorStandsBetweenItemsAndPicksNothing) {
         ASSERT_TRUE(qeWinMenuItemRect(w, position, &r));
         qeWinDriverClick(w, r.left + 5, (r.top + r.bottom) / 2);
         pump();
-        const bool picked = std::count(seen.begin(), seen.end(),
-                                       std::pair<int, intptr_t>{QE_WT_EV_COMMAND, second->id}) == 1;
-        EXPECT_EQ(picked, position == 2) << position;
+        std::vector<intptr_t> commands;
         for (const auto &[code, source] : seen)
-            if (position == 1) EXPECT_NE(code, QE_WT_EV_COMMAND);
+            if (code == QE_WT_EV_COMMAND) commands.push_back(source);
+        EXPECT_EQ(commands, position == 2 ? std::vector<intptr_t>{second->id} : std::vector<intptr_t>{})
+            << position;
         if (qeWinMenuWindow(0)) qeWinDriverClick(frame->head.window, 250, 190); // close it
         pump();
     }
