@@ -139,6 +139,17 @@ TEST_F(Labels, TwoLinesAsWideAsTheWiderAndALabelLeavesAndComesBackWithItsObject)
         qeLabelWinUpdateAll();
         EXPECT_EQ(label->onScreen, s.onScreen) << "box at z " << s.z;
     }
+    // Hiding all labels takes it from the picture and showing brings it back.
+    auto whiteInLabel = [&] {
+        snap();
+        return count(0xFFFFFF, label->x, label->y, label->width + 1, label->height + 1);
+    };
+    const int shown = whiteInLabel();
+    EXPECT_GT(shown, 20);
+    qeLabelWinHideAll();
+    EXPECT_EQ(whiteInLabel(), 0);
+    qeLabelWinShowAll();
+    EXPECT_EQ(whiteInLabel(), shown);
     qeLabelWinDeleteObjLabels(box);
     EXPECT_EQ(qeLabelWinFind(box, 0), nullptr);
 }

@@ -180,6 +180,24 @@ TEST_F(Commands, SoundFlipsThePreferenceAndItsCheckInEveryInstance) {
     EXPECT_EQ(pref(QE_PREF_SOUND), before);
 }
 
+// The Java console's slot has no item, so its number (29, what an applet's
+// console call sends) finds nothing to post, like the other empty slots; the
+// slot's command flips the switch, and the panels then show or hide the
+// console once per change (this build has no console window: what was
+// applied is what can be seen).
+TEST_F(Commands, TheJavaConsoleSwitchIsFollowedOncePerChange) {
+    QeMainPanel *panel = inst->mainPanel;
+    qeMainDoMenuCommand(29);
+    EXPECT_EQ(qeWinQueuedCount(f.run->display, inst->frame->window, WM_COMMAND), 0);
+    ASSERT_EQ(inst->javaConsoleShown, 0);
+    for (int shown : {1, 0, 1, 0}) {
+        EXPECT_EQ(qeMainRunCommand(inst, QE_MENU_JAVA_CONSOLE), 1);
+        f.tick(inst, 1);
+        EXPECT_EQ(inst->javaConsoleShown, shown);
+        EXPECT_EQ(panel->javaConsoleApplied, shown);
+    }
+}
+
 TEST_F(Commands, TheToolBarGoesAndOnlyAFullPageKeepsTheChoice) {
     const int32_t on = 1;
     qeSetPreference(QE_PREF_SHOW_TOOL_BAR, &on);

@@ -1,11 +1,13 @@
 // Tests of the frame's menu and bars: the connect button's transitions and
 // their menu changes, the updaters that follow the load state, history and
-// navigation, the main menu opened by the right button, the URL bar, and the
+// navigation, the main menu opened by the right button, the URL bar, the tool
+// bar's mode, two-part and connect buttons, and the
 // guard that empties the temporary folder for the first frame only.
 #include "bookmark.h"
 #include "framerun_fake.h"
 #include "history.h"
 #include "instance.h"
+#include "qemainev.h"
 #include "qemainmenu.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
@@ -294,6 +296,109 @@ TEST_F(Bars, TurningAlsoNeedsTheWorldsLeave) {
         EXPECT_TRUE(IsWindowEnabled(panel->toolButtons[QE_TOOL_TWO_PART]->window));
         EXPECT_TRUE(IsWindowEnabled(panel->naviButtons[0][0]->window));
     }
+}
+
+// The tool bar's navigation-mode button opens "&Navigation Mode" at its
+// right edge; the picked type then shows in the button's images.
+TEST_F(Bars, TheModeButtonOpensTheNavigationMenuAndShowsThePickedType) {
+    char walkType[] = "WALK", examineType[] = "EXAMINE", flyType[] = "FLY";
+    char *types[] = {walkType, examineType, flyType};
+    world->navigationInfo.type.count = 3;
+    world->navigationInfo.type.values = types;
+    world->navigationType = 0;
+    inst->currentWorld = world;
+    inst->loadState = 2;
+    qeUFlayoutPanelsNow(inst);
+    auto *mode = reinterpret_cast<QeWTImageButton *>(panel->toolButtons[QE_TOOL_NAV_MODE]);
+    ASSERT_NE(mode, nullptr);
+    ASSERT_TRUE(IsWindowEnabled(mode->head.window));
+    EXPECT_EQ(qeUFgetImageSetWT(mode), 0) << "WALK";
+    for (int pick : {1, 2, 0}) { // Examine, Fly, Walk
+        qeWinDriverClick(mode->head.window, 5, 5);
+        f.run->pump(0);
+        HWND popup = qeWinMenuWindow(0);
+        ASSERT_NE(popup, nullptr) << pick;
+        RECT item{};
+        ASSERT_TRUE(qeWinMenuItemRect(popup, pick, &item)) << pick;
+        qeWinDriverClick(popup, item.left + 5, item.top + 5);
+        f.run->pump(0); // the pick, posted to the button
+        f.run->pump(0); // which hands the command on to the frame
+        EXPECT_EQ(qeWinMenuWindow(0), nullptr) << pick;
+        EXPECT_EQ(world->navigationType, pick);
+        EXPECT_EQ(qeUFgetImageSetWT(mode), pick) << "WALK, EXAMINOR, FLY images";
+        EXPECT_TRUE(qeUFisMenuNodeCheckedWT(slot(QE_MENU_WALK + pick))) << pick;
+    }
+    world->navigationInfo.type = {};
+}
+
+// The two-part switch takes the half it is pressed in and shows it; the
+// release keeps it.
+TEST_F(Bars, TheTwoPartSwitchTakesThePressedHalf) {
+    QeWTComponent *jump = panel->toolButtons[QE_TOOL_TWO_PART];
+    ASSERT_NE(jump, nullptr);
+    const int width = jump->width;
+    ASSERT_GT(width, 4);
+    struct Case {
+        int x;     // where it is pressed
+        int state; // the switch after, and the image set shown
+    } cases[] = {{width - 2, 1}, {1, 0}, {width / 2, 1}, {width / 2 - 1, 0}};
+    for (const Case &c : cases) {
+        panel->twoPartState = 1 - c.state;
+        const auto source = reinterpret_cast<intptr_t>(jump);
+        QeWTEvent press{source, QE_WT_EV_PRESS, 0, 0, c.x, 5, 0};
+        QeWTEvent release{source, QE_WT_EV_RELEASE, 0, 0, c.x, 5, 0};
+        EXPECT_EQ(qeMainToolButton(jump, &press), 1);
+        EXPECT_EQ(panel->twoPartState, c.state) << c.x;
+        EXPECT_EQ(qeUFgetImageSetWT(reinterpret_cast<QeWTImageButton *>(jump)), c.state) << c.x;
+        EXPECT_EQ(qeMainToolButton(jump, &release), 1);
+        EXPECT_EQ(panel->twoPartState, c.state) << "the release keeps it";
+    }
+}
+
+std::vector<std::string> clientCalls; // what the connect button asked the shared-world client
+
+// Connect asks the client to connect in a shared world it is not connected
+// to, and to stop the person's updates and leave once connected; the
+// button's images follow.
+TEST_F(Bars, TheConnectButtonConnectsAndDisconnects) {
+    clientCalls.clear();
+    QeMainServices s{};
+    s.connect = [](QeInstance *i) {
+        clientCalls.push_back("connect");
+        i->diriState = 2;
+    };
+    s.stopPersonUpdate = [](QeInstance *) { clientCalls.push_back("stop updates"); };
+    s.exitSharedWorld = [](QeInstance *i) {
+        clientCalls.push_back("exit");
+        i->diriState = 0;
+    };
+    qeSetMainServices(&s);
+    auto *button = reinterpret_cast<QeWTImageButton *>(panel->toolButtons[QE_TOOL_CONNECT]);
+    ASSERT_NE(button, nullptr);
+    startAt(1);
+    aimAt(3);
+    qeUFupdateConnect(inst);
+    EXPECT_EQ(qeUFgetImageSetWT(button), 1) << "shared, not connected: MULTI1";
+
+    qeWinDriverClick(button->head.window, 5, 5);
+    f.run->pump(0);
+    EXPECT_EQ(clientCalls, (std::vector<std::string>{"connect"}));
+    EXPECT_EQ(panel->connectState, 2);
+    EXPECT_EQ(qeUFgetImageSetWT(button), 2) << "connected: MULTI2";
+    EXPECT_TRUE(listed(QE_MENU_DISCONNECT));
+
+    qeWinDriverClick(button->head.window, 5, 5);
+    f.run->pump(0);
+    EXPECT_EQ(clientCalls, (std::vector<std::string>{"connect", "stop updates", "exit"}));
+    EXPECT_EQ(panel->connectState, 3);
+    EXPECT_EQ(qeUFgetImageSetWT(button), 1);
+    EXPECT_TRUE(listed(QE_MENU_CONNECT));
+
+    // While the client is still connecting, connect (the button or the
+    // menu's item) asks nothing more.
+    inst->diriState = 1;
+    EXPECT_EQ(qeUFtoolCommand(inst, QE_TOOL_CONNECT, QE_WT_EV_RELEASE), 1);
+    EXPECT_EQ(clientCalls.size(), 3u);
 }
 
 // A world loaded in the frame, for what needs its drawing and its camera.

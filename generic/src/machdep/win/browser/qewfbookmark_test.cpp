@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -153,6 +154,36 @@ TEST_F(BookmarkList, RowsTwoThenZeroDeletedAtOkLeaveTheSecondAsMarkZero) {
     EXPECT_EQ(thumbnail(0), colours[1]) << "the second's thumbnail is number 0 now";
     EXPECT_EQ(thumbnail(1), 0xFFFFFFFFu);
     EXPECT_EQ(thumbnail(2), 0xFFFFFFFFu);
+}
+
+// A bookmark whose thumbnail file is gone keeps its row and shows only its
+// title there; the next row still shows its picture.
+TEST_F(BookmarkList, ABookmarkWithoutAThumbnailShowsOnlyItsTitle) {
+    std::remove(qeWFbookmarkImagePath(0).c_str());
+    int count = 0;
+    COLORREF background = 0, picture0 = 0, picture1 = 0;
+    int captionPixels = 0;
+    act = [&](HWND dlg) {
+        HWND list = GetDlgItem(dlg, 2000);
+        qeWinDriverPumpIdle(qeWinDisplayOf(dlg), 0);
+        count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        RECT client{};
+        GetClientRect(list, &client);
+        const int h0 = int(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        background = qeWinDriverPixel(list, client.right - 2, h0 / 2);
+        picture0 = qeWinDriverPixel(list, 5, h0 / 2);
+        picture1 = qeWinDriverPixel(list, 5, h0 + 30);
+        for (int x = 0; x < client.right; ++x)
+            for (int y = 0; y < h0; ++y)
+                captionPixels += qeWinDriverPixel(list, x, y) != background;
+        click(dlg, IDCANCEL);
+    };
+    run();
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(picture0, background) << "no picture in the first row";
+    EXPECT_NE(picture1, background) << "the second row's picture";
+    EXPECT_GT(captionPixels, 10) << "the title is written";
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Hall (east)", "Lamp", "Roof"}));
 }
 
 TEST_F(BookmarkList, UndoPutsTheLastTakenBackFirstAndCancelKeepsAll) {

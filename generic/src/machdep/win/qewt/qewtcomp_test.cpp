@@ -245,6 +245,35 @@ TEST_F(Kit, TimersGoOnTheNearestWindow) {
     qeUFdeleteComponentWT(&f->head);
 }
 
+// Raising brings a window over its siblings; placing one behind another puts
+// it under that one. The pointer finds what is on top.
+TEST_F(Kit, RaisingAndPlacingBehindOrderOverlappingWindows) {
+    int mine = 0;
+    QeWTFrame *a = frame(&mine), *b = frame();
+    EXPECT_EQ(qeUFgetUserDataWT(&a->head), &mine);
+    EXPECT_EQ(qeUFgetUserDataWT(&b->head), nullptr);
+    EXPECT_EQ(qeUFgetUserDataWT(nullptr), nullptr);
+    POINT p{10, 10};
+    ClientToScreen(a->head.window, &p);
+    struct Step {
+        const char *what;
+        void (*act)(QeWTFrame *a, QeWTFrame *b);
+        bool aOnTop; // after it
+    } steps[] = {
+        {"raise a", [](QeWTFrame *a, QeWTFrame *) { qeUFraiseComponentWT(&a->head); }, true},
+        {"a behind b", [](QeWTFrame *a, QeWTFrame *b) { qeUFplaceBehindWT(&b->head, &a->head); }, false},
+        {"raise a again", [](QeWTFrame *a, QeWTFrame *) { qeUFraiseComponentWT(&a->head); }, true},
+        {"b behind a", [](QeWTFrame *a, QeWTFrame *b) { qeUFplaceBehindWT(&a->head, &b->head); }, true},
+        {"raise b", [](QeWTFrame *, QeWTFrame *b) { qeUFraiseComponentWT(&b->head); }, false},
+    };
+    for (const Step &s : steps) {
+        s.act(a, b);
+        EXPECT_EQ(WindowFromPoint(p), s.aOnTop ? a->head.window : b->head.window) << s.what;
+    }
+    qeUFdeleteComponentWT(&b->head);
+    qeUFdeleteComponentWT(&a->head);
+}
+
 TEST_F(Kit, StartsAreCountedAndAnUnmatchedStopIsReported) {
     EXPECT_EQ(qeUFinitWT(), 0);
     EXPECT_EQ(qeUFtermWT(), 1);

@@ -187,6 +187,14 @@ TEST_F(Widgets, ALineRunsBetweenTheEndsOfItsOrientation) {
         qeUFdeleteComponentWT(&line->head);
         made.pop_back();
     }
+    // Styles 0 and 1 draw a solid line; any other draws none.
+    QeWTLine *line = place(qeUFnewLineWT(&frame->head, 20, 10, nullptr), 5, 5);
+    for (int style : {2, 1, 7, 0}) {
+        qeUFsetLineStyleWT(line, style);
+        InvalidateRect(line->head.window, nullptr, 1);
+        pump();
+        EXPECT_EQ(qeWinDriverPixel(line->head.window, 10, 5), style <= 1 ? 0xFFFFFFu : 0u) << style;
+    }
 }
 
 } // namespace

@@ -107,6 +107,12 @@ TEST_F(ImageButtons, ThePushedStateIsSetAndReadAsAPushButtons) {
     SendMessageA(button->head.window, BM_SETSTATE, 0, 0);
     EXPECT_EQ(SendMessageA(button->head.window, BM_GETSTATE, 0, 0), 0);
     EXPECT_EQ(at(41, 31), RED);
+    // The kit's own press and release show the same two bitmaps.
+    qeUFpressImageButtonWT(button);
+    EXPECT_EQ(at(41, 31), GREEN);
+    qeUFreleaseImageButtonWT(button);
+    EXPECT_EQ(at(41, 31), RED);
+    EXPECT_EQ(SendMessageA(button->head.window, BM_GETSTATE, 0, 0), 0);
     EXPECT_TRUE(codes.empty()) << "no event: the keys act themselves";
 }
 

@@ -129,6 +129,15 @@ TEST_F(Log, ADragSelectsAndCopyPutsItOnTheClipboard) {
     const std::string copied = qeWinGetClipboardText();
     EXPECT_EQ(copied.rfind("first line\nse", 0), 0u) << copied;
     EXPECT_LT(copied.size(), std::string("first line\nsecond line").size()) << copied;
+
+    // With selection switched off a drag selects nothing more to copy.
+    qeUFlogWindowDisableSelect(log);
+    qeWinDriverMouse(log->head.window, WM_LBUTTONDOWN, 1, h + h / 2);
+    qeWinDriverMouse(log->head.window, WM_MOUSEMOVE, 60, h + h / 2);
+    qeWinDriverMouse(log->head.window, WM_LBUTTONUP, 60, h + h / 2);
+    qeWinDriverPumpIdle(display, 1);
+    SendMessageA(log->head.window, WM_COPY, 0, 0);
+    EXPECT_EQ(std::string(qeWinGetClipboardText()), "");
 }
 
 TEST_F(Log, TheLogFileTakesEachLineAndAnUnwritableOneFails) {
@@ -187,6 +196,29 @@ TEST_F(Bar, CodesMoveThePositionAndRaiseTheirEvents) {
         EXPECT_EQ(GetScrollPos(bar->head.window, SB_CTL), s.pos) << s.code;
         EXPECT_EQ(seen, s.event ? std::vector<int>{s.event} : std::vector<int>{}) << s.code;
     }
+    qeUFdeleteComponentWT(&bar->head);
+}
+
+// A new maximum or minimum keeps the other bound, and the position stays
+// within them.
+TEST_F(Bar, ANewBoundKeepsTheOtherAndThePositionWithin) {
+    QeWTScrollbar *bar = make(1);
+    ASSERT_NE(bar, nullptr);
+    scroll(bar, SB_THUMBPOSITION, 50);
+    ASSERT_EQ(bar->pos, 50);
+    qeUFsetScrollMaxWT(bar, 30);
+    EXPECT_EQ(bar->minimum, 0);
+    EXPECT_EQ(bar->maximum, 30);
+    EXPECT_EQ(bar->pos, 30);
+    EXPECT_EQ(GetScrollPos(bar->head.window, SB_CTL), 30);
+    qeUFsetScrollMinWT(bar, 20);
+    EXPECT_EQ(bar->minimum, 20);
+    EXPECT_EQ(bar->maximum, 30);
+    for (int i = 0; i < 12; ++i)
+        scroll(bar, SB_LINEUP);
+    EXPECT_EQ(bar->pos, 20) << "no line above the minimum";
+    scroll(bar, SB_PAGEDOWN);
+    EXPECT_EQ(bar->pos, 30) << "no page below the maximum";
     qeUFdeleteComponentWT(&bar->head);
 }
 

@@ -166,6 +166,41 @@ TEST_F(KitMenus, APickRaisesPopupThenCommandThenEndAtTheOwner) {
     qeUFdeleteComponentWT(&frame->head);
 }
 
+// A separator takes its place between items and a click on it picks nothing.
+TEST_F(KitMenus, ASeparatorStandsBetweenItemsAndPicksNothing) {
+    QeWTFrame *frame = qeUFnewChildFrameWT(nullptr, browser, 300, 200, nullptr);
+    qeUFshowComponentWT(&frame->head);
+    qeUFsetEventHandlerWT(&frame->head, recorder);
+    item(main, "first");
+    QeWTMenuNode *line = qeUFnewMenuSeparatorWT(main);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->kind, QE_WT_MENU_SEPARATOR);
+    ASSERT_EQ(qeUFaddMenuNodeWT(main, line), 1);
+    QeWTMenuNode *second = item(main, "second");
+    ASSERT_EQ(GetMenuItemCount(main->menu), 3);
+    EXPECT_NE(GetMenuState(main->menu, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    EXPECT_EQ(GetMenuState(main->menu, 2, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    for (int position : {1, 2}) {
+        seen.clear();
+        qeUFtrackPopupMenuWT(main, &frame->head, 20, 20);
+        pump();
+        HWND w = qeWinMenuWindow(0);
+        ASSERT_NE(w, nullptr);
+        RECT r{};
+        ASSERT_TRUE(qeWinMenuItemRect(w, position, &r));
+        qeWinDriverClick(w, r.left + 5, (r.top + r.bottom) / 2);
+        pump();
+        std::vector<intptr_t> commands;
+        for (const auto &[code, source] : seen)
+            if (code == QE_WT_EV_COMMAND) commands.push_back(source);
+        EXPECT_EQ(commands, position == 2 ? std::vector<intptr_t>{second->id} : std::vector<intptr_t>{})
+            << position;
+        if (qeWinMenuWindow(0)) qeWinDriverClick(frame->head.window, 250, 190); // close it
+        pump();
+    }
+    qeUFdeleteComponentWT(&frame->head);
+}
+
 TEST_F(KitMenus, ATopLevelFramesBarRaisesPopupCommandAndEndFromItsRow) {
     QeWTFrame *frame = qeUFnewMenuFrameWT(nullptr, 300, 200, nullptr);
     ASSERT_NE(frame, nullptr);

@@ -63,6 +63,23 @@ TEST(Gauge, CellsFillTheValuesShareFromEitherEdge) {
     }
     qeUFsetGaugeValueWT(g, 500);
     EXPECT_EQ(g->value, 100) << "at most the maximum";
+    // Other cells and gaps: a full gauge fills every whole cell and leaves the gaps.
+    qeUFsetGaugeDirectionWT(g, 1);
+    struct Case {
+        int cell, gap;     // the sizes set
+        int cells;         // the whole cells in 40 pixels
+        int lastCellStart; // where the last one starts
+    } cases[] = {{6, 2, 5, 32}, {2, 3, 8, 35}, {3, 1, 10, 36}};
+    for (const Case &k : cases) {
+        qeUFsetGaugeCellWT(g, k.cell);
+        qeUFsetGaugeGapWT(g, k.gap);
+        Canvas c(40, 4);
+        qeUFdrawGaugeWT(g, c.dc);
+        EXPECT_EQ(c.count(yellow), k.cells * k.cell * 4) << k.cell << "+" << k.gap;
+        EXPECT_EQ(c.at(k.cell, 0), 0u) << "the first gap " << k.cell << "+" << k.gap;
+        EXPECT_EQ(c.at(k.cell + k.gap, 0), yellow) << "the second cell " << k.cell << "+" << k.gap;
+        EXPECT_EQ(c.at(k.lastCellStart, 3), yellow) << k.cell << "+" << k.gap;
+    }
     qeUFdeleteComponentWT(&g->head);
 }
 
