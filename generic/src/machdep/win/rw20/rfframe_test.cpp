@@ -63,6 +63,22 @@ TEST(RenderFrame, AWorldWithoutActiveCameraIsNotDrawn) {
     EXPECT_EQ(r.w.fe.boxes.back().text, "qeRenderShowWorld() : cannot get active camera");
 }
 
+// The renderer cannot open a library someone else holds: the user is told
+// and the caller gets -1; its close frees the library for the next opening.
+TEST(RenderFrame, AFailedOpeningIsReportedAndTheCloseLetsTheNextOneOpen) {
+    FakeObjWorld w;
+    ASSERT_NE(RwOpen("MSWindows", nullptr), 0);
+    EXPECT_EQ(qeRenderInitViewer(), -1);
+    ASSERT_FALSE(w.fe.boxes.empty()); // a fatal report
+    EXPECT_EQ(w.fe.boxes.back().text, "qeRenderInitViewer() : Error opening the renderWare library");
+    RwClose();
+    EXPECT_EQ(qeRenderInitViewer(), 0);
+    EXPECT_EQ(qeRenderCloseViewer(), 0);
+    EXPECT_EQ(RwClose(), 0) << "the renderer's close closed the library";
+    EXPECT_EQ(qeRenderInitViewer(), 0);
+    EXPECT_EQ(qeRenderCloseViewer(), 0);
+}
+
 TEST(RenderFrame, SnapshotNeedsAPersonAndClearsBlackSkyToDarkGrey) {
     FakeRenderWorld r;
     QeObj *camera = r.world()->cameraTable->pDefaultCamera;
