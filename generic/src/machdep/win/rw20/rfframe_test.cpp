@@ -74,7 +74,8 @@ TEST(RenderFrame, AFailedOpeningIsReportedAndTheCloseLetsTheNextOneOpen) {
     ASSERT_NE(RwOpen("MSWindows", nullptr), 0);
     EXPECT_EQ(qeRenderInitViewer(), -1);
     ASSERT_FALSE(w.fe.boxes.empty()); // a fatal report
-    EXPECT_EQ(w.fe.boxes.back().text, "qeRenderInitViewer() : Error opening the renderWare library");
+    EXPECT_EQ(w.fe.boxes.back().text,
+              "qeRenderInitViewer() : Error opening the renderWare library");
     RwClose();
     EXPECT_EQ(qeRenderInitViewer(), 0);
     EXPECT_EQ(qeRenderCloseViewer(), 0);
