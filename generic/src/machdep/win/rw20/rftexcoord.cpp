@@ -83,10 +83,13 @@ struct Placed {
     float xyz[3];   // position in the top clump's frame
 };
 
+// The walk gives a clump's polygons together, the top clump's first, so a
+// clump is new when it differs from the last one noted (a text may hold
+// thousands of glyphs: no search).
 RwPolygon *noteClump(RwPolygon *polygon, void *data) {
     auto *clumps = static_cast<std::vector<RwClump *> *>(data);
     RwClump *c = RwGetPolygonClump(polygon);
-    if (std::find(clumps->begin(), clumps->end(), c) == clumps->end()) clumps->push_back(c);
+    if (clumps->back() != c) clumps->push_back(c);
     return polygon;
 }
 
