@@ -724,6 +724,13 @@ RwClump *RwTransformClump(RwClump *clump, const RwMatrix *matrix, int combine) {
     return clump;
 }
 
+RwClump *RwGetClumpMatrix(RwClump *clump, RwMatrix *matrix) {
+    if (!rwOpenLibrary()) return nullptr;
+    if (!clump || !matrix) return rwFail(RW_ERR_BAD_ARGUMENT);
+    *matrix = clump->matrix;
+    return clump;
+}
+
 RwClump *RwGetClumpLTM(RwClump *clump, RwMatrix *matrix) {
     if (!rwOpenLibrary()) return nullptr;
     if (!clump || !matrix) return rwFail(RW_ERR_BAD_ARGUMENT);

@@ -93,6 +93,8 @@ RwClump *RwRemoveChildFromClump(RwClump *child);
 RwClump *RwGetClumpParent(RwClump *clump);
 // Combines the matrix with the clump's modelling matrix.
 RwClump *RwTransformClump(RwClump *clump, const RwMatrix *matrix, int combine);
+// The clump's own modelling matrix (relative to its parent).
+RwClump *RwGetClumpMatrix(RwClump *clump, RwMatrix *matrix);
 // The clump's local-to-world matrix (through its parents).
 RwClump *RwGetClumpLTM(RwClump *clump, RwMatrix *matrix);
 // Called while the clump renders, with its matrix in force, for immediate-mode drawing.

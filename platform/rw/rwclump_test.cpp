@@ -150,6 +150,8 @@ TEST_F(RwClumpTest, FamilyRefusesCyclesAndSceneMembersAndWalksStopOnNull) {
     RwTransformClump(c, RwScratchMatrix(), RW_COMBINE_REPLACE);
     RwGetClumpLTM(c, &m);
     EXPECT_FLOAT_EQ(m.m[3][0], 2.0f); // its own step and its grandparent's
+    RwGetClumpMatrix(c, &m);
+    EXPECT_FLOAT_EQ(m.m[3][0], 1.0f); // its own step alone
     EXPECT_NE(RwDestroyClump(b), 0);  // takes c with it and leaves a alone
     EXPECT_EQ(RwGetSceneNumClumps(scene), 1);
     int count = 0;

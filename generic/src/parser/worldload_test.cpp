@@ -1,6 +1,6 @@
 // Tests of loading a world object by object: what becomes a top object and is
-// built, stopping, failing parses and builds, the person file, and the Switch
-// and visibility queries.
+// built, stopping, failing parses and builds, the person file, the Switch and
+// visibility queries, the renderer calls and replacing an object's contents.
 #include "pfparse_fake.h"
 #include "worldload.h"
 
@@ -406,3 +406,80 @@ TEST(ViewerCalls, EachRendererCallIsMadeUnderTheRenderLockWithItsAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+// The renderer steps of a replacement, in order.
+std::vector<std::string> replaceSteps;
+
+} // namespace
+
+// Replacing an object's contents takes its renderer data down, reads the file
+// as its children and builds it again; a file that cannot be read fails after
+// the take-down and builds nothing.
+TEST(ViewerCalls, ReplacingAnObjectsContentsReadsTheFileAsItsChildrenAndRebuilds) {
+    const QeWorldSeam savedWorld = qeWorldSeam();
+    const QeObjSeam savedObj = qeObjSeam();
+    QeWorldSeam ws{};
+    ws.lockRender = [] {};
+    ws.unlockRender = [] {};
+    ws.beginConstruction = [](QeWorld *) { return 0; };
+    ws.endConstruction = [](QeWorld *) { return 0; };
+    qeSetWorldSeam(&ws);
+    QeObjSeam os = savedObj;
+    os.renderDestructPartInViewer = [](QeObj *) {
+        replaceSteps.push_back("down");
+        return 0;
+    };
+    os.renderConstructPartInViewer = [](QeObj *) {
+        replaceSteps.push_back("built");
+        return 0;
+    };
+    qeSetObjSeam(&os);
+    ParseWorld w;
+    QeObj *obj = nullptr;
+    ASSERT_EQ(qeNewQeObj(&w.world, &obj, 0), 0);
+    w.write("part.wrl", k20 + "Shape { geometry Sphere {} }\nGroup {}\n");
+    const struct {
+        const char *file;               // the entry's file
+        int status;                     // the answer
+        std::vector<std::string> steps; // renderer steps
+        int children;                   // the object's children after
+    } cases[] = {{"part.wrl", 0, {"down", "built"}, 2}, {"missing.wrl", -1, {"down"}, 2}};
+    for (const auto &c : cases) {
+        replaceSteps.clear();
+        EXPECT_EQ(qeReplaceObjContents(w.entry(c.file), obj), c.status) << c.file;
+        EXPECT_EQ(replaceSteps, c.steps) << c.file;
+        int children = 0;
+        for (QeObjCell *cell = obj->child.head; cell; cell = cell->next)
+            ++children;
+        EXPECT_EQ(children, c.children) << c.file;
+    }
+    EXPECT_EQ(qeReplaceObjContents(nullptr, obj), -1);
+    EXPECT_EQ(qeReplaceObjContents(w.entry("part.wrl"), nullptr), -1);
+    qeDeleteQeObj(obj);
+    qeSetObjSeam(&savedObj);
+    qeSetWorldSeam(&savedWorld);
+}
+
+// The movie format comes from the renderer as it is, without the render lock
+// (the renderer reads the file under its own).
+TEST(ViewerCalls, TheMovieFormatIsTheRenderersAnswerTakenWithoutTheLock) {
+    const QeWorldSeam saved = qeWorldSeam();
+    QeWorldSeam ws{};
+    ws.lockRender = [] { ++LockedCalls::locks; };
+    ws.unlockRender = [] { --LockedCalls::locks; };
+    ws.movieFormat = [](QeUrlHash *, int *width, int *height, int *frames, int *format,
+                        QeUrlHash **) {
+        *width = 64, *height = 32, *frames = 5, *format = 2;
+        return LockedCalls::locks == 0 ? 0 : -1;
+    };
+    qeSetWorldSeam(&ws);
+    int width = 0, height = 0, frames = 0, format = 0;
+    EXPECT_EQ(qeGetMovieFormat(nullptr, &width, &height, &frames, &format, nullptr), 0);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(format, 2);
+    qeSetWorldSeam(&saved);
+}

@@ -130,7 +130,8 @@ TEST(VectorHelpers, NormalizeZeroGivesZero) {
 // levels of detail and fitting the world in view read it: round shapes by
 // their radii and height (a lone disc flat where it closes the solid), a
 // sphere by its radius, a grid by its spacing and its lowest and highest
-// heights (only as many heights as it has cells), a point set by its points.
+// heights (only as many heights as it has cells), a point or line set by the
+// points it draws.
 TEST(BoundingCube, EachShapeLeafBoxesWhatItDraws) {
     auto circle = [](int type, float radius, float height) {
         auto *c = static_cast<QeCircle *>(qeNewShape(type));
@@ -178,6 +179,18 @@ TEST(BoundingCube, EachShapeLeafBoxesWhatItDraws) {
     points->coord->values[1] = {-1, 4, 0};
     points->coord->values[2] = {0, 0, -5};
     auto *noPoints = static_cast<QePointSet *>(qeNewShape(QE_LEAF_POINT_SET));
+    // Two polylines over four coordinates, the last one unused; -1 ends a
+    // line and 7 lies past the coordinates (both passed over).
+    QeSFVec3f lineCoords[4] = {{1, -2, 3}, {-1, 4, 0}, {0, 0, -5}, {9, 9, 9}};
+    QeMFVec3f lineCoord{{4, lineCoords}};
+    auto line = [&](std::initializer_list<int32_t> indices) {
+        auto *l = static_cast<QeLine *>(qeNewShape(QE_LEAF_LINE));
+        l->coord = &lineCoord;
+        l->coordIndex.count = int(indices.size());
+        l->coordIndex.values = qeNew<int32_t>(indices.size());
+        std::copy(indices.begin(), indices.end(), l->coordIndex.values);
+        return static_cast<QeLeaf *>(l);
+    };
     const struct Case {
         const char *what;
         int (*box)(QeLeaf *, float[6]);
@@ -204,6 +217,9 @@ TEST(BoundingCube, EachShapeLeafBoxesWhatItDraws) {
          {0, -4, 0, 99, 5, 99}},
         {"point set", qeSetPointSetBoundingCube, points, 1, {-1, -2, -5, 1, 4, 3}},
         {"point set of no points", qeSetPointSetBoundingCube, noPoints, 0, {}},
+        {"line set", qeSetLineBoundingCube, chain({line({0, -1, 7}), line({1, 2, -1})}), 1,
+         {-1, -2, -5, 1, 4, 3}},
+        {"line set of no points it holds", qeSetLineBoundingCube, line({-1, 7}), 0, {}},
     };
     for (const Case &c : cases) {
         float local[6] = {};

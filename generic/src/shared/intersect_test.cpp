@@ -148,6 +148,33 @@ TEST(RayBox, PointAndTransformOriginInABox) {
     EXPECT_EQ(qeIntersectPointAndBox(&inside, &flat, &min, &max), 0);
 }
 
+// A transform's origin against an object's box in its world frame: inside,
+// the transform comes back relative to the object; an empty group's box is
+// the point at its origin.
+TEST(RayBox, TransformOriginInAnObjectsBox) {
+    FakeObjWorld w;
+    QeObj *obj = w.add(qeGEvrmlShape);
+    auto *sphere = static_cast<QeSphere *>(qeNewShape(QE_LEAF_SPHERE));
+    sphere->radius = 2; // box -2..2
+    qeAddLeaf(obj, 0, sphere);
+    const QeSFVec3f at{0, 0, -10};
+    setQeObjTranslation(obj, &at);
+    QeObj *empty = w.add(qeGEvrmlGroup);
+    const struct {
+        QeObj *obj;
+        QeSFVec3f origin; // of transform A
+        int in;           // the answer
+    } cases[] = {{obj, {0.5f, 1, -9}, 1}, {obj, {0, 3, -10}, 0}, {empty, {1, 0, 0}, 0}};
+    for (const auto &c : cases) {
+        const QeRotateTrans a = fakeTranslation(c.origin.x, c.origin.y, c.origin.z);
+        QeRotateTrans rel = identity();
+        ASSERT_EQ(qeIntersectRTAndQeObj(&a, c.obj, &rel), c.in) << c.origin.y;
+        if (c.in) expectPoint(rel.t, 0.5f, 1, 1);
+    }
+    obj->leaf = obj->lastLeaf = nullptr;
+    qeDeleteLeaf(sphere);
+}
+
 TEST(RaySphere, LeafFromItsCentreAndATangent) {
     FakeObjWorld w;
     auto *sphere = static_cast<QeSphere *>(qeNewShape(QE_LEAF_SPHERE));

@@ -52,6 +52,14 @@ TEST_F(Routes, InitRegistersNamesAsWords) {
     QeRoute *copy = qeGFnewCopyQeRoute(made);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->dstName, made->dstName);
+    QeRoute shallow{};
+    ASSERT_EQ(qeGFshallowCopyQeRoute(&shallow, made), 0);
+    EXPECT_EQ(shallow.srcName, made->srcName); // the words are shared
+    EXPECT_EQ(shallow.srcFieldId, made->srcFieldId);
+    EXPECT_EQ(shallow.pRefDstObj, &c);
+    EXPECT_EQ(shallow.dstName, made->dstName);
+    EXPECT_EQ(shallow.dstFieldId, made->dstFieldId);
+    EXPECT_EQ(shallow.dataType, qeGEsfTime);
     qeGFdeleteQeRoute(made);
     qeGFdeleteQeRoute(copy);
     qeGFdeleteQeRoute(nullptr);

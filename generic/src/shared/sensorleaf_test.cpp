@@ -129,6 +129,7 @@ struct Kind {
     std::function<QeLeaf *()> make;
     std::function<QeLeaf *(const QeLeaf *)> newCopy;
     std::function<int(QeLeaf *, const QeLeaf *)> copy;
+    std::function<int(QeLeaf *, const QeLeaf *)> shallowCopy; // empty where the type has none
 };
 template <class L> QeLeaf *up(L *leaf) {
     return leaf;
@@ -154,7 +155,8 @@ std::vector<Kind> kinds() {
          [](QeLeaf *d, const QeLeaf *s) {
              return qeGFcopyQeProximitySensor(down<QeProximitySensor>(d),
                                               down<QeProximitySensor>(s));
-         }},
+         },
+         nullptr},
         {"Visibility", sizeof(QeVisibilitySensor),
          [zero] { return up(qeGFnewQeVisibilitySensor(zero, zero, 1)); },
          [](const QeLeaf *l) {
@@ -163,21 +165,32 @@ std::vector<Kind> kinds() {
          [](QeLeaf *d, const QeLeaf *s) {
              return qeGFcopyQeVisibilitySensor(down<QeVisibilitySensor>(d),
                                                down<QeVisibilitySensor>(s));
+         },
+         [](QeLeaf *d, const QeLeaf *s) {
+             return qeGFshallowCopyQeVisibilitySensor(down<QeVisibilitySensor>(d),
+                                                      down<QeVisibilitySensor>(s));
          }},
         {"Touch", sizeof(QeTouchSensor), [] { return up(qeGFnewQeTouchSensor()); },
          [](const QeLeaf *l) { return up(qeGFnewCopyQeTouchSensor(down<QeTouchSensor>(l))); },
          [](QeLeaf *d, const QeLeaf *s) {
              return qeGFcopyQeTouchSensor(down<QeTouchSensor>(d), down<QeTouchSensor>(s));
-         }},
+         },
+         nullptr},
         {"Plane", sizeof(QePlaneSensor), [] { return up(qeGFnewQePlaneSensor()); },
          [](const QeLeaf *l) { return up(qeGFnewCopyQePlaneSensor(down<QePlaneSensor>(l))); },
          [](QeLeaf *d, const QeLeaf *s) {
              return qeGFcopyQePlaneSensor(down<QePlaneSensor>(d), down<QePlaneSensor>(s));
+         },
+         [](QeLeaf *d, const QeLeaf *s) {
+             return qeGFshallowCopyQePlaneSensor(down<QePlaneSensor>(d), down<QePlaneSensor>(s));
          }},
         {"Sphere", sizeof(QeSphereSensor), [] { return up(qeGFnewQeSphereSensor()); },
          [](const QeLeaf *l) { return up(qeGFnewCopyQeSphereSensor(down<QeSphereSensor>(l))); },
          [](QeLeaf *d, const QeLeaf *s) {
              return qeGFcopyQeSphereSensor(down<QeSphereSensor>(d), down<QeSphereSensor>(s));
+         },
+         [](QeLeaf *d, const QeLeaf *s) {
+             return qeGFshallowCopyQeSphereSensor(down<QeSphereSensor>(d), down<QeSphereSensor>(s));
          }},
     };
 }
@@ -203,20 +216,23 @@ TEST_F(SensorLeaves, ACopyHasEveryValueOfItsSourceAndNoOwner) {
         QeObj *owner = object(qeGEvrmlGroup, src);
         src->next = &other;
         src->rendering = &other;
-        for (bool fresh : {true, false}) {
+        enum Way { kNew, kInto, kShallow };
+        static const char *const kWayNames[] = {" new copy", " copy", " shallow copy"};
+        for (Way way : {kNew, kInto, kShallow}) {
+            if (way == kShallow && !k.shallowCopy) continue;
             QeLeaf *dst = k.make();
-            if (fresh) {
+            if (way == kNew) {
                 qeFree(dst);
                 dst = k.newCopy(src);
             } else {
-                EXPECT_EQ(k.copy(dst, src), 0) << k.name;
+                EXPECT_EQ((way == kInto ? k.copy : k.shallowCopy)(dst, src), 0) << k.name;
             }
             ASSERT_NE(dst, nullptr) << k.name;
             EXPECT_EQ(dst->type, src->type) << k.name;
             EXPECT_EQ(dst->owner, nullptr) << k.name;
             EXPECT_EQ(dst->next, nullptr) << k.name;
             EXPECT_EQ(dst->rendering, nullptr) << k.name;
-            EXPECT_TRUE(sameValues(dst, src, k.size)) << k.name << (fresh ? " new copy" : " copy");
+            EXPECT_TRUE(sameValues(dst, src, k.size)) << k.name << kWayNames[way];
             qeFree(dst);
         }
         src->next = nullptr;

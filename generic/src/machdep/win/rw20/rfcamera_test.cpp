@@ -1,4 +1,5 @@
-// rfcamera_test.cpp: view window, clipping, projection and levels of detail.
+// rfcamera_test.cpp: view window, clipping, projection, levels of detail, the
+// scene model's camera forwarders and the person's body shown and hidden.
 #include "rfcamera.h"
 
 #include "camera.h"
@@ -7,6 +8,7 @@
 #include "objtrans.h"
 #include "qealloc.h"
 #include "rfbuild.h"
+#include "rfframe.h"
 #include "rfrecord.h"
 #include "rfworld_fake.h"
 #include "vrml.h"
@@ -139,4 +141,57 @@ TEST(RenderCamera, EachFrameExaminesTenLodObjectsOnFromWhereTheLastStopped) {
     EXPECT_EQ(examined(), std::make_pair(10, 19));
     EXPECT_EQ(examined(), std::make_pair(20, 24));
     EXPECT_EQ(examined(), std::make_pair(0, 9));
+}
+
+// What the scene model asks of the renderer through its camera forwarders:
+// the viewport, the active camera's view window and clipping distances.
+TEST(RenderCamera, TheScenesForwardersAnswerWhatTheRendererKnows) {
+    FakeRenderWorld r;
+    QeWorld *world = r.world();
+    ASSERT_EQ(qeSetViewportRect(world, 0, 0, 400, 300), 0);
+    for (auto get : {qeGetViewportRect, qeGetViewportRect2}) {
+        int x = -1, y = -1, w = 0, h = 0;
+        ASSERT_EQ(get(world, &x, &y, &w, &h), 0);
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(w, 400);
+        EXPECT_EQ(h, 300);
+    }
+    float w = 0, h = 0, expectedW = 0, expectedH = 0;
+    ASSERT_EQ(qeRenderGetCameraViewWindow(defaultCamera(r), &expectedW, &expectedH), 0);
+    ASSERT_EQ(qeGetActiveCameraViewWindow(world, &w, &h), 0);
+    EXPECT_FLOAT_EQ(w, expectedW);
+    EXPECT_FLOAT_EQ(h, expectedH);
+    EXPECT_NE(w, h) << "a 4:3 view";
+    world->navigationInfo.visibilityLimit = 50;
+    float nearest = 0, farthest = 0, activeFar = 0;
+    ASSERT_EQ(qeGetCameraNearClipping(defaultCamera(r), &nearest), 0);
+    ASSERT_EQ(qeGetCameraFarClipping(defaultCamera(r), &farthest), 0);
+    ASSERT_EQ(qeGetActiveCameraFarClipping(world, &activeFar), 0);
+    EXPECT_FLOAT_EQ(nearest, 0.3f);
+    EXPECT_FLOAT_EQ(farthest, 50);
+    EXPECT_FLOAT_EQ(activeFar, 50);
+    world->navigationInfo.visibilityLimit = 0;
+}
+
+// The person's own body leaves the picture and comes back in mode 1; mode 0
+// leaves the shapes alone. A world without a person answers -1.
+TEST(RenderCamera, ThePersonsBodyIsShownAndHiddenInModeOne) {
+    FakeRenderWorld r;
+    EXPECT_EQ(qeHidePersonBody(1), -1);
+    EXPECT_EQ(qeShowPersonBody(1, 1), -1);
+    r.world()->personRoot = r.quad(1, 0, 0);
+    const struct {
+        bool show;     // show, else hide
+        int mode;      // the mode passed
+        bool redAfter; // the body is drawn after
+    } steps[] = {{false, 0, true}, {false, 1, false}, {true, 0, false}, {true, 1, true}};
+    for (const auto &s : steps) {
+        ASSERT_EQ(s.show ? qeShowPersonBody(s.mode, 2.5f) : qeHidePersonBody(s.mode), 0);
+        ASSERT_EQ(qeRenderShowWorld(r.world()), 0);
+        int centre[3];
+        r.pixel(32, 32, centre);
+        EXPECT_EQ(centre[0] > 200, s.redAfter) << (s.show ? "show" : "hide") << " mode " << s.mode;
+    }
+    EXPECT_FLOAT_EQ(r.w.instance.viewParam, 2.5f);
+    r.world()->personRoot = nullptr;
 }

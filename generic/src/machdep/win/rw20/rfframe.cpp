@@ -325,6 +325,7 @@ int qeRenderInitViewer() {
 }
 
 int qeRenderCloseViewer() {
+    qeRFcloseAscii();
     qeRwDestroySharedCamera();
     gSnapshotTextures.clear();
     RwClose();

@@ -1,10 +1,14 @@
-// rfframe_test.cpp: drawing a frame offscreen and taking a snapshot.
+// rfframe_test.cpp: drawing a frame offscreen, taking a snapshot, opening and
+// closing the renderer, the scene's figures and copied images.
 #include "rfframe.h"
 
 #include "camera.h"
 #include "objattr.h"
 #include "funsf.h"
+#include "qeleaf.h"
+#include "qeobj.h"
 #include "rfcamera.h"
+#include "rftransfer.h"
 #include "rfworld_fake.h"
 #include "vrml.h"
 #include "world.h"
@@ -63,6 +67,23 @@ TEST(RenderFrame, AWorldWithoutActiveCameraIsNotDrawn) {
     EXPECT_EQ(r.w.fe.boxes.back().text, "qeRenderShowWorld() : cannot get active camera");
 }
 
+// The renderer cannot open a library someone else holds: the user is told
+// and the caller gets -1; its close frees the library for the next opening.
+TEST(RenderFrame, AFailedOpeningIsReportedAndTheCloseLetsTheNextOneOpen) {
+    FakeObjWorld w;
+    ASSERT_NE(RwOpen("MSWindows", nullptr), 0);
+    EXPECT_EQ(qeRenderInitViewer(), -1);
+    ASSERT_FALSE(w.fe.boxes.empty()); // a fatal report
+    EXPECT_EQ(w.fe.boxes.back().text,
+              "qeRenderInitViewer() : Error opening the renderWare library");
+    RwClose();
+    EXPECT_EQ(qeRenderInitViewer(), 0);
+    EXPECT_EQ(qeRenderCloseViewer(), 0);
+    EXPECT_EQ(RwClose(), 0) << "the renderer's close closed the library";
+    EXPECT_EQ(qeRenderInitViewer(), 0);
+    EXPECT_EQ(qeRenderCloseViewer(), 0);
+}
+
 TEST(RenderFrame, SnapshotNeedsAPersonAndClearsBlackSkyToDarkGrey) {
     FakeRenderWorld r;
     QeObj *camera = r.world()->cameraTable->pDefaultCamera;
@@ -87,4 +108,47 @@ TEST(RenderFrame, SnapshotNeedsAPersonAndClearsBlackSkyToDarkGrey) {
     qeRwGetViewport(&x, &y, &w, &h);
     EXPECT_EQ(w, 200);
     r.world()->personRoot = nullptr;
+}
+
+// The scene's figures: every clump, its polygons, and those of shapes that
+// show a picture.
+TEST(RenderFrame, StatisticsCountTheScenesClumpsPolygonsAndTexturedOnes) {
+    FakeRenderWorld r;
+    r.quad(1, 0, 0);
+    ASSERT_EQ(qeRFgetStatistics(r.world()), 0);
+    const int clumps = r.world()->statClumps, polygons = r.world()->statPolygons;
+    EXPECT_GT(polygons, 0);
+    EXPECT_EQ(r.world()->statTexturedPolygons, 0);
+    QeObj *pictured = r.quad(0, 1, 0, 1, -1);
+    const int more = RwGetClumpNumPolygons(qeRwGetLeafClump(pictured->leaf));
+    ASSERT_GT(more, 0);
+    // Only whether the shape names a picture is counted, not the picture.
+    int stand = 0;
+    auto *shape = static_cast<QeShapeLeaf *>(pictured->leaf);
+    shape->texture->picture = reinterpret_cast<QeUrlHash *>(&stand);
+    ASSERT_EQ(qeRFgetStatistics(r.world()), 0);
+    shape->texture->picture = nullptr;
+    EXPECT_EQ(r.world()->statClumps, clumps + 1);
+    EXPECT_EQ(r.world()->statPolygons, polygons + more);
+    EXPECT_EQ(r.world()->statTexturedPolygons, more);
+}
+
+// A copy of an image keeps its pixels when the original changes.
+TEST(RenderFrame, ACopiedImageIsItsOwnAndNoImageIsReported) {
+    FakeRenderWorld r;
+    RwRaster *raster = RwCreateRaster(2, 1);
+    RwGetRasterPixels(raster)[1] = 0xff00ff00u;
+    RwTexture *original = RwCreateTexture(raster);
+    RwTexture *copy = nullptr;
+    ASSERT_EQ(qeRFcopyImage(&copy, original), 0);
+    ASSERT_NE(copy, nullptr);
+    RwRaster *copied = RwGetTextureRaster(copy);
+    ASSERT_NE(copied, raster);
+    RwGetRasterPixels(raster)[1] = 0;
+    EXPECT_EQ(RwGetRasterWidth(copied), 2);
+    EXPECT_EQ(RwGetRasterPixels(copied)[1], 0xff00ff00u);
+    EXPECT_EQ(qeRFdeleteImage(copy), 0);
+    EXPECT_EQ(qeRFdeleteImage(original), 0);
+    EXPECT_EQ(qeRFcopyImage(&copy, nullptr), -1);
+    EXPECT_EQ(r.w.fe.boxes.back().text, "qeRFcopyImage() : cannot get raster");
 }

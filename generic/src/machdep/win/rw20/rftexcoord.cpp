@@ -76,10 +76,54 @@ struct Box {
     float lo[3], hi[3], d[3];
 };
 
-Box clumpBox(RwClump *clump) {
-    RwV3d lo{}, hi{};
-    RwGetClumpBBox(clump, &lo, &hi);
-    Box b{{lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}, {}};
+// One vertex of a projected clump: where it lies in the top clump's frame.
+struct Placed {
+    RwClump *clump; // the clump holding it: the top one or one hung under it
+    int number;     // its number there
+    float xyz[3];   // position in the top clump's frame
+};
+
+// The walk gives a clump's polygons together, the top clump's first, so a
+// clump is new when it differs from the last one noted (a text may hold
+// thousands of glyphs: no search).
+RwPolygon *noteClump(RwPolygon *polygon, void *data) {
+    auto *clumps = static_cast<std::vector<RwClump *> *>(data);
+    RwClump *c = RwGetPolygonClump(polygon);
+    if (clumps->back() != c) clumps->push_back(c);
+    return polygon;
+}
+
+// The vertices of the clump and of the clumps hung under it (a text's glyph
+// copies), each carried into the top clump's frame, so one picture lies over
+// the whole shape.
+std::vector<Placed> placedVertices(RwClump *top) {
+    std::vector<RwClump *> clumps{top};
+    RwForAllPolygonsInClump(top, noteClump, &clumps);
+    std::vector<Placed> out;
+    RwMatrix m{};
+    for (RwClump *c : clumps)
+        for (int v = 1, n = RwGetClumpNumVertices(c); v <= n; ++v) {
+            RwV3d p{};
+            RwGetClumpVertex(c, v, &p);
+            for (RwClump *up = c; up != top && up; up = RwGetClumpParent(up)) {
+                RwGetClumpMatrix(up, &m);
+                const RwV3d in = p;
+                RwTransformPoint(&p, &in, &m);
+            }
+            out.push_back({c, v, {p.x, p.y, p.z}});
+        }
+    return out;
+}
+
+Box boxOf(const std::vector<Placed> &vertices) {
+    Box b{};
+    for (int i = 0; i < 3; ++i) {
+        b.lo[i] = vertices.empty() ? 0 : vertices[0].xyz[i];
+        b.hi[i] = b.lo[i];
+    }
+    for (const Placed &v : vertices)
+        for (int i = 0; i < 3; ++i)
+            b.lo[i] = std::min(b.lo[i], v.xyz[i]), b.hi[i] = std::max(b.hi[i], v.xyz[i]);
     for (int i = 0; i < 3; ++i)
         b.d[i] = std::fabs(b.hi[i] - b.lo[i]);
     return b;
@@ -212,25 +256,27 @@ float qeRwScaleToRange(float p, float lo, float hi, float k) {
 int qeRwDefaultTexturizeClump(QeLeaf *leaf, int axis) {
     RwClump *clump = qeRwGetLeafClump(leaf);
     if (!clump) return -1;
-    const int n = RwGetClumpNumVertices(clump);
+    const std::vector<Placed> vertices = placedVertices(clump);
+    const int n = int(vertices.size());
     if (n > kMaxVertices) {
         qeLogWarning("%s : %s (%d)", "qeRwDefaultTexturizeClump()", "too many vertices", n);
         return -1;
     }
-    const Box box = clumpBox(clump);
+    const Box box = boxOf(vertices);
     const QeRT2 &rt = transformOf(leaf);
-    std::vector<QeSFVec2f> st(static_cast<size_t>(n));
+    std::vector<QeSFVec2f> st(vertices.size());
     Shifts sh{0, 1};
-    for (int v = 1; v <= n; ++v) {
-        RwV3d p{};
-        RwGetClumpVertex(clump, v, &p);
-        const float xyz[3] = {p.x, p.y, p.z};
+    for (size_t i = 0; i < vertices.size(); ++i) {
         QeSFVec2f plain;
-        if (!project(box, xyz, axis, &plain)) return -1;
-        st[size_t(v - 1)] = transformed(rt, plain.x, plain.y);
-        sh.take(st[size_t(v - 1)]);
+        if (!project(box, vertices[i].xyz, axis, &plain)) return -1;
+        st[i] = transformed(rt, plain.x, plain.y);
+        sh.take(st[i]);
     }
-    return writeUV(clump, st, sh) ? 0 : -1;
+    for (size_t i = 0; i < vertices.size(); ++i)
+        if (!RwSetClumpVertexUV(vertices[i].clump, vertices[i].number, st[i].x - sh.u(),
+                                sh.v() - st[i].y))
+            return -1;
+    return 0;
 }
 
 int qeRwSetAsciiTextTextureCoord(QeLeaf *leaf) {

@@ -1,5 +1,5 @@
 // rftext_test.cpp: text laid out from glyph copies: justification, direction,
-// the size of a glyph and the lines' lengths.
+// the size of a glyph, the lines' lengths and the picture over a textured text.
 #include "rftext.h"
 
 #include "boundcube.h"
@@ -9,6 +9,7 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "rfleaf_fake.h"
+#include "rftexcoord.h"
 #include "rfworld_fake.h"
 #include "vrml.h"
 
@@ -237,5 +238,70 @@ TEST(TextBuild, TheTextFitsItsBoundingBox) {
         EXPECT_GE(l.minY, box[1] - slack) << c.justify << c.leftToRight;
         EXPECT_LE(l.maxY, box[4] + slack) << c.justify << c.leftToRight;
         EXPECT_LT(box[3] - box[0], (l.maxX - l.minX) + 1.0f) << "and the box is not much wider";
+    }
+}
+
+namespace {
+
+// One glyph vertex: where it lies in the text's frame and the (s, t) of the
+// picture it shows (shifts -1 and 2 under no texture transform).
+struct GlyphPoint {
+    RwV3d at;
+    float s, t;
+};
+
+std::vector<GlyphPoint> glyphPoints(QeObj *obj, const Layout &l) {
+    std::vector<GlyphPoint> out;
+    RwMatrix *ltm = RwCreateMatrix();
+    RwMatrix *top = RwCreateMatrix();
+    RwGetClumpLTM(static_cast<RwClump *>(obj->leaf->rendering), top);
+    for (RwClump *glyph : l.glyphs) {
+        RwGetClumpLTM(glyph, ltm);
+        for (int v = 1; v <= RwGetClumpNumVertices(glyph); ++v) {
+            RwV3d p{}, world{};
+            RwUV uv{};
+            RwGetClumpVertex(glyph, v, &p);
+            RwTransformPoint(&world, &p, ltm);
+            RwGetClumpVertexUV(glyph, v, &uv);
+            out.push_back({world, uv.u - 1, 2 - uv.v});
+        }
+    }
+    // The text's own clump stands where its shape put it: take that off.
+    for (GlyphPoint &g : out)
+        g.at = {g.at.x - RwGetMatrixElement(top, 3, 0), g.at.y - RwGetMatrixElement(top, 3, 1),
+                g.at.z - RwGetMatrixElement(top, 3, 2)};
+    RwDestroyMatrix(ltm);
+    RwDestroyMatrix(top);
+    return out;
+}
+
+} // namespace
+
+// A textured Text: one picture lies over all its glyphs, looking along +z,
+// left edge to right edge across the text and down from its top at the same
+// scale. The glyphs are copies hung under the text's clump, so coordinates
+// written to the text's own clump alone would leave every glyph at one texel.
+TEST(TextBuild, APictureLiesOverTheWholeTextAcrossAndDownFromItsTop) {
+    FakeRenderWorld r;
+    for (const char *justify : {"BEGIN", "END"}) {
+        QeObj *obj = nullptr;
+        QeAsciiText *t = addText(r, {"HIT", "me"}, &obj);
+        setJustify(t, {justify});
+        t->font.size = 2;
+        Layout l = build(obj);
+        ASSERT_EQ(qeRwSetAsciiTextTextureCoord(obj->leaf), 0) << justify;
+        const std::vector<GlyphPoint> points = glyphPoints(obj, l);
+        ASSERT_FALSE(points.empty()) << justify;
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (const GlyphPoint &g : points) {
+            lo[0] = std::min(lo[0], g.at.x), hi[0] = std::max(hi[0], g.at.x);
+            lo[1] = std::min(lo[1], g.at.y), hi[1] = std::max(hi[1], g.at.y);
+        }
+        const float width = hi[0] - lo[0];
+        ASSERT_GT(width, 1.0f) << justify;
+        for (const GlyphPoint &g : points) {
+            EXPECT_NEAR(g.s, (g.at.x - lo[0]) / width, 1e-4) << justify;
+            EXPECT_NEAR(g.t, 1 - (hi[1] - g.at.y) / width, 1e-4) << justify;
+        }
     }
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -420,4 +421,38 @@ TEST(TextureMap, APixelTexturesPixelsAreTheShapesTexture) {
         EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
         obj->attrNodes[QE_SLOT_PIXEL_TEXTURE] = nullptr;
     }
+}
+
+namespace {
+
+RwPolygon *noteTexture(RwPolygon *polygon, void *shown) {
+    static_cast<std::vector<RwTexture *> *>(shown)->push_back(RwGetPolygonTexture(polygon));
+    return polygon;
+}
+
+} // namespace
+
+// A picture handed in (a frame of a movie, an image a script made) replaces
+// the shape's own on every polygon; with none the shape's own comes back.
+TEST(TextureMap, AHandedInPictureReplacesTheShapesOwnAndNoneBringsItBack) {
+    TextureWorld t;
+    QeObj *obj = t.sphere(t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker)));
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    RwClump *clump = qeRwGetLeafClump(obj->leaf);
+    RwTexture *own = RwGetPolygonTexture(firstPolygon(obj));
+    ASSERT_NE(own, nullptr);
+    RwTexture *handed = RwCreateTexture(RwCreateRaster(2, 2));
+    const struct {
+        RwTexture *given;    // the picture handed in
+        RwTexture *expected; // what every polygon then shows
+    } cases[] = {{handed, handed}, {nullptr, own}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(qeRenderSetObjTextureMapEx(obj, c.given), 0);
+        std::vector<RwTexture *> shown;
+        RwForAllPolygonsInClump(clump, noteTexture, &shown);
+        ASSERT_EQ(int(shown.size()), RwGetClumpNumPolygons(clump));
+        for (RwTexture *s : shown)
+            ASSERT_EQ(s, c.expected) << (c.given ? "handed" : "none");
+    }
+    RwDestroyTexture(handed);
 }
