@@ -10,6 +10,7 @@
 # virtual machine, which also needs sanitizer options of its own).
 # Every test program starts with the test environment of testenv.cpp, and so
 # does a benchmark that runs the plug-in the way the tests do.
+set(QE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if((QE_TESTS OR QE_BENCH) AND NOT TARGET qe_testenv)
   add_library(qe_testenv OBJECT ${CMAKE_CURRENT_LIST_DIR}/testenv.cpp)
   target_compile_definitions(qe_testenv PRIVATE QE_TEST_HOME="${CMAKE_BINARY_DIR}/home")
@@ -19,8 +20,29 @@ endif()
 # code is assertions and set-up: unoptimised, it compiles in half the time
 # under the sanitizers and runs no slower to notice; the code under test
 # keeps its optimisation in its own library.
+# Linked as a plain executable, not a position-independent one: a test process
+# starts without the dynamic loader's million relocations, a third of its
+# start-up under the sanitizers, and CTest starts one process per test.
 function(qe_test_program target)
   target_compile_options(${target} PRIVATE -O0)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
+# qe_test_suites(target): registers a unit-test program with CTest, one test
+# per test suite, listed each time the program links (gtestsuites.cmake).
+# Until it has linked, a test that fails says so.
+function(qe_test_suites target)
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D OUT=${suites}
+      -D DIR=${CMAKE_CURRENT_BINARY_DIR} -P ${QE_CMAKE_DIR}/gtestsuites.cmake
+    VERBATIM)
+  file(WRITE ${include}
+    "if(EXISTS \"${suites}\")\n  include(\"${suites}\")\n"
+    "else()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 function(qe_module)
@@ -71,7 +93,7 @@ function(qe_module)
       set_tests_properties(${M_NAME}_tests PROPERTIES
         ENVIRONMENT "${M_TEST_ENV}")
     else()
-      gtest_discover_tests(${M_NAME}_tests DISCOVERY_TIMEOUT 60)
+      qe_test_suites(${M_NAME}_tests)
     endif()
   endif()
   if(QE_BENCH AND bench_src AND benchmark_FOUND)
