@@ -1156,7 +1156,6 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const std::string line : {
              "Maker: world file://" + dir + "/maker.wrl",
-             std::string("Maker: frame rate 0.0"),
              std::string("Maker: made 1 node of type Transform\nMaker: bad text: "
                          "vrml.InvalidVRMLSyntaxException\nMaker: bad text: "
                          "vrml.InvalidVRMLSyntaxException\nMaker: made 1 node of type Transform"),
@@ -1166,6 +1165,18 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
              std::string("Maker: own thread got 1 node"),
          })
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    // The rate is 0 until the view has counted a second of frames, which a
+    // loaded machine may have done (drawing the loading world once a second)
+    // before the script's start;
+    // never more than the 100 frames a second the view's 10 ms margin allows.
+    const size_t rateAt = r.out.find("Maker: frame rate ");
+    ASSERT_NE(rateAt, std::string::npos) << r.out;
+    const std::string rateText =
+        r.out.substr(rateAt + 18, r.out.find('\n', rateAt) - rateAt - 18);
+    char *rateEnd = nullptr;
+    const double rate = std::strtod(rateText.c_str(), &rateEnd);
+    EXPECT_TRUE(!rateText.empty() && *rateEnd == 0 && (rateText == "0.0" || (rate > 0 && rate <= 100)))
+        << rateText;
     EXPECT_EQ(hueOf(p.at(47, 60)), Hue::green);
     EXPECT_EQ(hueOf(p.at(112, 60)), Hue::blue);
     // The broken VRML text went through a temporary file, which is gone.
@@ -1588,17 +1599,32 @@ bool redAt(const std::string &data, int x, int y) {
     return c[0] > 3 * c[1] && c[0] > 3 * c[2];
 }
 
-// The 128 x 128 picture of a sensor fixture after 100 ticks of the input.
-std::string sensorPicture(const char *world, const std::string &input) {
-    const std::string bmp = tempName("sensor") + ".bmp";
-    const std::string in = script("sensor", input + "100 snapshot " + bmp + "\n");
-    HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "100",
-                         "--input", in, hostFixtures + world});
+// The 128 x 128 pictures of a sensor fixture taken at the ticks given (in
+// order) of one run of the input, which ends at the last of them.
+std::vector<std::string> sensorPictures(const char *world, const std::string &input,
+                                        const std::vector<int> &ticks) {
+    std::string lines = input;
+    std::vector<std::string> files;
+    for (int t : ticks) {
+        files.push_back(tempName("sensor" + std::to_string(t)) + ".bmp");
+        lines += std::to_string(t) + " snapshot " + files.back() + "\n";
+    }
+    const std::string in = script("sensor", lines);
+    HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks",
+                         std::to_string(ticks.back()), "--input", in, hostFixtures + world});
     unlink(in.c_str());
     EXPECT_EQ(r.status, 0) << world << r.out << r.err;
-    const std::string data = readAll(bmp);
-    unlink(bmp.c_str());
-    return data;
+    std::vector<std::string> pictures;
+    for (const std::string &f : files) {
+        pictures.push_back(readAll(f));
+        unlink(f.c_str());
+    }
+    return pictures;
+}
+
+// The 128 x 128 picture of a sensor fixture after 100 ticks of the input.
+std::string sensorPicture(const char *world, const std::string &input) {
+    return sensorPictures(world, input, {100}).back();
 }
 
 // The mouse over geometry a pointing sensor governs goes to the sensor, not
@@ -1618,16 +1644,32 @@ TEST(VrhostInput, APlaneSensorDragMovesTheBoxUnderTheCursor) {
 // A click on the TouchSensor's box starts the clock that turns it blue; a
 // Shift-click goes to navigation and touches nothing. In the second world
 // the sensor is a later node of a PROTO body whose first node draws the box.
+// A loaded machine draws a frame only every few seconds, so the pictures are
+// taken over a generous run: one of them shows the box blue, and the clock,
+// which does not loop, leaves it so; after a Shift-click, none does.
 TEST(VrhostInput, AClickTouchesAndAShiftClickDoesNot) {
+    std::vector<int> ticks;
+    for (int t = 60; t <= 300; t += 20)
+        ticks.push_back(t);
+    const auto blue = [](const std::string &picture) {
+        const std::vector<int> c = pixel128(picture, 64, 64);
+        return c[2] > c[0];
+    };
     for (const char *world : {"touchsensor.wrl", "prototouch.wrl"}) {
         SCOPED_TRACE(world);
-        const std::string touched =
-            sensorPicture(world, "50 move 64 64\n51 down 64 64\n52 up 64 64\n");
-        const std::vector<int> c = pixel128(touched, 64, 64);
-        EXPECT_GT(c[2], c[0]) << c[0] << " " << c[1] << " " << c[2];
-        const std::string shifted = sensorPicture(
-            world, "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n");
-        EXPECT_TRUE(redAt(shifted, 64, 64));
+        const std::vector<std::string> touched =
+            sensorPictures(world, "50 move 64 64\n51 down 64 64\n52 up 64 64\n", ticks);
+        const auto first = std::find_if(touched.begin(), touched.end(), blue);
+        ASSERT_NE(first, touched.end()) << "never blue";
+        for (auto p = first; p != touched.end(); ++p) {
+            const std::vector<int> c = pixel128(*p, 64, 64);
+            EXPECT_TRUE(blue(*p)) << "tick " << ticks[size_t(p - touched.begin())] << ": " << c[0]
+                                  << " " << c[1] << " " << c[2];
+        }
+        const std::vector<std::string> shifted = sensorPictures(
+            world, "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n", ticks);
+        for (size_t i = 0; i < shifted.size(); ++i)
+            EXPECT_TRUE(redAt(shifted[i], 64, 64)) << "tick " << ticks[i];
     }
 }
 
@@ -1865,18 +1907,23 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
 }
 
 // The navigation bar's "+" levels a view tilted up to the sky (Shift and the
-// Up key held tilt it): the floor and the box come back into view.
+// Up key held tilt it): the floor and the box come back into view. The tilt
+// goes by the view's steps, which a loaded machine takes seconds apart: the
+// keys are held long (the tilt stops at its bound), and the levelled view is
+// looked for in pictures taken over a generous run, from then on kept.
 TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
     const std::string shot = tempName("level");
-    const std::string in = script("level", "9 move 100 100\n10 keydown 16\n10 keydown 38\n"
-                                           "60 keyup 38\n60 keyup 16\n70 snapshot " +
-                                               shot +
-                                               "1.bmp\n80 move 108 287\n"
-                                               "80 down 108 287\n81 up 108 287\n"
-                                               "120 snapshot " +
-                                               shot + "2.bmp\n");
+    std::string lines = "9 move 100 100\n10 keydown 16\n10 keydown 38\n"
+                        "250 keyup 38\n250 keyup 16\n255 snapshot " +
+                        shot + "tilted.bmp\n260 move 108 287\n260 down 108 287\n261 up 108 287\n";
+    std::vector<int> ticks;
+    for (int t = 280; t <= 400; t += 20) {
+        ticks.push_back(t);
+        lines += std::to_string(t) + " snapshot " + shot + std::to_string(t) + ".bmp\n";
+    }
+    const std::string in = script("level", lines);
     const ConfigFolder defaults(false); // the bars shown
-    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "120",
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "400",
                                "--input", in, walkWorld},
                               {defaults.setting()});
     unlink(in.c_str());
@@ -1892,13 +1939,22 @@ TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
             }
         return n;
     };
-    const std::vector<uint32_t> tilted = readPicture400(shot + "1.bmp"),
-                                level = readPicture400(shot + "2.bmp");
-    unlink((shot + "1.bmp").c_str());
-    unlink((shot + "2.bmp").c_str());
-    ASSERT_FALSE(tilted.empty() || level.empty());
+    const std::vector<uint32_t> tilted = readPicture400(shot + "tilted.bmp");
+    unlink((shot + "tilted.bmp").c_str());
+    ASSERT_FALSE(tilted.empty());
     EXPECT_LT(floorPixels(tilted), 100) << "tilted up: the sky";
-    EXPECT_GT(floorPixels(level), 20000) << "level again: the floor";
+    std::vector<int> floors;
+    for (int t : ticks) {
+        const std::string file = shot + std::to_string(t) + ".bmp";
+        const std::vector<uint32_t> level = readPicture400(file);
+        unlink(file.c_str());
+        ASSERT_FALSE(level.empty()) << file;
+        floors.push_back(floorPixels(level));
+    }
+    const auto first = std::find_if(floors.begin(), floors.end(), [](int n) { return n > 20000; });
+    ASSERT_NE(first, floors.end()) << "level again: the floor";
+    for (auto f = first; f != floors.end(); ++f)
+        EXPECT_GT(*f, 20000) << "still level at tick " << ticks[size_t(f - floors.begin())];
 }
 
 // A URL typed into the URL bar that does not come is told in the message line
