@@ -180,15 +180,20 @@ struct ConfigFolder {
     std::string setting() const { return "XDG_CONFIG_HOME=" + path; }
 };
 
-// Runs the program to its end; unless env names a configuration folder, with
-// the bars beside the view switched off.
-HostRun runHost(std::vector<std::string> args, std::vector<std::string> env = {}) {
+// The environment of a run: unless env names a configuration folder, one
+// with the bars beside the view switched off.
+std::vector<std::string> hostEnv(std::vector<std::string> env) {
     static const ConfigFolder barsOff(true);
     bool ownConfig = false;
     for (const std::string &e : env)
         ownConfig = ownConfig || e.rfind("XDG_CONFIG_HOME=", 0) == 0;
     if (!ownConfig) env.push_back(barsOff.setting());
-    return startHost(std::move(args), env).finish();
+    return env;
+}
+
+// Runs the program to its end (see hostEnv for the bars).
+HostRun runHost(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    return startHost(std::move(args), hostEnv(std::move(env))).finish();
 }
 
 bool has(const std::string &text, const std::string &part) {
@@ -629,6 +634,44 @@ std::string script(const std::string &what, const std::string &lines) {
     std::string name = tempName(what) + ".in";
     std::ofstream(name) << lines;
     return name;
+}
+
+// Runs the program (see hostEnv for the bars) on the input lines, taking a
+// snapshot every `every` ticks from tick `first` on, for at most `bound`
+// ticks; each picture goes, as it is written, to seen, which answers whether
+// the run has shown what it waits for; the run is then asked to end, as a
+// person closing the window does. A loaded machine draws a frame only every
+// few seconds: this waits for what the pictures show, not for a tick.
+HostRun runUntilSeen(std::vector<std::string> args, const std::vector<std::string> &env,
+                     std::string lines, int first, int every, int bound,
+                     const std::function<bool(const std::string &bmp, int tick)> &seen) {
+    const std::string base = tempName("until");
+    const auto shot = [&](int tick) { return base + "-" + std::to_string(tick) + ".bmp"; };
+    for (int t = first; t <= bound; t += every)
+        lines += std::to_string(t) + " snapshot " + shot(t) + "\n";
+    const std::string in = script("until", lines);
+    args.insert(args.begin(), {"--ticks", std::to_string(bound), "--input", in});
+    HostProcess p = startHost(std::move(args), hostEnv(env));
+    for (int tick = first; p.pid && tick <= bound;) {
+        if (has(p.outSoFar(), "snapshot written to " + shot(tick) + " at tick")) {
+            const bool enough = seen(shot(tick), tick);
+            tick += every;
+            if (enough) {
+                kill(p.pid, SIGTERM);
+                break;
+            }
+            continue;
+        }
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid)
+            break; // ended (or failed) before the picture
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    HostRun r = p.finish(120);
+    unlink(in.c_str());
+    for (int t = first; t <= bound; t += every)
+        unlink(shot(t).c_str());
+    return r;
 }
 
 // The share of a 160 x 120 BMP's pixels whose green stands out over red and blue.
@@ -1456,11 +1499,28 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
         unlink(bmp.c_str());
         return red;
     };
+    // A glide takes its steps whatever they cost: the pictures are looked at
+    // until one shows the glide's goal reached, and two more after it, the
+    // last of which counts.
+    auto glide = [](const std::string &lines, const std::function<bool(const RedCount &)> &there) {
+        RedCount last;
+        int after = -1; // pictures after the goal showed
+        const HostRun r = runUntilSeen(
+            {"--headless", "--no-java", "--size", "128x128", walkWorld}, {}, lines, 150, 25, 1500,
+            [&](const std::string &bmp, int) {
+                last = redOf(bmp);
+                after += after >= 0 || there(last) ? 1 : 0;
+                return after >= 2;
+            });
+        EXPECT_EQ(r.status, 0) << lines << r.out << r.err;
+        return last;
+    };
     const RedCount still = run("none", "");
     EXPECT_GT(still.share, 0.005);
     EXPECT_LT(still.share, 0.05);
     EXPECT_TRUE(still.centre);
-    const RedCount click = run("click", "20 down 64 70 control\n20 up 64 70 control\n");
+    const RedCount click = glide("20 down 64 70 control\n20 up 64 70 control\n",
+                                 [](const RedCount &c) { return c.share > 0.5; });
     EXPECT_GT(click.share, 0.5);
     EXPECT_TRUE(click.centre);
     const RedCount ahead = run("ahead", "10 down 64 120\n11 move 64 -330\n30 up 64 -330\n");
@@ -1484,7 +1544,9 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_NEAR(moved.share, still.share, 0.002);
     // A Control-click on the floor a few metres ahead glides there: the box
     // comes nearer, though not as near as a click on the box itself.
-    const RedCount floor = run("floor", "20 down 64 120 control\n20 up 64 120 control\n");
+    const RedCount floor =
+        glide("20 down 64 120 control\n20 up 64 120 control\n",
+              [&](const RedCount &c) { return c.share > 1.3 * still.share; });
     EXPECT_GT(floor.share, 1.3 * still.share);
     EXPECT_LT(floor.share, click.share);
     EXPECT_TRUE(floor.centre);
@@ -3186,34 +3248,29 @@ TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
         dir.write("myself.wrl",
                   "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
                       std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
-    std::string lines;
-    std::vector<std::string> shots;
-    for (int tick = 40; tick <= 280; tick += 20) {
-        shots.push_back(dir.path + "/s" + std::to_string(tick) + ".bmp");
-        lines += std::to_string(tick) + " snapshot " + shots.back() + "\n";
-    }
-    const std::string in = script("myself", lines);
+    // The pictures up to tick 280 at least and until three have shown the
+    // other object, each of those without the user's own.
     const ConfigFolder config(false);
-    const HostRun r = runHost(
-        {"--headless", "--no-java", "--size", "400x300", "--ticks", "300", "--input", in, world},
-        {config.setting()});
-    unlink(in.c_str());
+    int withGreen = 0;
+    const HostRun r = runUntilSeen(
+        {"--headless", "--no-java", "--size", "400x300", world}, {config.setting()}, "", 40, 20,
+        3000, [&](const std::string &shot, int tick) {
+            int w = 0, h = 0;
+            const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+            int reds = 0, greens = 0;
+            for (const uint32_t c : p) {
+                const uint32_t r8 = c >> 16 & 0xFF, g8 = c >> 8 & 0xFF, b8 = c & 0xFF;
+                reds += r8 > 0x40 && g8 < r8 / 3 && b8 < r8 / 3;
+                greens += g8 > 0x40 && r8 < g8 / 3 && b8 < g8 / 3;
+            }
+            if (greens >= 50) {
+                ++withGreen;
+                EXPECT_EQ(reds, 0) << "tick " << tick << ": the user's own avatar is drawn";
+            }
+            return tick >= 280 && withGreen >= 3;
+        });
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
-    int withGreen = 0;
-    for (const std::string &shot : shots) {
-        int w = 0, h = 0;
-        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
-        int reds = 0, greens = 0;
-        for (const uint32_t c : p) {
-            const uint32_t r8 = c >> 16 & 0xFF, g8 = c >> 8 & 0xFF, b8 = c & 0xFF;
-            reds += r8 > 0x40 && g8 < r8 / 3 && b8 < r8 / 3;
-            greens += g8 > 0x40 && r8 < g8 / 3 && b8 < g8 / 3;
-        }
-        if (greens < 50) continue;
-        ++withGreen;
-        EXPECT_EQ(reds, 0) << shot << ": the user's own avatar is drawn";
-    }
     EXPECT_GT(withGreen, 0) << "the other object never showed";
 }
 
