@@ -3249,7 +3249,9 @@ TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
                   "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
                       std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
     // The pictures up to tick 280 at least and until three have shown the
-    // other object, each of those without the user's own.
+    // other object, each of those without the user's own. Only the 3-D view
+    // counts: the tool bar's Stop sign beside it is red while a file loads,
+    // which a loaded machine shows for seconds.
     const ConfigFolder config(false);
     int withGreen = 0;
     const HostRun r = runUntilSeen(
@@ -3258,11 +3260,13 @@ TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
             int w = 0, h = 0;
             const std::vector<uint32_t> p = readBmp(shot, &w, &h);
             int reds = 0, greens = 0;
-            for (const uint32_t c : p) {
-                const uint32_t r8 = c >> 16 & 0xFF, g8 = c >> 8 & 0xFF, b8 = c & 0xFF;
-                reds += r8 > 0x40 && g8 < r8 / 3 && b8 < r8 / 3;
-                greens += g8 > 0x40 && r8 < g8 / 3 && b8 < g8 / 3;
-            }
+            for (int y = 24; y < std::min(h, 270); ++y)
+                for (int x = 0; x < std::min(w, 330); ++x) {
+                    const uint32_t c = p[size_t(y) * size_t(w) + size_t(x)];
+                    const uint32_t r8 = c >> 16 & 0xFF, g8 = c >> 8 & 0xFF, b8 = c & 0xFF;
+                    reds += r8 > 0x40 && g8 < r8 / 3 && b8 < r8 / 3;
+                    greens += g8 > 0x40 && r8 < g8 / 3 && b8 < g8 / 3;
+                }
             if (greens >= 50) {
                 ++withGreen;
                 EXPECT_EQ(reds, 0) << "tick " << tick << ": the user's own avatar is drawn";
