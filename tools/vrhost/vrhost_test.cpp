@@ -1499,9 +1499,9 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
         unlink(bmp.c_str());
         return red;
     };
-    // A glide takes its steps whatever they cost: the pictures are looked at
-    // until one shows the glide's goal reached, and two more after it, the
-    // last of which counts.
+    // A glide or a drag's turn goes by the view's steps, a frame drawn seconds
+    // apart on a loaded machine: the pictures are looked at until one shows
+    // the goal reached, and two more after it, the last of which counts.
     auto glide = [](const std::string &lines, const std::function<bool(const RedCount &)> &there) {
         RedCount last;
         int after = -1; // pictures after the goal showed
@@ -1531,7 +1531,8 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_TRUE(back.centre);
     EXPECT_TRUE(ahead.share > 1.15 * still.share || back.share < 0.8 * still.share)
         << ahead.share << " " << back.share << " " << still.share;
-    const RedCount turn = run("turn", "10 down 64 64\n11 move -86 64\n60 up -86 64\n");
+    const RedCount turn = glide("10 down 64 64\n11 move -86 64\n60 up -86 64\n",
+                                [](const RedCount &c) { return !c.centre; });
     EXPECT_FALSE(turn.centre);
     const RedCount plain = run("plain", "20 down 64 70\n20 up 64 70\n");
     EXPECT_NEAR(plain.share, still.share, 0.002);
