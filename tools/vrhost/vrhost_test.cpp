@@ -1210,15 +1210,15 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
     // The rate is 0 until the view has counted a second of frames, which a
     // loaded machine may have done (drawing the loading world once a second)
-    // before the script's start;
-    // never more than the 100 frames a second the view's 10 ms margin allows.
+    // before the script's start; never more than the 100 frames a second the
+    // view's 10 ms margin allows.
     const size_t rateAt = r.out.find("Maker: frame rate ");
     ASSERT_NE(rateAt, std::string::npos) << r.out;
-    const std::string rateText =
-        r.out.substr(rateAt + 18, r.out.find('\n', rateAt) - rateAt - 18);
+    const std::string rateText = r.out.substr(rateAt + 18, r.out.find('\n', rateAt) - rateAt - 18);
     char *rateEnd = nullptr;
     const double rate = std::strtod(rateText.c_str(), &rateEnd);
-    EXPECT_TRUE(!rateText.empty() && *rateEnd == 0 && (rateText == "0.0" || (rate > 0 && rate <= 100)))
+    EXPECT_TRUE(!rateText.empty() && *rateEnd == 0 &&
+                (rateText == "0.0" || (rate > 0 && rate <= 100)))
         << rateText;
     EXPECT_EQ(hueOf(p.at(47, 60)), Hue::green);
     EXPECT_EQ(hueOf(p.at(112, 60)), Hue::blue);
@@ -1505,13 +1505,12 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     auto glide = [](const std::string &lines, const std::function<bool(const RedCount &)> &there) {
         RedCount last;
         int after = -1; // pictures after the goal showed
-        const HostRun r = runUntilSeen(
-            {"--headless", "--no-java", "--size", "128x128", walkWorld}, {}, lines, 150, 25, 1500,
-            [&](const std::string &bmp, int) {
-                last = redOf(bmp);
-                after += after >= 0 || there(last) ? 1 : 0;
-                return after >= 2;
-            });
+        const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "128x128", walkWorld},
+                                       {}, lines, 150, 25, 1500, [&](const std::string &bmp, int) {
+                                           last = redOf(bmp);
+                                           after += after >= 0 || there(last) ? 1 : 0;
+                                           return after >= 2;
+                                       });
         EXPECT_EQ(r.status, 0) << lines << r.out << r.err;
         return last;
     };
@@ -1545,9 +1544,8 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_NEAR(moved.share, still.share, 0.002);
     // A Control-click on the floor a few metres ahead glides there: the box
     // comes nearer, though not as near as a click on the box itself.
-    const RedCount floor =
-        glide("20 down 64 120 control\n20 up 64 120 control\n",
-              [&](const RedCount &c) { return c.share > 1.3 * still.share; });
+    const RedCount floor = glide("20 down 64 120 control\n20 up 64 120 control\n",
+                                 [&](const RedCount &c) { return c.share > 1.3 * still.share; });
     EXPECT_GT(floor.share, 1.3 * still.share);
     EXPECT_LT(floor.share, click.share);
     EXPECT_TRUE(floor.centre);
