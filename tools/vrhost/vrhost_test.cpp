@@ -180,15 +180,20 @@ struct ConfigFolder {
     std::string setting() const { return "XDG_CONFIG_HOME=" + path; }
 };
 
-// Runs the program to its end; unless env names a configuration folder, with
-// the bars beside the view switched off.
-HostRun runHost(std::vector<std::string> args, std::vector<std::string> env = {}) {
+// The environment of a run: unless env names a configuration folder, one
+// with the bars beside the view switched off.
+std::vector<std::string> hostEnv(std::vector<std::string> env) {
     static const ConfigFolder barsOff(true);
     bool ownConfig = false;
     for (const std::string &e : env)
         ownConfig = ownConfig || e.rfind("XDG_CONFIG_HOME=", 0) == 0;
     if (!ownConfig) env.push_back(barsOff.setting());
-    return startHost(std::move(args), env).finish();
+    return env;
+}
+
+// Runs the program to its end (see hostEnv for the bars).
+HostRun runHost(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    return startHost(std::move(args), hostEnv(std::move(env))).finish();
 }
 
 bool has(const std::string &text, const std::string &part) {
@@ -629,6 +634,44 @@ std::string script(const std::string &what, const std::string &lines) {
     std::string name = tempName(what) + ".in";
     std::ofstream(name) << lines;
     return name;
+}
+
+// Runs the program (see hostEnv for the bars) on the input lines, taking a
+// snapshot every `every` ticks from tick `first` on, for at most `bound`
+// ticks; each picture goes, as it is written, to seen, which answers whether
+// the run has shown what it waits for; the run is then asked to end, as a
+// person closing the window does. A loaded machine draws a frame only every
+// few seconds: this waits for what the pictures show, not for a tick.
+HostRun runUntilSeen(std::vector<std::string> args, const std::vector<std::string> &env,
+                     std::string lines, int first, int every, int bound,
+                     const std::function<bool(const std::string &bmp, int tick)> &seen) {
+    const std::string base = tempName("until");
+    const auto shot = [&](int tick) { return base + "-" + std::to_string(tick) + ".bmp"; };
+    for (int t = first; t <= bound; t += every)
+        lines += std::to_string(t) + " snapshot " + shot(t) + "\n";
+    const std::string in = script("until", lines);
+    args.insert(args.begin(), {"--ticks", std::to_string(bound), "--input", in});
+    HostProcess p = startHost(std::move(args), hostEnv(env));
+    for (int tick = first; p.pid && tick <= bound;) {
+        if (has(p.outSoFar(), "snapshot written to " + shot(tick) + " at tick")) {
+            const bool enough = seen(shot(tick), tick);
+            tick += every;
+            if (enough) {
+                kill(p.pid, SIGTERM);
+                break;
+            }
+            continue;
+        }
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid)
+            break; // ended (or failed) before the picture
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    HostRun r = p.finish(120);
+    unlink(in.c_str());
+    for (int t = first; t <= bound; t += every)
+        unlink(shot(t).c_str());
+    return r;
 }
 
 // The share of a 160 x 120 BMP's pixels whose green stands out over red and blue.
@@ -1156,7 +1199,6 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const std::string line : {
              "Maker: world file://" + dir + "/maker.wrl",
-             std::string("Maker: frame rate 0.0"),
              std::string("Maker: made 1 node of type Transform\nMaker: bad text: "
                          "vrml.InvalidVRMLSyntaxException\nMaker: bad text: "
                          "vrml.InvalidVRMLSyntaxException\nMaker: made 1 node of type Transform"),
@@ -1166,6 +1208,18 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
              std::string("Maker: own thread got 1 node"),
          })
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    // The rate is 0 until the view has counted a second of frames, which a
+    // loaded machine may have done (drawing the loading world once a second)
+    // before the script's start; never more than the 100 frames a second the
+    // view's 10 ms margin allows.
+    const size_t rateAt = r.out.find("Maker: frame rate ");
+    ASSERT_NE(rateAt, std::string::npos) << r.out;
+    const std::string rateText = r.out.substr(rateAt + 18, r.out.find('\n', rateAt) - rateAt - 18);
+    char *rateEnd = nullptr;
+    const double rate = std::strtod(rateText.c_str(), &rateEnd);
+    EXPECT_TRUE(!rateText.empty() && *rateEnd == 0 &&
+                (rateText == "0.0" || (rate > 0 && rate <= 100)))
+        << rateText;
     EXPECT_EQ(hueOf(p.at(47, 60)), Hue::green);
     EXPECT_EQ(hueOf(p.at(112, 60)), Hue::blue);
     // The broken VRML text went through a temporary file, which is gone.
@@ -1445,11 +1499,27 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
         unlink(bmp.c_str());
         return red;
     };
+    // A glide or a drag's turn goes by the view's steps, a frame drawn seconds
+    // apart on a loaded machine: the pictures are looked at until one shows
+    // the goal reached, and two more after it, the last of which counts.
+    auto glide = [](const std::string &lines, const std::function<bool(const RedCount &)> &there) {
+        RedCount last;
+        int after = -1; // pictures after the goal showed
+        const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "128x128", walkWorld},
+                                       {}, lines, 150, 25, 1500, [&](const std::string &bmp, int) {
+                                           last = redOf(bmp);
+                                           after += after >= 0 || there(last) ? 1 : 0;
+                                           return after >= 2;
+                                       });
+        EXPECT_EQ(r.status, 0) << lines << r.out << r.err;
+        return last;
+    };
     const RedCount still = run("none", "");
     EXPECT_GT(still.share, 0.005);
     EXPECT_LT(still.share, 0.05);
     EXPECT_TRUE(still.centre);
-    const RedCount click = run("click", "20 down 64 70 control\n20 up 64 70 control\n");
+    const RedCount click = glide("20 down 64 70 control\n20 up 64 70 control\n",
+                                 [](const RedCount &c) { return c.share > 0.5; });
     EXPECT_GT(click.share, 0.5);
     EXPECT_TRUE(click.centre);
     const RedCount ahead = run("ahead", "10 down 64 120\n11 move 64 -330\n30 up 64 -330\n");
@@ -1460,7 +1530,8 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_TRUE(back.centre);
     EXPECT_TRUE(ahead.share > 1.15 * still.share || back.share < 0.8 * still.share)
         << ahead.share << " " << back.share << " " << still.share;
-    const RedCount turn = run("turn", "10 down 64 64\n11 move -86 64\n60 up -86 64\n");
+    const RedCount turn = glide("10 down 64 64\n11 move -86 64\n60 up -86 64\n",
+                                [](const RedCount &c) { return !c.centre; });
     EXPECT_FALSE(turn.centre);
     const RedCount plain = run("plain", "20 down 64 70\n20 up 64 70\n");
     EXPECT_NEAR(plain.share, still.share, 0.002);
@@ -1473,7 +1544,8 @@ TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
     EXPECT_NEAR(moved.share, still.share, 0.002);
     // A Control-click on the floor a few metres ahead glides there: the box
     // comes nearer, though not as near as a click on the box itself.
-    const RedCount floor = run("floor", "20 down 64 120 control\n20 up 64 120 control\n");
+    const RedCount floor = glide("20 down 64 120 control\n20 up 64 120 control\n",
+                                 [&](const RedCount &c) { return c.share > 1.3 * still.share; });
     EXPECT_GT(floor.share, 1.3 * still.share);
     EXPECT_LT(floor.share, click.share);
     EXPECT_TRUE(floor.centre);
@@ -1588,17 +1660,32 @@ bool redAt(const std::string &data, int x, int y) {
     return c[0] > 3 * c[1] && c[0] > 3 * c[2];
 }
 
-// The 128 x 128 picture of a sensor fixture after 100 ticks of the input.
-std::string sensorPicture(const char *world, const std::string &input) {
-    const std::string bmp = tempName("sensor") + ".bmp";
-    const std::string in = script("sensor", input + "100 snapshot " + bmp + "\n");
-    HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "100",
-                         "--input", in, hostFixtures + world});
+// The 128 x 128 pictures of a sensor fixture taken at the ticks given (in
+// order) of one run of the input, which ends at the last of them.
+std::vector<std::string> sensorPictures(const char *world, const std::string &input,
+                                        const std::vector<int> &ticks) {
+    std::string lines = input;
+    std::vector<std::string> files;
+    for (int t : ticks) {
+        files.push_back(tempName("sensor" + std::to_string(t)) + ".bmp");
+        lines += std::to_string(t) + " snapshot " + files.back() + "\n";
+    }
+    const std::string in = script("sensor", lines);
+    HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks",
+                         std::to_string(ticks.back()), "--input", in, hostFixtures + world});
     unlink(in.c_str());
     EXPECT_EQ(r.status, 0) << world << r.out << r.err;
-    const std::string data = readAll(bmp);
-    unlink(bmp.c_str());
-    return data;
+    std::vector<std::string> pictures;
+    for (const std::string &f : files) {
+        pictures.push_back(readAll(f));
+        unlink(f.c_str());
+    }
+    return pictures;
+}
+
+// The 128 x 128 picture of a sensor fixture after 100 ticks of the input.
+std::string sensorPicture(const char *world, const std::string &input) {
+    return sensorPictures(world, input, {100}).back();
 }
 
 // The mouse over geometry a pointing sensor governs goes to the sensor, not
@@ -1618,16 +1705,32 @@ TEST(VrhostInput, APlaneSensorDragMovesTheBoxUnderTheCursor) {
 // A click on the TouchSensor's box starts the clock that turns it blue; a
 // Shift-click goes to navigation and touches nothing. In the second world
 // the sensor is a later node of a PROTO body whose first node draws the box.
+// A loaded machine draws a frame only every few seconds, so the pictures are
+// taken over a generous run: one of them shows the box blue, and the clock,
+// which does not loop, leaves it so; after a Shift-click, none does.
 TEST(VrhostInput, AClickTouchesAndAShiftClickDoesNot) {
+    std::vector<int> ticks;
+    for (int t = 60; t <= 300; t += 20)
+        ticks.push_back(t);
+    const auto blue = [](const std::string &picture) {
+        const std::vector<int> c = pixel128(picture, 64, 64);
+        return c[2] > c[0];
+    };
     for (const char *world : {"touchsensor.wrl", "prototouch.wrl"}) {
         SCOPED_TRACE(world);
-        const std::string touched =
-            sensorPicture(world, "50 move 64 64\n51 down 64 64\n52 up 64 64\n");
-        const std::vector<int> c = pixel128(touched, 64, 64);
-        EXPECT_GT(c[2], c[0]) << c[0] << " " << c[1] << " " << c[2];
-        const std::string shifted = sensorPicture(
-            world, "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n");
-        EXPECT_TRUE(redAt(shifted, 64, 64));
+        const std::vector<std::string> touched =
+            sensorPictures(world, "50 move 64 64\n51 down 64 64\n52 up 64 64\n", ticks);
+        const auto first = std::find_if(touched.begin(), touched.end(), blue);
+        ASSERT_NE(first, touched.end()) << "never blue";
+        for (auto p = first; p != touched.end(); ++p) {
+            const std::vector<int> c = pixel128(*p, 64, 64);
+            EXPECT_TRUE(blue(*p)) << "tick " << ticks[size_t(p - touched.begin())] << ": " << c[0]
+                                  << " " << c[1] << " " << c[2];
+        }
+        const std::vector<std::string> shifted = sensorPictures(
+            world, "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n", ticks);
+        for (size_t i = 0; i < shifted.size(); ++i)
+            EXPECT_TRUE(redAt(shifted[i], 64, 64)) << "tick " << ticks[i];
     }
 }
 
@@ -1897,18 +2000,23 @@ TEST(VrhostInput, TheStopButtonEndsALoadThatRuns) {
 }
 
 // The navigation bar's "+" levels a view tilted up to the sky (Shift and the
-// Up key held tilt it): the floor and the box come back into view.
+// Up key held tilt it): the floor and the box come back into view. The tilt
+// goes by the view's steps, which a loaded machine takes seconds apart: the
+// keys are held long (the tilt stops at its bound), and the levelled view is
+// looked for in pictures taken over a generous run, from then on kept.
 TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
     const std::string shot = tempName("level");
-    const std::string in = script("level", "9 move 100 100\n10 keydown 16\n10 keydown 38\n"
-                                           "60 keyup 38\n60 keyup 16\n70 snapshot " +
-                                               shot +
-                                               "1.bmp\n80 move 108 287\n"
-                                               "80 down 108 287\n81 up 108 287\n"
-                                               "120 snapshot " +
-                                               shot + "2.bmp\n");
+    std::string lines = "9 move 100 100\n10 keydown 16\n10 keydown 38\n"
+                        "250 keyup 38\n250 keyup 16\n255 snapshot " +
+                        shot + "tilted.bmp\n260 move 108 287\n260 down 108 287\n261 up 108 287\n";
+    std::vector<int> ticks;
+    for (int t = 280; t <= 400; t += 20) {
+        ticks.push_back(t);
+        lines += std::to_string(t) + " snapshot " + shot + std::to_string(t) + ".bmp\n";
+    }
+    const std::string in = script("level", lines);
     const ConfigFolder defaults(false); // the bars shown
-    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "120",
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "400",
                                "--input", in, walkWorld},
                               {defaults.setting()});
     unlink(in.c_str());
@@ -1924,13 +2032,22 @@ TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
             }
         return n;
     };
-    const std::vector<uint32_t> tilted = readPicture400(shot + "1.bmp"),
-                                level = readPicture400(shot + "2.bmp");
-    unlink((shot + "1.bmp").c_str());
-    unlink((shot + "2.bmp").c_str());
-    ASSERT_FALSE(tilted.empty() || level.empty());
+    const std::vector<uint32_t> tilted = readPicture400(shot + "tilted.bmp");
+    unlink((shot + "tilted.bmp").c_str());
+    ASSERT_FALSE(tilted.empty());
     EXPECT_LT(floorPixels(tilted), 100) << "tilted up: the sky";
-    EXPECT_GT(floorPixels(level), 20000) << "level again: the floor";
+    std::vector<int> floors;
+    for (int t : ticks) {
+        const std::string file = shot + std::to_string(t) + ".bmp";
+        const std::vector<uint32_t> level = readPicture400(file);
+        unlink(file.c_str());
+        ASSERT_FALSE(level.empty()) << file;
+        floors.push_back(floorPixels(level));
+    }
+    const auto first = std::find_if(floors.begin(), floors.end(), [](int n) { return n > 20000; });
+    ASSERT_NE(first, floors.end()) << "level again: the floor";
+    for (auto f = first; f != floors.end(); ++f)
+        EXPECT_GT(*f, 20000) << "still level at tick " << ticks[size_t(f - floors.begin())];
 }
 
 // A URL typed into the URL bar that does not come is told in the message line
@@ -3162,34 +3279,33 @@ TEST(VrhostShared, TheServerBuiltAvatarOfTheUserIsNotSeen) {
         dir.write("myself.wrl",
                   "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
                       std::to_string(server.port()) + "\" ] { }\nViewpoint { position 0 0 14 }\n");
-    std::string lines;
-    std::vector<std::string> shots;
-    for (int tick = 40; tick <= 280; tick += 20) {
-        shots.push_back(dir.path + "/s" + std::to_string(tick) + ".bmp");
-        lines += std::to_string(tick) + " snapshot " + shots.back() + "\n";
-    }
-    const std::string in = script("myself", lines);
+    // The pictures up to tick 280 at least and until three have shown the
+    // other object, each of those without the user's own. Only the 3-D view
+    // counts: the tool bar's Stop sign beside it is red while a file loads,
+    // which a loaded machine shows for seconds.
     const ConfigFolder config(false);
-    const HostRun r = runHost(
-        {"--headless", "--no-java", "--size", "400x300", "--ticks", "300", "--input", in, world},
-        {config.setting()});
-    unlink(in.c_str());
+    int withGreen = 0;
+    const HostRun r = runUntilSeen(
+        {"--headless", "--no-java", "--size", "400x300", world}, {config.setting()}, "", 40, 20,
+        3000, [&](const std::string &shot, int tick) {
+            int w = 0, h = 0;
+            const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+            int reds = 0, greens = 0;
+            for (int y = 24; y < std::min(h, 270); ++y)
+                for (int x = 0; x < std::min(w, 330); ++x) {
+                    const uint32_t c = p[size_t(y) * size_t(w) + size_t(x)];
+                    const uint32_t r8 = c >> 16 & 0xFF, g8 = c >> 8 & 0xFF, b8 = c & 0xFF;
+                    reds += r8 > 0x40 && g8 < r8 / 3 && b8 < r8 / 3;
+                    greens += g8 > 0x40 && r8 < g8 / 3 && b8 < g8 / 3;
+                }
+            if (greens >= 50) {
+                ++withGreen;
+                EXPECT_EQ(reds, 0) << "tick " << tick << ": the user's own avatar is drawn";
+            }
+            return tick >= 280 && withGreen >= 3;
+        });
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
-    int withGreen = 0;
-    for (const std::string &shot : shots) {
-        int w = 0, h = 0;
-        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
-        int reds = 0, greens = 0;
-        for (const uint32_t c : p) {
-            const uint32_t r8 = c >> 16 & 0xFF, g8 = c >> 8 & 0xFF, b8 = c & 0xFF;
-            reds += r8 > 0x40 && g8 < r8 / 3 && b8 < r8 / 3;
-            greens += g8 > 0x40 && r8 < g8 / 3 && b8 < g8 / 3;
-        }
-        if (greens < 50) continue;
-        ++withGreen;
-        EXPECT_EQ(reds, 0) << shot << ": the user's own avatar is drawn";
-    }
     EXPECT_GT(withGreen, 0) << "the other object never showed";
 }
 
