@@ -2819,9 +2819,15 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         if (!k.listening) server.stop();
         const std::string bmp = tempName("shared-fault") + ".bmp";
         // Two seconds are enough on a quiet machine; a loaded one may need longer
-        // before the task thread meets the fault, so a run without it is given ten.
+        // before the task thread meets the fault, or draws the box moved by its
+        // timer, so a run without either is given ten.
         HostRun r = runShared(server, port, bmp, "100");
-        if (r.status == 0 && !has(r.err, k.told)) r = runShared(server, port, bmp, "500");
+        const auto moved = [&] {
+            const auto [left, right] = redHalves(bmp);
+            return right > 0.01 && left < right / 4;
+        };
+        if (r.status == 0 && (!has(r.err, k.told) || !moved()))
+            r = runShared(server, port, bmp, "500");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
         EXPECT_TRUE(has(r.err, k.told)) << r.err;
@@ -2985,13 +2991,26 @@ TEST(VrhostShared, TwoBrowsersMeet) {
         diriPackApplHeader(p, cap, idA);
         return diriPackSendText(p, cap, "hello from A");
     });
+    // Whether B's newest picture shows the green box on that side, within a minute.
+    auto greenSeen = [&](const char *side) {
+        for (int i = 0; i < 600; ++i) {
+            for (auto shot = shots.rbegin(); shot != shots.rend(); ++shot)
+                if (access(shot->c_str(), R_OK) == 0) {
+                    if (sideOf(*shot, 1) == side) return true;
+                    break;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
     for (int client : {1, 2})
         ASSERT_EQ(server.sendTo(client, add), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(greenSeen("left"));
     for (int client : {1, 2})
         ASSERT_EQ(server.sendTo(client, move), 0);
     ASSERT_EQ(server.sendTo(2, said), 0);
     std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_TRUE(greenSeen("right"));
     // A leaves (SIGTERM ends the run loop as the window closing would).
     kill(hostA.pid, SIGTERM);
     const HostRun ra = hostA.finish(endLimit);
