@@ -1,6 +1,10 @@
-# qe_module(NAME name [DEPS lib ...] [TEST_DEPS lib ...] [TEST_ENV VAR=value ...])
+# qe_module(NAME name [SUBDIRS folder ...] [DEPS lib ...] [TEST_DEPS lib ...]
+#           [TEST_ENV VAR=value ...])
 #
-# Makes one library of the folder it is called in:
+# Makes one library of the folder it is called in and of its SUBDIRS (a large
+# folder split by subject; each subfolder is on the include path of this
+# folder and of every folder configured after it, so that a header is
+# included by its name alone, wherever it lies):
 #   *.cpp            the library (minus the files below)
 #   *_fake.cpp       the library's test fakes, in NAME_fake, for any test to link
 #   *_test.cpp       one GoogleTest program, NAME_tests, registered with CTest
@@ -46,8 +50,19 @@ function(qe_test_suites target)
 endfunction()
 
 function(qe_module)
-  cmake_parse_arguments(M "" "NAME" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
+  cmake_parse_arguments(M "" "NAME" "SUBDIRS;DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(subdirs "")
+  foreach(sub IN LISTS M_SUBDIRS)
+    set(subdir ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+    file(GLOB some CONFIGURE_DEPENDS ${subdir}/*.cpp ${subdir}/*.c)
+    list(APPEND all ${some})
+    list(APPEND subdirs ${subdir})
+    include_directories(${subdir})
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY INCLUDE_DIRECTORIES ${subdir})
+  endforeach()
+  # The fuzz targets name the folder; they take its subfolders with it.
+  set_property(GLOBAL PROPERTY QE_SUBDIRS_OF_${CMAKE_CURRENT_SOURCE_DIR} ${subdirs})
   set(lib_src "")
   set(fake_src "")
   set(test_src "")
@@ -130,7 +145,9 @@ endfunction()
 #     the scratch folder for code that makes files there; the files that the
 #     SEEDS glob patterns name (test worlds kept elsewhere, examples) seed
 #     that pass beside the corpus.
-# Without clang++-14 and its libFuzzer only the seed replay is left.
+# INCLUDES that names a folder split into SUBDIRS (qe_module) takes its
+# subfolders along. Without clang++-14 and its libFuzzer only the seed
+# replay is left.
 function(qe_fuzz_target)
   cmake_parse_arguments(F "SCRATCH_HOME"
     "MODULE;NAME;WHAT;ENTRY;RUNS;MAX_TIME;MAX_LEN;CORPUS;REPLAY_ENTRY;ONLY_WITH"
@@ -172,6 +189,10 @@ function(qe_fuzz_target)
   set(includes -I${CMAKE_SOURCE_DIR}/cmake)
   foreach(inc IN LISTS F_INCLUDES)
     list(APPEND includes -I${inc})
+    get_property(subdirs GLOBAL PROPERTY QE_SUBDIRS_OF_${inc})
+    foreach(sub IN LISTS subdirs)
+      list(APPEND includes -I${sub})
+    endforeach()
   endforeach()
   set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
   set(objects "")
