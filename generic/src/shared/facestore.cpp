@@ -178,6 +178,20 @@ void qeReleaseFaceStore(QeFaceStore *store) {
     delete store;
 }
 
+void qeFaceStoreForget(QeFaceStore *store, const void *from, const void *to) {
+    const auto lo = reinterpret_cast<uintptr_t>(from);
+    const auto hi = reinterpret_cast<uintptr_t>(to);
+    for (Block *b = store ? store->last : nullptr; b && lo < hi; b = b->next) {
+        const auto start = reinterpret_cast<uintptr_t>(bytesOf(b));
+        if (!b->mapped || hi <= start || lo >= start + b->size) continue;
+        // Whole huge pages only: the kernel would split a huge page to give
+        // back a part of it.
+        const uintptr_t first = alignedUp(std::max(lo, start), kHugePage);
+        const uintptr_t end = std::min(hi, start + b->size) & ~(kHugePage - 1);
+        if (first < end) madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+    }
+}
+
 size_t qeFaceStoreBytes(const QeFaceStore *store) {
     return store->bytes;
 }
