@@ -118,8 +118,9 @@ VpIndexTable::~VpIndexTable() {
 }
 
 void VpIndexTable::forgetBefore(int f) {
-    // A huge page of parts at a time: fewer calls, and never a page split.
-    constexpr int kStep = (2 << 20) / static_cast<int>(sizeof(VpTablePart));
+    // Every quarter of a large page of parts: few calls, and the store
+    // gives back whole large pages only.
+    constexpr int kStep = (512 << 10) / static_cast<int>(sizeof(VpTablePart));
     if (!scratch || f - forgotten < kStep || f > partCount) return;
     forgotten = f;
     qeFaceStoreForget(scratch, parts, parts + f);
