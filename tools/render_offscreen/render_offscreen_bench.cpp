@@ -3,12 +3,14 @@
 // is a child process, so that its peak memory (the child's maximum resident
 // set) belongs to that run alone; the time is the child's wall time from
 // start to exit, and cpuSec its processor time (user and system), the figure
-// to compare on a busy machine.
+// to compare on a busy machine. The child starts with the benchmark's own
+// pages (startMiB); own/file is the peak without them, over the file.
 #include "gridworld.h"
 #include "render_offscreen.h"
 #include "wrlcheck.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,10 +49,21 @@ size_t fileBytes(const std::string &path) {
 }
 
 struct ChildCost {
-    double seconds = 0; // wall time
-    double cpu = 0;     // user and system seconds
-    double peakMiB = 0; // maximum resident set
+    double seconds = 0;  // wall time
+    double cpu = 0;      // user and system seconds
+    double peakMiB = 0;  // maximum resident set
+    double startMiB = 0; // resident set before the job: the benchmark's own pages
 };
+
+// The calling process's resident set, in MiB.
+double residentMiB() {
+    long pages = 0, resident = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
 
 double secondsOf(const timeval &t) {
     return double(t.tv_sec) + double(t.tv_usec) / 1e6;
@@ -58,10 +71,22 @@ double secondsOf(const timeval &t) {
 
 // Runs job in a child and measures it. False when it failed.
 bool inChild(const std::function<int()> &job, ChildCost *cost) {
+    // The child tells what it held at its start through a page it shares.
+    void *shared = mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return false;
+    auto *startMiB = static_cast<double *>(shared);
+    *startMiB = 0;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) _exit(job() == 0 ? 0 : 1);
+    if (pid < 0) {
+        munmap(shared, sizeof(double));
+        return false;
+    }
+    if (pid == 0) {
+        *startMiB = residentMiB();
+        _exit(job() == 0 ? 0 : 1);
+    }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return false;
@@ -69,6 +94,8 @@ bool inChild(const std::function<int()> &job, ChildCost *cost) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cost->cpu = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     cost->peakMiB = double(usage.ru_maxrss) / 1024.0;
+    cost->startMiB = *startMiB;
+    munmap(shared, sizeof(double));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -90,6 +117,11 @@ void run(benchmark::State &state, const std::function<int(const std::string &)> 
     state.counters["peakMiB"] = cost.peakMiB;
     state.counters["fileMiB"] = double(fileBytes(world)) / (1 << 20);
     state.counters["peak/file"] = cost.peakMiB * (1 << 20) / double(fileBytes(world));
+    // What the job itself added, without the benchmark's pages the child
+    // started with.
+    state.counters["startMiB"] = cost.startMiB;
+    state.counters["own/file"] =
+        (cost.peakMiB - cost.startMiB) * (1 << 20) / double(fileBytes(world));
     state.counters["cpuSec"] = cpu / double(state.iterations());
     state.counters["us/face"] =
         benchmark::Counter(faces * double(state.iterations()),

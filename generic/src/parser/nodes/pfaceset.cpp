@@ -799,6 +799,7 @@ int qePFnewLeafIndexedFaceSet(VpNodeList *node) {
             st.last = face;
         }
         if (st.dialect == qePEversion20) skipFaceIndices(r, f);
+        t.forgetBefore(f + 1);
     }
     // The faces hold the store from here on; without faces it is gone.
     qeReleaseFaceStore(st.store);

@@ -622,6 +622,42 @@ TEST(FaceSetIndexLists, AQuarterMillionCoordIndexEntriesAreReadAndBuilt) {
     EXPECT_EQ(moduleInts(qeFaceIndex(f.back(), QE_FACE_COORD_INDEX)), (Ints{0, 1, 2, 3}));
 }
 
+TEST(FaceSetIndexLists, EveryFaceOfAVeryLargeSetKeepsItsOwnVerticesAndColour) {
+    // So many faces that the table the set is built from gives its first
+    // pages back while the last faces are still to come.
+    constexpr int kFaces = 160000;
+    std::string points, index, colours;
+    for (int p = 0; p < 8; ++p)
+        points += std::to_string(std::cos(p * 0.785398)) + " " +
+                  std::to_string(std::sin(p * 0.785398)) + " 0,\n";
+    index.reserve(size_t(kFaces) * 10);
+    colours.reserve(size_t(kFaces) * 2);
+    for (int f = 0; f < kFaces; ++f) {
+        index += std::to_string(f % 8) + " " + std::to_string((f + 1) % 8) + " " +
+                 std::to_string((f + 3) % 8) + " -1\n";
+        colours += std::to_string(f % 3) + "\n";
+    }
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "Shape { geometry IndexedFaceSet {\n coord Coordinate { point [" +
+                     points + "] }\n color Color { color [1 0 0, 0 1 0, 0 0 1] }\n"
+                              " colorPerVertex FALSE\n coordIndex [" +
+                     index + "]\n colorIndex [" + colours + "] } }\n"),
+              0);
+    const std::vector<QeFace *> f = faces(w);
+    ASSERT_EQ(f.size(), size_t(kFaces));
+    int wrong = 0;
+    for (int i = 0; i < kFaces && wrong < 5; ++i) {
+        const Ints want{i % 8, (i + 1) % 8, (i + 3) % 8};
+        const QeSFColor c = diffuse(f[size_t(i)]);
+        const QeSFColor wantColour{i % 3 == 0 ? 1.0f : 0, i % 3 == 1 ? 1.0f : 0,
+                                   i % 3 == 2 ? 1.0f : 0};
+        const bool ok = moduleInts(qeFaceIndex(f[size_t(i)], QE_FACE_COORD_INDEX)) == want &&
+                        c.r == wantColour.r && c.g == wantColour.g && c.b == wantColour.b &&
+                        qeFaceNormal(f[size_t(i)], 0).z > 0.99f;
+        if (!ok) ADD_FAILURE() << "face " << i, ++wrong;
+    }
+}
+
 // ---- VRML 1.0 ----
 
 // A face set over the VRML 1.0 state, its elements pushed by hand.

@@ -117,6 +117,19 @@ VpIndexTable::~VpIndexTable() {
     qeFree(texCoords);
 }
 
+void VpIndexTable::forgetBefore(int f) {
+    // Every quarter of a large page of parts: few calls, and the store
+    // gives back whole large pages only.
+    constexpr int kStep = (512 << 10) / static_cast<int>(sizeof(VpTablePart));
+    if (!scratch || f - forgotten < kStep || f > partCount) return;
+    forgotten = f;
+    qeFaceStoreForget(scratch, parts, parts + f);
+    const int32_t vertices = f < partCount ? parts[f].first : poolUsed;
+    if (vertexTexCoords) qeFaceStoreForget(scratch, vertexTexCoords, vertexTexCoords + vertices);
+    if (vertexMaterials) qeFaceStoreForget(scratch, vertexMaterials, vertexMaterials + vertices);
+    if (vertexNormals) qeFaceStoreForget(scratch, vertexNormals, vertexNormals + vertices);
+}
+
 template <class E> E *VpIndexTable::scratchArray(int n) {
     if (!scratch && !(scratch = qeNewFaceStore(sizeof(E) * static_cast<size_t>(n))))
         return nullptr;

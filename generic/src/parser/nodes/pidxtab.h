@@ -109,6 +109,7 @@ class VpIndexTable {
     // and a large set need not hold that normal once per vertex.
     QeSFVec3f *vertexNormals = nullptr;
     QeFaceStore *scratch = nullptr; // where the parts and per-vertex arrays are cut from
+    int32_t forgotten = 0;          // parts before this were given back (forgetBefore)
     QeSFVec2f *texCoords = nullptr; // texCoordCount entries, owned
     int32_t texCoordCount = 0;
     int32_t clockwise = 0;                // 1: parts are stored reversed
@@ -168,6 +169,11 @@ class VpIndexTable {
     void partNormalsInto(int i, QeSFVec3f *normals) const;
     int partVerticesInto(int i, int dialect, int32_t *numbers, const char *name,
                          const char *badDialect) const;
+    // A builder that walks the parts once, front to back, reads the parts
+    // before part f and their vertices' entries no more: a large table gives
+    // their memory back as it goes, so that it and what is built from it are
+    // not both whole at once. Read nothing before part f after this.
+    void forgetBefore(int f);
 
   protected:
     VpIndexTable() = default;

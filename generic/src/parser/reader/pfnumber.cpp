@@ -194,25 +194,36 @@ template <class E> int scanPlain(E *out, int max) {
     return qePFyyscanFloats(reinterpret_cast<float *>(out), kComponents<E>, max);
 }
 
-// A long list with many megabytes of text still to come gets room at once
-// for as many elements as that text could hold (every number a digit and a
-// separator), up to a bound: the room is only reserved, and its pages are
-// touched as the elements come, where growing it step by step touched and
-// copied as much again. The list is cut to its count once read. Only a list
-// that already filled the reader's buffer asks, so that the many short lists
-// of a large file each take the little they need.
-constexpr uint64_t kReserveFromBytes = uint64_t(16) << 20;
+// A list that has grown past a megabyte, with a megabyte or more of text
+// still to come, gets room at once for as many more elements as that text
+// could hold (every number a digit and a separator), up to a bound: the room
+// is only reserved, and its pages are touched as the elements come, where
+// growing it step by step touched and copied as much again. The list is cut
+// to its count once read. The many short lists of a large file never ask
+// (a mapping of their own would cost each more to give back than to fill),
+// and a list asks once. The room is never less than the heap hands out
+// from its own pages, which it would clear whole: it is a mapping of its
+// own, untouched.
+constexpr uint64_t kReserveAfter = uint64_t(1) << 20;   // bytes of list and of text
+constexpr uint64_t kLeastReserved = uint64_t(32) << 20; // bytes of room at least
 constexpr uint64_t kMostReserved = uint64_t(256) << 20; // bytes of room at most
 
 template <class MF> void reserveFromText(VpMFBuild<MF> &b) {
     using E = typename MF::Element;
+    const uint64_t count = uint64_t(b.value.count);
+    if (b.reserved || count * sizeof(E) < kReserveAfter) return;
+    b.reserved = true;
     const uint64_t remaining = qePFyyremaining();
-    if (b.room > 0 || remaining < kReserveFromBytes) return;
+    if (remaining < kReserveAfter) return;
     constexpr uint64_t kLeastText =
         2 * uint64_t(std::is_same_v<MF, QeMFInt32> ? 1 : kComponents<E>);
-    const uint64_t room =
-        std::min<uint64_t>({remaining / kLeastText, kMostReserved / sizeof(E), INT32_MAX});
+    const uint64_t room = std::min<uint64_t>(
+        {std::max(count + remaining / kLeastText, kLeastReserved / sizeof(E) + 1),
+         kMostReserved / sizeof(E), INT32_MAX});
+    if (room <= uint64_t(b.room)) return;
     if (void *values = qeTryReserve(room * sizeof(E))) {
+        std::memcpy(values, b.value.values, count * sizeof(E));
+        qeFree(b.value.values);
         b.value.values = static_cast<E *>(values);
         b.room = static_cast<int32_t>(room);
     }

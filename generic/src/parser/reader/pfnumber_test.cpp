@@ -131,9 +131,10 @@ TEST_F(Numbers, LongListsKeepEveryElement) {
     EXPECT_EQ(s.numbers[3 * 4999 + 2], 0.5);
 }
 
-// A list with tens of megabytes of text still to come takes its room at
-// once from that text: every element still arrives in its place, whatever
-// the element's size, and what follows the list is read as before.
+// A list that grows past a megabyte with tens of megabytes of text still to
+// come moves into room taken at once from that text: every element still
+// arrives in its place, whatever the element's size, and what follows the
+// list is read as before.
 TEST_F(Numbers, ListsOfALargeFileKeepEveryElement) {
     struct Case {
         int type;       // the list's type code
@@ -150,8 +151,11 @@ TEST_F(Numbers, ListsOfALargeFileKeepEveryElement) {
         ASSERT_EQ(readOpen(c.type), 0) << c.type;
         const FakeSetField &s = classes.last();
         ASSERT_EQ(s.count, kNumbers / c.components) << c.type;
-        for (int i : {0, 899, 900, 123'457, kNumbers - 1})
-            EXPECT_EQ(s.numbers[size_t(i)], (i % 7 == 0 ? -1 : 1) * i) << i;
+        // Every one, across the step where the list moves into its reserved room.
+        int wrong = 0;
+        for (int i = 0; i < kNumbers && wrong < 5; ++i)
+            if (s.numbers[size_t(i)] != (i % 7 == 0 ? -1 : 1) * i)
+                ADD_FAILURE() << c.type << " number " << i, ++wrong;
         EXPECT_EQ(rest(), "12");
     }
 }

@@ -108,6 +108,7 @@ int qePFhandOnValue(const VpFieldRead &read, void *value, bool askEvent, bool *t
 template <class MF> struct VpMFBuild {
     MF value{};       // count and elements so far
     int32_t room = 0; // elements the array has room for
+    bool reserved = false; // room was asked for from the text still to come
 };
 
 // Grows the array of value to room for need elements (need * size bytes):

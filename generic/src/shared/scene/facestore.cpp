@@ -35,6 +35,10 @@ unsigned char *bytesOf(Block *b) {
 // never grows past this, so that a long build wastes little of its last one.
 constexpr size_t kSmallest = 4096;
 constexpr size_t kLargest = size_t(64) << 20;
+// The first block takes what its maker foresees, up to this: its untouched
+// pages cost nothing, where a second block would take a large page of its
+// own at once for its header.
+constexpr size_t kFirstLargest = size_t(1) << 30;
 constexpr size_t kHugePage = size_t(2) << 20;
 
 size_t alignedUp(size_t n, size_t align) {
@@ -128,7 +132,7 @@ struct QeFaceStore {
 QeFaceStore *qeNewFaceStore(size_t bytes) {
     auto *store = new (std::nothrow) QeFaceStore;
     if (!store) return nullptr;
-    store->last = newBlock(std::clamp(bytes, kSmallest, kLargest), nullptr);
+    store->last = newBlock(std::clamp(bytes, kSmallest, kFirstLargest), nullptr);
     if (!store->last) {
         delete store;
         return nullptr;
@@ -176,6 +180,20 @@ void qeReleaseFaceStore(QeFaceStore *store) {
     }
     qeFreeFaceRays(store->rays);
     delete store;
+}
+
+void qeFaceStoreForget(QeFaceStore *store, const void *from, const void *to) {
+    const auto lo = reinterpret_cast<uintptr_t>(from);
+    const auto hi = reinterpret_cast<uintptr_t>(to);
+    for (Block *b = store ? store->last : nullptr; b && lo < hi; b = b->next) {
+        const auto start = reinterpret_cast<uintptr_t>(bytesOf(b));
+        if (!b->mapped || hi <= start || lo >= start + b->size) continue;
+        // Whole huge pages only: the kernel would split a huge page to give
+        // back a part of it.
+        const uintptr_t first = alignedUp(std::max(lo, start), kHugePage);
+        const uintptr_t end = std::min(hi, start + b->size) & ~(kHugePage - 1);
+        if (first < end) madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+    }
 }
 
 size_t qeFaceStoreBytes(const QeFaceStore *store) {

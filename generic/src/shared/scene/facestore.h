@@ -41,6 +41,11 @@ void qeHoldFaceStore(QeFaceStore *store);
 // One holder fewer; the last frees the store with every record and array in
 // it. Null is ignored.
 void qeReleaseFaceStore(QeFaceStore *store);
+// The caller reads the bytes [from, to) of the store no more: the whole
+// pages of a large block among them go back to the system and read as zeros
+// after (the bytes of a small block stay). A builder that walks a large
+// table once lets its front go while what it builds takes the room.
+void qeFaceStoreForget(QeFaceStore *store, const void *from, const void *to);
 // The bytes of the store's blocks, for the leaf dump and the tests.
 size_t qeFaceStoreBytes(const QeFaceStore *store);
 // The store whose blocks hold p (a face record), or null.

@@ -1,10 +1,12 @@
 // Tests of the face store: cuts are zeroed, aligned and never overlap, also
-// across blocks; only the store's own bytes count as held; the last holder
-// frees it (the leak check sees a store left behind).
+// across blocks; only the store's own bytes count as held; forgotten bytes
+// go back by whole large pages only; the last holder frees it (the leak
+// check sees a store left behind).
 #include "facestore.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -53,6 +55,43 @@ TEST(FaceStore, OnlyItsOwnBytesAreHeld) {
     qeReleaseFaceStore(other);
     qeReleaseFaceStore(store);
     EXPECT_EQ(qeFaceStoreOf(mine), nullptr); // gone with its store
+}
+
+TEST(FaceStore, ForgettingGivesBackWholeLargePagesAndKeepsTheRest) {
+    constexpr size_t kPage = size_t(2) << 20;
+    struct Case {
+        size_t storeBytes; // the first block foreseen
+        size_t from, to;   // the forgotten range, in bytes of the array
+    };
+    const Case cases[] = {
+        {12 << 20, 1 << 20, 9 << 20},      // pages inside, ragged ends kept
+        {12 << 20, 0, 12 << 20},           // the whole array
+        {12 << 20, 3 << 20, (3 << 20) + 1}, // less than a page: nothing goes
+        {4096, 0, 4000},                   // a small block keeps its bytes
+    };
+    for (const Case &c : cases) {
+        QeFaceStore *store = qeNewFaceStore(c.storeBytes);
+        const size_t n = std::min<size_t>(c.storeBytes - 64, size_t(12) << 20) - 64;
+        auto *bytes = static_cast<unsigned char *>(qeFaceStoreTake(store, n, 1));
+        ASSERT_NE(bytes, nullptr);
+        std::memset(bytes, 0xab, n);
+        qeFaceStoreForget(store, bytes + c.from, bytes + std::min(c.to, n));
+        const auto at = reinterpret_cast<uintptr_t>(bytes);
+        const uintptr_t first = (at + c.from + kPage - 1) & ~(kPage - 1);
+        const uintptr_t end = (at + std::min(c.to, n)) & ~(kPage - 1);
+        const bool mapped = c.storeBytes >= kPage;
+        size_t wrong = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const bool gone = mapped && at + i >= first && at + i < end;
+            wrong += bytes[i] != (gone ? 0 : 0xab);
+        }
+        EXPECT_EQ(wrong, 0u) << c.storeBytes << " " << c.from << " " << c.to;
+        // What was given back can be written again.
+        bytes[c.from] = 1;
+        EXPECT_EQ(bytes[c.from], 1);
+        qeReleaseFaceStore(store);
+    }
+    qeFaceStoreForget(nullptr, nullptr, nullptr);
 }
 
 TEST(FaceStore, TheLastHolderFreesIt) {
