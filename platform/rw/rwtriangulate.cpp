@@ -111,7 +111,7 @@ void clipEars(const std::vector<P2> &q, double eps, std::vector<std::array<int, 
 
 void rwTriangulate(const RwV3d *points, int count, std::vector<std::array<int, 3>> &out) {
     if (count < 3 || !points) return;
-    std::vector<P2> q;
+    thread_local std::vector<P2> q; // reused: a clump's polygons are cut one after another
     double scale = 0;
     if (!project(points, count, q, scale)) return;
     double eps = 1e-12 * scale;
