@@ -401,7 +401,8 @@ std::vector<NormalBytes> vertexNormals(const RwClump &clump) {
 
 // Writes the vertices of one polygon corner by corner from at on, and their texture
 // coordinates from uvAt on when the clump carries them. What all corners share (colour,
-// flat normal) is worked out once.
+// flat normal) is worked out once, the flat normal only for a polygon that has a corner
+// without a normal of its own to draw.
 struct CornerWriter {
     const RwClump &clump;                    // the clump
     const RwPolygon &polygon;                // the polygon
@@ -409,6 +410,7 @@ struct CornerWriter {
     GpuVertex *at;                           // where the next corner goes
     RwUV *uvAt;                              // where its texture coordinate goes, or null
     bool smooth;                             // corners with a normal of their own use it
+    bool flatMade = false;                   // flat holds the polygon's normal
     std::int8_t flat[4];                     // the polygon's own normal, for the other corners
     std::uint8_t color[4];                   // the polygon's colour and opacity
 
@@ -417,7 +419,6 @@ struct CornerWriter {
         : clump(c), polygon(p), normals(n), at(out), uvAt(uvOut) {
         const RwSurface &s = p.surface;
         smooth = s.lightSampling == RW_SMOOTH;
-        normalBytes(unitNormal(c, p), flat);
         float alpha = s.geometrySampling == RW_SOLID ? s.opacity : 1.0f;
         color[0] = byteOf(s.red), color[1] = byteOf(s.green), color[2] = byteOf(s.blue);
         color[3] = byteOf(alpha);
@@ -429,10 +430,13 @@ struct CornerWriter {
         GpuVertex &out = *at++;
         out.position[0] = v.position.x, out.position[1] = v.position.y;
         out.position[2] = v.position.z;
-        if (smooth && v.hasNormal)
+        if (smooth && v.hasNormal) {
             std::copy(normals[vertex].v, normals[vertex].v + 4, out.normal);
-        else
+        } else {
+            if (!flatMade) normalBytes(unitNormal(clump, polygon), flat);
+            flatMade = true;
             std::copy(flat, flat + 4, out.normal);
+        }
         std::copy(color, color + 4, out.color);
         if (!uvAt) return;
         if (polygon.uvFirst >= 0)
