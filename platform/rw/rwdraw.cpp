@@ -1,4 +1,4 @@
-// rwdraw.cpp: drawing through OpenGL. Each clump keeps one vertex buffer whose vertices are
+// rwdraw.cpp: drawing through OpenGL. Each clump keeps one buffer of vertices and indices
 // grouped into batches by texture and drawing state, rebuilt only when the clump changed,
 // so a frame costs a few draw calls per clump rather than one per polygon. Lighting, fog
 // and texturing are done by one small shader with per-vertex colour and surface values.

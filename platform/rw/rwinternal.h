@@ -144,7 +144,8 @@ constexpr int rwFanTriangles = -1;
 // RwPolygon::triangles of a polygon without area: it has none.
 constexpr int rwNoTriangles = -2;
 
-// A run of drawable vertices that share a texture, surface and drawing state.
+// A run of a clump's polygons that share a texture, surface and drawing state, drawn
+// from the indices first .. first + count - 1 of the clump's buffer.
 struct RwBatch {
     RwTexture *texture;   // texture or null
     int geometrySampling; // points, lines or triangles
@@ -182,7 +183,7 @@ struct RwClump {
     bool tagIndexDirty = true;          // the tag index must be rebuilt
     std::unordered_map<std::intptr_t, RwPolygon *> tagIndex; // first polygon with each tag
     std::vector<RwBatch> batches;                            // drawable runs in the vertex buffer
-    unsigned glBuffer = 0;       // GL vertex buffer, 0 before the first draw
+    unsigned glBuffer = 0;       // GL buffer of its vertices and indices, 0 before the first draw
     std::size_t uvOffset = 0;    // where its texture coordinates begin; 0 when it has none
     std::size_t indexOffset = 0; // where the indices that draw its batches begin
 };
