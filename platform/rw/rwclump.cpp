@@ -134,25 +134,38 @@ RwV3d newellNormal(const RwClump &clump, const RwPolygon &polygon) {
     return n;
 }
 
+// Whether the triangles are the fan (0, k, k + 1) of a polygon's corners.
+bool isFan(const std::vector<std::array<int, 3>> &tris, int count) {
+    if (static_cast<int>(tris.size()) != count - 2) return false;
+    for (int k = 0; k < count - 2; k++)
+        if (tris[k] != std::array<int, 3>{0, k + 1, k + 2}) return false;
+    return true;
+}
+
+// Cuts every polygon into triangles. A fan, as every convex polygon is cut, is only
+// marked on the polygon; the others' triangles are listed in the clump, in polygon order.
 void triangulateAll(RwClump *clump) {
     clump->triangles.clear();
-    // Room for every polygon's n - 2 triangles at once: a large clump's list
-    // is not grown, and so copied, over and over.
-    size_t room = 0;
-    for (const RwPolygon &polygon : clump->polygons)
-        room += static_cast<size_t>(std::max(polygon.count - 2, 0));
-    clump->triangles.reserve(room);
+    clump->triangleCount = 0;
     std::vector<RwV3d> points;
     std::vector<std::array<int, 3>> tris;
     int index = 0;
-    for (const RwPolygon &polygon : clump->polygons) {
+    for (RwPolygon &polygon : clump->polygons) {
         points.resize(polygon.count);
         for (int i = 0; i < polygon.count; i++)
             points[i] = clump->vertices[clump->corners[polygon.first + i]].position;
         tris.clear();
         rwTriangulate(points.data(), polygon.count, tris);
-        for (const auto &t : tris)
-            clump->triangles.push_back({index, {t[0], t[1], t[2]}});
+        clump->triangleCount += tris.size();
+        if (tris.empty()) {
+            polygon.triangles = rwNoTriangles;
+        } else if (isFan(tris, polygon.count)) {
+            polygon.triangles = rwFanTriangles;
+        } else {
+            polygon.triangles = static_cast<int>(clump->triangles.size());
+            for (const auto &t : tris)
+                clump->triangles.push_back({index, {t[0], t[1], t[2]}});
+        }
         index++;
     }
 }
@@ -181,8 +194,8 @@ void roomForCorners(RwClump &clump, int count) {
     const size_t needed = corners.size() + static_cast<size_t>(count);
     const size_t made = clump.polygons.size() + 1, room = clump.polygons.room();
     if (needed <= corners.capacity() || made >= room) return;
-    const auto projected = static_cast<size_t>(static_cast<double>(needed) *
-                                               static_cast<double>(room) / static_cast<double>(made));
+    const auto projected = static_cast<size_t>(
+        static_cast<double>(needed) * static_cast<double>(room) / static_cast<double>(made));
     // At least an eighth more each time, so that a rising count of corners per
     // polygon cannot make it move ever smaller steps.
     corners.reserve(std::max({projected, needed, corners.capacity() + corners.capacity() / 8}));
@@ -415,7 +428,7 @@ RwPolygon *RwAddPolygonToClump(RwClump *clump, int count, const int *vertices) {
             clump->corners.push_back(vertices[i] - 1);
         RwSurface surface = lib->surface;
         surface.texture = nullptr;
-        clump->polygons.push_back({clump, first, count, -1, surface, 0, nullptr});
+        clump->polygons.push_back({clump, first, count, -1, rwNoTriangles, surface, 0, nullptr});
     } catch (const std::bad_alloc &) {
         return rwFail(RW_ERR_NO_MEMORY);
     }
@@ -574,8 +587,9 @@ RwPolygon *RwSetPolygonLightSampling(RwPolygon *polygon, int sampling) {
 
 RwPolygon *RwSetPolygonGeometrySampling(RwPolygon *polygon, int sampling) {
     rwNoteChange();
-    return setPolygon(polygon, validGeometrySampling(sampling),
-                      [&](RwSurface &s) { s.geometrySampling = static_cast<std::int8_t>(sampling); });
+    return setPolygon(polygon, validGeometrySampling(sampling), [&](RwSurface &s) {
+        s.geometrySampling = static_cast<std::int8_t>(sampling);
+    });
 }
 
 RwPolygon *RwSetPolygonMaterialModes(RwPolygon *polygon, int modes) {
@@ -632,8 +646,9 @@ int RwSetSurfaceLightSampling(int sampling) {
 }
 
 int RwSetSurfaceGeometrySampling(int sampling) {
-    return setCurrent(validGeometrySampling(sampling),
-                      [&](RwSurface &s) { s.geometrySampling = static_cast<std::int8_t>(sampling); });
+    return setCurrent(validGeometrySampling(sampling), [&](RwSurface &s) {
+        s.geometrySampling = static_cast<std::int8_t>(sampling);
+    });
 }
 
 int RwSetSurfaceMaterialModes(int modes) {

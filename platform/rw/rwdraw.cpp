@@ -1,4 +1,4 @@
-// rwdraw.cpp: drawing through OpenGL. Each clump keeps one vertex buffer whose vertices are
+// rwdraw.cpp: drawing through OpenGL. Each clump keeps one buffer of vertices and indices
 // grouped into batches by texture and drawing state, rebuilt only when the clump changed,
 // so a frame costs a few draw calls per clump rather than one per polygon. Lighting, fog
 // and texturing are done by one small shader with per-vertex colour and surface values.
@@ -235,7 +235,7 @@ struct Deferred {
     const RwBatch *batch; // the batch
     RwMatrix modelView;   // its clump's matrix for this frame
 };
-std::vector<Deferred> translucent;                  // reused frame after frame
+std::vector<Deferred> translucent; // reused frame after frame
 
 // Programs ----------------------------------------------------------------------------
 
@@ -401,23 +401,24 @@ std::vector<NormalBytes> vertexNormals(const RwClump &clump) {
 
 // Writes the vertices of one polygon corner by corner from at on, and their texture
 // coordinates from uvAt on when the clump carries them. What all corners share (colour,
-// flat normal) is worked out once.
+// flat normal) is worked out once, the flat normal only for a polygon that has a corner
+// without a normal of its own to draw.
 struct CornerWriter {
     const RwClump &clump;                    // the clump
     const RwPolygon &polygon;                // the polygon
     const std::vector<NormalBytes> &normals; // the vertices' own normals
     GpuVertex *at;                           // where the next corner goes
-    RwUV *uvAt;               // where its texture coordinate goes, or null
-    bool smooth;              // corners with a normal of their own use it
-    std::int8_t flat[4];      // the polygon's own normal, for the other corners
-    std::uint8_t color[4];    // the polygon's colour and opacity
+    RwUV *uvAt;                              // where its texture coordinate goes, or null
+    bool smooth;                             // corners with a normal of their own use it
+    bool flatMade = false;                   // flat holds the polygon's normal
+    std::int8_t flat[4];                     // the polygon's own normal, for the other corners
+    std::uint8_t color[4];                   // the polygon's colour and opacity
 
     CornerWriter(const RwClump &c, const RwPolygon &p, const std::vector<NormalBytes> &n,
                  GpuVertex *out, RwUV *uvOut)
         : clump(c), polygon(p), normals(n), at(out), uvAt(uvOut) {
         const RwSurface &s = p.surface;
         smooth = s.lightSampling == RW_SMOOTH;
-        normalBytes(unitNormal(c, p), flat);
         float alpha = s.geometrySampling == RW_SOLID ? s.opacity : 1.0f;
         color[0] = byteOf(s.red), color[1] = byteOf(s.green), color[2] = byteOf(s.blue);
         color[3] = byteOf(alpha);
@@ -429,10 +430,13 @@ struct CornerWriter {
         GpuVertex &out = *at++;
         out.position[0] = v.position.x, out.position[1] = v.position.y;
         out.position[2] = v.position.z;
-        if (smooth && v.hasNormal)
+        if (smooth && v.hasNormal) {
             std::copy(normals[vertex].v, normals[vertex].v + 4, out.normal);
-        else
+        } else {
+            if (!flatMade) normalBytes(unitNormal(clump, polygon), flat);
+            flatMade = true;
             std::copy(flat, flat + 4, out.normal);
+        }
         std::copy(color, color + 4, out.color);
         if (!uvAt) return;
         if (polygon.uvFirst >= 0)
@@ -442,55 +446,63 @@ struct CornerWriter {
     }
 };
 
-// Polygon i's triangles: [first, end) of the clump's, which t walks in
-// polygon order and leaves after them.
-struct TriangleRun {
-    size_t first; // its first triangle
-    size_t end;   // one past its last
-};
-TriangleRun trianglesOf(const RwClump &clump, int i, size_t &t) {
-    const size_t first = t;
-    while (t < clump.triangles.size() && clump.triangles[t].polygon == i)
-        t++;
-    return {first, t};
+// How many vertices a polygon gives: one per corner, none without area
+// but for points, which are its corners whatever its shape.
+size_t vertexCountOf(const RwPolygon &polygon) {
+    const bool points = polygon.surface.geometrySampling == RW_POINTS;
+    return polygon.triangles == rwNoTriangles && !points ? 0 : static_cast<size_t>(polygon.count);
 }
 
-// How many drawable vertices polygon i gives; none without area, but for
-// points, which are its corners whatever its shape.
-size_t vertexCountOf(const RwClump &clump, int i, TriangleRun run) {
-    const RwPolygon &polygon = clump.polygons[i];
-    if (polygon.surface.geometrySampling == RW_POINTS) return static_cast<size_t>(polygon.count);
-    if (run.end == run.first) return 0;
+// How many indices draw a polygon from its vertices: three a triangle, two a side
+// of its outline, one a point.
+size_t indexCountOf(const RwClump &clump, const RwPolygon &polygon) {
+    if (vertexCountOf(polygon) == 0) return 0;
     switch (polygon.surface.geometrySampling) {
-    case RW_SOLID: return 3 * (run.end - run.first);
-    case RW_WIREFRAME: return 2 * static_cast<size_t>(polygon.count);
-    default: return static_cast<size_t>(polygon.count);
+    case RW_SOLID:
+        return 3 * static_cast<size_t>(rwEachTriangle(clump, polygon, [](int, int, int) {}));
+    case RW_WIREFRAME:
+        return 2 * static_cast<size_t>(polygon.count);
+    default:
+        return static_cast<size_t>(polygon.count);
     }
 }
 
-// Writes polygon i's drawable vertices (vertexCountOf of them) from at on, and their
-// texture coordinates from uvAt on unless it is null.
-void emitPolygon(const RwClump &clump, int i, TriangleRun run,
-                 const std::vector<NormalBytes> &normals, GpuVertex *at, RwUV *uvAt) {
+// Where a polygon's vertices and indices go in the clump's buffer.
+struct Place {
+    GpuVertex *at;          // its first vertex
+    RwUV *uvAt;             // its first texture coordinate, or null
+    std::uint32_t *indexAt; // its first index
+    std::uint32_t vertex;   // number of its first vertex in the buffer
+};
+
+// Writes polygon i's vertices (vertexCountOf of them) and the indices that draw them
+// (indexCountOf) at its place.
+void emitPolygon(const RwClump &clump, int i, const std::vector<NormalBytes> &normals,
+                 const Place &place) {
     const RwPolygon &polygon = clump.polygons[i];
-    const bool points = polygon.surface.geometrySampling == RW_POINTS;
-    if (run.end == run.first && !points) return; // no area: nothing to draw
-    CornerWriter writer(clump, polygon, normals, at, uvAt);
+    if (vertexCountOf(polygon) == 0) return; // no area: nothing to draw
+    CornerWriter writer(clump, polygon, normals, place.at, place.uvAt);
+    for (int k = 0; k < polygon.count; k++)
+        writer.corner(k);
+    std::uint32_t *index = place.indexAt;
+    const auto corner = [&](int k) { *index++ = place.vertex + static_cast<std::uint32_t>(k); };
     switch (polygon.surface.geometrySampling) {
     case RW_SOLID:
-        for (size_t k = run.first; k < run.end; k++)
-            for (int c : clump.triangles[k].corner)
-                writer.corner(c);
+        rwEachTriangle(clump, polygon, [&](int a, int b, int c) {
+            corner(a);
+            corner(b);
+            corner(c);
+        });
         break;
     case RW_WIREFRAME:
         for (int k = 0; k < polygon.count; k++) {
-            writer.corner(k);
-            writer.corner((k + 1) % polygon.count);
+            corner(k);
+            corner((k + 1) % polygon.count);
         }
         break;
     default:
         for (int k = 0; k < polygon.count; k++)
-            writer.corner(k);
+            corner(k);
         break;
     }
 }
@@ -513,41 +525,55 @@ struct KeyEqual {
     bool operator()(const RwBatch &a, const RwBatch &b) const { return sameKey(a, b); }
 };
 
+// Where a batch's vertices and indices begin, and then where its next polygon's go.
+struct BatchStart {
+    size_t vertex; // its first vertex
+    size_t index;  // its first index
+};
+
 // Each polygon's batch, the batches made as their keys first appear. A
 // clump whose polygons all differ in surface (a colour per face) has as many
 // batches as polygons: each is found through a hash, as a search through
-// them per polygon made its first frame quadratic. Each batch's vertex count
-// is summed into its count.
-std::vector<int> batchPolygons(RwClump &clump) {
+// them per polygon made its first frame quadratic. Each batch's index count
+// is summed into its count, its vertex count into vertices.
+std::vector<int> batchPolygons(RwClump &clump, std::vector<size_t> &vertices) {
     std::vector<int> batchOfPolygon(clump.polygons.size());
     std::unordered_map<RwBatch, size_t, KeyHash, KeyEqual> batchOf;
-    size_t t = 0, last = 0;
+    size_t last = 0;
     for (int i = 0; i < static_cast<int>(clump.polygons.size()); i++) {
-        RwBatch key = keyOf(clump.polygons[i].surface);
+        const RwPolygon &polygon = clump.polygons[i];
+        RwBatch key = keyOf(polygon.surface);
         if (clump.batches.empty() || !sameKey(clump.batches[last], key)) {
             auto [found, made] = batchOf.try_emplace(key, clump.batches.size());
-            if (made) clump.batches.push_back(key);
+            if (made) {
+                clump.batches.push_back(key);
+                vertices.push_back(0);
+            }
             last = found->second;
         }
         batchOfPolygon[static_cast<size_t>(i)] = static_cast<int>(last);
-        clump.batches[last].count +=
-            static_cast<int>(vertexCountOf(clump, i, trianglesOf(clump, i, t)));
+        clump.batches[last].count += static_cast<int>(indexCountOf(clump, polygon));
+        vertices[last] += vertexCountOf(polygon);
     }
     return batchOfPolygon;
 }
 
-// Writes every polygon's vertices at its batch's place in out, and their texture
-// coordinates at the same place in uvs unless it is null: each batch from next[batch]
-// on, its polygons in polygon order.
+// Writes every polygon's vertices at its batch's place in out, their texture
+// coordinates at the same place in uvs unless it is null, and their indices at
+// its batch's place in indices: each batch from next[batch] on, its polygons
+// in polygon order.
 void writeVertices(const RwClump &clump, const std::vector<int> &batchOfPolygon,
-                   std::vector<size_t> next, GpuVertex *out, RwUV *uvs) {
+                   std::vector<BatchStart> next, GpuVertex *out, RwUV *uvs,
+                   std::uint32_t *indices) {
     const std::vector<NormalBytes> normals = vertexNormals(clump);
-    size_t t = 0;
     for (int i = 0; i < static_cast<int>(clump.polygons.size()); i++) {
-        const TriangleRun run = trianglesOf(clump, i, t);
-        size_t &at = next[static_cast<size_t>(batchOfPolygon[static_cast<size_t>(i)])];
-        emitPolygon(clump, i, run, normals, out + at, uvs ? uvs + at : nullptr);
-        at += vertexCountOf(clump, i, run);
+        const RwPolygon &polygon = clump.polygons[i];
+        BatchStart &at = next[static_cast<size_t>(batchOfPolygon[static_cast<size_t>(i)])];
+        emitPolygon(clump, i, normals,
+                    {out + at.vertex, uvs ? uvs + at.vertex : nullptr, indices + at.index,
+                     static_cast<std::uint32_t>(at.vertex)});
+        at.vertex += vertexCountOf(polygon);
+        at.index += indexCountOf(clump, polygon);
     }
 }
 
@@ -557,34 +583,41 @@ bool anyTextured(const RwClump &clump) {
     return false;
 }
 
-// The clump's vertex buffer: the batches one after the other, then their
-// texture coordinates when some batch is textured. The vertices are written
-// straight into the buffer's memory where it can be mapped, so that a large
-// clump is not held twice; else through a copy.
+// The clump's buffer: a vertex per corner of each drawn polygon, the batches
+// one after the other, then their texture coordinates when some batch is
+// textured, then the indices that draw the batches' triangles, lines or points
+// from them (a batch's first and count are its indices'). The corners a
+// polygon's triangles share are written, and shaded, once. Everything is
+// written straight into the buffer's memory where it can be mapped, so that a
+// large clump is not held twice; else through a copy.
 void rebuildBuffer(RwClump &clump) {
     rwUpdateGeometry(&clump);
     clump.batches.clear();
-    const std::vector<int> batchOfPolygon = batchPolygons(clump);
-    size_t total = 0;
-    std::vector<size_t> first(clump.batches.size()); // where each batch's vertices begin
+    std::vector<size_t> vertexCounts;
+    const std::vector<int> batchOfPolygon = batchPolygons(clump, vertexCounts);
+    BatchStart total{0, 0};
+    std::vector<BatchStart> first(clump.batches.size()); // where each batch begins
     for (size_t b = 0; b < clump.batches.size(); b++) {
-        clump.batches[b].first = static_cast<int>(total);
+        clump.batches[b].first = static_cast<int>(total.index);
         first[b] = total;
-        total += static_cast<size_t>(clump.batches[b].count);
+        total.vertex += vertexCounts[b];
+        total.index += static_cast<size_t>(clump.batches[b].count);
     }
-    const size_t vertexBytes = total * sizeof(GpuVertex);
+    const size_t vertexBytes = total.vertex * sizeof(GpuVertex);
     clump.uvOffset = anyTextured(clump) ? vertexBytes : 0;
-    const size_t bytes = vertexBytes + (clump.uvOffset ? total * sizeof(RwUV) : 0);
+    // Both regions before the indices are multiples of 4 bytes long, so that
+    // a float or an index may be written at the start of the next.
+    clump.indexOffset = vertexBytes + (clump.uvOffset ? total.vertex * sizeof(RwUV) : 0);
+    const size_t bytes = clump.indexOffset + total.index * sizeof(std::uint32_t);
     if (!clump.glBuffer) glGenBuffers(1, &clump.glBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, clump.glBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
     clump.drawDirty = false;
-    if (total == 0) return;
-    // The texture coordinates' region begins at a multiple of 4 bytes, as
-    // vertexBytes is: a float may be written there.
+    if (total.index == 0) return;
     auto place = [&](unsigned char *base) {
         writeVertices(clump, batchOfPolygon, first, reinterpret_cast<GpuVertex *>(base),
-                      clump.uvOffset ? reinterpret_cast<RwUV *>(base + clump.uvOffset) : nullptr);
+                      clump.uvOffset ? reinterpret_cast<RwUV *>(base + clump.uvOffset) : nullptr,
+                      reinterpret_cast<std::uint32_t *>(base + clump.indexOffset));
     };
     if (auto *mapped = static_cast<unsigned char *>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY))) {
         place(mapped);
@@ -712,6 +745,7 @@ void setFog(const RwScene &scene, const RwCamera &camera) {
 // coordinates gives (0, 0), which no untextured program reads.
 void bindClumpArrays(const RwClump &clump) {
     glBindBuffer(GL_ARRAY_BUFFER, clump.glBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, clump.glBuffer);
     for (int a = 0; a < attributeCount; a++) {
         size_t offset = layout[a].offset;
         if (a == aUV) {
@@ -728,7 +762,7 @@ void bindClumpArrays(const RwClump &clump) {
     }
 }
 
-void drawBatch(const RwBatch &batch) {
+void drawBatch(const RwClump &clump, const RwBatch &batch) {
     bool textured = batch.texture != nullptr;
     Program *p = useProgram({batch.surface[2] > 0, batch.twoSided != 0, textured});
     if (!p) return;
@@ -742,7 +776,9 @@ void drawBatch(const RwBatch &batch) {
     GLenum mode = batch.geometrySampling == RW_SOLID       ? GL_TRIANGLES
                   : batch.geometrySampling == RW_WIREFRAME ? GL_LINES
                                                            : GL_POINTS;
-    glDrawArrays(mode, batch.first, batch.count);
+    const size_t offset =
+        clump.indexOffset + static_cast<size_t>(batch.first) * sizeof(std::uint32_t);
+    glDrawElements(mode, batch.count, GL_UNSIGNED_INT, reinterpret_cast<const void *>(offset));
 }
 
 // Draws a clump and its children; translucent batches wait unless drawing all now.
@@ -758,7 +794,7 @@ void drawClump(RwLibrary &lib, RwClump &clump, const RwMatrix &parentLTM, bool a
         if (batch.translucent && !all)
             translucent.push_back({&clump, &batch, mv});
         else
-            drawBatch(batch);
+            drawBatch(clump, batch);
     }
     if (clump.callback) {
         lib.drawingClump = &clump;
@@ -776,7 +812,7 @@ void drawTranslucent() {
     for (const Deferred &d : translucent) {
         setModelView(d.modelView);
         bindClumpArrays(*d.clump);
-        drawBatch(*d.batch);
+        drawBatch(*d.clump, *d.batch);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -18,18 +18,18 @@
 // polygon holds one: the samplings are bytes and the pointer comes last, so that it
 // takes 48 bytes rather than 56.
 struct RwSurface {
-    float ambient;                 // share of the ambient light reflected
-    float diffuse;                 // share of the lights' diffuse light reflected
-    float specular;                // strength of the white highlight
-    float red;                     // colour, 0..1
-    float green;                   // colour, 0..1
-    float blue;                    // colour, 0..1
-    float opacity;                 // 1 opaque .. 0 invisible (solid polygons only)
-    std::int8_t lightSampling;     // RwLightSampling
-    std::int8_t geometrySampling;  // RwGeometrySampling
-    int materialModes;             // RwMaterialMode bits (other bits are kept for the caller)
-    int textureModes;              // RwTextureMode bits
-    RwTexture *texture;            // texture or null; counted in the texture's uses
+    float ambient;                // share of the ambient light reflected
+    float diffuse;                // share of the lights' diffuse light reflected
+    float specular;               // strength of the white highlight
+    float red;                    // colour, 0..1
+    float green;                  // colour, 0..1
+    float blue;                   // colour, 0..1
+    float opacity;                // 1 opaque .. 0 invisible (solid polygons only)
+    std::int8_t lightSampling;    // RwLightSampling
+    std::int8_t geometrySampling; // RwGeometrySampling
+    int materialModes;            // RwMaterialMode bits (other bits are kept for the caller)
+    int textureModes;             // RwTextureMode bits
+    RwTexture *texture;           // texture or null; counted in the texture's uses
 };
 
 // One clump vertex, numbered from 1 by the callers. Its texture coordinate is kept
@@ -46,6 +46,8 @@ struct RwPolygon {
     int first;         // first entry in the clump's corner list
     int count;         // number of corners
     int uvFirst;       // first entry in the clump's corner UV list, -1 for vertex UVs
+    int triangles;     // its cut into triangles (rwFanTriangles, rwNoTriangles or the first
+                       // of its own in the clump's list); set with the clump's geometry
     RwSurface surface; // how it is drawn
     std::intptr_t tag; // caller's tag, 0 at creation
     void *data;        // caller's data word
@@ -136,7 +138,14 @@ struct RwTriangle {
     int corner[3]; // corners 0..count-1
 };
 
-// A run of drawable vertices that share a texture, surface and drawing state.
+// RwPolygon::triangles of a polygon cut into the fan (0, k, k + 1) of its corners, as every
+// convex one is: its triangles are not listed, so a large clump of quads keeps no list.
+constexpr int rwFanTriangles = -1;
+// RwPolygon::triangles of a polygon without area: it has none.
+constexpr int rwNoTriangles = -2;
+
+// A run of a clump's polygons that share a texture, surface and drawing state, drawn
+// from the indices first .. first + count - 1 of the clump's buffer.
 struct RwBatch {
     RwTexture *texture;   // texture or null
     int geometrySampling; // points, lines or triangles
@@ -144,8 +153,8 @@ struct RwBatch {
     int textureModes;     // lit, filtered, clamped bits
     bool translucent;     // drawn after opaque batches with blending
     float surface[3];     // ambient, diffuse and specular shares of its polygons
-    int first;            // first vertex in the clump's vertex buffer
-    int count;            // number of vertices
+    int first;            // its first index in the clump's buffer
+    int count;            // number of indices
 };
 
 using RwClumpCallback = void (*)(RwClump *clump);
@@ -167,14 +176,16 @@ struct RwClump {
     RwClumpCallback callback = nullptr; // immediate-mode drawing while the clump renders
     bool geometryDirty = true;          // triangles and box must be recomputed
     bool drawDirty = true;              // the vertex buffer must be rebuilt
-    std::vector<RwTriangle> triangles;  // triangulation of every polygon
+    std::vector<RwTriangle> triangles;  // triangles of the polygons not cut into a fan
+    std::size_t triangleCount = 0;      // triangles of all polygons, fans included
     RwV3d boxMin{0, 0, 0};              // bounding box of the vertices
     RwV3d boxMax{0, 0, 0};              // bounding box of the vertices
     bool tagIndexDirty = true;          // the tag index must be rebuilt
     std::unordered_map<std::intptr_t, RwPolygon *> tagIndex; // first polygon with each tag
     std::vector<RwBatch> batches;                            // drawable runs in the vertex buffer
-    unsigned glBuffer = 0; // GL vertex buffer, 0 before the first draw
-    std::size_t uvOffset = 0; // where its texture coordinates begin; 0 when it has none
+    unsigned glBuffer = 0;       // GL buffer of its vertices and indices, 0 before the first draw
+    std::size_t uvOffset = 0;    // where its texture coordinates begin; 0 when it has none
+    std::size_t indexOffset = 0; // where the indices that draw its batches begin
 };
 
 // A scene: the clumps and lights drawn together, and the fog.
@@ -310,7 +321,24 @@ RwV3d rwTransformVector(const RwV3d &v, const RwMatrix &m);
 RwMatrix rwClumpLTM(const RwClump *clump); // local to world
 // A billboard clump's matrix turned about its own y axis so that its +z faces the camera.
 RwMatrix rwBillboard(const RwMatrix &ltm, const RwMatrix &camera);
-void rwUpdateGeometry(RwClump *clump);             // triangles and box when dirty
+void rwUpdateGeometry(RwClump *clump); // triangles and box when dirty
+// Calls fn(a, b, c) with the corner numbers of each of the polygon's triangles in order, as
+// the clump's geometry (up to date) holds them; returns how many there are.
+template <class Fn> int rwEachTriangle(const RwClump &clump, const RwPolygon &polygon, Fn &&fn) {
+    if (polygon.triangles == rwFanTriangles) {
+        for (int k = 1; k + 1 < polygon.count; k++)
+            fn(0, k, k + 1);
+        return polygon.count - 2;
+    }
+    if (polygon.triangles == rwNoTriangles) return 0;
+    const auto first = static_cast<std::size_t>(polygon.triangles);
+    const int owner = clump.triangles[first].polygon;
+    std::size_t t = first;
+    for (; t < clump.triangles.size() && clump.triangles[t].polygon == owner; t++)
+        fn(clump.triangles[t].corner[0], clump.triangles[t].corner[1],
+           clump.triangles[t].corner[2]);
+    return static_cast<int>(t - first);
+}
 void rwReleaseTexture(RwTexture *texture);         // frees it when unheld and unused
 void rwUseTexture(RwTexture *old, RwTexture *now); // moves one use between textures
 void rwForgetRasterEverywhere(RwRaster *raster);   // clears camera backdrops showing it

@@ -87,20 +87,20 @@ void searchClump(RwClump &clump, const RwMatrix &parentLTM, const Ray &world, Hi
     if (!rwInvert(ltm, inverse)) return; // flattened to nothing: cannot be hit
     Ray local{rwTransformPoint(world.origin, inverse), rwTransformVector(world.direction, inverse)};
     rwUpdateGeometry(&clump);
-    if (!clump.triangles.empty() &&
+    if (clump.triangleCount > 0 &&
         meetsBox(local, clump.boxMin, clump.boxMax, hit.nearest, hit.t)) {
-        for (const RwTriangle &tri : clump.triangles) {
-            const RwPolygon &polygon = clump.polygons[tri.polygon];
+        for (RwPolygon &polygon : clump.polygons) {
             auto corner = [&](int k) {
                 return clump.vertices[clump.corners[polygon.first + k]].position;
             };
-            float t = meetsTriangle(local, corner(tri.corner[0]), corner(tri.corner[1]),
-                                    corner(tri.corner[2]));
-            if (t >= hit.nearest && t < hit.t) {
-                hit.t = t;
-                hit.clump = hit.top;
-                hit.polygon = &clump.polygons[tri.polygon];
-            }
+            rwEachTriangle(clump, polygon, [&](int a, int b, int c) {
+                float t = meetsTriangle(local, corner(a), corner(b), corner(c));
+                if (t >= hit.nearest && t < hit.t) {
+                    hit.t = t;
+                    hit.clump = hit.top;
+                    hit.polygon = &polygon;
+                }
+            });
         }
     }
     for (RwClump *child : clump.children)

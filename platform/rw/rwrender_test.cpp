@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -288,6 +291,49 @@ TEST_F(RwRenderTest, ConcavePolygonLeavesItsNotchEmpty) {
     expectColor(at(40, 24), blue);
     expectColor(at(24, 24), red);
     expectColor(at(40, 40), red);
+}
+
+// One clump of squares, whose triangles are the fan of their corners, an L, which is cut
+// ear by ear, and a polygon without area, in two batches that interleave: each shows and
+// is picked where it is, and a change after the frame reaches the next.
+TEST_F(RwRenderTest, FansAndCutPolygonsOfOneClumpDrawAndPickWhereTheyAre) {
+    RwClump *clump = RwCreateClump(0, 0);
+    auto polygon = [&](std::vector<std::array<float, 2>> corners) {
+        std::vector<int> numbers;
+        for (auto [x, y] : corners)
+            numbers.push_back(RwAddVertexToClump(clump, x, y, 0));
+        RwPolygon *made =
+            RwAddPolygonToClump(clump, static_cast<int>(numbers.size()), numbers.data());
+        RwSetPolygonSurface(made, 1, 0, 0);
+        return made;
+    };
+    RwPolygon *left = polygon({{-1, -0.5f}, {-0.5f, -0.5f}, {-0.5f, 0.5f}, {-1, 0.5f}});
+    polygon({{-0.5f, 0}, {0, 0}, {0.5f, 0}});
+    RwPolygon *l =
+        polygon({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0}, {0, 0}, {0, 0.5f}, {-0.5f, 0.5f}});
+    RwPolygon *right = polygon({{0.5f, -0.5f}, {1, -0.5f}, {1, 0.5f}, {0.5f, 0.5f}});
+    RwSetPolygonColor(left, 0, 1, 0);
+    RwSetPolygonColor(right, 0, 1, 0);
+    RwSetPolygonColor(l, 1, 0, 0);
+    RwSetPolygonMaterialModes(l, RW_DOUBLE_SIDED); // a batch of its own
+    RwAddClumpToScene(stage.scene, clump);
+    ASSERT_TRUE(rwFakeFrame(stage));
+    expectColor(at(8, 32), green);
+    expectColor(at(56, 32), green);
+    expectColor(at(24, 24), red);
+    expectColor(at(40, 40), red);
+    expectColor(at(40, 24), blue); // the L's notch
+    const std::pair<int, RwPolygon *> picks[] = {{8, left}, {56, right}, {24, l}, {40, nullptr}};
+    for (auto [x, want] : picks) {
+        RwPickRecord record{};
+        ASSERT_NE(RwPickScene(stage.scene, x, 24, stage.camera, &record), nullptr);
+        EXPECT_EQ(record.polygon, want) << "x " << x;
+    }
+    RwSetPolygonColor(right, 1, 1, 1);
+    ASSERT_TRUE(rwFakeFrame(stage));
+    expectColor(at(56, 32), white);
+    expectColor(at(8, 32), green);
+    expectColor(at(24, 24), red);
 }
 
 TEST_F(RwRenderTest, TranslucentPolygonBlendsWithWhatIsBehind) {

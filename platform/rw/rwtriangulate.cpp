@@ -107,11 +107,8 @@ void clipEars(const std::vector<P2> &q, double eps, std::vector<std::array<int, 
     }
 }
 
-} // namespace
-
-void rwTriangulate(const RwV3d *points, int count, std::vector<std::array<int, 3>> &out) {
-    if (count < 3 || !points) return;
-    std::vector<P2> q;
+// Cuts the polygon with q as the room for its corners in its own plane.
+void cut(const RwV3d *points, int count, std::vector<P2> &q, std::vector<std::array<int, 3>> &out) {
     double scale = 0;
     if (!project(points, count, q, scale)) return;
     double eps = 1e-12 * scale;
@@ -121,4 +118,14 @@ void rwTriangulate(const RwV3d *points, int count, std::vector<std::array<int, 3
         return;
     }
     clipEars(q, eps, out);
+}
+
+} // namespace
+
+void rwTriangulate(const RwV3d *points, int count, std::vector<std::array<int, 3>> &out) {
+    if (count < 3 || !points) return;
+    // Reused: a clump's polygons are cut one after another. A huge polygon's room is not kept.
+    thread_local std::vector<P2> q;
+    cut(points, count, q, out);
+    if (q.capacity() > 1024) std::vector<P2>().swap(q);
 }
