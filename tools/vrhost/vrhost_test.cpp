@@ -2147,6 +2147,13 @@ struct Capture {
     }
 };
 
+// A request about a window that closed since the tree was read fails; the
+// caller sees the failure in what the request returns. Xlib's own handler
+// would end the test program instead.
+int ignoreXError(Display *, XErrorEvent *) {
+    return 0;
+}
+
 // An X server of our own (Xvfb) and a connection to it, for each test.
 struct OnScreen : ::testing::Test {
     pid_t server = 0;
@@ -2174,6 +2181,7 @@ struct OnScreen : ::testing::Test {
         display = ":" + number;
         x = XOpenDisplay(display.c_str());
         ASSERT_NE(x, nullptr) << display;
+        XSetErrorHandler(ignoreXError);
     }
     void TearDown() override {
         if (x) XCloseDisplay(x);
