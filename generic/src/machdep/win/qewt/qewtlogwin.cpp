@@ -316,9 +316,13 @@ LRESULT qeUFlogWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM l
         log->linesPerPage = int(lparam >> 16 & 0xFFFF) / lineHeight(log);
         qeWFsetTextBlockWrap(log->block, log->head.width, PARA_LIMIT);
         return 0;
-    case WM_COPY:
-        qeWinSetClipboardText(qeWFlogTextSelection(viewOf(log)).c_str());
+    case WM_COPY: {
+        // Nothing selected leaves the clipboard as it was: what the user
+        // copied elsewhere is not thrown away.
+        const std::string selected = qeWFlogTextSelection(viewOf(log));
+        if (!selected.empty()) qeWinSetClipboardText(selected.c_str());
         return 0;
+    }
     case WM_LBUTTONDOWN:
         pressed(log, lparam);
         return 0;

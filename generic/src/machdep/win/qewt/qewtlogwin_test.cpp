@@ -130,14 +130,15 @@ TEST_F(Log, ADragSelectsAndCopyPutsItOnTheClipboard) {
     EXPECT_EQ(copied.rfind("first line\nse", 0), 0u) << copied;
     EXPECT_LT(copied.size(), std::string("first line\nsecond line").size()) << copied;
 
-    // With selection switched off a drag selects nothing more to copy.
+    // With selection switched off a drag selects nothing, and a copy of
+    // nothing leaves on the clipboard what was there.
     qeUFlogWindowDisableSelect(log);
     qeWinDriverMouse(log->head.window, WM_LBUTTONDOWN, 1, h + h / 2);
     qeWinDriverMouse(log->head.window, WM_MOUSEMOVE, 60, h + h / 2);
     qeWinDriverMouse(log->head.window, WM_LBUTTONUP, 60, h + h / 2);
     qeWinDriverPumpIdle(display, 1);
     SendMessageA(log->head.window, WM_COPY, 0, 0);
-    EXPECT_EQ(std::string(qeWinGetClipboardText()), "");
+    EXPECT_EQ(std::string(qeWinGetClipboardText()), copied);
 }
 
 TEST_F(Log, TheLogFileTakesEachLineAndAnUnwritableOneFails) {
