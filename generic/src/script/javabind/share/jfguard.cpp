@@ -133,7 +133,16 @@ void watch() {
         }
         seen = ws.started;
         ws.wake.wait_for(hold, std::chrono::milliseconds(CHECK_EVERY_MS), [&] { return ws.quit; });
-        if (ws.quit || !env) continue;
+        if (ws.quit) continue;
+        // A watcher that began while Java was not to be had (it went away
+        // before the new thread ran) asks again, or no call would ever be
+        // stopped; the lock is not held while the thread joins Java.
+        if (!env) {
+            hold.unlock();
+            env = qeJFgetEnv();
+            hold.lock();
+            if (!env || ws.quit) continue;
+        }
         QeJFLocalFrame frame(env);
         checkCalls(env);
     }

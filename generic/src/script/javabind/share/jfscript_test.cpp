@@ -29,9 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -397,6 +399,35 @@ TEST_F(Scripts, ThatRunPastTheirBoundsAreStoppedAndDisabled) {
     EXPECT_EQ(record->disabled, 1);
     EXPECT_TRUE(log->has("Script StuckProbe.class was stopped: it ran longer than 300 ms."));
     qeGFdeleteQeMwScript(stuck);
+    qeJFsetScriptBounds(nullptr);
+}
+
+// The watcher's thread may begin only after Java went away (a test's end, a
+// busy machine): it still stops a runaway call made once Java is back.
+TEST_F(Scripts, AWatcherThatBeganWhileJavaWasAwayStillStopsARunaway) {
+    qeJFstopScriptWatch();
+    qeTestUseJava(false);
+    {
+        QeJFScriptCall call(env); // starts the watcher, which finds no Java
+        // Room for the new thread to begin while Java is away; on a busy
+        // machine it may begin later, with Java back, which passes as well.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(call.end(), QE_JF_WITHIN_BOUNDS);
+    }
+    qeTestUseJava(true);
+    const QeJFScriptBounds bounds{300, 8 << 20};
+    qeJFsetScriptBounds(&bounds);
+    QeMwScript *runaway = newScript("RunawayProbe.class");
+    ASSERT_NE(qeJFinstantiateScriptClass(runaway->url, runaway), nullptr);
+    const float spin = 1;
+    EXPECT_EQ(qeGFsetScriptEventInValue(qeGFlookupScriptEventIn(runaway, "set_value"), &spin), 0);
+    double stamp = 1;
+    EXPECT_EQ(qeJFinvokeScriptMethod(runaway, "set_value",
+                                     qeGFlookupScriptEventIn(runaway, "set_value"), &stamp),
+              0);
+    EXPECT_TRUE(log->has("Script RunawayProbe.class was stopped: it ran longer than 300 ms."));
+    EXPECT_EQ(qeJFshutdownScriptObject(runaway), 0);
+    qeGFdeleteQeMwScript(runaway);
     qeJFsetScriptBounds(nullptr);
 }
 
