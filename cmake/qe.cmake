@@ -49,6 +49,22 @@ function(qe_test_suites target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
+# qe_module_sources(out folder ...): the library sources of module folders,
+# each folder's own and its SUBDIRS' (no tests, fakes or benchmarks), for a
+# fuzzer that compiles them again. The folders are configured already.
+function(qe_module_sources out)
+  set(globs "")
+  foreach(dir IN LISTS ARGN)
+    get_property(subdirs GLOBAL PROPERTY QE_SUBDIRS_OF_${dir})
+    foreach(folder IN ITEMS ${dir} ${subdirs})
+      list(APPEND globs ${folder}/*.cpp)
+    endforeach()
+  endforeach()
+  file(GLOB found CONFIGURE_DEPENDS ${globs})
+  list(FILTER found EXCLUDE REGEX "_(test|fake|bench)\\.cpp$")
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 function(qe_module)
   cmake_parse_arguments(M "" "NAME" "SUBDIRS;DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
