@@ -211,6 +211,8 @@ function(qe_fuzz_target)
     endforeach()
   endforeach()
   set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
+  # Ninja makes the objects' folder itself; the Makefile generator does not.
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs)
   set(objects "")
   set(index 0)
   foreach(src IN LISTS F_SOURCES)
