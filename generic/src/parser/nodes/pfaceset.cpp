@@ -81,7 +81,6 @@ struct FaceSetState {
     std::vector<int32_t> vertices;      // the vertex indices of the face being made
     std::vector<QeSFVec3f> normals;     // the normals of the face being made
     std::vector<QeSFVec2f> uv;          // the texture coordinates of the face being made
-    int32_t faceColour = 0;             // the colour index of a face that takes its own number
     // The last set whose coordIndex was made ready, with that list, so that
     // the face table need not walk it to count its faces.
     const VpIndexedFaceSet *prepared = nullptr; // that set's record
@@ -414,11 +413,10 @@ void cutFaceIndices(const VpIndexedFaceSet *r, int f, QeFace *face, unsigned lon
     face->normalPerVertex = static_cast<int8_t>(r->normalPerVertex);
     cutFaceIndex(qePFcolorIndexOf(r), r->colorPerVertex == 1, kColorCursor, f,
                  &runs[QE_FACE_COLOR_INDEX], line);
-    // Colours per face without colorIndex: the face's colour is its number.
-    if (r->colorPerVertex != 1 && r->colorIndex.count < 1 && r->coordIndex.count > 0) {
-        st.faceColour = f;
-        runs[QE_FACE_COLOR_INDEX] = QeMFInt32{1, &st.faceColour};
-    }
+    // Colours per face without colorIndex: the face's colour is its number,
+    // which its record holds.
+    if (r->colorPerVertex != 1 && r->colorIndex.count < 1 && r->coordIndex.count > 0)
+        runs[QE_FACE_COLOR_INDEX] = QeMFInt32{QE_FACE_OWN_NUMBER, nullptr};
     cutFaceIndex(r->normalIndex, r->normalPerVertex == 1, kNormalCursor, f,
                  &runs[QE_FACE_NORMAL_INDEX], line);
     cutFaceIndex(qePFtexCoordIndexOf(r), true, kTexCoordCursor, f, &runs[QE_FACE_TEX_COORD_INDEX],
@@ -631,12 +629,34 @@ int faceNormals(const VpFaceTable &t, int f, int count) {
     return alike ? 1 : count;
 }
 
+// How the face's normals are held, stored of them in st.normals: one that
+// the set computed and that is the plane's normal as the face reads it back
+// (qeFacePlaneNormal) is not stored. Normals the file gives stay stored, as
+// they are the file's whatever the points do. Only under VRML 2.0 are the vertex numbers indices into the points
+// the face will read (its set's Coordinate); VRML 1.0's are numbers of the
+// set's own compact list, made after the faces.
+int8_t normalsHeld(const VpFaceTable &t, int *stored) {
+    if (*stored < 1) return QE_FACE_NORMALS_APART;
+    if (*stored == 1 && st.dialect == qePEversion20 && t.normalsGiven != 1) {
+        const QeSFVec3f plane = qePlaneNormalOf(
+            t.coordinates, QeMFInt32{static_cast<int32_t>(st.vertices.size()), st.vertices.data()});
+        if (std::memcmp(&plane, &st.normals[0], sizeof plane) == 0) {
+            *stored = 0;
+            return QE_FACE_NORMALS_OF_PLANE;
+        }
+    }
+    return *stored < static_cast<int>(st.normals.size()) ? QE_FACE_NORMALS_ALIKE
+                                                          : QE_FACE_NORMALS_APART;
+}
+
 // Face f's lists in one block cut from the set's store: its vertex indices,
 // under VRML 2.0 its runs of the set's other index lists, and its normals
 // (none under a binding the table cannot give them by). Texture-coordinate
 // indices equal to the vertex indices, as a set without its own gets them,
-// take no entries, and normals all alike, as a flat face's per vertex are,
-// are stored once. 0, -5 out of memory, or the vertices' failure.
+// and a colour index that is the face's own number take no entries; normals
+// all alike, as a flat face's per vertex are, are stored once, and not at
+// all when they are the plane's normal, as the set's computed ones are. 0,
+// -5 out of memory, or the vertices' failure.
 int setFaceLists(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable &t, int f,
                  QeFace *face) {
     const int normals = std::max(t.partNormalCount(f, "_setQeNormalForQeFace"), 0);
@@ -658,7 +678,8 @@ int setFaceLists(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable 
     if (tex.count > 0 && tex.count == n &&
         std::memcmp(tex.values, vertices.data(), sizeof(int32_t) * static_cast<size_t>(n)) == 0)
         counts[QE_FACE_TEX_COORD_INDEX] = QE_FACE_SAME_AS_COORD;
-    const int stored = faceNormals(t, f, normals);
+    int stored = faceNormals(t, f, normals);
+    const int8_t held = normalsHeld(t, &stored);
     const size_t bytes = qeFaceListBytes(counts, stored);
     auto *block = static_cast<int32_t *>(bytes ? qeFaceStoreTake(st.store, bytes, alignof(int32_t))
                                                : nullptr);
@@ -670,7 +691,7 @@ int setFaceLists(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTable 
     face->lists = block;
     std::copy(counts, counts + QE_FACE_INDEX_LISTS, face->indexCount);
     face->normalCount = normals;
-    face->normalsAlike = stored < normals ? 1 : 0;
+    face->normalsAlike = held;
     for (int i = 0; i < QE_FACE_INDEX_LISTS; ++i)
         if (counts[i] > 0)
             std::memcpy(block + qeFaceListOffset(counts, i), runs[i].values,
@@ -704,6 +725,7 @@ QeFace *createQeFace(VpNodeList *node, const VpIndexedFaceSet *r, const VpFaceTa
         *status = -5;
         return nullptr;
     }
+    face->number = f;
     if (int s = fillFace(node, r, t, f, face); s != 0) {
         qeDeleteLeaf(face);
         *status = s == -5 ? -5 : 0;

@@ -156,6 +156,63 @@ TEST(FaceSetIndexLists, DefaultColourIndicesFollowTheFacesOrTheCoordinates) {
     }
 }
 
+// What a face reads from its record or its set's points takes no entries
+// of its block: a colour index that is its own number (counted over the
+// faces that got no leaf too), and computed normals that are its plane's.
+// Normals the file gives stay stored. A write of the face's lists, and a
+// copy of them, keep both as they read before.
+TEST(FaceSetIndexLists, FacesHoldNoCopyOfTheirNumberOrTheirPlanesNormal) {
+    const std::string points = " coord Coordinate { point [0 0 0, 1 0 0, 0 1 0, 2 0 0, 3 0 0, "
+                               "2 1 0] }\n";
+    const std::string colours = " color Color { color [1 0 0, 0 1 0, 0 0 1] }\n";
+    struct Case {
+        const char *fields;  // besides the points and colours
+        int8_t held;         // how the faces hold their normals
+        int stored;          // normals in each face's block
+        float z;             // the normals' z, of every face
+    } cases[] = {
+        {"", QE_FACE_NORMALS_OF_PLANE, 0, 1},
+        {"ccw FALSE", QE_FACE_NORMALS_OF_PLANE, 0, -1},
+        {"normal Normal { vector [0 0 1] } normalIndex [0 0 0 -1 0 0 0 -1 0 0 0 -1]",
+         QE_FACE_NORMALS_ALIKE, 1, 1},
+        {"normal Normal { vector [0 0 1] } normalPerVertex FALSE normalIndex [0 0 0]",
+         QE_FACE_NORMALS_APART, 1, 1},
+    };
+    for (const Case &c : cases) {
+        ModuleWorld w;
+        ASSERT_EQ(w.read(k20 + "Shape { geometry IndexedFaceSet {\n" + points + colours +
+                         " colorPerVertex FALSE\n coordIndex [0 1 2 -1 0 9 1 -1 3 4 5]\n" +
+                         c.fields + "} }\n"),
+                  0);
+        const std::vector<QeFace *> f = faces(w);
+        ASSERT_EQ(f.size(), 2u) << c.fields; // the face with index 9 has none
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(f[i]->indexCount[QE_FACE_COLOR_INDEX], QE_FACE_OWN_NUMBER) << c.fields;
+            EXPECT_EQ(moduleInts(qeFaceIndex(f[i], QE_FACE_COLOR_INDEX)), Ints{2 * i}) << c.fields;
+            EXPECT_EQ(f[i]->normalsAlike, c.held) << c.fields;
+            EXPECT_EQ(qeFaceNormals(f[i]).count, c.stored) << c.fields;
+            for (int v = 0; v < f[i]->normalCount; ++v)
+                EXPECT_FLOAT_EQ(qeFaceNormal(f[i], v).z, c.z) << c.fields << " " << i;
+        }
+        EXPECT_FLOAT_EQ(diffuse(f[1]).b, 1.0f) << c.fields; // colour 2, not 1
+        // A copy of the lists holds both as entries of its own.
+        QeFace copy = *f[1];
+        ASSERT_EQ(qeCopyFaceLists(&copy, f[1]), 0);
+        EXPECT_EQ(moduleInts(qeFaceIndex(&copy, QE_FACE_COLOR_INDEX)), Ints{2}) << c.fields;
+        EXPECT_FLOAT_EQ(qeFaceNormal(&copy, 0).z, c.z) << c.fields;
+        qeDropFaceLists(&copy);
+        // New vertices, turned over: the normal stays as it was.
+        int32_t *vertices = qeSetFaceIndex(f[1], QE_FACE_COORD_INDEX, 3);
+        ASSERT_NE(vertices, nullptr);
+        const int32_t turned[2][3] = {{5, 4, 3}, {3, 4, 5}}; // against the face's way
+        std::copy(turned[c.z > 0 ? 0 : 1], turned[c.z > 0 ? 0 : 1] + 3, vertices);
+        EXPECT_EQ(moduleInts(qeFaceIndex(f[1], QE_FACE_COLOR_INDEX)), Ints{2}) << c.fields;
+        for (int v = 0; v < f[1]->normalCount; ++v)
+            EXPECT_FLOAT_EQ(qeFaceNormal(f[1], v).z, c.z) << c.fields;
+        EXPECT_FLOAT_EQ(qeFacePlaneNormal(f[1]).z, -c.z) << c.fields;
+    }
+}
+
 TEST(FaceSetIndexLists, TooShortPerFaceListIsReportedAndKept) {
     ModuleWorld w;
     ASSERT_EQ(w.read(threeTriangles("colorPerVertex FALSE colorIndex [0 1]")), 0);
@@ -224,8 +281,9 @@ TEST(FaceSetVrml2, TwoFacesShareOneRecordOfTheCoordinatePoints) {
         EXPECT_EQ(face->faceWord0, qePEbindOverall);
         EXPECT_EQ(face->faceWord1, qePEbindPerVertexIndexed);
         ASSERT_EQ(face->normalCount, 3);
-        EXPECT_EQ(face->normalsAlike, 1); // stored once
-        EXPECT_EQ(qeFaceNormals(face).count, 1);
+        // Computed flat: the face's plane gives them, none is stored.
+        EXPECT_EQ(face->normalsAlike, QE_FACE_NORMALS_OF_PLANE);
+        EXPECT_EQ(qeFaceNormals(face).count, 0);
         EXPECT_FLOAT_EQ(qeFaceNormal(face, 2).z, 1.0f); // the flat normal of the face
     }
     auto *coord = reinterpret_cast<QeMwCoordinate *>(node->qeObj->attrNodes[QE_SLOT_COORDINATE]);

@@ -7,6 +7,7 @@
 #include "qeleaf.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +44,12 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 size_t alignedUp(size_t n, size_t align) {
     return (n + align - 1) & ~(align - 1);
+}
+
+// The system's own page, the least that can be given back.
+size_t smallPage() {
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return page;
 }
 
 // A mapping of at least bytes (a multiple of kHugePage) starting on a huge
@@ -190,8 +197,13 @@ void qeFaceStoreForget(QeFaceStore *store, const void *from, const void *to) {
         if (!b->mapped || hi <= start || lo >= start + b->size) continue;
         // Whole huge pages only: the kernel would split a huge page to give
         // back a part of it.
-        const uintptr_t first = alignedUp(std::max(lo, start), kHugePage);
+        uintptr_t first = alignedUp(std::max(lo, start), kHugePage);
         const uintptr_t end = std::min(hi, start + b->size) & ~(kHugePage - 1);
+        // Except the first, which holds the block's header and so never lies
+        // whole in a range: once a range from the block's start covers it,
+        // all of it after the header's page goes back too (split once).
+        const uintptr_t head = reinterpret_cast<uintptr_t>(b);
+        if (lo <= start && end > head) first = alignedUp(start, smallPage());
         if (first < end) madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
     }
 }

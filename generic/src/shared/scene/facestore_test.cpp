@@ -1,10 +1,12 @@
 // Tests of the face store: cuts are zeroed, aligned and never overlap, also
 // across blocks; only the store's own bytes count as held; forgotten bytes
-// go back by whole large pages only; the last holder frees it (the leak
-// check sees a store left behind).
+// go back by whole large pages, and a block's first past its header; the
+// last holder frees it (the leak check sees a store left behind).
 #include "facestore.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -65,10 +67,12 @@ TEST(FaceStore, ForgettingGivesBackWholeLargePagesAndKeepsTheRest) {
     };
     const Case cases[] = {
         {12 << 20, 1 << 20, 9 << 20},      // pages inside, ragged ends kept
-        {12 << 20, 0, 12 << 20},           // the whole array
+        {12 << 20, 0, 12 << 20},           // the whole array, its first page after the header's
+        {12 << 20, 0, 1 << 20},            // from the start, short of the first page: nothing
         {12 << 20, 3 << 20, (3 << 20) + 1}, // less than a page: nothing goes
         {4096, 0, 4000},                   // a small block keeps its bytes
     };
+    const auto smallPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     for (const Case &c : cases) {
         QeFaceStore *store = qeNewFaceStore(c.storeBytes);
         const size_t n = std::min<size_t>(c.storeBytes - 64, size_t(12) << 20) - 64;
@@ -77,8 +81,11 @@ TEST(FaceStore, ForgettingGivesBackWholeLargePagesAndKeepsTheRest) {
         std::memset(bytes, 0xab, n);
         qeFaceStoreForget(store, bytes + c.from, bytes + std::min(c.to, n));
         const auto at = reinterpret_cast<uintptr_t>(bytes);
-        const uintptr_t first = (at + c.from + kPage - 1) & ~(kPage - 1);
+        uintptr_t first = (at + c.from + kPage - 1) & ~(kPage - 1);
         const uintptr_t end = (at + std::min(c.to, n)) & ~(kPage - 1);
+        // The array is the block's first: its first large page, which holds
+        // the block's header, goes once a range from the start covers it.
+        if (c.from == 0 && end > (at & ~(kPage - 1))) first = (at + smallPage - 1) & ~(smallPage - 1);
         const bool mapped = c.storeBytes >= kPage;
         size_t wrong = 0;
         for (size_t i = 0; i < n; ++i) {

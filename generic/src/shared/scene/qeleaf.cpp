@@ -2,6 +2,7 @@
 // predicates and lookups, and the debug text of leaves.
 #include "qeleaf.h"
 
+#include "boundcube.h"
 #include "facestore.h"
 
 #include "message.h"
@@ -279,10 +280,18 @@ int32_t *remakeLists(QeFace *face, int which, int n, bool *ok) {
         views[i] = qeFaceIndex(face, i);
         counts[i] = i == which ? n : views[i].count;
     }
-    const QeMFVec3f normals = qeFaceNormals(face);
+    QeMFVec3f normals = qeFaceNormals(face);
+    int8_t alike = which == kNormals ? int8_t(QE_FACE_NORMALS_APART) : face->normalsAlike;
+    // A normal its plane gave is kept as it is now, stored: a write of the
+    // face's vertices does not turn it.
+    QeSFVec3f plane;
+    if (alike == QE_FACE_NORMALS_OF_PLANE) {
+        plane = qeFacePlaneNormal(face);
+        normals = QeMFVec3f{1, &plane};
+        alike = QE_FACE_NORMALS_ALIKE;
+    }
     const int32_t normalCount = which == kNormals ? n : face->normalCount;
     const int32_t storedNormals = which == kNormals ? n : normals.count;
-    const int8_t alike = which == kNormals ? 0 : face->normalsAlike;
     const size_t bytes = qeFaceListBytes(counts, storedNormals);
     int32_t *block = nullptr;
     if (bytes > 0) {
@@ -310,6 +319,17 @@ int32_t *remakeLists(QeFace *face, int which, int n, bool *ok) {
 }
 
 } // namespace
+
+QeSFVec3f qePlaneNormalOf(const QeMFVec3f *points, const QeMFInt32 &indices) {
+    QeSFVec3f n{0, 0, 0};
+    if (indices.count < 3 || !points || !points->values) return n;
+    const int32_t *k = indices.values;
+    for (int v = 0; v < 3; ++v)
+        if (k[v] < 0 || k[v] >= points->count) return n;
+    const QeSFVec3f *p = points->values;
+    qeCalcPlaneNormal(&p[k[0]], &p[k[1]], &p[k[2]], &n);
+    return n;
+}
 
 size_t qeFaceListBytes(const int32_t *indexCount, int32_t storedNormals) {
     return sizeof(int32_t) * qeFaceListOffset(indexCount, QE_FACE_INDEX_LISTS) +

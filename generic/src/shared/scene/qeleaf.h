@@ -61,6 +61,8 @@ enum QeLeafType : int32_t {
 // The header every leaf record starts with.
 struct QeLeaf {
     int32_t type;    // QeLeafType
+    int32_t number;  // the leaf's number among those its node makes, where the node
+                     // counts them (a face's in its set's coordIndex); 0 otherwise
     QeObj *owner;    // the object whose chain holds the leaf; set by qeAddLeaf
     QeLeaf *next;    // next leaf of the chain, null at the end
     void *rendering; // the renderer's handle; null until drawn
@@ -178,13 +180,20 @@ enum QeFaceIndexList : int {
 // The count of texture-coordinate indices equal to the vertex indices: the
 // list has no entries of its own and reads as the vertex indices.
 enum : int32_t { QE_FACE_SAME_AS_COORD = -1 };
+// The count of colour indices of a face whose one colour index is its own
+// number, as a set with a colour per face and no colorIndex gives them: the
+// list has no entries of its own and reads as the one entry number.
+enum : int32_t { QE_FACE_OWN_NUMBER = -2 };
 
 // Type 8. The plain words are shared by the face-set builder and the renderer.
 // A large set has a record per face, so the record is kept small: the four
 // index lists and the normals lie one after another in one block, whose
 // lengths the counts give, and the words are bytes. Normals that are one
 // vector for every vertex (a flat face under a per-vertex binding) are held
-// once (normalsAlike). The block lies in the set's face store (read there,
+// once (normalsAlike), and not at all when that vector is the unit normal of
+// the plane through the face's first three vertices, as the set's builder
+// computes it for a set without normals of its own: a set of half a million
+// faces would otherwise hold six megabytes of what its points say. The block lies in the set's face store (read there,
 // never freed or grown) or is the face's own heap block. Read the lists
 // through qeFaceIndex and qeFaceNormal; write them through qeSetFaceIndex
 // and qeSetFaceNormals, which give the face a block of its own first, so
@@ -202,7 +211,14 @@ struct QeFace : QeShapeLeaf {
     int8_t face_type;                        // 1 at creation
     int8_t colorPerVertex;                   // 1 when colours are given per vertex
     int8_t normalPerVertex;                  // 1 when normals are given per vertex
-    int8_t normalsAlike;                     // 1 when one stored normal stands for all
+    int8_t normalsAlike;                     // QeFaceNormalsAlike
+};
+
+// How a face's normals (normalCount of them) are held.
+enum QeFaceNormalsAlike : int8_t {
+    QE_FACE_NORMALS_APART = 0,    // each stored in the block
+    QE_FACE_NORMALS_ALIKE = 1,    // one stored normal stands for all
+    QE_FACE_NORMALS_OF_PLANE = 2, // none stored: every one is qeFacePlaneNormal
 };
 
 // Where index list which (or the normals, for QE_FACE_INDEX_LISTS) starts
@@ -219,30 +235,47 @@ inline QeMFInt32 qeFaceIndex(const QeFace *face, int which) {
     QeMFInt32 view{};
     if (which == QE_FACE_TEX_COORD_INDEX && face->indexCount[which] == QE_FACE_SAME_AS_COORD)
         which = QE_FACE_COORD_INDEX;
+    if (which == QE_FACE_COLOR_INDEX && face->indexCount[which] == QE_FACE_OWN_NUMBER) {
+        view.count = 1;
+        view.values = const_cast<int32_t *>(&face->number); // a view to read, as the others
+        return view;
+    }
     if (which < 0 || which >= QE_FACE_INDEX_LISTS || face->indexCount[which] < 1 || !face->lists)
         return view;
     view.count = face->indexCount[which];
     view.values = face->lists + qeFaceListOffset(face->indexCount, which);
     return view;
 }
-// The normals the face's block holds: normalCount, or one when alike.
+// The normals the face's block holds: normalCount, one when alike, none
+// when they are the plane's.
 inline int32_t qeFaceStoredNormals(const QeFace *face) {
-    if (face->normalCount < 1) return 0;
-    return face->normalsAlike ? 1 : face->normalCount;
+    if (face->normalCount < 1 || face->normalsAlike == QE_FACE_NORMALS_OF_PLANE) return 0;
+    return face->normalsAlike == QE_FACE_NORMALS_ALIKE ? 1 : face->normalCount;
 }
 // The face's normals as its block holds them (see qeFaceStoredNormals), as a
 // view of the block like qeFaceIndex.
 inline QeMFVec3f qeFaceNormals(const QeFace *face) {
     QeMFVec3f view{};
-    if (face->normalCount < 1 || !face->lists) return view;
-    view.count = qeFaceStoredNormals(face);
+    const int32_t stored = qeFaceStoredNormals(face);
+    if (stored < 1 || !face->lists) return view;
+    view.count = stored;
     view.values = reinterpret_cast<QeSFVec3f *>(
         face->lists + qeFaceListOffset(face->indexCount, QE_FACE_INDEX_LISTS));
     return view;
 }
+// The unit normal of the plane through the points that the first three of
+// indices name; zero when there are fewer, one is outside the points, or
+// they span no area.
+QeSFVec3f qePlaneNormalOf(const QeMFVec3f *points, const QeMFInt32 &indices);
+// The same for the face's first three vertices, by its coordinates as they
+// are now.
+inline QeSFVec3f qeFacePlaneNormal(const QeFace *face) {
+    return qePlaneNormalOf(face->coord, qeFaceIndex(face, QE_FACE_COORD_INDEX));
+}
 // Normal i (below normalCount) of the face.
-inline const QeSFVec3f &qeFaceNormal(const QeFace *face, int i) {
-    return qeFaceNormals(face).values[face->normalsAlike ? 0 : i];
+inline QeSFVec3f qeFaceNormal(const QeFace *face, int i) {
+    if (face->normalsAlike == QE_FACE_NORMALS_OF_PLANE) return qeFacePlaneNormal(face);
+    return qeFaceNormals(face).values[face->normalsAlike == QE_FACE_NORMALS_ALIKE ? 0 : i];
 }
 // The face gets a block of its own holding its other lists as they were
 // and index list which with n zeroed entries, which are returned; null for

@@ -534,7 +534,7 @@ TEST_F(Leaves, TheKindPredicatesFollowTheTypeRanges) {
     };
     QeObj *obj = object();
     for (const Case &c : cases) {
-        QeLeaf leaf{c.type, nullptr, nullptr, nullptr};
+        QeLeaf leaf{c.type, 0, nullptr, nullptr, nullptr};
         obj->leaf = &leaf;
         EXPECT_EQ(qeIsShapeLeaf(&leaf), c.shape) << c.type;
         EXPECT_EQ(qeIsLightLeaf(&leaf), c.light) << c.type;
@@ -551,10 +551,11 @@ TEST_F(Leaves, TheKindPredicatesFollowTheTypeRanges) {
 
 TEST_F(Leaves, CopiedHeadersKeepOnlyTheType) {
     QeObj *obj = object();
-    QeLeaf src{QE_LEAF_TOUCH_SENSOR, obj, &src, &src};
+    QeLeaf src{QE_LEAF_TOUCH_SENSOR, 7, obj, &src, &src};
     QeLeaf dst{};
     ASSERT_EQ(qeCopyLeaf(&dst, &src), 0);
     EXPECT_EQ(dst.type, QE_LEAF_TOUCH_SENSOR);
+    EXPECT_EQ(dst.number, 0);
     EXPECT_EQ(dst.owner, nullptr);
     EXPECT_EQ(dst.next, nullptr);
     EXPECT_EQ(dst.rendering, nullptr);
