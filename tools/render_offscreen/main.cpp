@@ -1,4 +1,5 @@
 // main.cpp: the render_offscreen program: render_offscreen [--size WxH] [--ray R] world out.ppm.
+#include "largepages.h"
 #include "render_offscreen.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@ extern "C" const char *__lsan_default_options() {
 }
 
 int main(int argc, char **argv) {
+    qeStartWithLargePages();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string out;
     int status = renderOffscreenRun(args, &out);

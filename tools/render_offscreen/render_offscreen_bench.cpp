@@ -6,6 +6,7 @@
 // to compare on a busy machine. The child starts with the benchmark's own
 // pages (startMiB); own/file is the peak without them, over the file.
 #include "gridworld.h"
+#include "largepages.h"
 #include "render_offscreen.h"
 #include "wrlcheck.h"
 
@@ -24,6 +25,9 @@
 #include <string>
 
 namespace {
+
+// Its children read and draw as the programs do (largepages.h).
+[[maybe_unused]] const bool largePages = (qeStartWithLargePages(), true);
 
 // The grid world of n x n points, written once per size.
 const std::string &gridWorld(int n) {

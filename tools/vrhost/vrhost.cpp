@@ -17,6 +17,7 @@
 // Exit status: 0 when everything asked for was done, 1 when something failed
 // (the reason is one line on standard error), 2 for a wrong command line.
 #include "browser.h"
+#include "largepages.h"
 #include "jvm.h"
 #include "urlfetch.h"
 #include "windialog.h"
@@ -644,6 +645,7 @@ extern "C" const char *__asan_default_options() {
 #endif
 
 int main(int argc, char **argv) {
+    qeStartWithLargePages();
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it happens, into a file or pipe too
     Options o;
     std::string error;

@@ -9,6 +9,7 @@
 // X11: SDL_VIDEODRIVER=x11 xvfb-run -a build/bin/vrhost_bench.
 #include "browser.h"
 #include "gridworld.h"
+#include "largepages.h"
 #include "urlfetch.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,9 @@
 #include <thread>
 
 namespace {
+
+// It draws as the host program does (largepages.h).
+[[maybe_unused]] const bool largePages = (qeStartWithLargePages(), true);
 
 constexpr int columns = 250, rows = 200; // quads of the sheet: two triangles each
 constexpr int triangles = columns * rows * 2;

@@ -1,9 +1,11 @@
 // main.cpp: the wrlcheck program: wrlcheck FILE.
+#include "largepages.h"
 #include "wrlcheck.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv) {
+    qeStartWithLargePages();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string out, err;
     int status = wrlCheckRun(args, &out, &err);

@@ -1,0 +1,64 @@
+// largepages.h: a program that reads and draws worlds asks the C library
+// for large pages. Its large blocks (a world's lists, the renderer's clump
+// and vertex buffer, the GL library's own) were otherwise touched in 4 KiB
+// at a time, and on a large world those first touches were a third of the
+// time to its first picture. The C library takes that wish only as the
+// program starts (GLIBC_TUNABLES), so the program starts itself once more
+// with it. A build with the address sanitizer, whose allocator is not the C
+// library's, does nothing.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QE_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QE_OWN_ALLOCATOR 1
+#endif
+#endif
+
+// The tunables to start with: current's (null or empty for none) with the
+// C library's large pages for its blocks added; empty when current names
+// that tunable already, as the user's own choice or this program's first
+// start.
+inline std::string qeTunablesWithLargePages(const char *current) {
+    static const std::string kTunable = "glibc.malloc.hugetlb";
+    const std::string have = current ? current : "";
+    if (have.find(kTunable) != std::string::npos) return "";
+    return (have.empty() ? "" : have + ":") + kTunable + "=1";
+}
+
+// Starts the program again with large pages, as its first step (from main
+// or a static initializer: the arguments are read from the system). Returns
+// only when it need not or cannot; the program then runs as it is.
+inline void qeStartWithLargePages() {
+#ifndef QE_OWN_ALLOCATOR
+    const std::string tunables = qeTunablesWithLargePages(std::getenv("GLIBC_TUNABLES"));
+    if (tunables.empty()) return;
+    std::string line;
+    if (std::FILE *f = std::fopen("/proc/self/cmdline", "rb")) {
+        char block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+            line.append(block, n);
+        std::fclose(f);
+    }
+    std::vector<char *> argv;
+    for (size_t at = 0; at < line.size();) {
+        argv.push_back(&line[at]); // each ends at its NUL, the last at the string's own
+        const size_t end = line.find('\0', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    if (argv.empty() || setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    // Not started again: on as it is. The tunable stays for the programs it
+    // starts, which take it or ignore it.
+#endif
+}
