@@ -57,7 +57,13 @@ inline void qeStartWithLargePages() {
     }
     if (argv.empty() || setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
     argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
+    // By the program's own path, not /proc/self/exe, which would rename the
+    // process "exe" for ps and kill by name.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return;
+    self[n] = '\0';
+    execv(self, argv.data());
     // Not started again: on as it is. The tunable stays for the programs it
     // starts, which take it or ignore it.
 #endif

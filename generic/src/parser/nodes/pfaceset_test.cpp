@@ -4,6 +4,7 @@
 #include "pnode_fake.h"
 
 #include "facestore.h"
+#include "mwmaterial.h"
 #include "mwmvtx.h"
 #include "mwvertex.h"
 #include "objext.h"
@@ -195,6 +196,16 @@ TEST(FaceSetIndexLists, FacesHoldNoCopyOfTheirNumberOrTheirPlanesNormal) {
                 EXPECT_FLOAT_EQ(qeFaceNormal(f[i], v).z, c.z) << c.fields << " " << i;
         }
         EXPECT_FLOAT_EQ(diffuse(f[1]).b, 1.0f) << c.fields; // colour 2, not 1
+        // New colours reach each face by its own number.
+        auto *colour = reinterpret_cast<QeMwColor *>(
+            moduleParseNode(w, qeGEvrmlIndexedFaceSet)->qeObj->attrNodes[QE_SLOT_COLOR]);
+        ASSERT_NE(colour, nullptr);
+        ASSERT_EQ(colour->color.count, 3);
+        colour->color.values[2] = QeSFColor{0.5f, 0.25f, 0};
+        ASSERT_EQ(qeGFnotifyIndexedFaceSetChangeColorMaterial(f[0]->owner), 0);
+        EXPECT_FLOAT_EQ(diffuse(f[1]).r, 0.5f) << c.fields;
+        EXPECT_FLOAT_EQ(diffuse(f[1]).g, 0.25f) << c.fields;
+        EXPECT_FLOAT_EQ(diffuse(f[0]).r, 1.0f) << c.fields;
         // A copy of the lists holds both as entries of its own.
         QeFace copy = *f[1];
         ASSERT_EQ(qeCopyFaceLists(&copy, f[1]), 0);
