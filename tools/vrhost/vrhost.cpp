@@ -85,7 +85,11 @@ const char *const usage =
     "  QE_SCRIPT_TIME_MS the longest a call of a world's Java script may run\n"
     "                    (default 5000); one that runs longer is stopped\n"
     "  QE_SCRIPT_MEMORY_MB  the most a call of a world's Java script may\n"
-    "                    allocate (default 128)\n";
+    "                    allocate (default 128)\n"
+    "  GLIBC_TUNABLES    vrhost starts itself once more with\n"
+    "                    glibc.malloc.hugetlb=1 added (large pages: large\n"
+    "                    worlds load and draw sooner) unless it names that\n"
+    "                    tunable already; glibc.malloc.hugetlb=0 keeps it off\n";
 
 enum {
     EXIT_FAILED = 1,
