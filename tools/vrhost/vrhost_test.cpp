@@ -2774,7 +2774,10 @@ TEST(VrhostShared, EntersTheSharedWorldLogsInAndLeavesWithAGoodbye) {
     DiriTestServer server(DiriRole::World);
     ASSERT_EQ(server.start(), 0);
     const std::string bmp = tempName("shared") + ".bmp";
-    const HostRun r = runShared(server, server.port(), bmp);
+    // Three seconds: the box moves within half a second of the world's load,
+    // which a loaded machine can take most of a second over (the box was
+    // then caught where it starts, in the middle).
+    const HostRun r = runShared(server, server.port(), bmp, "150");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
     ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty() && c.back().what == "close"; }));
