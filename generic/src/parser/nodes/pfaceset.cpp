@@ -632,9 +632,10 @@ int faceNormals(const VpFaceTable &t, int f, int count) {
 // How the face's normals are held, stored of them in st.normals: one that
 // the set computed and that is the plane's normal as the face reads it back
 // (qeFacePlaneNormal) is not stored. Normals the file gives stay stored, as
-// they are the file's whatever the points do. Only under VRML 2.0 are the vertex numbers indices into the points
-// the face will read (its set's Coordinate); VRML 1.0's are numbers of the
-// set's own compact list, made after the faces.
+// they are the file's whatever the points do. Only under VRML 2.0 are the
+// vertex numbers indices into the points the face will read (its set's
+// Coordinate); VRML 1.0's are numbers of the set's own compact list, made
+// after the faces.
 int8_t normalsHeld(const VpFaceTable &t, int *stored) {
     if (*stored < 1) return QE_FACE_NORMALS_APART;
     if (*stored == 1 && st.dialect == qePEversion20 && t.normalsGiven != 1) {
@@ -646,7 +647,7 @@ int8_t normalsHeld(const VpFaceTable &t, int *stored) {
         }
     }
     return *stored < static_cast<int>(st.normals.size()) ? QE_FACE_NORMALS_ALIKE
-                                                          : QE_FACE_NORMALS_APART;
+                                                         : QE_FACE_NORMALS_APART;
 }
 
 // Face f's lists in one block cut from the set's store: its vertex indices,

@@ -167,10 +167,10 @@ TEST(FaceSetIndexLists, FacesHoldNoCopyOfTheirNumberOrTheirPlanesNormal) {
                                "2 1 0] }\n";
     const std::string colours = " color Color { color [1 0 0, 0 1 0, 0 0 1] }\n";
     struct Case {
-        const char *fields;  // besides the points and colours
-        int8_t held;         // how the faces hold their normals
-        int stored;          // normals in each face's block
-        float z;             // the normals' z, of every face
+        const char *fields; // besides the points and colours
+        int8_t held;        // how the faces hold their normals
+        int stored;         // normals in each face's block
+        float z;            // the normals' z, of every face
     } cases[] = {
         {"", QE_FACE_NORMALS_OF_PLANE, 0, 1},
         {"ccw FALSE", QE_FACE_NORMALS_OF_PLANE, 0, -1},

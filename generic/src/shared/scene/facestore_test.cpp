@@ -66,11 +66,11 @@ TEST(FaceStore, ForgettingGivesBackWholeLargePagesAndKeepsTheRest) {
         size_t from, to;   // the forgotten range, in bytes of the array
     };
     const Case cases[] = {
-        {12 << 20, 1 << 20, 9 << 20},      // pages inside, ragged ends kept
-        {12 << 20, 0, 12 << 20},           // the whole array, its first page after the header's
-        {12 << 20, 0, 1 << 20},            // from the start, short of the first page: nothing
+        {12 << 20, 1 << 20, 9 << 20},       // pages inside, ragged ends kept
+        {12 << 20, 0, 12 << 20},            // the whole array, its first page after the header's
+        {12 << 20, 0, 1 << 20},             // from the start, short of the first page: nothing
         {12 << 20, 3 << 20, (3 << 20) + 1}, // less than a page: nothing goes
-        {4096, 0, 4000},                   // a small block keeps its bytes
+        {4096, 0, 4000},                    // a small block keeps its bytes
     };
     const auto smallPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     for (const Case &c : cases) {
@@ -85,7 +85,8 @@ TEST(FaceStore, ForgettingGivesBackWholeLargePagesAndKeepsTheRest) {
         const uintptr_t end = (at + std::min(c.to, n)) & ~(kPage - 1);
         // The array is the block's first: its first large page, which holds
         // the block's header, goes once a range from the start covers it.
-        if (c.from == 0 && end > (at & ~(kPage - 1))) first = (at + smallPage - 1) & ~(smallPage - 1);
+        if (c.from == 0 && end > (at & ~(kPage - 1)))
+            first = (at + smallPage - 1) & ~(smallPage - 1);
         const bool mapped = c.storeBytes >= kPage;
         size_t wrong = 0;
         for (size_t i = 0; i < n; ++i) {

@@ -193,11 +193,12 @@ enum : int32_t { QE_FACE_OWN_NUMBER = -2 };
 // once (normalsAlike), and not at all when that vector is the unit normal of
 // the plane through the face's first three vertices, as the set's builder
 // computes it for a set without normals of its own: a set of half a million
-// faces would otherwise hold six megabytes of what its points say. The block lies in the set's face store (read there,
-// never freed or grown) or is the face's own heap block. Read the lists
-// through qeFaceIndex and qeFaceNormal; write them through qeSetFaceIndex
-// and qeSetFaceNormals, which give the face a block of its own first, so
-// that a face written alone never changes another.
+// faces would otherwise hold six megabytes of what its points say. The
+// block lies in the set's face store (read there, never freed or grown) or
+// is the face's own heap block. Read the lists through qeFaceIndex and
+// qeFaceNormal; write them through qeSetFaceIndex and qeSetFaceNormals,
+// which give the face a block of its own first, so that a face written alone
+// never changes another.
 struct QeFace : QeShapeLeaf {
     int32_t *lists;                          // index lists, then normals; null when all are empty
     QeMFVec3f *coord;                        // the shape's coordinate list; not owned
