@@ -17,8 +17,8 @@
 // Exit status: 0 when everything asked for was done, 1 when something failed
 // (the reason is one line on standard error), 2 for a wrong command line.
 #include "browser.h"
-#include "largepages.h"
 #include "jvm.h"
+#include "largepages.h"
 #include "urlfetch.h"
 #include "windialog.h"
 #include "windriver.h"

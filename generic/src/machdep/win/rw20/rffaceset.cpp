@@ -82,8 +82,9 @@ int setFaceNormals(RwClump *clump, QeFace *face, bool computed) {
     const int binding = face->faceWord1; // the face's normal binding
     if (binding >= 0 && binding <= 5) {
         if (face->normalCount < 1) return 0;
+        const QeSFVec3f one = qeFaceNormal(face, 0); // may be computed from the plane
         for (int i = 0; i < n; ++i)
-            if (!setNormal(clump, idx[i] + 1, qeFaceNormal(face, 0))) return -1;
+            if (!setNormal(clump, idx[i] + 1, one)) return -1;
         return 0;
     }
     if (binding != 6 && binding != 7) {

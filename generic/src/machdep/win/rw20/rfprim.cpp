@@ -251,8 +251,9 @@ int setFaceNormals(RwClump *clump, const QeFace *face, const std::vector<int> &v
     const int binding = face->faceWord1;
     if (binding >= 0 && binding <= 5) {
         if (face->normalCount < 1) return 0;
+        const QeSFVec3f one = qeFaceNormal(face, 0); // may be computed from the plane
         for (int i = 0; i < n; ++i)
-            if (!setNormal(clump, v[size_t(i)], qeFaceNormal(face, 0), name)) return -1;
+            if (!setNormal(clump, v[size_t(i)], one, name)) return -1;
         return 0;
     }
     if (binding != 6 && binding != 7) {
