@@ -1156,6 +1156,83 @@ TEST(VrhostWorlds, APrototypeBodyAnimatesItsFirstNode) {
     EXPECT_EQ(hueOf(s.pictures[turned].at(80, 60)), Hue::red);
 }
 
+// VisibilitySensors around a viewer at the origin who looks along -z with a
+// 45-degree field of view, each a unit box 10 m away in its direction. Each
+// sensor's enterTime starts a clock that turns its own lamp, in a row low in
+// the view, from red to green. Only the boxes inside the view come in: the
+// one ahead and one 20 degrees to the right, not those above, behind, at 45
+// and 63 degrees, or level with the viewer at 90 degrees to either side.
+TEST(VrhostWorlds, AVisibilitySensorSeesOnlyTheBoxesInTheView) {
+    const double pi = 3.14159265358979;
+    const struct {
+        const char *direction;
+        double x, y, z; // the box's centre: 10 m from the viewer
+        bool visible;
+    } cases[] = {
+        {"ahead", 0, 0, -10, true},
+        {"20 degrees right", 10 * std::sin(20 * pi / 180), 0, -10 * std::cos(20 * pi / 180), true},
+        {"above", 0, 10, 0, false},
+        {"45 degrees right", 10 * std::sin(pi / 4), 0, -10 * std::cos(pi / 4), false},
+        {"63 degrees right", 10 * std::sin(63 * pi / 180), 0, -10 * std::cos(63 * pi / 180), false},
+        {"90 degrees right", 10, 0, 0, false},
+        {"90 degrees left", -10, 0, 0, false},
+        {"behind", 0, 0, 10, false},
+    };
+    const int n = int(std::size(cases));
+    std::ostringstream world;
+    world << "#VRML V2.0 utf8\nViewpoint { position 0 0 0 fieldOfView 0.785 }\n"
+             "NavigationInfo { type \"NONE\" headlight TRUE }\n";
+    for (int i = 0; i < n; ++i) {
+        const auto &c = cases[i];
+        world << "DEF V" << i << " VisibilitySensor { center " << c.x << " " << c.y << " " << c.z
+              << " size 1 1 1 }\nDEF T" << i << " TimeSensor { cycleInterval 0.2 }\nDEF C" << i
+              << " ColorInterpolator { key [ 0 1 ] keyValue [ 0 1 0, 0 1 0 ] }\n"
+              << "Transform { translation " << (i - (n - 1) / 2.0) * 0.7
+              << " -2 -8 children Shape {"
+              << " appearance Appearance { material DEF M" << i
+              << " Material { diffuseColor 1 0 0 } } geometry Box { size 0.35 0.35 0.35 } } }\n"
+              << "ROUTE V" << i << ".enterTime TO T" << i << ".set_startTime\nROUTE T" << i
+              << ".fraction_changed TO C" << i << ".set_fraction\nROUTE C" << i
+              << ".value_changed TO M" << i << ".set_diffuseColor\n";
+    }
+    const std::string file = tempName("visibility") + ".wrl";
+    std::ofstream(file) << world.str();
+    // The lamps from left to right, read along the rows below the middle:
+    // each a run of red or green columns.
+    const auto lamps = [&](const std::string &bmp) {
+        const Picture p{readAll(bmp), "", 0};
+        std::vector<Hue> found;
+        Hue last = Hue::dark;
+        for (int x = 0; x < 160; ++x) {
+            Hue column = Hue::dark;
+            for (int y = 70; y < 120 && column == Hue::dark; ++y) {
+                const Hue h = hueOf(p.at(x, y));
+                if (h == Hue::red || h == Hue::green) column = h;
+            }
+            if (column != Hue::dark && column != last) found.push_back(column);
+            last = column;
+        }
+        return found;
+    };
+    // The lamp ahead turns green once the sensors have run; two pictures
+    // after that, every clock has had its time.
+    std::vector<Hue> seen;
+    int after = -1;
+    const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "160x120", file}, {}, "",
+                                   20, 20, 1500, [&](const std::string &bmp, int) {
+                                       seen = lamps(bmp);
+                                       const bool lit =
+                                           seen.size() == size_t(n) && seen[0] == Hue::green;
+                                       after += after >= 0 || lit ? 1 : 0;
+                                       return after >= 2;
+                                   });
+    unlink(file.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(seen.size(), size_t(n)) << "every lamp in the view";
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(seen[i] == Hue::green, cases[i].visible) << cases[i].direction;
+}
+
 // A Java Script node, its class fetched through the host from beside the
 // world, hears the clock and carries its box from left to right, turning it
 // from red to green. Without Java the world still runs and the box stays.
