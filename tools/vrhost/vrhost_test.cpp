@@ -3281,6 +3281,101 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
     EXPECT_TRUE(inOrder(overA, {"silent", "speaking"})) << overA.size();
 }
 
+// The share of a picture's pixels that are red.
+double redShare(const std::vector<uint32_t> &p) {
+    if (p.empty()) return -1;
+    int red = 0;
+    for (uint32_t c : p) {
+        const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+        red += r > 0x40 && g < r / 3 && b < r / 3;
+    }
+    return red / double(p.size());
+}
+
+// The people menu takes the user to the person picked: A stands at the
+// south of a floor; the server brings in bob, whose avatar (the red box
+// beside the world, standing under his eye) stands 18 m away at his eye's
+// height, 1.6 m. A opens the people menu of its multi-user window and picks
+// bob: its view goes two metres behind him, where his box fills much of the
+// picture, and the position A tells the server is there, at bob's
+// height over the floor. A short walk after it starts from there: the view
+// does not jump back to where it was.
+TEST(VrhostShared, ThePeopleMenuTakesTheViewNextToThePersonPicked) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string world = dir.write(
+        "meet.wrl", "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+                        std::to_string(server.port()) +
+                        "\" ] { }\nNavigationInfo { type \"WALK\" headlight TRUE }\n"
+                        "Viewpoint { position 0 1.6 10 }\n"
+                        "Transform { translation 0 -0.05 0 children Shape { appearance "
+                        "Appearance { material Material { diffuseColor 0.5 0.5 0.5 } } geometry "
+                        "Box { size 40 0.1 40 } } }\n");
+    const std::string avatar = dir.write(
+        "person.wrl", "#VRML V2.0 utf8\nTransform { translation 0 -0.7 0 children Shape { "
+                      "appearance Appearance { material Material { diffuseColor 1 0 0 } } "
+                      "geometry Box { size 0.6 1.6 0.6 } } }\n");
+    // A's window is 400 x 300 at the screen's top left, its multi-user
+    // window docked right of it: the people menu's arrow at the right end of
+    // its bottom row.
+    std::string lines = "300 down 636 224\n300 up 636 224\n305 pick bob\n"
+                        "450 keydown 38\n460 keyup 38\n";
+    std::vector<std::pair<int, std::string>> shots;
+    for (int tick = 100; tick <= 600; tick += 20) {
+        shots.emplace_back(tick, dir.path + "/a" + std::to_string(tick) + ".bmp");
+        lines += std::to_string(tick) + " snapshot " + shots.back().second + "\n";
+    }
+    const std::string in = dir.write("a.in", lines);
+    const ConfigFolder config(true);
+    HostProcess host = startHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "620", "--input", in, world},
+        {config.setting()});
+    ASSERT_TRUE(loggedIn(server, 1));
+    // bob comes in, facing -z as A does, 6 m to the right and 18 m ahead.
+    const std::string url = "file://" + avatar;
+    const auto add = withHeader([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 9000, 9099, url.c_str(), "bob");
+    });
+    const float rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, at[3] = {6, 1.6f, -8};
+    const auto move = withHeader([&](uint8_t *p, int cap) {
+        diriPackApplHeader(p, cap, 9000);
+        return diriPackRotTrans(p, cap, rot, at);
+    });
+    ASSERT_EQ(server.sendTo(1, add), 0);
+    ASSERT_EQ(server.sendTo(1, move), 0);
+    const HostRun r = host.finish(240);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    // Small and far off before the pick, large after it and after the walk.
+    std::vector<std::string> seen;
+    for (const auto &[tick, shot] : shots) {
+        int w = 0, h = 0;
+        const double red = redShare(readBmp(shot, &w, &h));
+        if (red < 0) continue;
+        const std::string what = red > 0.06 ? "near" : red > 0 ? "far" : "none";
+        if (seen.empty() || seen.back() != what) seen.push_back(what);
+        if (tick >= 560) EXPECT_EQ(what, "near") << "tick " << tick << ": " << red;
+    }
+    std::string order;
+    for (const std::string &s : seen)
+        order += s + " ";
+    EXPECT_TRUE(inOrder(seen, {"far", "near"})) << order << r.out << r.err;
+    // A's last position: behind bob, its eye at his height over the floor.
+    float last[3] = {0, 0, 0};
+    bool any = false;
+    for (const DiriCapture &c : server.captures())
+        if (c.what == "packet" && c.client == 1 && c.bytes.size() == 27 && c.bytes[0] == 2)
+            any = diriUnpackSys2(c.bytes.data(), int(c.bytes.size()), nullptr, nullptr, nullptr,
+                                 last, nullptr) == 0;
+    ASSERT_TRUE(any) << "no position from A";
+    const float x = last[0], y = last[1], z = last[2];
+    EXPECT_NEAR(x, 6, 1.0) << x << " " << y << " " << z;
+    EXPECT_NEAR(z, -6.5, 2.0) << x << " " << y << " " << z;
+    EXPECT_NEAR(y, 1.6, 0.2) << "an eye's height over the floor, not two";
+}
+
 // The user's own avatar carries gesture buttons: the server's greeting
 // builds it from a file whose Dazu_BindSharedNode defines them, before it
 // tells the user that avatar is its own. The multi-user window shows the
