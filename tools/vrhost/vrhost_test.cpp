@@ -3281,6 +3281,34 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
     EXPECT_TRUE(inOrder(overA, {"silent", "speaking"})) << overA.size();
 }
 
+// A still shared world draws its first frames while it loads (the first
+// builds the whole scene, seconds on a loaded machine) and a few more as it
+// connects: no rate of drawing comes of them, and the headless picture shows
+// no frames-per-second reading, as a still world of one user shows none.
+TEST(VrhostShared, AStillSharedWorldShowsNoFrameRate) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    // Enough boxes that the first frame takes a while to build.
+    std::string boxes = slowWorld(2000);
+    boxes.insert(boxes.find('\n') + 1, "PROTO Dazu_WorldInfo [ field SFString tzDranel "
+                                       "\"127.0.0.1:7100\" ] { }\n"
+                                       "Viewpoint { position 0 0 10 }\n");
+    const std::string still = dir.write("still.wrl", boxes);
+    const std::string bmp = dir.path + "/still.bmp";
+    const HostRun r = runShared(server, server.port(), bmp, "150", still);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    int w = 0, h = 0;
+    const std::vector<uint32_t> p = readBmp(bmp, &w, &h);
+    ASSERT_EQ(w, 160);
+    int white = 0; // the reading's letters, at the top left
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 80; ++x)
+            white += p[size_t(y) * w + x] == 0xFFFFFF;
+    EXPECT_EQ(white, 0) << r.err;
+}
+
 // The share of a picture's pixels that are red.
 double redShare(const std::vector<uint32_t> &p) {
     if (p.empty()) return -1;
