@@ -3324,7 +3324,7 @@ double redShare(const std::vector<uint32_t> &p) {
 // south of a floor; the server brings in bob, whose avatar (the red box
 // beside the world, standing under his eye) stands 18 m away at his eye's
 // height, 1.6 m. A opens the people menu of its multi-user window and picks
-// bob: its view goes two metres behind him, where his box fills much of the
+// bob: its view goes two metres before him, facing him, where his box fills much of the
 // picture, and the position A tells the server is there, at bob's
 // height over the floor. A short walk after it starts from there: the view
 // does not jump back to where it was.
@@ -3390,7 +3390,7 @@ TEST(VrhostShared, ThePeopleMenuTakesTheViewNextToThePersonPicked) {
     for (const std::string &s : seen)
         order += s + " ";
     EXPECT_TRUE(inOrder(seen, {"far", "near"})) << order << r.out << r.err;
-    // A's last position: behind bob, its eye at his height over the floor.
+    // A's last position: before bob, its eye at his height over the floor.
     float last[3] = {0, 0, 0};
     bool any = false;
     for (const DiriCapture &c : server.captures())

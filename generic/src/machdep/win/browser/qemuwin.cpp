@@ -670,9 +670,10 @@ void qeUFgoToPerson(QeInstance *inst, int n) {
     QeObj **table = diriGetActiveObjTable(&count);
     // The menu was made earlier: its avatar may have left since.
     if (table && n >= 1 && n <= count && table[n - 1]) {
-        // Two metres behind the avatar, half a metre to a random side, looking
-        // its way. An avatar stands where its user's eye is, so one's own eye
-        // goes to that height: on the ground they stand on.
+        // Two metres before the avatar (whose z axis points where its user
+        // heads), half a metre to a random side, facing it. An avatar stands
+        // where its user's eye is, so one's own eye goes to that height: on
+        // the ground they stand on.
         QeRotateTrans near{}, avatar{}, place{};
         qeRTidentity(&near);
         const float a = float(std::rand() % 628) / 100.0f;

@@ -487,7 +487,7 @@ TEST_F(MultiUser, AWindowMovedNearTheFrameSnapsToIt) {
 }
 
 // The view itself goes: the eye, below the person, is found two metres
-// behind bob (half a metre to a side) at bob's own height, where his eye is.
+// before bob (half a metre to a side) at bob's own height, where his eye is.
 TEST_F(MultiUser, ThePeopleMenuTakesTheViewNextToAnAvatarStillThere) {
     QeObj *eye = qeGetActiveCamera(world);
     ASSERT_NE(eye, nullptr);
@@ -502,7 +502,7 @@ TEST_F(MultiUser, ThePeopleMenuTakesTheViewNextToAnAvatarStillThere) {
     qeUFgoToPerson(inst, 1);
     getQeObjWRT(&at, eye);
     const float dx = at.t.x - 10, dz = at.t.z - (-20 + 2.0f);
-    EXPECT_LE(std::sqrt(dx * dx + dz * dz), 0.5f + 1e-4f) << "half a metre from 2 m behind bob";
+    EXPECT_LE(std::sqrt(dx * dx + dz * dz), 0.5f + 1e-4f) << "half a metre from 2 m before bob";
     EXPECT_NEAR(at.t.y, 1.5f, 1e-4f) << "at bob's eye height, not an eye height over it";
 }
 
