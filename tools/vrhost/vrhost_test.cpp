@@ -1156,6 +1156,83 @@ TEST(VrhostWorlds, APrototypeBodyAnimatesItsFirstNode) {
     EXPECT_EQ(hueOf(s.pictures[turned].at(80, 60)), Hue::red);
 }
 
+// VisibilitySensors around a viewer at the origin who looks along -z with a
+// 45-degree field of view, each a unit box 10 m away in its direction. Each
+// sensor's enterTime starts a clock that turns its own lamp, in a row low in
+// the view, from red to green. Only the boxes inside the view come in: the
+// one ahead and one 20 degrees to the right, not those above, behind, at 45
+// and 63 degrees, or level with the viewer at 90 degrees to either side.
+TEST(VrhostWorlds, AVisibilitySensorSeesOnlyTheBoxesInTheView) {
+    const double pi = 3.14159265358979;
+    const struct {
+        const char *direction;
+        double x, y, z; // the box's centre: 10 m from the viewer
+        bool visible;
+    } cases[] = {
+        {"ahead", 0, 0, -10, true},
+        {"20 degrees right", 10 * std::sin(20 * pi / 180), 0, -10 * std::cos(20 * pi / 180), true},
+        {"above", 0, 10, 0, false},
+        {"45 degrees right", 10 * std::sin(pi / 4), 0, -10 * std::cos(pi / 4), false},
+        {"63 degrees right", 10 * std::sin(63 * pi / 180), 0, -10 * std::cos(63 * pi / 180), false},
+        {"90 degrees right", 10, 0, 0, false},
+        {"90 degrees left", -10, 0, 0, false},
+        {"behind", 0, 0, 10, false},
+    };
+    const int n = int(std::size(cases));
+    std::ostringstream world;
+    world << "#VRML V2.0 utf8\nViewpoint { position 0 0 0 fieldOfView 0.785 }\n"
+             "NavigationInfo { type \"NONE\" headlight TRUE }\n";
+    for (int i = 0; i < n; ++i) {
+        const auto &c = cases[i];
+        world << "DEF V" << i << " VisibilitySensor { center " << c.x << " " << c.y << " " << c.z
+              << " size 1 1 1 }\nDEF T" << i << " TimeSensor { cycleInterval 0.2 }\nDEF C" << i
+              << " ColorInterpolator { key [ 0 1 ] keyValue [ 0 1 0, 0 1 0 ] }\n"
+              << "Transform { translation " << (i - (n - 1) / 2.0) * 0.7
+              << " -2 -8 children Shape {"
+              << " appearance Appearance { material DEF M" << i
+              << " Material { diffuseColor 1 0 0 } } geometry Box { size 0.35 0.35 0.35 } } }\n"
+              << "ROUTE V" << i << ".enterTime TO T" << i << ".set_startTime\nROUTE T" << i
+              << ".fraction_changed TO C" << i << ".set_fraction\nROUTE C" << i
+              << ".value_changed TO M" << i << ".set_diffuseColor\n";
+    }
+    const std::string file = tempName("visibility") + ".wrl";
+    std::ofstream(file) << world.str();
+    // The lamps from left to right, read along the rows below the middle:
+    // each a run of red or green columns.
+    const auto lamps = [&](const std::string &bmp) {
+        const Picture p{readAll(bmp), "", 0};
+        std::vector<Hue> found;
+        Hue last = Hue::dark;
+        for (int x = 0; x < 160; ++x) {
+            Hue column = Hue::dark;
+            for (int y = 70; y < 120 && column == Hue::dark; ++y) {
+                const Hue h = hueOf(p.at(x, y));
+                if (h == Hue::red || h == Hue::green) column = h;
+            }
+            if (column != Hue::dark && column != last) found.push_back(column);
+            last = column;
+        }
+        return found;
+    };
+    // The lamp ahead turns green once the sensors have run; two pictures
+    // after that, every clock has had its time.
+    std::vector<Hue> seen;
+    int after = -1;
+    const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "160x120", file}, {}, "",
+                                   20, 20, 1500, [&](const std::string &bmp, int) {
+                                       seen = lamps(bmp);
+                                       const bool lit =
+                                           seen.size() == size_t(n) && seen[0] == Hue::green;
+                                       after += after >= 0 || lit ? 1 : 0;
+                                       return after >= 2;
+                                   });
+    unlink(file.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(seen.size(), size_t(n)) << "every lamp in the view";
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(seen[i] == Hue::green, cases[i].visible) << cases[i].direction;
+}
+
 // A Java Script node, its class fetched through the host from beside the
 // world, hears the clock and carries its box from left to right, turning it
 // from red to green. Without Java the world still runs and the box stays.
@@ -3202,6 +3279,129 @@ TEST(VrhostShared, TheMultiUserWindowChatsAndSleeps) {
     }
     EXPECT_TRUE(inOrder(logB, {"empty", "line"})) << logB.size();
     EXPECT_TRUE(inOrder(overA, {"silent", "speaking"})) << overA.size();
+}
+
+// A still shared world draws its first frames while it loads (the first
+// builds the whole scene, seconds on a loaded machine) and a few more as it
+// connects: no rate of drawing comes of them, and the headless picture shows
+// no frames-per-second reading, as a still world of one user shows none.
+TEST(VrhostShared, AStillSharedWorldShowsNoFrameRate) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    // Enough boxes that the first frame takes a while to build.
+    std::string boxes = slowWorld(2000);
+    boxes.insert(boxes.find('\n') + 1, "PROTO Dazu_WorldInfo [ field SFString tzDranel "
+                                       "\"127.0.0.1:7100\" ] { }\n"
+                                       "Viewpoint { position 0 0 10 }\n");
+    const std::string still = dir.write("still.wrl", boxes);
+    const std::string bmp = dir.path + "/still.bmp";
+    const HostRun r = runShared(server, server.port(), bmp, "150", still);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    int w = 0, h = 0;
+    const std::vector<uint32_t> p = readBmp(bmp, &w, &h);
+    ASSERT_EQ(w, 160);
+    int white = 0; // the reading's letters, at the top left
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 80; ++x)
+            white += p[size_t(y) * w + x] == 0xFFFFFF;
+    EXPECT_EQ(white, 0) << r.err;
+}
+
+// The share of a picture's pixels that are red.
+double redShare(const std::vector<uint32_t> &p) {
+    if (p.empty()) return -1;
+    int red = 0;
+    for (uint32_t c : p) {
+        const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+        red += r > 0x40 && g < r / 3 && b < r / 3;
+    }
+    return red / double(p.size());
+}
+
+// The people menu takes the user to the person picked: A stands at the
+// south of a floor; the server brings in bob, whose avatar (the red box
+// beside the world, standing under his eye) stands 18 m away at his eye's
+// height, 1.6 m. A opens the people menu of its multi-user window and picks
+// bob: its view goes two metres before him, facing him, where his box fills much of the
+// picture, and the position A tells the server is there, at bob's
+// height over the floor. A short walk after it starts from there: the view
+// does not jump back to where it was.
+TEST(VrhostShared, ThePeopleMenuTakesTheViewNextToThePersonPicked) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string world = dir.write(
+        "meet.wrl", "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+                        std::to_string(server.port()) +
+                        "\" ] { }\nNavigationInfo { type \"WALK\" headlight TRUE }\n"
+                        "Viewpoint { position 0 1.6 10 }\n"
+                        "Transform { translation 0 -0.05 0 children Shape { appearance "
+                        "Appearance { material Material { diffuseColor 0.5 0.5 0.5 } } geometry "
+                        "Box { size 40 0.1 40 } } }\n");
+    const std::string avatar = dir.write(
+        "person.wrl", "#VRML V2.0 utf8\nTransform { translation 0 -0.7 0 children Shape { "
+                      "appearance Appearance { material Material { diffuseColor 1 0 0 } } "
+                      "geometry Box { size 0.6 1.6 0.6 } } }\n");
+    // A's window is 400 x 300 at the screen's top left, its multi-user
+    // window docked right of it: the people menu's arrow at the right end of
+    // its bottom row.
+    std::string lines = "300 down 636 224\n300 up 636 224\n305 pick bob\n"
+                        "450 keydown 38\n460 keyup 38\n";
+    std::vector<std::pair<int, std::string>> shots;
+    for (int tick = 100; tick <= 600; tick += 20) {
+        shots.emplace_back(tick, dir.path + "/a" + std::to_string(tick) + ".bmp");
+        lines += std::to_string(tick) + " snapshot " + shots.back().second + "\n";
+    }
+    const std::string in = dir.write("a.in", lines);
+    const ConfigFolder config(true);
+    HostProcess host = startHost(
+        {"--headless", "--no-java", "--size", "400x300", "--ticks", "620", "--input", in, world},
+        {config.setting()});
+    ASSERT_TRUE(loggedIn(server, 1));
+    // bob comes in, facing -z as A does, 6 m to the right and 18 m ahead.
+    const std::string url = "file://" + avatar;
+    const auto add = withHeader([&](uint8_t *p, int cap) {
+        return diriPackAddObject(p, cap, 9000, 9099, url.c_str(), "bob");
+    });
+    const float rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, at[3] = {6, 1.6f, -8};
+    const auto move = withHeader([&](uint8_t *p, int cap) {
+        diriPackApplHeader(p, cap, 9000);
+        return diriPackRotTrans(p, cap, rot, at);
+    });
+    ASSERT_EQ(server.sendTo(1, add), 0);
+    ASSERT_EQ(server.sendTo(1, move), 0);
+    const HostRun r = host.finish(240);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    // Small and far off before the pick, large after it and after the walk.
+    std::vector<std::string> seen;
+    for (const auto &[tick, shot] : shots) {
+        int w = 0, h = 0;
+        const double red = redShare(readBmp(shot, &w, &h));
+        if (red < 0) continue;
+        const std::string what = red > 0.06 ? "near" : red > 0 ? "far" : "none";
+        if (seen.empty() || seen.back() != what) seen.push_back(what);
+        if (tick >= 560) EXPECT_EQ(what, "near") << "tick " << tick << ": " << red;
+    }
+    std::string order;
+    for (const std::string &s : seen)
+        order += s + " ";
+    EXPECT_TRUE(inOrder(seen, {"far", "near"})) << order << r.out << r.err;
+    // A's last position: before bob, its eye at his height over the floor.
+    float last[3] = {0, 0, 0};
+    bool any = false;
+    for (const DiriCapture &c : server.captures())
+        if (c.what == "packet" && c.client == 1 && c.bytes.size() == 27 && c.bytes[0] == 2)
+            any = diriUnpackSys2(c.bytes.data(), int(c.bytes.size()), nullptr, nullptr, nullptr,
+                                 last, nullptr) == 0;
+    ASSERT_TRUE(any) << "no position from A";
+    const float x = last[0], y = last[1], z = last[2];
+    EXPECT_NEAR(x, 6, 1.0) << x << " " << y << " " << z;
+    EXPECT_NEAR(z, -6.5, 2.0) << x << " " << y << " " << z;
+    EXPECT_NEAR(y, 1.6, 0.2) << "an eye's height over the floor, not two";
 }
 
 // The user's own avatar carries gesture buttons: the server's greeting

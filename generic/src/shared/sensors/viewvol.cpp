@@ -75,36 +75,38 @@ bool planeNormal(const QeMFVec3f &poly, D3 *normal, double *tolerance = nullptr)
     return true;
 }
 
-// The 2x2 system s e + u f = r on the first pair of axes whose determinant is
-// not near zero; false when none is.
-bool solvePair(const D3 &e, const D3 &f, const D3 &r, double *s, double *u) {
-    static const int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
-    for (const auto &p : kPairs) {
-        const int a = p[0], b = p[1];
-        const double det = e[a] * f[b] - f[a] * e[b];
-        if (std::fabs(det) < kEps) continue;
-        *s = (r[a] * f[b] - f[a] * r[b]) / det;
-        *u = (e[a] * r[b] - r[a] * e[b]) / det;
-        return true;
-    }
-    return false;
-}
-
 bool inUnitRange(double v) {
     return -kEps < v && v < kUnitEnd;
 }
 
-// X, in the polygon's plane, inside the convex polygon: inside one of the
-// triangles (v0, v[i], v[j]).
-bool inConvexPolygon(const D3 &x, const QeMFVec3f &poly) {
-    const D3 v0 = vertex(poly, 0), r = x - v0;
-    for (int i = 2; i < poly.count; ++i)
-        for (int j = 1; j < i; ++j) {
-            double a, b;
-            if (!solvePair(vertex(poly, i) - v0, vertex(poly, j) - v0, r, &a, &b)) return false;
-            if (inUnitRange(a) && inUnitRange(b) && inUnitRange(1 - a - b)) return true;
-        }
-    return false;
+// The tolerance of positions around these points: 1e-5, widened with the
+// size of their coordinates, whose float rounding grows with it (a camera
+// far from the origin still has a usable volume).
+template <class... Points> double toleranceAt(const Points &...points) {
+    double largest = 1;
+    for (const D3 *p : {&points...})
+        for (int c = 0; c < 3; ++c)
+            largest = std::fmax(largest, std::fabs((*p)[c]));
+    return kEps * largest;
+}
+
+// X, in the plane of the convex polygon (unit normal n), inside it: on the
+// same side of every edge line, within a distance that grows with X's
+// coordinates only. (A tolerance on X's share of the polygon grows with the
+// polygon: the side faces of a view volume without a far limit reach 1e8
+// away, and a box 10 m beside the eye would lie in them.)
+bool inConvexPolygon(const D3 &x, const QeMFVec3f &poly, const D3 &n) {
+    const double tol = toleranceAt(x);
+    bool left = true, right = true;
+    for (int k = 0; k < poly.count; ++k) {
+        const D3 a = vertex(poly, k), e = vertex(poly, (k + 1) % poly.count) - a;
+        const double length = std::sqrt(e.dot(e));
+        if (length < kEps) continue; // a vertex given twice
+        const double side = n.dot(e.cross(x - a)) / length;
+        left = left && side > -tol;
+        right = right && side < tol;
+    }
+    return left || right;
 }
 
 // The crossing of the line from a through p (up to p) with the polygon's
@@ -121,20 +123,9 @@ bool segmentCrosses(const D3 &a, const D3 &p, const QeMFVec3f &poly, const D3 &n
         if (!(t < kUnitEnd)) return false;
         x = a + (p - a) * t;
     }
-    if (!inConvexPolygon(x, poly)) return false;
+    if (!inConvexPolygon(x, poly, n)) return false;
     if (out) *out = x;
     return true;
-}
-
-// The tolerance of positions around these points: 1e-5, widened with the
-// size of their coordinates, whose float rounding grows with it (a camera
-// far from the origin still has a usable volume).
-template <class... Points> double toleranceAt(const Points &...points) {
-    double largest = 1;
-    for (const D3 *p : {&points...})
-        for (int c = 0; c < 3; ++c)
-            largest = std::fmax(largest, std::fabs((*p)[c]));
-    return kEps * largest;
 }
 
 bool linesMeet(const D3 &a0, const D3 &a1, const D3 &b0, const D3 &b1, double tol, D3 *out) {
@@ -230,7 +221,7 @@ bool segmentMeetsFace(const D3 &a, const D3 &b, const QeMFVec3f &face) {
     const double den = n.dot(b - a);
     if (std::fabs(den) < kEps) return false; // along the face: other edges tell
     const double t = (n.dot(vertex(face, 0)) - n.dot(a)) / den;
-    return inUnitRange(t) && inConvexPolygon(a + (b - a) * t, face);
+    return inUnitRange(t) && inConvexPolygon(a + (b - a) * t, face, n);
 }
 
 // The faces of the volume: near, far, and the side between edges k and k+1.
@@ -266,9 +257,13 @@ bool volumeMeetsBox(const SensorBox &box, const Volume &v) {
         return box.min.x - kEps < p.x && p.x < box.max.x + kEps && box.min.y - kEps < p.y &&
                p.y < box.max.y + kEps && box.min.z - kEps < p.z && p.z < box.max.z + kEps;
     };
+    // The ray test allows a share of its length before a: of an edge 1e8
+    // long, that is a thousand metres behind the eye. A start in the box is
+    // told by `inside`.
     auto crosses = [&](const QeSFVec3f &a, const QeSFVec3f &b) {
         float best = 1.0f;
-        return qeIntersectLineAndBoxFaces(&a, &b, &best, &box.min, &box.max, nullptr) != 0;
+        return qeIntersectLineAndBoxFaces(&a, &b, &best, &box.min, &box.max, nullptr) != 0 &&
+               best >= 0;
     };
     for (int k = 0; k < n; ++k) {
         const int k1 = (k + 1) % n;

@@ -10,7 +10,11 @@
 // volume whose polygons are not planar, not parallel or whose edges do not
 // meet in one apex holds nothing. Those checks allow 1e-5, widened with the
 // size of the coordinates against the polygon's own, so that the float
-// rounding of a camera far from the origin does not empty its volume.
+// rounding of a camera far from the origin does not empty its volume. A
+// point in a polygon's plane lies in it within 1e-5 of its edges, widened
+// with the size of the point's coordinates alone: the volume of a camera
+// without a far limit is a hundred million metres deep, and its faces are
+// no wider for it near the eye.
 //
 // The box counts as visible when it and the volume overlap at all: a corner
 // of the box inside the volume, a corner of the volume inside the box (a box

@@ -160,3 +160,45 @@ TEST_F(View, ACameraFarFromTheOriginStillSeesWhatIsInFrontOfIt) {
     const QeSFVec3f behind{at.x - 10 * look.x, at.y - 10 * look.y, at.z - 10 * look.z};
     EXPECT_EQ(visible(sensor(behind, {1, 1, 1})), 0);
 }
+
+// The browser's own camera has no far limit: its far plane lies 1e8 away,
+// its near one 0.3 (a 4:3 view, 45 degrees high). Unit boxes 10 m from the
+// eye, by direction: only those in the view are seen, however long the
+// volume's side faces run, and none behind the eye on the line of a corner
+// edge of the volume.
+TEST_F(View, AVolumeWithoutAFarLimitSeesOnlyTheBoxesInIt) {
+    view.nearDistance = 0.3f;
+    view.farDistance = 1e8f;
+    view.viewHeight = std::tan(0.785f / 2);
+    view.viewWidth = view.viewHeight * 4 / 3;
+    ASSERT_EQ(qeGetViewVolumeCorners(&s.w.world, nearCorners, farCorners), 0);
+    const auto around = [](double yawDegrees, double pitchDegrees) {
+        const double yaw = yawDegrees * M_PI / 180, pitch = pitchDegrees * M_PI / 180;
+        return QeSFVec3f{float(10 * std::sin(yaw) * std::cos(pitch)), float(10 * std::sin(pitch)),
+                         float(10 - 10 * std::cos(yaw) * std::cos(pitch))};
+    };
+    const double corner =
+        std::sqrt(view.viewWidth * view.viewWidth + view.viewHeight * view.viewHeight + 1.0);
+    const struct Case {
+        const char *direction;
+        QeSFVec3f center;
+        int visible;
+    } cases[] = {
+        {"ahead", around(0, 0), 1},
+        {"20 degrees right", around(20, 0), 1},
+        {"15 degrees up", around(0, 15), 1},
+        {"above", around(0, 90), 0},
+        {"below", around(0, -90), 0},
+        {"45 degrees right", around(45, 0), 0},
+        {"63 degrees right", around(63, 0), 0},
+        {"90 degrees right", around(90, 0), 0},
+        {"90 degrees left", around(-90, 0), 0},
+        {"behind", around(180, 0), 0},
+        {"behind, on a corner edge's line",
+         {float(-10 * view.viewWidth / corner), float(-10 * view.viewHeight / corner),
+          float(10 + 10 / corner)},
+         0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(visible(sensor(c.center, {1, 1, 1})), c.visible) << c.direction;
+}

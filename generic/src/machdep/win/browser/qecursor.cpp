@@ -120,8 +120,8 @@ void qeWFdrawDragFeedback(QeDC *dc) {
     if (!dc || !world || !m || !linePen || !markerPen) return;
     if (world->navigationType == 1 || world->navigationType == 3 || !m->buttonDown) return;
     if (m->event.kind != QE_GESTURE_HELD && m->event.kind != QE_GESTURE_DRAGGING) return;
-    // An object's own drag shows itself.
-    if (m->pressDragObj.obj && m->pressObj.obj) return;
+    // An object's own drag shows itself, and so does a sensor's: neither walks.
+    if ((m->pressDragObj.obj && m->pressObj.obj) || m->navDisabled) return;
     HGDIOBJ old = SelectObject(dc, linePen);
     line(dc, m->x, m->y, m->pressX, m->pressY);
     SelectObject(dc, markerPen);

@@ -329,8 +329,9 @@ void gestureAction(QeMouseState *m, QeWorld *world) {
         postInputEvent(*m);
         return;
     }
+    // A drag that a sensor took (navigation waits for its release) is no walk.
     if ((e.kind == QE_GESTURE_HELD || e.kind == QE_GESTURE_DRAGGING) &&
-        !(e.modifiers & QE_MOD_ALT))
+        !(e.modifiers & QE_MOD_ALT) && !m->navDisabled)
         qeInputShowDragDirection(inst, m);
     else if (e.kind == QE_GESTURE_RELEASED)
         qeInputReleaseArrowButtons(inst);

@@ -4,7 +4,8 @@
 // release, or a click (press and release within 1,000 ms and 5 pixels). A
 // click follows an Anchor or, with Shift over another user's avatar, asks
 // for a private chat; a drag of an object with drag handlers goes to its
-// handlers; any other drag lights the navigation arrow buttons. Unless
+// handlers; any other drag lights the navigation arrow buttons, unless a
+// sensor took it (see below): navigation then shows nothing. Unless
 // Control or Shift is held, press, move and release also go to the
 // TouchSensor, PlaneSensor and SphereSensor machines on the task thread, each
 // request with a copy of the mouse state; the task thread picks again at the

@@ -515,22 +515,38 @@ TEST_F(Input, TabTurnsThePersonOnce) {
 }
 
 // A walk drag of empty space draws a grey line to the press point and a
-// yellow cross there.
-TEST_F(Input, AWalkDragShowsItsLineAndCross) {
+// yellow cross there, and lights the arrow of its direction. A drag that a
+// sensor's box takes (the PlaneSensor's, the TouchSensor's) walks nowhere
+// and shows none of it; they come first, as the walk turns the view.
+TEST_F(Input, OnlyAWalkDragShowsItsLineCrossAndArrow) {
     inst->currentWorld->navigationType = 0; // WALK
-    const POINT from = offset(empty, 40, 60);
-    move(from);
-    mouse(WM_LBUTTONDOWN, from);
-    move(offset(from, 60, 0));
-    FrameRun::nowMs += 20;
-    int w = 0, h = 0;
-    const std::vector<uint32_t> p = viewPicture(&w, &h);
-    mouse(WM_LBUTTONUP, offset(from, 60, 0));
-    const auto at = [&](int x, int y) { return p[size_t(y) * w + size_t(x)]; };
-    EXPECT_EQ(at(from.x + 30, from.y), 0xC0C0C0u) << "the line";
-    EXPECT_EQ(at(from.x - 8, from.y), 0x00C0C0u) << "the cross's arm, 8 px out";
-    EXPECT_EQ(at(from.x, from.y + 8), 0x00C0C0u);
-    EXPECT_NE(at(from.x - 9, from.y), 0x00C0C0u);
+    const struct {
+        const char *what;
+        POINT from;
+        bool walks;
+    } drags[] = {
+        {"the PlaneSensor's box", plane, false},
+        {"the TouchSensor's box", touch, false},
+        {"empty space", offset(empty, 40, 60), true},
+    };
+    for (const auto &d : drags) {
+        SCOPED_TRACE(d.what);
+        move(d.from);
+        mouse(WM_LBUTTONDOWN, d.from);
+        move(offset(d.from, 60, 0));
+        FrameRun::nowMs += 20;
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = viewPicture(&w, &h);
+        const int right = qeInputArrowButtonShown(inst, QE_ARROW_RIGHT);
+        mouse(WM_LBUTTONUP, offset(d.from, 60, 0));
+        f.tick(inst, 2);
+        const auto at = [&](int x, int y) { return p[size_t(y) * w + size_t(x)]; };
+        EXPECT_EQ(at(d.from.x + 30, d.from.y) == 0xC0C0C0u, d.walks) << "the line";
+        EXPECT_EQ(at(d.from.x - 8, d.from.y) == 0x00C0C0u, d.walks) << "the cross's arm, 8 px out";
+        EXPECT_EQ(at(d.from.x, d.from.y + 8) == 0x00C0C0u, d.walks);
+        EXPECT_NE(at(d.from.x - 9, d.from.y), 0x00C0C0u);
+        EXPECT_EQ(right, d.walks ? 1 : 0) << "the right arrow";
+    }
 }
 
 std::vector<std::string> alertsOpened;

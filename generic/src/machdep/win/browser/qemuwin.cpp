@@ -6,7 +6,7 @@
 #include "frontend.h"
 #include "instance.h"
 #include "message.h"
-#include "navctx.h"
+#include "navplace.h"
 #include "objfind.h"
 #include "objtrans.h"
 #include "qeactpanel.h"
@@ -664,17 +664,27 @@ void qeUFcustomButtonReleased(QeInstance *inst, QeCustomActionButton *b) {
 
 void qeUFgoToPerson(QeInstance *inst, int n) {
     QeWorld *world = inst ? inst->currentWorld : nullptr;
+    if (!world || !world->personRoot) return;
+    qeLockInstanceObjects(inst);
     int count = 0;
-    QeObj **table = world ? diriGetActiveObjTable(&count) : nullptr;
+    QeObj **table = diriGetActiveObjTable(&count);
     // The menu was made earlier: its avatar may have left since.
-    if (!table || n < 1 || n > count || !world->personRoot) return;
-    QeRotateTrans near{}, avatar{}, place{};
-    qeRTidentity(&near);
-    const float a = float(std::rand() % 628) / 100.0f;
-    near.t = {std::cos(a) * 0.5f, qeNavGetEyeHeight(world->personRoot), 2.0f + std::sin(a) * 0.5f};
-    getQeObjWRT(&avatar, table[n - 1]);
-    qeRTcompose(&avatar, &near, &place);
-    setQeObjWRT(world->personRoot, &place);
+    if (table && n >= 1 && n <= count && table[n - 1]) {
+        // Two metres before the avatar (whose z axis points where its user
+        // heads), half a metre to a random side, facing it. An avatar stands
+        // where its user's eye is, so one's own eye goes to that height: on
+        // the ground they stand on.
+        QeRotateTrans near{}, avatar{}, place{};
+        qeRTidentity(&near);
+        const float a = float(std::rand() % 628) / 100.0f;
+        near.t = {std::cos(a) * 0.5f, 0, 2.0f + std::sin(a) * 0.5f};
+        getQeObjWRT(&avatar, table[n - 1]);
+        qeRTcompose(&avatar, &near, &place);
+        // Moved as an entry place moves it: the view goes there, and the
+        // person's next position tells the others.
+        qeNavPlaceObject(world->personRoot, &place);
+    }
+    qeUnlockInstanceObjects(inst);
     qeNoteWorldChange();
 }
 

@@ -140,8 +140,10 @@ void qeUFprivateChatRequest(QeInstance *inst);
 void qeUFprivateChatEnd(QeInstance *inst);
 // A custom button released: Remote ones are sent and set, Local ones set.
 void qeUFcustomButtonReleased(QeInstance *inst, QeCustomActionButton *b);
-// The people menu's entry n (1: the first avatar): the user moves next to it.
-// An entry whose avatar has gone does nothing.
+// The people menu's entry n (1: the first avatar): the user's view moves
+// next to it, at its eye's height, as navigation places the person (the
+// others hear of it with the person's next position). An entry whose avatar
+// has gone does nothing.
 void qeUFgoToPerson(QeInstance *inst, int n);
 // After the user moved the window: snapped to "RightTopOutside" when it
 // ends within 15 pixels of the frame's right top corner, else to

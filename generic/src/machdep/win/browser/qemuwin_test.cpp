@@ -6,6 +6,7 @@
 #include "qemuwin.h"
 
 #include "activeobj.h"
+#include "camera.h"
 #include "diriserver_fake.h"
 #include "framerun_fake.h"
 #include "frontend.h"
@@ -485,19 +486,24 @@ TEST_F(MultiUser, AWindowMovedNearTheFrameSnapsToIt) {
     }
 }
 
-TEST_F(MultiUser, ThePeopleMenuTakesTheUserNextToAnAvatarStillThere) {
+// The view itself goes: the eye, below the person, is found two metres
+// before bob (half a metre to a side) at bob's own height, where his eye is.
+TEST_F(MultiUser, ThePeopleMenuTakesTheViewNextToAnAvatarStillThere) {
+    QeObj *eye = qeGetActiveCamera(world);
+    ASSERT_NE(eye, nullptr);
     QeRotateTrans at{}, before{};
-    getQeObjWRT(&before, world->personRoot);
+    getQeObjWRT(&before, eye);
     qeUFgoToPerson(inst, 2); // the menu listed two; one is left
     QeRotateTrans still{};
-    getQeObjWRT(&still, world->personRoot);
+    getQeObjWRT(&still, eye);
     EXPECT_EQ(std::memcmp(&before, &still, sizeof before), 0) << "an entry past the table";
-    QeSFVec3f far{10, 0, -20};
+    QeSFVec3f far{10, 1.5f, -20};
     setQeObjTranslation(bob, &far);
     qeUFgoToPerson(inst, 1);
-    getQeObjWRT(&at, world->personRoot);
+    getQeObjWRT(&at, eye);
     const float dx = at.t.x - 10, dz = at.t.z - (-20 + 2.0f);
     EXPECT_LE(std::sqrt(dx * dx + dz * dz), 0.5f + 1e-4f) << "half a metre from 2 m before bob";
+    EXPECT_NEAR(at.t.y, 1.5f, 1e-4f) << "at bob's eye height, not an eye height over it";
 }
 
 } // namespace

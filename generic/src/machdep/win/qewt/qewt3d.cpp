@@ -263,11 +263,16 @@ int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
         if (qeGetCriticalSection()) return 0;
         qePostNavStep(inst, 0);
         return drawUnderSemaphore(view, dc, true);
-    case 3:
+    case 3: {
         if (!inst->currentWorld || qeGetCriticalSection()) return 0;
         if (services.navWhileLoading) services.navWhileLoading();
         qePostNavStep(inst, 0);
-        return drawUnderSemaphore(view, dc, false);
+        const int status = drawUnderSemaphore(view, dc, false);
+        // The load's own work is in these frames (the first builds the whole
+        // scene): no rate of drawing is counted from them.
+        view->frameCount = 0;
+        return status;
+    }
     default:
         return 0;
     }
