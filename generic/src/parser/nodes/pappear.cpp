@@ -11,6 +11,7 @@
 #include "pnode.h"
 #include "qealloc.h"
 #include "qeobj.h"
+#include "usecopy.h"
 #include "vrml.h"
 
 namespace {
@@ -90,23 +91,24 @@ int trvMembers(VpNodeList *node, VpAppearance *r) {
 
 int trvAppearanceMW(VpNodeList *node) {
     VpNodeList *worked = qePFresolveNode(node);
-    void *defRecord = worked->mwNode;
     auto *r = static_cast<VpAppearance *>(worked->vpRecord);
     if (!r) {
         qePFprintError2("trvAppearanceMW", "Appearance has no data, so it ignored.");
         return 0;
     }
     qePFsetSFNodeISValues<VpAppearance, member>(r, kTable);
-    if (int status = trvMembers(worked, r); status != 0) return status;
-    if (int status = qePFcreateQeMwNode(worked); status != 0) {
+    // A USE builds the members again, a copy of the DEF node's linked to them.
+    const bool copy = worked != node;
+    if (copy) qePFbeginUseCopy(worked);
+    int status = trvMembers(worked, r);
+    if (status == 0 && (status = qePFcreateQeMwNode(worked)) != 0)
         qePFprintError2("trvAppearanceMW", "qePFcreateQeMwNode( ) failed.");
-        return status;
-    }
     // Each USE has its own record; the DEF node keeps the one it had.
-    if (worked != node) {
-        node->mwNode = worked->mwNode;
-        worked->mwNode = defRecord;
+    if (copy) {
+        node->mwNode = status == 0 ? worked->mwNode : nullptr;
+        qePFendUseCopy(worked, nullptr, node->mwNode);
     }
+    if (status != 0) return status;
     return qePFpushVpElement(kAppearanceElement, node);
 }
 

@@ -17,6 +17,7 @@
 #include "qealloc.h"
 #include "qeobj.h"
 #include "qert.h"
+#include "usecopy.h"
 #include "vrml.h"
 #include "world.h"
 
@@ -257,6 +258,7 @@ void qePFswapUseVpNodeList(VpNodeList **save, VpNodeList **node) {
     if (!def) return;
     mark(def, 1);
     std::swap(use->parent, def->parent);
+    qePFbeginUseCopy(def);
     use->qeObj = def->qeObj;
     def->qeObj = nullptr;
     *node = def;
@@ -271,6 +273,7 @@ void qePFrestoreUseVpNodeList(VpNodeList **node, VpNodeList **save) {
         std::swap(use->qeObj, def->qeObj);
         std::swap(use->parent, def->parent);
         mark(use, 2);
+        qePFendUseCopy(def, use->qeObj, use->mwNode);
     }
     *node = use;
 }

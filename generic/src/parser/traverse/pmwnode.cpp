@@ -30,6 +30,7 @@
 #include "qealloc.h"
 #include "qeassert.h"
 #include "sjis.h"
+#include "usecopy.h"
 #include "vrml.h"
 
 namespace {
@@ -259,6 +260,7 @@ int qePFcreateQeMwNode(VpNodeList *node) {
     // interface onto the record, as an object's do after its trvRest. From
     // here on the world owns the record, so a failure leaves it there, unlinked.
     node->mwNode = record;
+    qePFlinkUseRecord(node, static_cast<QeNode *>(record));
     if (qePFgetCurrentProtoInstance()) {
         status = qePFaddMappingForProto(static_cast<QeNode *>(record), node);
         if (status != 0) {

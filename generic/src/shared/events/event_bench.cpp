@@ -1,11 +1,13 @@
 // Benchmarks of the event cascade, which runs for every event of every tick:
-// one send through a chain of routes, and one send fanned out to many
-// receivers. The setters do nothing, so the figures are the cascade's own.
+// one send through a chain of routes, one send fanned out to many receivers,
+// and one send to a node shown in many places (each use is set). The setters
+// do nothing, so the figures are the cascade's own.
 #include "cascade.h"
 #include "event.h"
 #include "frontend_fake.h"
 #include "node.h"
 #include "nodefield.h"
+#include "nodeuse.h"
 #include "vrml.h"
 #include "world.h"
 
@@ -72,5 +74,15 @@ void BM_SendFanOut(benchmark::State &state) {
     scene.send(state);
 }
 BENCHMARK(BM_SendFanOut)->Arg(16)->Arg(256);
+
+// Items: the uses set, the receiver's own included.
+void BM_SendToUses(benchmark::State &state) {
+    Scene scene(static_cast<int>(state.range(0)) + 1);
+    scene.route(0, 1);
+    for (size_t i = 2; i < scene.nodes.size(); ++i)
+        qeGFlinkUse(&scene.nodes[1], &scene.nodes[i]);
+    scene.send(state);
+}
+BENCHMARK(BM_SendToUses)->Arg(1)->Arg(16)->Arg(256);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "node.h"
 
 #include "message.h"
+#include "nodeuse.h"
 #include "qealloc.h"
 #include "qeassert.h"
 
@@ -117,6 +118,7 @@ int qeGFinitQeNode(QeNode *node, int vrmlType, const char *typeName) {
 int qeGFclearQeNode(QeNode *node) {
     QE_ASSERT(node != nullptr);
     qeGFrecordDropped(node);
+    qeGFunlinkUse(node);
     if (!node->shared) {
         qeFree(node->typeName);
         qeGFclearQeMFRoute(&node->routes);

@@ -25,7 +25,7 @@ struct QeNode {
     QeMFRoute routes; // routes whose source is this node
     char *comment[QE_NODE_COMMENTS]; // owned texts or null; on an object the second is its DEF name
     QeProtoInstance *protoInstance;  // owned; non-null when the node stands for a PROTO instance
-    uint32_t extra[2];               // two words for the node kinds; reset, never copied
+    uint32_t extra[2];               // [0] its place in its node's uses (nodeuse.h); never copied
     int shared; // 1 on a shallow copy: the pointers above belong to another head
 };
 

@@ -5,6 +5,7 @@
 #include "frametime.h"
 #include "message.h"
 #include "node.h"
+#include "nodeuse.h"
 #include "qeassert.h"
 #include "qedict.h"
 #include "vrml.h"
@@ -131,6 +132,23 @@ bool nameToField(const char *caller, const QeNode *node, const char *fieldName,
     return false;
 }
 
+// Calls the row's setter, which is registered.
+int setOne(const Row &row, QeNode *node, const QeDictionaryEntry *name, int fieldId, int dataType,
+           void *value) {
+    if (row.access == Access::byId) return row.set ? row.set(node, fieldId, dataType, value) : -1;
+    return row.setUser ? row.setUser(node, name, dataType, value) : -1;
+}
+
+// Whether a setting goes to every use of the node, as it would to one node.
+// A node value does not: an object has one parent, so a child given to each
+// use would move from use to use and end under the last. Nor does a binding:
+// a bindable node takes one place on its stack, where the node the event was
+// sent to stands.
+bool followsUses(int fieldId, int dataType) {
+    if (dataType == qeGEsfNode || dataType == qeGEmfNode) return false;
+    return fieldId != qeGEfieldSet_bind && fieldId != qeGEfieldBind;
+}
+
 } // namespace
 
 int qeGFregisterNodeFieldAccess(int vrmlType, QeNodeFieldSetter setter, QeNodeFieldGetter getter) {
@@ -164,10 +182,13 @@ int qeGFsetNodeField(QeNode *node, const QeDictionaryEntry *name, int fieldId, i
     QE_ASSERT(node != nullptr);
     qeNoteWorldChange(); // the next frame shows it
     const Row &row = rowOf(node->vrmlType);
-    if (row.access == Access::byId && row.set) return row.set(node, fieldId, dataType, value);
-    if (row.access == Access::byName && row.setUser)
-        return row.setUser(node, name, dataType, value);
-    return unsupported("qeGFsetNodeField", node);
+    if (row.access == Access::none || (!row.set && !row.setUser))
+        return unsupported("qeGFsetNodeField", node);
+    const int status = setOne(row, node, name, fieldId, dataType, value);
+    if (status != 0 || !followsUses(fieldId, dataType)) return status;
+    for (QeNode *use = qeGFnextUse(node); use && use != node; use = qeGFnextUse(use))
+        setOne(rowOf(use->vrmlType), use, name, fieldId, dataType, value);
+    return status;
 }
 
 int qeGFgetNodeField(QeNode *node, const QeDictionaryEntry *name, int fieldId, int *dataType,

@@ -1,11 +1,13 @@
 // Tests of field dispatch: the fixed table of node types, registration, the
 // unsupported answer, by-name setting and getting on Script and built-in
-// nodes, and the refusal of bad arguments coming from Java.
+// nodes, the refusal of bad arguments coming from Java, and settings that
+// reach every use of a node.
 #include "frontend_fake.h"
 #include "funsf.h"
 #include "node.h"
 #include "nodefield.h"
 #include "nodefield_fake.h"
+#include "nodeuse.h"
 #include "qealloc.h"
 #include "qedict.h"
 #include "qeflags.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -208,6 +211,49 @@ TEST_F(FieldDispatch, ANameThatCannotBeRegisteredIsRefused) {
     qeFailAllocationAfter(0);
     EXPECT_EQ(fe.lastLog(), "qeGFsetNodeFieldNamedWithString : fail to register field name.");
     EXPECT_TRUE(fields.sets.empty());
+}
+
+// A setting on any use of a node, by id or by name, reaches every use, the
+// one it was made on first; a refused setting goes no further. A node value
+// and a binding stay with the use they were sent to.
+TEST_F(FieldDispatch, ASettingReachesEveryUseOfTheNode) {
+    FakeFieldAccess fields{qeGEvrmlTransform, qeGEvrmlViewpoint};
+    QeNode use1{}, use2{};
+    QeNode *def = of(qeGEvrmlTransform);
+    qeGFinitQeNode(&use1, qeGEvrmlTransform, nullptr);
+    qeGFinitQeNode(&use2, qeGEvrmlTransform, nullptr);
+    ASSERT_EQ(qeGFlinkUse(def, &use1), 0);
+    ASSERT_EQ(qeGFlinkUse(def, &use2), 0);
+    auto setNodes = [&] {
+        std::vector<QeNode *> out;
+        for (const FakeFieldSet &s : fields.sets)
+            out.push_back(s.node);
+        fields.sets.clear();
+        return out;
+    };
+    QeSFVec3f v{1, 2, 3};
+    EXPECT_EQ(qeGFsetNodeField(&use1, nullptr, qeGEfieldTranslation, qeGEsfVec3f, &v), 0);
+    EXPECT_EQ(setNodes(), (std::vector<QeNode *>{&use1, def, &use2}));
+    EXPECT_EQ(qeGFsetNodeFieldNamedWithString(def, "scale", qeGEsfVec3f, &v), 0);
+    EXPECT_EQ(setNodes(), (std::vector<QeNode *>{def, &use2, &use1}));
+
+    fields.onSet = [&](const FakeFieldSet &s) { return s.node == def ? -1 : 0; };
+    EXPECT_EQ(qeGFsetNodeField(def, nullptr, qeGEfieldTranslation, qeGEsfVec3f, &v), -1);
+    EXPECT_EQ(setNodes(), (std::vector<QeNode *>{def}));
+    fields.onSet = nullptr;
+
+    QeNode child{};
+    EXPECT_EQ(qeGFsetNodeField(def, nullptr, qeGEfieldAddChildren, qeGEmfNode, &child), 0);
+    EXPECT_EQ(setNodes(), (std::vector<QeNode *>{def}));
+    for (QeNode *n : {def, &use1, &use2})
+        n->vrmlType = qeGEvrmlViewpoint;
+    const int32_t on = 1;
+    EXPECT_EQ(
+        qeGFsetNodeField(&use2, nullptr, qeGEfieldSet_bind, qeGEsfBool, const_cast<int32_t *>(&on)),
+        0);
+    EXPECT_EQ(setNodes(), (std::vector<QeNode *>{&use2}));
+    qeGFclearQeNode(&use1);
+    qeGFclearQeNode(&use2);
 }
 
 } // namespace
