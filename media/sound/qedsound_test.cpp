@@ -8,6 +8,7 @@
 #include "tzsoundmutex.h"
 #include "winsound.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -269,6 +270,42 @@ TEST(Probe, TheStartUpNeverWaitsForTheDevice) {
         EXPECT_EQ(qeWinSoundTerm(), 0);
         qeDSoundSetEnumerator(nullptr);
     }
+}
+
+// The probe lists the devices on a thread of its own while the host's thread
+// opens its windows through SDL: the list starts SDL's audio alone, never
+// SDL's event queue, which the windows share (starting and stopping it on
+// the probe's thread corrupted the heap now and then). A device that plays
+// already goes on playing through the list.
+int eventQueueSeen = 0; // SDL_WasInit(SDL_INIT_EVENTS) as each device was listed
+
+int noteEventQueue(void *, const char *, const char *, void *) {
+    eventQueueSeen |= int(SDL_WasInit(SDL_INIT_EVENTS));
+    return 1;
+}
+
+TEST(Probe, TheListLeavesSdlsEventQueueToTheWindows) {
+    for (const char *driver : {"dummy", "nosuch"}) {
+        SCOPED_TRACE(driver);
+        Env sdlDriver("SDL_AUDIODRIVER", driver);
+        ASSERT_EQ(SDL_WasInit(SDL_INIT_EVENTS), 0u);
+        eventQueueSeen = 0;
+        EXPECT_EQ(DirectSoundEnumerateA(noteEventQueue, nullptr), DS_OK);
+        EXPECT_EQ(eventQueueSeen, 0);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVENTS | SDL_INIT_AUDIO), 0u);
+        EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr);
+    }
+    Env sdlDriver("SDL_AUDIODRIVER", "dummy");
+    ASSERT_EQ(qeDSoundAcquire(), 0);
+    ASSERT_NE(SDL_GetCurrentAudioDriver(), nullptr);
+    int listed = 0;
+    auto count = [](void *, const char *, const char *, void *n) {
+        return ++*static_cast<int *>(n), 1;
+    };
+    EXPECT_EQ(DirectSoundEnumerateA(count, &listed), DS_OK);
+    EXPECT_EQ(listed, 2);
+    EXPECT_NE(SDL_GetCurrentAudioDriver(), nullptr) << "the playing device was stopped";
+    EXPECT_EQ(qeDSoundRelease(), 0);
 }
 
 } // namespace

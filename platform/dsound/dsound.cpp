@@ -436,7 +436,14 @@ HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, void *context) {
     if (!callback) return DSERR_INVALIDPARAM;
     // The primary sound driver is listed whether or not a device stands behind it.
     if (!callback(nullptr, "Primary Sound Driver", "", context)) return DS_OK;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    // The list runs on the device probe's thread while the host's thread
+    // opens its windows through SDL. SDL's subsystem start (and stop) of its
+    // audio would start (and stop) SDL's event queue too, which the windows
+    // share: its blocks freed on one thread while the other wrote to them
+    // corrupted the heap now and then at start-up. SDL's audio alone is
+    // started here, for the list only; audio that plays stays as it is.
+    const bool started = !SDL_GetCurrentAudioDriver();
+    if (started && SDL_AudioInit(nullptr) != 0) {
         audioError = SDL_GetError();
         return DS_OK;
     }
@@ -447,7 +454,7 @@ HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, void *context) {
         const char *name = SDL_GetAudioDeviceName(i, 0);
         if (!callback(nullptr, name ? name : "default", "", context)) break;
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (started) SDL_AudioQuit();
     return DS_OK;
 }
 

@@ -1,19 +1,21 @@
 // render_offscreen_bench.cpp: reading and first picture of a large world, the
-// grid world of gridworld.h at three sizes, written once per size. Every run
+// grid world of gridworld.h at three sizes, written once per size, and the
+// whole start of the programs on a small world and a large one. Every run
 // is a child process, so that its peak memory (the child's maximum resident
 // set) belongs to that run alone; the time is the child's wall time from
 // start to exit, and cpuSec its processor time (user and system), the figure
 // to compare on a busy machine. The child starts with the benchmark's own
 // pages (startMiB); own/file is the peak without them, over the file.
 #include "gridworld.h"
-#include "largepages.h"
 #include "render_offscreen.h"
 #include "wrlcheck.h"
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +25,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+extern char **environ;
 
 namespace {
-
-// Its children read and draw as the programs do (largepages.h).
-[[maybe_unused]] const bool largePages = (qeStartWithLargePages(), true);
 
 // The grid world of n x n points, written once per size.
 const std::string &gridWorld(int n) {
@@ -57,6 +59,7 @@ struct ChildCost {
     double cpu = 0;      // user and system seconds
     double peakMiB = 0;  // maximum resident set
     double startMiB = 0; // resident set before the job: the benchmark's own pages
+    double faults = 0;   // page faults that made a new page (minor faults)
 };
 
 // The calling process's resident set, in MiB.
@@ -211,6 +214,99 @@ BENCHMARK(BM_FirstPicture)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A program's whole run as a person starts it, from its start to its exit:
+// the libraries loaded, the world read and its first picture drawn. The
+// small world is the bundled example, whose time is mostly the start-up; the
+// grid worlds are where large pages pay. The third argument starts the
+// program with the C library's large pages kept off (GLIBC_TUNABLES
+// glibc.malloc.hugetlb=0, 0), or lets it choose (1): it starts itself again
+// with them for a large world only.
+enum { RENDER_OFFSCREEN, VRHOST };
+const char *const kSmallWorld = QE_SOURCE_DIR "/examples/hello.wrl";
+
+// The command line of the program for the world.
+std::vector<std::string> commandOf(int program, const std::string &world,
+                                   const std::string &image) {
+    if (program == VRHOST)
+        return {VRHOST_PROGRAM, "--headless", "--no-java", "--ticks", "0", world};
+    return {RENDER_OFFSCREEN_PROGRAM, world, image};
+}
+
+// The environment of the run: ours, with the C library's large pages kept
+// off or left to the program (not what this benchmark started with).
+std::vector<std::string> environmentOf(bool programChooses) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).rfind("GLIBC_TUNABLES=", 0) != 0) env.emplace_back(*e);
+    if (!programChooses) env.emplace_back("GLIBC_TUNABLES=glibc.malloc.hugetlb=0");
+    return env;
+}
+
+std::vector<char *> pointersTo(std::vector<std::string> &strings) {
+    std::vector<char *> out;
+    for (std::string &s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Starts the command and waits for it; false when it failed.
+bool runProgram(std::vector<std::string> command, std::vector<std::string> env, ChildCost *cost) {
+    const std::vector<char *> argv = pointersTo(command), envp = pointersTo(env);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    if (devNull >= 0) {
+        posix_spawn_file_actions_adddup2(&quiet, devNull, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&quiet, devNull, STDERR_FILENO);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (devNull >= 0) close(devNull);
+    if (spawned != 0) return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    cost->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost->cpu = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    cost->peakMiB = double(usage.ru_maxrss) / 1024.0;
+    cost->faults = double(usage.ru_minflt);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_ProgramStart(benchmark::State &state) {
+    const int program = int(state.range(0)), n = int(state.range(1));
+    const std::string world = n ? gridWorld(n) : std::string(kSmallWorld);
+    const std::string image = "/tmp/render-offscreen-bench-" + std::to_string(getpid()) + ".ppm";
+    ChildCost cost;
+    double cpu = 0, faults = 0;
+    for (auto _ : state) {
+        if (!runProgram(commandOf(program, world, image), environmentOf(state.range(2) != 0),
+                        &cost)) {
+            state.SkipWithError("the program failed");
+            break;
+        }
+        state.SetIterationTime(cost.seconds);
+        cpu += cost.cpu;
+        faults += cost.faults;
+    }
+    std::remove(image.c_str());
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["cpuSec"] = cpu / runs;
+    state.counters["pageFaults"] = faults / runs;
+    state.counters["peakMiB"] = cost.peakMiB;
+}
+// program (0 render_offscreen, 1 vrhost), world (0 the small one, else the
+// grid of n x n points), the C library's large pages (0 off, 1 the program's choice).
+BENCHMARK(BM_ProgramStart)
+    ->ArgsProduct({{RENDER_OFFSCREEN}, {0, 400, 700}, {0, 1}})
+    ->ArgsProduct({{VRHOST}, {0}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 const int cleanUp = std::atexit(removeWorlds);
 

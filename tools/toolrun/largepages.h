@@ -4,10 +4,13 @@
 // at a time, and on a large world those first touches were a third of the
 // time to its first picture. The C library takes that wish only as the
 // program starts (GLIBC_TUNABLES), so the program starts itself once more
-// with it. A build with the address sanitizer, whose allocator is not the C
-// library's, does nothing.
+// with it, for a large world only: the second start loads the GL library and
+// its compiler again, which cost a small world more (a second in all) than
+// its few pages save. A build with the address sanitizer, whose allocator is
+// not the C library's, does nothing.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,11 +37,27 @@ inline std::string qeTunablesWithLargePages(const char *current) {
     return (have.empty() ? "" : have + ":") + kTunable + "=1";
 }
 
+// A world file this large pays for a second start: below it the reading and
+// drawing touch too few pages.
+constexpr long long kQeLargePagesWorldBytes = 1 << 20;
+
+// Whether the world (a file's path or its file: URL) is a file large enough
+// for large pages; a world from elsewhere is not known to be.
+inline bool qeWorldPaysForLargePages(const char *world) {
+    std::string path = world ? world : "";
+    if (path.rfind("file://", 0) == 0) path.erase(0, 7);
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size >= kQeLargePagesWorldBytes;
+}
+
 // Starts the program again with large pages, as its first step (from main
-// or a static initializer: the arguments are read from the system). Returns
+// or a static initializer: the arguments are read from the system), when the
+// world pays for them (null: every world the program reads does). Returns
 // only when it need not or cannot; the program then runs as it is.
-inline void qeStartWithLargePages() {
+inline void qeStartWithLargePages(const char *world = nullptr) {
 #ifndef QE_OWN_ALLOCATOR
+    if (world && !qeWorldPaysForLargePages(world)) return;
     const std::string tunables = qeTunablesWithLargePages(std::getenv("GLIBC_TUNABLES"));
     if (tunables.empty()) return;
     std::string line;

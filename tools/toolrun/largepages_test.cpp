@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 TEST(LargePages, TheTunableIsAddedOnceAndTheUsersChoiceStands) {
@@ -28,6 +31,39 @@ TEST(LargePages, TheTunableIsAddedOnceAndTheUsersChoiceStands) {
             EXPECT_EQ(qeTunablesWithLargePages(start.c_str()), "");
         }
     }
+}
+
+// Only a world file of a megabyte or more is worth a second start; a small
+// one, a folder, a missing file and a world from the network are not.
+TEST(LargePages, OnlyALargeWorldFileStartsAgain) {
+    const std::string dir = testing::TempDir();
+    const std::string small = dir + "largepages-small.wrl", large = dir + "largepages-large.wrl";
+    std::FILE *f = std::fopen(small.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("#VRML V2.0 utf8\n", f);
+    std::fclose(f);
+    ASSERT_TRUE((f = std::fopen(large.c_str(), "wb")));
+    const std::string block(kQeLargePagesWorldBytes, ' ');
+    std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+    struct Case {
+        std::string world; // as the command line names it
+        bool pays;         // a second start with large pages
+    } cases[] = {
+        {large, true},
+        {"file://" + large, true},
+        {small, false},
+        {"file://" + small, false},
+        {dir, false},
+        {dir + "largepages-none.wrl", false},
+        {"http://example.invalid/big.wrl", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(qeWorldPaysForLargePages(c.world.c_str()), c.pays) << c.world;
+    EXPECT_FALSE(qeWorldPaysForLargePages(nullptr));
+    std::remove(small.c_str());
+    std::remove(large.c_str());
 }
 
 } // namespace

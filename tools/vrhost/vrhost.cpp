@@ -86,10 +86,11 @@ const char *const usage =
     "                    (default 5000); one that runs longer is stopped\n"
     "  QE_SCRIPT_MEMORY_MB  the most a call of a world's Java script may\n"
     "                    allocate (default 128)\n"
-    "  GLIBC_TUNABLES    vrhost starts itself once more with\n"
-    "                    glibc.malloc.hugetlb=1 added (large pages: large\n"
-    "                    worlds load and draw sooner) unless it names that\n"
-    "                    tunable already; glibc.malloc.hugetlb=0 keeps it off\n";
+    "  GLIBC_TUNABLES    for a world file of a megabyte or more, vrhost starts\n"
+    "                    itself once more with glibc.malloc.hugetlb=1 added\n"
+    "                    (large pages: large worlds load and draw sooner)\n"
+    "                    unless it names that tunable already;\n"
+    "                    glibc.malloc.hugetlb=0 keeps it off\n";
 
 enum {
     EXIT_FAILED = 1,
@@ -649,7 +650,6 @@ extern "C" const char *__asan_default_options() {
 #endif
 
 int main(int argc, char **argv) {
-    qeStartWithLargePages();
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it happens, into a file or pipe too
     Options o;
     std::string error;
@@ -661,6 +661,7 @@ int main(int argc, char **argv) {
         std::fputs(usage, stdout);
         return 0;
     }
+    qeStartWithLargePages(o.world.c_str());
     std::vector<InputLine> input;
     if (!o.input.empty() && !readInput(o.input, &input, &error)) {
         std::fprintf(stderr, "vrhost: %s\n", error.c_str());

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
-    qeStartWithLargePages();
+    qeStartWithLargePages(argc > 1 ? argv[1] : "");
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string out, err;
     int status = wrlCheckRun(args, &out, &err);
