@@ -1460,7 +1460,10 @@ TEST(VrhostSandbox, ABrowserEndsWhileAStubbornScriptStarts) {
     HostProcess p = startHost({"--headless", "--ticks", "100000", server.url("/w.wrl")}, hostEnv(env));
     ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "Attacker: stubborn"); }));
     kill(p.pid, SIGTERM);
-    expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
+    const HostRun r = p.finish(endLimit);
+    expectCleanEnd(r, "stopped by SIGTERM");
+    // The loader's thread ended with the instance: its wait did not run out.
+    EXPECT_FALSE(has(r.err, "did not end within")) << r.err;
 }
 
 // The classes of a world opened from a local file are confined the same way.
