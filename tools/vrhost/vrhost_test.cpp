@@ -1433,10 +1433,10 @@ TEST(VrhostSandbox, AScriptThatCatchesItsStopIsStoppedAllTheSame) {
     env.push_back("QE_SCRIPT_TIME_MS=500");
     // Generous for a loaded machine; a script that held the browser would
     // hold it for ever.
-    HostRun r = startHost({"--headless", "--size", "160x120", "--ticks", "100",
-                           server.url("/w.wrl")},
-                          hostEnv(env))
-                    .finish(120);
+    HostRun r =
+        startHost({"--headless", "--size", "160x120", "--ticks", "100", server.url("/w.wrl")},
+                  hostEnv(env))
+            .finish(120);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "vrhost: ran 100 ticks")) << r.out;
     EXPECT_EQ(count(r.out, "Attacker: nothing to try"), 2) << r.out;
@@ -1457,7 +1457,8 @@ TEST(VrhostSandbox, ABrowserEndsWhileAStubbornScriptStarts) {
                   {"/w.wrl", attackWorld({{"stubborn", ""}})}});
     std::vector<std::string> env = javaEnv;
     env.push_back("QE_SCRIPT_TIME_MS=600000");
-    HostProcess p = startHost({"--headless", "--ticks", "100000", server.url("/w.wrl")}, hostEnv(env));
+    HostProcess p =
+        startHost({"--headless", "--ticks", "100000", server.url("/w.wrl")}, hostEnv(env));
     ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "Attacker: stubborn"); }));
     kill(p.pid, SIGTERM);
     const HostRun r = p.finish(endLimit);
