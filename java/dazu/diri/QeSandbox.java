@@ -49,6 +49,7 @@ public final class QeSandbox {
         tried = true;
         if (Runtime.version().feature() > LAST_STOPPING_RUNTIME) return false;
         if (System.getSecurityManager() instanceof Guard) return installed = true;
+        warmStopPoints();
         Policy.setPolicy(new OwnRights());
         try {
             System.setSecurityManager(new Guard());
@@ -57,6 +58,16 @@ public final class QeSandbox {
             installed = false;
         }
         return installed;
+    }
+
+    // Rewrites a class of our own once, so that the first world's class is
+    // not charged, against its time bound, with loading the rewriter.
+    private static void warmStopPoints() {
+        try (java.io.InputStream in = QeSandbox.class.getResourceAsStream("QeSandbox.class")) {
+            if (in != null) QeStopPoints.rewrite(in.readAllBytes());
+        } catch (java.io.IOException | ClassFormatError e) {
+            // the first world's class pays for it instead
+        }
     }
 
     public static synchronized boolean installed() {
