@@ -685,6 +685,11 @@ HFONT CreateFontIndirectA(const LOGFONTA *font);
 int GetTextFaceA(QeDC *dc, int size, char *face);
 int GetTextMetricsA(QeDC *dc, TEXTMETRICA *metrics);
 int GetTextExtentPoint32A(QeDC *dc, const char *text, int count, SIZE *size);
+// How many of the count characters of text fit in maxExtent pixels (*fit),
+// and the size of those; the widths of each (dx) are not given (null only).
+// A text of any length is measured in time of the part that fits.
+int GetTextExtentExPointA(QeDC *dc, const char *text, int count, int maxExtent, int *fit, int *dx,
+                          SIZE *size);
 // Calls proc for every face there is (face null) or for the face named; the
 // last answer of proc, 1 when it was not called.
 int EnumFontsA(QeDC *dc, const char *face, FONTENUMPROCA proc, LPARAM data);

@@ -154,7 +154,9 @@ SIZE measure(HMENU menu, HWND owner) {
         width = std::max(width, w);
     }
     if (dc) ReleaseDC(owner, dc);
-    return {width + 2 * EDGE, y + EDGE};
+    // An item's long text (a viewpoint's description) is cut at the screen's
+    // edge, not the menu made wider than the screen.
+    return {std::min(width + 2 * EDGE, GetSystemMetrics(SM_CXSCREEN)), y + EDGE};
 }
 
 // Opens the menu's popup with its top left at the screen point, kept inside

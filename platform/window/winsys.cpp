@@ -102,7 +102,66 @@ struct Box {
     const char *caption; // its title
 };
 
-// Lays the box out around its text: a "Static" a line, the buttons centred below.
+// How a box's text is measured and how much of the screen it may take.
+struct TextRoom {
+    QeDC *dc;     // measures in the box's font; null measures nothing
+    int maxWidth; // widest line, in pixels
+    int maxLines; // lines at most
+};
+
+int widthOf(const TextRoom &room, const std::string &text, size_t n) {
+    SIZE size{};
+    if (room.dc) GetTextExtentPoint32A(room.dc, text.c_str(), int(n), &size);
+    return int(size.cx);
+}
+
+// The longest prefix of text within width pixels, of one character at least.
+size_t fittingPrefix(const TextRoom &room, const std::string &text, int width) {
+    int fit = 0;
+    if (!room.dc || !GetTextExtentExPointA(room.dc, text.c_str(), int(text.size()), width, &fit,
+                                           nullptr, nullptr))
+        fit = std::min(int(text.size()), width);
+    return size_t(std::max(fit, 1));
+}
+
+// The line cut to fit with an ellipsis after it.
+std::string withEllipsis(const TextRoom &room, const std::string &line) {
+    static const std::string ellipsis = "...";
+    const int width = room.maxWidth - widthOf(room, ellipsis, ellipsis.size());
+    if (line.empty() || width <= 0) return ellipsis;
+    return line.substr(0, fittingPrefix(room, line, width)) + ellipsis;
+}
+
+// The text's lines as the box shows them: each wrapped at a space (or
+// anywhere, in a word too long for a line) to the room's width, and no more
+// than its lines, the last cut with an ellipsis when text remains.
+std::vector<std::string> wrappedLines(const TextRoom &room, const char *text) {
+    const auto fits = [&](const std::string &s) {
+        return s.size() <= size_t(room.maxWidth) && widthOf(room, s, s.size()) <= room.maxWidth;
+    };
+    std::vector<std::string> out;
+    for (std::string &rest : linesOf(text)) {
+        while (!fits(rest) && int(out.size()) <= room.maxLines) {
+            size_t cut = fittingPrefix(room, rest, room.maxWidth);
+            const size_t space = rest.rfind(' ', cut);
+            if (space != std::string::npos && space > 0) cut = space;
+            out.push_back(rest.substr(0, cut));
+            rest.erase(0, rest[cut] == ' ' ? cut + 1 : cut);
+        }
+        out.push_back(std::move(rest));
+        if (int(out.size()) > room.maxLines) break;
+    }
+    if (int(out.size()) > room.maxLines) {
+        out.resize(size_t(room.maxLines));
+        out.back() = withEllipsis(room, out.back());
+    }
+    return out;
+}
+
+// Lays the box out around its text: a "Static" a line, the buttons centred
+// below. The text is wrapped to the screen's width and its lines cut to the
+// screen's height: a text of any length makes a box that fits on the screen
+// (the whole text went to standard error).
 void layOut(HWND dlg, const Box &box) {
     std::vector<HWND> buttons;
     for (HWND c = GetDlgItem(dlg, IDOK) ? GetDlgItem(dlg, IDOK) : GetDlgItem(dlg, IDYES); c;) {
@@ -116,15 +175,15 @@ void layOut(HWND dlg, const Box &box) {
     TEXTMETRICA tm{};
     if (dc) GetTextMetricsA(dc, &tm);
     const int lineHeight = std::max(int(tm.tmHeight), 12);
-    const std::vector<std::string> lines = linesOf(box.text);
-    int textWidth = 0;
-    for (const std::string &l : lines) {
-        SIZE size{};
-        if (dc) GetTextExtentPoint32A(dc, l.c_str(), int(l.size()), &size);
-        textWidth = std::max(textWidth, int(size.cx));
-    }
-    if (dc) ReleaseDC(dlg, dc);
     const int buttonsWidth = int(buttons.size()) * (BOX_BUTTON_WIDTH + BOX_GAP) - BOX_GAP;
+    const int chromeHeight = 2 * BOX_MARGIN + BOX_GAP + BOX_BUTTON_HEIGHT;
+    const TextRoom room{dc, std::max(GetSystemMetrics(SM_CXSCREEN) - 2 * BOX_MARGIN, buttonsWidth),
+                        std::max((GetSystemMetrics(SM_CYSCREEN) - chromeHeight) / lineHeight, 1)};
+    const std::vector<std::string> lines = wrappedLines(room, box.text);
+    int textWidth = 0;
+    for (const std::string &l : lines)
+        textWidth = std::max(textWidth, widthOf(room, l, l.size()));
+    if (dc) ReleaseDC(dlg, dc);
     const int width = std::max(textWidth, buttonsWidth) + 2 * BOX_MARGIN;
     const int textHeight = int(lines.size()) * lineHeight;
     const int height = BOX_MARGIN + textHeight + BOX_GAP + BOX_BUTTON_HEIGHT + BOX_MARGIN;

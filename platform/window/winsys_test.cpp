@@ -20,13 +20,15 @@ struct Shown {
     std::vector<std::string> lines;
     std::vector<std::string> buttons;
     int press = 0;
+    RECT rect{}; // the box's place on the screen
 };
 
 int answerBox(QeWinDisplay *d, HWND box, void *data) {
     auto *s = static_cast<Shown *>(data);
-    char text[256];
+    char text[4096];
     GetWindowTextA(box, text, sizeof text);
     s->title = text;
+    GetWindowRect(box, &s->rect);
     for (int i = 0; HWND c = qeWinDriverFind(d, box, "Static", nullptr, i); ++i) {
         GetWindowTextA(c, text, sizeof text);
         s->lines.push_back(text);
@@ -74,6 +76,54 @@ TEST_F(Boxes, ABoxShowsItsLinesAndGivesTheButtonPressedOrItsDefault) {
     }
     qeWinSetModalHook(display, nullptr, nullptr);
     EXPECT_EQ(MessageBoxA(top, "nobody", "Headless", MB_OK), IDOK);
+}
+
+// A long text makes a box no larger than the screen: its lines are wrapped to
+// the screen's width (at spaces where there are), and those beyond the
+// screen's height are cut, the last line shown ending in an ellipsis.
+TEST_F(Boxes, ALongTextIsWrappedAndCutToTheScreen) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    std::string words = "word0";
+    for (int i = 1; i < 60; ++i)
+        words += " word" + std::to_string(i);
+    std::string manyLines;
+    for (int i = 0; i < 500; ++i)
+        manyLines += "line " + std::to_string(i) + "\n";
+    const struct {
+        std::string text;
+        bool cut;          // the text does not fit whole
+        bool wrapped;      // some given line was split in two
+        std::string first; // the first line shown
+    } cases[] = {
+        {"file:" + std::string(1 << 20, 'x'), true, true, "file:xxxx"},
+        {words, false, true, "word0 word1"},
+        {manyLines, true, false, "line 0"},
+        {"short", false, false, "short"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        Shown shown;
+        qeWinSetModalHook(display, answerBox, &shown);
+        EXPECT_EQ(MessageBoxA(top, c.text.c_str(), "Long", MB_OK), IDOK);
+        ASSERT_FALSE(shown.lines.empty());
+        EXPECT_LE(shown.rect.right - shown.rect.left, screenWidth);
+        EXPECT_LE(shown.rect.bottom - shown.rect.top, screenHeight);
+        EXPECT_EQ(shown.lines.front().rfind(c.first.substr(0, 4), 0), 0u) << shown.lines.front();
+        const std::string &last = shown.lines.back();
+        EXPECT_EQ(last.size() >= 3 && last.compare(last.size() - 3, 3, "...") == 0, c.cut) << last;
+        if (c.wrapped) {
+            EXPECT_GT(shown.lines.size(), 1u);
+        }
+        if (c.text == words) {
+            // Broken at spaces: every word shown whole, in order.
+            std::string joined;
+            for (const std::string &l : shown.lines)
+                joined += l + " ";
+            EXPECT_EQ(joined, words + " ");
+        }
+    }
+    qeWinSetModalHook(display, nullptr, nullptr);
 }
 
 TEST_F(Boxes, ABoxAskedForOffThePumpsThreadIsOnlyWrittenAndTakesItsDefault) {

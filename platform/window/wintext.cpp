@@ -401,6 +401,27 @@ int GetTextExtentPoint32A(QeDC *dc, const char *text, int count, SIZE *size) {
     return 1;
 }
 
+int GetTextExtentExPointA(QeDC *dc, const char *text, int count, int maxExtent, int *fit, int *dx,
+                          SIZE *size) {
+    if (!dc || !text || !fit || dx) return 0;
+    const int n = int(lengthOf(text, count));
+    // Halving over the prefixes: no glyph is narrower than a pixel, so no
+    // prefix longer than maxExtent characters is measured.
+    int lo = 0, hi = std::min(n, std::max(maxExtent, 0));
+    SIZE s{};
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (!GetTextExtentPoint32A(dc, text, mid, &s)) return 0;
+        if (s.cx <= maxExtent)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    *fit = lo;
+    if (size && !GetTextExtentPoint32A(dc, text, lo, size)) return 0;
+    return 1;
+}
+
 int EnumFontsA(QeDC *dc, const char *face, FONTENUMPROCA proc, LPARAM data) {
     if (!proc) return 0;
     struct Found {

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ struct HostRun {
     int status = -1; // exit status, -1 when it did not exit normally
     std::string out; // standard output
     std::string err; // standard error
+    long peakKb = 0; // its peak resident memory, in KiB
     std::vector<std::string> errLines() const {
         std::vector<std::string> lines;
         std::stringstream s(err);
@@ -63,12 +65,14 @@ std::string readAll(const std::string &file) {
     return s.str();
 }
 
-// Waits at most limit seconds (0: for ever) for the process to end; false
-// when it still runs.
-bool waitFor(pid_t pid, double limit, int *status) {
-    if (limit <= 0) return waitpid(pid, status, 0) == pid;
+// Waits at most limit seconds (0: for ever) for the process to end, and takes
+// what it used; false when it still runs.
+bool waitFor(pid_t pid, double limit, int *status, rusage *used = nullptr) {
+    rusage ignored{};
+    if (!used) used = &ignored;
+    if (limit <= 0) return wait4(pid, status, 0, used) == pid;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-    while (waitpid(pid, status, WNOHANG) != pid) {
+    while (wait4(pid, status, WNOHANG, used) != pid) {
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -96,9 +100,11 @@ struct HostProcess {
         HostRun r;
         if (pid) {
             int status = 0;
-            if (waitFor(pid, limit, &status))
+            rusage used{};
+            if (waitFor(pid, limit, &status, &used)) {
                 r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            else
+                r.peakKb = used.ru_maxrss;
+            } else
                 kill(pid, SIGKILL), waitpid(pid, &status, 0);
             pid = 0;
         }
@@ -588,6 +594,24 @@ TEST(VrhostHttp, AWorldFromTheNetworkReadsNoLocalFile) {
         EXPECT_EQ(has(r.err, "may not read local files"), !c.reads) << r.err;
         EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
     }
+}
+
+// An Inline whose URL is a megabyte long: the box that says it cannot be
+// fetched is laid out within the screen, so the run stays small and quick,
+// and the whole URL is written out.
+TEST(VrhostLongText, AMegabyteUrlMakesABoxWithinTheScreen) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string url = "http://127.0.0.1:1/" + std::string(1 << 20, 'x') + ".wrl";
+    const std::string world = folder.path + "/w.wrl";
+    std::ofstream(world) << "#VRML V2.0 utf8\nInline { url \"" << url << "\" }\n";
+    HostRun r =
+        startHost({"--headless", "--no-java", "--ticks", "20", world}, hostEnv({})).finish(120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err.substr(0, 2000);
+    EXPECT_TRUE(has(r.out, "vrhost: ran 20 ticks")) << r.out;
+    EXPECT_LT(r.peakKb, 400 * 1024);
+    EXPECT_TRUE(has(r.err, url)) << "the whole URL is written";
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err.substr(0, 2000);
 }
 
 // A world that takes long to build: many shapes in one group.
@@ -1473,6 +1497,54 @@ TEST(VrhostSandbox, AWorldsClassCannotTouchTheUsersMachine) {
     Picture p{readAll(bmp), r.err, r.status};
     EXPECT_EQ(hueOf(p.at(80, 60)), Hue::green);
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+// A script that catches the stop and loops, while it starts or in an event,
+// is stopped all the same: the world loads, the scripts after it start, the
+// run goes to its last tick and the browser ends.
+TEST(VrhostSandbox, AScriptThatCatchesItsStopIsStoppedAllTheSame) {
+    LoopbackHttpServer server(
+        HttpPages{{"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+                  {"/w.wrl", attackWorld({{"stubborn", ""}, {"stubbornEvent", ""}, {"", ""}})}});
+    std::vector<std::string> env = javaEnv;
+    env.push_back("QE_SCRIPT_TIME_MS=500");
+    // Generous for a loaded machine; a script that held the browser would
+    // hold it for ever.
+    HostRun r =
+        startHost({"--headless", "--size", "160x120", "--ticks", "100", server.url("/w.wrl")},
+                  hostEnv(env))
+            .finish(120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: ran 100 ticks")) << r.out;
+    EXPECT_EQ(count(r.out, "Attacker: nothing to try"), 2) << r.out;
+    // The one in an event may not have had its event yet on a busy machine;
+    // each that began is stopped (at its bound, or as the browser ends).
+    const int stubborn = count(r.out, "Attacker: stubborn");
+    EXPECT_GE(stubborn, 1) << r.out;
+    EXPECT_EQ(count(r.err, "Script Attacker.class was stopped: it ran longer than 500 ms. It runs "
+                           "no more."),
+              stubborn)
+        << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+// A browser asked to end while a script that catches its stop loops in
+// initialize ends at once, not when the script's time bound (here ten
+// minutes) runs out.
+TEST(VrhostSandbox, ABrowserEndsWhileAStubbornScriptStarts) {
+    LoopbackHttpServer server(
+        HttpPages{{"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+                  {"/w.wrl", attackWorld({{"stubborn", ""}})}});
+    std::vector<std::string> env = javaEnv;
+    env.push_back("QE_SCRIPT_TIME_MS=600000");
+    HostProcess p =
+        startHost({"--headless", "--ticks", "100000", server.url("/w.wrl")}, hostEnv(env));
+    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "Attacker: stubborn"); }));
+    kill(p.pid, SIGTERM);
+    const HostRun r = p.finish(endLimit);
+    expectCleanEnd(r, "stopped by SIGTERM");
+    // The loader's thread ended with the instance: its wait did not run out.
+    EXPECT_FALSE(has(r.err, "did not end within")) << r.err;
 }
 
 // The classes of a world opened from a local file are confined the same way.

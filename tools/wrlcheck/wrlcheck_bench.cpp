@@ -6,6 +6,11 @@
 // address space is capped, so that it shows the load either finishing or
 // leaving the set out as out of memory, never ending the process. Items are
 // coordIndex entries; "peak_MB" is the peak resident memory of the load.
+//
+// Routes' memory: a world of TimeSensors and interpolators with a million
+// distinct ROUTE statements between them, loaded in a child, against the same
+// world without them; "bytes_per_route" is the difference of the two loads'
+// peak resident memory per route, "text_per_route" the bytes of a statement.
 #include "wrlcheck.h"
 
 #include <benchmark/benchmark.h>
@@ -99,5 +104,69 @@ void BM_LoadFiftyMillionCoordIndex(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kColumns) * kRows * 50);
 }
 BENCHMARK(BM_LoadFiftyMillionCoordIndex)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A world of kSources TimeSensors and kSources interpolators, with routes
+// from each sensor to the first routesPerSource interpolators.
+constexpr int kSources = 1000;
+
+struct RouteWorld {
+    std::string path;   // the temporary file
+    long textBytes = 0; // bytes of its ROUTE statements
+    explicit RouteWorld(int routesPerSource) {
+        char name[] = "/tmp/qe_routes_bench_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        path = name;
+        std::FILE *f = std::fopen(path.c_str(), "w");
+        if (!f) return;
+        std::fputs("#VRML V2.0 utf8\n", f);
+        for (int i = 0; i < kSources; ++i)
+            std::fprintf(f, "DEF T%d TimeSensor {} DEF I%d ScalarInterpolator {}\n", i, i);
+        for (int i = 0; i < kSources; ++i)
+            for (int j = 0; j < routesPerSource; ++j) {
+                const int n =
+                    std::fprintf(f, "ROUTE T%d.fraction_changed TO I%d.set_fraction\n", i, j);
+                textBytes += n > 0 ? n : 0;
+            }
+        std::fclose(f);
+    }
+    ~RouteWorld() { std::remove(path.c_str()); }
+};
+
+// The peak resident bytes of a child that loads the world; -1 when it failed
+// or did not install the routes expected.
+long peakOfLoad(const std::string &path, long routes) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::string out, err;
+        const bool loaded =
+            wrlCheckRun({path}, &out, &err) == 0 &&
+            out.find(" routes=" + std::to_string(routes) + " ") != std::string::npos;
+        _exit(loaded ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss * 1024L;
+}
+
+void BM_RoutesMemory(benchmark::State &state) {
+    static const RouteWorld without(0), with(1000);
+    const long routes = long(kSources) * 1000;
+    for (auto _ : state) {
+        const long base = peakOfLoad(without.path, 0), loaded = peakOfLoad(with.path, routes);
+        if (base < 0 || loaded < 0) {
+            state.SkipWithError("a load failed");
+            return;
+        }
+        state.counters["bytes_per_route"] = double(loaded - base) / double(routes);
+        state.counters["text_per_route"] = double(with.textBytes) / double(routes);
+        state.counters["ratio"] = double(loaded - base) / double(with.textBytes);
+    }
+    state.SetItemsProcessed(state.iterations() * routes);
+}
+BENCHMARK(BM_RoutesMemory)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

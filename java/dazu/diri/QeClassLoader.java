@@ -85,6 +85,9 @@ public class QeClassLoader extends ClassLoader {
         synchronized (this) {
             if (domain == null) domain = QeSandbox.worldDomain(world);
         }
+        // Its handlers let a stop through (QeStopPoints), so that a call of
+        // it can be ended whatever it catches.
+        bytes = QeStopPoints.rewrite(bytes);
         return defineClass(name, bytes, 0, bytes.length, domain);
     }
 }

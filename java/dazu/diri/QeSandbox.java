@@ -12,7 +12,9 @@
 //
 // The plug-in's watch over script calls (time and memory bounds) asks here
 // for a thread's allocation and stops the thread; a stop that was sent as the
-// call came back is absorbed before other code runs on the thread.
+// call came back is absorbed before other code runs on the thread. A world's
+// class cannot keep a stopped thread by catching the stop: its handlers
+// throw it on (QeStopPoints).
 package dazu.diri;
 
 import java.lang.management.ManagementFactory;
@@ -47,6 +49,7 @@ public final class QeSandbox {
         tried = true;
         if (Runtime.version().feature() > LAST_STOPPING_RUNTIME) return false;
         if (System.getSecurityManager() instanceof Guard) return installed = true;
+        warmStopPoints();
         Policy.setPolicy(new OwnRights());
         try {
             System.setSecurityManager(new Guard());
@@ -55,6 +58,16 @@ public final class QeSandbox {
             installed = false;
         }
         return installed;
+    }
+
+    // Rewrites a class of our own once, so that the first world's class is
+    // not charged, against its time bound, with loading the rewriter.
+    private static void warmStopPoints() {
+        try (java.io.InputStream in = QeSandbox.class.getResourceAsStream("QeSandbox.class")) {
+            if (in != null) QeStopPoints.rewrite(in.readAllBytes());
+        } catch (java.io.IOException | ClassFormatError e) {
+            // the first world's class pays for it instead
+        }
     }
 
     public static synchronized boolean installed() {
@@ -100,15 +113,30 @@ public final class QeSandbox {
         return counting.getThreadAllocatedBytes((t == null ? Thread.currentThread() : t).getId());
     }
 
+    // Threads being stopped: the handlers of a world's classes throw the
+    // stop on rather than take it (QeStopPoints, pass), until the plug-in's
+    // call on the thread has ended (absorbStop).
+    private static final java.util.Set<Thread> stopping =
+        java.util.concurrent.ConcurrentHashMap.newKeySet();
+
     // Stops the thread where it runs (the watch calls it from its own thread).
     public static void stop(Thread t) {
+        stopping.add(t);
         t.stop();
+    }
+
+    // The entry of every exception handler of a world's class: the caught
+    // throwable, or a stop thrown again on a thread being stopped.
+    public static Throwable pass(Throwable caught) {
+        if (!stopping.isEmpty() && stopping.contains(Thread.currentThread())) throw new ThreadDeath();
+        return caught;
     }
 
     // Waits up to ms milliseconds for a stop sent to the calling thread to
     // arrive, and takes it; true when one arrived. A stop is delivered at the
     // thread's next safe point, which the loop below reaches at once.
     public static boolean absorbStop(int ms) {
+        stopping.remove(Thread.currentThread());
         long end = System.nanoTime() + ms * 1_000_000L;
         try {
             while (System.nanoTime() < end) Thread.onSpinWait();

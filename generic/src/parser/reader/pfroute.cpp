@@ -15,9 +15,18 @@
 #include "route.h"
 #include "vrml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+// A block of packed statements: each is its line (4 bytes) and its four
+// names, each ended by a NUL.
+struct VpRouteBlock {
+    VpRouteBlock *next; // the block after it, null for the last
+    uint32_t used;      // bytes in use after the header
+    uint32_t size;      // bytes after the header
+};
 
 namespace {
 
@@ -81,23 +90,67 @@ int readNameRoute(Operand *out) {
     }
 }
 
-// Copies the names into the record; -5 (nothing kept) when one cannot be.
-int initRoute(VpRoute *route, const Operand &src, const Operand &dst, uint32_t line) {
-    char **slots[] = {&route->srcNode, &route->srcEvent, &route->dstNode, &route->dstEvent};
-    const std::string *names[] = {&src.node, &src.event, &dst.node, &dst.event};
-    for (int i = 0; i < 4; ++i) {
-        *slots[i] = qeStrdup(names[i]->c_str());
-        if (!*slots[i]) {
-            qePFprintError("initRoute", "fail to allocate memory.");
-            for (char **slot : slots) {
-                qeFree(*slot);
-                *slot = nullptr;
-            }
-            return -5;
-        }
+// Blocks grow by doubling up to this size, so a lone ROUTE keeps a block
+// of its own size and a run of millions wastes at most one block's end.
+constexpr uint32_t kMaxBlockBytes = 64 * 1024;
+
+char *bytesOf(VpRouteBlock *block) {
+    return reinterpret_cast<char *>(block + 1);
+}
+const char *bytesOf(const VpRouteBlock *block) {
+    return reinterpret_cast<const char *>(block + 1);
+}
+
+// The bytes a statement takes packed.
+size_t packedSize(const Operand &src, const Operand &dst) {
+    return sizeof(uint32_t) + src.node.size() + src.event.size() + dst.node.size() +
+           dst.event.size() + 4;
+}
+
+// Room for need more bytes at the end of the record: its last block, or a new
+// one after it. Null (the record unchanged) when out of memory.
+VpRouteBlock *roomFor(VpRoute *route, size_t need) {
+    VpRouteBlock *last = route->last;
+    if (last && last->size - last->used >= need) return last;
+    size_t size = last ? std::min<size_t>(size_t(last->size) * 2, kMaxBlockBytes) : 0;
+    size = std::max(size, need);
+    auto *block = static_cast<VpRouteBlock *>(qeMalloc(sizeof(VpRouteBlock) + size));
+    if (!block) return nullptr;
+    block->size = static_cast<uint32_t>(size);
+    (last ? last->next : route->first) = block;
+    route->last = block;
+    return block;
+}
+
+// Adds a statement to the record; -5 (nothing kept) when it cannot be.
+int addStatement(VpRoute *route, const Operand &src, const Operand &dst, uint32_t line) {
+    const size_t need = packedSize(src, dst);
+    VpRouteBlock *block = roomFor(route, need);
+    if (!block) {
+        qePFprintError("initRoute", "fail to allocate memory.");
+        return -5;
     }
-    route->line = line;
+    char *at = bytesOf(block) + block->used;
+    std::memcpy(at, &line, sizeof line);
+    at += sizeof line;
+    for (const std::string *name : {&src.node, &src.event, &dst.node, &dst.event}) {
+        std::memcpy(at, name->c_str(), name->size() + 1);
+        at += name->size() + 1;
+    }
+    block->used += static_cast<uint32_t>(need);
+    ++route->count;
     return 0;
+}
+
+// The record of the ROUTE just before, when the statement being read follows
+// it directly at the top level of the file, else null.
+VpRoute *runBefore() {
+    VpNodeList *tail = qePFgetTailVpNodeList();
+    if (!tail || qePFgetDepth() != 1 || tail->type != qeGEvrmlROUTE || tail->depth != 1 ||
+        tail->kind != kRouteKind)
+        return nullptr;
+    auto *route = static_cast<VpRoute *>(tail->vpRecord);
+    return route && route->count > 0 ? route : nullptr;
 }
 
 // The first name over the bound, or null.
@@ -205,7 +258,7 @@ int resolve(QeNode *node, const char *event, Resolved *out, int depth) {
 
 // ---- the route of a parse node ----
 
-void reportUnresolved(const VpRoute *route) {
+void reportUnresolved(const VpRouteNames *route) {
     switch (qeGFgetRouteError()) {
     case QE_ROUTE_NO_SOURCE:
         qePFprintNumberedMessage("qePFtrvRoute", 221, static_cast<long>(route->line),
@@ -221,19 +274,19 @@ void reportUnresolved(const VpRoute *route) {
 }
 
 // The node of a name, or null after numbered message 121.
-QeNode *namedNode(const VpRoute *route, const char *name) {
+QeNode *namedNode(const VpRouteNames *route, const char *name) {
     QeNode *node = qeGFlookupNodeName(name);
     if (!node)
         qePFprintNumberedMessage("qePFtrvRoute", 121, static_cast<long>(route->line), name);
     return node;
 }
 
-void installRoute(const VpRoute *route) {
-    QeNode *src = namedNode(route, route->srcNode);
+void installRoute(const VpRouteNames &route) {
+    QeNode *src = namedNode(&route, route.srcNode);
     if (!src) return;
-    QeNode *dst = namedNode(route, route->dstNode);
+    QeNode *dst = namedNode(&route, route.dstNode);
     if (!dst) return;
-    if (qeGFaddRoute(src, route->srcEvent, dst, route->dstEvent) != 0) reportUnresolved(route);
+    if (qeGFaddRoute(src, route.srcEvent, dst, route.dstEvent) != 0) reportUnresolved(&route);
 }
 
 int resolverEntry(QeNode *node, const char *event, QeNode **owner, int *fieldId,
@@ -266,13 +319,14 @@ int qePFreadRoute(uint32_t line) {
         qePFprintNumberedMessage("qePFreadRoute", 220, static_cast<long>(line), name->c_str());
         return 0;
     }
+    if (VpRoute *run = runBefore()) return addStatement(run, src, dst, line);
     if (int status = qePFnewVpNodeList(qeGEvrmlROUTE, kRouteKind, nullptr, nullptr, line);
         status != 0)
         return status;
     VpNodeList *node = qePFgetTailVpNodeList();
     qePFupVpNodeList();
     auto *route = static_cast<VpRoute *>(node->vpRecord);
-    return route ? initRoute(route, src, dst, line) : 0;
+    return route ? addStatement(route, src, dst, line) : 0;
 }
 
 void *qePFnewRoute() {
@@ -284,17 +338,36 @@ void *qePFnewRoute() {
 void qePFfreeRoute(void *record) {
     auto *route = static_cast<VpRoute *>(record);
     if (!route) return;
-    qeFree(route->srcNode);
-    qeFree(route->srcEvent);
-    qeFree(route->dstNode);
-    qeFree(route->dstEvent);
+    for (VpRouteBlock *b = route->first, *next; b; b = next) {
+        next = b->next;
+        qeFree(b);
+    }
     qeFree(route);
 }
 
+void qePFforEachRoute(const VpRoute *route, void (*visit)(const VpRouteNames &, void *),
+                      void *context) {
+    for (const VpRouteBlock *b = route ? route->first : nullptr; b; b = b->next) {
+        const char *at = bytesOf(b), *end = at + b->used;
+        while (at < end) {
+            VpRouteNames names{};
+            std::memcpy(&names.line, at, sizeof names.line);
+            at += sizeof names.line;
+            for (const char **slot :
+                 {&names.srcNode, &names.srcEvent, &names.dstNode, &names.dstEvent}) {
+                *slot = at;
+                at += std::strlen(at) + 1;
+            }
+            visit(names, context);
+        }
+    }
+}
+
 int qePFtrvRoute(VpNodeList *node) {
-    const auto *route = static_cast<const VpRoute *>(node->vpRecord);
-    // A record whose names could not be kept installs nothing.
-    if (route && route->srcNode) installRoute(route);
+    // A record whose statement could not be kept installs nothing.
+    qePFforEachRoute(
+        static_cast<const VpRoute *>(node->vpRecord),
+        [](const VpRouteNames &names, void *) { installRoute(names); }, nullptr);
     stepOver(node);
     return 0;
 }

@@ -23,17 +23,36 @@ struct VpNodeList;
 // Characters a node or event name of a ROUTE may have.
 inline constexpr int qePFmaxRouteName = 255;
 
-// The record of a ROUTE parse node.
+// Statements of a run are packed into blocks: a file of millions of routes
+// keeps little more than their names until they are installed.
+struct VpRouteBlock;
+
+// The record of a ROUTE parse node: one statement, or a run of statements
+// that follow each other at the top level of a file (nothing between them
+// could change what their names find, so they are installed together).
 struct VpRoute {
-    char *srcNode;  // source node name, owned
-    char *srcEvent; // source eventOut name, owned
-    char *dstNode;  // destination node name, owned
-    char *dstEvent; // destination eventIn name, owned
-    uint32_t line;  // line of the ROUTE keyword
+    VpRouteBlock *first; // the statements' blocks in reading order, owned
+    VpRouteBlock *last;  // the block the next statement goes to
+    uint32_t count;      // statements held
 };
 
+// One statement of a record, as read.
+struct VpRouteNames {
+    const char *srcNode;  // source node name
+    const char *srcEvent; // source eventOut name
+    const char *dstNode;  // destination node name
+    const char *dstEvent; // destination eventIn name
+    uint32_t line;        // line of the ROUTE keyword
+};
+
+// Calls visit(statement, context) for each statement of the record, in
+// reading order; null is ignored.
+void qePFforEachRoute(const VpRoute *route, void (*visit)(const VpRouteNames &, void *),
+                      void *context);
+
 // Reads the rest of a statement after its ROUTE keyword and makes its parse
-// node. 0 (also for a statement dropped for an overlong name); -1 after
+// node, or adds it to the run of the ROUTE read just before it at the top
+// level. 0 (also for a statement dropped for an overlong name); -1 after
 // numbered message 218 (end of input) or 220 (a token out of place), which
 // end the read; -5 out of memory.
 int qePFreadRoute(uint32_t line);
@@ -41,9 +60,9 @@ int qePFreadRoute(uint32_t line);
 // A zeroed record; null with "cannot allocate memory for VpRoute." under
 // "qePFnewRoute".
 void *qePFnewRoute();
-// Frees the names and the record; null is ignored.
+// Frees the statements and the record; null is ignored.
 void qePFfreeRoute(void *record);
-// Installs the route of a ROUTE parse node (numbered messages 121 for an
+// Installs the routes of a ROUTE parse node in reading order (numbered messages 121 for an
 // unknown node, 221 for an unknown event; none when only the data types
 // differ) and sets the node's nextTraverse. Always 0.
 int qePFtrvRoute(VpNodeList *node);

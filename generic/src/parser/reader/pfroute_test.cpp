@@ -52,11 +52,24 @@ TEST(StripEventName, ByTheFirstUnderscore) {
 
 struct RouteReading : WorldReading {
     RouteReading() { qePFregisterRoutes(); }
-    // The route records read, in order.
-    static std::vector<const VpRoute *> routes() {
-        std::vector<const VpRoute *> out;
-        for (VpNodeList *n : nodes())
-            if (n->type == qeGEvrmlROUTE) out.push_back(static_cast<const VpRoute *>(n->vpRecord));
+    // The statements read, in order, as "src.event>dst.event@line", and the
+    // number of parse nodes that hold them.
+    static std::vector<std::string> routes(int *records = nullptr) {
+        std::vector<std::string> out;
+        int n = 0;
+        for (VpNodeList *node : nodes()) {
+            if (node->type != qeGEvrmlROUTE) continue;
+            ++n;
+            qePFforEachRoute(
+                static_cast<const VpRoute *>(node->vpRecord),
+                [](const VpRouteNames &r, void *to) {
+                    static_cast<std::vector<std::string> *>(to)->push_back(
+                        std::string(r.srcNode) + "." + r.srcEvent + ">" + r.dstNode + "." +
+                        r.dstEvent + "@" + std::to_string(r.line));
+                },
+                &out);
+        }
+        if (records) *records = n;
         return out;
     }
 };
@@ -66,18 +79,47 @@ TEST(RouteRead, OperandsAndTheirForms) {
     ASSERT_EQ(r.read(kHeader20 + "Group {}\nROUTE A.out TO B.set_in\n"
                                  "ROUTE \"My Node\".out, TO \"B\" .in Group {}"),
               0);
-    const auto routes = RouteReading::routes();
-    ASSERT_EQ(routes.size(), 2u);
-    EXPECT_STREQ(routes[0]->srcNode, "A");
-    EXPECT_STREQ(routes[0]->srcEvent, "out");
-    EXPECT_STREQ(routes[0]->dstNode, "B");
-    EXPECT_STREQ(routes[0]->dstEvent, "set_in");
-    EXPECT_EQ(routes[0]->line, 3u);
-    EXPECT_STREQ(routes[1]->srcNode, "My Node");
-    EXPECT_STREQ(routes[1]->srcEvent, "out");
-    EXPECT_STREQ(routes[1]->dstNode, "B");
-    EXPECT_STREQ(routes[1]->dstEvent, "in");
-    EXPECT_EQ(r.picture(), "Group@1 @1 @1 Group@1"); // ROUTE nodes have no type name
+    EXPECT_EQ(RouteReading::routes(),
+              (std::vector<std::string>{"A.out>B.set_in@3", "My Node.out>B.in@4"}));
+}
+
+// Statements that follow each other at the top level share one parse node
+// (a file of millions of routes keeps little more than their text); elsewhere
+// each has its own, in its place among the nodes.
+TEST(RouteRead, RunsAtTheTopLevelShareOneRecord) {
+    struct Case {
+        std::string text;
+        std::string picture; // ROUTE nodes have no type name
+        int records;         // ROUTE parse nodes
+    };
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "ROUTE N" + std::to_string(i) + ".out TO B.in\n";
+    const Case cases[] = {
+        {"Group {}\nROUTE A.out TO B.set_in\nROUTE \"My Node\".out, TO \"B\" .in Group {}",
+         "Group@1 @1 Group@1", 1},
+        {"ROUTE A.o TO B.i Group {} ROUTE C.o TO D.i", "@1 Group@1 @1", 2},
+        {"Group { children [ ROUTE A.o TO B.i ROUTE C.o TO D.i ] }", "Group@1 @2 @2", 2},
+        // A PROTO body's statements stay apart from the file's.
+        {"PROTO P [] { Group {} ROUTE A.o TO B.i ROUTE C.o TO D.i } ROUTE E.o TO F.i", "", 3},
+        {many + "Group {}", "@1 Group@1", 1},
+    };
+    for (const Case &c : cases) {
+        RouteReading r;
+        ASSERT_EQ(r.read(kHeader20 + c.text), 0) << c.text;
+        int records = 0;
+        RouteReading::routes(&records);
+        EXPECT_EQ(records, c.records) << c.text;
+        if (!c.picture.empty()) {
+            EXPECT_EQ(r.picture(), c.picture) << c.text;
+        }
+    }
+    RouteReading r;
+    ASSERT_EQ(r.read(kHeader20 + many), 0);
+    const auto statements = RouteReading::routes();
+    ASSERT_EQ(statements.size(), 5000u);
+    EXPECT_EQ(statements.front(), "N0.out>B.in@2");
+    EXPECT_EQ(statements.back(), "N4999.out>B.in@5001");
 }
 
 TEST(RouteRead, MalformedStatements) {

@@ -16,6 +16,7 @@
 #include "qeurlreq.h"
 #include "qewwwurl.h"
 #include "jfbrowser.h"
+#include "jfguard.h"
 #include "jfscript.h"
 #include "jfthread.h"
 #include "pfparse.h"
@@ -266,6 +267,8 @@ int qePluginDestroyInstance(QeInstance *inst) {
     // Its threads end and are joined first: none may touch the record once it goes.
     // A load in progress hears the stop between two nodes and ends at once.
     inst->stopLoading = 1;
+    // A script's call in progress is stopped now, not at its time bound.
+    qeJFstopScriptCallsOf(inst);
     int ended = qeKillInstanceThreads(inst);
     qePluginDropUrlRequests(inst);
     closeFrame(inst);

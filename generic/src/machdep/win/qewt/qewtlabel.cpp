@@ -3,6 +3,8 @@
 
 #include "qealloc.h"
 
+#include <algorithm>
+
 namespace {
 
 enum { TEXT_MAX = 512 }; // characters of a label's text that its width counts
@@ -40,7 +42,8 @@ int labelWidth(const QeWTComponent *c) {
     SIZE size{};
     GetTextExtentPoint32A(dc, text, n, &size);
     ReleaseDC(l->inner, dc);
-    return size.cx + 2;
+    // A label asks no more than the screen, whatever its text.
+    return std::min(int(size.cx) + 2, GetSystemMetrics(SM_CXSCREEN));
 }
 
 void registerKind() {

@@ -4,7 +4,9 @@
 #include "qealloc.h"
 #include "qeclock.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -34,6 +36,27 @@ SIZE measure(const QeWTMessage *m, const char *text) {
     GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &size);
     qeWinDeletePixelDC(dc);
     return size;
+}
+
+// The text as the line shows it: no wider than the screen, a longer one cut
+// with an ellipsis, in a new block. (The browser traces the whole text on
+// standard error as it sets it.)
+char *shownText(const QeWTMessage *m, const char *text) {
+    static const char ellipsis[] = "...";
+    const int screen = GetSystemMetrics(SM_CXSCREEN);
+    const size_t length = std::strlen(text);
+    if (length <= size_t(screen) && measure(m, text).cx <= screen) return qeStrdup(text);
+    uint32_t pixel = 0;
+    QeDC *dc = qeWinCreatePixelDC(&pixel, 1, 1, 1);
+    int fit = 0;
+    if (dc) {
+        if (m->head.font) SelectObject(dc, m->head.font);
+        GetTextExtentExPointA(dc, text, int(std::min(length, size_t(screen))),
+                              screen - measure(m, ellipsis).cx, &fit, nullptr, nullptr);
+        qeWinDeletePixelDC(dc);
+    }
+    const std::string cut = std::string(text, size_t(fit)) + ellipsis;
+    return qeStrdup(cut.c_str());
 }
 
 // Moves the text by the whole pixels the time since the last step is worth;
@@ -81,7 +104,7 @@ const char *qeUFgetMessageTextWT(const QeWTMessage *m) {
 
 void qeUFsetMessageTextWT(QeWTMessage *m, const char *text, int repeat) {
     if (!m || !text) return;
-    char *copy = qeStrdup(text);
+    char *copy = shownText(m, text);
     if (!copy) return;
     qeFree(m->text);
     m->text = copy;

@@ -2,6 +2,7 @@
 // watcher over script calls.
 #include "jfguard.h"
 
+#include "frontend.h"
 #include "qeclock.h"
 #include "qejf.h"
 
@@ -29,6 +30,7 @@ struct Watch {
     uint64_t pausedAt;        // qeClockMs() when the first of them began
     Watch *outer;             // the call this one runs inside, null for none
     bool innermost;           // no call runs inside this one
+    const QeInstance *owner;  // the instance whose thread makes the call, null for none
 };
 
 namespace {
@@ -251,6 +253,7 @@ QeJFScriptCall::QeJFScriptCall(JRIEnv *e) : watch(nullptr), env(e) {
     w->memoryBytes = bounds.memoryBytes;
     w->allocatedAtStart = bounds.memoryBytes ? allocatedBy(env, nullptr) : -1;
     w->innermost = true;
+    w->owner = qeGetCurrentInstance();
     watch = w;
     enter(w);
 }
@@ -292,6 +295,14 @@ QeJFScriptPause::QeJFScriptPause() {
 QeJFScriptPause::~QeJFScriptPause() {
     std::lock_guard<std::mutex> hold(watching().lock);
     if (watch && --watch->paused == 0) watch->deadline += qeClockMs() - watch->pausedAt;
+}
+
+void qeJFstopScriptCallsOf(const QeInstance *instance) {
+    if (!instance) return;
+    Watching &ws = watching();
+    std::lock_guard<std::mutex> hold(ws.lock);
+    for (Watch *w : ws.active)
+        if (w->owner == instance) w->deadline = 0;
 }
 
 void qeJFstopScriptWatch() {

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+struct QeInstance;
+
 // The bounds of one call into a script.
 struct QeJFScriptBounds {
     uint64_t timeMs;      // longest run, in milliseconds of the program's clock
@@ -79,6 +81,11 @@ enum QeJFThrown {
 };
 // The QeJFThrown of thrown (a Java throwable); OTHER without the sandbox.
 int qeJFthrownKind(JRIEnv *env, jref thrown);
+
+// Stops at once every call in progress on the threads of the instance (a
+// browser that goes away does not wait out a script's time bound): each is
+// stopped as one past its bound.
+void qeJFstopScriptCallsOf(const QeInstance *instance);
 
 // Ends the watcher thread (at the plug-in's shutdown); the next call starts
 // it again.
