@@ -68,6 +68,19 @@ void answer(int client, const std::map<std::string, std::string> &pages) {
                         "\r\nContent-Type: x-world/x-vrml\r\nConnection: close\r\n\r\n" + body);
 }
 
+// Takes one client at a time until stopping, each served by serve and then
+// closed.
+template <class Serve> void acceptLoop(int listener, const std::atomic<bool> &stopping, Serve serve) {
+    while (!stopping) {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, POLL_MS) <= 0) continue;
+        const int client = accept(listener, nullptr, nullptr);
+        if (client < 0) continue;
+        serve(client);
+        close(client);
+    }
+}
+
 } // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(HttpPages p) : pages(std::move(p)) {
@@ -77,15 +90,10 @@ LoopbackHttpServer::LoopbackHttpServer(HttpPages p) : pages(std::move(p)) {
         return;
     }
     thread = std::thread([this] {
-        while (!stopping) {
-            pollfd p{listener, POLLIN, 0};
-            if (poll(&p, 1, POLL_MS) <= 0) continue;
-            int client = accept(listener, nullptr, nullptr);
-            if (client < 0) continue;
+        acceptLoop(listener, stopping, [this](int client) {
             answer(client, pages);
             ++served;
-            close(client);
-        }
+        });
     });
 }
 
@@ -138,15 +146,10 @@ SlowHttpServer::SlowHttpServer(std::string page, size_t bytes, int ms)
         return;
     }
     thread = std::thread([this] {
-        while (!stopping) {
-            pollfd p{listener, POLLIN, 0};
-            if (poll(&p, 1, POLL_MS) <= 0) continue;
-            const int client = accept(listener, nullptr, nullptr);
-            if (client < 0) continue;
+        acceptLoop(listener, stopping, [this](int client) {
             ++clients;
             sendSlowly(this, client);
-            close(client);
-        }
+        });
     });
 }
 

@@ -2057,6 +2057,18 @@ TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
         EXPECT_GT(*f, 20000) << "still level at tick " << ticks[size_t(f - floors.begin())];
 }
 
+// The white letters of the message line along the bottom of a 400x300
+// picture's view (the bars shown).
+int messageLineLetters(const std::vector<uint32_t> &p) {
+    int text = 0;
+    for (int y = 230; y < 272; ++y)
+        for (int x = 10; x < 326; ++x) {
+            const uint32_t q = p[size_t(y) * 400 + size_t(x)];
+            text += (q >> 16 & 0xFF) > 200 && (q >> 8 & 0xFF) > 200 && (q & 0xFF) > 200;
+        }
+    return text;
+}
+
 // A URL typed into the URL bar that does not come is told in the message line
 // and the log, by its URL, and the world on view stays. The line scrolls in
 // from the right at the pace of the frames drawn: it is looked for in
@@ -2084,13 +2096,7 @@ TEST(VrhostInput, AUrlTypedThatFailsIsToldAndTheWorldStays) {
         ASSERT_FALSE(p.empty()) << file;
         const uint32_t c = p[size_t(150) * 400 + 168];
         EXPECT_GT(int(c & 0xFF), int(c >> 16) + 40) << "hello's blue box still at tick " << tick;
-        int text = 0;
-        for (int y = 230; y < 272; ++y)
-            for (int x = 10; x < 326; ++x) {
-                const uint32_t q = p[size_t(y) * 400 + size_t(x)];
-                text += (q >> 16 & 0xFF) > 200 && (q >> 8 & 0xFF) > 200 && (q & 0xFF) > 200;
-            }
-        most = std::max(most, text);
+        most = std::max(most, messageLineLetters(p));
     }
     EXPECT_GT(most, 60) << "the message line";
 }
@@ -2167,7 +2173,7 @@ TEST(VrhostSlow, StopEndsADownloadFromTheUrlBarAtOnceAndTheWindowGoesOn) {
         const uint32_t c = p[size_t(150) * 400 + 168];
         return int(c & 0xFF) > int(c >> 16) + 40;
     };
-    int most = 0; // "Loading ..." in the message line: white letters at the view's bottom
+    int most = 0; // "Loading ..." in the message line
     for (int t : loadingTicks) {
         const std::string file = shot + std::to_string(t) + ".bmp";
         const std::vector<uint32_t> during = readPicture400(file);
@@ -2175,13 +2181,7 @@ TEST(VrhostSlow, StopEndsADownloadFromTheUrlBarAtOnceAndTheWindowGoesOn) {
         ASSERT_FALSE(during.empty()) << file;
         EXPECT_GT(countColour(during, red, 336, 168, 400, 192), 50) << "STOP is lit at " << t;
         EXPECT_TRUE(blueBox(during)) << "hello's blue box stays on view at " << t;
-        int text = 0;
-        for (int y = 230; y < 272; ++y)
-            for (int x = 10; x < 326; ++x) {
-                const uint32_t q = during[size_t(y) * 400 + size_t(x)];
-                text += (q >> 16 & 0xFF) > 200 && (q >> 8 & 0xFF) > 200 && (q & 0xFF) > 200;
-            }
-        most = std::max(most, text);
+        most = std::max(most, messageLineLetters(during));
     }
     EXPECT_GT(most, 60) << "the loading sign";
     const std::vector<uint32_t> done = readPicture400(after);

@@ -162,18 +162,25 @@ bool takeStream(const QeInstance *inst, const NPStream *stream, OpenStream *out)
     return false;
 }
 
+// The stream is no longer the instance's: a world that did not reach the
+// loader leaves the instance as it was before it came.
+void forgetStream(QeInstance *inst, const NPStream *stream) {
+    OpenStream gone{};
+    if (!takeStream(inst, stream, &gone) || !gone.world || gone.handedOver) return;
+    qeSelectInstance(inst);
+    qeFrame().downloadEnded(inst);
+}
+
 // Asks the browser to end the instance's streams that pass the test. Its
-// answer (NPP_DestroyStream) takes each out of the list; one the browser
-// cannot end is forgotten.
-template <class Which> void endStreams(const QeInstance *inst, Which which) {
+// answer (NPP_DestroyStream) forgets each; one the browser cannot end is
+// forgotten here.
+template <class Which> void endStreams(QeInstance *inst, Which which) {
     std::vector<NPStream *> ending;
     for (const OpenStream &o : openStreams)
         if (o.inst == inst && which(o)) ending.push_back(o.stream);
-    for (NPStream *stream : ending) {
-        OpenStream gone{};
+    for (NPStream *stream : ending)
         if (NPN_DestroyStream(inst->npp, stream, NPRES_USER_BREAK) != NPERR_NO_ERROR)
-            takeStream(inst, stream, &gone);
-    }
+            forgetStream(inst, stream);
 }
 
 struct ReasonText {
@@ -415,11 +422,7 @@ void qePluginStreamEnded(QeInstance *inst, NPStream *stream, int reason) {
     for (const ReasonText &r : reasonTexts)
         if (r.reason == reason) why = r.text;
     const std::string u = withSlashes(stream->url);
-    OpenStream open{};
-    if (takeStream(inst, stream, &open) && open.world && !open.handedOver) {
-        qeSelectInstance(inst);
-        qeFrame().downloadEnded(inst);
-    }
+    forgetStream(inst, stream);
     if (qePluginFailUrlRequest(u.c_str(), why.c_str()) || reason == NPRES_DONE) return;
     qePluginFailUnmatchedFetch(inst, u.c_str());
     if (reason != NPRES_NETWORK_ERR) return;
