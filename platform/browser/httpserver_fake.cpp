@@ -70,7 +70,8 @@ void answer(int client, const std::map<std::string, std::string> &pages) {
 
 // Takes one client at a time until stopping, each served by serve and then
 // closed.
-template <class Serve> void acceptLoop(int listener, const std::atomic<bool> &stopping, Serve serve) {
+template <class Serve>
+void acceptLoop(int listener, const std::atomic<bool> &stopping, Serve serve) {
     while (!stopping) {
         pollfd p{listener, POLLIN, 0};
         if (poll(&p, 1, POLL_MS) <= 0) continue;
