@@ -36,7 +36,32 @@ NPError getUrl(NPP npp, const char *url, const char *target) {
     if (!b || !findInstance(b, npp)) return NPERR_INVALID_INSTANCE_ERROR;
     if (!url || !*url) return NPERR_INVALID_URL;
     std::lock_guard<std::mutex> hold(b->requestsLock);
-    b->requests.push_back({npp, url, target != nullptr, target ? target : ""});
+    b->requests.push_back({npp, url, target != nullptr, target ? target : "", false});
+    return NPERR_NO_ERROR;
+}
+
+// The plug-in hears that a stream ended (its table's slot is optional).
+void streamEnded(HostBrowser *b, NPP npp, NPStream *stream, NPReason reason) {
+    if (b->plugin.destroystream) b->plugin.destroystream(npp, stream, reason);
+}
+
+HostStream *findStream(HostBrowser *b, NPP npp, const NPStream *stream) {
+    for (auto &s : b->streams)
+        if (&s->stream == stream && s->npp == npp) return s.get();
+    return nullptr;
+}
+
+// The plug-in ends a stream (the user stopped its load): its download stops
+// at once, and the plug-in hears the end as from the browser.
+NPError destroyStream(NPP npp, NPStream *stream, NPReason reason) {
+    HostBrowser *b = active;
+    if (!b || !findInstance(b, npp)) return NPERR_INVALID_INSTANCE_ERROR;
+    HostStream *s = findStream(b, npp, stream);
+    if (!s || s->ended) return NPERR_INVALID_PARAM;
+    s->ended = true;
+    hostCancelDownload(s->download);
+    streamEnded(b, npp, stream, reason);
+    say(b, "stopped the download of " + s->url);
     return NPERR_NO_ERROR;
 }
 
@@ -57,6 +82,7 @@ void fillTable(NPNetscapeFuncs *f) {
     f->size = sizeof *f;
     f->version = NP_VERSION_MAJOR << 8 | NP_VERSION_MINOR;
     f->geturl = getUrl;
+    f->destroystream = destroyStream;
     f->memalloc = memAlloc;
     f->memfree = memFree;
     f->getJavaEnv = javaEnv;
@@ -91,9 +117,100 @@ void writeData(HostBrowser *b, HostInstance *inst, NPStream *stream, const std::
 void reportFailure(HostBrowser *b, HostInstance *inst, const std::string &url,
                    const std::string &why) {
     say(b, why);
+    b->lastFailure = why;
     NPStream stream{};
     stream.url = url.c_str();
-    if (b->plugin.destroystream) b->plugin.destroystream(&inst->npp, &stream, NPRES_NETWORK_ERR);
+    streamEnded(b, &inst->npp, &stream, NPRES_NETWORK_ERR);
+}
+
+// Hands the data to the plug-in while it takes it; what it is not ready for
+// waits for the next tick. False when the plug-in refused the stream.
+bool writeArrived(HostBrowser *b, HostInstance *inst, HostStream *s) {
+    while (!s->waiting.empty()) {
+        const int32_t ready = b->plugin.writeready(&inst->npp, &s->stream);
+        if (ready <= 0) return true;
+        const int32_t len = int32_t(std::min<size_t>(size_t(ready), s->waiting.size()));
+        const int32_t took =
+            b->plugin.write(&inst->npp, &s->stream, s->offset, len, s->waiting.data());
+        if (took < 0) return false;
+        s->offset += took;
+        s->waiting.erase(0, size_t(took));
+        if (took == 0) return true;
+    }
+    return true;
+}
+
+// Ends a stream whose download is over: its file goes to the plug-in, or
+// the plug-in hears that nothing comes.
+void finishStream(HostBrowser *b, HostInstance *inst, HostStream *s, const HostFetch &f) {
+    s->ended = true;
+    if (f.temporary) hostKeepTemporary(b, f.file);
+    if (!f.ok) {
+        say(b, f.error);
+        b->lastFailure = f.error;
+        streamEnded(b, &inst->npp, &s->stream, NPRES_NETWORK_ERR);
+        return;
+    }
+    if (s->document) inst->baseUrl = s->url;
+    if (s->stype == NP_ASFILE || s->stype == NP_ASFILEONLY) {
+        b->plugin.asfile(&inst->npp, &s->stream, hostEscapeFileName(f.file).c_str());
+        say(b, "streamed " + s->url + " as " + f.file);
+    }
+    streamEnded(b, &inst->npp, &s->stream, NPRES_DONE);
+}
+
+// One tick of a download: the data that arrived, then at its end the file.
+void feedStream(HostBrowser *b, HostStream *s) {
+    HostInstance *inst = findInstance(b, s->npp);
+    if (s->ended || !inst) {
+        s->ended = true;
+        return;
+    }
+    HostFetch f;
+    const bool over = hostTakeDownload(s->download, &s->waiting, &f);
+    if (s->stype != NP_ASFILEONLY && !writeArrived(b, inst, s)) {
+        s->ended = true;
+        hostCancelDownload(s->download);
+        say(b, "the plug-in refused the data of " + s->url);
+        streamEnded(b, &inst->npp, &s->stream, NPRES_NETWORK_ERR);
+        return;
+    }
+    if (over) finishStream(b, inst, s, f);
+}
+
+// The downloads go on; the plug-in gets what arrived. Streams the plug-in
+// ended on the way (it may, from any of its calls) go after the round.
+void feedStreams(HostBrowser *b) {
+    for (size_t i = 0; i < b->streams.size(); ++i)
+        feedStream(b, b->streams[i].get());
+    for (auto it = b->streams.begin(); it != b->streams.end();) {
+        if (!(*it)->ended) {
+            ++it;
+            continue;
+        }
+        hostEndDownload((*it)->download);
+        it = b->streams.erase(it);
+    }
+}
+
+// Starts the download of url for the instance: its stream opens at once.
+void startStream(HostBrowser *b, HostInstance *inst, const HostRequest &r, const std::string &url) {
+    std::string error;
+    HostDownload *d = hostStartDownload(url, &error);
+    if (!d) return reportFailure(b, inst, url, error);
+    b->streams.push_back(std::make_unique<HostStream>());
+    HostStream *s = b->streams.back().get();
+    s->npp = &inst->npp;
+    s->url = url;
+    s->document = r.hasTarget;
+    s->download = d;
+    s->stream.url = s->url.c_str();
+    std::string type = mimeTypeOf(url);
+    const NPError err = b->plugin.newstream(&inst->npp, type.data(), &s->stream, 0, &s->stype);
+    if (err == NPERR_NO_ERROR) return;
+    s->ended = true; // the next round lets it go
+    hostCancelDownload(d);
+    say(b, "the plug-in refused the stream of '" + url + "': " + npErrorName(err));
 }
 
 void serve(HostBrowser *b, const HostRequest &r) {
@@ -101,21 +218,35 @@ void serve(HostBrowser *b, const HostRequest &r) {
     if (!inst) return; // the instance went away meanwhile
     std::string url = hostResolveUrl(inst->baseUrl, r.url);
     // A page from the network never reads the user's files, as in any browser;
-    // a world opened from a local file may.
-    if (hostUrlScheme(url) == "file" && hostUrlScheme(inst->baseUrl) != "file")
+    // a world opened from a local file may, and so may the user.
+    if (hostUrlScheme(url) == "file" && !r.fromUser && hostUrlScheme(inst->baseUrl) != "file")
         return reportFailure(b, inst, url,
                              "refused '" + url + "' for " + inst->baseUrl +
                                  ": a world from the network may not read local files");
+    if (r.hasTarget && !r.fromUser) say(b, "opening " + url + " in the frame '" + r.target + "'");
+    if (hostIsDownload(url)) return startStream(b, inst, r, url);
     HostFetch f = hostFetchUrl(url);
-    if (f.temporary) hostKeepTemporary(b, f.file);
     if (!f.ok) return reportFailure(b, inst, url, f.error);
     // One window per instance: a request for a frame shows its URL in this one
     // and becomes its document; a file fetched for a part of the world does not.
     const std::string document = inst->baseUrl;
-    if (r.hasTarget) say(b, "opening " + url + " in the frame '" + r.target + "'");
     std::string error;
     if (hostStreamFile(b, inst, url, f.file, &error) != 0) say(b, error);
     if (!r.hasTarget) inst->baseUrl = document;
+}
+
+// Every download stops; the plug-in hears each stream end as stopped.
+void stopStreams(HostBrowser *b) {
+    for (size_t i = 0; i < b->streams.size(); ++i) {
+        HostStream *s = b->streams[i].get();
+        hostCancelDownload(s->download);
+        if (s->ended || !findInstance(b, s->npp)) continue;
+        s->ended = true;
+        streamEnded(b, s->npp, &s->stream, NPRES_USER_BREAK);
+    }
+    for (auto &s : b->streams)
+        hostEndDownload(s->download);
+    b->streams.clear();
 }
 
 } // namespace
@@ -220,7 +351,21 @@ int hostStreamFile(HostBrowser *b, HostInstance *inst, const std::string &url,
         b->plugin.asfile(&inst->npp, &stream, hostEscapeFileName(file).c_str());
         say(b, "streamed " + url + " as " + file);
     }
-    if (b->plugin.destroystream) b->plugin.destroystream(&inst->npp, &stream, NPRES_DONE);
+    streamEnded(b, &inst->npp, &stream, NPRES_DONE);
+    return 0;
+}
+
+void hostOpenUrl(HostBrowser *b, HostInstance *inst, const std::string &url) {
+    std::lock_guard<std::mutex> hold(b->requestsLock);
+    b->requests.push_back({&inst->npp, url, true, "_current", true});
+}
+
+int hostLoading(HostBrowser *b, HostInstance *inst) {
+    for (auto &s : b->streams)
+        if (s->npp == &inst->npp && !s->ended) return 1;
+    std::lock_guard<std::mutex> hold(b->requestsLock);
+    for (const HostRequest &r : b->requests)
+        if (r.npp == &inst->npp) return 1;
     return 0;
 }
 
@@ -234,9 +379,11 @@ void hostTick(HostBrowser *b) {
     }
     for (const HostRequest &r : due)
         serve(b, r);
+    feedStreams(b);
 }
 
 void hostStop(HostBrowser *b) {
+    stopStreams(b);            // first: nothing may wait for the network now
     qeWinStopPump(b->display); // a plug-in thread waiting on the pump gives up
     while (!b->instances.empty()) {
         b->plugin.destroy(&b->instances.back()->npp, nullptr);

@@ -6,11 +6,14 @@
 // browser does (as a file, after the data), pumps their windows every 20 ms
 // tick, takes snapshots of them and serves the
 // URL requests they make: local files and "file:" URLs where they lie, http
-// through libcurl into temporary files. As a browser does, it refuses a
-// "file:" URL asked for by an instance whose document came from the network.
-// A request that can't be served is reported to its instance by ending the
-// stream with a network error, so no instance waits for it. What happens is
-// told through the report function.
+// through libcurl into temporary files. A download runs in the background
+// while the windows go on: its stream opens at once, its data reaches the
+// plug-in as it comes, tick by tick, then its file; the plug-in may end it
+// (NPN_DestroyStream), and the browser's stop ends every one. As a browser
+// does, it refuses a "file:" URL asked for by an instance whose document came
+// from the network. A request that can't be served is reported to its
+// instance by ending the stream with a network error, so no instance waits
+// for it. What happens is told through the report function.
 //
 // Its Java runtime is a Java virtual machine started once per process; while
 // the browser has Java on, every thread that asks gets its environment of the
@@ -39,10 +42,26 @@ struct HostInstance {
 
 // One NPN_GetURL call waiting to be served.
 struct HostRequest {
-    NPP npp;            // the instance that asked
-    std::string url;    // what it asked for
-    bool hasTarget;     // it named a target frame
-    std::string target; // that frame
+    NPP npp;               // the instance that asked
+    std::string url;       // what it asked for
+    bool hasTarget;        // it named a target frame
+    std::string target;    // that frame
+    bool fromUser = false; // the user's own (hostOpenUrl): it may name a local file
+};
+
+struct HostDownload;
+
+// A stream to an instance that a download in the background feeds.
+struct HostStream {
+    NPP npp;                          // the instance it goes to
+    std::string url;                  // its URL; the plug-in's record points at it
+    bool document = false;            // it becomes the instance's document (a frame was named)
+    NPStream stream{};                // the plug-in's record of it
+    uint16_t stype = NP_NORMAL;       // how the plug-in takes it
+    int32_t offset = 0;               // bytes handed to the plug-in so far
+    std::string waiting;              // bytes the plug-in was not ready for yet
+    HostDownload *download = nullptr; // the transfer, freed with the stream
+    bool ended = false;               // the plug-in heard of its end
 };
 
 // The plug-in library's entry points.
@@ -63,6 +82,8 @@ struct HostBrowser {
     std::vector<std::unique_ptr<HostInstance>> instances; // live instances
     std::mutex requestsLock;                              // NPN_GetURL may come from any thread
     std::deque<HostRequest> requests;                     // waiting to be served
+    std::vector<std::unique_ptr<HostStream>> streams;     // downloads going on
+    std::string lastFailure; // the last request that could not be served, one line
     std::vector<std::string> tempFiles;                   // downloads to remove at the end
     uint64_t nowMs = 0;                                   // the browser's time, 20 ms a tick
     bool headless = true;                                 // windows stay off the screen
@@ -89,10 +110,18 @@ HostInstance *hostNewInstance(HostBrowser *b, uint16_t mode, uint32_t width, uin
 // instance's base URL); 0, or -1 with *error set when the plug-in refuses it.
 int hostStreamFile(HostBrowser *b, HostInstance *inst, const std::string &url,
                    const std::string &file, std::string *error);
+// Opens url in the instance's window as the user asked for it (a world of the
+// command line, which may be a local file): served at the next tick, its
+// download going on in the background.
+void hostOpenUrl(HostBrowser *b, HostInstance *inst, const std::string &url);
+// 1 while a request of the instance waits to be served or a download for it
+// goes on.
+int hostLoading(HostBrowser *b, HostInstance *inst);
 // One 20 ms tick: pumps the windows (due timers, queued messages, paints,
 // the pictures shown on the screen; an instance whose window the user sized
 // gets NPP_SetWindow with the new size and is painted at it), then serves the
-// requests made so far (those made while serving wait for the next tick).
+// requests made so far (those made while serving wait for the next tick),
+// then hands each stream the data that arrived, and its file at its end.
 void hostTick(HostBrowser *b);
 // Pumps the windows once more without advancing the time.
 void hostPump(HostBrowser *b);
@@ -116,8 +145,9 @@ int hostLoadState(HostInstance *inst);
 int hostLoadBuiltNothing(HostInstance *inst);
 // The frames the instance's 3-D view drew so far.
 uint32_t hostFramesDrawn(HostInstance *inst);
-// Destroys every instance, stops the plug-in, unloads it and removes the
-// downloads. Safe to call more than once.
+// Stops every download (their streams end as stopped by the user), destroys
+// every instance, stops the plug-in, unloads it and removes the downloads.
+// Safe to call more than once.
 void hostStop(HostBrowser *b);
 // Keeps a downloaded file for removal at the end.
 void hostKeepTemporary(HostBrowser *b, const std::string &file);

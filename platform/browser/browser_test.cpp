@@ -8,10 +8,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,6 +27,7 @@ struct Seen {
     int64_t bytes = 0;                  // data written to it
     std::vector<std::string> files;     // file names handed to it (as given)
     NPError newResult = NPERR_NO_ERROR; // what its NPP_New answers
+    NPStream *stream = nullptr;         // the last stream opened
 } seen;
 
 NPError pNew(NPMIMEType, NPP, uint16_t mode, int16_t, char *[], char *[], NPSavedData *) {
@@ -41,6 +46,7 @@ NPError pWindow(NPP, NPWindow *w) {
 }
 NPError pNewStream(NPP, NPMIMEType type, NPStream *s, NPBool, uint16_t *stype) {
     seen.calls.push_back(std::string("stream ") + type + " " + s->url);
+    seen.stream = s;
     *stype = NP_ASFILE;
     return 0;
 }
@@ -116,6 +122,20 @@ struct Browser : ::testing::Test {
         return dir + "/" + name;
     }
     NPP npp() { return &inst->npp; }
+    // Ticks until done() holds or limit seconds pass (a download comes in its
+    // own time); whether it held.
+    template <class Done> bool tickUntil(Done done, double limit = 30) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            hostTick(&b);
+            std::this_thread::sleep_for(std::chrono::milliseconds(HOST_TICK_MS));
+        }
+        return true;
+    }
+    bool called(const std::string &call) const {
+        return std::find(seen.calls.begin(), seen.calls.end(), call) != seen.calls.end();
+    }
 };
 
 TEST_F(Browser, ItsTableServesMemoryAndNoJava) {
@@ -159,18 +179,27 @@ TEST_F(Browser, RequestsAreServedAtTheNextTickRelativeToTheWorld) {
                                                     "end " + url + " 0"}));
 }
 
+// A download's stream opens at once; one that fails ends with a network
+// error, as does a local file that is not there (which never opened).
 TEST_F(Browser, AFailedRequestEndsItsStreamWithANetworkError) {
     LoopbackHttpServer server(HttpPages{});
     std::string refused = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/x.wrl";
-    for (const std::string &url :
-         {"file://" + dir + "/missing.wrl", server.url("/missing.wrl"), refused}) {
+    struct Case {
+        std::string url; // what is asked for
+        bool opened;     // its stream opened before it failed
+    } cases[] = {{"file://" + dir + "/missing.wrl", false},
+                 {server.url("/missing.wrl"), true},
+                 {refused, true}};
+    for (const Case &c : cases) {
         seen.calls.clear();
         lines.clear();
-        ASSERT_EQ(seen.browser->geturl(npp(), url.c_str(), nullptr), NPERR_NO_ERROR);
-        hostTick(&b);
-        EXPECT_EQ(seen.calls, std::vector<std::string>{"end " + url + " 1"}) << url;
-        ASSERT_EQ(lines.size(), 1u) << url;
-        EXPECT_NE(lines[0].find(url), std::string::npos) << lines[0];
+        ASSERT_EQ(seen.browser->geturl(npp(), c.url.c_str(), nullptr), NPERR_NO_ERROR);
+        ASSERT_TRUE(tickUntil([&] { return called("end " + c.url + " 1"); })) << c.url;
+        std::vector<std::string> want{"end " + c.url + " 1"};
+        if (c.opened) want.insert(want.begin(), "stream x-world/x-vrml " + c.url);
+        EXPECT_EQ(seen.calls, want) << c.url;
+        ASSERT_EQ(lines.size(), 1u) << c.url;
+        EXPECT_NE(lines[0].find(c.url), std::string::npos) << lines[0];
     }
 }
 
@@ -178,13 +207,81 @@ TEST_F(Browser, HttpRequestsArriveAsTemporaryFilesRemovedAtTheEnd) {
     LoopbackHttpServer server(HttpPages{{"/w.wrl", "#VRML V2.0 utf8\n"}});
     std::string url = server.url("/w.wrl");
     ASSERT_EQ(seen.browser->geturl(npp(), url.c_str(), nullptr), NPERR_NO_ERROR);
-    hostTick(&b);
+    ASSERT_TRUE(tickUntil([&] { return called("end " + url + " 0"); }));
+    EXPECT_EQ(seen.calls,
+              (std::vector<std::string>{"new 2", "window 320x200", "stream x-world/x-vrml " + url,
+                                        "file " + url, "end " + url + " 0"}));
+    EXPECT_EQ(seen.bytes, 16);
     ASSERT_EQ(seen.files.size(), 1u);
     std::string file = seen.files[0];
     EXPECT_EQ(readAll(file), "#VRML V2.0 utf8\n");
     hostStop(&b);
     EXPECT_NE(access(file.c_str(), F_OK), 0);
     EXPECT_EQ(seen.calls.back(), "shutdown");
+}
+
+// The downloads' temporary files go into a folder of the test's own.
+struct Downloads : Browser {
+    std::string oldTmp; // TMPDIR as it was
+    void SetUp() override {
+        Browser::SetUp();
+        const char *t = std::getenv("TMPDIR");
+        oldTmp = t ? t : "";
+        setenv("TMPDIR", dir.c_str(), 1);
+    }
+    void TearDown() override {
+        oldTmp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp.c_str(), 1);
+        Browser::TearDown();
+    }
+    // The download files in the folder.
+    int files() const {
+        int n = 0;
+        for (const auto &e : std::filesystem::directory_iterator(dir))
+            n += e.path().filename().string().rfind("vrhost-", 0) == 0;
+        return n;
+    }
+};
+
+const std::string slowBody(20000, '#'); // 200 bytes every 100 ms: ten seconds
+
+// A slow download goes on while the ticks go on, its data reaching the
+// plug-in as it comes; the plug-in's NPN_DestroyStream ends it at once, the
+// plug-in hearing the end as stopped, and its file is removed.
+TEST_F(Downloads, ComeAsTheyArriveAndThePluginStopsOneAtOnce) {
+    SlowHttpServer server(slowBody, 200, 100);
+    const std::string url = server.url("/slow.wrl");
+    ASSERT_EQ(seen.browser->geturl(npp(), url.c_str(), nullptr), NPERR_NO_ERROR);
+    hostTick(&b);
+    ASSERT_TRUE(called("stream x-world/x-vrml " + url)) << "the stream opens at once";
+    ASSERT_TRUE(tickUntil([] { return seen.bytes >= 400; })) << "the data as it comes";
+    EXPECT_LT(seen.bytes, int64_t(slowBody.size()));
+    EXPECT_EQ(files(), 1);
+    EXPECT_FALSE(called("file " + url));
+    NPStream stranger{};
+    EXPECT_EQ(seen.browser->destroystream(npp(), &stranger, NPRES_USER_BREAK), NPERR_INVALID_PARAM);
+    ASSERT_NE(seen.stream, nullptr);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(seen.browser->destroystream(npp(), seen.stream, NPRES_USER_BREAK), NPERR_NO_ERROR);
+    EXPECT_EQ(seen.calls.back(), "end " + url + " 2");
+    hostTick(&b);
+    ASSERT_TRUE(tickUntil([&] { return server.droppedAtNs.load() != 0; }, 10));
+    EXPECT_LT(server.secondsToDrop(asked), 1.0);
+    EXPECT_EQ(files(), 0) << "the stopped download's file";
+    EXPECT_EQ(std::count(seen.calls.begin(), seen.calls.end(), "end " + url + " 2"), 1);
+    EXPECT_FALSE(called("file " + url));
+}
+
+// The browser's stop ends every download: each stream ends as stopped.
+TEST_F(Downloads, TheBrowsersStopEndsThemAtOnce) {
+    SlowHttpServer server(slowBody, 200, 100);
+    const std::string url = server.url("/slow.wrl");
+    ASSERT_EQ(seen.browser->geturl(npp(), url.c_str(), nullptr), NPERR_NO_ERROR);
+    ASSERT_TRUE(tickUntil([] { return seen.bytes > 0; }));
+    const auto asked = std::chrono::steady_clock::now();
+    hostStop(&b);
+    EXPECT_LT(server.secondsToDrop(asked), 1.0);
+    EXPECT_TRUE(called("end " + url + " 2"));
+    EXPECT_EQ(files(), 0);
 }
 
 int timerCalls = 0;

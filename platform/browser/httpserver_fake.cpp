@@ -1,4 +1,4 @@
-// httpserver_fake.cpp: the loopback HTTP server for download tests.
+// httpserver_fake.cpp: the loopback HTTP servers for download tests.
 #include "httpserver_fake.h"
 
 #include <arpa/inet.h>
@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -67,6 +68,20 @@ void answer(int client, const std::map<std::string, std::string> &pages) {
                         "\r\nContent-Type: x-world/x-vrml\r\nConnection: close\r\n\r\n" + body);
 }
 
+// Takes one client at a time until stopping, each served by serve and then
+// closed.
+template <class Serve>
+void acceptLoop(int listener, const std::atomic<bool> &stopping, Serve serve) {
+    while (!stopping) {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, POLL_MS) <= 0) continue;
+        const int client = accept(listener, nullptr, nullptr);
+        if (client < 0) continue;
+        serve(client);
+        close(client);
+    }
+}
+
 } // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(HttpPages p) : pages(std::move(p)) {
@@ -76,15 +91,10 @@ LoopbackHttpServer::LoopbackHttpServer(HttpPages p) : pages(std::move(p)) {
         return;
     }
     thread = std::thread([this] {
-        while (!stopping) {
-            pollfd p{listener, POLLIN, 0};
-            if (poll(&p, 1, POLL_MS) <= 0) continue;
-            int client = accept(listener, nullptr, nullptr);
-            if (client < 0) continue;
+        acceptLoop(listener, stopping, [this](int client) {
             answer(client, pages);
             ++served;
-            close(client);
-        }
+        });
     });
 }
 
@@ -96,6 +106,68 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 
 std::string LoopbackHttpServer::url(const std::string &path) const {
     return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+namespace {
+
+// Waits up to ms for the client to go; false while it stays.
+bool clientLeft(int client, int ms, const std::atomic<bool> &stopping) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping && std::chrono::steady_clock::now() < end) {
+        pollfd p{client, POLLIN | POLLRDHUP, 0};
+        if (poll(&p, 1, 10) != 1) continue;
+        char buf[512];
+        if (recv(client, buf, sizeof buf, MSG_DONTWAIT) <= 0) return true;
+    }
+    return false;
+}
+
+// The head, then the body chunk by chunk; the moment the client left early.
+void sendSlowly(SlowHttpServer *s, int client) {
+    sendAll(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(s->body.size()) +
+                        "\r\nContent-Type: x-world/x-vrml\r\nConnection: close\r\n\r\n");
+    for (size_t sent = 0; sent < s->body.size() && !s->stopping; sent += s->chunk) {
+        const size_t n = std::min(s->chunk, s->body.size() - sent);
+        if (send(client, s->body.data() + sent, n, MSG_NOSIGNAL) != ssize_t(n) ||
+            clientLeft(client, s->periodMs, s->stopping)) {
+            s->droppedAtNs = std::chrono::steady_clock::now().time_since_epoch().count();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+SlowHttpServer::SlowHttpServer(std::string page, size_t bytes, int ms)
+    : body(std::move(page)), chunk(bytes), periodMs(ms) {
+    listener = bindLoopback(&port);
+    if (listener < 0 || listen(listener, 4) != 0) {
+        std::perror("SlowHttpServer");
+        port = 0;
+        return;
+    }
+    thread = std::thread([this] {
+        acceptLoop(listener, stopping, [this](int client) {
+            ++clients;
+            sendSlowly(this, client);
+        });
+    });
+}
+
+SlowHttpServer::~SlowHttpServer() {
+    stopping = true;
+    if (thread.joinable()) thread.join();
+    if (listener >= 0) close(listener);
+}
+
+std::string SlowHttpServer::url(const std::string &path) const {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+double SlowHttpServer::secondsToDrop(std::chrono::steady_clock::time_point since) const {
+    const int64_t at = droppedAtNs.load();
+    if (!at) return 1e9;
+    return double(at - since.time_since_epoch().count()) / 1e9;
 }
 
 int unusedLoopbackPort() {

@@ -5,12 +5,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// A transfer in the background: its thread writes the file and keeps the
+// bytes for the caller, who takes them with the end.
+struct HostDownload {
+    std::string url;                    // what is fetched
+    std::string file;                   // the temporary file it goes into
+    FILE *out = nullptr;                // that file, open while the transfer runs
+    CURLM *multi = nullptr;             // drives the transfer; woken by a cancel
+    std::atomic<bool> cancelled{false}; // asked to stop
+    std::mutex lock;                    // guards arrived, over and result
+    std::string arrived;                // bytes not taken yet
+    bool over = false;                  // the transfer ended
+    HostFetch result;                   // how it ended
+    std::thread worker;                 // runs the transfer
+};
 
 namespace {
 
@@ -18,6 +37,7 @@ enum {
     CONNECT_TIMEOUT_S = 10, // a server that does not answer at all
     STALL_TIME_S = 30,      // a download that stops moving
     MAX_REDIRECTS = 10,
+    POLL_MS = 100, // the longest a transfer waits before it looks at a cancel again
 };
 
 int hexValue(char c) {
@@ -134,28 +154,42 @@ std::string tempFolder() {
 }
 
 HostFetch fetchHttp(const std::string &url) {
+    std::string error;
+    HostDownload *d = hostStartDownload(url, &error);
     HostFetch f;
-    std::string ext = extensionOf(url);
-    std::string name = tempFolder() + "/vrhost-XXXXXX" + ext;
-    int fd = mkstemps(name.data(), static_cast<int>(ext.size()));
-    if (fd < 0) {
-        f.error = "cannot make a temporary file in " + tempFolder() + ": " + std::strerror(errno);
+    if (!d) {
+        f.error = error;
         return f;
     }
-    FILE *out = fdopen(fd, "wb");
-    CURL *curl = out ? curl_easy_init() : nullptr;
-    if (!curl) {
-        if (out)
-            std::fclose(out);
-        else
-            close(fd);
-        unlink(name.c_str());
-        f.error = "cannot start a download of '" + url + "'";
-        return f;
-    }
-    char why[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    d->worker.join(); // the caller waits for the whole file
+    std::string data;
+    hostTakeDownload(d, &data, &f);
+    hostEndDownload(d);
+    return f;
+}
+
+size_t writeArrived(char *data, size_t size, size_t count, void *user) {
+    auto *d = static_cast<HostDownload *>(user);
+    const size_t n = size * count;
+    if (std::fwrite(data, 1, n, d->out) != n) return 0; // a write error ends the transfer
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->arrived.append(data, n);
+    return n;
+}
+
+// Between two polls libcurl asks whether to go on: not once cancelled.
+int goOn(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<HostDownload *>(user)->cancelled ? 1 : 0;
+}
+
+// The transfer of d's URL into its file; reasons go to why.
+void setUpTransfer(CURL *curl, HostDownload *d, char *why, const std::string &noProxy) {
+    curl_easy_setopt(curl, CURLOPT_URL, d->url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeArrived);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, d);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, goOn);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, d);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, why);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -166,21 +200,54 @@ HostFetch fetchHttp(const std::string &url) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(STALL_TIME_S));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    std::string noProxy = noProxyList();
     curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
-    CURLcode rc = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    bool written = std::fclose(out) == 0;
-    if (rc != CURLE_OK || !written) {
-        unlink(name.c_str());
-        f.error = "cannot fetch '" + url +
-                  "': " + (rc != CURLE_OK ? (*why ? why : curl_easy_strerror(rc)) : "write error");
-        return f;
+}
+
+// Drives the transfer until it is over or cancelled; its result.
+CURLcode transfer(HostDownload *d, CURL *curl) {
+    curl_multi_add_handle(d->multi, curl);
+    int running = 1;
+    while (running && !d->cancelled) {
+        if (curl_multi_perform(d->multi, &running) != CURLM_OK) break;
+        if (running) curl_multi_poll(d->multi, nullptr, 0, POLL_MS, nullptr);
     }
-    f.ok = true;
-    f.file = name;
-    f.temporary = true;
-    return f;
+    CURLcode rc = d->cancelled ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
+    int left = 0;
+    while (CURLMsg *m = curl_multi_info_read(d->multi, &left))
+        if (m->msg == CURLMSG_DONE && !d->cancelled) rc = m->data.result;
+    curl_multi_remove_handle(d->multi, curl);
+    return rc;
+}
+
+// The download's thread: the transfer, then how it ended.
+void runDownload(HostDownload *d) {
+    char why[CURL_ERROR_SIZE] = "";
+    const std::string noProxy = noProxyList();
+    CURL *curl = curl_easy_init();
+    CURLcode rc = CURLE_FAILED_INIT;
+    if (curl) {
+        setUpTransfer(curl, d, why, noProxy);
+        rc = transfer(d, curl);
+        curl_easy_cleanup(curl);
+    }
+    const bool written = std::fclose(d->out) == 0;
+    d->out = nullptr;
+    HostFetch f;
+    if (rc == CURLE_OK && written) {
+        f.ok = true;
+        f.file = d->file;
+        f.temporary = true;
+    } else {
+        unlink(d->file.c_str());
+        f.error = "cannot fetch '" + d->url + "': " +
+                  (d->cancelled             ? std::string("stopped")
+                   : rc != CURLE_OK && *why ? std::string(why)
+                   : rc != CURLE_OK         ? std::string(curl_easy_strerror(rc))
+                                            : std::string("write error"));
+    }
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->result = f;
+    d->over = true;
 }
 
 } // namespace
@@ -207,10 +274,62 @@ std::string hostUrlScheme(const std::string &url) {
     return s;
 }
 
+int hostIsDownload(const std::string &url) {
+    const std::string scheme = hostUrlScheme(url);
+    return scheme == "http" || scheme == "https" ? 1 : 0;
+}
+
+HostDownload *hostStartDownload(const std::string &url, std::string *error) {
+    std::string ext = extensionOf(url);
+    std::string name = tempFolder() + "/vrhost-XXXXXX" + ext;
+    int fd = mkstemps(name.data(), static_cast<int>(ext.size()));
+    if (fd < 0) {
+        *error = "cannot make a temporary file in " + tempFolder() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    FILE *out = fdopen(fd, "wb");
+    CURLM *multi = out ? curl_multi_init() : nullptr;
+    if (!multi) {
+        out ? std::fclose(out) : close(fd);
+        unlink(name.c_str());
+        *error = "cannot start a download of '" + url + "'";
+        return nullptr;
+    }
+    auto *d = new HostDownload;
+    d->url = url;
+    d->file = name;
+    d->out = out;
+    d->multi = multi;
+    d->worker = std::thread(runDownload, d);
+    return d;
+}
+
+bool hostTakeDownload(HostDownload *d, std::string *data, HostFetch *result) {
+    std::lock_guard<std::mutex> hold(d->lock);
+    data->append(d->arrived);
+    d->arrived.clear();
+    if (d->over) *result = d->result;
+    return d->over;
+}
+
+void hostCancelDownload(HostDownload *d) {
+    if (!d) return;
+    d->cancelled = true;
+    curl_multi_wakeup(d->multi); // out of its poll at once
+}
+
+void hostEndDownload(HostDownload *d) {
+    if (!d) return;
+    hostCancelDownload(d); // no matter once it is over
+    if (d->worker.joinable()) d->worker.join();
+    curl_multi_cleanup(d->multi);
+    delete d;
+}
+
 HostFetch hostFetchUrl(const std::string &url) {
     std::string scheme = hostUrlScheme(url);
     if (scheme == "file") return fetchFile(url);
-    if (scheme == "http" || scheme == "https") return fetchHttp(url);
+    if (hostIsDownload(url)) return fetchHttp(url);
     HostFetch f;
     f.error = scheme.empty()
                   ? "cannot fetch '" + url + "': not an absolute URL"

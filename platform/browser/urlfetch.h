@@ -2,7 +2,9 @@
 // a local path or "file:" URL is used where it lies, an "http:" or "https:"
 // URL is downloaded with libcurl into a temporary file that the caller removes
 // when done. Any failure comes back as a one-line reason, never as a hang:
-// connections and stalled downloads time out.
+// connections and stalled downloads time out. A download may also run in the
+// background, on a thread of its own, while the caller takes the data as it
+// comes and may stop it at any moment.
 #pragma once
 
 #include <string>
@@ -21,6 +23,24 @@ void hostFetchGlobalTerm();
 
 // Fetches an absolute URL ("file:", "http:", "https:").
 HostFetch hostFetchUrl(const std::string &url);
+
+// A download going on in the background (below).
+struct HostDownload;
+
+// 1 when url is fetched over the network ("http:", "https:"): a download.
+int hostIsDownload(const std::string &url);
+// Starts downloading an "http:" or "https:" URL into a temporary file on a
+// thread of its own; null, with *error set, when it cannot start.
+HostDownload *hostStartDownload(const std::string &url, std::string *error);
+// Moves the bytes that arrived since the last call to *data. True once the
+// transfer is over, *result then telling how it ended (its file, or why not).
+bool hostTakeDownload(HostDownload *d, std::string *data, HostFetch *result);
+// Asks the transfer to stop; any thread may ask. It ends at once, its file
+// removed.
+void hostCancelDownload(HostDownload *d);
+// Stops the transfer unless it is over, waits for its thread and frees it. A
+// file that holds the whole download stays (the caller removes it).
+void hostEndDownload(HostDownload *d);
 
 // The absolute URL of a command-line argument: a URL as it is, a local path as a
 // "file:" URL of its absolute form; empty, with *error set, for a path that

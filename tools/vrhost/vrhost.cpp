@@ -8,11 +8,13 @@
 // first, with the plug-in's jar (beside the library) on its class path; without
 // one the plug-in runs its threads natively and has no Java.
 //
-// The ticks are counted from the end of the world's load (the plug-in loads
-// on threads of its own): the host ticks meanwhile, serving the files the load
+// The window comes up at once, and the world comes to it as any URL does,
+// downloaded in the background. The ticks are counted from the end of the
+// world's load (its download, then the plug-in's load on threads of its own):
+// the host ticks meanwhile, painting the window and serving the files the load
 // asks for, until the load state says loaded or failed. A window on the screen
 // then runs until the user closes it, a headless one for a fixed count. SIGINT
-// and SIGTERM end a run as a close does.
+// and SIGTERM end a run as a close does, a download under way too.
 //
 // Exit status: 0 when everything asked for was done, 1 when something failed
 // (the reason is one line on standard error), 2 for a wrong command line.
@@ -428,9 +430,9 @@ struct TickClock {
 
 enum class LoadEnd { LOADED, FAILED, STILL_LOADING, ENDED };
 
-// Ticks, uncounted, while the world loads, serving the files the load asks
-// for, until its load state says loaded or failed, the bound passes or the
-// run is asked to end.
+// Ticks, uncounted, while the world downloads and loads, serving the files
+// the load asks for, until its load state says loaded or failed, the bound
+// passes or the run is asked to end.
 LoadEnd waitForLoad(HostBrowser *b, HostInstance *inst, long *waitedMs) {
     const auto start = std::chrono::steady_clock::now();
     TickClock clock;
@@ -440,7 +442,7 @@ LoadEnd waitForLoad(HostBrowser *b, HostInstance *inst, long *waitedMs) {
                              .count());
         const int state = hostLoadState(inst);
         if (state == 2 || state == 4) return LoadEnd::LOADED;
-        if (state != 3) return LoadEnd::FAILED;
+        if (state != 3 && !hostLoading(b, inst)) return LoadEnd::FAILED;
         if (endAsked(inst)) return LoadEnd::ENDED;
         if (*waitedMs > LOAD_BOUND_MS) return LoadEnd::STILL_LOADING;
         clock.tick(b);
@@ -458,8 +460,11 @@ bool tellLoad(HostBrowser *b, HostInstance *inst) {
         std::fprintf(stderr, "vrhost: nothing of the world could be built\n");
         return false;
     case LoadEnd::FAILED:
+        // Why its download failed, when it did: the one line that says it.
         std::fflush(stdout);
-        std::fprintf(stderr, "vrhost: the world could not be loaded\n");
+        std::fprintf(stderr, "vrhost: %s\n",
+                     b->lastFailure.empty() ? "the world could not be loaded"
+                                            : b->lastFailure.c_str());
         return false;
     case LoadEnd::STILL_LOADING:
         std::fflush(stdout);
@@ -605,9 +610,6 @@ int run(const Options &o, const std::vector<InputLine> &input) {
     std::string error;
     std::string url = hostUrlOfArgument(o.world, &error);
     if (url.empty()) return fail(&b, error);
-    HostFetch world = hostFetchUrl(url);
-    if (world.temporary) hostKeepTemporary(&b, world.file);
-    if (!world.ok) return fail(&b, world.error);
     b.headless = o.headless;
 
     startJava(&b, o);
@@ -619,7 +621,7 @@ int run(const Options &o, const std::vector<InputLine> &input) {
     if (!inst) return fail(&b, error);
     catchStopSignals();
     const long ticks = ticksFor(&b, inst, o);
-    if (hostStreamFile(&b, inst, url, world.file, &error) != 0) return fail(&b, error);
+    hostOpenUrl(&b, inst, url);
 
     const bool loaded = tellLoad(&b, inst);
     const uint32_t framesBefore = hostFramesDrawn(inst);

@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <spawn.h>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -202,6 +204,13 @@ HostRun runHost(std::vector<std::string> args, std::vector<std::string> env = {}
     return startHost(std::move(args), hostEnv(std::move(env))).finish();
 }
 
+int count(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 bool has(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
@@ -294,12 +303,17 @@ TEST(Vrhost, FetchesAnHttpWorldAndRemovesTheDownload) {
     EXPECT_GE(server.served.load(), 1);
 }
 
+// The window is there before the world comes: the plug-in tells that the
+// world could not be loaded, and the host's one line says why.
 TEST(Vrhost, AnUnreachableUrlIsOneLineAndFailure) {
     std::string url = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/w.wrl";
-    HostRun r = runHost({"--headless", url});
+    HostRun r = runHost({"--headless", "--no-java", url});
     EXPECT_EQ(r.status, 1);
-    ASSERT_EQ(r.errLines().size(), 1u) << r.err;
-    EXPECT_TRUE(has(r.err, "vrhost: cannot fetch '" + url + "'")) << r.err;
+    const std::vector<std::string> lines = r.errLines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_EQ(lines.back().rfind("vrhost: cannot fetch '" + url + "'", 0), 0u) << r.err;
+    EXPECT_EQ(count(r.err, "vrhost: "), 1) << r.err;
+    EXPECT_EQ(count(r.err, "Can not load '" + url + "'."), 1) << r.err;
 }
 
 // The picture of hello.wrl: its blue box in the middle of a black view. The
@@ -507,13 +521,6 @@ struct TempFolder {
         return names;
     }
 };
-
-int count(const std::string &text, const std::string &part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 // Seconds from the world's load to the end of its instance, -1 when it never
 // loads. The run is over once the instance is gone; the leak check at the
@@ -2199,6 +2206,18 @@ TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
         EXPECT_GT(*f, 20000) << "still level at tick " << ticks[size_t(f - floors.begin())];
 }
 
+// The white letters of the message line along the bottom of a 400x300
+// picture's view (the bars shown).
+int messageLineLetters(const std::vector<uint32_t> &p) {
+    int text = 0;
+    for (int y = 230; y < 272; ++y)
+        for (int x = 10; x < 326; ++x) {
+            const uint32_t q = p[size_t(y) * 400 + size_t(x)];
+            text += (q >> 16 & 0xFF) > 200 && (q >> 8 & 0xFF) > 200 && (q & 0xFF) > 200;
+        }
+    return text;
+}
+
 // A URL typed into the URL bar that does not come is told in the message line
 // and the log, by its URL, and the world on view stays. The line scrolls in
 // from the right at the pace of the frames drawn: it is looked for in
@@ -2226,15 +2245,127 @@ TEST(VrhostInput, AUrlTypedThatFailsIsToldAndTheWorldStays) {
         ASSERT_FALSE(p.empty()) << file;
         const uint32_t c = p[size_t(150) * 400 + 168];
         EXPECT_GT(int(c & 0xFF), int(c >> 16) + 40) << "hello's blue box still at tick " << tick;
-        int text = 0;
-        for (int y = 230; y < 272; ++y)
-            for (int x = 10; x < 326; ++x) {
-                const uint32_t q = p[size_t(y) * 400 + size_t(x)];
-                text += (q >> 16 & 0xFF) > 200 && (q >> 8 & 0xFF) > 200 && (q & 0xFF) > 200;
-            }
-        most = std::max(most, text);
+        most = std::max(most, messageLineLetters(p));
     }
     EXPECT_GT(most, 60) << "the message line";
+}
+
+// ---- slow downloads: the window goes on, and a stop ends them at once ----
+
+// A world of 40 KB that comes 200 bytes every quarter second: fifty seconds.
+std::string slowPage() {
+    std::string w = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    while (w.size() < 40000)
+        w += "# a line that only makes the world longer, as a big world is\n";
+    return w;
+}
+
+// The host's downloads in a folder (the plug-in keeps a folder of its own there).
+int downloadsIn(const TempFolder &tmp) {
+    int n = 0;
+    for (const std::string &name : tmp.entries())
+        n += name.rfind("vrhost-", 0) == 0;
+    return n;
+}
+
+// How long a stop may take to end a download: the download stops at once;
+// the bound only allows for a loaded machine reading the program's output.
+const double stopLimit = 1.0;
+
+// A world typed into the URL bar that comes slowly: the window goes on while
+// it comes (the world on view drawn, "Loading" in the message line, STOP
+// lit), and the tool bar's STOP ends the download at once, its file removed,
+// leaving the world on view as it was.
+TEST(VrhostSlow, StopEndsADownloadFromTheUrlBarAtOnceAndTheWindowGoesOn) {
+    SlowHttpServer server(slowPage(), 200, 250);
+    ASSERT_NE(server.port, 0);
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string shot = tempName("slow"), pressed = shot + "-stop.bmp",
+                      after = shot + "-after.bmp";
+    // The frame sends the typed URL at a tick of its own, which a loaded
+    // machine draws out to a second: the load is looked at seconds later, in
+    // a few pictures (the message line scrolls).
+    const int loadingTicks[] = {230, 240, 250};
+    std::string lines = "10 down 100 12\n10 up 100 12\n";
+    lines += "12 type " + server.url("/slow.wrl") + "\\n\n";
+    for (int t : loadingTicks)
+        lines += std::to_string(t) + " snapshot " + shot + std::to_string(t) + ".bmp\n";
+    lines += "252 down 368 180\n252 up 368 180\n252 snapshot " + pressed + "\n"; // STOP
+    lines += "350 snapshot " + after + "\n";
+    const std::string in = script("slow", lines);
+    const ConfigFolder defaults(false); // the bars shown
+    HostProcess p = startHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "100000",
+                               "--input", in, helloWorld},
+                              {defaults.setting(), "TMPDIR=" + tmp.path});
+    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "written to " + pressed); }))
+        << p.outSoFar();
+    const auto stopped = std::chrono::steady_clock::now();
+    const std::string out = p.outSoFar();
+    ASSERT_LT(out.find("opening " + server.url("/slow.wrl")), out.find("written to " + shot))
+        << "the URL was sent before the pictures of its load: " << out;
+    eventually(10, [&] { return server.droppedAtNs.load() != 0; });
+    const double toDrop = server.secondsToDrop(stopped);
+    EXPECT_LT(toDrop, stopLimit) << "the download went on after STOP";
+    RecordProperty("secondsFromStopToDrop", std::to_string(toDrop));
+    EXPECT_TRUE(eventually(10, [&] { return downloadsIn(tmp) == 0; })) << "its file stays";
+    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "written to " + after); }));
+    kill(p.pid, SIGTERM);
+    const HostRun r = p.finish(endLimit);
+    unlink(in.c_str());
+    expectCleanEnd(r, "stopped by SIGTERM");
+    EXPECT_TRUE(has(r.out, "stopped the download of " + server.url("/slow.wrl"))) << r.out;
+    EXPECT_FALSE(has(r.out, "streamed " + server.url("/slow.wrl"))) << r.out;
+    EXPECT_TRUE(has(r.err, "Loading " + server.url("/slow.wrl"))) << r.err;
+    const uint32_t red = 0xC82020, grey = 0x8C8C8C; // STOP's sign live, and greyed
+    auto blueBox = [](const std::vector<uint32_t> &p) {
+        const uint32_t c = p[size_t(150) * 400 + 168];
+        return int(c & 0xFF) > int(c >> 16) + 40;
+    };
+    int most = 0; // "Loading ..." in the message line
+    for (int t : loadingTicks) {
+        const std::string file = shot + std::to_string(t) + ".bmp";
+        const std::vector<uint32_t> during = readPicture400(file);
+        unlink(file.c_str());
+        ASSERT_FALSE(during.empty()) << file;
+        EXPECT_GT(countColour(during, red, 336, 168, 400, 192), 50) << "STOP is lit at " << t;
+        EXPECT_TRUE(blueBox(during)) << "hello's blue box stays on view at " << t;
+        most = std::max(most, messageLineLetters(during));
+    }
+    EXPECT_GT(most, 60) << "the loading sign";
+    const std::vector<uint32_t> done = readPicture400(after);
+    unlink(pressed.c_str());
+    unlink(after.c_str());
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(countColour(done, red, 336, 168, 400, 192), 0) << "STOP is off once stopped";
+    EXPECT_GT(countColour(done, grey, 336, 168, 400, 192), 50);
+    EXPECT_TRUE(blueBox(done)) << "the world on view is the user's again";
+}
+
+// The world of the command line that comes slowly: the window is there at
+// once, and SIGTERM ends the download at once and the run cleanly, its file
+// removed.
+TEST(VrhostSlow, SigtermEndsTheFirstWorldsDownloadAtOnce) {
+    SlowHttpServer server(slowPage(), 200, 250);
+    ASSERT_NE(server.port, 0);
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    HostProcess p = startHost({"--headless", "--no-java", server.url("/slow.wrl")},
+                              hostEnv({"TMPDIR=" + tmp.path}));
+    ASSERT_TRUE(eventually(30, [&] {
+        return server.clients.load() > 0 && has(p.outSoFar(), "instance created");
+    })) << p.outSoFar();
+    ASSERT_TRUE(eventually(10, [&] { return downloadsIn(tmp) == 1; })) << "the download's file";
+    const auto asked = std::chrono::steady_clock::now();
+    kill(p.pid, SIGTERM);
+    eventually(10, [&] { return server.droppedAtNs.load() != 0; });
+    const double toDrop = server.secondsToDrop(asked);
+    const HostRun r = p.finish(endLimit);
+    EXPECT_LT(toDrop, stopLimit) << r.out;
+    RecordProperty("secondsFromSigtermToDrop", std::to_string(toDrop));
+    expectCleanEnd(r, "stopped by SIGTERM");
+    EXPECT_TRUE(has(r.out, "ran 0 ticks")) << r.out;
+    EXPECT_EQ(downloadsIn(tmp), 0) << "left in TMPDIR";
 }
 
 } // namespace
@@ -2479,6 +2610,33 @@ TEST_F(OnScreen, ABoxRaisedWhileLoadingShowsOnTheScreen) {
     const HostRun r = p.finish(endLimit);
     unlink(world.c_str());
     EXPECT_TRUE(has(r.err, "Can not build the world from 'file://" + world + "'.\n")) << r.err;
+}
+
+// The world of the command line that comes slowly: the window shows at once
+// with its loading sign and answers its close, which ends the download at
+// once and the run cleanly.
+TEST_F(OnScreen, ClosingTheWindowEndsTheFirstWorldsDownloadAtOnce) {
+    SlowHttpServer server(slowPage(), 200, 250);
+    ASSERT_NE(server.port, 0);
+    HostProcess p = startOnScreen({"--no-java", server.url("/slow.wrl")});
+    const Window w = hostWindow(30);
+    ASSERT_NE(w, 0u) << p.finish(1).out;
+    EXPECT_TRUE(eventually(30, [&] { return server.clients.load() > 0; })) << "the download";
+    EXPECT_TRUE(eventually(30, [&] {
+        const Capture c = capture(w);
+        int white = 0; // "Loading ..." in the message line
+        for (uint32_t px : c.pixels)
+            white += px == 0xFFFFFF;
+        return white > 60;
+    })) << "the loading sign";
+    const auto asked = std::chrono::steady_clock::now();
+    askToClose(w);
+    eventually(10, [&] { return server.droppedAtNs.load() != 0; });
+    const double toDrop = server.secondsToDrop(asked);
+    const HostRun r = p.finish(endLimit);
+    EXPECT_LT(toDrop, stopLimit) << r.out;
+    RecordProperty("secondsFromCloseToDrop", std::to_string(toDrop));
+    expectCleanEnd(r, "the window was closed");
 }
 
 // ---- drags on a screen ----

@@ -667,7 +667,31 @@ void qeMainStopLoading(QeInstance *inst) {
     inst->stopping = 1;
     qeUFlayoutPanels(inst);
     inst->stopLoading = 1;
+    qePluginStopStreams(inst);
     inst->stopping = 0;
+    qeUFlayoutPanels(inst);
+}
+
+void qeMainDownloadStarted(QeInstance *inst, const char *url) {
+    if (!inst || !url) return;
+    inst->loadState = 3;
+    char text[QE_URL_SIZE + 16];
+    std::snprintf(text, sizeof text, "Loading %s", url);
+    qeUFshowStatusMessage(text, "Center");
+    qeUFlayoutPanels(inst);
+}
+
+void qeMainDownloadEnded(QeInstance *inst) {
+    if (!inst || inst->loaderThread) return;
+    qeUFclear3DMessage(nullptr);
+    QeWorld *world = inst->currentWorld;
+    if (world) {
+        // The view moved freely while the download went on (a load's rule).
+        const QeMainServices &svc = qeMainSvc();
+        svc.navSetPersonMode(1);
+        svc.navSetCollisionAndWalk(1, world->walkFlag ? 1 : 0);
+    }
+    inst->loadState = world ? 2 : 1;
     qeUFlayoutPanels(inst);
 }
 
@@ -830,9 +854,12 @@ void qeMainRegisterFrame() {
     registerBookmarks();
     qeMainRegisterCommands();
     qeLogWinRegister();
-    const QeFrameServices frame = {qeMainGlobalInit,   qeMainGlobalTerm,  qeMainInitInstance,
-                                   qeMainTermInstance, qeMainBuildFrame,  moveFrame,
-                                   closeFrame,         qeMainStartLoader, qeMainTick};
+    const QeFrameServices frame = {qeMainGlobalInit,   qeMainGlobalTerm,
+                                   qeMainInitInstance, qeMainTermInstance,
+                                   qeMainBuildFrame,   moveFrame,
+                                   closeFrame,         qeMainStartLoader,
+                                   qeMainTick,         qeMainDownloadStarted,
+                                   qeMainDownloadEnded};
     qeSetFrameServices(&frame);
     registerSharedWorld();
     qeLabelWinRegister();

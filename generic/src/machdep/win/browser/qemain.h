@@ -56,8 +56,16 @@ int qeMainUnloadWorld(QeInstance *inst);
 // takes view (copied; null: the world's own start). 0, or the failure of the
 // open.
 int qeMainOpenAnchor(const char *url, const QeRotateTrans *view);
-// Stops a load: the stop flag raised while the instance is marked stopping.
+// Stops a load: the stop flag raised while the instance is marked stopping,
+// and every download of the instance ended.
 void qeMainStopLoading(QeInstance *inst);
+// A world's download began: load state 3, "Loading" and its URL in the
+// message line, STOP lit; the world on view, if any, stays meanwhile.
+void qeMainDownloadStarted(QeInstance *inst, const char *url);
+// The download ended without a world to load (it failed or was stopped): the
+// world on view is the user's again (load state 2, navigation as before), or
+// there is none (load state 1). A loader that runs keeps the state its own.
+void qeMainDownloadEnded(QeInstance *inst);
 // The view's size of the current instance, 0 and 0 without one.
 void qeMainGetViewSize(int *width, int *height);
 // Has the frame load url (the camera taking view once entered; null: the

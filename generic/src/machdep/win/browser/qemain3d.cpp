@@ -261,6 +261,10 @@ void qeUFregister3DPanel() {
     QeWT3DServices view{};
     view.retimeTick = retimeTick;
     view.overlayMoving = overlayMoving;
+    view.paintOver = [](QeWT3DWindow *v, QeDC *dc) {
+        auto *inst = static_cast<QeInstance *>(v->head.userData);
+        if (inst) qeUFuserDraw3DPanel(inst->mainPanel, dc);
+    };
     view.soundSetWorld = [](QeWorld *world) { qeMainSvc().soundSetWorld(world); };
     qeUFset3DServicesWT(&view);
     QeWTMessageSlots slots{};

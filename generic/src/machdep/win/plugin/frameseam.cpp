@@ -110,9 +110,18 @@ void defaultTick(QeInstance *inst) {
     qePluginSendUrlRequest();
 }
 
-const QeFrameServices defaults = {defaultGlobalInit,   defaultGlobalTerm,  defaultInitInstance,
-                                  defaultTermInstance, defaultBuildFrame,  defaultMoveFrame,
-                                  defaultCloseFrame,   defaultStartLoader, defaultTick};
+void defaultDownloadStarted(QeInstance *inst, const char *) {
+    inst->loadState = 3;
+}
+
+void defaultDownloadEnded(QeInstance *inst) {
+    inst->loadState = 1;
+}
+
+const QeFrameServices defaults = {defaultGlobalInit,      defaultGlobalTerm,   defaultInitInstance,
+                                  defaultTermInstance,    defaultBuildFrame,   defaultMoveFrame,
+                                  defaultCloseFrame,      defaultStartLoader,  defaultTick,
+                                  defaultDownloadStarted, defaultDownloadEnded};
 QeFrameServices current = defaults;
 
 } // namespace
@@ -129,6 +138,8 @@ void qeSetFrameServices(const QeFrameServices *s) {
     if (s->closeFrame) current.closeFrame = s->closeFrame;
     if (s->startLoader) current.startLoader = s->startLoader;
     if (s->tick) current.tick = s->tick;
+    if (s->downloadStarted) current.downloadStarted = s->downloadStarted;
+    if (s->downloadEnded) current.downloadEnded = s->downloadEnded;
 }
 
 const QeFrameServices &qeFrame() {

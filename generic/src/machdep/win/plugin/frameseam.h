@@ -7,7 +7,8 @@
 // an instance: the frame is a plain window filling the browser's window, with
 // a 20 ms timer whose tick sends the queued URL requests, and the loader
 // announces the world it was given and starts the instance's task thread on a
-// scheduled loader thread; no world is read.
+// scheduled loader thread; no world is read. A world's download only sets the
+// load state: loading, then back to no world.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,10 @@ struct QeFrameServices {
     void (*closeFrame)(QeInstance *);                                 // closes the frame's window
     int (*startLoader)(QeInstance *); // starts loading the world named in the record
     void (*tick)(QeInstance *);       // the per-tick work of an instance
+    // A world's download began: the instance shows that it loads.
+    void (*downloadStarted)(QeInstance *, const char *url);
+    // It ended without reaching the loader: the instance is as before.
+    void (*downloadEnded)(QeInstance *);
 };
 
 // Installs the frame's services; null members (or a null table) keep the defaults.

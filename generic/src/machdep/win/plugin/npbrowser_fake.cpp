@@ -1,5 +1,6 @@
 // npbrowser_fake.cpp: the recording browser for plug-in tests.
 #include "npbrowser_fake.h"
+#include "npentry.h"
 #include "qeplugin.h"
 
 #include "frontend.h"
@@ -15,6 +16,14 @@ NPError fakeGetUrl(NPP npp, const char *url, const char *target) {
     std::lock_guard<std::mutex> hold(active->lock);
     active->calls.push_back({npp, url ? url : "", target != nullptr, target ? target : ""});
     return active->getUrlResult;
+}
+
+NPError fakeDestroyStream(NPP npp, NPStream *stream, NPReason reason) {
+    {
+        std::lock_guard<std::mutex> hold(active->lock);
+        active->endings.push_back(std::string(stream->url) + " " + std::to_string(reason));
+    }
+    return NPP_DestroyStream(npp, stream, reason);
 }
 
 void *fakeAlloc(uint32_t size) {
@@ -53,6 +62,7 @@ FakeBrowser::FakeBrowser() {
     funcs.size = sizeof funcs;
     funcs.version = NP_VERSION_MAJOR << 8 | 11;
     funcs.geturl = fakeGetUrl;
+    funcs.destroystream = fakeDestroyStream;
     funcs.memalloc = fakeAlloc;
     funcs.memfree = fakeFree;
     funcs.getJavaEnv = fakeJavaEnv;
@@ -65,6 +75,11 @@ FakeBrowser::~FakeBrowser() {
 std::vector<FakeGetUrl> FakeBrowser::getUrls() const {
     std::lock_guard<std::mutex> hold(lock);
     return calls;
+}
+
+std::vector<std::string> FakeBrowser::ended() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return endings;
 }
 
 size_t FakeBrowser::getUrlCount() const {

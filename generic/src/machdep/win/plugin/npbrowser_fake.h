@@ -1,7 +1,8 @@
 // npbrowser_fake.h: a recording browser for tests of the plug-in: its function
 // table (the URL requests it was given, the blocks it allocated) and what the
 // plug-in showed the user (log lines and boxes), while the plug-in's own
-// instance services stay in force.
+// instance services stay in force. A stream the plug-in ends ends at once, as
+// in a browser: the plug-in hears it through NPP_DestroyStream.
 #pragma once
 
 #include "npapi.h"
@@ -29,6 +30,7 @@ struct FakeBrowser {
 
     // Copies of the records, taken under the lock: worker threads log meanwhile.
     std::vector<FakeGetUrl> getUrls() const; // every geturl call, oldest first
+    std::vector<std::string> ended() const;  // "URL reason" of each stream the plug-in ended
     size_t getUrlCount() const;              // how many there were
     int liveBlocks() const;                  // blocks allocated and not yet freed
     std::vector<std::string> log() const;    // plug-in log lines
@@ -39,6 +41,7 @@ struct FakeBrowser {
 
     mutable std::mutex lock;           // guards the records below
     std::vector<FakeGetUrl> calls;     // geturl calls
+    std::vector<std::string> endings;  // destroystream calls, as ended() gives them
     int blocks = 0;                    // live blocks of memalloc
     std::vector<std::string> logLines; // log lines
     std::vector<std::string> boxLines; // boxes as "caption|text"

@@ -126,19 +126,19 @@ NPError NPP_SetWindow(NPP instance, NPWindow *window) {
 NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream *stream, NPBool, uint16_t *stype) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     if (stype) *stype = NP_ASFILE; // every stream comes as a local file
-    if (stream) qePluginStreamStarted(recordOf(instance), stream->url);
+    if (stream) qePluginStreamOpened(recordOf(instance), stream);
     return NPERR_NO_ERROR;
 }
 
 NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
-    if (stream) qePluginStreamEnded(recordOf(instance), stream->url, reason);
+    if (stream) qePluginStreamEnded(recordOf(instance), stream, reason);
     return NPERR_NO_ERROR;
 }
 
 void NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname) {
     if (!instance || !stream) return;
-    qeStreamAsFile(recordOf(instance), stream->url, fname);
+    qePluginStreamAsFile(recordOf(instance), stream, fname);
 }
 
 int32_t NPP_WriteReady(NPP, NPStream *) {

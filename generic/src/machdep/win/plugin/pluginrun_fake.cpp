@@ -46,8 +46,8 @@ int fakeStartLoader(QeInstance *inst) {
 
 FakeFrame::FakeFrame() : base(qeFrame()) {
     activeFrame = this;
-    QeFrameServices s = {fakeGlobalInit, fakeGlobalTerm, fakeInit,        fakeTerm, fakeBuild,
-                         fakeMove,       fakeClose,      fakeStartLoader, nullptr};
+    QeFrameServices s = {fakeGlobalInit, fakeGlobalTerm,  fakeInit, fakeTerm, fakeBuild, fakeMove,
+                         fakeClose,      fakeStartLoader, nullptr,  nullptr,  nullptr};
     qeSetFrameServices(&s);
 }
 

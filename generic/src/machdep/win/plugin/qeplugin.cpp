@@ -8,6 +8,7 @@
 #include "message.h"
 #include "msgtable.h"
 #include "npapi.h"
+#include "npnfuncs.h"
 #include "pref.h"
 #include "qealloc.h"
 #include "qelocal.h"
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +142,48 @@ int showWorld(QeInstance *inst, const std::string &url, const char *file) {
     return qeFrame().startLoader(inst);
 }
 
+// A stream the browser has open for an instance. The browser calls come on
+// its thread only, which alone touches the list.
+struct OpenStream {
+    QeInstance *inst; // the instance it goes to
+    NPStream *stream; // the browser's record, valid until the stream ends
+    bool world;       // no fetch waits for it: it brings a world to show
+    bool handedOver;  // its file went to the loader
+};
+std::vector<OpenStream> openStreams;
+
+// Takes the stream out of the list; false when it was not in it.
+bool takeStream(const QeInstance *inst, const NPStream *stream, OpenStream *out) {
+    for (auto it = openStreams.begin(); it != openStreams.end(); ++it)
+        if (it->inst == inst && it->stream == stream) {
+            *out = *it;
+            openStreams.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// The stream is no longer the instance's: a world that did not reach the
+// loader leaves the instance as it was before it came.
+void forgetStream(QeInstance *inst, const NPStream *stream) {
+    OpenStream gone{};
+    if (!takeStream(inst, stream, &gone) || !gone.world || gone.handedOver) return;
+    qeSelectInstance(inst);
+    qeFrame().downloadEnded(inst);
+}
+
+// Asks the browser to end the instance's streams that pass the test. Its
+// answer (NPP_DestroyStream) forgets each; one the browser cannot end is
+// forgotten here.
+template <class Which> void endStreams(QeInstance *inst, Which which) {
+    std::vector<NPStream *> ending;
+    for (const OpenStream &o : openStreams)
+        if (o.inst == inst && which(o)) ending.push_back(o.stream);
+    for (NPStream *stream : ending)
+        if (NPN_DestroyStream(inst->npp, stream, NPRES_USER_BREAK) != NPERR_NO_ERROR)
+            forgetStream(inst, stream);
+}
+
 struct ReasonText {
     int reason;       // NPRES_*
     const char *text; // for the log
@@ -226,6 +270,7 @@ void qePluginGlobalTerm() {
     // The URL cache must not ask a browser that is going away.
     qeSetUrlFetcher(nullptr);
     qePluginClearUrlRequests();
+    openStreams.clear();
     qeSelectInstance(nullptr);
     // Releases only what its start-up started; a second call does nothing.
     qeFrame().globalTerm();
@@ -271,6 +316,8 @@ int qePluginDestroyInstance(QeInstance *inst) {
     qeJFstopScriptCallsOf(inst);
     int ended = qeKillInstanceThreads(inst);
     qePluginDropUrlRequests(inst);
+    // A browser ends the streams first; one that did not leaves no trace.
+    std::erase_if(openStreams, [inst](const OpenStream &o) { return o.inst == inst; });
     closeFrame(inst);
     if (ended != 0) {
         // A thread still runs: the record, its registration (no new threads, no
@@ -344,16 +391,41 @@ int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname) {
     return showWorld(inst, u, file);
 }
 
+void qePluginStreamOpened(QeInstance *inst, NPStream *stream) {
+    if (!inst || !stream || !stream->url) return;
+    const std::string u = withSlashes(stream->url);
+    const bool world = qePluginTouchUrlRequest(u.c_str()) == 0;
+    // One world at a time: a new one replaces one still coming, as a page does.
+    if (world) endStreams(inst, [](const OpenStream &o) { return o.world && !o.handedOver; });
+    openStreams.push_back({inst, stream, world, false});
+    if (!world) return;
+    qeSelectInstance(inst);
+    qeFrame().downloadStarted(inst, u.c_str());
+}
+
+int qePluginStreamAsFile(QeInstance *inst, NPStream *stream, const char *fname) {
+    if (!inst || !stream) return -1;
+    const int status = qeStreamAsFile(inst, stream->url, fname);
+    for (OpenStream &o : openStreams)
+        if (o.inst == inst && o.stream == stream) o.handedOver = status == 0;
+    return status;
+}
+
 void qePluginStreamStarted(QeInstance *inst, const char *url) {
     if (inst && url) qePluginTouchUrlRequest(withSlashes(url).c_str());
 }
 
-void qePluginStreamEnded(QeInstance *inst, const char *url, int reason) {
-    if (!inst || !url) return;
+void qePluginStopStreams(QeInstance *inst) {
+    if (inst) endStreams(inst, [](const OpenStream &) { return true; });
+}
+
+void qePluginStreamEnded(QeInstance *inst, NPStream *stream, int reason) {
+    if (!inst || !stream || !stream->url) return;
     std::string why = qeFormat("reason %d", reason);
     for (const ReasonText &r : reasonTexts)
         if (r.reason == reason) why = r.text;
-    const std::string u = withSlashes(url);
+    const std::string u = withSlashes(stream->url);
+    forgetStream(inst, stream);
     if (qePluginFailUrlRequest(u.c_str(), why.c_str()) || reason == NPRES_DONE) return;
     qePluginFailUnmatchedFetch(inst, u.c_str());
     if (reason != NPRES_NETWORK_ERR) return;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+struct NPStream;
 struct NPWindow;
 struct QeInstance;
 
@@ -47,11 +48,21 @@ int qePluginSetWindow(QeInstance *inst, NPWindow *window);
 // no file): the file goes to the worker thread waiting for url, or else becomes
 // the instance's world. 0, or -1 when nothing could be done with it.
 int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname);
-// The browser started (or continues) the stream of url.
+// The browser opened a stream for the instance. One that no fetch waits for
+// brings a world: its download shows as the instance's load (loading state,
+// "Loading" and STOP), and a world still coming is stopped for it.
+void qePluginStreamOpened(QeInstance *inst, NPStream *stream);
+// The browser delivered the stream's file: as qeStreamAsFile.
+int qePluginStreamAsFile(QeInstance *inst, NPStream *stream, const char *fname);
+// The browser continues the stream of url.
 void qePluginStreamStarted(QeInstance *inst, const char *url);
-// The browser ended the stream of url (reason NPRES_*): a request for url that
-// got no file by now has failed, and its waiting thread hears so.
-void qePluginStreamEnded(QeInstance *inst, const char *url, int reason);
+// The browser ended the stream (reason NPRES_*): a request for its URL that
+// got no file by now has failed, and its waiting thread hears so; a world
+// whose file never reached the loader leaves the instance as it was.
+void qePluginStreamEnded(QeInstance *inst, NPStream *stream, int reason);
+// The user stopped the instance's load: the browser is asked to end every
+// stream of the instance (NPN_DestroyStream), which stops their downloads.
+void qePluginStopStreams(QeInstance *inst);
 
 // Opens url in a browser frame; params "TARGET = name" names the frame. 0, -1
 // when the URL can't be resolved or queued, -5 without an instance or memory.

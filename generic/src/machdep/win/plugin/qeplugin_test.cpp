@@ -137,6 +137,35 @@ TEST_F(Instance, AStreamWithoutFileOrWaiterIsShownAsNumberedMessage) {
     EXPECT_TRUE(frame.loads.empty());
 }
 
+// A world's stream shows as the instance's load from its start. One that
+// ends without reaching the loader (a new world replaced it, STOP ended it)
+// leaves the instance as it was; one delivered is the loader's from then on.
+// STOP asks the browser to end every stream of the instance.
+TEST_F(Instance, AWorldsDownloadIsItsLoadUntilItEndsAndStopEndsEveryStream) {
+    char type[] = "x-world/x-vrml";
+    uint16_t stype = NP_NORMAL;
+    NPStream first{}, second{};
+    first.url = "http://h/first.wrl";
+    second.url = "http://h/second.wrl";
+    ASSERT_EQ(run.table.newstream(npp, type, &first, 0, &stype), NPERR_NO_ERROR);
+    EXPECT_EQ(inst->loadState, 3);
+    ASSERT_EQ(run.table.newstream(npp, type, &second, 0, &stype), NPERR_NO_ERROR);
+    EXPECT_EQ(run.browser.ended(), std::vector<std::string>{"http://h/first.wrl 2"});
+    EXPECT_EQ(inst->loadState, 3) << "the second one loads";
+    qePluginStopStreams(inst);
+    EXPECT_EQ(run.browser.ended(),
+              (std::vector<std::string>{"http://h/first.wrl 2", "http://h/second.wrl 2"}));
+    EXPECT_EQ(inst->loadState, 1) << "no world";
+    qePluginStopStreams(inst);
+    EXPECT_EQ(run.browser.ended().size(), 2u) << "nothing left to end";
+
+    run.deliver(npp, "http://h/third.wrl", "/tmp/third.wrl");
+    ASSERT_EQ(frame.loads.size(), 1u);
+    EXPECT_EQ(inst->loadState, 3) << "the loader's now";
+    qePluginStopStreams(inst);
+    EXPECT_EQ(run.browser.ended().size(), 2u);
+}
+
 TEST_F(Instance, TheFrameIsBuiltOnceAndMovedOnlyWhenTheWindowChanges) {
     EXPECT_EQ(frame.builds, 1);
     ASSERT_NE(inst->frameWindow, nullptr);

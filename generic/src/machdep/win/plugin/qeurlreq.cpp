@@ -184,10 +184,13 @@ int qePluginAnswerUrlRequest(const char *url) {
     return kind;
 }
 
-void qePluginTouchUrlRequest(const char *url) {
-    if (!url) return;
+int qePluginTouchUrlRequest(const char *url) {
+    if (!url) return 0;
     std::lock_guard<std::mutex> hold(lock);
-    if (QeUrlRequest *r = oldestSentFor(withSlashes(url))) r->signMs = qeClockMs();
+    QeUrlRequest *r = oldestSentFor(withSlashes(url));
+    if (!r) return 0;
+    r->signMs = qeClockMs();
+    return 1;
 }
 
 int qePluginFailUrlRequest(const char *url, const char *why) {

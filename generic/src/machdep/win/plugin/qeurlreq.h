@@ -41,8 +41,9 @@ void qePluginSendUrlRequest();
 // The browser delivered url: drops the oldest sent request for exactly that URL;
 // its kind, or 0 when no sent request has that URL.
 int qePluginAnswerUrlRequest(const char *url);
-// The browser shows that the stream of url is coming: its time-out starts again.
-void qePluginTouchUrlRequest(const char *url);
+// The browser shows that the stream of url is coming: its time-out starts
+// again. 1 when a sent fetch waits for url, else 0.
+int qePluginTouchUrlRequest(const char *url);
 // The stream of url ended without a file (why, for the log): drops the oldest
 // sent request for url and wakes its waiting thread with failure; 1 when such a
 // request was pending, else 0.

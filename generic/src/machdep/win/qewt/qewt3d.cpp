@@ -124,6 +124,17 @@ void drawNoWorld(QeWT3DWindow *view, QeDC *dc) {
     SetBkMode(dc, oldMode);
 }
 
+// A world still coming with none on view: a dark view with what is painted
+// over it ("Loading" in the message line), again as a loading world is.
+void drawLoadingSign(QeWT3DWindow *view, QeDC *dc) {
+    RECT r{0, 0, view->head.width, view->head.height};
+    FillRect(dc, &r, 0);
+    if (services.paintOver) services.paintOver(view, dc);
+    view->shownLoadState = 3;
+    view->shownWorld = nullptr;
+    view->loadFrameDue = nowMs() + LOADING_FRAME_MS;
+}
+
 // A mouse message through the gestures, navigation and the trackball, while
 // a world is shown loaded or loading; the tick's world work is kept out
 // meanwhile by load state 4.
@@ -223,6 +234,7 @@ void qeUFset3DServicesWT(const QeWT3DServices *s) {
     if (s->soundSetWorld) services.soundSetWorld = s->soundSetWorld;
     if (s->showCursor) services.showCursor = s->showCursor;
     if (s->overlayMoving) services.overlayMoving = s->overlayMoving;
+    if (s->paintOver) services.paintOver = s->paintOver;
 }
 
 const QeWT3DServices &qeUF3DServicesWT() {
@@ -264,7 +276,11 @@ int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
         qePostNavStep(inst, 0);
         return drawUnderSemaphore(view, dc, true);
     case 3: {
-        if (!inst->currentWorld || qeGetCriticalSection()) return 0;
+        if (!inst->currentWorld) {
+            drawLoadingSign(view, dc);
+            return 0;
+        }
+        if (qeGetCriticalSection()) return 0;
         if (services.navWhileLoading) services.navWhileLoading();
         qePostNavStep(inst, 0);
         const int status = drawUnderSemaphore(view, dc, false);

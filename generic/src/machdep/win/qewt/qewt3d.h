@@ -65,6 +65,9 @@ struct QeWT3DServices {
     // 1 while what is painted over the view moves by itself (a scrolling
     // message line), so that the tick draws frames although the world stands.
     int (*overlayMoving)(QeWT3DWindow *view);
+    // Paints over the view what a frame of a world would carry (the message
+    // line), when a world is still coming and none is on view.
+    void (*paintOver)(QeWT3DWindow *view, QeDC *dc);
 };
 // Takes over the non-null members; null restores every default.
 void qeUFset3DServicesWT(const QeWT3DServices *services);
