@@ -9,6 +9,7 @@
 #include "qemainpanel.h"
 #include "world.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -33,6 +34,12 @@ const struct {
     {0, 0}, {0, 1}, {2, 2}, {2, 3}, // Shift up, down, left, right
     {2, 0}, {2, 1},                 // Control and Shift up, down
 };
+
+// The modifier keys, as the key-state array and a mouse message hold them.
+const struct {
+    int vk;        // the modifier key
+    unsigned flag; // its bit in a mouse message's flags, 0: none
+} modifierKeys[] = {{VK_SHIFT, MK_SHIFT}, {VK_CONTROL, MK_CONTROL}, {VK_ALT, 0}};
 
 using Buttons = std::initializer_list<int>;
 
@@ -210,6 +217,7 @@ void qeWFkeyEvent(QeInstance *inst, unsigned message, WPARAM vk, LPARAM) {
 
 void qeKeyPressed(QeInstance *inst, int vk, long time) {
     if (!inst) return;
+    qeInputSyncModifiers(inst, nullptr, vk);
     QeMouseState *m = qeGetMouseState(inst);
     qeInputPickAndChooseCursor(m);
     qeInputKeyDown(inst, vk);
@@ -222,9 +230,35 @@ void qeKeyPressed(QeInstance *inst, int vk, long time) {
 
 void qeKeyReleased(QeInstance *inst, int vk, long time) {
     if (!inst) return;
+    qeInputSyncModifiers(inst, nullptr, vk);
     qeInputKeyUp(inst, vk);
     buttonsForRelease(inst, vk);
     keyEvent(inst->mouseState, QE_GESTURE_KEY_UP, vk, time);
+}
+
+void qeInputSyncModifiers(QeInstance *inst, const unsigned *mouseFlags, int ownKey) {
+    QeMainPanel *panel = inst ? inst->mainPanel : nullptr;
+    if (!inst || (panel && std::ranges::any_of(panel->groupHeld, [](int h) { return h != 0; })))
+        return;
+    for (const auto &k : modifierKeys) {
+        const bool down =
+            mouseFlags && k.flag ? (*mouseFlags & k.flag) != 0 : GetKeyState(k.vk) < 0;
+        if (k.vk == ownKey || down == held(inst, k.vk)) continue;
+        if (down) {
+            qeInputKeyDown(inst, k.vk);
+            buttonsForPress(inst, k.vk);
+        } else {
+            qeInputKeyUp(inst, k.vk);
+            buttonsForRelease(inst, k.vk);
+        }
+    }
+}
+
+void qeInputForgetKeys(QeInstance *inst) {
+    if (!inst) return;
+    for (int vk = 0; vk < 256; ++vk)
+        qeInputKeyUp(inst, vk);
+    qeInputReleaseArrowButtons(inst);
 }
 
 void qeInputShowDragDirection(QeInstance *inst, QeMouseState *m) {
