@@ -87,12 +87,18 @@ void writeData(HostBrowser *b, HostInstance *inst, NPStream *stream, const std::
     }
 }
 
-// Tells the instance that url will not come: its stream ends with an error.
+// Tells the instance that url will not come: its stream ends with an error,
+// which carries the reason (what follows the URL in the line said, "cannot
+// fetch 'URL': REASON"), so that the window can tell the user why.
 void reportFailure(HostBrowser *b, HostInstance *inst, const std::string &url,
                    const std::string &why) {
     say(b, why);
+    const std::string named = "'" + url + "': ";
+    const size_t at = why.find(named);
+    const std::string reason = at == std::string::npos ? why : why.substr(at + named.size());
     NPStream stream{};
     stream.url = url.c_str();
+    stream.headers = reason.c_str();
     if (b->plugin.destroystream) b->plugin.destroystream(&inst->npp, &stream, NPRES_NETWORK_ERR);
 }
 

@@ -132,7 +132,7 @@ NPError NPP_NewStream(NPP instance, NPMIMEType, NPStream *stream, NPBool, uint16
 
 NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
-    if (stream) qePluginStreamEnded(recordOf(instance), stream->url, reason);
+    if (stream) qePluginStreamEnded(recordOf(instance), stream->url, reason, stream->headers);
     return NPERR_NO_ERROR;
 }
 

@@ -345,7 +345,7 @@ void qePluginStreamStarted(QeInstance *inst, const char *url) {
     if (inst && url) qePluginTouchUrlRequest(withSlashes(url).c_str());
 }
 
-void qePluginStreamEnded(QeInstance *inst, const char *url, int reason) {
+void qePluginStreamEnded(QeInstance *inst, const char *url, int reason, const char *told) {
     if (!inst || !url) return;
     std::string why = qeFormat("reason %d", reason);
     for (const ReasonText &r : reasonTexts)
@@ -356,9 +356,13 @@ void qePluginStreamEnded(QeInstance *inst, const char *url, int reason) {
     if (reason != NPRES_NETWORK_ERR) return;
     // No part of a world waited for it: a world asked to be opened (the URL
     // bar, an Anchor, a bookmark) did not come. The world on view stays; the
-    // user is told in the message line (which the log keeps too).
+    // user is told in the message line (which the log keeps too), with why
+    // when the browser says it (not found, refused, timed out).
     qeSelectInstance(inst);
-    qeGFmessageStatus(0, u.c_str());
+    if (told && *told)
+        qeGFmessageStatus(13, u.c_str(), told);
+    else
+        qeGFmessageStatus(0, u.c_str());
 }
 
 int qePluginLoadURL(const char *url, const char *params) {

@@ -49,9 +49,11 @@ int qePluginSetWindow(QeInstance *inst, NPWindow *window);
 int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname);
 // The browser started (or continues) the stream of url.
 void qePluginStreamStarted(QeInstance *inst, const char *url);
-// The browser ended the stream of url (reason NPRES_*): a request for url that
-// got no file by now has failed, and its waiting thread hears so.
-void qePluginStreamEnded(QeInstance *inst, const char *url, int reason);
+// The browser ended the stream of url (reason NPRES_*, and the browser's own
+// words for it, or null): a request for url that got no file by now has
+// failed, and its waiting thread hears so; a world asked to be opened that
+// did not come is told in the message line with the browser's words.
+void qePluginStreamEnded(QeInstance *inst, const char *url, int reason, const char *told = nullptr);
 
 // Opens url in a browser frame; params "TARGET = name" names the frame. 0, -1
 // when the URL can't be resolved or queued, -5 without an instance or memory.
