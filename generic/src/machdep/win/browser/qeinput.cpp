@@ -493,8 +493,7 @@ void qeWFmouseEventAt(HWND window, unsigned message, WPARAM wParam, LPARAM lPara
     if (!inst || !inst->currentWorld) return;
     QeMouseState *m = qeGetMouseState(inst);
     if (!m) return;
-    const auto flags = unsigned(wParam);
-    qeInputSyncModifiers(inst, &flags);
+    qeInputSyncModifiers(inst);
     switch (message) {
     case WM_LBUTTONDOWN:
         SetCapture(window);

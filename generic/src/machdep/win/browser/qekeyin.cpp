@@ -35,11 +35,8 @@ const struct {
     {2, 0}, {2, 1},                 // Control and Shift up, down
 };
 
-// The modifier keys, as the key-state array and a mouse message hold them.
-const struct {
-    int vk;        // the modifier key
-    unsigned flag; // its bit in a mouse message's flags, 0: none
-} modifierKeys[] = {{VK_SHIFT, MK_SHIFT}, {VK_CONTROL, MK_CONTROL}, {VK_ALT, 0}};
+// The modifier keys, as the key-state array holds them.
+const int modifierKeys[] = {VK_SHIFT, VK_CONTROL, VK_ALT};
 
 using Buttons = std::initializer_list<int>;
 
@@ -217,7 +214,7 @@ void qeWFkeyEvent(QeInstance *inst, unsigned message, WPARAM vk, LPARAM) {
 
 void qeKeyPressed(QeInstance *inst, int vk, long time) {
     if (!inst) return;
-    qeInputSyncModifiers(inst, nullptr, vk);
+    qeInputSyncModifiers(inst, vk);
     QeMouseState *m = qeGetMouseState(inst);
     qeInputPickAndChooseCursor(m);
     qeInputKeyDown(inst, vk);
@@ -230,26 +227,25 @@ void qeKeyPressed(QeInstance *inst, int vk, long time) {
 
 void qeKeyReleased(QeInstance *inst, int vk, long time) {
     if (!inst) return;
-    qeInputSyncModifiers(inst, nullptr, vk);
+    qeInputSyncModifiers(inst, vk);
     qeInputKeyUp(inst, vk);
     buttonsForRelease(inst, vk);
     keyEvent(inst->mouseState, QE_GESTURE_KEY_UP, vk, time);
 }
 
-void qeInputSyncModifiers(QeInstance *inst, const unsigned *mouseFlags, int ownKey) {
+void qeInputSyncModifiers(QeInstance *inst, int ownKey) {
     QeMainPanel *panel = inst ? inst->mainPanel : nullptr;
     if (!inst || (panel && std::ranges::any_of(panel->groupHeld, [](int h) { return h != 0; })))
         return;
-    for (const auto &k : modifierKeys) {
-        const bool down =
-            mouseFlags && k.flag ? (*mouseFlags & k.flag) != 0 : GetKeyState(k.vk) < 0;
-        if (k.vk == ownKey || down == held(inst, k.vk)) continue;
+    for (int vk : modifierKeys) {
+        const bool down = GetKeyState(vk) < 0;
+        if (vk == ownKey || down == held(inst, vk)) continue;
         if (down) {
-            qeInputKeyDown(inst, k.vk);
-            buttonsForPress(inst, k.vk);
+            qeInputKeyDown(inst, vk);
+            buttonsForPress(inst, vk);
         } else {
-            qeInputKeyUp(inst, k.vk);
-            buttonsForRelease(inst, k.vk);
+            qeInputKeyUp(inst, vk);
+            buttonsForRelease(inst, vk);
         }
     }
 }

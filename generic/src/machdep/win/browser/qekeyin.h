@@ -36,11 +36,10 @@ void qeWFkeyEvent(QeInstance *inst, unsigned message, WPARAM vk, LPARAM info);
 void qeKeyPressed(QeInstance *inst, int vk, long time);
 void qeKeyReleased(QeInstance *inst, int vk, long time);
 // Shift, Control and Alt in the key-state array as the keyboard holds them
-// now (Shift and Control as the mouse message's flags tell, when it gives
-// them): a release that went to another window, a box that a Shift-click
-// opened, leaves no key held. ownKey, the key of the event itself, is left to
-// it; nothing while a navigation bar button holds them.
-void qeInputSyncModifiers(QeInstance *inst, const unsigned *mouseFlags = nullptr, int ownKey = 0);
+// when an event is handled: a release that went to another window, a box
+// that a Shift-click opened, leaves no key held. ownKey, the key of the event
+// itself, is left to it; nothing while a navigation bar button holds them.
+void qeInputSyncModifiers(QeInstance *inst, int ownKey = 0);
 // Every key let go, every arrow button shown released: the view got the
 // keyboard back, and what went down meanwhile was another window's.
 void qeInputForgetKeys(QeInstance *inst);
