@@ -386,13 +386,9 @@ RECT frameRect(QeInstance *inst) {
     return r;
 }
 
-// Docks the window at that side of the frame, which it follows from then on:
-// at the frame's right, or where the screen has no room there, at its left
-// (whichever covers less of the frame), always within the screen.
+// Docks the window at that side of the frame, which it follows from then on.
 void dock(QeInstance *inst, QeMultiUser *mu, const char *side) {
-    const bool top = std::strcmp(side, "RightTopOutside") == 0;
-    qeUFplaceBesideWT(inst->frame, &mu->frame->head,
-                      {side, top ? "LeftTopOutside" : "LeftOutside"});
+    qeUFplaceRelativeWT(inst->frame, &mu->frame->head, side, 0, 0);
     mu->dockSide = side;
     mu->dockedTo = frameRect(inst);
 }
@@ -685,15 +681,9 @@ void qeUFgoToPerson(QeInstance *inst, int n) {
 void qeUFdockMultiUserWindow(QeInstance *inst) {
     QeMultiUser *mu = muOf(inst);
     if (!mu || !mu->frame || !inst->frame) return;
-    // Brought near either edge the dock may have put it at.
-    int dy = 0;
-    bool near = false;
-    for (const char *edge : {"Right", "Left"}) {
-        int x = 0, y = 0;
-        if (!qeUFgetRelativeOffsetWT(inst->frame, &mu->frame->head, edge, &x, &y)) return;
-        if (!near && std::abs(x) <= QE_MU_DOCK_SNAP) near = true, dy = y;
-    }
-    if (!near) {
+    int dx = 0, dy = 0;
+    if (!qeUFgetRelativeOffsetWT(inst->frame, &mu->frame->head, "Right", &dx, &dy)) return;
+    if (std::abs(dx) > QE_MU_DOCK_SNAP) {
         mu->dockSide = nullptr;
         return;
     }
