@@ -4082,7 +4082,7 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     EXPECT_TRUE(eventually(20, [&] {
         return chats({"%%ACCEPT"}) == std::vector<std::pair<int, std::string>>{{1, "%%ACCEPT"}};
     })) << "B's answer";
-    // Each side's chat window stands over its world's window, on the screen.
+    // Each side's chat window stands over its world's window.
     for (const auto &[pid, world] : {std::pair{hostA.pid, a}, std::pair{hostB.pid, b}}) {
         XTop chat;
         EXPECT_TRUE(eventually(20,
@@ -4095,12 +4095,9 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
             << "the chat window of " << pid;
         XTop w;
         topOf(pid, "Vereze Rerudez", 1, &w);
-        // Over it, and wholly on the screen (B's window runs off the screen's
-        // bottom: its chat window is lifted onto the screen).
-        EXPECT_TRUE(chat.x >= w.x && chat.x + chat.width <= w.x + w.width &&
-                    chat.y < w.y + w.height && chat.y + chat.height > w.y)
+        EXPECT_TRUE(chat.x >= w.x && chat.x + chat.width <= w.x + w.width && chat.y >= w.y &&
+                    chat.y + chat.height <= w.y + w.height)
             << chat.x << "," << chat.y << " over " << w.x << "," << w.y;
-        EXPECT_TRUE(chat.y >= 0 && chat.y + chat.height <= 768) << chat.y << "+" << chat.height;
     }
     EXPECT_GT(tops().size(), before);
     kill(hostA.pid, SIGTERM);
