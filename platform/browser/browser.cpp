@@ -113,13 +113,24 @@ void writeData(HostBrowser *b, HostInstance *inst, NPStream *stream, const std::
     }
 }
 
-// Tells the instance that url will not come: its stream ends with an error.
+// The reason in a line that says why url will not come ("cannot fetch 'URL':
+// REASON"): what follows the URL, or the whole line.
+std::string reasonOf(const std::string &url, const std::string &why) {
+    const std::string named = "'" + url + "': ";
+    const size_t at = why.find(named);
+    return at == std::string::npos ? why : why.substr(at + named.size());
+}
+
+// Tells the instance that url will not come: its stream ends with an error,
+// which carries the reason, so that the window can tell the user why.
 void reportFailure(HostBrowser *b, HostInstance *inst, const std::string &url,
                    const std::string &why) {
     say(b, why);
     b->lastFailure = why;
+    const std::string reason = reasonOf(url, why);
     NPStream stream{};
     stream.url = url.c_str();
+    stream.headers = reason.c_str();
     streamEnded(b, &inst->npp, &stream, NPRES_NETWORK_ERR);
 }
 
@@ -148,7 +159,10 @@ void finishStream(HostBrowser *b, HostInstance *inst, HostStream *s, const HostF
     if (!f.ok) {
         say(b, f.error);
         b->lastFailure = f.error;
+        const std::string reason = reasonOf(s->url, f.error);
+        s->stream.headers = reason.c_str();
         streamEnded(b, &inst->npp, &s->stream, NPRES_NETWORK_ERR);
+        s->stream.headers = nullptr;
         return;
     }
     if (s->document) inst->baseUrl = s->url;

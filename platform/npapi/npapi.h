@@ -67,6 +67,8 @@ struct NPStream {
     uint32_t end;          // its length in bytes, 0 when unknown
     uint32_t lastmodified; // its modification time, 0 when unknown
     void *notifyData;      // the value given with a notify request
+    const char *headers;   // the answer's header lines, or null; a stream that
+                           // ends in failure: our host's one line saying why
 };
 
 // Data an instance leaves behind for its successor on the same page.

@@ -2,7 +2,8 @@
 // caret, typed characters inserted at the caret up to the limit
 // (EM_LIMITTEXT), Backspace and Delete, the arrows, Home and End; a click
 // takes the focus, and the click that takes it selects the whole text (as an
-// address line does), which what is typed then replaces; the text scrolled
+// address line does), as does Ctrl+A; what is typed then replaces it, and
+// Shift, Control and Alt alone leave it selected; the text scrolled
 // so the caret shows (ES_AUTOHSCROLL) or centred (ES_CENTER); WM_CUT,
 // WM_COPY, WM_PASTE and WM_CLEAR work on the whole text through the
 // clipboard. Colours come from the parent's answer to WM_CTLCOLOREDIT.
@@ -13,6 +14,7 @@
 
 namespace {
 
+enum { VK_SHIFT = 16, VK_CONTROL = 17, VK_ALT = 18 };
 enum { VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_RIGHT = 39, VK_DELETE = 46 };
 enum { DEFAULT_LIMIT = 30000 }; // bytes when no limit was set
 
@@ -39,7 +41,10 @@ void insert(HWND hwnd, const std::string &what) {
 bool replaceSelection(HWND hwnd, bool typing) {
     if (!hwnd->allSelected) return false;
     hwnd->allSelected = false;
-    if (!typing) return false;
+    if (!typing) {
+        InvalidateRect(hwnd, nullptr, 1); // the selection shown no more
+        return false;
+    }
     hwnd->text.clear();
     hwnd->caret = 0;
     changed(hwnd);
@@ -47,6 +52,7 @@ bool replaceSelection(HWND hwnd, bool typing) {
 }
 
 void typed(HWND hwnd, unsigned char ch) {
+    if (ch < 32 && ch != 8) return; // Enter, Tab, Ctrl+letter: for others, or a key's
     if (replaceSelection(hwnd, ch == 8 || (ch >= 32 && ch != 127)) && ch == 8) return;
     if (ch == 8) {
         if (hwnd->caret > 0) hwnd->text.erase(size_t(--hwnd->caret), 1);
@@ -57,6 +63,12 @@ void typed(HWND hwnd, unsigned char ch) {
 }
 
 void key(HWND hwnd, int vk) {
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_ALT) return; // they go with the next key
+    if (vk == 'A' && GetKeyState(VK_CONTROL) < 0) {
+        hwnd->allSelected = !hwnd->text.empty();
+        InvalidateRect(hwnd, nullptr, 1);
+        return;
+    }
     if (replaceSelection(hwnd, vk == VK_DELETE) && vk == VK_DELETE) return;
     const int n = int(hwnd->text.size());
     switch (vk) {

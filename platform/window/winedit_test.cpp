@@ -99,21 +99,25 @@ TEST_F(Controls, AnEditTakesTypedTextUpToItsLimitAndEditsIt) {
 }
 
 // The click that gives an edit the focus selects its whole text, as an
-// address line's does: what is typed, Backspace, Delete or a paste then
-// replaces it; a key that moves the caret, or a second click, keeps it.
+// address line's does, and so does Ctrl+A: what is typed, Backspace, Delete
+// or a paste then replaces it, Shift held for a capital too; a key that moves
+// the caret, or a second click, keeps it.
 TEST_F(Controls, TheClickThatFocusesAnEditSelectsItsTextForTheTyping) {
     struct Case {
-        const char *name; // what follows the focusing click
-        int vk;           // a key pressed, or 0
-        const char *type; // or characters typed
-        bool clickAgain;  // a second click before
-        const char *want; // the text after
+        const char *name;     // what follows the focusing click
+        std::vector<int> vks; // keys pressed (and held) in turn
+        const char *type;     // then characters typed
+        bool clickAgain;      // a second click before
+        const char *want;     // the text after
     } cases[] = {
-        {"typing", 0, "new", false, "new"},
-        {"Backspace", 0, "\b", false, ""},
-        {"Delete", 46, nullptr, false, ""},
-        {"End, then typing", 35, "!", false, "old!"},
-        {"a second click, then typing", 0, "!", true, "old!"},
+        {"typing", {}, "new", false, "new"},
+        {"Backspace", {}, "\b", false, ""},
+        {"Delete", {46}, nullptr, false, ""},
+        {"End, then typing", {35}, "!", false, "old!"},
+        {"a second click, then typing", {}, "!", true, "old!"},
+        {"Shift held, then typing", {16}, "New", false, "New"},
+        {"a second click, Ctrl+A, then typing", {17, 'A'}, "new", true, "new"},
+        {"Ctrl+A, End, then typing", {17, 'A', 35}, "!", true, "old!"},
     };
     HWND other = make("edit", 0, 10, 50, 100, 20);
     for (const Case &c : cases) {
@@ -123,8 +127,12 @@ TEST_F(Controls, TheClickThatFocusesAnEditSelectsItsTextForTheTyping) {
         qeWinDriverClick(edit, 95, 5); // past the text's end
         if (c.clickAgain) qeWinDriverClick(edit, 95, 5);
         pump();
-        if (c.vk) qeWinDriverKey(display, WM_KEYDOWN, c.vk);
+        for (int vk : c.vks)
+            qeWinDriverKey(display, WM_KEYDOWN, vk);
         if (c.type) qeWinDriverType(display, c.type);
+        pump();
+        for (int vk : c.vks)
+            qeWinDriverKey(display, WM_KEYUP, vk);
         pump();
         EXPECT_EQ(text(edit), c.want);
         DestroyWindow(edit);

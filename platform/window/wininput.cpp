@@ -138,7 +138,12 @@ void windowEvent(HWND top, const SDL_WindowEvent &e) {
 
 void screenMouse(QeWinDisplay *d, uint32_t windowId, unsigned message, int x, int y) {
     HWND top = topOfScreen(d, windowId);
-    if (top) qeWinInputMouse(d, message, top->x + x, top->y + y);
+    if (!top) return;
+    // A press gives the window the screen's keyboard: without a window
+    // manager nobody else would, and what is typed next would go to whichever
+    // program had it last.
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) qeScreenFocus(top->screen);
+    qeWinInputMouse(d, message, top->x + x, top->y + y);
 }
 
 void screenEvent(QeWinDisplay *d, const SDL_Event &e) {

@@ -1962,6 +1962,35 @@ TEST(VrhostInput, TheMouseFollowsAnAnchorToAnotherWorld) {
         EXPECT_TRUE(!loaded[i - 1] || loaded[i]) << "once loaded it stays";
 }
 
+// A Shift-click on the grey "#vp" Anchor opens a box, which takes the
+// keyboard before Shift is let go: the release goes to the box. Once the box
+// is answered the view reads Shift as it is, so the Up key walks towards the
+// red box, as without the click, instead of tilting the view as Shift and Up
+// would.
+TEST(VrhostInput, ShiftLetGoInABoxIsHeldNoMoreWhenTheViewHasTheKeysAgain) {
+    const std::string base = tempName("shift");
+    const std::string lines = "30 snapshot " + base +
+                              "-far.bmp\n"
+                              "40 move 64 106\n45 keydown 16\n"
+                              "50 down 64 106 shift\n50 up 64 106 shift\n"
+                              "60 keyup 16\n70 type \\n\n80 move 64 60\n"
+                              "90 keydown 38\n140 keyup 38\n"
+                              "150 snapshot " +
+                              base + "-near.bmp\n";
+    const std::string in = script("shift", lines);
+    HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "160",
+                         "--input", in, hostFixtures + "anchor.wrl"});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string far = readAll(base + "-far.bmp"), nearer = readAll(base + "-near.bmp");
+    unlink((base + "-far.bmp").c_str());
+    unlink((base + "-near.bmp").c_str());
+    const auto red = [](const std::vector<int> &c) { return c[0] > 3 * c[1] && c[0] > 3 * c[2]; };
+    const int redFar = count128(far, 0, 0, 128, 128, red);
+    EXPECT_GT(redFar, 100);
+    EXPECT_GT(count128(nearer, 0, 0, 128, 128, red), redFar + redFar / 20) << "Up walked nearer";
+}
+
 // With Alt held a drag moves the mobile cube with the cursor; without Alt
 // the same drag walks (the camera moves forward a little, the cube stays in
 // the middle).
@@ -2219,35 +2248,51 @@ int messageLineLetters(const std::vector<uint32_t> &p) {
 }
 
 // A URL typed into the URL bar that does not come is told in the message line
-// and the log, by its URL, and the world on view stays. The line scrolls in
-// from the right at the pace of the frames drawn: it is looked for in
-// pictures taken over some seconds.
-TEST(VrhostInput, AUrlTypedThatFailsIsToldAndTheWorldStays) {
+// and the log, by its URL and why (not found, refused), and the world on view
+// stays. The line scrolls in from the right at the pace of the frames drawn:
+// it is looked for in pictures taken over some seconds.
+TEST(VrhostInput, AUrlTypedThatFailsIsToldWithWhyAndTheWorldStays) {
     LoopbackHttpServer server(HttpPages{});
-    const std::string missing = server.url("/nothere.wrl"), shot = tempName("failed");
-    std::string lines = "22 down 100 12\n22 up 100 12\n24 type " + missing + "\\n\n";
-    const int shots[] = {100, 150, 200, 250, 300};
-    for (int tick : shots)
-        lines += std::to_string(tick) + " snapshot " + shot + std::to_string(tick) + ".bmp\n";
-    const std::string in = script("failed", lines);
-    const ConfigFolder defaults(false);
-    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "300",
-                               "--input", in, helloWorld},
-                              {defaults.setting()});
-    unlink(in.c_str());
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(count(r.err, "Can not load '" + missing + "'."), 1) << r.err;
-    int most = 0; // the message line along the view's bottom: its white letters
-    for (int tick : shots) {
-        const std::string file = shot + std::to_string(tick) + ".bmp";
-        const std::vector<uint32_t> p = readPicture400(file);
-        unlink(file.c_str());
-        ASSERT_FALSE(p.empty()) << file;
-        const uint32_t c = p[size_t(150) * 400 + 168];
-        EXPECT_GT(int(c & 0xFF), int(c >> 16) + 40) << "hello's blue box still at tick " << tick;
-        most = std::max(most, messageLineLetters(p));
+    const struct {
+        std::string url; // typed
+        const char *why; // what the line says after the URL
+    } cases[] = {
+        {server.url("/nothere.wrl"), "404"},
+        {"http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/w.wrl", "onnect"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string shot = tempName("failed");
+        std::string lines = "22 down 100 12\n22 up 100 12\n24 type " + c.url + "\\n\n";
+        const int shots[] = {100, 150, 200, 250, 300};
+        for (int tick : shots)
+            lines += std::to_string(tick) + " snapshot " + shot + std::to_string(tick) + ".bmp\n";
+        const std::string in = script("failed", lines);
+        const ConfigFolder defaults(false);
+        const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "300",
+                                   "--input", in, helloWorld},
+                                  {defaults.setting()});
+        unlink(in.c_str());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string told = "Can not load '" + c.url + "': ";
+        EXPECT_EQ(count(r.err, told), 1) << r.err;
+        const size_t at = r.err.find(told);
+        const std::string line =
+            at == std::string::npos ? "" : r.err.substr(at, r.err.find('\n', at) - at);
+        EXPECT_TRUE(has(line, c.why)) << line;
+        int most = 0; // the message line along the view's bottom: its white letters
+        for (int tick : shots) {
+            const std::string file = shot + std::to_string(tick) + ".bmp";
+            const std::vector<uint32_t> p = readPicture400(file);
+            unlink(file.c_str());
+            ASSERT_FALSE(p.empty()) << file;
+            const uint32_t px = p[size_t(150) * 400 + 168];
+            EXPECT_GT(int(px & 0xFF), int(px >> 16) + 40)
+                << "hello's blue box still at tick " << tick;
+            most = std::max(most, messageLineLetters(p));
+        }
+        EXPECT_GT(most, 60) << "the message line";
     }
-    EXPECT_GT(most, 60) << "the message line";
 }
 
 // ---- slow downloads: the window goes on, and a stop ends them at once ----
@@ -3890,6 +3935,50 @@ TEST(VrhostShared, TheAvatarChosenInTheChooserIsToldToTheServerAndKept) {
     }
     const std::string store = readAll(config.path + "/vereze-rerudez/registry");
     EXPECT_TRUE(has(store, "61767477726C2F677265656E2E77726C00")) << "avtwrl/green.wrl kept";
+}
+
+// "&Edit Avatar..." of the right-click menu enters the colour room
+// ("avtroom.wrl" beside the world, here all yellow sky) when the world's info
+// offers it (avatarRoom) and the user has an avatar of the world's list;
+// without the switch the item stays grey and the world stays.
+TEST(VrhostShared, TheColourRoomIsReachedFromTheMenuWhenTheWorldOffersIt) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "offered" : "not offered");
+        WorldFolder dir;
+        ASSERT_FALSE(dir.path.empty());
+        avatarWorld(dir, server.port());
+        std::string world = readAll(dir.path + "/avatars.wrl");
+        const std::string proto = "PROTO Dazu_WorldInfo [ ";
+        if (offered)
+            world.replace(world.find(proto), proto.size(), proto + "field SFInt32 avatarRoom 1 ");
+        dir.write("avatars.wrl", world);
+        dir.write("avtroom.wrl", "#VRML V2.0 utf8\nBackground { skyColor 1 1 0 }\n");
+        const std::string shot = dir.path + "/room.bmp";
+        const std::string in = script("room", "20 rdown 200 150\n20 rup 200 150\n"
+                                              "25 pick &MultiUser/&Edit Avatar...\n"
+                                              "140 snapshot " +
+                                                  shot + "\n");
+        const ConfigFolder config(true);
+        const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "150",
+                                   "--input", in, dir.path + "/avatars.wrl"},
+                                  {config.setting()});
+        unlink(in.c_str());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(shot, &w, &h);
+        ASSERT_FALSE(p.empty()) << r.out << r.err;
+        const size_t yellow = size_t(std::count_if(p.begin(), p.end(), [](uint32_t c) {
+            return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) < 60;
+        }));
+        if (offered)
+            EXPECT_GT(yellow, p.size() / 2) << "the colour room's yellow sky" << r.out << r.err;
+        else
+            EXPECT_EQ(yellow, 0u) << "the world stays";
+        const std::string store = readAll(config.path + "/vereze-rerudez/registry");
+        EXPECT_EQ(has(store, "ColorRoomArg"), offered) << "the room's world noted";
+    }
 }
 
 // A shared world naming the test server, entered at the viewpoint given,

@@ -494,6 +494,7 @@ void qeWFmouseEventAt(HWND window, unsigned message, WPARAM wParam, LPARAM lPara
     if (!inst || !inst->currentWorld) return;
     QeMouseState *m = qeGetMouseState(inst);
     if (!m) return;
+    qeInputSyncModifiers(inst);
     switch (message) {
     case WM_LBUTTONDOWN:
         SetCapture(window);

@@ -9,6 +9,7 @@
 #include "qemainpanel.h"
 #include "world.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -33,6 +34,9 @@ const struct {
     {0, 0}, {0, 1}, {2, 2}, {2, 3}, // Shift up, down, left, right
     {2, 0}, {2, 1},                 // Control and Shift up, down
 };
+
+// The modifier keys, as the key-state array holds them.
+const int modifierKeys[] = {VK_SHIFT, VK_CONTROL, VK_ALT};
 
 using Buttons = std::initializer_list<int>;
 
@@ -210,6 +214,7 @@ void qeWFkeyEvent(QeInstance *inst, unsigned message, WPARAM vk, LPARAM) {
 
 void qeKeyPressed(QeInstance *inst, int vk, long time) {
     if (!inst) return;
+    qeInputSyncModifiers(inst, vk);
     QeMouseState *m = qeGetMouseState(inst);
     qeInputPickAndChooseCursor(m);
     qeInputKeyDown(inst, vk);
@@ -222,9 +227,34 @@ void qeKeyPressed(QeInstance *inst, int vk, long time) {
 
 void qeKeyReleased(QeInstance *inst, int vk, long time) {
     if (!inst) return;
+    qeInputSyncModifiers(inst, vk);
     qeInputKeyUp(inst, vk);
     buttonsForRelease(inst, vk);
     keyEvent(inst->mouseState, QE_GESTURE_KEY_UP, vk, time);
+}
+
+void qeInputSyncModifiers(QeInstance *inst, int ownKey) {
+    QeMainPanel *panel = inst ? inst->mainPanel : nullptr;
+    if (!inst || (panel && std::ranges::any_of(panel->groupHeld, [](int h) { return h != 0; })))
+        return;
+    for (int vk : modifierKeys) {
+        const bool down = GetKeyState(vk) < 0;
+        if (vk == ownKey || down == held(inst, vk)) continue;
+        if (down) {
+            qeInputKeyDown(inst, vk);
+            buttonsForPress(inst, vk);
+        } else {
+            qeInputKeyUp(inst, vk);
+            buttonsForRelease(inst, vk);
+        }
+    }
+}
+
+void qeInputForgetKeys(QeInstance *inst) {
+    if (!inst) return;
+    for (int vk = 0; vk < 256; ++vk)
+        qeInputKeyUp(inst, vk);
+    qeInputReleaseArrowButtons(inst);
 }
 
 void qeInputShowDragDirection(QeInstance *inst, QeMouseState *m) {

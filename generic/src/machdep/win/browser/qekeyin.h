@@ -35,6 +35,14 @@ void qeWFkeyEvent(QeInstance *inst, unsigned message, WPARAM vk, LPARAM info);
 // The two key steps at time (ms).
 void qeKeyPressed(QeInstance *inst, int vk, long time);
 void qeKeyReleased(QeInstance *inst, int vk, long time);
+// Shift, Control and Alt in the key-state array as the keyboard holds them
+// when an event is handled: a release that went to another window, a box
+// that a Shift-click opened, leaves no key held. ownKey, the key of the event
+// itself, is left to it; nothing while a navigation bar button holds them.
+void qeInputSyncModifiers(QeInstance *inst, int ownKey = 0);
+// Every key let go, every arrow button shown released: the view got the
+// keyboard back, and what went down meanwhile was another window's.
+void qeInputForgetKeys(QeInstance *inst);
 // The drag's direction on the arrow buttons (not in EXAMINE or NONE).
 void qeInputShowDragDirection(QeInstance *inst, QeMouseState *m);
 // Every arrow button shown released.

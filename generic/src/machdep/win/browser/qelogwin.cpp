@@ -13,23 +13,27 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
 enum {
-    VIEW_WIDTH = 480,           // a new view
+    VIEW_WIDTH = 480, // a new view
     VIEW_HEIGHT = 400,
-    BAR_WIDTH = 16,             // its scroll bar
-    NOTIFY_WIDTH = 480,         // the Messages window
+    BAR_WIDTH = 16,     // its scroll bar
+    NOTIFY_WIDTH = 480, // the Messages window
     NOTIFY_HEIGHT = 280,
-    NOTIFY_LIMIT = 100,         // paragraphs it keeps
-    CLOSE_ID = 1,               // its Close button
+    NOTIFY_LIMIT = 100,  // paragraphs it keeps
+    RAISED_LIMIT = 1000, // lines remembered as having raised it
+    CLOSE_ID = 1,        // its Close button
     CLOSE_WIDTH = 50,
     CLOSE_HEIGHT = 30,
-    MARGIN = 10,                // around its view
+    MARGIN = 10,                     // around its view
     WM_LOG_UPDATE = WM_USER + 0x120, // posted by an append: the window catches up
     SB_TOP = 6,
     SB_BOTTOM = 7,
@@ -49,6 +53,33 @@ struct Notify {
     int width = 0, height = 0;     // its last client size
     std::atomic<int> news{0};      // a line came since it was last shown
 } notify;
+
+// The lines that raised the Messages window: one said again raises it no more.
+std::mutex raisedLock;
+std::unordered_set<std::string> raised;
+
+// An internal diagnostic names the function that tells it, as a program
+// does: "qeFoo: ...", "qeFoo() : ...". The user can do nothing about it.
+bool internalDiagnostic(const char *text) {
+    const char *p = text;
+    while (*p == ' ')
+        ++p;
+    if (!std::islower(static_cast<unsigned char>(*p))) return false;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')
+        ++p;
+    if (std::strncmp(p, "()", 2) == 0) p += 2;
+    while (*p == ' ')
+        ++p;
+    return *p == ':';
+}
+
+// Whether the line raises the window: a line for the user, the first time.
+bool raises(const char *text) {
+    if (internalDiagnostic(text)) return false;
+    std::lock_guard<std::mutex> hold(raisedLock);
+    if (raised.size() >= RAISED_LIMIT) raised.clear(); // a chatty world: start afresh
+    return raised.insert(text).second;
+}
 
 // A failure to save a line is itself a log line, which would be saved again.
 thread_local bool savingNow = false;
@@ -493,12 +524,14 @@ void qeNotifyTerm() {
     qeLogWinDestroy(notify.view);
     notify.view = nullptr;
     notify.news = 0;
+    std::lock_guard<std::mutex> hold(raisedLock);
+    raised.clear();
 }
 
 int qeNotifyAppendText(const char *text) {
     if (!text || !notify.view) return -1;
     const int status = qeLogWinAppend(notify.view, text, QE_TEXT_STYLE_COLOUR, QE_TEXT_STYLE_COLOUR);
-    notify.news = 1;
+    if (raises(text)) notify.news = 1;
     return status;
 }
 

@@ -6,8 +6,9 @@
 // selection and append every new line to a log file. The library has one
 // "Messages" window ("qeNotify"): a top-level window of its own (no frame
 // owns it, so it outlives every instance) with a log view of 100 paragraphs
-// and a "Close" button. It stays hidden until a line arrives and is shown by
-// the next tick whose instance is not busy; Close hides and empties it.
+// and a "Close" button. It stays hidden until a line for the user arrives
+// and is shown by the next tick whose instance is not busy; Close hides and
+// empties it. The program's own diagnostics are kept in it without raising it.
 //
 // Lines come from any thread. An append changes the block under the log
 // window's lock and nothing else: the scroll bar, the repaint and the
@@ -83,8 +84,11 @@ void qeLogWinLines(QeLogWin *view, int *first, int *top, int *total);
 // The "Messages" window's record (its view kept from now on); -1 without memory.
 int qeNotifyInit();
 void qeNotifyTerm();
-// Appends a line to the Messages window's view and raises the news flag; -1
-// without text or view.
+// Appends a line to the Messages window's view; -1 without text or view. The
+// news flag (the window shows at the next tick) goes up for a line the user
+// can act on, the first time it comes: an internal diagnostic, which names
+// the function telling it ("qeFoo: ...", "qeFoo() : ..."), is only kept, as
+// is a line that raised the window once already.
 int qeNotifyAppendText(const char *text);
 int qeNotifyHasNews();
 // Clears the flag and shows the window without activating it.

@@ -162,6 +162,37 @@ TEST_F(Messages, CloseHidesAndEmptiesItAndTheNextLineShowsAlone) {
     EXPECT_EQ(topText(), "alone");
 }
 
+// The window rises for what the user can act on, once: the program's own
+// diagnostics, which name the function telling them, and a line said again
+// are kept in it without raising it.
+TEST_F(Messages, OnlyANewLineForTheUserRaisesTheWindow) {
+    f.tick(inst, 1);
+    ASSERT_NE(window(), nullptr);
+    const struct {
+        const char *line; // what comes
+        bool raises;      // whether the window shows at the next tick
+    } cases[] = {
+        {"qePluginFailUrlRequest() : 'http://h/avtimg/imglist.txt' was not delivered (network "
+         "error).",
+         false},
+        {"diriUpcallRotTrans: target obj is not found.", false},
+        {"qeUFupdateConnect : invalid DIRI sock state.", false},
+        {"Line 2: unknown node type 'Foo'.", true},
+        {"Line 2: unknown node type 'Foo'.", false},
+        {"No sound can be played: no output device", true},
+    };
+    int total = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        qeNotifyAppendText(c.line);
+        f.tick(inst, 1);
+        EXPECT_EQ(IsWindowVisible(window()) != 0, c.raises);
+        qeLogWinLines(view, nullptr, nullptr, &total);
+        EXPECT_GE(total, 1) << "kept in the log all the same";
+        ShowWindow(window(), SW_HIDE); // as the Close button leaves it
+    }
+}
+
 TEST_F(Messages, AViewTellsItsParentAndCopiesOnlyASelection) {
     WNDCLASSA cls{};
     cls.lpszClassName = "qeLogTestParent";

@@ -23,6 +23,7 @@
 #include "qewtedit.h"
 #include "registry.h"
 #include "timeout.h"
+#include "windriver.h"
 #include "world.h"
 #include "worldtab.h"
 
@@ -448,6 +449,35 @@ TEST_F(Loaded, TheUrlBarShowsTheWorldOnView) {
     qeSelectInstance(inst);
     qeMainMoveHistory(inst, -1);
     EXPECT_EQ(shown(), a);
+}
+
+// Once a URL was typed and sent, the bar follows the world on view again
+// (back and forward); only a line being typed, not yet sent, is left alone.
+TEST_F(Loaded, TheUrlBarFollowsTheWorldsAfterAUrlWasTyped) {
+    auto shown = [&] {
+        f.tick(inst, 1);
+        const char *text = qeUFgetEditTextWT(inst->mainPanel->urlEdit);
+        return std::string(text ? text : "");
+    };
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    const std::string a = inst->worldUrl;
+    ASSERT_TRUE(load("b.wrl", boxOnTheLeft));
+    const std::string b = inst->worldUrl;
+    EXPECT_EQ(shown(), b);
+    HWND line = inst->mainPanel->urlEdit->edit;
+    qeWinDriverClick(line, 5, 5);
+    qeWinDriverType(f.run->display, "nowhere.wrl\n"); // asked, never delivered
+    f.tick(inst, 2);
+    ASSERT_EQ(GetFocus(), line);
+    qeSelectInstance(inst);
+    qeMainMoveHistory(inst, -1);
+    EXPECT_EQ(shown(), a) << "back";
+    qeWinDriverType(f.run->display, "x"); // typing again: the line is the user's
+    f.tick(inst, 1);
+    const std::string typing = shown();
+    qeSelectInstance(inst);
+    qeMainMoveHistory(inst, 1);
+    EXPECT_EQ(shown(), typing) << "forward, while typing";
 }
 
 TEST_F(Loaded, BackAndForwardShowTheLoadedWorldsAgainWithoutLoading) {

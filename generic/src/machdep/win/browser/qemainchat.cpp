@@ -115,7 +115,8 @@ bool buildContents(QePrivateChat *chat, QeInstance *inst) {
     qeUFaddComponentWT(&f->head, &area->head, "Center");
     chat->text = qeUFnewLogWindowWT(&area->head, QE_CHAT_WIDTH, QE_CHAT_HEIGHT - INPUT_HEIGHT,
                                     "Arial", "Arial", FONT_SIZE, inst);
-    chat->input = qeUFnewEditWT(&area->head, QE_CHAT_WIDTH, INPUT_HEIGHT, 0, inst);
+    // Framed (mode 1), so that the line stands out of the black conversation.
+    chat->input = qeUFnewEditWT(&area->head, QE_CHAT_WIDTH, INPUT_HEIGHT, 1, inst);
     if (!chat->text || !chat->input) return false;
     qeUFsetFontWT(&chat->input->head, FONT_SIZE, 0, "Arial", "Arial");
     qeUFaddComponentWT(&area->head, &chat->input->head, "South");
@@ -207,6 +208,9 @@ void qeUFopenPrivateChat(QeObj *partner) {
         chat->placed = 1;
     }
     qeUFshowPrivateChatFrame(chat->frame);
+    // The keyboard goes to the chat's own input line: what is typed next is
+    // for the partner alone, never the public chat that may have had it.
+    qeUFfocusEditWT(chat->input);
     chat->inUse = 1;
     const char *name = nameOr(partner, nullptr);
     qeUFsetPrivateChatTitle(name ? name : "someone");

@@ -22,6 +22,7 @@
 #include "qewtframe.h"
 #include "qewtlogwin.h"
 #include "runworld_fake.h"
+#include "windriver.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,33 @@ TEST_F(ChatFrame, FocusOnTheChatFrameGoesToItsInputWhileItShowsElseToTheMainFram
     EXPECT_EQ(GetFocus(), inst->frame->window);
     SetFocus(inst->mainPanel->view->head.window); // another kit window keeps it
     EXPECT_EQ(GetFocus(), inst->mainPanel->view->head.window);
+}
+
+// The chat opens with the keyboard in its input line, which lies within the
+// frame: what is typed next goes to the partner's line, never to the line
+// (the public chat's, here the URL bar's) that had the keys before.
+TEST_F(ChatFrame, TheInputLineShowsAndHasTheKeyboardOnceTheChatOpens) {
+    QeWTEdit *before = inst->mainPanel->urlEdit;
+    ASSERT_NE(before, nullptr);
+    qeUFsetEditTextWT(before, "");
+    SetFocus(before->edit);
+    qeUFopenPrivateChat(bob);
+    EXPECT_EQ(GetFocus(), chat()->input->edit);
+    qeWinDriverType(f.run->display, "psst");
+    f.tick(inst, 1);
+    auto text = [](HWND line) {
+        char typed[64] = "";
+        GetWindowTextA(line, typed, sizeof typed);
+        return std::string(typed);
+    };
+    EXPECT_EQ(text(chat()->input->edit), "psst");
+    EXPECT_EQ(text(before->edit), "") << "nothing typed into the other line";
+    const RECT frame = rectOf(&chat()->frame->head), line = rectOf(&chat()->input->head);
+    EXPECT_TRUE(IsWindowVisible(chat()->input->edit));
+    EXPECT_TRUE(line.left >= frame.left && line.right <= frame.right && line.top >= frame.top &&
+                line.bottom <= frame.bottom)
+        << "the line " << line.top << "-" << line.bottom << " within " << frame.top << "-"
+        << frame.bottom;
 }
 
 TEST_F(ChatFrame, MessagesAndTimedOutRequests) {

@@ -20,6 +20,7 @@
 #include "rfbuild.h"
 #include "rfrecord.h"
 #include "rftexture.h"
+#include "qewfavatar.h"
 #include "qewtimgbtn.h"
 #include "world.h"
 
@@ -316,14 +317,17 @@ void updateBookmarks(const State &s) {
 
 // The URL bar shows the URL of the world on view, set each time that world
 // changes; but not over what the user is typing there (the line has the
-// focus and holds another text than was set).
+// focus and holds another text than was set, and than it last sent: a URL
+// sent with Enter or "Go" is typed no more).
 void updateUrlBar(const State &s) {
     QeMainPanel *p = s.panel;
     if (!p || !p->urlEdit || !s.world || std::strcmp(p->urlShown, s.inst->worldUrl) == 0) return;
     HWND line = p->urlEdit->edit;
     char typed[QE_URL_SIZE] = "";
     if (line) GetWindowTextA(line, typed, sizeof typed);
-    if (line && GetFocus() == line && std::strcmp(typed, p->urlShown) != 0) return;
+    if (line && GetFocus() == line && std::strcmp(typed, p->urlShown) != 0 &&
+        std::strcmp(typed, p->urlSent) != 0)
+        return;
     std::snprintf(p->urlShown, sizeof p->urlShown, "%s", s.inst->worldUrl);
     qeUFsetEditTextWT(p->urlEdit, p->urlShown);
 }
@@ -363,6 +367,7 @@ void (*const updaters[])(const State &) = {
     [](const State &s) {
         enableItem(s, QE_MENU_MULTIUSER, s.idle && s.world && s.shared);
         enableItem(s, QE_MENU_MULTIUSER_WINDOW, s.idle && s.world && s.shared && s.sock == 2);
+        enableItem(s, QE_MENU_EDIT_AVATAR, s.idle && s.shared && qeWFcolorRoomOffered(s.inst));
         checkItem(s, QE_MENU_MULTIUSER_WINDOW, s.inst->multiUserShown);
         qeUFupdateRader(s.inst);
     },

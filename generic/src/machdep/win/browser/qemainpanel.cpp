@@ -122,7 +122,10 @@ int urlBarEvent(QeWTComponent *bar, QeWTEvent *event) {
     } else {
         return 0;
     }
-    if (url[0]) qeWFrequestLoadURL(inst, url, nullptr);
+    if (!url[0]) return 1;
+    // Sent, it is no longer being typed: the bar follows the worlds again.
+    std::snprintf(panel->urlSent, sizeof panel->urlSent, "%s", url);
+    qeWFrequestLoadURL(inst, url, nullptr);
     return 1;
 }
 
@@ -337,8 +340,11 @@ namespace {
 
 // A frame that carries a chat passes the focus it is given on to its input
 // line while it shows, else back to the main frame; focus elsewhere stays.
+// The 3-D view that gets the keyboard back starts with no key held.
 void passFocus(QeInstance *inst, QeWTComponent *focused) {
     if (!inst || !focused) return;
+    if (inst->mainPanel && inst->mainPanel->view && focused == &inst->mainPanel->view->head)
+        qeInputForgetKeys(inst);
     QePrivateChat *chat = inst->privateChat;
     const struct {
         QeWTComponent *frame; // the frame with a chat

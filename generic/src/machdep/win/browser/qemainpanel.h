@@ -64,6 +64,7 @@ struct QeMainPanel {
     QeWTComponent *naviBar;    // the navigation bar (the panel's South), null until built
     QeWTImageButton *logo;     // the logo at its left, shown disabled
     char urlShown[256];        // the world URL the URL bar was last given
+    char urlSent[256];         // what the URL bar last sent to be opened
     int connectState;          // what the connect button shows (QeConnectState); 1 at first
     int atomLock;              // the lock that counts this frame among the live ones, -1 none
     int javaConsoleApplied;    // the Java console as last shown (1) or hidden (0)

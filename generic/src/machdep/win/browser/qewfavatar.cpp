@@ -241,9 +241,9 @@ void takeSelected(HWND dlg, Table &t) {
     if (at >= 0 && at < t.count) makeCurrent(t, t.entries[at].path);
 }
 
+// The chooser has the dialogs' own colour around its list (white on black).
 INT_PTR chooserProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM) {
     if (!choosing) return 0;
-    if (message == WM_CTLCOLORDLG) return qeWFbitmapListDialogColours(dlg, wparam);
     if (message == WM_INITDIALOG) {
         if (qeWFbitmapListAttach(dlg, AVATAR_LIST) == 0)
             fillChooser(dlg, tableOf(choosing->inst), choosing->before);
@@ -425,9 +425,14 @@ int qeWFavatarView(QeInstance *inst, const char *path) {
     return inst && path ? loadAvatar(inst, path) : -1;
 }
 
+int qeWFcolorRoomOffered(const QeInstance *inst) {
+    const QeWorld *world = inst ? inst->currentWorld : nullptr;
+    return world && world->url && world->dazuWorldInfo.avatarRoom == 1 && currentOf(inst) ? 1 : 0;
+}
+
 int qeWFopenColorRoom(QeInstance *inst) {
     QeWorld *world = inst ? inst->currentWorld : nullptr;
-    if (!world || !world->url || !tableOf(inst).current) return -1;
+    if (!qeWFcolorRoomOffered(inst)) return -1;
     const std::string name = world->url;
     const size_t slash = name.rfind('/');
     if (slash == std::string::npos) return -1;

@@ -55,8 +55,13 @@ void qeWFviewAvatar(QeInstance *inst);
 // the object id counters are as before either way.
 int qeWFavatarView(QeInstance *inst, const char *path);
 
+// Whether the instance's world offers its colour room: its world info's
+// avatarRoom switch is on and the user has an avatar of the world's list to
+// colour (1), else 0. "&Edit Avatar..." is enabled by it.
+int qeWFcolorRoomOffered(const QeInstance *inst);
 // Enters the colour room: "avtroom.wrl" beside the current world, noted in
-// "ColorRoomArg\World". 0, or -1 without a chosen avatar or a '/' in the URL.
+// "ColorRoomArg\World". 0, or -1 when the world offers none
+// (qeWFcolorRoomOffered) or its URL has no '/'.
 int qeWFopenColorRoom(QeInstance *inst);
 // The colour string of the avatar chosen for the colour room's world, its
 // file, and the current avatar's colour in the current world: new strings

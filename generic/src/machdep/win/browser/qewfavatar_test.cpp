@@ -4,7 +4,8 @@
 // the first avatar, a corrupted value falls back to it), the colour room and
 // the colour strings as Java reaches them, and the avatar's eye height. The
 // chooser answered as a person would: the pictures 60 wide, the current row
-// selected, white on black at the frame's bottom; a new choice loaded in
+// selected, the list white on black in a dialog of the dialogs' colour at
+// the frame's bottom; a new choice loaded in
 // every instance of the world and told to our loopback test server; a broken
 // avatar file leaving the id counters as they were.
 #include "qewfavatar.h"
@@ -152,6 +153,8 @@ TEST_F(Avatars, TheColourRoomAndTheColourStrings) {
     ASSERT_EQ(qeWFreadAvatarLists(inst), 0);
     ASSERT_EQ(qeSetCurrentAvatar(inst), 0);
     EXPECT_EQ(qeWFGetAvtroomAvatarColorString(), nullptr) << "no colour room entered";
+    EXPECT_EQ(qeWFopenColorRoom(inst), -1) << "the world's info offers no colour room";
+    inst->currentWorld->dazuWorldInfo.avatarRoom = 1;
     ASSERT_EQ(qeWFopenColorRoom(inst), 0);
     f.tick(inst, 1); // the request goes to the browser
     const std::string url = inst->currentWorld->url;
@@ -208,7 +211,7 @@ TEST_F(Avatars, TheEyesAreAtSixteenSeventeenthsOfTheAvatarsHeight) {
     inst->currentWorld->avatarObj = nullptr;
 }
 
-TEST_F(Avatars, TheChooserShowsThePicturesSixtyWideAndTheCurrentRowWhiteOnBlack) {
+TEST_F(Avatars, TheChooserShowsThePicturesSixtyWideAndTheCurrentRowInItsWhiteOnBlackList) {
     threeAvatars();
     load();
     choose(inst); // no avatar chosen yet: no chooser
@@ -252,7 +255,8 @@ TEST_F(Avatars, TheChooserShowsThePicturesSixtyWideAndTheCurrentRowWhiteOnBlack)
     EXPECT_EQ(heights, (std::vector<int>{60, 60, 60})) << "the rows as high as the highest picture";
     EXPECT_EQ(row0, (std::vector<uint32_t>{0x0000FF, 0x000000, 0x000000}));
     EXPECT_EQ(row1, (std::vector<uint32_t>{0x00FF00, GetSysColor(COLOR_HIGHLIGHT)}));
-    EXPECT_EQ(ground, (std::vector<uint32_t>{0x000000})) << "the dialog's own ground";
+    EXPECT_EQ(ground, (std::vector<uint32_t>{GetSysColor(COLOR_BTNFACE)}))
+        << "around the list, the dialogs' colour";
     ASSERT_GT(frame.bottom - (box.bottom - box.top), 0) << "room above the frame's bottom";
     EXPECT_EQ(box.bottom, frame.bottom);
     // Cancel keeps the choice and loads nothing.

@@ -421,6 +421,7 @@ void qePluginStopStreams(QeInstance *inst) {
 
 void qePluginStreamEnded(QeInstance *inst, NPStream *stream, int reason) {
     if (!inst || !stream || !stream->url) return;
+    const char *told = stream->headers;
     std::string why = qeFormat("reason %d", reason);
     for (const ReasonText &r : reasonTexts)
         if (r.reason == reason) why = r.text;
@@ -431,9 +432,13 @@ void qePluginStreamEnded(QeInstance *inst, NPStream *stream, int reason) {
     if (reason != NPRES_NETWORK_ERR) return;
     // No part of a world waited for it: a world asked to be opened (the URL
     // bar, an Anchor, a bookmark) did not come. The world on view stays; the
-    // user is told in the message line (which the log keeps too).
+    // user is told in the message line (which the log keeps too), with why
+    // when the browser says it (not found, refused, timed out).
     qeSelectInstance(inst);
-    qeGFmessageStatus(0, u.c_str());
+    if (told && *told)
+        qeGFmessageStatus(13, u.c_str(), told);
+    else
+        qeGFmessageStatus(0, u.c_str());
 }
 
 int qePluginLoadURL(const char *url, const char *params) {

@@ -56,9 +56,11 @@ void qePluginStreamOpened(QeInstance *inst, NPStream *stream);
 int qePluginStreamAsFile(QeInstance *inst, NPStream *stream, const char *fname);
 // The browser continues the stream of url.
 void qePluginStreamStarted(QeInstance *inst, const char *url);
-// The browser ended the stream (reason NPRES_*): a request for its URL that
+// The browser ended the stream (reason NPRES_*; the stream's headers carry the
+// browser's own words for a failure, or are null): a request for its URL that
 // got no file by now has failed, and its waiting thread hears so; a world
-// whose file never reached the loader leaves the instance as it was.
+// whose file never reached the loader leaves the instance as it was, and one
+// asked to be opened that did not come is told in the message line.
 void qePluginStreamEnded(QeInstance *inst, NPStream *stream, int reason);
 // The user stopped the instance's load: the browser is asked to end every
 // stream of the instance (NPN_DestroyStream), which stops their downloads.
