@@ -155,7 +155,10 @@ endfunction()
 #     source is compiled on its own (in parallel, again only when it or a
 #     header it includes changed);
 #   - ONLY_WITH names an option (OFF unless set) without which the fuzzer of
-#     a large part of the system is not built: the seeds are still replayed;
+#     a large part of the system is not built: the seeds are still replayed,
+#     and with clang++-14 there every source is still checked (parsed alone,
+#     with the fuzzer's own flags and includes) so that a fuzzer nobody builds
+#     cannot stop compiling unnoticed;
 #   - CTest runs MODULE_NAME_run, one fixed-seed pass bounded by RUNS,
 #     MAX_TIME and MAX_LEN (fuzzrun.cmake); SCRATCH_HOME points QE_HOME at
 #     the scratch folder for code that makes files there; the files that the
@@ -164,6 +167,27 @@ endfunction()
 # INCLUDES that names a folder split into SUBDIRS (qe_module) takes its
 # subfolders along. Without clang++-14 and its libFuzzer only the seed
 # replay is left.
+# qe_fuzz_target's check of a fuzzer it does not build: each source parsed
+# alone by clang++-14 with the fuzzer's flags (no code made, a fraction of a
+# compile's time), a stamp for each, all part of the default build. A macro:
+# it reads and adds to the caller's variables.
+macro(qe_fuzz_check_sources)
+  set(stamps "")
+  set(index 0)
+  foreach(src IN LISTS F_SOURCES)
+    get_filename_component(stem ${src} NAME_WE)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs/${index}-${stem}.checked)
+    math(EXPR index "${index} + 1")
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${QE_CLANGXX14} ${flags} -fsyntax-only -MD -MF ${stamp}.d -MT ${stamp} ${src}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${src} ${F_DEPENDS} DEPFILE ${stamp}.d
+      COMMENT "Checking ${stem} for the ${F_WHAT} fuzzer" VERBATIM)
+    list(APPEND stamps ${stamp})
+  endforeach()
+  add_custom_target(${F_MODULE}_${F_NAME}_check ALL DEPENDS ${stamps})
+endmacro()
+
 function(qe_fuzz_target)
   cmake_parse_arguments(F "SCRATCH_HOME"
     "MODULE;NAME;WHAT;ENTRY;RUNS;MAX_TIME;MAX_LEN;CORPUS;REPLAY_ENTRY;ONLY_WITH"
@@ -186,11 +210,6 @@ function(qe_fuzz_target)
     target_compile_definitions(${F_MODULE}_tests PRIVATE QE_FUZZ_CORPUS="${corpus}")
   endif()
   target_include_directories(${F_MODULE}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
-  if(F_ONLY_WITH AND NOT ${F_ONLY_WITH})
-    message(STATUS "${F_ONLY_WITH} is off: the ${F_WHAT} fuzzer is not built, its seeds replayed")
-    return()
-  endif()
-
   find_program(QE_CLANGXX14 clang++-14)
   set(libfuzzer "")
   if(QE_CLANGXX14)
@@ -202,17 +221,26 @@ function(qe_fuzz_target)
     message(STATUS "clang++-14 with libFuzzer not found: the ${F_WHAT} fuzz run is left out")
     return()
   endif()
-  set(includes -I${CMAKE_SOURCE_DIR}/cmake)
+  # The defines the main build puts on some sources' own lines (the product's
+  # version) stand on every fuzzer source's line.
+  set(flags -std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+    -DQE_PRODUCT_VERSION="${PROJECT_VERSION}" -I${CMAKE_SOURCE_DIR}/cmake)
   foreach(inc IN LISTS F_INCLUDES)
-    list(APPEND includes -I${inc})
+    list(APPEND flags -I${inc})
     get_property(subdirs GLOBAL PROPERTY QE_SUBDIRS_OF_${inc})
     foreach(sub IN LISTS subdirs)
-      list(APPEND includes -I${sub})
+      list(APPEND flags -I${sub})
     endforeach()
   endforeach()
-  set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
   # Ninja makes the objects' folder itself; the Makefile generator does not.
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs)
+  if(F_ONLY_WITH AND NOT ${F_ONLY_WITH})
+    message(STATUS "${F_ONLY_WITH} is off: the ${F_WHAT} fuzzer is not built, its seeds replayed "
+      "and its sources checked")
+    qe_fuzz_check_sources()
+    return()
+  endif()
+  set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
   set(objects "")
   set(index 0)
   foreach(src IN LISTS F_SOURCES)
@@ -220,8 +248,7 @@ function(qe_fuzz_target)
     set(obj ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs/${index}-${stem}.o)
     math(EXPR index "${index} + 1")
     add_custom_command(OUTPUT ${obj}
-      COMMAND ${QE_CLANGXX14} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-        -fno-sanitize-recover=all ${includes} -MD -MF ${obj}.d -c ${src} -o ${obj}
+      COMMAND ${QE_CLANGXX14} ${flags} -g -O1 -MD -MF ${obj}.d -c ${src} -o ${obj}
       DEPENDS ${src} ${F_DEPENDS} DEPFILE ${obj}.d
       COMMENT "Compiling ${stem} for the ${F_WHAT} fuzzer" VERBATIM)
     list(APPEND objects ${obj})
