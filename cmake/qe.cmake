@@ -167,27 +167,6 @@ endfunction()
 # INCLUDES that names a folder split into SUBDIRS (qe_module) takes its
 # subfolders along. Without clang++-14 and its libFuzzer only the seed
 # replay is left.
-# qe_fuzz_target's check of a fuzzer it does not build: each source parsed
-# alone by clang++-14 with the fuzzer's flags (no code made, a fraction of a
-# compile's time), a stamp for each, all part of the default build. A macro:
-# it reads and adds to the caller's variables.
-macro(qe_fuzz_check_sources)
-  set(stamps "")
-  set(index 0)
-  foreach(src IN LISTS F_SOURCES)
-    get_filename_component(stem ${src} NAME_WE)
-    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs/${index}-${stem}.checked)
-    math(EXPR index "${index} + 1")
-    add_custom_command(OUTPUT ${stamp}
-      COMMAND ${QE_CLANGXX14} ${flags} -fsyntax-only -MD -MF ${stamp}.d -MT ${stamp} ${src}
-      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-      DEPENDS ${src} ${F_DEPENDS} DEPFILE ${stamp}.d
-      COMMENT "Checking ${stem} for the ${F_WHAT} fuzzer" VERBATIM)
-    list(APPEND stamps ${stamp})
-  endforeach()
-  add_custom_target(${F_MODULE}_${F_NAME}_check ALL DEPENDS ${stamps})
-endmacro()
-
 function(qe_fuzz_target)
   cmake_parse_arguments(F "SCRATCH_HOME"
     "MODULE;NAME;WHAT;ENTRY;RUNS;MAX_TIME;MAX_LEN;CORPUS;REPLAY_ENTRY;ONLY_WITH"
@@ -234,28 +213,44 @@ function(qe_fuzz_target)
   endforeach()
   # Ninja makes the objects' folder itself; the Makefile generator does not.
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs)
+  # Each source on its own: compiled into an object, or, for a fuzzer built
+  # only when asked, parsed with the same flags into a stamp (no code made, a
+  # fraction of a compile's time), part of the default build.
+  set(check OFF)
   if(F_ONLY_WITH AND NOT ${F_ONLY_WITH})
+    set(check ON)
     message(STATUS "${F_ONLY_WITH} is off: the ${F_WHAT} fuzzer is not built, its seeds replayed "
       "and its sources checked")
-    qe_fuzz_check_sources()
-    return()
   endif()
-  set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
-  set(objects "")
+  set(outputs "")
   set(index 0)
   foreach(src IN LISTS F_SOURCES)
     get_filename_component(stem ${src} NAME_WE)
-    set(obj ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs/${index}-${stem}.o)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs/${index}-${stem})
     math(EXPR index "${index} + 1")
-    add_custom_command(OUTPUT ${obj}
-      COMMAND ${QE_CLANGXX14} ${flags} -g -O1 -MD -MF ${obj}.d -c ${src} -o ${obj}
-      DEPENDS ${src} ${F_DEPENDS} DEPFILE ${obj}.d
-      COMMENT "Compiling ${stem} for the ${F_WHAT} fuzzer" VERBATIM)
-    list(APPEND objects ${obj})
+    if(check)
+      set(out ${out}.checked)
+      set(make -fsyntax-only -MT ${out} ${src} COMMAND ${CMAKE_COMMAND} -E touch ${out})
+      set(verb Checking)
+    else()
+      set(out ${out}.o)
+      set(make -g -O1 -c ${src} -o ${out})
+      set(verb Compiling)
+    endif()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${QE_CLANGXX14} ${flags} -MD -MF ${out}.d ${make}
+      DEPENDS ${src} ${F_DEPENDS} DEPFILE ${out}.d
+      COMMENT "${verb} ${stem} for the ${F_WHAT} fuzzer" VERBATIM)
+    list(APPEND outputs ${out})
   endforeach()
+  if(check)
+    add_custom_target(${F_MODULE}_${F_NAME}_check ALL DEPENDS ${outputs})
+    return()
+  endif()
+  set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
   add_custom_command(OUTPUT ${fuzzer}
-    COMMAND ${QE_CLANGXX14} -fsanitize=fuzzer,address,undefined ${objects} ${F_LIBS} -o ${fuzzer}
-    DEPENDS ${objects}
+    COMMAND ${QE_CLANGXX14} -fsanitize=fuzzer,address,undefined ${outputs} ${F_LIBS} -o ${fuzzer}
+    DEPENDS ${outputs}
     COMMENT "Linking the ${F_WHAT} fuzzer" VERBATIM)
   add_custom_target(${F_MODULE}_${F_NAME} ALL DEPENDS ${fuzzer})
   # A list would be cut at its semicolons on the way to the script.
