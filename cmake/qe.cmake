@@ -155,7 +155,10 @@ endfunction()
 #     source is compiled on its own (in parallel, again only when it or a
 #     header it includes changed);
 #   - ONLY_WITH names an option (OFF unless set) without which the fuzzer of
-#     a large part of the system is not built: the seeds are still replayed;
+#     a large part of the system is not built: the seeds are still replayed,
+#     and with clang++-14 there every source is still checked (parsed alone,
+#     with the fuzzer's own flags and includes) so that a fuzzer nobody builds
+#     cannot stop compiling unnoticed;
 #   - CTest runs MODULE_NAME_run, one fixed-seed pass bounded by RUNS,
 #     MAX_TIME and MAX_LEN (fuzzrun.cmake); SCRATCH_HOME points QE_HOME at
 #     the scratch folder for code that makes files there; the files that the
@@ -186,11 +189,6 @@ function(qe_fuzz_target)
     target_compile_definitions(${F_MODULE}_tests PRIVATE QE_FUZZ_CORPUS="${corpus}")
   endif()
   target_include_directories(${F_MODULE}_tests PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
-  if(F_ONLY_WITH AND NOT ${F_ONLY_WITH})
-    message(STATUS "${F_ONLY_WITH} is off: the ${F_WHAT} fuzzer is not built, its seeds replayed")
-    return()
-  endif()
-
   find_program(QE_CLANGXX14 clang++-14)
   set(libfuzzer "")
   if(QE_CLANGXX14)
@@ -202,33 +200,57 @@ function(qe_fuzz_target)
     message(STATUS "clang++-14 with libFuzzer not found: the ${F_WHAT} fuzz run is left out")
     return()
   endif()
-  set(includes -I${CMAKE_SOURCE_DIR}/cmake)
+  # The defines the main build puts on some sources' own lines (the product's
+  # version) stand on every fuzzer source's line.
+  set(flags -std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+    -DQE_PRODUCT_VERSION="${PROJECT_VERSION}" -I${CMAKE_SOURCE_DIR}/cmake)
   foreach(inc IN LISTS F_INCLUDES)
-    list(APPEND includes -I${inc})
+    list(APPEND flags -I${inc})
     get_property(subdirs GLOBAL PROPERTY QE_SUBDIRS_OF_${inc})
     foreach(sub IN LISTS subdirs)
-      list(APPEND includes -I${sub})
+      list(APPEND flags -I${sub})
     endforeach()
   endforeach()
-  set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
   # Ninja makes the objects' folder itself; the Makefile generator does not.
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs)
-  set(objects "")
+  # Each source on its own: compiled into an object, or, for a fuzzer built
+  # only when asked, parsed with the same flags into a stamp (no code made, a
+  # fraction of a compile's time), part of the default build.
+  set(check OFF)
+  if(F_ONLY_WITH AND NOT ${F_ONLY_WITH})
+    set(check ON)
+    message(STATUS "${F_ONLY_WITH} is off: the ${F_WHAT} fuzzer is not built, its seeds replayed "
+      "and its sources checked")
+  endif()
+  set(outputs "")
   set(index 0)
   foreach(src IN LISTS F_SOURCES)
     get_filename_component(stem ${src} NAME_WE)
-    set(obj ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs/${index}-${stem}.o)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.objs/${index}-${stem})
     math(EXPR index "${index} + 1")
-    add_custom_command(OUTPUT ${obj}
-      COMMAND ${QE_CLANGXX14} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-        -fno-sanitize-recover=all ${includes} -MD -MF ${obj}.d -c ${src} -o ${obj}
-      DEPENDS ${src} ${F_DEPENDS} DEPFILE ${obj}.d
-      COMMENT "Compiling ${stem} for the ${F_WHAT} fuzzer" VERBATIM)
-    list(APPEND objects ${obj})
+    if(check)
+      set(out ${out}.checked)
+      set(make -fsyntax-only -MT ${out} ${src} COMMAND ${CMAKE_COMMAND} -E touch ${out})
+      set(verb Checking)
+    else()
+      set(out ${out}.o)
+      set(make -g -O1 -c ${src} -o ${out})
+      set(verb Compiling)
+    endif()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${QE_CLANGXX14} ${flags} -MD -MF ${out}.d ${make}
+      DEPENDS ${src} ${F_DEPENDS} DEPFILE ${out}.d
+      COMMENT "${verb} ${stem} for the ${F_WHAT} fuzzer" VERBATIM)
+    list(APPEND outputs ${out})
   endforeach()
+  if(check)
+    add_custom_target(${F_MODULE}_${F_NAME}_check ALL DEPENDS ${outputs})
+    return()
+  endif()
+  set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME})
   add_custom_command(OUTPUT ${fuzzer}
-    COMMAND ${QE_CLANGXX14} -fsanitize=fuzzer,address,undefined ${objects} ${F_LIBS} -o ${fuzzer}
-    DEPENDS ${objects}
+    COMMAND ${QE_CLANGXX14} -fsanitize=fuzzer,address,undefined ${outputs} ${F_LIBS} -o ${fuzzer}
+    DEPENDS ${outputs}
     COMMENT "Linking the ${F_WHAT} fuzzer" VERBATIM)
   add_custom_target(${F_MODULE}_${F_NAME} ALL DEPENDS ${fuzzer})
   # A list would be cut at its semicolons on the way to the script.

@@ -1641,70 +1641,94 @@ RedCount redOf(const std::string &bmp) {
 // moved 6 px do nothing. A glide and a turn go by steps; how far a drag walks
 // follows the real time between the steps a busy machine may leave out, so
 // the walks are only asked to go the right way, and one of them visibly.
-TEST(VrhostInput, DraggingWalksAndTurnsAndAControlClickGlidesUpToTheBox) {
-    auto run = [](const std::string &what, const std::string &lines) {
-        const std::string bmp = tempName("walk-" + what) + ".bmp";
-        // The view's own tick stretches with its drawing time: a loaded
-        // machine steps the navigation less often than the host ticks.
-        const std::string in = script(what, lines + "150 snapshot " + bmp + "\n");
-        HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "150",
-                             "--input", in, walkWorld});
-        unlink(in.c_str());
-        EXPECT_EQ(r.status, 0) << what << r.out << r.err;
-        const RedCount red = redOf(bmp);
-        unlink(bmp.c_str());
-        return red;
-    };
-    // A glide or a drag's turn goes by the view's steps, a frame drawn seconds
-    // apart on a loaded machine: the pictures are looked at until one shows
-    // the goal reached, and two more after it, the last of which counts.
-    auto glide = [](const std::string &lines, const std::function<bool(const RedCount &)> &there) {
-        RedCount last;
-        int after = -1; // pictures after the goal showed
-        const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "128x128", walkWorld},
-                                       {}, lines, 150, 25, 1500, [&](const std::string &bmp, int) {
-                                           last = redOf(bmp);
-                                           after += after >= 0 || there(last) ? 1 : 0;
-                                           return after >= 2;
-                                       });
-        EXPECT_EQ(r.status, 0) << lines << r.out << r.err;
-        return last;
-    };
-    const RedCount still = run("none", "");
+
+// One run of the walk world with the input lines, pictured at its end.
+RedCount walkRun(const std::string &what, const std::string &lines) {
+    const std::string bmp = tempName("walk-" + what) + ".bmp";
+    // The view's own tick stretches with its drawing time: a loaded
+    // machine steps the navigation less often than the host ticks.
+    const std::string in = script(what, lines + "150 snapshot " + bmp + "\n");
+    HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks", "150",
+                         "--input", in, walkWorld});
+    unlink(in.c_str());
+    EXPECT_EQ(r.status, 0) << what << r.out << r.err;
+    const RedCount red = redOf(bmp);
+    unlink(bmp.c_str());
+    return red;
+}
+
+// A glide or a drag's turn goes by the view's steps, a frame drawn seconds
+// apart on a loaded machine: the pictures are looked at until one shows
+// the goal reached, and two more after it, the last of which counts.
+RedCount walkGlide(const std::string &lines, const std::function<bool(const RedCount &)> &there) {
+    RedCount last;
+    int after = -1; // pictures after the goal showed
+    const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "128x128", walkWorld}, {},
+                                   lines, 150, 25, 1500, [&](const std::string &bmp, int) {
+                                       last = redOf(bmp);
+                                       after += after >= 0 || there(last) ? 1 : 0;
+                                       return after >= 2;
+                                   });
+    EXPECT_EQ(r.status, 0) << lines << r.out << r.err;
+    return last;
+}
+
+// The walk world as it stands: the box small in the middle. Each test of the
+// walk takes it anew (every test is a process of its own, and a test that ran
+// every walk at once overran its time on a loaded machine).
+RedCount walkStill() {
+    const RedCount still = walkRun("none", "");
     EXPECT_GT(still.share, 0.005);
     EXPECT_LT(still.share, 0.05);
     EXPECT_TRUE(still.centre);
-    const RedCount click = glide("20 down 64 70 control\n20 up 64 70 control\n",
-                                 [](const RedCount &c) { return c.share > 0.5; });
-    EXPECT_GT(click.share, 0.5);
-    EXPECT_TRUE(click.centre);
-    const RedCount ahead = run("ahead", "10 down 64 120\n11 move 64 -330\n30 up 64 -330\n");
+    return still;
+}
+
+TEST(VrhostInput, DraggingUpOrDownWalks) {
+    const RedCount still = walkStill();
+    const RedCount ahead = walkRun("ahead", "10 down 64 120\n11 move 64 -330\n30 up 64 -330\n");
     EXPECT_GE(ahead.share, still.share);
     EXPECT_TRUE(ahead.centre);
-    const RedCount back = run("back", "10 down 64 5\n11 move 64 455\n59 up 64 455\n");
+    const RedCount back = walkRun("back", "10 down 64 5\n11 move 64 455\n59 up 64 455\n");
     EXPECT_LE(back.share, still.share);
     EXPECT_TRUE(back.centre);
     EXPECT_TRUE(ahead.share > 1.15 * still.share || back.share < 0.8 * still.share)
         << ahead.share << " " << back.share << " " << still.share;
-    const RedCount turn = glide("10 down 64 64\n11 move -86 64\n60 up -86 64\n",
-                                [](const RedCount &c) { return !c.centre; });
+}
+
+TEST(VrhostInput, DraggingSidewaysTurns) {
+    const RedCount turn = walkGlide("10 down 64 64\n11 move -86 64\n60 up -86 64\n",
+                                    [](const RedCount &c) { return !c.centre; });
     EXPECT_FALSE(turn.centre);
-    const RedCount plain = run("plain", "20 down 64 70\n20 up 64 70\n");
-    EXPECT_NEAR(plain.share, still.share, 0.002);
-    // No click either: the press was held over a second (60 ticks are never
-    // shorter than 1.2 s; a loaded machine only makes them longer).
-    const RedCount held = run("held", "20 down 64 70 control\n80 up 64 70 control\n");
-    EXPECT_NEAR(held.share, still.share, 0.002);
-    // No click either: the pointer went 6 px.
-    const RedCount moved = run("no-click", "20 down 64 70 control\n20 up 70 70 control\n");
-    EXPECT_NEAR(moved.share, still.share, 0.002);
+}
+
+TEST(VrhostInput, AControlClickGlidesUpToTheBoxOrToTheFloor) {
+    const RedCount still = walkStill();
+    const RedCount click = walkGlide("20 down 64 70 control\n20 up 64 70 control\n",
+                                     [](const RedCount &c) { return c.share > 0.5; });
+    EXPECT_GT(click.share, 0.5);
+    EXPECT_TRUE(click.centre);
     // A Control-click on the floor a few metres ahead glides there: the box
     // comes nearer, though not as near as a click on the box itself.
-    const RedCount floor = glide("20 down 64 120 control\n20 up 64 120 control\n",
-                                 [&](const RedCount &c) { return c.share > 1.3 * still.share; });
+    const RedCount floor =
+        walkGlide("20 down 64 120 control\n20 up 64 120 control\n",
+                  [&](const RedCount &c) { return c.share > 1.3 * still.share; });
     EXPECT_GT(floor.share, 1.3 * still.share);
     EXPECT_LT(floor.share, click.share);
     EXPECT_TRUE(floor.centre);
+}
+
+TEST(VrhostInput, APlainClickAHeldPressOrAMovedOneGlidesNowhere) {
+    const RedCount still = walkStill();
+    const RedCount plain = walkRun("plain", "20 down 64 70\n20 up 64 70\n");
+    EXPECT_NEAR(plain.share, still.share, 0.002);
+    // No click either: the press was held over a second (60 ticks are never
+    // shorter than 1.2 s; a loaded machine only makes them longer).
+    const RedCount held = walkRun("held", "20 down 64 70 control\n80 up 64 70 control\n");
+    EXPECT_NEAR(held.share, still.share, 0.002);
+    // No click either: the pointer went 6 px.
+    const RedCount moved = walkRun("no-click", "20 down 64 70 control\n20 up 70 70 control\n");
+    EXPECT_NEAR(moved.share, still.share, 0.002);
 }
 
 // The colour of a pixel of a 128 x 128 BMP (x right, y down); -1s when it is
@@ -2724,72 +2748,72 @@ struct ScreenDrag {
 // world's unknown node opens, and which may hold the pointer's grab): a drag
 // up walks towards the red box, and a PlaneSensor's box follows the pointer.
 // The window's place on the screen and the place the pointer is read against
-// are one.
-TEST_F(OnScreen, DragsGoWhereThePointerGoesWithTheWindowAwayFromTheCorner) {
-    const ConfigFolder barsOff(true);
-    const std::string box = "Shape {\n"
-                            "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
-                            "  geometry Box { size 2 2 2 } }\n";
-    struct Case {
-        const char *what;  // the world's part
-        std::string world; // its nodes
-        bool walks;        // a drag up walks; else it drags the box
-    };
-    const Case cases[] = {
-        {"a PlaneSensor",
-         "NavigationInfo { type \"FLY\" }\nViewpoint { position 0 0 10 }\n"
-         "Group { children [ DEF PS PlaneSensor {} DEF P Transform { children " +
-             box +
-             "} ] }\n"
-             "ROUTE PS.translation_changed TO P.set_translation\n",
-         false},
-        {"walking",
-         "NavigationInfo { type \"WALK\" }\nViewpoint { position 0 1.6 10 }\n"
-         "Transform { translation 0 1.6 -10 children " +
-             box + "}\n",
-         true},
-    };
-    const std::string file = tempName("screen-drag") + ".wrl";
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::ofstream(file) << "#VRML V2.0 utf8\nNoSuchNode { }\n" << c.world;
+// are one. Each test drags in one world (a test of both at once overran its
+// time on a loaded machine).
+struct OnScreenDrag : OnScreen {
+    // Runs the world's nodes on the screen and drags from the first point of
+    // the view through the others; met answers, for a picture of the window,
+    // whether the drag did what it should, which it is given a generous time
+    // to show.
+    void drag(const std::string &world, std::initializer_list<std::pair<int, int>> points,
+              const std::function<bool(const Capture &before, const Capture &now)> &met) {
+        const ConfigFolder barsOff(true);
+        const std::string file = tempName("screen-drag") + ".wrl";
+        std::ofstream(file) << "#VRML V2.0 utf8\nNoSuchNode { }\n" << world;
         HostProcess p = startHost({"--no-java", "--size", "320x240", file},
                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", barsOff.setting()});
-        Window w = hostWindow(30);
+        Window w = hostWindow(60);
         ASSERT_NE(w, 0u) << p.finish(1).err;
-        ASSERT_NE(hostWindow(30, "Messages"), 0u) << p.finish(1).err;
+        ASSERT_NE(hostWindow(60, "Messages"), 0u) << p.finish(1).err;
         Capture before;
-        ASSERT_TRUE(eventually(30, [&] {
+        ASSERT_TRUE(eventually(60, [&] {
             before = capture(w);
             return before.width == 320 && redCaptured(before, 160, 120);
         })) << "the red box in the middle";
-        Window child = 0;
         int x0 = 0, y0 = 0;
-        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &x0, &y0, &child);
-        ASSERT_TRUE(x0 > 50 && y0 > 50) << "the window stands away from the corner";
+        // The window is moved from the corner after it is mapped.
+        ASSERT_TRUE(eventually(30, [&] {
+            Window child = 0;
+            XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &x0, &y0, &child);
+            return x0 > 50 && y0 > 50;
+        })) << "the window stands away from the corner";
         ScreenDrag drag{this, x0, y0};
-        if (c.walks) {
-            const int still = redCount(before);
-            drag.press(160, 200);
-            drag.to(160, 190);
-            drag.to(160, 140);
-            EXPECT_TRUE(eventually(20, [&] { return redCount(capture(w)) > still * 2; }))
-                << "the box comes nearer: the viewer walks forward";
-        } else {
-            drag.press(160, 120);
-            drag.to(170, 115);
-            drag.to(200, 100);
-            EXPECT_TRUE(eventually(20, [&] {
-                const Capture now = capture(w);
-                // Beside the pointer, off the drag's line that ends under it.
-                return redCaptured(now, 220, 80) && !redCaptured(now, 130, 120);
-            })) << "the box follows the pointer";
-        }
+        auto point = points.begin();
+        drag.press(point->first, point->second);
+        while (++point != points.end())
+            drag.to(point->first, point->second);
+        EXPECT_TRUE(eventually(60, [&] { return met(before, capture(w)); }));
         drag.release();
         askToClose(w);
         expectCleanEnd(p.finish(endLimit), "the window was closed");
+        unlink(file.c_str());
     }
-    unlink(file.c_str());
+};
+
+const std::string screenBox =
+    "Shape {\n"
+    "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+    "  geometry Box { size 2 2 2 } }\n";
+
+TEST_F(OnScreenDrag, APlaneSensorsBoxFollowsThePointer) {
+    drag("NavigationInfo { type \"FLY\" }\nViewpoint { position 0 0 10 }\n"
+         "Group { children [ DEF PS PlaneSensor {} DEF P Transform { children " +
+             screenBox +
+             "} ] }\n"
+             "ROUTE PS.translation_changed TO P.set_translation\n",
+         {{160, 120}, {170, 115}, {200, 100}}, [](const Capture &, const Capture &now) {
+             // Beside the pointer, off the drag's line that ends under it.
+             return redCaptured(now, 220, 80) && !redCaptured(now, 130, 120);
+         });
+}
+
+TEST_F(OnScreenDrag, DraggingUpWalksTowardsTheBox) {
+    drag("NavigationInfo { type \"WALK\" }\nViewpoint { position 0 1.6 10 }\n"
+         "Transform { translation 0 1.6 -10 children " +
+             screenBox + "}\n",
+         {{160, 200}, {160, 190}, {160, 140}}, [](const Capture &before, const Capture &now) {
+             return redCount(now) > redCount(before) * 2; // the box comes nearer
+         });
 }
 
 // ---- routes into geometry ----

@@ -120,6 +120,40 @@ TEST(ElevationGridModule, ChildrenReachTheLeafAndNotTheNextShape) {
     EXPECT_EQ(qePFgetVpElementCount(qePEelementColor), 0);
 }
 
+// The first grid leaf in the subtree, depth first.
+const QeMwElevationGrid *findGrid(const QeObj *obj) {
+    if (!obj) return nullptr;
+    if (auto *g = leafOf<QeMwElevationGrid>(obj, QE_LEAF_ELEVATION_GRID)) return g;
+    for (const QeObjCell *c = obj->child.head; c; c = c->next)
+        if (const QeMwElevationGrid *g = findGrid(c->obj)) return g;
+    return nullptr;
+}
+
+// Inside a PROTO the colour, normal and texture-coordinate nodes the instance
+// gives reach the grid's leaf.
+TEST(ElevationGridModule, ChildrenGivenThroughIsReachTheLeaf) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 +
+                     "PROTO Grid [ field SFNode c NULL field SFNode n NULL"
+                     " field SFNode t NULL ] {\n" +
+                     shape("ElevationGrid { xDimension 2 zDimension 2 height [0 0 0 0]"
+                           " color IS c normal IS n texCoord IS t }") +
+                     "}\n"
+                     "Grid { c Color { color [0 0 1] } n Normal { vector [1 0 0] }"
+                     " t TextureCoordinate { point [0.25 0.75] } }\n"),
+              0);
+    const QeMwElevationGrid *g = nullptr;
+    for (QeObj *top : w.tops())
+        if (!g) g = findGrid(top);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->color.count, 1);
+    EXPECT_FLOAT_EQ(g->color.values[0].b, 1.0f);
+    ASSERT_EQ(g->normal.count, 1);
+    EXPECT_FLOAT_EQ(g->normal.values[0].x, 1.0f);
+    ASSERT_EQ(g->texCoord.count, 1);
+    EXPECT_FLOAT_EQ(g->texCoord.values[0].y, 0.75f);
+}
+
 TEST(ElevationGridModule, NodesThatBuildNothingArePassedOver) {
     struct Case {
         int type;

@@ -409,6 +409,33 @@ TEST(TransformModule, MatrixAndExtension) {
     EXPECT_FLOAT_EQ(static_cast<VpTransform *>(scaled->vpRecord)->scale.x, 1e-6f); // scale.x
 }
 
+// Each field moves a child point as the VRML formula says: rotations turn by
+// the right-hand rule, the scale acts along the scale orientation, and the
+// translation comes last.
+TEST(TransformModule, EachFieldMovesAChildPointAsTheFormulaSays) {
+    const struct {
+        const char *fields; // of the Transform
+        QeSFVec3f point;    // a child point
+        QeSFVec3f moved;    // where the Transform puts it
+    } cases[] = {
+        {"rotation 0 0 1 1.5708", {1, 0, 0}, {0, 1, 0}},
+        {"rotation 0 1 0 1.5708 center 1 0 0", {2, 0, 0}, {1, 0, -1}},
+        {"rotation 0 0 1 1.5708 translation 5 0 0", {1, 0, 0}, {5, 1, 0}},
+        {"scale 2 1 1 scaleOrientation 0 0 1 0.785398", {1, 1, 0}, {2, 2, 0}},
+        {"scale 2 1 1 scaleOrientation 0 0 1 0.785398", {1, -1, 0}, {1, -1, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fields);
+        ModuleWorld w;
+        ASSERT_EQ(w.read(k20 + "Transform { " + c.fields + " }"), 0);
+        ASSERT_EQ(w.tops().size(), 1u);
+        QeSFVec3f p = apply(w.tops()[0]->localRT, c.point);
+        EXPECT_NEAR(p.x, c.moved.x, 1e-4);
+        EXPECT_NEAR(p.y, c.moved.y, 1e-4);
+        EXPECT_NEAR(p.z, c.moved.z, 1e-4);
+    }
+}
+
 // The object keeps the centre and scale orientation the file gave, so a
 // rotation sent to it later still turns about that centre.
 TEST(TransformModule, TheObjectKeepsItsCentreForLaterRotations) {

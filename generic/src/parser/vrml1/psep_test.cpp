@@ -54,6 +54,15 @@ TEST(SeparatorScope, WhatEachGroupKeepsFromItsChildren) {
              EXPECT_FLOAT_EQ(children(t[0])[0]->worldRT.t.x, 1);
              EXPECT_FLOAT_EQ(t[1]->worldRT.t.x, 0);
          }},
+        {"a TransformSeparator's children keep the transform from before it",
+         "Translation { translation 0 2 0 } TransformSeparator { Translation { translation 1 0 0 } "
+         "Cube {} }",
+         [](const Tops &t) {
+             ASSERT_EQ(t.size(), 1u);
+             QeObj *cube = children(t[0])[0];
+             EXPECT_FLOAT_EQ(cube->worldRT.t.x, 1);
+             EXPECT_FLOAT_EQ(cube->worldRT.t.y, 2);
+         }},
         {"children are placed relative to their group",
          "Translation { translation 0 2 0 } Separator { Translation { translation 1 0 0 } "
          "Cube {} }",

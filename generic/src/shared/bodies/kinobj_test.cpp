@@ -169,6 +169,14 @@ TEST_F(Bodies, LooseEndsThatStillLoad) {
               0);
     EXPECT_EQ(segment("arm")->inboard, nullptr);
     EXPECT_FALSE(w.logged("Zodevozuzu bod file has incorrect joint declaration."));
+    // Words between the capture's targets are passed over.
+    ASSERT_EQ(
+        read(replaced(kBody, "bgntarget object joint", "made by hand bgntarget object joint") +
+             kFrames),
+        0);
+    QeMat3 quarterZ;
+    qeMat3fromEuler(0, 0, 3.14159265358979 / 2, &quarterZ);
+    EXPECT_TRUE(near(segment("arm")->frames[1], quarterZ));
     // Blank lines after the motion are no frames.
     ASSERT_EQ(read(kBody + kFrames + "\n  \n\r\n"), 0);
     EXPECT_EQ(body->frameCount, 3);

@@ -24,14 +24,22 @@ int checkSegment(void *value, void *arg) {
     return 1;
 }
 
+// The folder of the file each body input is written to: one kept in memory
+// where there is one, as a file made and removed on disk for each input cost
+// more than the reader itself, and far more on a machine whose disk is busy.
+const char *bodyFolder() {
+    static const char *const folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return folder;
+}
+
 void readBody(const uint8_t *data, size_t size) {
-    char path[] = "/tmp/qe_bodyfuzz_XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path = std::string(bodyFolder()) + "/qe_bodyfuzz_XXXXXX";
+    const int fd = mkstemp(path.data());
     qeFuzzRequire(fd >= 0);
     close(fd);
     qeFuzzRequire(qeFuzzWriteFile(path, data, size));
     QeKinBody *body = nullptr;
-    if (qeKinReadBodyFile(path, &body) == 0) {
+    if (qeKinReadBodyFile(path.c_str(), &body) == 0) {
         qeFuzzRequire(body && body->root && body->frameCount >= 0);
         qeFuzzRequire(body->channelCount >= 6 && body->channelCount <= 4096);
         qeFuzzRequire(body->frameCount == 0 || (body->rootRotations && body->rootSteps));
@@ -40,7 +48,7 @@ void readBody(const uint8_t *data, size_t size) {
         qeFuzzRequire(body == nullptr);
     }
     qeKinDeleteBody(body);
-    unlink(path);
+    unlink(path.c_str());
 }
 
 void readBookmarks(const uint8_t *data, size_t size) {

@@ -32,7 +32,9 @@ TEST_F(Copies, ACopyCarriesTheIdButNotTheEntryNorTheHandlers) {
     ASSERT_EQ(qeAddEventHandler(src, nullptr, 1, QE_HANDLER_NATIVE,
                                 reinterpret_cast<const void *>(noop), "u", nullptr),
               0);
-    src->obj_flags |= QE_OBJ_WRT_VALID | QE_OBJ_HAS_SENSOR | QE_OBJ_MOBILE;
+    const uint32_t notCopied = QE_OBJ_LOCAL_BOX_VALID | QE_OBJ_WORLD_BOX_VALID | QE_OBJ_WRT_VALID |
+                               QE_OBJ_RENDERED | QE_OBJ_HAS_SENSOR | QE_OBJ_SPRITE;
+    src->obj_flags |= notCopied | QE_OBJ_MOBILE;
     src->translation = {1, 2, 3};
 
     QeObj *copy = qeGFnewCopyQeObj(src);
@@ -43,7 +45,7 @@ TEST_F(Copies, ACopyCarriesTheIdButNotTheEntryNorTheHandlers) {
     EXPECT_EQ(copy->node.world, nullptr);
     EXPECT_STREQ(copy->node.comment[1], "SRC");
     EXPECT_EQ(copy->translation.z, 3.0f);
-    EXPECT_EQ(copy->obj_flags & (QE_OBJ_WRT_VALID | QE_OBJ_HAS_SENSOR), 0u);
+    EXPECT_EQ(copy->obj_flags & notCopied, 0u);
     EXPECT_TRUE(copy->obj_flags & QE_OBJ_MOBILE);
 
     ASSERT_EQ(qeGFdeleteQeObj(copy), 0);

@@ -37,13 +37,20 @@ TEST_F(Extensions, UnregisteringFreesOnlyWhatTheObjectOwnsOutright) {
     auto *lod = qeNew<QeLOD>();
     qeGFinitMFFloat(&lod->range, 3);
     auto *billboard = qeNew<QeExtBillboard>();
+    auto *box = qeNew<QeExtBox>();
+    box->size = {1, 2, 3};
     qeRegisterObjExtension(obj, QE_EXT_LOD, lod);
     qeRegisterObjExtension(obj, QE_EXT_BILLBOARD, billboard);
+    qeRegisterObjExtension(obj, QE_EXT_BOX, box);
     EXPECT_EQ(qeUnregisterObjExtension(obj, QE_EXT_LOD), 0); // range and record freed
     EXPECT_EQ(qeUnregisterObjExtension(obj, QE_EXT_BILLBOARD), 0);
     EXPECT_EQ(qeUnregisterObjExtension(obj, QE_EXT_BILLBOARD), -1);
+    EXPECT_EQ(qeUnregisterObjExtension(obj, QE_EXT_BOX), 0);
     EXPECT_EQ(obj->extensions, nullptr);
-    qeFree(billboard); // the caller's
+    // The caller's (the sanitizer reports a use after free or a double free).
+    EXPECT_FLOAT_EQ(box->size.y, 2.0f);
+    qeFree(billboard);
+    qeFree(box);
 }
 
 TEST_F(Extensions, ACopyOfABoxHasItsOwnRecord) {

@@ -92,6 +92,7 @@ TEST_F(SFValues, ImageInitCopyClear) {
     qeGFinitSFImage(&src, 2, 3, 1, pixels(6, 0x10));
     EXPECT_EQ(src.flag, 1u);
     EXPECT_EQ(src.second, 0u);
+    src.flag = 3;
     src.second = 7;
     ASSERT_EQ(qeGFcopySFImage(&dst, &src), 0);
     EXPECT_EQ(dst.width, 2);
@@ -101,7 +102,7 @@ TEST_F(SFValues, ImageInitCopyClear) {
     EXPECT_NE(dst.pixels, src.pixels);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(dst.pixels[i], 0x10u + i);
-    EXPECT_EQ(dst.flag, 1u);
+    EXPECT_EQ(dst.flag, 3u);
     EXPECT_EQ(dst.second, 7u);
     qeGFclearSFImage(&dst);
     EXPECT_EQ(dst.pixels, nullptr);

@@ -67,10 +67,13 @@ TEST_F(ScriptGlue, TermFreesOnlyAStateWithoutJavaObjects) {
     ASSERT_NE(world->scriptStruct, nullptr);
 
     int held = 0;
-    qeAppendSlist(&world->scriptStruct->secondList, &held);
-    EXPECT_EQ(qeScriptTerm(world, 2), 0);
-    ASSERT_NE(world->scriptStruct, nullptr);
-    qeFreeSlist(&world->scriptStruct->secondList, nullptr);
+    for (slist *QeScriptStruct::*list :
+         {&QeScriptStruct::firstList, &QeScriptStruct::secondList, &QeScriptStruct::thirdList}) {
+        qeAppendSlist(&(world->scriptStruct->*list), &held);
+        EXPECT_EQ(qeScriptTerm(world, 2), 0);
+        ASSERT_NE(world->scriptStruct, nullptr);
+        qeFreeSlist(&(world->scriptStruct->*list), nullptr);
+    }
 
     EXPECT_EQ(qeScriptTerm(world, 2), 0);
     EXPECT_EQ(world->scriptStruct, nullptr);

@@ -113,6 +113,23 @@ TEST_F(Block, WrappingKeepsDoubleByteCharactersWholeAndAlwaysMovesOn) {
     EXPECT_GE(lines().size(), 3u);
 }
 
+// A new width lays out again the paragraphs already there: a narrowed log
+// window breaks its old lines anew, a widened one joins them again.
+TEST_F(Block, ANewWidthLaysOutTheParagraphsAlreadyThere) {
+    qeWFappendText(block, "one two three four five six", QE_TEXT_STYLE_COLOUR,
+                   QE_TEXT_STYLE_COLOUR);
+    qeWFappendText(block, "seven", QE_TEXT_STYLE_COLOUR, QE_TEXT_STYLE_COLOUR);
+    ASSERT_EQ(lines(), (std::vector<std::string>{"one two three four five six", "seven"}));
+    qeWFsetTextBlockWrap(block, qeWFgetTextBlockWidest(block) / 2, 100);
+    const std::vector<std::string> narrow = lines();
+    EXPECT_GE(narrow.size(), 3u);
+    EXPECT_EQ(narrow.back(), "seven");
+    EXPECT_EQ(qeWFgetTextBlockLineCount(block), int(narrow.size()));
+    EXPECT_EQ(qeWFgetTextBlockHeight(block), int(narrow.size()) * style->lineHeight);
+    qeWFsetTextBlockWrap(block, 1000, 100);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one two three four five six", "seven"}));
+}
+
 TEST_F(Block, ATabThatFitsBecomesABlank) {
     qeWFappendText(block, "a\tb", QE_TEXT_STYLE_COLOUR, QE_TEXT_STYLE_COLOUR);
     EXPECT_STREQ(block->first->text, "a b");

@@ -323,6 +323,46 @@ struct Canvas {
     }
 };
 
+std::vector<std::pair<unsigned, unsigned>> retimes; // timer id and period of each re-timing
+
+// A drawn frame re-times the instance's tick: timer id the number of plug-in
+// instances (at most four), period 100 ms for each instance past the first
+// plus the view's frame interval.
+TEST_F(View, AFrameRetimesTheTickByTheInstanceCountAndItsInterval) {
+    const QeWT3DServices saved = qeUF3DServicesWT();
+    QeWT3DServices recorder{};
+    recorder.retimeTick = [](QeWT3DWindow *, unsigned id, unsigned periodMs) {
+        retimes.emplace_back(id, periodMs);
+    };
+    qeUFset3DServicesWT(&recorder);
+    const struct {
+        int instances;     // registered plug-in instances
+        uint32_t interval; // the view's frame interval
+        unsigned id;       // the tick timer's id after the frame
+        unsigned period;   // and its period
+    } cases[] = {{1, 20, 1, 20}, {3, 30, 3, 230}, {6, 45, 4, 345}};
+    inst.loadState = 2; // loaded; without a world the frame ends after the re-timing
+    Canvas c;
+    for (const auto &k : cases) {
+        std::vector<QeInstance> others(size_t(k.instances - 1));
+        ASSERT_EQ(qeRegisterInstance(&inst), 0);
+        for (QeInstance &o : others)
+            ASSERT_EQ(qeRegisterInstance(&o), 0);
+        view->frameInterval = k.interval;
+        retimes.clear();
+        qeUFdraw3DWindowWT(view, c.dc);
+        EXPECT_EQ(retimes, (std::vector<std::pair<unsigned, unsigned>>{{k.id, k.period}}))
+            << k.instances << " instances";
+        for (QeInstance &o : others)
+            qeUnregisterInstance(&o);
+        qeUnregisterInstance(&inst);
+    }
+    qeFreeTaskRequests(&inst); // the navigation step a loaded view's paint asks for
+    inst.loadState = 1;
+    qeUFset3DServicesWT(nullptr);
+    qeUFset3DServicesWT(&saved);
+}
+
 TEST_F(View, TheFrameRateIsWhiteOverABlackShadowAtTheTopLeft) {
     view->msPerFrame = 25.0f;
     Canvas c;
