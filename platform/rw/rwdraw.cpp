@@ -219,7 +219,7 @@ struct GlState {
     Program programs[programCount]; // shader variants, made when first used
     Program *current = nullptr;     // program in use
     bool samplersMade = false;      // samplers below exist
-    GLuint samplers[4]{};           // by (filtered, clamped)
+    GLuint samplers[8]{};           // by (filtered, u clamped, v clamped)
     RwMatrix view{};                // world to eye for the frame being drawn
     RwCamera *camera = nullptr;     // camera of the frame being drawn
     FrameValues values{};           // what programs are given
@@ -327,13 +327,15 @@ Program *useProgram(const Variant &v) {
 }
 
 void buildSamplers() {
-    glGenSamplers(4, gl.samplers);
-    for (int i = 0; i < 4; i++) {
-        GLint filter = i & 1 ? GL_LINEAR : GL_NEAREST, wrap = i & 2 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glGenSamplers(8, gl.samplers);
+    for (int i = 0; i < 8; i++) {
+        GLint filter = i & 1 ? GL_LINEAR : GL_NEAREST;
         glSamplerParameteri(gl.samplers[i], GL_TEXTURE_MIN_FILTER, filter);
         glSamplerParameteri(gl.samplers[i], GL_TEXTURE_MAG_FILTER, filter);
-        glSamplerParameteri(gl.samplers[i], GL_TEXTURE_WRAP_S, wrap);
-        glSamplerParameteri(gl.samplers[i], GL_TEXTURE_WRAP_T, wrap);
+        glSamplerParameteri(gl.samplers[i], GL_TEXTURE_WRAP_S,
+                            i & 2 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glSamplerParameteri(gl.samplers[i], GL_TEXTURE_WRAP_T,
+                            i & 4 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
     }
     gl.samplersMade = true;
 }
@@ -647,7 +649,9 @@ void bindTexture(RwTexture *texture, int modes) {
         texture->glDirty = false;
     }
     glBindTexture(GL_TEXTURE_2D, texture->glTexture);
-    int sampler = (modes & RW_TEXTURE_FILTERED ? 1 : 0) | (modes & RW_TEXTURE_CLAMPED ? 2 : 0);
+    int sampler = (modes & RW_TEXTURE_FILTERED ? 1 : 0) |
+                  (modes & (RW_TEXTURE_CLAMPED | RW_TEXTURE_CLAMPED_U) ? 2 : 0) |
+                  (modes & (RW_TEXTURE_CLAMPED | RW_TEXTURE_CLAMPED_V) ? 4 : 0);
     glBindSampler(0, gl.samplers[sampler]);
 }
 

@@ -74,9 +74,11 @@ enum RwLightSampling { RW_FLAT = 1, RW_SMOOTH = 2 };
 enum RwGeometrySampling { RW_POINTS = 1, RW_WIREFRAME = 2, RW_SOLID = 4 };
 enum RwMaterialMode { RW_DOUBLE_SIDED = 8 };
 enum RwTextureMode {
-    RW_TEXTURE_LIT = 1,      // the texture is shaded by the lights; without it, shown as is
-    RW_TEXTURE_FILTERED = 2, // bilinear filtering; without it, nearest texel
-    RW_TEXTURE_CLAMPED = 4,  // coordinates stop at the edges instead of repeating
+    RW_TEXTURE_LIT = 1,        // the texture is shaded by the lights; without it, shown as is
+    RW_TEXTURE_FILTERED = 2,   // bilinear filtering; without it, nearest texel
+    RW_TEXTURE_CLAMPED = 4,    // coordinates stop at the edges instead of repeating
+    RW_TEXTURE_CLAMPED_U = 8,  // u alone stops at the left and right edges
+    RW_TEXTURE_CLAMPED_V = 16, // v alone stops at the top and bottom edges
 };
 
 // Clump hints (bit set).

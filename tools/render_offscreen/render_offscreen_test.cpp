@@ -396,6 +396,43 @@ TEST(RenderOffscreenPictures, CheckerTextureOnABoxFace) {
     EXPECT_TRUE(ppm.yellow(45, 45));
 }
 
+// A red and a blue texel side by side (or one over the other) on the front
+// of a box seen face on, drawn filtered: where the file keeps an axis from
+// repeating, the edge of the face shows its own texel, unmixed with the
+// opposite edge's.
+TEST(RenderOffscreenPictures, TexturesRepeatOrStopAtTheEdgesAsTheFileSays) {
+    struct Case {
+        const char *texture; // the Appearance's texture node
+        int x, y;            // a pixel just inside the face's edge
+        bool mixed;          // whether the opposite edge's blue shows there
+    } const cases[] = {
+        {"ImageTexture { url \"across.bmp\" }", 7, 32, true},
+        {"ImageTexture { url \"across.bmp\" repeatS FALSE }", 7, 32, false},
+        {"ImageTexture { url \"across.bmp\" repeatT FALSE }", 7, 32, true},
+        {"PixelTexture { image 1 2 3 0xFF0000 0x0000FF }", 32, 56, true},
+        {"PixelTexture { image 1 2 3 0xFF0000 0x0000FF repeatT FALSE }", 32, 56, false},
+        {"PixelTexture { image 1 2 3 0xFF0000 0x0000FF repeatS FALSE }", 32, 56, true},
+    };
+    Folder f;
+    const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 1, {0xff0000, 0x0000ff});
+    f.write("across.bmp", std::string(bmp.begin(), bmp.end()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.texture);
+        std::string out;
+        Ppm ppm =
+            picture(f.write("edge.wrl", std::string("#VRML V2.0 utf8\n"
+                                                    "Viewpoint { position 0 0 4 }\n"
+                                                    "Shape { appearance Appearance {\n"
+                                                    "    material Material { diffuseColor 1 1 1 }\n"
+                                                    "    texture ") +
+                                            c.texture + " }\n  geometry Box {} }\n"),
+                    &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_GT(ppm.channel(c.x, c.y, 0), 100) << "the edge's own red texel";
+        EXPECT_EQ(ppm.channel(c.x, c.y, 2) > 40, c.mixed) << ppm.channel(c.x, c.y, 2);
+    }
+}
+
 // A VRML 1.0 world: a Texture2 in a Separator checkers the Cube inside, the
 // image's top-left at the face's top-left; the yellow AsciiText below it,
 // outside that Separator, is drawn untextured. All stand in one root

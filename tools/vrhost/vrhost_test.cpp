@@ -5036,25 +5036,33 @@ TEST(VrhostSound, ASoundsDescriptionShowsWhileItPlays) {
     }
 }
 
+namespace {
+
+// Two segments, base and arm, joined at the top of the base; three frames,
+// the second turning the elbow.
+const std::string kPoleBody = "bgnbody name Pole\n"
+                              "bgnsegment name base scale 1 1 1\n"
+                              " bgnsite name root xfm 0 0 0 0 0 0 endsite\n"
+                              " bgnsite name top xfm 0 1 0 0 0 0 endsite\n"
+                              "endsegment\n"
+                              "bgnsegment name arm scale 1 1 1\n"
+                              " bgnsite name hinge xfm 0 0 0 0 0 0 endsite\n"
+                              " bgnsite name tip xfm 0 1 0 0 0 0 endsite\n"
+                              "endsegment\n"
+                              "root base.root xfm 0 0 0 0 0 0\n"
+                              "bgnjoint name elbow connect base.top arm.hinge endjoint\n"
+                              "endbody\n"
+                              "bgncapture\n"
+                              "bgninput name in file 9 filename pole.mot endinput\n"
+                              "bgntarget object joint Pole.elbow 0 0 7 endtarget\n"
+                              "endcapture\n"
+                              "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 90\n0 0 0 0 0 0 0 0 0\n";
+
+} // namespace
+
 TEST(VrhostKinematics, ABodyFileDressesItsSegmentsInTheWorldsPieces) {
     WorldFolder dir;
-    const std::string body = "bgnbody name Pole\n"
-                             "bgnsegment name base scale 1 1 1\n"
-                             " bgnsite name root xfm 0 0 0 0 0 0 endsite\n"
-                             " bgnsite name top xfm 0 1 0 0 0 0 endsite\n"
-                             "endsegment\n"
-                             "bgnsegment name arm scale 1 1 1\n"
-                             " bgnsite name hinge xfm 0 0 0 0 0 0 endsite\n"
-                             " bgnsite name tip xfm 0 1 0 0 0 0 endsite\n"
-                             "endsegment\n"
-                             "root base.root xfm 0 0 0 0 0 0\n"
-                             "bgnjoint name elbow connect base.top arm.hinge endjoint\n"
-                             "endbody\n"
-                             "bgncapture\n"
-                             "bgninput name in file 9 filename pole.mot endinput\n"
-                             "bgntarget object joint Pole.elbow 0 0 7 endtarget\n"
-                             "endcapture\n"
-                             "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 90\n0 0 0 0 0 0 0 0 0\n";
+    const std::string body = kPoleBody;
     auto piece = [](const char *y) {
         return std::string("Separator { Translation { translation 0 ") + y +
                " 0 } Material { diffuseColor 1 0 0 emissiveColor 1 0 0 } "
@@ -5091,6 +5099,39 @@ TEST(VrhostKinematics, ABodyFileDressesItsSegmentsInTheWorldsPieces) {
                     EXPECT_GT(m[c.brightest], m[k] + 60) << m[0] << " " << m[1] << " " << m[2];
         }
     }
+}
+
+// A piece keeps its colour when it is dressed on a body: the same lit red
+// cube is drawn alone (the file names no body) and dressed on the body's
+// base segment, where it stays in its place.
+TEST(VrhostKinematics, ADressedPieceKeepsItsColour) {
+    WorldFolder dir;
+    dir.write("pole.bod", kPoleBody);
+    auto world = [](const std::string &info) {
+        return "#VRML V1.0 ascii\n"
+               "Separator {\n" +
+               info +
+               "  DEF base Separator { Separator { Material { diffuseColor 0.8 0.13 0.13 }\n"
+               "    Cube { width 1 height 2 depth 1 } } }\n"
+               "  DEF arm Separator { Separator { Translation { translation 0 1.5 0 }\n"
+               "    Material { diffuseColor 0.8 0.13 0.13 } Cube { width 1 height 1 depth 1 } } }\n"
+               "}\n";
+    };
+    std::vector<int> seen[2];
+    for (const bool dressed : {false, true}) {
+        SCOPED_TRACE(dressed ? "dressed" : "alone");
+        const std::string file = dir.write(
+            "pole.wrl", world(dressed ? "  DEF Zodevozuzu Info { string \"pole.bod\" }\n" : ""));
+        const std::string bmp = dir.path + "/pole.bmp";
+        const HostRun r = runWorld(file, bmp, "5");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        seen[dressed] = middleOf(bmp);
+        EXPECT_GT(seen[dressed][0], 2 * seen[dressed][2] + 20) << "the red cube in the middle";
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(seen[1][k], seen[0][k], 8)
+            << "alone " << seen[0][0] << "," << seen[0][1] << "," << seen[0][2] << " dressed "
+            << seen[1][0] << "," << seen[1][1] << "," << seen[1][2];
 }
 
 // ---- the main menu and the Messages window ----

@@ -10,10 +10,19 @@
 #include "message.h"
 #include "madefile.h"
 #include "msgtable.h"
+#include "mwappear.h"
 #include "mwaucl.h"
+#include "mwfont.h"
 #include "mwintp.h"
 #include "mwkinds.h"
+#include "mwmaterial.h"
+#include "mwmvtx.h"
+#include "mwscript.h"
+#include "mwshap.h"
 #include "mwsund.h"
+#include "mwtexture.h"
+#include "mwtxtf.h"
+#include "mwvertex.h"
 #include "mwworldrec.h"
 #include "nodename.h"
 #include "objfield.h"
@@ -59,17 +68,51 @@ struct Counts {
     long routes = 0;  // routes leaving them
 };
 
-// The world's lists of records that begin with their node head: the routes
-// leaving a clock, an interpolator or a Script are theirs.
-constexpr slist *QeWorld::*kRouteSources[] = {&QeWorld::timeSensorNodes,
-                                              &QeWorld::interpolatorNodes, &QeWorld::scriptNodes};
+// The routes a record's node head holds: an event of any node, an object's
+// or a record's, may send along a route, and the route is kept in the head
+// of the node that sends.
+template <class Record> long ownHeadRoutes(const void *record) {
+    return static_cast<const Record *>(record)->node.routes.count;
+}
+template <class Record> long baseHeadRoutes(const void *record) {
+    return static_cast<const Record *>(record)->base.node.routes.count;
+}
+
+// The world's lists of node records, each with where its records keep their
+// head. The objects (and the sensors among them) are counted in the tree.
+struct RecordList {
+    slist *QeWorld::*list;            // the world's list
+    long (*routes)(const void *item); // the routes of one record
+};
+constexpr RecordList kRouteSources[] = {
+    {&QeWorld::scriptNodes, ownHeadRoutes<QeMwScript>},
+    {&QeWorld::timeSensorNodes, ownHeadRoutes<QeTimeSensor>},
+    {&QeWorld::interpolatorNodes, ownHeadRoutes<QeMwInterpolator>},
+    {&QeWorld::navigationInfoNodes, ownHeadRoutes<QeNavigationInfo>},
+    {&QeWorld::soundNodes, baseHeadRoutes<QeMwSound>},
+    {&QeWorld::appearanceNodes, baseHeadRoutes<QeMwAppearance>},
+    {&QeWorld::audioClipNodes, baseHeadRoutes<QeMwAudioClip>},
+    {&QeWorld::coordinateNodes, baseHeadRoutes<QeMwCoordinate>},
+    {&QeWorld::fontStyleNodes, baseHeadRoutes<QeMwFontStyle>},
+    {&QeWorld::imageTextureNodes, baseHeadRoutes<QeMwImageTexture>},
+    {&QeWorld::movieTextureNodes, baseHeadRoutes<QeMwMovieTexture>},
+    {&QeWorld::normalNodes, baseHeadRoutes<QeMwNormal>},
+    {&QeWorld::pixelTextureNodes, baseHeadRoutes<QeMwPixelTexture>},
+    {&QeWorld::shapeNodes, baseHeadRoutes<QeMwShape>},
+    {&QeWorld::textureCoordinateNodes, baseHeadRoutes<QeMwTextureCoordinate>},
+    {&QeWorld::textureTransformNodes, baseHeadRoutes<QeMwTextureTransform>},
+    {&QeWorld::backgroundNodes, baseHeadRoutes<QeBackground>},
+    {&QeWorld::materialNodes, baseHeadRoutes<QeMwMaterial>},
+    {&QeWorld::colorNodes, baseHeadRoutes<QeMwColor>},
+};
 
 long recordRoutes(const QeWorld &w) {
     long routes = 0;
-    for (slist *QeWorld::*list : kRouteSources)
-        for (slist *c = nullptr; (c = qeNextSlist(w.*list, c));)
-            routes += static_cast<const QeNode *>(c->data)->routes.count;
-    return routes;
+    for (const RecordList &r : kRouteSources)
+        for (slist *c = nullptr; (c = qeNextSlist(w.*r.list, c));)
+            routes += r.routes(c->data);
+    // The bound Background and NavigationInfo the world holds in itself.
+    return routes + w.background.base.node.routes.count + w.navigationInfo.node.routes.count;
 }
 
 void count(const QeObj *obj, Counts *c) {

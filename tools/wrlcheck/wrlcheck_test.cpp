@@ -120,6 +120,63 @@ TEST(WrlCheck, CountsTheRoutesOfClocksAndInterpolators) {
     EXPECT_NE(out.find(" routes=2 "), std::string::npos) << out;
 }
 
+// Every route installed counts, whichever node sends it: here records of
+// Material, Appearance and Dazu_Appearance, which no object is.
+TEST(WrlCheck, CountsTheRoutesOfEveryNodeThatSends) {
+    Folder f;
+    std::string file =
+        f.write("records.wrl", "#VRML V2.0 utf8\n"
+                               "Shape { appearance DEF A Appearance {\n"
+                               "    material DEF M Material { } } geometry Box { } }\n"
+                               "Shape { appearance DEF B Appearance {\n"
+                               "    material DEF N Material { } } geometry Box { } }\n"
+                               "DEF D Dazu_Appearance { description \"d\" }\n"
+                               "DEF E Dazu_Appearance { }\n"
+                               "ROUTE M.diffuseColor_changed TO N.set_diffuseColor\n"
+                               "ROUTE A.material_changed TO B.set_material\n"
+                               "ROUTE D.description_changed TO E.set_description\n");
+    std::string out;
+    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_NE(out.find(" routes=3 "), std::string::npos) << out;
+}
+
+// A font family the browser does not know costs one warning, and the text is
+// built in the default family, in either dialect; so is an IS between fields
+// of two types, which is skipped while the rest of its PROTO is built.
+TEST(WrlCheck, AFaultOfOneFieldCostsThatFieldOnly) {
+    const struct {
+        const char *name;    // what the world holds
+        std::string text;    // the file
+        const char *warning; // what is said once
+        const char *summary; // what is built
+    } cases[] = {
+        {"an unknown family",
+         "#VRML V2.0 utf8\nShape { geometry Text { string \"a\"\n"
+         "  fontStyle FontStyle { family \"FOO\" } } }\n",
+         "Unknown 'FOO' family type.", "top=1 objects=1 leaves=1 "},
+        {"an unknown VRML 1.0 family",
+         "#VRML V1.0 ascii\nSeparator { FontStyle { family FOO }\n"
+         "  AsciiText { string \"a\" } Cube { } }\n",
+         "Unknown 'FOO' family type.", "top=2 objects=2 leaves=7 "},
+        {"an IS between two types",
+         "#VRML V2.0 utf8\nPROTO P [ field SFFloat f 1 ] {\n"
+         "  Shape { appearance Appearance { material\n"
+         "    Material { diffuseColor IS f } } geometry Box { } } }\n"
+         "P { }\n",
+         "field 'diffuseColor' IS 'f', a PROTO field of another type", "top=1 objects=1 leaves=6 "},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(check(f.write("w.wrl", c.text), &out), 0) << out;
+        const size_t first = out.find(c.warning);
+        EXPECT_NE(first, std::string::npos) << out;
+        EXPECT_EQ(out.find(c.warning, first + 1), std::string::npos) << out;
+        EXPECT_NE(out.find(c.summary), std::string::npos) << out;
+    }
+}
+
 // A world of which nothing could be built is a failure, its reason on the
 // error side; a file of declarations or records only is built, and one that
 // holds no node at all is an empty world.
@@ -133,8 +190,15 @@ TEST(WrlCheck, NothingBuiltIsAFailureWithItsReason) {
         {"an instance of a missing EXTERNPROTO", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1,
          "wrlcheck: nothing of the world '"},
         {"a broken first node", "Transform { translation x }\n", 1, "' could not be read (status"},
+        {"unknown node types only", "Foo { }\nBar { size 1 }\n", 1,
+         "wrlcheck: nothing of the world '"},
         {"PROTOs only", "PROTO A [ ] { Group { } }\n", 0, ""},
         {"a clock only", "TimeSensor { }\n", 0, ""},
+        {"a Background only", "Background { skyColor 0 0 1 }\n", 0, ""},
+        {"a NavigationInfo only", "NavigationInfo { type \"WALK\" }\n", 0, ""},
+        {"a WorldInfo only", "WorldInfo { title \"t\" }\n", 0, ""},
+        {"a Viewpoint only", "Viewpoint { }\n", 0, ""},
+        {"a Fog only", "Fog { visibilityRange 9 }\n", 0, ""},
         {"a header alone", "", 0, ""},
         {"comments alone", "# nothing here\n\n  # nor here\n", 0, ""},
     };

@@ -44,6 +44,23 @@ QeObj *readSkin(QeWorld *world, const char *skinUrl) {
     return skin;
 }
 
+// The dialect of the file the skin was read from: that of its objects (0
+// when it built none).
+int dialectOf(const QeObj *skin) {
+    for (const QeObjCell *c = skin->child.head; c; c = c->next)
+        if (c->obj && c->obj->node.versionType) return c->obj->node.versionType;
+    return 0;
+}
+
+// The body's own objects (its root, segments and bones) are of the file
+// whose pieces dress them: a VRML 1.0 world that became a body is still lit
+// as one (its default light), and its pieces keep their colours.
+void takeDialect(QeObj *obj, int dialect) {
+    if (!obj->node.versionType) obj->node.versionType = dialect;
+    for (QeObjCell *c = obj->child.head; c; c = c->next)
+        if (c->obj) takeDialect(c->obj, dialect);
+}
+
 } // namespace
 
 int qeKinNew(QeWorld *world, const char *bodyUrl, const char *skinUrl, QeObj **root) {
@@ -67,6 +84,7 @@ int qeKinNew(QeWorld *world, const char *bodyUrl, const char *skinUrl, QeObj **r
         qeKinDeleteBody(body);
         status = warn("qeKinNew: faild.");
     }
+    if (status == 0 && skin) takeDialect(made, dialectOf(skin));
     // What no segment took of the skin stays out of the scene.
     if (skin) qeFreeQeObjTree(skin);
     if (status != 0) {

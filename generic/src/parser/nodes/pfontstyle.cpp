@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kDefaultFamily = 0; // SERIF
+
 const VpFieldTable kTable20[] = {
     qePFfieldRow(qePEkindField, qeGEsfString, qeGEfieldFamily, "family"),
     qePFfieldRow(qePEkindField, qeGEsfBool, qeGEfieldHorizontal, "horizontal"),
@@ -53,7 +55,7 @@ int initFontStyle(VpFontStyle *r) {
     const int dialect = qePFgetVRMLVersionType(qePFgetCurrentVpNodeList());
     const bool v20 = dialect == qePEversion20;
     if (!v20 && dialect != qePEversion10) return -1;
-    r->family = 0;
+    r->family = kDefaultFamily;
     r->horizontal = r->leftToRight = r->topToBottom = v20 ? 1 : 0;
     r->size = v20 ? 1.0f : 10.0f;
     r->spacing = v20 ? 1.0f : 0.0f;
@@ -82,14 +84,15 @@ void qePFdeleteFontStyle(void *record) {
     qeFree(r);
 }
 
-// The family keyword. A VRML 2.0 string taken (status 0) is the record's to
-// free; one refused stays the reader's.
+// The family keyword. One the browser does not know is told (once, by the
+// keyword lookup) and the default family drawn instead: a font name costs
+// no world. A VRML 2.0 string is the record's to free.
 int setFamily(VpNodeList *node, VpFontStyle *r, void *value) {
-    int code = static_cast<int>(r->family);
-    const int status = qePFstr2FamilyType(static_cast<const char *>(value), &code);
+    int code = kDefaultFamily;
+    if (qePFstr2FamilyType(static_cast<const char *>(value), &code) != 0) code = kDefaultFamily;
     r->family = static_cast<uint32_t>(code);
-    if (status == 0 && node->dialect == qePEversion20) qeFree(value);
-    return status;
+    if (node->dialect == qePEversion20) qeFree(value);
+    return 0;
 }
 
 // VRML 2.0: the bits of every word of the string; VRML 1.0: the mask read.

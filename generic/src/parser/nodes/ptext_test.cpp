@@ -96,6 +96,8 @@ TEST(TextModule, StyleWordsAddUpAndUnknownKeywordsAreTold) {
         {"style \"ITALIC\"", 0, 8, nullptr},
         {"style \"FANCY\"", 0, 1, "Unknown 'FANCY' style field."},
         {"family \"TYPEWRITER\"", 2, 1, nullptr},
+        // An unknown family is told, and the text drawn in the default one.
+        {"family \"GOTHIC\"", 0, 1, "Unknown 'GOTHIC' family type."},
     };
     for (const Case &c : cases) {
         ModuleWorld w;
@@ -106,10 +108,6 @@ TEST(TextModule, StyleWordsAddUpAndUnknownKeywordsAreTold) {
         EXPECT_EQ(t->font.style, c.style) << c.field;
         if (c.message) EXPECT_TRUE(w.logged(c.message)) << c.field;
     }
-    // An unknown family refuses the field, which fails the read.
-    ModuleWorld w;
-    EXPECT_NE(w.read(k20 + shapeWith("string \"x\" fontStyle FontStyle { family \"GOTHIC\" }")), 0);
-    EXPECT_TRUE(w.logged("Unknown 'GOTHIC' family type."));
 }
 
 TEST(TextModule, AFontStyleServesOnlyItsTextAndAUsedOneServesEach) {

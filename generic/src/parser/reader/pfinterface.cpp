@@ -70,16 +70,17 @@ enum class Match { none, found, wrongType };
 
 // What an IS statement looks for.
 struct IsWanted {
-    const char *name; // the interface name
-    uint32_t type;    // the node field's type, which the entry must have
-    uint32_t line;    // the statement's line, for the messages
+    const char *name;  // the interface name
+    const char *field; // the node field's name, for the messages
+    uint32_t type;     // the node field's type, which the entry must have
+    uint32_t line;     // the statement's line, for the messages
 };
 
 Match matchField(VpMFField *list, const IsWanted &w, const void **declaration) {
     const VpSFField *f = findByName(list->values, list->count, w.name);
     if (!f) return Match::none;
     if (f->type != w.type) {
-        qePFprintNumberedMessage("cmpFieldName", 103, w.line);
+        qePFprintNumberedMessage("cmpFieldName", 103, w.line, w.field, w.name);
         return Match::wrongType;
     }
     *declaration = f;
@@ -90,7 +91,7 @@ Match matchEvent(VpMFEvent *list, const IsWanted &w, const void **declaration) {
     const VpSFEvent *e = findByName(list->values, list->count, w.name);
     if (!e) return Match::none;
     if (e->type != w.type) {
-        qePFprintNumberedMessage("cmpEventName", 104, w.line);
+        qePFprintNumberedMessage("cmpEventName", 104, w.line, w.field, w.name);
         return Match::wrongType;
     }
     *declaration = e;
@@ -118,7 +119,8 @@ constexpr Search kSearchOrder[] = {
 int chkFieldTypeIS(const VpFieldList *is, const void **declaration, QeFieldKind *kind) {
     *declaration = nullptr;
     *kind = qeGEkindNone;
-    IsWanted wanted{is->value ? static_cast<const char *>(is->value) : "", is->type, is->line};
+    IsWanted wanted{is->value ? static_cast<const char *>(is->value) : "", is->name ? is->name : "",
+                    is->type, is->line};
     VpNodeList *proto = enclosingProto();
     if (!proto) {
         qePFprintNumberedMessage("chkFieldTypeIS", 105, is->line, wanted.name);
@@ -138,7 +140,9 @@ int chkFieldTypeIS(const VpFieldList *is, const void **declaration, QeFieldKind 
     }
     for (const Search &s : kSearchOrder) {
         Match m = s.match(iface, wanted, declaration);
-        if (m == Match::wrongType) return -1;
+        // An IS joining fields of two types is told and skipped as one to
+        // an undeclared name is: the rest of the PROTO still stands.
+        if (m == Match::wrongType) return qePFstatusISDropped;
         if (m == Match::found) {
             *kind = s.kind;
             return 0;

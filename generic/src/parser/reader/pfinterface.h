@@ -128,9 +128,10 @@ void qePFfreeMFIS(VpMFIS *list);
 // interface name as its value) to the interface of the enclosing PROTO, found
 // from the last parse node of the file backwards, and appends it with the
 // kind and the entry it matched. Not added: numbered message 105 outside any
-// PROTO, 103 / 104 for a field / event of another type, "Line %lu: PROTO has
-// no data." for a PROTO without record; -1. A name the interface lacks gets
-// numbered message 106 and qePFstatusISDropped: the field keeps its value and
-// the file goes on, as for an unknown field. Out of memory -5.
+// PROTO, "Line %lu: PROTO has no data." for a PROTO without record; -1. A
+// name the interface lacks gets numbered message 106, one it declares with
+// another type 103 (a field) or 104 (an event), naming the node's field and
+// the interface's; each gives qePFstatusISDropped: the field keeps its value
+// and the file goes on, as for an unknown field. Out of memory -5.
 int qePFaddMFIS(VpMFIS *list, const VpFieldList *field);
 inline constexpr int qePFstatusISDropped = 1;

@@ -122,9 +122,10 @@ TEST_F(Interfaces, IsBindsToTheEnclosingProto) {
         {"translation IS e", 0, {}, qeGEkindExposedField, "exposedFields", 0},
         {"addChildren IS add", 0, {}, qeGEkindEventIn, "eventIns", 0},
         {"translation IS out", 0, {}, qeGEkindEventOut, "eventOuts", 0},
-        {"translation IS x", -1, {103}, qeGEkindNone, nullptr, 0},
-        {"addChildren IS wrong", -1, {104}, qeGEkindNone, nullptr, 0},
-        // A name the PROTO lacks is told and dropped, as an unknown field.
+        // A name the PROTO lacks, or declares with another type, is told and
+        // dropped, as an unknown field.
+        {"translation IS x", 0, {103}, qeGEkindNone, nullptr, 0},
+        {"addChildren IS wrong", 0, {104}, qeGEkindNone, nullptr, 0},
         {"translation IS nothing", 0, {106}, qeGEkindNone, nullptr, 0},
     };
     for (const IsCase &c : cases) {
@@ -156,6 +157,19 @@ TEST_F(Interfaces, IsBindsToTheEnclosingProto) {
                                  : &i.eventOuts.values[c.index];
         EXPECT_EQ(is.declaration, wanted);
     }
+}
+
+// The message of an IS between two types names both fields, and the file
+// goes on past it: the Transform after it is read.
+TEST_F(Interfaces, IsOfAnotherTypeNamesBothFieldsAndTheFileGoesOn) {
+    EXPECT_EQ(read(kHeader20 + "PROTO P [ field SFColor c 1 0 0 eventIn SFColor e ] {\n"
+                               "  Transform { translation IS c }\n"
+                               "  Transform { addChildren IS e } }\n"
+                               "Transform {}"),
+              0);
+    EXPECT_EQ(messages.last(103), "103 line=3 field=translation is=c");
+    EXPECT_EQ(messages.last(104), "104 line=4 field=addChildren is=e");
+    EXPECT_EQ(nodes().size(), 4u);
 }
 
 TEST_F(Interfaces, IsOutsideAnyProtoAddsNothing) {

@@ -33,6 +33,7 @@ struct LoopState {
     int braceCount = 0;                   // PROTO bodies being read
     int nesting = 0;                      // qePFreadLoop calls active
     bool tooDeep = false;                 // the nesting bound was passed: no more 114s
+    int skippedNodes = 0;                 // node statements of the file read that were skipped
     int (*readRoute)(uint32_t) = nullptr; // the registered ROUTE reader
 };
 LoopState loop;
@@ -142,6 +143,7 @@ struct NodeStatement {
 
 // A node that is not read: its block is skipped and it counts as not there.
 int skipNode(NodeStatement &s, Outcome *out) {
+    ++loop.skippedNodes;
     qeFree(s.defName);
     s.defName = nullptr;
     int status = qePFyySkipBlock(0);
@@ -797,12 +799,17 @@ int qePFstopRequested() {
 
 int qePFreadLoop(int mode) {
     if (loop.nesting >= qePFmaxNesting) return nestedTooDeep();
+    if (mode == qePEloopFile && loop.nesting == 0) loop.skippedNodes = 0;
     ++loop.nesting;
     int status = readLoop(mode);
     --loop.nesting;
     if (mode == qePEloopFile && status == 0) status = appendEndMarker();
     if (loop.nesting == 0) loop.tooDeep = false;
     return status;
+}
+
+int qePFskippedNodeCount() {
+    return loop.skippedNodes;
 }
 
 void qePFsetNodeFlag(int value) {

@@ -49,6 +49,10 @@ int qePFstopRequested();
 // instance field its PROTO lacks; -13 a field its node lacks. A file read
 // (mode 0) that made nodes ends its list with a node of depth -1.
 int qePFreadLoop(int mode);
+// The node statements that the last file read skipped (unknown node types,
+// types without a reader): a file that built no node from them still held
+// nodes, and is no empty world.
+int qePFskippedNodeCount();
 
 // The node-position flag: 1 once a VRML 2.0 node stands at the current
 // place, so that a second one there, outside the top level and the top of a

@@ -13,8 +13,8 @@ FakeMessages *active = nullptr;
 
 // The numbers the reader's modules use, each text showing its arguments.
 const char *const kTable = "102 \"102 line=%ld name=%s\"\n"
-                           "103 \"103 line=%ld\"\n"
-                           "104 \"104 line=%ld\"\n"
+                           "103 \"103 line=%ld field=%s is=%s\"\n"
+                           "104 \"104 line=%ld field=%s is=%s\"\n"
                            "105 \"105 line=%ld name=%s\"\n"
                            "106 \"106 line=%ld name=%s\"\n"
                            "108 \"108 line=%ld name=%s\"\n"

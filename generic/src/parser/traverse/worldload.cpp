@@ -13,6 +13,7 @@
 #include "objseam.h"
 #include "pfkin.h"
 #include "pfnodelist.h"
+#include "pfloop.h"
 #include "pfparse.h"
 #include "pfunnode.h"
 #include "pinline.h"
@@ -122,6 +123,14 @@ struct WalkResult {
     bool ended; // the load is over (stop or build failure): return status as is
 };
 
+// A top-level node that builds no object but sets the world up: its
+// background, its navigation, its information. A file of these alone has
+// built all it holds.
+bool isSettingNode(int type) {
+    return type == qeGEvrmlBackground || type == qeGEvrmlNavigationInfo ||
+           type == qeGEvrmlWorldInfo || type == qeGEvrmlInfo;
+}
+
 // Step 16: each top-level parse node traversed into top objects, which are
 // built at once; progress counted, a stop request honoured after each.
 WalkResult walkTopNodes(VpNodeList *head, const char *localFile, QeWorld *world, QeInstance *inst,
@@ -137,9 +146,11 @@ WalkResult walkTopNodes(VpNodeList *head, const char *localFile, QeWorld *world,
     VpTopWalk walk;
     for (; cursor && cursor->depth >= 1; cursor = nextTopNode(cursor, level)) {
         if (walk.revisits(cursor)) break;
+        const int type = cursor->type;
         int status = qePFtraverseVRML(&cursor, localFile);
         if (status != 0 && stopRequested(inst)) break; // the part built so far stays
         if (status != 0) return {status, false};
+        if (isSettingNode(type)) ++world->settingNodes;
         QeTopObjList *firstNew = lastTail ? lastTail->next : world->topObjHead;
         lastTail = world->topObjTail;
         if (!cursor->qeObj) continue;
@@ -207,9 +218,10 @@ int loadParsed(QeUrlHash *entry, QeWorld *world, QeInstance *inst) {
     }
     if (status == -11) return loadBody(localFile.c_str(), world);
     if (!head && status == 0) {
-        // A header alone, or comments: an empty world, loaded as one.
+        // A header alone, or comments: an empty world, loaded as one. Nodes
+        // that were all skipped leave a world of which nothing was built.
         qeGFmessageLog(6);
-        world->emptyFile = 1;
+        world->emptyFile = qePFskippedNodeCount() == 0 ? 1 : 0;
         return finishLoad(world, inst, tail, 0);
     }
     if (!head) {

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -132,8 +133,20 @@ int trvWorldLocationServer(const char *s, QeWorld *w) {
                    "Cannot allocate memory for WorldLocationServer.");
 }
 
+// The value of a string as the file writes it: the reader keeps every
+// backslash, which in a VRML string only says that the character after it
+// (a '"' or a '\\') is text.
+std::string unescaped(const char *s) {
+    std::string value;
+    for (const char *p = s ? s : ""; *p; ++p)
+        value += *p == '\\' && p[1] ? *++p : *p;
+    return value;
+}
+
+// The title is shown and kept in the bookmarks as the string's value.
 int trvTitle(const char *s, QeWorld *w) {
-    return setOnce(&w->title, s, "trvTitle", "cannot allocate memory for Title.");
+    return setOnce(&w->title, unescaped(s).c_str(), "trvTitle",
+                   "cannot allocate memory for Title.");
 }
 
 // The speed of the world being read, which need not be the one shown.

@@ -62,6 +62,8 @@ TEST(InfoKeywords, EachSettingAndTheCubeAfterIt) {
     const KeywordCase cases[] = {
         {"title", info("Title", "Foo"), nullptr,
          [](const QeWorld &w) { EXPECT_STREQ(w.title, "Foo"); }, nullptr},
+        {"a title is the string's value", info("Title", "Say \\\"hi\\\" \\\\o/"), nullptr,
+         [](const QeWorld &w) { EXPECT_STREQ(w.title, "Say \"hi\" \\o/"); }, nullptr},
         {"a second title is ignored", info("Title", "Foo") + info("Title", "Bar"), nullptr,
          [](const QeWorld &w) { EXPECT_STREQ(w.title, "Foo"); }, nullptr},
         {"keywords are case-sensitive", info("title", "Foo"), nullptr,

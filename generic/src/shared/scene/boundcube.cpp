@@ -21,6 +21,7 @@ QeTextMetrics gText{};
 
 constexpr int kStackPoints = 12; // face and line boxes gather this many without allocating
 constexpr float kTextUnit = 90.0f; // font metrics per text unit, as the glyph builder uses
+constexpr int kVersion10 = 2;      // dialect word of a VRML 1.0 object
 
 // The cube as the six local and six outer floats.
 float *localOf(QeObj *obj) {
@@ -399,9 +400,13 @@ void qeSetChildrenBoundingCube(QeObj *obj) {
     const int type = obj->node.vrmlType;
     if (type == qeGEvrmlSwitch || type == qeGEvrmlLOD) {
         const int choice = obj->child.head ? qeGetSwitchObjNo(obj) : QE_CHOICE_NONE;
-        QeObj *shown = choice >= 0 ? qeGetSwitchObjByNo(obj, choice) : nullptr;
-        if (shown) qeMergeChildBoundingCube(obj, shown, localOf(obj));
-        return;
+        // A VRML 1.0 Switch showing all is drawn and picked whole: its box
+        // is that of all its children, as a group's.
+        if (choice != QE_CHOICE_ALL_V1 || obj->node.versionType != kVersion10) {
+            QeObj *shown = choice >= 0 ? qeGetSwitchObjByNo(obj, choice) : nullptr;
+            if (shown) qeMergeChildBoundingCube(obj, shown, localOf(obj));
+            return;
+        }
     }
     QeObjCell *cursor = obj->child.head;
     while (QeObj *child = qeNextQeObjInList(&cursor))

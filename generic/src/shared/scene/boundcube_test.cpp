@@ -4,11 +4,13 @@
 
 #include "mwshap.h"
 
+#include "objchoice.h"
 #include "objext.h"
 #include "objtrans.h"
 #include "objworld_fake.h"
 #include "qealloc.h"
 #include "qeleaf.h"
+#include "shapeworld_fake.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,42 @@ TEST(BoundingCube, SwitchShowingNothingHasNoBoxAndBareObjectIsAPoint) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->local_min.x, 0);
     EXPECT_EQ(c->local_max.z, 0);
+}
+
+// The box of a Switch is that of what it shows: all children of a VRML 1.0
+// Switch choosing -3, none of a VRML 2.0 one, the numbered one otherwise.
+TEST(BoundingCube, SwitchBoxCoversTheChildrenItShows) {
+    struct Case {
+        int version;    // 1 VRML 2.0, 2 VRML 1.0
+        int choice;     // the choice word
+        float min, max; // the box along x, or min > max for none
+    } const cases[] = {
+        {2, QE_CHOICE_ALL_V1, -1, 5},
+        {1, QE_CHOICE_ALL_V1, 1, 0},
+        {2, QE_CHOICE_NONE, 1, 0},
+        {2, 1, 3, 5},
+        {1, 0, -1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " choice " << c.choice);
+        BoxWorld b;
+        QeObj *sw = b.w.add(qeGEvrmlSwitch);
+        sw->node.versionType = c.version;
+        b.cube(sw, 1);
+        QeObj *right = b.w.add(qeGEvrmlTransform, sw);
+        const QeSFVec3f at{4, 0, 0};
+        setQeObjTranslation(right, &at);
+        b.cube(right, 1);
+        FakeShapeWorld::choose(sw, c.choice);
+        QeBoundingCube *box = qeGetBoundingCube(sw);
+        if (c.min > c.max) {
+            EXPECT_EQ(box, nullptr);
+            continue;
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_FLOAT_EQ(box->local_min.x, c.min);
+        EXPECT_FLOAT_EQ(box->local_max.x, c.max);
+    }
 }
 
 TEST(BoundingCube, ChangedChildGrowsTheTopAndASecondQueryRecomputesNothing) {

@@ -187,6 +187,8 @@ int qeDeleteWorldContents(QeWorld *world) {
     forgetObjects(world);
     qeGFclearQeBackground(&world->background);
     qeGFclearQeNavigationInfo(&world->navigationInfo);
+    // What the next load builds is told afresh.
+    world->emptyFile = world->settingNodes = 0;
     qeEmptyWorldNodeLists(world, QeNodeListPhase::Behaviour);
     qeClearSensorStates(world);
     qeEmptyWorldNodeLists(world, QeNodeListPhase::Interpolators);

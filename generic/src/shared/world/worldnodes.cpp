@@ -78,7 +78,7 @@ void qeInitWorldNodeLists(QeWorld *world) {
 
 int qeWorldBuiltNothing(const QeWorld *world) {
     if (!world) return 1;
-    if (world->emptyFile) return 0;
+    if (world->emptyFile || world->settingNodes > 0) return 0;
     for (const QeTopObjList *t = world->topObjHead; t; t = t->next)
         if (t->obj != world->personRoot) return 0;
     for (const QeWorldNodeList &l : kLists)

@@ -33,6 +33,7 @@ void qeEmptyWorldNodeLists(QeWorld *world, QeNodeListPhase phase);
 // Every list empty, freeing nothing (a new record).
 void qeInitWorldNodeLists(QeWorld *world);
 // 1 when nothing of the world's files was built: no top object but the
-// user's person, no record in any of the lists, no PROTO. A world whose file
-// held no node at all built all there was to build: 0.
+// user's person, no record in any of the lists, no PROTO, no Background,
+// NavigationInfo or world-info node taken. A world whose file held no node
+// at all built all there was to build: 0.
 int qeWorldBuiltNothing(const QeWorld *world);

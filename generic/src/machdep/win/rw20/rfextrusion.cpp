@@ -9,8 +9,10 @@
 #include "rfshape.h"
 #include "rftexture.h"
 #include "rftransfer.h"
+#include "rwtriangulate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -156,10 +158,17 @@ bool addSides(RwClump *clump, int nC, int nS) {
     return true;
 }
 
-// A fan over the cap's vertices from b; the begin cap faces the other way.
+// The cap over the ring of nC vertices from b, cut into triangles as a face
+// set's polygon is (a concave cross-section, an L, keeps its notch open); the
+// begin cap faces the other way. Its first tag is *tag, which moves past it.
 bool addCap(RwClump *clump, int b, int nC, int *tag, bool reversed) {
-    for (int m = b + 1; m <= b + nC - 2; ++m) {
-        RwPolygon *p = addTriangle(clump, b, m, m + 1, (*tag)++);
+    std::vector<RwV3d> ring(static_cast<size_t>(nC));
+    for (int v = 0; v < nC; ++v)
+        RwGetClumpVertex(clump, b + v, &ring[static_cast<size_t>(v)]);
+    std::vector<std::array<int, 3>> triangles;
+    rwTriangulate(ring.data(), nC, triangles);
+    for (const std::array<int, 3> &t : triangles) {
+        RwPolygon *p = addTriangle(clump, b + t[0], b + t[1], b + t[2], (*tag)++);
         if (!p) return false;
         if (reversed && !RwReversePolygonFace(p)) {
             qeFatalError("%s : %s", kName, "cannot reverse polygon face in clump");
@@ -180,8 +189,9 @@ void setUnitNormal(RwClump *clump, int vertex, RwV3d n) {
 }
 
 // Each side vertex gets the mean of its side triangles' normals, each cap
-// vertex the normal of its cap.
-void setNormals(RwClump *clump, int nC, int nS, int capFirst[2]) {
+// vertex the normal of its cap's first triangle (capTag; -1 for no cap or
+// one of no area).
+void setNormals(RwClump *clump, int nC, int nS, const int capFirst[2], const int capTag[2]) {
     const int sideTags = 2 * (nC - 1) * (nS - 1);
     std::vector<RwV3d> sums(static_cast<size_t>(nC * nS), RwV3d{0, 0, 0});
     int vertices[3];
@@ -196,14 +206,13 @@ void setNormals(RwClump *clump, int nC, int nS, int capFirst[2]) {
     }
     for (int v = 0; v < nC * nS; ++v)
         setUnitNormal(clump, v + 1, sums[static_cast<size_t>(v)]);
-    int tag = sideTags;
     for (int k = 0; k < 2; ++k) {
         if (!capFirst[k]) continue;
         RwV3d n{};
-        if (RwPolygon *p = RwFindTaggedPolygon(clump, tag)) RwGetPolygonNormal(p, &n);
+        if (RwPolygon *p = capTag[k] < 0 ? nullptr : RwFindTaggedPolygon(clump, capTag[k]))
+            RwGetPolygonNormal(p, &n);
         for (int v = capFirst[k]; v < capFirst[k] + nC; ++v)
             setUnitNormal(clump, v, n);
-        tag += nC - 2;
     }
 }
 
@@ -227,15 +236,20 @@ RwClump *buildClump(QeMwExtrusion *e, Box *box) {
         copyRing(clump, nC * (nS - 1) + 1, nC);
     }
     int tag = 2 * (nC - 1) * (nS - 1);
+    int capTag[2] = {-1, -1};
     ok = ok && addSides(clump, nC, nS);
-    ok = ok && (!capFirst[0] || addCap(clump, capFirst[0], nC, &tag, true));
-    ok = ok && (!capFirst[1] || addCap(clump, capFirst[1], nC, &tag, false));
+    for (int k = 0; k < 2 && ok; ++k) {
+        if (!capFirst[k]) continue;
+        const int first = tag;
+        ok = addCap(clump, capFirst[k], nC, &tag, k == 0);
+        if (tag > first) capTag[k] = first;
+    }
     if (ok && e->ccw == 0 && !RwReverseClumpFaces(clump)) {
         qeFatalError("%s : %s", kName, "cannot reverse polygon face in clump");
         ok = false;
     }
     if (ok) {
-        setNormals(clump, nC, nS, capFirst);
+        setNormals(clump, nC, nS, capFirst, capTag);
         return clump;
     }
     RwDestroyClump(clump);

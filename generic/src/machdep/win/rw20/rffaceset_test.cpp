@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -190,6 +191,36 @@ TEST(ExtrusionBuild, SquareWithCapsHasTwoTrianglesPerCapAndItsSideExtentAsBox) {
     EXPECT_FLOAT_EQ(b.local_max.x, 1);
     EXPECT_FLOAT_EQ(b.local_max.y, 2);
     EXPECT_FLOAT_EQ(b.local_max.z, 1);
+}
+
+// An L-shaped cross-section, begun at a corner of its notch so that a fan
+// from its first point would lie over the notch: each cap covers the L (area
+// 3) and nothing of the notch (x > 1, z > 1), open or closed.
+TEST(ExtrusionBuild, ConcaveCapsCoverTheirCrossSectionAndNotItsNotch) {
+    std::vector<QeSFVec2f> l = {{2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}};
+    std::vector<QeSFVec2f> closed = l;
+    closed.push_back(l[0]);
+    for (const std::vector<QeSFVec2f> &section : {l, closed}) {
+        SCOPED_TRACE(section.size());
+        FakeRenderWorld r;
+        QeObj *obj = fakeExtrusion(r, section, {{0, 0, 0}, {0, 2, 0}});
+        ASSERT_EQ(qeRwSetExtrusion(obj), 0);
+        const int nC = static_cast<int>(section.size());
+        const int sides = 2 * (nC - 1), count = qeRwLeafPolygonCount(obj->leaf);
+        EXPECT_EQ(count, sides + 2 * 4);
+        float area[2] = {0, 0};
+        for (int tag = sides; tag < count; ++tag) {
+            QeSFVec3f c[3];
+            ASSERT_EQ(qeRwGetTaggedTriangleCorners(obj->leaf, tag, c), 0);
+            const float x = (c[0].x + c[1].x + c[2].x) / 3, z = (c[0].z + c[1].z + c[2].z) / 3;
+            EXPECT_FALSE(x > 1 && z > 1) << "triangle " << tag << " lies in the notch";
+            area[c[0].y > 1] += std::fabs((c[1].x - c[0].x) * (c[2].z - c[0].z) -
+                                          (c[2].x - c[0].x) * (c[1].z - c[0].z)) /
+                                2;
+        }
+        EXPECT_FLOAT_EQ(area[0], 3);
+        EXPECT_FLOAT_EQ(area[1], 3);
+    }
 }
 
 TEST(ExtrusionBuild, TooFewPointsBuildNothingAndTheWalkGoesOn) {

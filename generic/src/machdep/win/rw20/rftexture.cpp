@@ -79,10 +79,34 @@ RwClump *clumpOf(QeLeaf *leaf) {
     return nullptr;
 }
 
-RwPolygon *setPolygonTexture(RwPolygon *polygon, void *texture) {
-    if (RwSetPolygonTexture(polygon, static_cast<RwTexture *>(texture)))
-        RwSetPolygonTextureModes(polygon, kTextureModes);
+// A texture and the modes it is drawn with on a clump's polygons.
+struct PolygonTexture {
+    RwTexture *texture; // null takes the texture off
+    int modes;          // kTextureModes with the clamping the file asks for
+};
+
+RwPolygon *setPolygonTexture(RwPolygon *polygon, void *data) {
+    const auto *t = static_cast<const PolygonTexture *>(data);
+    if (RwSetPolygonTexture(polygon, t->texture)) RwSetPolygonTextureModes(polygon, t->modes);
     return polygon; // one refusing polygon does not stop the others
+}
+
+// The modes of the leaf's texture: an axis the file keeps from repeating
+// (repeatS or repeatT FALSE, a VRML 1.0 CLAMP) stops at the image's edges.
+// The picture given (not the leaf's own) is the shape's PixelTexture when it
+// has one, which holds its own flags; a movie strip repeats.
+int modesOf(QeLeaf *leaf, bool given) {
+    const QeTexture &part = *shapeOf(leaf)->texture;
+    if (part.movie) return kTextureModes;
+    const QeObj *obj = leaf->owner;
+    const auto *pixels =
+        given && obj
+            ? reinterpret_cast<const QeMwPixelTexture *>(obj->attrNodes[QE_SLOT_PIXEL_TEXTURE])
+            : nullptr;
+    const bool clampU = pixels ? pixels->repeatS != 1 : part.wrapS != 0;
+    const bool clampV = pixels ? pixels->repeatT != 1 : part.wrapT != 0;
+    return kTextureModes | (clampU ? RW_TEXTURE_CLAMPED_U : 0) |
+           (clampV ? RW_TEXTURE_CLAMPED_V : 0);
 }
 
 // qeRwSetDefaultTexture on every built leaf of a chain of types lo..hi.
@@ -94,6 +118,20 @@ int chainTexture(QeLeaf *first, RwTexture *texture, int lo, int hi, const char *
         }
         // A part left out for its zero size has no clump to texture.
         if (l->rendering && qeRwSetDefaultTexture(l, texture) != 0) return -1;
+    }
+    return 0;
+}
+
+// The texture on every polygon of the leaf's clump.
+int setAllPolygons(QeLeaf *leaf, PolygonTexture t) {
+    RwClump *clump = clumpOf(leaf);
+    if (!clump) {
+        qeLogWarning("qeRwSetAllPolygonTexture : cannot find clump.");
+        return -1;
+    }
+    if (!RwForAllPolygonsInClump(clump, setPolygonTexture, &t)) {
+        qeLogWarning("qeRwSetAllPolygonTexture : cannot set texture.");
+        return -1;
     }
     return 0;
 }
@@ -469,6 +507,7 @@ int qeRenderSetLeafTexture(QeLeaf *leaf) {
 
 int qeRwSetDefaultTexture(QeLeaf *leaf, RwTexture *texture) {
     const QeTexture &part = *shapeOf(leaf)->texture;
+    const bool given = texture != nullptr;
     if (!texture) {
         if (!part.picture) {
             qeRwSetAllPolygonTexture(leaf, nullptr);
@@ -480,7 +519,7 @@ int qeRwSetDefaultTexture(QeLeaf *leaf, RwTexture *texture) {
             return -1;
         }
     }
-    if (qeRwSetAllPolygonTexture(leaf, texture) != 0) {
+    if (setAllPolygons(leaf, {texture, modesOf(leaf, given)}) != 0) {
         qeLogWarning("qeRwSetDefaultTexture : cannot set texture");
         return -1;
     }
@@ -488,16 +527,7 @@ int qeRwSetDefaultTexture(QeLeaf *leaf, RwTexture *texture) {
 }
 
 int qeRwSetAllPolygonTexture(QeLeaf *leaf, RwTexture *texture) {
-    RwClump *clump = clumpOf(leaf);
-    if (!clump) {
-        qeLogWarning("qeRwSetAllPolygonTexture : cannot find clump.");
-        return -1;
-    }
-    if (!RwForAllPolygonsInClump(clump, setPolygonTexture, texture)) {
-        qeLogWarning("qeRwSetAllPolygonTexture : cannot set texture.");
-        return -1;
-    }
-    return 0;
+    return setAllPolygons(leaf, {texture, texture ? modesOf(leaf, false) : kTextureModes});
 }
 
 int qeRwSetConeTexture(QeLeaf *first, RwTexture *texture) {
