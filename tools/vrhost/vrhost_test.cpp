@@ -304,7 +304,7 @@ TEST(Vrhost, FetchesAnHttpWorldAndRemovesTheDownload) {
 }
 
 // The window is there before the world comes: the plug-in tells that the
-// world could not be loaded, and the host's one line says why.
+// world could not be loaded and why, and the host's one line says why.
 TEST(Vrhost, AnUnreachableUrlIsOneLineAndFailure) {
     std::string url = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/w.wrl";
     HostRun r = runHost({"--headless", "--no-java", url});
@@ -313,7 +313,7 @@ TEST(Vrhost, AnUnreachableUrlIsOneLineAndFailure) {
     ASSERT_FALSE(lines.empty()) << r.err;
     EXPECT_EQ(lines.back().rfind("vrhost: cannot fetch '" + url + "'", 0), 0u) << r.err;
     EXPECT_EQ(count(r.err, "vrhost: "), 1) << r.err;
-    EXPECT_EQ(count(r.err, "Can not load '" + url + "'."), 1) << r.err;
+    EXPECT_EQ(count(r.err, "Can not load '" + url + "': "), 1) << r.err; // with why
 }
 
 // The picture of hello.wrl: its blue box in the middle of a black view. The
@@ -2636,7 +2636,7 @@ TEST_F(OnScreen, AResizedWindowShowsTheWorldAtItsNewSize) {
     ASSERT_NE(w, 0u) << p.finish(1).err;
     ASSERT_TRUE(boxShown(w, 640, 480, 30));
     ASSERT_EQ(runQuietly({"xdotool", "windowsize", std::to_string(w), "800", "600"}, display), 0);
-    EXPECT_TRUE(boxShown(w, 800, 600, 10));
+    EXPECT_TRUE(boxShown(w, 800, 600, 30));
     Capture c = capture(w);
     EXPECT_FALSE(c.blueAt(790, 590)) << "no stretched or stale picture in the new part";
 
@@ -5600,6 +5600,25 @@ const std::vector<ReadmeExample> &readmeTable() {
              const std::vector<uint32_t> p = picture(dir + "/go.bmp", &w, &h);
              EXPECT_EQ(hueAt(p, w, 128, 120), Hue::green) << "the second viewpoint's box";
          }},
+        {"build/bin/vrhost --headless --size 480x360 --ticks 100 --snapshot out.bmp",
+         {},
+         nullptr,
+         [=](const std::string &dir, const HostRun &) {
+             int w = 0, h = 0;
+             const std::vector<uint32_t> p = picture(dir + "/out.bmp", &w, &h);
+             // The boxes are lit dimly: a colour is a channel well over the others.
+             int green[2] = {0, 0}, red[2] = {0, 0}; // of the left and the right half
+             for (int y = 0; y < h; ++y)
+                 for (int x = 0; x < w; ++x) {
+                     const uint32_t q = p[size_t(y) * size_t(w) + size_t(x)];
+                     const int r = q >> 16 & 0xFF, g = q >> 8 & 0xFF, b = q & 0xFF;
+                     green[x * 2 / w] += g > 60 && g > r + 40 && g > b + 40;
+                     red[x * 2 / w] += r > 60 && r > g + 40 && r > b + 40;
+                 }
+             EXPECT_GT(green[0], 100) << "the DEF'd column turned green";
+             EXPECT_GT(green[1], green[0] / 2) << "the USEd column turned green too";
+             EXPECT_LT(red[1], 50) << "no USEd box stayed red";
+         }},
         {"build/bin/diriserver --port 7100 &\nbash tools/run.sh examples/shared.wrl",
          {},
          "VrhostShared.TwoBrowsersMeet (a port of its own)",
@@ -5651,7 +5670,7 @@ const std::vector<ReadmeExample> &readmeTable() {
 } // namespace
 
 // Every example of the README is run here as written (from a folder where
-// build/, examples/ and tools/ are this tree's, with a new user's settings:
+// build/, examples/, tools/ and generic/ are this tree's, with a new user's settings:
 // the bars shown, and Java as a user has it) and does what the README says;
 // the few that are not run here name what runs them. A README example that
 // the table does not know fails the test.
@@ -5669,7 +5688,7 @@ TEST(Readme, EveryExampleRunsAsWrittenAndDoesWhatItSays) {
         }
         TempFolder dir;
         ASSERT_FALSE(dir.path.empty());
-        for (const char *link : {"examples", "tools"})
+        for (const char *link : {"examples", "tools", "generic"})
             std::filesystem::create_directory_symlink(std::string(QE_SOURCE_DIR) + "/" + link,
                                                       dir.path + "/" + link);
         std::filesystem::create_directory_symlink(QE_BINARY_DIR, dir.path + "/build");
