@@ -123,39 +123,38 @@ constexpr NamedRecord kNamedRecords[] = {
     {QE_LEAF_SPHERE, "qeGFnewQeSphere: can not allocate memory."},
 };
 
-QeLeaf *newNamedRecord(int which) {
+template <class Record> Record *newNamedRecord(int which) {
     const NamedRecord &n = kNamedRecords[which];
-    auto *leaf = static_cast<QeShapeLeaf *>(qeMalloc(qeGetLeafSize(n.type)));
-    if (!leaf) {
-        qeLogWarning("%s", n.failure);
-        return nullptr;
-    }
-    qeGFinitShapeLeaf(leaf, n.type);
-    return leaf;
+    auto *leaf = static_cast<Record *>(qeMalloc(sizeof(Record)));
+    if (leaf && qeGFinitShapeLeaf(leaf, n.type) == 0) return leaf;
+    // A record without both parts is no leaf the renderer or a copy can take.
+    if (leaf) qeGFdeleteQeLeafDescendant(leaf);
+    qeLogWarning("%s", n.failure);
+    return nullptr;
 }
 
 } // namespace
 
-QeLeaf *qeGFnewQeConeSide() {
-    return newNamedRecord(kConeSide);
+QeConeSide *qeGFnewQeConeSide() {
+    return newNamedRecord<QeConeSide>(kConeSide);
 }
-QeLeaf *qeGFnewQeCylinderSide() {
-    return newNamedRecord(kCylinderSide);
+QeCylinderSide *qeGFnewQeCylinderSide() {
+    return newNamedRecord<QeCylinderSide>(kCylinderSide);
 }
-QeLeaf *qeGFnewQeCircle() {
-    return newNamedRecord(kCircle);
+QeCircle *qeGFnewQeCircle() {
+    return newNamedRecord<QeCircle>(kCircle);
 }
-QeLeaf *qeGFnewQeFace() {
-    return newNamedRecord(kFace);
+QeFace *qeGFnewQeFace() {
+    return newNamedRecord<QeFace>(kFace);
 }
-QeLeaf *qeGFnewQeLine() {
-    return newNamedRecord(kLine);
+QeLine *qeGFnewQeLine() {
+    return newNamedRecord<QeLine>(kLine);
 }
-QeLeaf *qeGFnewQePointSet() {
-    return newNamedRecord(kPointSet);
+QePointSet *qeGFnewQePointSet() {
+    return newNamedRecord<QePointSet>(kPointSet);
 }
-QeLeaf *qeGFnewQeSphere() {
-    return newNamedRecord(kSphere);
+QeSphere *qeGFnewQeSphere() {
+    return newNamedRecord<QeSphere>(kSphere);
 }
 
 QeLeaf *qeNewLine() {

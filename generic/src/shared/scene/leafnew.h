@@ -49,14 +49,14 @@ QeLeaf *qeNewSpotLight();
 QeLeaf *qeNewDirectionalLight();
 
 // The record constructors of the geometry leaf records, by their record
-// names: a zeroed record of the type's size set up as a shape leaf (header,
-// texture and material parts; the circle record as type 7, its copies taking
-// their source's type). Null after "<name>: can not allocate memory.". Copy
-// and delete go by type (qeGFnewCopyQeLeafDescendant, qeGFdeleteQeLeafDescendant).
-QeLeaf *qeGFnewQeConeSide();
-QeLeaf *qeGFnewQeCylinderSide();
-QeLeaf *qeGFnewQeCircle();
-QeLeaf *qeGFnewQeFace();
-QeLeaf *qeGFnewQeLine();
-QeLeaf *qeGFnewQePointSet();
-QeLeaf *qeGFnewQeSphere();
+// names: a zeroed record set up as a shape leaf of its type (header, texture
+// and material parts; the circle record as type 7, its copies taking their
+// source's type). Null after "<name>: can not allocate memory.", whichever
+// part could not be made. Their delete, clear and copies: mwshap.h.
+QeConeSide *qeGFnewQeConeSide();
+QeCylinderSide *qeGFnewQeCylinderSide();
+QeCircle *qeGFnewQeCircle();
+QeFace *qeGFnewQeFace();
+QeLine *qeGFnewQeLine();
+QePointSet *qeGFnewQePointSet();
+QeSphere *qeGFnewQeSphere();

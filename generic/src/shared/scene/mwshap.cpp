@@ -1,5 +1,5 @@
-// mwshap.cpp: shape leaves, the by-type leaf copy and delete, and the
-// ElevationGrid and Extrusion records.
+// mwshap.cpp: shape leaves, the by-type leaf copy and delete, the leaf
+// records' operations, and the ElevationGrid and Extrusion records.
 #include "mwshap.h"
 
 #include "gfmaterial.h"
@@ -153,13 +153,18 @@ const QeMwAttrNode *baseOf(const QeLeaf *leaf) {
     return baseOf(const_cast<QeLeaf *>(leaf));
 }
 
-// Frees the arrays of a 12 or 13 record, unless they are borrowed (a shallow
-// copy, whose base is marked shared, frees none), and its base.
+// Frees the arrays of a 12 or 13 record (a shallow copy's are only
+// forgotten) and its base.
 int releaseNodeArrays(QeLeaf *leaf) {
-    const CopyRow *row = copyRowOf(leaf->type);
-    if (!baseOf(leaf)->node.shared)
-        for (const ArrayField *f = row->arrays; f->type; ++f)
+    auto *shape = static_cast<QeShapeLeaf *>(leaf);
+    const bool borrowed = shape->flags & QE_LEAF_BORROWED_ARRAYS;
+    for (const ArrayField *f = copyRowOf(leaf->type)->arrays; f->type; ++f) {
+        if (borrowed)
+            *static_cast<QeMFInt32 *>(f->at(leaf)) = QeMFInt32{};
+        else
             clearArray(f->type, f->at(leaf));
+    }
+    shape->flags &= ~QE_LEAF_BORROWED_ARRAYS;
     return qeGFclearQeMwAttrNode(baseOf(leaf));
 }
 
@@ -171,33 +176,17 @@ int deleteNodeLeaf(QeLeaf *leaf) {
     return status;
 }
 
-// Frees what a 12 or 13 record owns and zeroes it, before it takes a copy.
-int releaseNodeLeaf(QeShapeLeaf *leaf) {
-    const size_t size = copyRowOf(leaf->type)->size;
-    const int status = releaseNodeArrays(leaf);
+// Frees what a record of the table holds (its arrays, a node leaf's base, its
+// parts) and zeroes its size bytes, before it starts again or takes a copy.
+int releaseLeaf(QeShapeLeaf *leaf, size_t size) {
+    int status = 0;
+    if (isNodeLeaf(leaf->type))
+        status = releaseNodeArrays(leaf);
+    else
+        qeReleaseLeafArrays(leaf);
     qeGFclearShapeLeaf(leaf);
     std::memset(static_cast<void *>(leaf), 0, size);
     return status;
-}
-
-// dst (a 12 or 13 record of src's type) lets go of what it owned and borrows
-// src's parts, base and arrays; its other values are src's.
-template <class R> int shallowCopyNodeLeaf(R *dst, const R *src) {
-    QE_ASSERT(dst != nullptr && src != nullptr);
-    if (dst == src) return 0;
-    releaseNodeLeaf(dst);
-    qeGFinitShapeLeaf(dst, src->type);
-    qeGFshallowCopyShapeLeaf(dst, src);
-    qeGFshallowCopyQeMwAttrNode(&dst->base, &src->base);
-    copyValues<R>(dst, src);
-    return 0;
-}
-
-// Frees what the record owns and puts it back at its defaults.
-template <class R> int clearNodeLeaf(R *leaf, int (*init)(R *)) {
-    QE_ASSERT(leaf != nullptr);
-    const int status = releaseNodeLeaf(leaf);
-    return init(leaf) != 0 ? -1 : status;
 }
 
 // dst (zeroed, of src's size) becomes a deep copy of src. 0 or the first
@@ -218,6 +207,37 @@ int copyByRow(const CopyRow &row, QeLeaf *dst, const QeLeaf *src) {
         return qeCopyFaceLists(static_cast<QeFace *>(dst), static_cast<const QeFace *>(src));
     for (const ArrayField *f = row.arrays; f->type; ++f)
         if (int status = copyArray(*f, dst, src); status != 0) return status;
+    return 0;
+}
+
+// A face's shallow copy stops before its index lists: it takes the plain
+// words, the face's normal and its mark, and borrows the normals; its index
+// lists and the words after them stay empty.
+void shallowCopyFaceHead(QeFace *dst, const QeFace *src) {
+    dst->faceWord0 = src->faceWord0;
+    dst->faceWord1 = src->faceWord1;
+    dst->faceWord2 = src->faceWord2;
+    dst->faceNormal = src->faceNormal;
+    dst->orthogonal_normal_valid = src->orthogonal_normal_valid;
+    dst->normalCount = src->normalCount;
+    dst->normalsAlike = src->normalsAlike;
+    // Without index lists a block starts with its normals: dst's are src's.
+    dst->lists = reinterpret_cast<int32_t *>(qeFaceNormals(src).values);
+}
+
+// dst (zeroed, of src's size) becomes a shallow copy of src: it borrows src's
+// parts (and a node leaf's base) and its arrays, marked borrowed, and holds
+// its other values. 0, or -1 when dst's parts cannot be made; what was
+// copied stays for the caller's delete.
+int shallowCopyByRow(const CopyRow &row, QeShapeLeaf *dst, const QeShapeLeaf *src) {
+    if (qeGFinitShapeLeaf(dst, src->type) != 0 || qeGFshallowCopyShapeLeaf(dst, src) != 0)
+        return -1;
+    if (isNodeLeaf(src->type)) qeGFshallowCopyQeMwAttrNode(baseOf(dst), baseOf(src));
+    if (src->type == QE_LEAF_FACE)
+        shallowCopyFaceHead(static_cast<QeFace *>(dst), static_cast<const QeFace *>(src));
+    else
+        row.copyValues(dst, src);
+    dst->flags |= QE_LEAF_BORROWED_ARRAYS;
     return 0;
 }
 
@@ -262,22 +282,18 @@ int initNodeLeaf(QeShapeLeaf *leaf, QeMwAttrNode *base, int leafType, int vrmlTy
     return qeGFinitQeMwAttrNode(base, vrmlType) != 0 ? -1 : 0;
 }
 
-int deleteNodeRecord(QeLeaf *leaf) {
-    if (!leaf) return 0;
-    qeRegisterLeafDeleter(leaf->type, deleteNodeLeaf, 0);
-    qeDeleteLeaf(leaf);
-    return 0;
-}
-
 } // namespace
 
 // ---- shape leaves ----
 
 namespace {
 
-// src's flags, but whether dst's block is its own stays dst's.
+// The flags that say whose a leaf's block and arrays are: each leaf's own.
+constexpr uint32_t kOwnershipFlags = uint32_t{QE_LEAF_SHARED_MATERIAL} | QE_LEAF_BORROWED_ARRAYS;
+
+// src's flags, but whose dst's block and arrays are stays dst's.
 void copyFlags(QeShapeLeaf *dst, const QeShapeLeaf *src) {
-    dst->flags = (src->flags & ~QE_LEAF_SHARED_MATERIAL) | (dst->flags & QE_LEAF_SHARED_MATERIAL);
+    dst->flags = (src->flags & ~kOwnershipFlags) | (dst->flags & kOwnershipFlags);
 }
 
 } // namespace
@@ -415,6 +431,84 @@ int qeGFcopyLeaves(QeObj *dst, const QeObj *src) {
     return 0;
 }
 
+// ---- the leaf records ----
+
+namespace {
+
+// The row of a record's type, which is of the record's size.
+template <class R> const CopyRow &rowFor(const R *leaf) {
+    const CopyRow *row = copyRowOf(leaf->type);
+    QE_ASSERT(row != nullptr && row->size == sizeof(R));
+    return *row;
+}
+
+// The record as new, of the type.
+int initAs(QeShapeLeaf *leaf, int type) {
+    if (type == QE_LEAF_ELEVATION_GRID)
+        return qeGFinitQeMwElevationGrid(static_cast<QeMwElevationGrid *>(leaf));
+    if (type == QE_LEAF_EXTRUSION) return qeGFinitQeMwExtrusion(static_cast<QeMwExtrusion *>(leaf));
+    return qeGFinitShapeLeaf(leaf, type);
+}
+
+template <class R> int clearRecord(R *leaf) {
+    QE_ASSERT(leaf != nullptr);
+    const int type = leaf->type;
+    const int status = releaseLeaf(leaf, sizeof(R));
+    return initAs(leaf, type) != 0 ? -1 : status;
+}
+
+template <class R> int copyRecord(R *dst, const R *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    if (dst == src) return 0;
+    const CopyRow &row = rowFor(src);
+    releaseLeaf(dst, sizeof(R));
+    return copyByRow(row, dst, src);
+}
+
+template <class R> int shallowCopyRecord(R *dst, const R *src) {
+    QE_ASSERT(dst != nullptr && src != nullptr);
+    if (dst == src) return 0;
+    const CopyRow &row = rowFor(src);
+    releaseLeaf(dst, sizeof(R));
+    return shallowCopyByRow(row, dst, src);
+}
+
+template <class R> R *newCopyRecord(const R *src, const char *name) {
+    QE_ASSERT(src != nullptr);
+    return static_cast<R *>(newCopyByRow(rowFor(src), src, name));
+}
+
+} // namespace
+
+// Each record's operations over the templates above; its delete is the
+// by-type delete.
+#define QE_LEAF_RECORD_DEFINE_OPS(Record)                                                          \
+    int qeGFdelete##Record(Record *leaf) {                                                         \
+        return qeGFdeleteQeLeafDescendant(leaf);                                                   \
+    }                                                                                              \
+    int qeGFclear##Record(Record *leaf) {                                                          \
+        return clearRecord(leaf);                                                                  \
+    }                                                                                              \
+    Record *qeGFnewCopy##Record(const Record *src) {                                               \
+        return newCopyRecord(src, "qeGFnewCopy" #Record);                                          \
+    }                                                                                              \
+    int qeGFcopy##Record(Record *dst, const Record *src) {                                         \
+        return copyRecord(dst, src);                                                               \
+    }                                                                                              \
+    int qeGFshallowCopy##Record(Record *dst, const Record *src) {                                  \
+        return shallowCopyRecord(dst, src);                                                        \
+    }
+
+QE_LEAF_RECORD_DEFINE_OPS(QeConeSide)
+QE_LEAF_RECORD_DEFINE_OPS(QeCylinderSide)
+QE_LEAF_RECORD_DEFINE_OPS(QeCircle)
+QE_LEAF_RECORD_DEFINE_OPS(QeFace)
+QE_LEAF_RECORD_DEFINE_OPS(QeLine)
+QE_LEAF_RECORD_DEFINE_OPS(QePointSet)
+QE_LEAF_RECORD_DEFINE_OPS(QeSphere)
+QE_LEAF_RECORD_DEFINE_OPS(QeMwElevationGrid)
+QE_LEAF_RECORD_DEFINE_OPS(QeMwExtrusion)
+
 // ---- ElevationGrid and Extrusion ----
 
 int qeGFinitQeMwElevationGrid(QeMwElevationGrid *grid) {
@@ -426,32 +520,8 @@ int qeGFinitQeMwElevationGrid(QeMwElevationGrid *grid) {
     return 0;
 }
 
-int qeGFclearQeMwElevationGrid(QeMwElevationGrid *grid) {
-    return clearNodeLeaf(grid, qeGFinitQeMwElevationGrid);
-}
-
-int qeGFshallowCopyQeMwElevationGrid(QeMwElevationGrid *dst, const QeMwElevationGrid *src) {
-    return shallowCopyNodeLeaf(dst, src);
-}
-
 QeMwElevationGrid *qeGFnewQeMwElevationGrid() {
     return newNodeLeaf<QeMwElevationGrid>(qeGFinitQeMwElevationGrid, "qeGFnewQeMwElevationGrid");
-}
-
-int qeGFdeleteQeMwElevationGrid(QeMwElevationGrid *grid) {
-    return deleteNodeRecord(grid);
-}
-
-int qeGFcopyQeMwElevationGrid(QeMwElevationGrid *dst, const QeMwElevationGrid *src) {
-    QE_ASSERT(dst != nullptr && src != nullptr);
-    releaseNodeLeaf(dst);
-    return copyByRow(*copyRowOf(QE_LEAF_ELEVATION_GRID), dst, src);
-}
-
-QeMwElevationGrid *qeGFnewCopyQeMwElevationGrid(const QeMwElevationGrid *src) {
-    QE_ASSERT(src != nullptr);
-    return static_cast<QeMwElevationGrid *>(
-        newCopyByRow(*copyRowOf(QE_LEAF_ELEVATION_GRID), src, "qeGFnewCopyQeMwElevationGrid"));
 }
 
 int qeGFinitQeMwExtrusion(QeMwExtrusion *extrusion) {
@@ -463,32 +533,8 @@ int qeGFinitQeMwExtrusion(QeMwExtrusion *extrusion) {
     return 0;
 }
 
-int qeGFclearQeMwExtrusion(QeMwExtrusion *extrusion) {
-    return clearNodeLeaf(extrusion, qeGFinitQeMwExtrusion);
-}
-
-int qeGFshallowCopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src) {
-    return shallowCopyNodeLeaf(dst, src);
-}
-
 QeMwExtrusion *qeGFnewQeMwExtrusion() {
     return newNodeLeaf<QeMwExtrusion>(qeGFinitQeMwExtrusion, "qeGFnewQeMwExtrusion");
-}
-
-int qeGFdeleteQeMwExtrusion(QeMwExtrusion *extrusion) {
-    return deleteNodeRecord(extrusion);
-}
-
-int qeGFcopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src) {
-    QE_ASSERT(dst != nullptr && src != nullptr);
-    releaseNodeLeaf(dst);
-    return copyByRow(*copyRowOf(QE_LEAF_EXTRUSION), dst, src);
-}
-
-QeMwExtrusion *qeGFnewCopyQeMwExtrusion(const QeMwExtrusion *src) {
-    QE_ASSERT(src != nullptr);
-    return static_cast<QeMwExtrusion *>(
-        newCopyByRow(*copyRowOf(QE_LEAF_EXTRUSION), src, "qeGFnewCopyQeMwExtrusion"));
 }
 
 // ---- the Shape node record ----

@@ -1,8 +1,9 @@
 // mwshap.h: the geometry of shape objects as records: the parts every shape
 // leaf has, the copy and delete of any leaf by its leaf type (what copying
-// and freeing whole objects rely on), the ElevationGrid and Extrusion nodes,
-// which are leaves and node records at once, and the Shape node record that
-// ties a geometry object to its Appearance.
+// and freeing whole objects rely on), the operations of each geometry leaf
+// record, the ElevationGrid and Extrusion nodes, which are leaves and node
+// records at once, and the Shape node record that ties a geometry object to
+// its Appearance.
 //
 // The by-type copy and delete are the object services' leaf hooks
 // (objseam.h). Leaf types whose records other modules build (TouchSensor 29,
@@ -97,28 +98,53 @@ struct QeMwExtrusion : QeShapeLeaf {
 };
 
 // New (null after "%s : can not allocate memory." with its name; a new record
-// registers its type's leaf deleter, so that qeDeleteLeaf frees it), init (shape
-// leaf, base, defaults; 0 or -1), delete (null gives 0; frees the arrays,
-// the parts and the record; 0 or -1), clear (frees the same and puts the
-// record back at its defaults; 0 or -1), deep copy (0 or the first failing
-// array's status), new copy (null on failure) and shallow copy (dst frees what
-// it owned, then borrows src's parts, base and arrays, which it never frees;
-// the other values by value; 0).
+// registers its type's leaf deleter, so that qeDeleteLeaf frees it) and init
+// (shape leaf, base, defaults; 0 or -1). Their other operations are those of
+// every leaf record, below.
 QeMwElevationGrid *qeGFnewQeMwElevationGrid();
 int qeGFinitQeMwElevationGrid(QeMwElevationGrid *grid);
-int qeGFdeleteQeMwElevationGrid(QeMwElevationGrid *grid);
-int qeGFclearQeMwElevationGrid(QeMwElevationGrid *grid);
-int qeGFcopyQeMwElevationGrid(QeMwElevationGrid *dst, const QeMwElevationGrid *src);
-int qeGFshallowCopyQeMwElevationGrid(QeMwElevationGrid *dst, const QeMwElevationGrid *src);
-QeMwElevationGrid *qeGFnewCopyQeMwElevationGrid(const QeMwElevationGrid *src);
 QeMwExtrusion *qeGFnewQeMwExtrusion();
 int qeGFinitQeMwExtrusion(QeMwExtrusion *extrusion);
-int qeGFdeleteQeMwExtrusion(QeMwExtrusion *extrusion);
-int qeGFclearQeMwExtrusion(QeMwExtrusion *extrusion);
-int qeGFcopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src);
-int qeGFshallowCopyQeMwExtrusion(QeMwExtrusion *dst, const QeMwExtrusion *src);
-QeMwExtrusion *qeGFnewCopyQeMwExtrusion(const QeMwExtrusion *src);
 
+// ---- the operations of the leaf records ----
+
+// The operations of a geometry leaf record beside its new (leafnew.h for the
+// seven plain records, above for the grid and the extrusion), each over
+// records of one type (the circle record serves types 3, 5, 6 and 7):
+// - qeGFdelete<Record> (leaf): qeGFdeleteQeLeafDescendant: null gives 0; what
+//   the record holds is freed (a shallow copy's borrowed arrays only
+//   forgotten), then the record. 0.
+// - qeGFclear<Record> (leaf): frees the same and puts the record back as new
+//   of its type (the grid and the extrusion at their defaults). 0, or -1 out
+//   of memory.
+// - qeGFnewCopy<Record> (src): a new deep copy, as the by-type copy makes it;
+//   null after "%s : can not allocate memory." with its name, or on failure.
+// - qeGFcopy<Record> (dst, src): dst frees what it held and becomes a deep
+//   copy of src: src's type, no owner, next leaf or renderer handle, copies of
+//   src's parts and arrays (a line's index lists and a point set's coordinate
+//   list and Color record, which are rebuilt from the node, are not taken). 0,
+//   or the first failing step's status (dst is whole and can be deleted).
+// - qeGFshallowCopy<Record> (dst, src): dst frees what it held and borrows
+//   src's parts, base and arrays, which it never frees (QE_LEAF_BORROWED_ARRAYS),
+//   its other values src's; a face's copy stops before its index lists: its
+//   plain words, its normal and the borrowed normals, its lists empty. 0, or
+//   -1 when dst's parts cannot be made. The source must outlive the copy.
+#define QE_LEAF_RECORD_DECLARE_OPS(Record)                                                         \
+    int qeGFdelete##Record(Record *leaf);                                                          \
+    int qeGFclear##Record(Record *leaf);                                                           \
+    Record *qeGFnewCopy##Record(const Record *src);                                                \
+    int qeGFcopy##Record(Record *dst, const Record *src);                                          \
+    int qeGFshallowCopy##Record(Record *dst, const Record *src);
+
+QE_LEAF_RECORD_DECLARE_OPS(QeConeSide)
+QE_LEAF_RECORD_DECLARE_OPS(QeCylinderSide)
+QE_LEAF_RECORD_DECLARE_OPS(QeCircle)
+QE_LEAF_RECORD_DECLARE_OPS(QeFace)
+QE_LEAF_RECORD_DECLARE_OPS(QeLine)
+QE_LEAF_RECORD_DECLARE_OPS(QePointSet)
+QE_LEAF_RECORD_DECLARE_OPS(QeSphere)
+QE_LEAF_RECORD_DECLARE_OPS(QeMwElevationGrid)
+QE_LEAF_RECORD_DECLARE_OPS(QeMwExtrusion)
 
 // ---- the Shape node record ----
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -236,6 +237,8 @@ TEST_F(ShapeLeaves, GridAndExtrusionCopiesOwnTheirArrays) {
     ASSERT_EQ(qeGFcopyQeMwExtrusion(into, extrusion), 0);
     EXPECT_NE(into->spine.values, extrusion->spine.values);
     EXPECT_EQ(into->scale.count, 0);
+    ASSERT_EQ(qeGFcopyQeMwExtrusion(extrusion, extrusion), 0); // a copy onto itself keeps it
+    EXPECT_EQ(extrusion->spine.count, 2);
     // Through the leaf chain, as an object's delete frees them.
     QeObj *obj = w.shape(qeGEvrmlElevationGrid);
     qeAddLeaf(obj, 0, gridCopy);
@@ -305,6 +308,297 @@ TEST_F(ShapeLeaves, AFailedCopyLeavesNothingBehind) {
         if (copy) qeGFdeleteQeLeafDescendant(copy);
     }
     qeGFdeleteQeLeafDescendant(face);
+}
+
+} // namespace
+
+// The operations of the seven geometry leaf records, over one table: each
+// record is filled with values, parts and arrays of its own, and the test
+// program runs under the sanitizer, whose leak check and use-after-free and
+// double-free reports are what prove who frees what.
+namespace {
+
+struct LeafRecords : ::testing::Test {
+    FakeAttrWorld w;
+};
+
+// Where a leaf's arrays lie (the parts' too), in a fixed order; null for an
+// empty one.
+using Arrays = std::vector<const void *>;
+
+// One record's operations, over QeLeaf for the table.
+struct RecordOps {
+    const char *name;                               // the record, for failures
+    int type;                                       // leaf type of a new record
+    QeLeaf *(*make)();                              // its new
+    int (*del)(QeLeaf *leaf);                       // its delete
+    int (*clear)(QeLeaf *leaf);                     // its clear
+    QeLeaf *(*newCopy)(const QeLeaf *src);          // its new copy
+    int (*copy)(QeLeaf *dst, const QeLeaf *src);    // its deep copy
+    int (*shallow)(QeLeaf *dst, const QeLeaf *src); // its shallow copy
+};
+
+template <class R, R *(*New)(), int (*Delete)(R *), int (*Clear)(R *), R *(*NewCopy)(const R *),
+          int (*Copy)(R *, const R *), int (*Shallow)(R *, const R *)>
+RecordOps opsOf(const char *name, int type) {
+    return {name,
+            type,
+            [] { return static_cast<QeLeaf *>(New()); },
+            [](QeLeaf *leaf) { return Delete(static_cast<R *>(leaf)); },
+            [](QeLeaf *leaf) { return Clear(static_cast<R *>(leaf)); },
+            [](const QeLeaf *src) -> QeLeaf * { return NewCopy(static_cast<const R *>(src)); },
+            [](QeLeaf *dst, const QeLeaf *src) {
+                return Copy(static_cast<R *>(dst), static_cast<const R *>(src));
+            },
+            [](QeLeaf *dst, const QeLeaf *src) {
+                return Shallow(static_cast<R *>(dst), static_cast<const R *>(src));
+            }};
+}
+
+#define QE_RECORD_OPS(R, type)                                                                     \
+    opsOf<R, qeGFnew##R, qeGFdelete##R, qeGFclear##R, qeGFnewCopy##R, qeGFcopy##R,                \
+          qeGFshallowCopy##R>(#R, type)
+
+// A record and what the tests give it and look at.
+struct RecordCase {
+    RecordOps r;                          // its operations
+    void (*fill)(QeLeaf *leaf);           // values and arrays of its own
+    Arrays (*arrays)(const QeLeaf *leaf); // the arrays its copies take, as they lie
+    float (*value)(const QeLeaf *leaf);   // a value fill gave; 0 in a new record
+    bool shallowTakesAll;                 // false for the face, whose shallow copy
+                                          // leaves its index list (arrays()[0]) empty
+};
+
+template <class R> R &as(QeLeaf *leaf) {
+    return *static_cast<R *>(leaf);
+}
+template <class R> const R &as(const QeLeaf *leaf) {
+    return *static_cast<const R *>(leaf);
+}
+
+Arrays noArrays(const QeLeaf *) {
+    return {};
+}
+
+// The parts every record has: material lists and texture coordinates.
+void fillParts(QeShapeLeaf *leaf) {
+    FakeAttrWorld::sizeMaterial(leaf->material, 2);
+    qeGFinitMFVec2f(&leaf->texture->uv, 3);
+}
+Arrays partArrays(const QeShapeLeaf *leaf) {
+    return {leaf->material->diffuse_color.values, leaf->texture->uv.values};
+}
+
+const RecordCase kRecords[] = {
+    {QE_RECORD_OPS(QeConeSide, QE_LEAF_CONE_SIDE),
+     [](QeLeaf *l) { as<QeConeSide>(l).bottom_radius = 2, as<QeConeSide>(l).height = 3; },
+     noArrays, [](const QeLeaf *l) { return as<QeConeSide>(l).height; }, true},
+    {QE_RECORD_OPS(QeCylinderSide, QE_LEAF_CYLINDER_SIDE),
+     [](QeLeaf *l) { as<QeCylinderSide>(l).top_radius = 1, as<QeCylinderSide>(l).height = 3; },
+     noArrays, [](const QeLeaf *l) { return as<QeCylinderSide>(l).height; }, true},
+    // A cone's bottom: the circle record takes the type it is given.
+    {QE_RECORD_OPS(QeCircle, QE_LEAF_CIRCLE),
+     [](QeLeaf *l) { l->type = QE_LEAF_CONE_BOTTOM, as<QeCircle>(l).radius = 2; }, noArrays,
+     [](const QeLeaf *l) { return as<QeCircle>(l).radius; }, true},
+    {QE_RECORD_OPS(QeFace, QE_LEAF_FACE),
+     [](QeLeaf *l) {
+         auto &face = as<QeFace>(l);
+         setFaceIndex(&face, QE_FACE_COORD_INDEX, {0, 1, 2});
+         *qeSetFaceNormals(&face, 1) = {0, 0, 1};
+         face.faceNormal = {0, 0, 1};
+         face.faceWord1 = 4;
+     },
+     [](const QeLeaf *l) {
+         const auto &face = as<QeFace>(l);
+         return Arrays{qeFaceIndex(&face, QE_FACE_COORD_INDEX).values, qeFaceNormals(&face).values};
+     },
+     [](const QeLeaf *l) { return as<QeFace>(l).faceNormal.z + as<QeFace>(l).faceWord1; }, false},
+    {QE_RECORD_OPS(QeLine, QE_LEAF_LINE),
+     [](QeLeaf *l) {
+         fill(&as<QeLine>(l).points, {{1, 2, 3}, {4, 5, 6}});
+         fill(&as<QeLine>(l).coordIndex, {0, 1, -1}); // the line's own: copies do not take it
+         as<QeLine>(l).lineWord1 = 2;
+     },
+     [](const QeLeaf *l) { return Arrays{as<QeLine>(l).points.values}; },
+     [](const QeLeaf *l) {
+         const auto &line = as<QeLine>(l);
+         return line.points.count ? line.points.values[1].z + line.lineWord1 : line.lineWord1;
+     },
+     true},
+    {QE_RECORD_OPS(QePointSet, QE_LEAF_POINT_SET),
+     [](QeLeaf *l) {
+         fill(&as<QePointSet>(l).firstArray, {{1, 2, 3}});
+         fill(&as<QePointSet>(l).secondArray, {{4, 5, 6}});
+         as<QePointSet>(l).coord = qeGFnewMFVec3f(2); // the set's own, as the line's list
+     },
+     [](const QeLeaf *l) {
+         return Arrays{as<QePointSet>(l).firstArray.values, as<QePointSet>(l).secondArray.values};
+     },
+     [](const QeLeaf *l) {
+         const QeMFVec3f &second = as<QePointSet>(l).secondArray;
+         return second.count ? second.values[0].x : 0.0f;
+     },
+     true},
+    {QE_RECORD_OPS(QeSphere, QE_LEAF_SPHERE), [](QeLeaf *l) { as<QeSphere>(l).radius = 1.5f; },
+     noArrays, [](const QeLeaf *l) { return as<QeSphere>(l).radius; }, true},
+};
+
+// A record of the table with its values, parts and arrays.
+QeLeaf *filled(const RecordCase &c) {
+    QeLeaf *leaf = c.r.make();
+    if (!leaf) return nullptr;
+    fillParts(static_cast<QeShapeLeaf *>(leaf));
+    c.fill(leaf);
+    return leaf;
+}
+Arrays allArrays(const RecordCase &c, const QeLeaf *leaf) {
+    Arrays out = partArrays(static_cast<const QeShapeLeaf *>(leaf));
+    const Arrays own = c.arrays(leaf);
+    out.insert(out.end(), own.begin(), own.end());
+    return out;
+}
+
+TEST_F(LeafRecords, NewRecordsAreWholeShapeLeavesOfTheirTypeOrNothing) {
+    for (const RecordCase &c : kRecords) {
+        const RecordOps &r = c.r;
+        SCOPED_TRACE(r.name);
+        QeLeaf *leaf = r.make();
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(leaf->type, r.type);
+        EXPECT_NE(static_cast<QeShapeLeaf *>(leaf)->texture, nullptr);
+        EXPECT_NE(static_cast<QeShapeLeaf *>(leaf)->material, nullptr);
+        EXPECT_EQ(r.del(leaf), 0);
+        EXPECT_EQ(r.del(nullptr), 0);
+        // Out of memory at the record or at either part: nothing is left half made.
+        const std::string failure = std::string("qeGFnew") + r.name + ": can not allocate memory.";
+        for (int n = 1; n <= 3; ++n) {
+            w.fe.log.clear();
+            qeFailAllocationAfter(n);
+            QeLeaf *made = r.make();
+            qeFailAllocationAfter(0);
+            EXPECT_EQ(made, nullptr) << n;
+            EXPECT_EQ(w.fe.lastLog(), failure) << n;
+            r.del(made);
+        }
+    }
+}
+
+// A deep copy, new or into a record that held arrays of its own, owns what
+// it copied: it outlives its source (a use after free otherwise), and its
+// own arrays went (a leak otherwise).
+TEST_F(LeafRecords, ADeepCopyOwnsEveryArrayAndOutlivesItsSource) {
+    for (const RecordCase &c : kRecords) {
+        const RecordOps &r = c.r;
+        SCOPED_TRACE(r.name);
+        QeLeaf *src = filled(c);
+        ASSERT_NE(src, nullptr);
+        src->owner = w.shape(qeGEvrmlBox); // as if it hung there: copies hang nowhere
+        src->rendering = &w;
+        QeLeaf *copy = r.newCopy(src);
+        QeLeaf *into = filled(c);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(r.copy(into, src), 0);
+        EXPECT_EQ(r.copy(src, src), 0);
+        const Arrays from = allArrays(c, src);
+        for (QeLeaf *made : {copy, into}) {
+            EXPECT_EQ(made->type, src->type);
+            EXPECT_EQ(made->owner, nullptr);
+            EXPECT_EQ(made->rendering, nullptr);
+            const Arrays to = allArrays(c, made);
+            for (size_t i = 0; i < from.size(); ++i) {
+                EXPECT_NE(to[i], nullptr) << i;
+                EXPECT_NE(to[i], from[i]) << i;
+            }
+        }
+        const float value = c.value(src);
+        EXPECT_EQ(r.del(src), 0);
+        EXPECT_EQ(c.value(copy), value);
+        EXPECT_EQ(c.value(into), value);
+        EXPECT_EQ(r.del(copy), 0);
+        EXPECT_EQ(r.del(into), 0);
+    }
+}
+
+// A shallow copy borrows its source's arrays and parts: it frees what it
+// held before, and its clear and delete free only what is its own, so that
+// the source still reads its arrays and frees them once.
+TEST_F(LeafRecords, AShallowCopySharesTheArraysAndFreesOnlyItsOwn) {
+    for (const RecordCase &c : kRecords) {
+        const RecordOps &r = c.r;
+        SCOPED_TRACE(r.name);
+        QeLeaf *src = filled(c);
+        ASSERT_NE(src, nullptr);
+        const Arrays from = allArrays(c, src);
+        for (bool clearFirst : {false, true}) {
+            QeLeaf *shallow = filled(c);
+            ASSERT_EQ(r.shallow(shallow, src), 0);
+            EXPECT_EQ(shallow->type, src->type);
+            const Arrays to = allArrays(c, shallow);
+            for (size_t i = 0; i < from.size(); ++i) {
+                const bool anIndexList = !c.shallowTakesAll && i == 2;
+                EXPECT_EQ(to[i], anIndexList ? nullptr : from[i]) << i;
+            }
+            if (clearFirst) {
+                EXPECT_EQ(r.clear(shallow), 0);
+                EXPECT_EQ(shallow->type, src->type);
+            }
+            EXPECT_EQ(r.del(shallow), 0);
+            EXPECT_EQ(allArrays(c, src), from);
+        }
+        const float value = c.value(src);
+        QeLeaf *owner = r.newCopy(src);
+        ASSERT_NE(owner, nullptr);
+        // A deep copy of a shallow copy owns what it copied.
+        QeLeaf *shallow = r.make();
+        ASSERT_EQ(r.shallow(shallow, src), 0);
+        ASSERT_EQ(r.copy(owner, shallow), 0);
+        EXPECT_EQ(r.del(shallow), 0);
+        EXPECT_EQ(r.del(src), 0);
+        EXPECT_EQ(c.value(owner), value);
+        EXPECT_EQ(r.del(owner), 0);
+    }
+}
+
+TEST_F(LeafRecords, AClearFreesWhatTheRecordHoldsAndKeepsItsType) {
+    for (const RecordCase &c : kRecords) {
+        const RecordOps &r = c.r;
+        SCOPED_TRACE(r.name);
+        QeLeaf *leaf = filled(c);
+        ASSERT_NE(leaf, nullptr);
+        const int type = leaf->type;
+        EXPECT_EQ(r.clear(leaf), 0);
+        EXPECT_EQ(leaf->type, type);
+        for (const void *array : allArrays(c, leaf))
+            EXPECT_EQ(array, nullptr);
+        EXPECT_EQ(c.value(leaf), 0.0f);
+        EXPECT_EQ(r.del(leaf), 0);
+    }
+}
+
+// Out of memory at any step of a copy: a new copy is null, a copy into a
+// record leaves it whole to delete; nothing leaks and nothing is freed twice.
+TEST_F(LeafRecords, ACopyThatRunsOutOfMemoryLeavesNothingBehind) {
+    for (const RecordCase &c : kRecords) {
+        const RecordOps &r = c.r;
+        SCOPED_TRACE(r.name);
+        QeLeaf *src = filled(c);
+        ASSERT_NE(src, nullptr);
+        for (int n = 1; n < 12; ++n) {
+            qeFailAllocationAfter(n);
+            QeLeaf *copy = r.newCopy(src);
+            qeFailAllocationAfter(0);
+            r.del(copy);
+            for (auto *copyInto : {r.copy, r.shallow}) {
+                QeLeaf *dst = r.make();
+                ASSERT_NE(dst, nullptr);
+                qeFailAllocationAfter(n);
+                copyInto(dst, src);
+                qeFailAllocationAfter(0);
+                EXPECT_EQ(r.del(dst), 0);
+            }
+        }
+        EXPECT_EQ(r.del(src), 0);
+    }
 }
 
 } // namespace

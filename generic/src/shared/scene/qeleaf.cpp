@@ -260,9 +260,10 @@ void qeDeleteAllLeaf(QeLeaf *first) {
 
 namespace {
 
-// Whether the block is the face's to free: one in a set's store is not.
+// Whether the block is the face's to free: one in a set's store, or one a
+// shallow copy borrows, is not.
 bool ownsLists(const QeFace *face) {
-    return face->lists && !qeFaceStoreOf(face->lists);
+    return face->lists && !(face->flags & QE_LEAF_BORROWED_ARRAYS) && !qeFaceStoreOf(face->lists);
 }
 
 // Item 0..3 an index list, 4 the normals (3 words each).
@@ -374,15 +375,56 @@ int qeCopyFaceLists(QeFace *dst, const QeFace *src) {
 void qeDropFaceLists(QeFace *face) {
     if (ownsLists(face)) qeFree(face->lists);
     face->lists = nullptr;
+    face->flags &= ~QE_LEAF_BORROWED_ARRAYS; // the lists were all a face borrows
     std::fill(face->indexCount, face->indexCount + QE_FACE_INDEX_LISTS, 0);
     face->normalCount = 0;
     face->normalsAlike = 0;
 }
 
+namespace {
+
+// Frees an array the leaf owns; one it borrows is only forgotten.
+void releaseArray(QeMFVec3f *array, bool borrowed) {
+    if (borrowed)
+        *array = QeMFVec3f{};
+    else
+        qeGFclearMFVec3f(array);
+}
+
+void releaseLine(QeLine *line) {
+    releaseArray(&line->points, line->flags & QE_LEAF_BORROWED_ARRAYS);
+    // The index lists are never borrowed: copies do not take them.
+    qeGFclearMFInt32(&line->colorIndex);
+    qeGFclearMFInt32(&line->coordIndex);
+}
+
+void releasePointSet(QePointSet *points) {
+    const bool borrowed = points->flags & QE_LEAF_BORROWED_ARRAYS;
+    releaseArray(&points->firstArray, borrowed);
+    releaseArray(&points->secondArray, borrowed);
+    // The coordinate list and the Color record are never borrowed either.
+    qeGFdeleteMFVec3f(points->coord);
+    points->coord = nullptr;
+    if (points->color) qeObjSeam().deleteMwColor(points->color);
+    points->color = nullptr;
+}
+
+} // namespace
+
+void qeReleaseLeafArrays(QeLeaf *leaf) {
+    switch (leaf->type) {
+    case QE_LEAF_FACE: return qeDropFaceLists(static_cast<QeFace *>(leaf));
+    case QE_LEAF_LINE: releaseLine(static_cast<QeLine *>(leaf)); break;
+    case QE_LEAF_POINT_SET: releasePointSet(static_cast<QePointSet *>(leaf)); break;
+    default: return;
+    }
+    static_cast<QeShapeLeaf *>(leaf)->flags &= ~QE_LEAF_BORROWED_ARRAYS;
+}
+
 int qeDeleteFace(QeLeaf *leaf) {
     auto *face = static_cast<QeFace *>(leaf);
     QeFaceStore *store = qeFaceStoreOf(face);
-    qeDropFaceLists(face);
+    qeReleaseLeafArrays(face);
     if (store)
         qeReleaseFaceStore(store); // the record goes with the store
     else
@@ -391,21 +433,14 @@ int qeDeleteFace(QeLeaf *leaf) {
 }
 
 int qeDeleteLine(QeLeaf *leaf) {
-    auto *line = static_cast<QeLine *>(leaf);
-    qeGFclearMFVec3f(&line->points);
-    qeGFclearMFInt32(&line->colorIndex);
-    qeGFclearMFInt32(&line->coordIndex);
-    qeFree(line);
+    qeReleaseLeafArrays(leaf);
+    qeFree(leaf);
     return 0;
 }
 
 int qeDeletePointSet(QeLeaf *leaf) {
-    auto *points = static_cast<QePointSet *>(leaf);
-    qeGFclearMFVec3f(&points->firstArray);
-    qeGFclearMFVec3f(&points->secondArray);
-    qeGFdeleteMFVec3f(points->coord);
-    if (points->color) qeObjSeam().deleteMwColor(points->color);
-    qeFree(points);
+    qeReleaseLeafArrays(leaf);
+    qeFree(leaf);
     return 0;
 }
 

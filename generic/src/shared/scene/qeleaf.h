@@ -78,6 +78,11 @@ enum : uint32_t { QE_LEAF_RAY_REPORTED = 0x100 };
 // reads its entries from the one block its set shares (see QeShapeLeaf). The
 // leaf neither frees that block nor writes it as if it were its own.
 enum : uint32_t { QE_LEAF_SHARED_MATERIAL = 0x200 };
+// Set on a shallow copy of a leaf record (mwshap.h): the arrays it took from
+// its source (a face's lists, a line's points, a point set's two arrays, a
+// grid's or an extrusion's arrays) are the source's, which frees them once;
+// the copy's clear and delete only forget them.
+enum : uint32_t { QE_LEAF_BORROWED_ARRAYS = 0x400 };
 
 // What every geometry leaf (types 1-13) has after the header. The material
 // block and the texture part are blocks of their own, not part of the
@@ -290,7 +295,8 @@ size_t qeFaceListBytes(const int32_t *indexCount, int32_t storedNormals);
 // dst (a copy of src's record whose block is still src's) gets a block of
 // its own with src's lists; 0, or -5 out of memory with dst's lists empty.
 int qeCopyFaceLists(QeFace *dst, const QeFace *src);
-// Frees the face's own block (one in a store is only forgotten): no lists after.
+// Frees the face's own block (one in a store or borrowed by a shallow copy is
+// only forgotten): no lists after.
 void qeDropFaceLists(QeFace *face);
 
 // Type 9.
@@ -395,8 +401,11 @@ void qeAddLeaf(QeObj *obj, int index, QeLeaf *chain);
 QeLeaf *qeDeleteLeaf(QeLeaf *leaf);
 // Deletes the whole chain; null logs "qeDeleteAllLeaf: NULL specified.\n".
 void qeDeleteAllLeaf(QeLeaf *first);
-// The deleters of types 8, 9 and 10: free the owned arrays (the point set also
-// its coordinate list and Color record) and the record. 0.
+// Frees what a face, line or point set holds besides its parts (the point set
+// also its coordinate list and Color record; borrowed arrays are only
+// forgotten) and leaves it without: the record stays. Nothing for another type.
+void qeReleaseLeafArrays(QeLeaf *leaf);
+// The deleters of types 8, 9 and 10: qeReleaseLeafArrays, then the record. 0.
 int qeDeleteFace(QeLeaf *leaf);
 int qeDeleteLine(QeLeaf *leaf);
 int qeDeletePointSet(QeLeaf *leaf);
