@@ -20,10 +20,12 @@ struct Shown {
     std::vector<std::string> lines;
     std::vector<std::string> buttons;
     int press = 0;
+    RECT at{}; // its place on the screen
 };
 
 int answerBox(QeWinDisplay *d, HWND box, void *data) {
     auto *s = static_cast<Shown *>(data);
+    GetWindowRect(box, &s->at);
     char text[256];
     GetWindowTextA(box, text, sizeof text);
     s->title = text;
@@ -84,6 +86,22 @@ TEST_F(Boxes, ABoxAskedForOffThePumpsThreadIsOnlyWrittenAndTakesItsDefault) {
     worker.join();
     EXPECT_EQ(answer, IDYES);
     EXPECT_TRUE(shown.title.empty()) << "no window was made";
+}
+
+// A box over a window in the screen's corner, widened by a long line, stays
+// wholly on the screen.
+TEST_F(Boxes, ABoxOverAWindowInTheScreensCornerStaysOnTheScreen) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    MoveWindow(top, sw - 40, sh - 30, 320, 240, 1);
+    Shown shown;
+    qeWinSetModalHook(display, answerBox, &shown);
+    MessageBoxA(top, std::string(60, 'w').c_str(), "Wide", MB_OK);
+    qeWinSetModalHook(display, nullptr, nullptr);
+    EXPECT_GT(shown.at.right - shown.at.left, 320) << "widened past the template";
+    EXPECT_TRUE(shown.at.left >= 0 && shown.at.top >= 0 && shown.at.right <= sw &&
+                shown.at.bottom <= sh)
+        << shown.at.left << "," << shown.at.top << " to " << shown.at.right << ","
+        << shown.at.bottom << " on " << sw << "x" << sh;
 }
 
 TEST(VersionRecord, TheProductNameVersionAndNoticeAreThere) {
