@@ -200,11 +200,14 @@ void layOut(HWND dlg, const Box &box) {
         MoveWindow(b, x, BOX_MARGIN + textHeight + BOX_GAP, BOX_BUTTON_WIDTH, BOX_BUTTON_HEIGHT, 1);
         x += BOX_BUTTON_WIDTH + BOX_GAP;
     }
-    // Centred where the template's box was centred.
+    // Centred where the template's box was centred, and still wholly on the
+    // screen: a long line widens it past the edge the template kept it from.
     RECT r{};
     GetWindowRect(dlg, &r);
     const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-    MoveWindow(dlg, std::max(0, cx - width / 2), std::max(0, cy - height / 2), width, height, 1);
+    const int left = std::min(cx - width / 2, GetSystemMetrics(SM_CXSCREEN) - width);
+    const int top = std::min(cy - height / 2, GetSystemMetrics(SM_CYSCREEN) - height);
+    MoveWindow(dlg, std::max(0, left), std::max(0, top), width, height, 1);
 }
 
 INT_PTR boxProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM lparam) {

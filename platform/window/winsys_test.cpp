@@ -136,6 +136,22 @@ TEST_F(Boxes, ABoxAskedForOffThePumpsThreadIsOnlyWrittenAndTakesItsDefault) {
     EXPECT_TRUE(shown.title.empty()) << "no window was made";
 }
 
+// A box over a window in the screen's corner, widened by a long line, stays
+// wholly on the screen.
+TEST_F(Boxes, ABoxOverAWindowInTheScreensCornerStaysOnTheScreen) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    MoveWindow(top, sw - 40, sh - 30, 320, 240, 1);
+    Shown shown;
+    qeWinSetModalHook(display, answerBox, &shown);
+    MessageBoxA(top, std::string(60, 'w').c_str(), "Wide", MB_OK);
+    qeWinSetModalHook(display, nullptr, nullptr);
+    EXPECT_GT(shown.rect.right - shown.rect.left, 320) << "widened past the template";
+    EXPECT_TRUE(shown.rect.left >= 0 && shown.rect.top >= 0 && shown.rect.right <= sw &&
+                shown.rect.bottom <= sh)
+        << shown.rect.left << "," << shown.rect.top << " to " << shown.rect.right << ","
+        << shown.rect.bottom << " on " << sw << "x" << sh;
+}
+
 TEST(VersionRecord, TheProductNameVersionAndNoticeAreThere) {
     unsigned long handle = 7;
     EXPECT_EQ(GetFileVersionInfoSizeA("/no/such/file", &handle), 0u);

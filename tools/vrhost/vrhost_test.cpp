@@ -4536,7 +4536,7 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     EXPECT_TRUE(eventually(20, [&] {
         return chats({"%%ACCEPT"}) == std::vector<std::pair<int, std::string>>{{1, "%%ACCEPT"}};
     })) << "B's answer";
-    // Each side's chat window stands over its world's window.
+    // Each side's chat window stands over its world's window, on the screen.
     for (const auto &[pid, world] : {std::pair{hostA.pid, a}, std::pair{hostB.pid, b}}) {
         XTop chat;
         EXPECT_TRUE(eventually(20,
@@ -4549,9 +4549,12 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
             << "the chat window of " << pid;
         XTop w;
         topOf(pid, "Vereze Rerudez", 1, &w);
-        EXPECT_TRUE(chat.x >= w.x && chat.x + chat.width <= w.x + w.width && chat.y >= w.y &&
-                    chat.y + chat.height <= w.y + w.height)
+        // Over it, and wholly on the screen (B's window runs off the screen's
+        // bottom: its chat window is lifted onto the screen).
+        EXPECT_TRUE(chat.x >= w.x && chat.x + chat.width <= w.x + w.width &&
+                    chat.y < w.y + w.height && chat.y + chat.height > w.y)
             << chat.x << "," << chat.y << " over " << w.x << "," << w.y;
+        EXPECT_TRUE(chat.y >= 0 && chat.y + chat.height <= 768) << chat.y << "+" << chat.height;
     }
     EXPECT_GT(tops().size(), before);
     kill(hostA.pid, SIGTERM);
@@ -4610,8 +4613,12 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
     ASSERT_TRUE(loggedIn(server, 2));
     moveWindow(a.id, 30, 40);
     moveWindow(b.id, 60, 560);
-    // Docked: the multi-user window's top left at the world window's top right.
-    auto dockedTo = [&](pid_t pid, Window world, XTop *mu) {
+    // Docked at the world window's right (its left where the screen has no
+    // room at the right), its top at the world window's top, wholly on the
+    // 1024x768 screen: where neither side has room, at the screen's edge that
+    // covers less of the world's window.
+    enum class Side { right, left, screenLeft };
+    auto dockedTo = [&](pid_t pid, Window world, Side side, XTop *mu) {
         return eventually(20, [&] {
             XTop w, m;
             for (const XTop &t : tops()) {
@@ -4619,18 +4626,32 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
                 if (t.pid == pid && t.name == "MultiUser Window") m = t;
             }
             *mu = m;
-            return m.id && w.id && m.x == w.x + w.width && m.y == w.y;
+            const int x = side == Side::right  ? w.x + w.width
+                          : side == Side::left ? w.x - m.width
+                                               : 0;
+            return m.id && w.id && m.x == x && m.y == std::clamp(w.y, 0, 768 - m.height) &&
+                   m.x >= 0 && m.x + m.width <= 1024 && m.y >= 0 && m.y + m.height <= 768;
         });
     };
     XTop muA, muB;
-    EXPECT_TRUE(dockedTo(hostA.pid, a.id, &muA)) << muA.x << "," << muA.y;
-    EXPECT_TRUE(dockedTo(hostB.pid, b.id, &muB)) << muB.x << "," << muB.y;
-    moveWindow(a.id, 200, 100);
-    EXPECT_TRUE(dockedTo(hostA.pid, a.id, &muA)) << "followed: " << muA.x << "," << muA.y;
-    EXPECT_TRUE(dockedTo(hostB.pid, b.id, &muB)) << "B's stayed: " << muB.x << "," << muB.y;
-    // The user moves A's window 10 pixels off: it snaps back.
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, Side::right, &muA)) << muA.x << "," << muA.y;
+    EXPECT_TRUE(dockedTo(hostB.pid, b.id, Side::right, &muB)) << muB.x << "," << muB.y;
+    moveWindow(a.id, 700, 100);
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, Side::left, &muA))
+        << "followed to the left: " << muA.x << "," << muA.y;
+    EXPECT_TRUE(dockedTo(hostB.pid, b.id, Side::right, &muB))
+        << "B's stayed: " << muB.x << "," << muB.y;
+    // The user moves A's window 10 pixels off: it snaps back, on either side
+    // and where it was held on the screen.
     moveWindow(muA.id, muA.x + 10, muA.y + 8);
-    EXPECT_TRUE(dockedTo(hostA.pid, a.id, &muA)) << "snapped: " << muA.x << "," << muA.y;
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, Side::left, &muA))
+        << "snapped: " << muA.x << "," << muA.y;
+    moveWindow(a.id, 200, 150);
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, Side::screenLeft, &muA))
+        << "no room on either side: " << muA.x << "," << muA.y;
+    moveWindow(muA.id, muA.x + 10, muA.y + 8);
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, Side::screenLeft, &muA))
+        << "snapped there: " << muA.x << "," << muA.y;
     // Far off it stays, and the world's window moves without it.
     moveWindow(muA.id, 700, 20);
     moveWindow(a.id, 100, 100);

@@ -386,11 +386,16 @@ RECT frameRect(QeInstance *inst) {
     return r;
 }
 
-// Docks the window at that side of the frame, which it follows from then on.
+// Docks the window at that side of the frame, which it follows from then on:
+// at the frame's right, or where the screen has no room there, at its left
+// (whichever covers less of the frame), always within the screen.
 void dock(QeInstance *inst, QeMultiUser *mu, const char *side) {
-    qeUFplaceRelativeWT(inst->frame, &mu->frame->head, side, 0, 0);
+    const bool top = std::strcmp(side, "RightTopOutside") == 0;
+    qeUFplaceBesideWT(inst->frame, &mu->frame->head,
+                      {side, top ? "LeftTopOutside" : "LeftOutside"});
     mu->dockSide = side;
     mu->dockedTo = frameRect(inst);
+    GetWindowRect(mu->frame->head.window, &mu->dockedAt);
 }
 
 // ---- the chat ----
@@ -691,9 +696,20 @@ void qeUFgoToPerson(QeInstance *inst, int n) {
 void qeUFdockMultiUserWindow(QeInstance *inst) {
     QeMultiUser *mu = muOf(inst);
     if (!mu || !mu->frame || !inst->frame) return;
-    int dx = 0, dy = 0;
-    if (!qeUFgetRelativeOffsetWT(inst->frame, &mu->frame->head, "Right", &dx, &dy)) return;
-    if (std::abs(dx) > QE_MU_DOCK_SNAP) {
+    // Brought near either edge the dock may have put it at, or near where it
+    // stood docked (held on the screen, it may stand at neither edge).
+    RECT at{};
+    GetWindowRect(mu->frame->head.window, &at);
+    const RECT was = mu->dockedAt;
+    bool near = mu->dockSide && std::abs(at.left - was.left) <= QE_MU_DOCK_SNAP &&
+                std::abs(at.top - was.top) <= QE_MU_DOCK_SNAP;
+    int dy = near ? at.top - was.top : 0;
+    for (const char *edge : {"Right", "Left"}) {
+        int x = 0, y = 0;
+        if (!qeUFgetRelativeOffsetWT(inst->frame, &mu->frame->head, edge, &x, &y)) return;
+        if (!near && std::abs(x) <= QE_MU_DOCK_SNAP) near = true, dy = y;
+    }
+    if (!near) {
         mu->dockSide = nullptr;
         return;
     }

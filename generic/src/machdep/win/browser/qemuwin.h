@@ -85,6 +85,7 @@ struct QeMultiUser {
     // Its place beside the plug-in's frame.
     const char *dockSide; // "RightTopOutside" or "RightOutside"; null: undocked
     RECT dockedTo;        // the frame's screen rectangle it was docked to
+    RECT dockedAt;        // its own screen rectangle the dock gave it
     // What the tick does next.
     int dockPending;                        // dock at "RightTopOutside" when next connected
     std::atomic<int> hidePending;           // the connection ended: hide

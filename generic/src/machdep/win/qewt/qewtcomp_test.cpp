@@ -372,12 +372,22 @@ TEST_F(Kit, WindowsArePlacedBySideNamesWithinTheScreen) {
     GetWindowRect(c->window, &after);
     EXPECT_EQ(after.left, before.left);
 
-    // Next to a window at the screen's right edge: 10 pixels inside the screen.
+    // Next to a window at the screen's right edge: wholly within the screen;
+    // beside it, the side that covers none of it.
     const int sw = GetSystemMetrics(SM_CXSCREEN);
     MoveWindow(ref->window, sw - 200, 50, 200, 100, 1);
     qeUFplaceRelativeWT(ref, c, "RightOutside", 0, 0);
     GetWindowRect(c->window, &after);
-    EXPECT_EQ(after.left, sw - 10);
+    EXPECT_EQ(after.left, sw - 40);
+    EXPECT_STREQ(qeUFplaceBesideWT(ref, c, {"RightTopOutside", "LeftTopOutside"}),
+                 "LeftTopOutside");
+    GetWindowRect(c->window, &after);
+    EXPECT_EQ(after.right, sw - 200);
+    EXPECT_EQ(after.top, 50);
+    MoveWindow(ref->window, 0, 50, sw, 100, 1); // as wide as the screen: the least covered
+    EXPECT_STREQ(qeUFplaceBesideWT(ref, c, {"RightTopOutside", "BottomLeftOutside"}),
+                 "BottomLeftOutside");
+    EXPECT_EQ(qeUFplaceBesideWT(ref, c, {"Nowhere"}), nullptr);
     qeUFplaceRelativeWT(nullptr, c, "RightBottomInside", 0, 0);
     GetWindowRect(c->window, &after);
     EXPECT_EQ(after.left, sw - 40);

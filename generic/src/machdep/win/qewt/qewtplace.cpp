@@ -1,6 +1,7 @@
 // qewtplace.cpp: relative placement of the kit's windows.
 #include "qewtplace.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,7 @@ const Side sides[] = {
     {"RightTopOutside", HIGH, false, LOW, false},   {"RightBottomOutside", HIGH, false, HIGH, true},
     {"BottomLeftOutside", LOW, false, HIGH, false}, {"BottomRightOutside", HIGH, true, HIGH, false},
     {"RightOutside", HIGH, false, OWN, false},      {"BottomOutside", OWN, false, HIGH, false},
+    {"LeftTopOutside", LOW, true, LOW, false},      {"LeftOutside", LOW, true, OWN, false},
 };
 
 // An offset by side name: dx = the window's x edge less the reference's, dy alike.
@@ -67,9 +69,14 @@ void qeUFsizeRelativeWT(QeWTComponent *reference, QeWTComponent *c, int widthPer
     SetWindowPos(c->window, HWND_TOP, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
 }
 
-void qeUFplaceRelativeWT(QeWTComponent *reference, QeWTComponent *c, const char *side, int dx,
-                         int dy) {
-    if ((reference && !reference->window) || !c || !c->window || !side) return;
+namespace {
+
+// Where the side name puts the window, by (dx, dy) more, held within the
+// screen (its top-left corner first when it is larger); false for an unknown
+// side or a missing window. *reference gets the reference's rectangle.
+bool placeFor(QeWTComponent *reference, QeWTComponent *c, const char *side, int dx, int dy,
+              RECT *at, RECT *ref) {
+    if ((reference && !reference->window) || !c || !c->window || !side) return false;
     QeDC *dc = GetDC(c->window);
     const int sw = GetDeviceCaps(dc, HORZRES), sh = GetDeviceCaps(dc, VERTRES);
     ReleaseDC(c->window, dc);
@@ -79,13 +86,44 @@ void qeUFplaceRelativeWT(QeWTComponent *reference, QeWTComponent *c, const char 
     const int w = own.right - own.left, h = own.bottom - own.top;
     for (const Side &s : sides) {
         if (std::strcmp(side, s.name) != 0) continue;
-        int x = edge(s.x, r.left, r.right, own.left) - (s.lessWidth ? w : 0) + dx;
-        int y = edge(s.y, r.top, r.bottom, own.top) - (s.lessHeight ? h : 0) + dy;
-        if (sw - x - 10 < 0) x = sw - 10;
-        if (sh - y - 10 < 0) y = sh - 10;
-        moveTo(c->window, x, y);
-        return;
+        const int x = edge(s.x, r.left, r.right, own.left) - (s.lessWidth ? w : 0) + dx;
+        const int y = edge(s.y, r.top, r.bottom, own.top) - (s.lessHeight ? h : 0) + dy;
+        const int left = std::max(0, std::min(x, sw - w)), top = std::max(0, std::min(y, sh - h));
+        *at = {left, top, left + w, top + h};
+        *ref = r;
+        return true;
     }
+    return false;
+}
+
+// The part of a that b covers, in pixels.
+long covered(const RECT &a, const RECT &b) {
+    const long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+} // namespace
+
+void qeUFplaceRelativeWT(QeWTComponent *reference, QeWTComponent *c, const char *side, int dx,
+                         int dy) {
+    RECT at{}, ref{};
+    if (placeFor(reference, c, side, dx, dy, &at, &ref)) moveTo(c->window, at.left, at.top);
+}
+
+const char *qeUFplaceBesideWT(QeWTComponent *reference, QeWTComponent *c,
+                              std::initializer_list<const char *> sideNames) {
+    const char *best = nullptr;
+    RECT bestAt{};
+    long least = -1;
+    for (const char *side : sideNames) {
+        RECT at{}, ref{};
+        if (!placeFor(reference, c, side, 0, 0, &at, &ref)) continue;
+        if (const long cover = reference ? covered(at, ref) : 0; least < 0 || cover < least)
+            best = side, bestAt = at, least = cover;
+    }
+    if (best) moveTo(c->window, bestAt.left, bestAt.top);
+    return best;
 }
 
 int qeUFgetRelativeOffsetWT(QeWTComponent *reference, QeWTComponent *c, const char *side, int *dx,

@@ -5,6 +5,8 @@
 
 #include "qewtcomp.h"
 
+#include <initializer_list>
+
 // Puts the component's window directly behind the reference's in the z-order.
 void qeUFplaceBehindWT(QeWTComponent *reference, QeWTComponent *c);
 // Sizes the component's window to percentages of the reference window's size
@@ -12,10 +14,16 @@ void qeUFplaceBehindWT(QeWTComponent *reference, QeWTComponent *c);
 void qeUFsizeRelativeWT(QeWTComponent *reference, QeWTComponent *c, int widthPercent,
                         int heightPercent);
 // Moves the component's window next to the reference's window (null: the
-// screen) by side name, by (dx, dy) more, kept 10 pixels inside the screen's
-// right and bottom edges. Nothing for an unknown side or a missing window.
+// screen) by side name, by (dx, dy) more, held wholly within the screen (a
+// window larger than the screen from its top-left corner). Nothing for an
+// unknown side or a missing window.
 void qeUFplaceRelativeWT(QeWTComponent *reference, QeWTComponent *c, const char *side, int dx,
                          int dy);
+// Moves the window to the first of the sides that covers none of the
+// reference's window once held within the screen, else to the one that
+// covers least of it; the side chosen, or null when none could be placed.
+const char *qeUFplaceBesideWT(QeWTComponent *reference, QeWTComponent *c,
+                              std::initializer_list<const char *> sideNames);
 // The component window's offset from the reference window by side name
 // ("Right", "Left", "Top", "Bottom"): 1, or 0 for a missing window or an
 // unknown name.
