@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -106,6 +107,11 @@ int qeScreenOpen(const char **why) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11"); // SDL_VIDEODRIVER still chooses another
     // The program decides what SIGINT and SIGTERM do.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    // Without a session bus, the video start asks D-Bus to launch one, which
+    // forks this threaded process; a child that then waits on a lock another
+    // thread held at the fork hangs the start for ever (seen now and then on
+    // a display with no desktop). A bus that is not there is simply not used.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = refused("");
         return -1;
