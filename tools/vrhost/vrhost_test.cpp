@@ -1616,21 +1616,25 @@ const std::string walkWorld = QE_SOURCE_DIR "/examples/walk.wrl";
 // The share of a 128 x 128 BMP's pixels that are red (red over three times
 // green and blue), and whether its centre pixel is.
 struct RedCount {
-    double share = -1;
-    bool centre = false;
+    double share = -1;   // of all pixels; -1 when the picture could not be read
+    bool centre = false; // the middle pixel is red
+    double column = -1;  // the red pixels' mean column, -1 when none is red
 };
 RedCount redOf(const std::string &bmp) {
     const std::string data = readAll(bmp);
     RedCount c;
     if (data.size() != 54u + 128u * 3u * 128u) return c;
     int red = 0;
+    double columns = 0;
     for (size_t i = 54; i + 2 < data.size(); i += 3) {
         const int b = uint8_t(data[i]), g = uint8_t(data[i + 1]), r = uint8_t(data[i + 2]);
         const bool isRed = r > 3 * g && r > 3 * b;
         red += isRed;
+        if (isRed) columns += double((i - 54) / 3 % 128);
         if (i == 54 + 64u * 384u + 64u * 3u) c.centre = isRed;
     }
     c.share = red / (128.0 * 128.0);
+    if (red) c.column = columns / red;
     return c;
 }
 
@@ -1696,10 +1700,22 @@ TEST(VrhostInput, DraggingUpOrDownWalks) {
         << ahead.share << " " << back.share << " " << still.share;
 }
 
+// The drag is held until a picture shows the box in the view but away from
+// its middle (before the world is drawn, no box shows): the turn goes by the
+// view's steps, which a loaded machine takes seconds apart, so a drag let go
+// after a fixed number of ticks may have turned by nothing. The box's place
+// is its red pixels' mean column: the drag's line and cross are drawn over
+// the middle while the button is down.
 TEST(VrhostInput, DraggingSidewaysTurns) {
-    const RedCount turn = walkGlide("10 down 64 64\n11 move -86 64\n60 up -86 64\n",
-                                    [](const RedCount &c) { return !c.centre; });
-    EXPECT_FALSE(turn.centre);
+    bool away = false;
+    const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "128x128", walkWorld}, {},
+                                   "10 down 64 64\n11 move -86 64\n", 30, 10, 1500,
+                                   [&](const std::string &bmp, int) {
+                                       const RedCount c = redOf(bmp);
+                                       return away = c.column >= 0 && std::fabs(c.column - 64) > 12;
+                                   });
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(away) << "the box left the middle of the view";
 }
 
 TEST(VrhostInput, AControlClickGlidesUpToTheBoxOrToTheFloor) {
