@@ -1,6 +1,8 @@
 // Frame time of a 1,000,000-triangle scene drawn offscreen at 640 x 480: through the layer
 // (100 clumps of 10,000 lit triangles) and, for comparison, the same triangles in one plain
-// GL vertex buffer drawn with one call and fixed-function lighting.
+// GL vertex buffer drawn with one call and fixed-function lighting. And the time a scene of
+// many small clumps takes to be built one clump at a time and taken apart in the same order,
+// as a world's shapes are: it grows with the clumps, not with their square.
 #define GL_GLEXT_PROTOTYPES
 #include "rw.h"
 
@@ -154,7 +156,35 @@ void BM_PlainGLFrame(benchmark::State &state) {
         benchmark::Counter(triangles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// n one-triangle clumps added to a scene one by one, then destroyed in that order.
+void BM_SceneOfManyClumps(benchmark::State &state) {
+    stage(); // the library open
+    const int n = static_cast<int>(state.range(0));
+    std::vector<RwClump *> clumps(static_cast<size_t>(n));
+    for (auto _ : state) {
+        RwScene *scene = RwCreateScene();
+        for (RwClump *&clump : clumps) {
+            clump = RwCreateClump(3, 1);
+            RwAddVertexToClump(clump, 0, 0, 0);
+            RwAddVertexToClump(clump, 1, 0, 0);
+            RwAddVertexToClump(clump, 0, 1, 0);
+            int corners[] = {1, 2, 3};
+            RwAddPolygonToClump(clump, 3, corners);
+            RwAddClumpToScene(scene, clump);
+        }
+        for (RwClump *clump : clumps)
+            RwDestroyClump(clump);
+        RwDestroyScene(scene);
+    }
+    state.SetComplexityN(n);
+}
+
 } // namespace
 
+BENCHMARK(BM_SceneOfManyClumps)
+    ->RangeMultiplier(8)
+    ->Range(1 << 10, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 BENCHMARK(BM_LayerFrame)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(BM_PlainGLFrame)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();

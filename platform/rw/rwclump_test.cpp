@@ -160,6 +160,53 @@ TEST_F(RwClumpTest, FamilyRefusesCyclesAndSceneMembersAndWalksStopOnNull) {
     EXPECT_NE(RwDestroyScene(scene), 0);
 }
 
+namespace {
+
+std::vector<RwClump *> *clumpsSeen = nullptr; // where collectClump writes
+
+RwClump *collectClump(RwClump *c, void *) {
+    clumpsSeen->push_back(c);
+    return c;
+}
+
+} // namespace
+
+// A scene keeps its clumps in the order they came while most of them leave
+// one by one (as a world's shapes do when it is unloaded), while one moves
+// to another scene and comes back, and over a fog reset.
+TEST_F(RwClumpTest, ASceneKeepsItsClumpsInOrderAsMostOfThemLeave) {
+    RwScene *scene = RwCreateScene(), *other = RwCreateScene();
+    std::vector<RwClump *> all;
+    for (int i = 0; i < 100; ++i) {
+        all.push_back(square());
+        ASSERT_NE(RwAddClumpToScene(scene, all.back()), nullptr);
+    }
+    std::vector<RwClump *> left;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 10 == 3) { // these stay
+            left.push_back(all[size_t(i)]);
+            continue;
+        }
+        if (i == 50) { // this one goes away and comes back last
+            ASSERT_NE(RwAddClumpToScene(other, all[50]), nullptr);
+            EXPECT_EQ(RwGetSceneNumClumps(other), 1);
+            continue;
+        }
+        EXPECT_NE(RwDestroyClump(all[size_t(i)]), 0);
+    }
+    ASSERT_NE(RwAddClumpToScene(scene, all[50]), nullptr);
+    left.push_back(all[50]);
+    EXPECT_EQ(RwGetSceneNumClumps(other), 0);
+    EXPECT_NE(RwSetSceneFog(scene, RW_FOG_RESET), 0);
+    EXPECT_EQ(RwGetSceneNumClumps(scene), int(left.size()));
+    std::vector<RwClump *> seen;
+    clumpsSeen = &seen;
+    EXPECT_EQ(RwForAllClumpsInScene(scene, collectClump, nullptr), scene);
+    EXPECT_EQ(seen, left);
+    EXPECT_NE(RwDestroyScene(scene), 0); // the clumps left with it
+    EXPECT_NE(RwDestroyScene(other), 0);
+}
+
 TEST_F(RwClumpTest, DiscsFaceTheWayTheirRadiusSaysAndTakeTheCurrentSurface) {
     for (float radius : {2.0f, -2.0f}) {
         SCOPED_TRACE(radius);

@@ -919,13 +919,13 @@ bool rwDrawScene(RwLibrary &lib, RwScene &scene, RwCamera &camera) {
     RwMatrix world = rwIdentity();
     glDisable(GL_DEPTH_TEST); // background clumps lie behind everything
     glDepthMask(GL_FALSE);
-    for (RwClump *clump : scene.clumps)
-        if (clump->hints & RW_HINT_BACKGROUND) drawClump(lib, *clump, world, true);
+    for (RwClump *clump : scene.clumps) // null where a clump left
+        if (clump && clump->hints & RW_HINT_BACKGROUND) drawClump(lib, *clump, world, true);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     for (RwClump *clump : scene.clumps)
-        if (!(clump->hints & RW_HINT_BACKGROUND)) drawClump(lib, *clump, world, false);
+        if (clump && !(clump->hints & RW_HINT_BACKGROUND)) drawClump(lib, *clump, world, false);
     drawTranslucent();
     glDisable(GL_CULL_FACE);
     return !gl.failed;

@@ -170,6 +170,7 @@ struct RwClump {
     RwClump *parent = nullptr;          // parent clump or null
     std::vector<RwClump *> children;    // child clumps, drawn with this one
     RwScene *scene = nullptr;           // scene holding this clump (top clumps only)
+    std::size_t sceneSlot = 0;          // its place in that scene's clumps
     std::intptr_t tag = 0;              // caller's tag
     void *data = nullptr;               // caller's data word
     int hints = 0;                      // RwClumpHint bits
@@ -190,7 +191,8 @@ struct RwClump {
 
 // A scene: the clumps and lights drawn together, and the fog.
 struct RwScene {
-    std::vector<RwClump *> clumps; // top clumps in the order they were added
+    std::vector<RwClump *> clumps; // top clumps in the order they were added; null where one left
+    std::size_t holes = 0;         // the nulls in clumps
     std::vector<RwLight *> lights; // lights in the order they were added
     int fogState = RW_FOG_OFF;     // RwFogState
     float fogColor[3] = {1, 1, 1}; // fog colour

@@ -119,7 +119,7 @@ RwScene *RwPickScene(RwScene *scene, int x, int y, RwCamera *camera, RwPickRecor
     Hit hit{camera->farClip, camera->nearClip, nullptr, nullptr, nullptr, camera->matrix};
     RwMatrix world = rwIdentity();
     for (RwClump *clump : scene->clumps) {
-        if (clump->hints & RW_HINT_BACKGROUND) continue;
+        if (!clump || clump->hints & RW_HINT_BACKGROUND) continue; // null where a clump left
         hit.top = clump;
         searchClump(*clump, world, ray, hit);
     }

@@ -16,6 +16,33 @@ template <class T> void eraseFrom(std::vector<T *> &list, T *item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
+// Closes the holes clumps that left the scene made in its list, keeping the
+// order. Done once they are half the list, so a world that takes out all its
+// clumps one by one costs a pass over the list now and then, not one a clump.
+void closeHoles(RwScene *scene) {
+    std::vector<RwClump *> &list = scene->clumps;
+    std::size_t kept = 0;
+    for (RwClump *clump : list)
+        if (clump) {
+            clump->sceneSlot = kept;
+            list[kept++] = clump;
+        }
+    list.resize(kept);
+    scene->holes = 0;
+}
+
+// Makes room for one more item; false when memory ran out. The list doubles:
+// a world's scene is built one clump at a time, and room for just one more
+// would copy the whole list at every clump.
+template <class T> bool roomForOne(std::vector<T *> &list) {
+    try {
+        if (list.size() == list.capacity()) list.reserve(std::max<size_t>(16, list.size() * 2));
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
 bool validFogState(int state) {
     return state == RW_FOG_RESET || state == RW_FOG_OFF || state == RW_FOG_ON;
 }
@@ -37,9 +64,15 @@ int RwDestroyScene(RwScene *scene) {
     RwLibrary *lib = rwOpenLibrary();
     if (!lib) return 0;
     if (!lib->scenes.has(scene)) return rwFail(RW_ERR_BAD_ARGUMENT);
-    std::vector<RwClump *> clumps = scene->clumps; // destroying edits the scene's list
+    // The scene lets go of all its clumps first: taken out one at a time, each
+    // would be looked for and erased from the front of the whole list.
+    std::vector<RwClump *> clumps;
+    clumps.swap(scene->clumps);
+    scene->holes = 0;
     for (RwClump *clump : clumps)
-        RwDestroyClump(clump);
+        if (clump) clump->scene = nullptr;
+    for (RwClump *clump : clumps)
+        if (clump) RwDestroyClump(clump);
     std::vector<RwLight *> lights = scene->lights;
     for (RwLight *light : lights)
         RwDestroyLight(light);
@@ -53,12 +86,9 @@ RwScene *RwAddClumpToScene(RwScene *scene, RwClump *clump) {
     if (!scene || !clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (clump->parent) return rwFail(RW_ERR_IN_USE);
     if (clump->scene == scene) return scene;
-    try {
-        scene->clumps.reserve(scene->clumps.size() + 1);
-    } catch (const std::bad_alloc &) {
-        return rwFail(RW_ERR_NO_MEMORY);
-    }
+    if (!roomForOne(scene->clumps)) return rwFail(RW_ERR_NO_MEMORY);
     RwRemoveClumpFromScene(clump);
+    clump->sceneSlot = scene->clumps.size();
     scene->clumps.push_back(clump);
     clump->scene = scene;
     return scene;
@@ -68,7 +98,10 @@ RwClump *RwRemoveClumpFromScene(RwClump *clump) {
     rwNoteChange();
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
-    if (clump->scene) eraseFrom(clump->scene->clumps, clump);
+    if (RwScene *scene = clump->scene) {
+        scene->clumps[clump->sceneSlot] = nullptr;
+        if (++scene->holes > 16 && scene->holes * 2 > scene->clumps.size()) closeHoles(scene);
+    }
     clump->scene = nullptr;
     return clump;
 }
@@ -78,11 +111,7 @@ RwScene *RwAddLightToScene(RwScene *scene, RwLight *light) {
     if (!rwOpenLibrary()) return nullptr;
     if (!scene || !light) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (light->scene == scene) return scene;
-    try {
-        scene->lights.reserve(scene->lights.size() + 1);
-    } catch (const std::bad_alloc &) {
-        return rwFail(RW_ERR_NO_MEMORY);
-    }
+    if (!roomForOne(scene->lights)) return rwFail(RW_ERR_NO_MEMORY);
     RwRemoveLightFromScene(light);
     scene->lights.push_back(light);
     light->scene = scene;
@@ -101,7 +130,7 @@ RwLight *RwRemoveLightFromScene(RwLight *light) {
 int RwGetSceneNumClumps(RwScene *scene) {
     if (!rwOpenLibrary()) return 0;
     if (!scene) return rwFail(RW_ERR_BAD_ARGUMENT);
-    return static_cast<int>(scene->clumps.size());
+    return static_cast<int>(scene->clumps.size() - scene->holes);
 }
 
 RwScene *RwForAllClumpsInScene(RwScene *scene, RwClumpFn fn, void *data) {
@@ -109,7 +138,7 @@ RwScene *RwForAllClumpsInScene(RwScene *scene, RwClumpFn fn, void *data) {
     if (!scene || !fn) return rwFail(RW_ERR_BAD_ARGUMENT);
     std::vector<RwClump *> clumps = scene->clumps; // fn may take clumps out
     for (RwClump *clump : clumps)
-        if (!fn(clump, data)) return nullptr;
+        if (clump && !fn(clump, data)) return nullptr;
     return scene;
 }
 
@@ -118,7 +147,11 @@ int RwSetSceneFog(RwScene *scene, int state) {
     if (!rwOpenLibrary()) return 0;
     if (!scene || !validFogState(state)) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (state == RW_FOG_RESET) {
-        *scene = RwScene{scene->clumps, scene->lights};
+        RwScene reset;
+        reset.clumps.swap(scene->clumps);
+        reset.holes = scene->holes;
+        reset.lights.swap(scene->lights);
+        *scene = std::move(reset);
         return 1;
     }
     scene->fogState = state;

@@ -304,15 +304,19 @@ TEST(Vrhost, FetchesAnHttpWorldAndRemovesTheDownload) {
 }
 
 // The window is there before the world comes: the plug-in tells that the
-// world could not be loaded and why, and the host's one line says why.
+// world could not be loaded and why, and the host's one line says why. (The
+// sound device's line may come after it: the device is looked for beside the
+// load, and a loaded machine finishes the look late.)
 TEST(Vrhost, AnUnreachableUrlIsOneLineAndFailure) {
     std::string url = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/w.wrl";
     HostRun r = runHost({"--headless", "--no-java", url});
     EXPECT_EQ(r.status, 1);
-    const std::vector<std::string> lines = r.errLines();
-    ASSERT_FALSE(lines.empty()) << r.err;
-    EXPECT_EQ(lines.back().rfind("vrhost: cannot fetch '" + url + "'", 0), 0u) << r.err;
     EXPECT_EQ(count(r.err, "vrhost: "), 1) << r.err;
+    for (const std::string &line : r.errLines()) {
+        if (line.rfind("vrhost: ", 0) == 0) {
+            EXPECT_EQ(line.rfind("vrhost: cannot fetch '" + url + "': ", 0), 0u) << r.err;
+        }
+    }
     EXPECT_EQ(count(r.err, "Can not load '" + url + "': "), 1) << r.err; // with why
 }
 
@@ -1043,43 +1047,71 @@ INSTANTIATE_TEST_SUITE_P(Tree, EveryWorld, ::testing::ValuesIn(everyWorld()),
 
 const std::string hostFixtures = QE_SOURCE_DIR "/tools/vrhost/fixtures/";
 
+// A run of the z-up walk world with a key held from tick 5 on, pictured every
+// 5 ticks from tick 1 until moved answers yes for a picture against the first
+// (taken before the key): its first and last pictures. The key is never let
+// go: it acts at the view's steps, which a loaded machine takes seconds apart,
+// so a key let go after a fixed number of ticks may have done nothing.
+std::pair<Picture, Picture>
+zupHeld(const std::string &key,
+        const std::function<bool(const Area &start, const Area &now)> &moved) {
+    std::pair<Picture, Picture> seen;
+    bool first = true;
+    const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "160x120",
+                                    hostFixtures + "zup-walk.wrl"},
+                                   {}, "2 move 80 60\n5 keydown " + key + "\n", 1, 5, 1500,
+                                   [&](const std::string &bmp, int) {
+                                       const Picture now{readAll(bmp), "", 0};
+                                       (first ? seen.first : seen.second) = now;
+                                       first = false;
+                                       return seen.second.data.size() &&
+                                              moved(areaOf(seen.first, Hue::red),
+                                                    areaOf(now, Hue::red));
+                                   });
+    EXPECT_EQ(r.status, 0) << r.err;
+    return seen;
+}
+
 // A world modelled with z up stands upright: its Viewpoint sits in a group
 // turned a quarter about x, so its +y is the world's +z. The red box stands
 // above the green slab in WALK as in EXAMINE, before and after a walk
 // forward (the Up key) and a turn (the Left key).
 TEST(VrhostWorlds, AZUpWorldWalksUpright) {
-    const std::string walkWorld = hostFixtures + "zup-walk.wrl";
     const std::string examineWorld = tempName("zup-examine") + ".wrl";
     {
-        std::string text = readAll(walkWorld);
+        std::string text = readAll(hostFixtures + "zup-walk.wrl");
         text.replace(text.find("\"WALK\""), 6, "\"EXAMINE\"");
         std::ofstream(examineWorld) << text;
     }
     const Picture examine = snapshot(examineWorld, 5);
     unlink(examineWorld.c_str());
     ASSERT_EQ(examine.status, 0) << examine.err;
-    const Series s = snapshotSeries(walkWorld, 60, 20, false,
-                                    "2 move 80 60\n5 keydown 38\n18 keyup 38\n"
-                                    "25 keydown 37\n29 keyup 37\n");
-    ASSERT_EQ(s.run.status, 0) << s.run.err;
-    ASSERT_EQ(s.pictures.size(), 3u);
-    const char *when[] = {"at the start", "after the walk", "after the turn"};
-    for (size_t i = 0; i < s.pictures.size(); ++i) {
-        SCOPED_TRACE(when[i]);
-        const Area red = areaOf(s.pictures[i], Hue::red), green = areaOf(s.pictures[i], Hue::green);
+    // The walk comes nearer the box, the turn to the left moves it right.
+    const auto walk = zupHeld("38", [](const Area &start, const Area &now) {
+        return now.count > start.count + start.count / 10;
+    });
+    const auto turn = zupHeld("37", [](const Area &start, const Area &now) {
+        return now.count > 100 && now.x > start.x + 5;
+    });
+    const std::pair<const char *, const Picture *> pictures[] = {
+        {"at the start", &walk.first},
+        {"after the walk", &walk.second},
+        {"after the turn", &turn.second}};
+    for (const auto &[when, picture] : pictures) {
+        SCOPED_TRACE(when);
+        const Area red = areaOf(*picture, Hue::red), green = areaOf(*picture, Hue::green);
         ASSERT_GT(red.count, 100);
         ASSERT_GT(green.count, 100);
         EXPECT_LT(red.y, green.y) << "the box above the slab";
         EXPECT_GT(green.y, 60) << "the slab below the middle";
     }
+    EXPECT_GT(areaOf(walk.second, Hue::red).count, areaOf(walk.first, Hue::red).count);
+    EXPECT_GT(areaOf(turn.second, Hue::red).x, areaOf(turn.first, Hue::red).x + 5);
     // At the start the walking view is the examining one.
-    const Area walkRed = areaOf(s.pictures[0], Hue::red), examineRed = areaOf(examine, Hue::red);
+    const Area walkRed = areaOf(walk.first, Hue::red), examineRed = areaOf(examine, Hue::red);
     EXPECT_NEAR(walkRed.x, examineRed.x, 2);
     EXPECT_NEAR(walkRed.y, examineRed.y, 2);
     EXPECT_NEAR(walkRed.count, examineRed.count, examineRed.count / 10);
-    // The walk comes nearer the box, the turn to the left moves it right.
-    EXPECT_GE(areaOf(s.pictures[1], Hue::red).count, walkRed.count);
-    EXPECT_GE(areaOf(s.pictures[2], Hue::red).x, areaOf(s.pictures[1], Hue::red).x);
 }
 
 // The runs [first, end) of pixels of a colour along row y (or, with column
@@ -2192,38 +2224,6 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
         unlink(f.c_str());
 }
 
-// A world typed into the URL bar that takes long to build is stopped with the
-// tool bar's STOP: the button is live while the world loads and greys again
-// once the loader has heard the stop, long before the world could be built.
-TEST(VrhostInput, TheStopButtonEndsALoadThatRuns) {
-    LoopbackHttpServer server(HttpPages{{"/slow.wrl", slowWorld(40000)}});
-    const std::string loading = tempName("loading") + ".bmp",
-                      stopped = tempName("stopped") + ".bmp";
-    std::string lines = "10 down 100 12\n10 up 100 12\n";
-    lines += "12 type " + server.url("/slow.wrl") + "\\n\n";
-    lines += "40 snapshot " + loading + "\n";
-    lines += "42 down 368 180\n42 up 368 180\n"; // STOP, the eighth button
-    lines += "190 snapshot " + stopped + "\n";
-    const std::string in = script("stop", lines);
-    const ConfigFolder defaults(false); // the bars shown
-    HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
-                         "--input", in, helloWorld},
-                        {defaults.setting()});
-    unlink(in.c_str());
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.err, "Loading " + server.url("/slow.wrl"))) << r.err;
-    const std::vector<uint32_t> during = readPicture400(loading), after = readPicture400(stopped);
-    unlink(loading.c_str());
-    unlink(stopped.c_str());
-    ASSERT_FALSE(during.empty());
-    ASSERT_FALSE(after.empty());
-    // The button's images: a red sign while live, all grey while disabled.
-    const uint32_t red = 0xC82020, grey = 0x8C8C8C;
-    EXPECT_GT(countColour(during, red, 336, 168, 400, 192), 50) << "STOP is live while loading";
-    EXPECT_EQ(countColour(after, red, 336, 168, 400, 192), 0) << "and off once stopped";
-    EXPECT_GT(countColour(after, grey, 336, 168, 400, 192), 50);
-}
-
 // The navigation bar's "+" levels a view tilted up to the sky (Shift and the
 // Up key held tilt it): the floor and the box come back into view. The tilt
 // goes by the view's steps, which a loaded machine takes seconds apart: the
@@ -2722,6 +2722,76 @@ TEST_F(OnScreen, ClosingTheWindowEndsTheFirstWorldsDownloadAtOnce) {
     EXPECT_LT(toDrop, stopLimit) << r.out;
     RecordProperty("secondsFromCloseToDrop", std::to_string(toDrop));
     expectCleanEnd(r, "the window was closed");
+}
+
+// A world typed into the URL bar that takes long to build is stopped with the
+// tool bar's STOP: the button lights while the world loads and greys again
+// once the loader has heard the stop, and the world is not built. Each step
+// waits for what the window shows (the world on view, STOP lit, STOP grey):
+// a loaded machine gets to a typed URL when it can, so a script of fixed
+// ticks could press STOP before the load began.
+TEST_F(OnScreen, TheStopButtonEndsALoadThatRuns) {
+    LoopbackHttpServer server(HttpPages{{"/slow.wrl", slowWorld(40000)}});
+    const ConfigFolder defaults(false); // the bars shown
+    HostProcess p = startHost({"--no-java", "--size", "400x300", helloWorld},
+                              {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", defaults.setting()});
+    const Window w = hostWindow(60);
+    ASSERT_NE(w, 0u) << p.finish(1).err;
+    auto shown = [&] {
+        const Capture c = capture(w);
+        return c.width == 400 && c.height == 300 ? c : Capture{};
+    };
+    // A click at a point of the window, wherever the window stands.
+    auto click = [&](int px, int py) {
+        int x0 = 0, y0 = 0;
+        Window child = 0;
+        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &x0, &y0, &child);
+        return runQuietly({"xdotool", "mousemove", std::to_string(x0 + px), std::to_string(y0 + py),
+                           "click", "1"},
+                          display);
+    };
+    const uint32_t red = 0xC82020, grey = 0x8C8C8C; // STOP's sign lit, and greyed
+    auto stopIs = [&](uint32_t colour, int atLeast) {
+        const Capture c = shown();
+        return c.width && countColour(c.pixels, colour, 336, 168, 400, 192) >= atLeast;
+    };
+    ASSERT_TRUE(eventually(60, [&] {
+        const Capture c = shown();
+        return c.width && c.blueAt(168, 150) && stopIs(grey, 50);
+    })) << "hello's blue box, STOP grey";
+    ASSERT_EQ(click(100, 12), 0); // into the URL bar, emptied from its end
+    const std::string url = server.url("/slow.wrl");
+    for (const std::vector<std::string> &keys :
+         {std::vector<std::string>{"key", "End"},
+          {"key", "--repeat", "120", "--delay", "1", "BackSpace"},
+          {"type", "--delay", "1", url},
+          {"key", "Return"}}) {
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        ASSERT_EQ(runQuietly(args, display), 0);
+    }
+    ASSERT_TRUE(eventually(60, [&] { return stopIs(red, 50); })) << "STOP lit while loading";
+    ASSERT_EQ(click(368, 180), 0); // STOP, the eighth button
+    const auto pressed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually(60, [&] { return stopIs(grey, 50) && !stopIs(red, 1); }))
+        << "STOP grey once stopped";
+    RecordProperty("secondsFromStopToGrey", std::to_string(secondsSince(pressed)));
+    // The slow world's row of boxes would cross the middle of the view once
+    // built: a second on, the middle rows stay dark.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Capture after = shown();
+    ASSERT_TRUE(after.width);
+    int bright = 0;
+    for (int py = 100; py < 200; ++py)
+        for (int px = 0; px < 336; ++px) {
+            const uint32_t c = after.at(px, py);
+            bright += std::min({c >> 16, c >> 8 & 0xFF, c & 0xFF}) > 0xA0;
+        }
+    EXPECT_EQ(bright, 0) << "the stopped world was built";
+    askToClose(w);
+    const HostRun r = p.finish(endLimit);
+    expectCleanEnd(r, "the window was closed");
+    EXPECT_TRUE(has(r.err, "Loading " + url)) << r.err;
 }
 
 // ---- drags on a screen ----
