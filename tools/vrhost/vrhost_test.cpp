@@ -5673,7 +5673,10 @@ const std::vector<ReadmeExample> &readmeTable() {
          {}},
         {"bash tools/run.sh path/to/world.wrl", {}, "a placeholder for any world (EveryWorld)", {}},
         {"bash tools/test.sh", {}, "CI (.ci/run)", {}},
-        {"build/bin/vrhost --headless --size 400x300 --ticks 100 --input clicks.txt",
+        // The glide goes by the view's steps, which a loaded machine takes
+        // seconds apart: the example runs for six seconds, several times what
+        // the glide takes.
+        {"build/bin/vrhost --headless --size 400x300 --ticks 300 --input clicks.txt",
          {{"clicks.txt", "50 down 168 150 control\n50 up 168 150 control\n"}},
          nullptr,
          [=](const std::string &dir, const HostRun &) {
