@@ -2846,8 +2846,11 @@ struct OnScreenDrag : OnScreen {
         const ConfigFolder barsOff(true);
         const std::string file = tempName("screen-drag") + ".wrl";
         std::ofstream(file) << "#VRML V2.0 utf8\nNoSuchNode { }\n" << world;
+        // A sound device of SDL's own: without one, the line saying so comes
+        // whenever the look for it ends, and raises the Messages window then.
         HostProcess p = startHost({"--no-java", "--size", "320x240", file},
-                                  {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", barsOff.setting()});
+                                  {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
+                                   "SDL_AUDIODRIVER=dummy", barsOff.setting()});
         Window w = hostWindow(60);
         ASSERT_NE(w, 0u) << p.finish(1).err;
         ASSERT_NE(hostWindow(60, "Messages"), 0u) << p.finish(1).err;
@@ -2868,7 +2871,33 @@ struct OnScreenDrag : OnScreen {
         drag.press(point->first, point->second);
         while (++point != points.end())
             drag.to(point->first, point->second);
-        EXPECT_TRUE(eventually(60, [&] { return met(before, capture(w)); }));
+        EXPECT_TRUE(eventually(60, [&] { return met(before, capture(w)); })) << [&] {
+            // Where the windows stand, and where the box shows.
+            std::string where;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+                for (unsigned i = 0; i < count; ++i) {
+                    char *name = nullptr;
+                    XWindowAttributes a;
+                    if (XFetchName(x, children[i], &name) && name &&
+                        XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+                        where += std::string(name) + " at " + std::to_string(a.x) + "," +
+                                 std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+                                 std::to_string(a.height) + "; ";
+                    if (name) XFree(name);
+                }
+            if (children) XFree(children);
+            const Capture c = capture(w);
+            int n = 0;
+            double cx = 0, cy = 0;
+            for (int py = 0; py < c.height; ++py)
+                for (int px = 0; px < c.width; ++px)
+                    if (redCaptured(c, px, py)) ++n, cx += px, cy += py;
+            return where + "red " + std::to_string(n) + " around " +
+                   std::to_string(n ? cx / n : -1) + "," + std::to_string(n ? cy / n : -1) +
+                   "; the drag from " + std::to_string(x0) + "," + std::to_string(y0);
+        }();
         drag.release();
         askToClose(w);
         expectCleanEnd(p.finish(endLimit), "the window was closed");
