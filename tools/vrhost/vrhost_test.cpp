@@ -2372,8 +2372,10 @@ TEST(VrhostSlow, StopEndsADownloadFromTheUrlBarAtOnceAndTheWindowGoesOn) {
     // machine draws out to a second: the load is looked at seconds later, in
     // a few pictures (the message line scrolls).
     const int loadingTicks[] = {230, 240, 250};
-    std::string lines = "10 down 100 12\n10 up 100 12\n";
-    lines += "12 type " + server.url("/slow.wrl") + "\\n\n";
+    // The bar is clicked once it shows the world's URL (set at a tick after the load):
+    // typed into before, it would take that URL in ahead of what is typed.
+    std::string lines = "60 down 100 12\n60 up 100 12\n";
+    lines += "62 type " + server.url("/slow.wrl") + "\\n\n";
     for (int t : loadingTicks)
         lines += std::to_string(t) + " snapshot " + shot + std::to_string(t) + ".bmp\n";
     lines += "252 down 368 180\n252 up 368 180\n252 snapshot " + pressed + "\n"; // STOP
