@@ -94,6 +94,7 @@ enum : unsigned {
     WM_COPY = 0x0301,
     WM_PASTE = 0x0302,
     WM_CLEAR = 0x0303,
+    EM_SETSEL = 0x00B1,
     EM_LIMITTEXT = 0x00C5,
     BM_GETCHECK = 0x00F0,
     BM_SETCHECK = 0x00F1,

@@ -3,7 +3,9 @@
 // (EM_LIMITTEXT), Backspace and Delete, the arrows, Home and End; a click
 // takes the focus, and the click that takes it selects the whole text (as an
 // address line does), as does Ctrl+A; what is typed then replaces it, and
-// Shift, Control and Alt alone leave it selected; the text scrolled
+// Shift, Control and Alt alone leave it selected; EM_SETSEL (0, -1) selects
+// it too, any other range only moves the caret to the range's end (one
+// selection, the whole text, is all the lines here need); the text scrolled
 // so the caret shows (ES_AUTOHSCROLL) or centred (ES_CENTER); WM_CUT,
 // WM_COPY, WM_PASTE and WM_CLEAR work on the whole text through the
 // clipboard. Colours come from the parent's answer to WM_CTLCOLOREDIT.
@@ -183,6 +185,11 @@ LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
         changed(hwnd);
         return r;
     }
+    case EM_SETSEL:
+        hwnd->caret = int(std::clamp<LPARAM>(lparam < 0 ? LPARAM(hwnd->text.size()) : lparam, 0, 0x7FFFFFFF));
+        changed(hwnd);
+        hwnd->allSelected = wparam == 0 && lparam == -1 && !hwnd->text.empty();
+        return 0;
     case EM_LIMITTEXT:
         hwnd->limit = int(std::min<WPARAM>(wparam, 0x7FFFFFFE));
         return 0;

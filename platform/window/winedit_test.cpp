@@ -143,6 +143,14 @@ TEST_F(Controls, TheClickThatFocusesAnEditSelectsItsTextForTheTyping) {
     pump();
     SendMessageA(edit, WM_PASTE, 0, 0);
     EXPECT_EQ(text(edit), "old") << "a paste replaces the selected text";
+    SendMessageA(edit, EM_SETSEL, 0, 2); // a range: only the caret moves, to its end
+    qeWinDriverType(display, "!");
+    pump();
+    EXPECT_EQ(text(edit), "ol!d");
+    SendMessageA(edit, EM_SETSEL, 0, -1); // the whole text
+    qeWinDriverType(display, "new");
+    pump();
+    EXPECT_EQ(text(edit), "new") << "typing replaces what EM_SETSEL selected";
 }
 
 TEST_F(Controls, AnEditScrollsToItsCaretAndPaintsInItsParentsColours) {

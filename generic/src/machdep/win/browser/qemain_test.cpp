@@ -480,6 +480,25 @@ TEST_F(Loaded, TheUrlBarFollowsTheWorldsAfterAUrlWasTyped) {
     EXPECT_EQ(shown(), typing) << "forward, while typing";
 }
 
+// A user who clicks the empty bar while the first world loads, and types once
+// it is there, types a URL of their own: the world's URL, set meanwhile, is
+// replaced by what is typed, not put ahead of it.
+TEST_F(Loaded, TheUrlSetInTheBarWhileItHasTheFocusGivesWayToTyping) {
+    f.tick(inst, 1);
+    ASSERT_TRUE(inst->mainPanel && inst->mainPanel->urlEdit);
+    HWND line = inst->mainPanel->urlEdit->edit;
+    qeWinDriverClick(line, 5, 5);
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    f.tick(inst, 1);
+    ASSERT_EQ(GetFocus(), line);
+    ASSERT_STREQ(qeUFgetEditTextWT(inst->mainPanel->urlEdit), inst->worldUrl);
+    qeWinDriverType(f.run->display, "b.wrl");
+    f.tick(inst, 1);
+    char typed[256] = "";
+    GetWindowTextA(line, typed, sizeof typed);
+    EXPECT_STREQ(typed, "b.wrl");
+}
+
 TEST_F(Loaded, BackAndForwardShowTheLoadedWorldsAgainWithoutLoading) {
     ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
     QeWorld *a = inst->currentWorld;

@@ -318,7 +318,9 @@ void updateBookmarks(const State &s) {
 // The URL bar shows the URL of the world on view, set each time that world
 // changes; but not over what the user is typing there (the line has the
 // focus and holds another text than was set, and than it last sent: a URL
-// sent with Enter or "Go" is typed no more).
+// sent with Enter or "Go" is typed no more). Set while the line has the
+// focus, the URL is selected, so that what is typed next replaces it: a user
+// who clicked the bar before the first URL came types a URL of their own.
 void updateUrlBar(const State &s) {
     QeMainPanel *p = s.panel;
     if (!p || !p->urlEdit || !s.world || std::strcmp(p->urlShown, s.inst->worldUrl) == 0) return;
@@ -330,6 +332,7 @@ void updateUrlBar(const State &s) {
         return;
     std::snprintf(p->urlShown, sizeof p->urlShown, "%s", s.inst->worldUrl);
     qeUFsetEditTextWT(p->urlEdit, p->urlShown);
+    if (line && GetFocus() == line) SendMessageA(line, EM_SETSEL, 0, -1);
 }
 
 // The Java console follows its switch.
