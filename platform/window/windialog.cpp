@@ -247,7 +247,7 @@ bool qeWinDialogMessage(const QeWinQueued &m) {
         command(dlg, IDCANCEL, GetDlgItem(dlg, IDCANCEL));
         return true;
     case 9:
-        nextTab(dlg, (dlg->display->keys[VK_SHIFT] & 0x80) != 0);
+        nextTab(dlg, GetKeyState(VK_SHIFT) < 0);
         return true;
     default:
         return false;

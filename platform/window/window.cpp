@@ -225,13 +225,15 @@ void dispatch(QeWinDisplay *d, const QeWinQueued &m) {
     if (!qeWinAlive(m.hwnd)) return;
     d->messageTime = m.time;
     d->messagePos = m.pos;
+    std::copy(std::begin(m.keys), std::end(m.keys), d->messageKeys);
+    ++d->dispatching;
     if (m.message == WM_TIMER && m.lparam) {
         auto proc = reinterpret_cast<TIMERPROC>(m.lparam);
         proc(m.hwnd, WM_TIMER, m.wparam, static_cast<uint32_t>(m.hwnd->display->nowMs.load()));
-        return;
+    } else if (!qeWinDialogMessage(m)) {
+        send(m.hwnd, m.message, m.wparam, m.lparam);
     }
-    if (qeWinDialogMessage(m)) return;
-    send(m.hwnd, m.message, m.wparam, m.lparam);
+    --d->dispatching;
 }
 
 bool queued(QeWinDisplay *d, HWND hwnd, unsigned message, WPARAM wparam) {
@@ -436,7 +438,8 @@ int qeWinPost(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     const uint32_t time = static_cast<uint32_t>(qeWinClockMs());
     std::lock_guard<std::mutex> hold(d->queueLock);
     const uint32_t pos = uint32_t(d->cursor.y & 0xFFFF) << 16 | uint32_t(d->cursor.x & 0xFFFF);
-    d->queue.push_back({hwnd, message, wparam, lparam, time, pos});
+    QeWinQueued &m = d->queue.emplace_back(QeWinQueued{hwnd, message, wparam, lparam, time, pos, {}});
+    std::copy(std::begin(d->keys), std::end(d->keys), m.keys);
     return 1;
 }
 

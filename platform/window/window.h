@@ -485,7 +485,8 @@ HWND GetCapture();
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 // Bit 15 (a negative result) while the key is held, bit 0 toggled at each
-// press.
+// press; while a queued message is handled, as they stood when it was posted
+// (a Control let go before its Ctrl+A is handled still holds for the 'A').
 int16_t GetKeyState(int vk);
 // The cursor's screen position when the message being dispatched was posted
 // (x in the low, y in the high 16 bits), and its time (qeWinClockMs).

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum { VK_SHIFT = 16, VK_CONTROL = 17, VK_ALT = 18 };
+enum { VK_CONTROL = 17 };
 enum { VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_RIGHT = 39, VK_DELETE = 46 };
 enum { DEFAULT_LIMIT = 30000 }; // bytes when no limit was set
 
@@ -65,12 +65,15 @@ void typed(HWND hwnd, unsigned char ch) {
 }
 
 void key(HWND hwnd, int vk) {
-    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_ALT) return; // they go with the next key
     if (vk == 'A' && GetKeyState(VK_CONTROL) < 0) {
         hwnd->allSelected = !hwnd->text.empty();
         InvalidateRect(hwnd, nullptr, 1);
         return;
     }
+    // Only the caret's keys and Delete are the edit's own: any other key's
+    // character comes after it as WM_CHAR, and must find the selection there
+    // (Shift, Control and Alt go with the next key).
+    if (vk != VK_LEFT && vk != VK_RIGHT && vk != VK_HOME && vk != VK_END && vk != VK_DELETE) return;
     if (replaceSelection(hwnd, vk == VK_DELETE) && vk == VK_DELETE) return;
     const int n = int(hwnd->text.size());
     switch (vk) {

@@ -116,6 +116,7 @@ TEST_F(Controls, TheClickThatFocusesAnEditSelectsItsTextForTheTyping) {
         {"End, then typing", {35}, "!", false, "old!"},
         {"a second click, then typing", {}, "!", true, "old!"},
         {"Shift held, then typing", {16}, "New", false, "New"},
+        {"a letter's key before its character (as the screen gives them)", {'N'}, "new", false, "new"},
         {"a second click, Ctrl+A, then typing", {17, 'A'}, "new", true, "new"},
         {"Ctrl+A, End, then typing", {17, 'A', 35}, "!", true, "old!"},
     };
@@ -151,6 +152,14 @@ TEST_F(Controls, TheClickThatFocusesAnEditSelectsItsTextForTheTyping) {
     qeWinDriverType(display, "new");
     pump();
     EXPECT_EQ(text(edit), "new") << "typing replaces what EM_SETSEL selected";
+    // Ctrl+A pressed and let go at once (as a fast hand or a busy machine
+    // gives it), then typing: still the whole text replaced.
+    for (unsigned message : {WM_KEYDOWN, WM_KEYUP})
+        for (int vk : {17, int('A')})
+            qeWinDriverKey(display, message, vk);
+    qeWinDriverType(display, "x");
+    pump();
+    EXPECT_EQ(text(edit), "x");
 }
 
 TEST_F(Controls, AnEditScrollsToItsCaretAndPaintsInItsParentsColours) {

@@ -389,7 +389,8 @@ HWND GetFocus() {
 int16_t GetKeyState(int vk) {
     QeWinDisplay *d = qeWinKnownDisplay();
     if (!d || vk < 0 || vk > 255) return 0;
-    return static_cast<int16_t>((held(d, vk) ? 0x8000 : 0) | (d->keys[vk] & 1));
+    const uint8_t k = d->dispatching > 0 ? d->messageKeys[vk] : d->keys[vk];
+    return static_cast<int16_t>((k & 0x80 ? 0x8000 : 0) | (k & 1));
 }
 
 uint32_t GetMessagePos() {

@@ -23,6 +23,7 @@ struct Got {
     LPARAM lparam;    // second word
     long time;        // GetMessageTime while it was handled
     uint32_t pos;     // GetMessagePos while it was handled
+    bool control;     // Control held, by GetKeyState, while it was handled
 };
 std::vector<Got> got;
 std::string dropped; // the names of the last WM_DROPFILES, one a line
@@ -42,7 +43,8 @@ LRESULT inputProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     // WM_SETCURSOR is asked as the pointer comes, before the message itself.
     if (message != WM_PAINT && message != WM_CREATE && message != WM_DESTROY &&
         message != WM_SETCURSOR)
-        got.push_back({hwnd, message, wparam, lparam, GetMessageTime(), GetMessagePos()});
+        got.push_back({hwnd, message, wparam, lparam, GetMessageTime(), GetMessagePos(),
+                       GetKeyState(VK_CONTROL) < 0});
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -168,6 +170,17 @@ TEST_F(Input, KeysGoToTheFocusAndTheKeyStateFollows) {
     EXPECT_EQ(seen[2].message, unsigned(WM_CHAR));
     EXPECT_EQ(seen[2].wparam, WPARAM('a'));
     EXPECT_EQ(seen[3].wparam, 13u) << "a new line types Enter";
+    // A Ctrl+A let go before it is handled: the 'A' still sees Control held,
+    // as it was when the 'A' came; once handled, the key is up.
+    const std::pair<unsigned, int> ctrlA[] = {
+        {WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYUP, VK_CONTROL}};
+    for (auto [message, vk] : ctrlA)
+        qeWinDriverKey(display, message, vk);
+    seen = pump();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen[1].control && seen[2].control) << "the 'A' pressed and let go";
+    EXPECT_FALSE(seen[3].control) << "Control let go";
+    EXPECT_FALSE(GetKeyState(VK_CONTROL) < 0);
     // Without a focus, keys go to the window under the cursor.
     DestroyWindow(b);
     EXPECT_EQ(GetFocus(), nullptr);

@@ -40,6 +40,7 @@ struct QeWinQueued {
     LPARAM lparam;    // second word
     uint32_t time;    // clock when posted
     uint32_t pos;     // cursor when posted: x low, y high 16 bits
+    uint8_t keys[256]; // the display's key state when posted (GetKeyState's while handled)
 };
 
 // A message sent from another thread, waiting for the pump.
@@ -160,6 +161,8 @@ struct QeWinDisplay {
     uint8_t keys[256] = {};              // per virtual key: bit 7 held, bit 0 toggled
     uint32_t messageTime = 0;            // time of the message being dispatched
     uint32_t messagePos = 0;             // cursor of the message being dispatched
+    uint8_t messageKeys[256] = {};       // key state of the message being dispatched
+    int dispatching = 0;                 // queued messages being dispatched (nested loops)
     std::vector<QeDrop *> drops;         // drops not yet finished
     std::vector<std::string> screenDrop; // files of a drop on the screen under way
     std::string clipboard;               // the clipboard's text
