@@ -1,7 +1,8 @@
 // Benchmarks of the event cascade, which runs for every event of every tick:
 // one send through a chain of routes, one send fanned out to many receivers,
 // and one send to a node shown in many places (each use is set). The setters
-// do nothing, so the figures are the cascade's own.
+// do nothing, so the figures are the cascade's own. Also the building of one
+// node's routes to many receivers, as a world's ROUTEs are read.
 #include "cascade.h"
 #include "event.h"
 #include "frontend_fake.h"
@@ -84,5 +85,18 @@ void BM_SendToUses(benchmark::State &state) {
     scene.send(state);
 }
 BENCHMARK(BM_SendToUses)->Arg(1)->Arg(16)->Arg(256);
+
+// n routes added to one node and dropped: linear in n.
+void BM_AddRoutesFromOneNode(benchmark::State &state) {
+    const int n = static_cast<int>(state.range(0));
+    Scene scene(2);
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i)
+            scene.route(0, 1);
+        qeGFclearQeMFRoute(&scene.nodes[0].routes);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_AddRoutesFromOneNode)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
 
 } // namespace

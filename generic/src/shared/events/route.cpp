@@ -8,7 +8,18 @@
 #include "qeassert.h"
 #include "qedict.h"
 
+#include <bit>
+#include <cstddef>
+
 namespace {
+
+// Routes an array of count routes has room for: the least power of two not
+// below count. Every array is made that large, so an add finds room in place
+// unless count is a power of two, and a node's n routes are copied O(n) times
+// in all as they come (a TimeSensor fanned out to thousands of interpolators).
+size_t roomFor(int count) {
+    return count < 1 ? 0 : std::bit_ceil(static_cast<size_t>(count));
+}
 
 int resolveNothing(QeNode *, const char *, QeNode **, int *, const QeDictionaryEntry **, int *) {
     return -1;
@@ -117,7 +128,7 @@ int qeGFinitQeMFRoute(QeMFRoute *mf, int n) {
     QE_ASSERT(mf != nullptr);
     *mf = QeMFRoute{};
     if (n < 1) return 0;
-    mf->routes = qeNew<QeRoute>(static_cast<size_t>(n));
+    mf->routes = qeNew<QeRoute>(roomFor(n));
     if (!mf->routes) {
         qeLogWarning("qeGFinitQeMFRoute : can not allocate memory for elements.");
         return -5;
@@ -144,7 +155,7 @@ void qeGFdeleteQeMFRoute(QeMFRoute *mf) {
 int qeGFcopyQeMFRoute(QeMFRoute *dst, const QeMFRoute *src) {
     QE_ASSERT(dst != nullptr && src != nullptr);
     if (src->count < 1) return 0;
-    auto *routes = qeNew<QeRoute>(static_cast<size_t>(src->count));
+    auto *routes = qeNew<QeRoute>(roomFor(src->count));
     if (!routes) {
         qeLogWarning("qeGFcopyQeMFRoute : can not allocate memory for elements.");
         return -1;
@@ -178,18 +189,20 @@ int qeGFshallowCopyQeMFRoute(QeMFRoute *dst, const QeMFRoute *src) {
 
 int qeGFcopyAndAddRoute(QeMFRoute *mf, const QeRoute *route) {
     QE_ASSERT(mf != nullptr && route != nullptr);
-    auto *routes = qeNew<QeRoute>(static_cast<size_t>(mf->count) + 1);
-    if (!routes) {
-        qeLogWarning("qeGFcopyAndAddRoute : fail to allocate memory.");
-        return -1;
+    if (static_cast<size_t>(mf->count) == roomFor(mf->count)) { // full
+        auto *routes = qeNew<QeRoute>(roomFor(mf->count + 1));
+        if (!routes) {
+            qeLogWarning("qeGFcopyAndAddRoute : fail to allocate memory.");
+            return -1;
+        }
+        for (int i = 0; i < mf->count; ++i) {
+            qeGFcopyQeRoute(&routes[i], &mf->routes[i]);
+            qeGFclearQeRoute(&mf->routes[i]);
+        }
+        qeFree(mf->routes);
+        mf->routes = routes;
     }
-    for (int i = 0; i < mf->count; ++i) {
-        qeGFcopyQeRoute(&routes[i], &mf->routes[i]);
-        qeGFclearQeRoute(&mf->routes[i]);
-    }
-    qeFree(mf->routes);
-    mf->routes = routes;
-    qeGFcopyQeRoute(&routes[mf->count], route);
+    qeGFcopyQeRoute(&mf->routes[mf->count], route);
     ++mf->count;
     return 0;
 }

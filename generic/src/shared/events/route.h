@@ -21,7 +21,7 @@ struct QeRoute {
 
 struct QeMFRoute {
     int count;       // routes in use
-    QeRoute *routes; // at least count routes (more after a removal); null when empty
+    QeRoute *routes; // room for the least power of two >= count (more after a removal); null when empty
 };
 
 // ---- one route ----
@@ -50,7 +50,7 @@ QeRoute *qeGFnewCopyQeRoute(const QeRoute *src);
 // A new array record inited with n; null with "qeGFnewQeMFRoute: can not
 // allocate memory." or when the init fails.
 QeMFRoute *qeGFnewQeMFRoute(int n);
-// Count n and n zeroed routes; no array when n < 1. 0, or -5 (empty) with
+// Count n and n zeroed routes (room made as for n); no array when n < 1. 0, or -5 (empty) with
 // "qeGFinitQeMFRoute : can not allocate memory for elements.".
 int qeGFinitQeMFRoute(QeMFRoute *mf, int n);
 // Clears every route, frees the array, count 0; 0.
@@ -67,8 +67,8 @@ int qeGFcopyQeMFRoute(QeMFRoute *dst, const QeMFRoute *src);
 QeMFRoute *qeGFnewCopyQeMFRoute(const QeMFRoute *src);
 // Copies the count and the array pointer: dst shares src's array; 0.
 int qeGFshallowCopyQeMFRoute(QeMFRoute *dst, const QeMFRoute *src);
-// Appends a copy of route into an array grown to exactly count + 1; 0, or -1
-// (mf unchanged) with "qeGFcopyAndAddRoute : fail to allocate memory.".
+// Appends a copy of route, the array doubled when it is full; 0, or -1 (mf
+// unchanged) with "qeGFcopyAndAddRoute : fail to allocate memory.".
 int qeGFcopyAndAddRoute(QeMFRoute *mf, const QeRoute *route);
 // Clears the route at index and moves the later ones down one place; the
 // array keeps its size. 0, or -1 (nothing changed) for an index that is not a

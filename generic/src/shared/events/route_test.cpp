@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,11 +92,53 @@ TEST_F(Routes, AddedInOrderAndRemovedByIndex) {
     EXPECT_EQ(mf.count, 3);
     EXPECT_EQ(mf.routes[2].dstFieldId, qeGEfieldKey);
 
+    // Four routes fill the array: the fifth needs a larger one.
+    ASSERT_EQ(qeGFcopyAndAddRoute(&mf, &r), 0);
     qeFailAllocationAfter(1);
     EXPECT_EQ(qeGFcopyAndAddRoute(&mf, &r), -1);
     EXPECT_EQ(fe.lastLog(), "qeGFcopyAndAddRoute : fail to allocate memory.");
-    EXPECT_EQ(mf.count, 3);
+    EXPECT_EQ(mf.count, 4);
     EXPECT_EQ(mf.routes[0].pRefDstObj, &b);
+}
+
+// A node fanned out to many receivers: each route added keeps its place, and
+// arrays made by a copy or an init take routes after theirs (the sanitizer
+// sees a write past an array made too small).
+TEST_F(Routes, ManyRoutesKeepTheirOrderThroughRemovalsCopiesAndAdds) {
+    auto routeNo = [&](int i) {
+        QeRoute r = routeTo(&a, qeGEfieldFraction);
+        r.dstFieldId = i;
+        return r;
+    };
+    for (int i = 0; i < 100; ++i) {
+        const QeRoute r = routeNo(i);
+        ASSERT_EQ(qeGFcopyAndAddRoute(&mf, &r), 0);
+    }
+    for (int i = 99; i >= 0; i -= 3)
+        ASSERT_EQ(qeGFdeleteRoute(&mf, i), 0);
+    QeMFRoute copy{};
+    ASSERT_EQ(qeGFcopyQeMFRoute(&copy, &mf), 0);
+    QeMFRoute made{};
+    ASSERT_EQ(qeGFinitQeMFRoute(&made, 3), 0);
+    for (int i = 100; i < 140; ++i) {
+        const QeRoute r = routeNo(i);
+        for (QeMFRoute *each : {&mf, &copy, &made})
+            ASSERT_EQ(qeGFcopyAndAddRoute(each, &r), 0);
+    }
+    std::vector<int> want;
+    for (int i = 0; i < 140; ++i)
+        if (i >= 100 || i % 3 != 0) want.push_back(i);
+    for (const QeMFRoute *each : {&mf, &copy}) {
+        std::vector<int> got;
+        for (int i = 0; i < each->count; ++i)
+            got.push_back(each->routes[i].dstFieldId);
+        EXPECT_EQ(got, want);
+    }
+    ASSERT_EQ(made.count, 43);
+    EXPECT_EQ(made.routes[3].dstFieldId, 100);
+    EXPECT_EQ(made.routes[42].dstFieldId, 139);
+    qeGFclearQeMFRoute(&copy);
+    qeGFclearQeMFRoute(&made);
 }
 
 TEST_F(Routes, DeepAndShallowCopiesOfAnArray) {
