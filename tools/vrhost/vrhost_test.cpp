@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -3242,35 +3243,50 @@ bool loggedIn(DiriTestServer &server, size_t n, int ms = 60000) {
 
 // Runs the shared world against the server, with the preference "Verbose"
 // on so that the connection's log lines show; its run and snapshot.
-HostRun runShared(DiriTestServer &server, uint16_t port, const std::string &bmp,
-                  const char *ticks = "50", const std::string &file = sharedExample) {
-    const std::string world = sharedWorld(port, file);
-    const std::string config = tempName("shared-config");
-    mkdir(config.c_str(), 0700);
-    mkdir((config + "/vereze-rerudez").c_str(), 0700);
-    const std::string store = config + "/vereze-rerudez/registry";
-    std::ofstream(store) << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n"
-                            "[Software\\Dazu\\Vereze Rerudez\\Options]\n" // the view alone
-                            "ShowUrlBar\t1\t6E6F0000\nShowToolBar\t1\t6E6F0000\n"
-                            "ShowNaviBar\t1\t6E6F0000\n";
-    HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", ticks,
-                         "--snapshot", bmp, world},
-                        {"XDG_CONFIG_HOME=" + config});
-    unlink(world.c_str());
-    unlink(store.c_str());
-    rmdir((config + "/vereze-rerudez").c_str());
-    rmdir(config.c_str());
-    return r;
+// A shared world naming the test server's port, and a configuration folder
+// that shows the view alone with Verbose on; both removed at the end.
+struct SharedSetup {
+    std::string world;  // the world file
+    std::string config; // the folder, for XDG_CONFIG_HOME
+    SharedSetup(uint16_t port, const std::string &file)
+        : world(sharedWorld(port, file)), config(tempName("shared-config")) {
+        std::filesystem::create_directories(config + "/vereze-rerudez");
+        std::ofstream(config + "/vereze-rerudez/registry")
+            << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n"
+               "[Software\\Dazu\\Vereze Rerudez\\Options]\n"
+               "ShowUrlBar\t1\t6E6F0000\nShowToolBar\t1\t6E6F0000\nShowNaviBar\t1\t6E6F0000\n";
+    }
+    ~SharedSetup() {
+        std::error_code ignored;
+        std::filesystem::remove(world, ignored);
+        std::filesystem::remove_all(config, ignored);
+    }
+    std::vector<std::string> env() const { return {"XDG_CONFIG_HOME=" + config}; }
+};
+
+HostRun runShared(DiriTestServer &, uint16_t port, const std::string &bmp, const char *ticks = "50",
+                  const std::string &file = sharedExample) {
+    const SharedSetup s(port, file);
+    return runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", ticks, "--snapshot",
+                    bmp, s.world},
+                   s.env());
 }
 
 TEST(VrhostShared, EntersTheSharedWorldLogsInAndLeavesWithAGoodbye) {
     DiriTestServer server(DiriRole::World);
     ASSERT_EQ(server.start(), 0);
-    const std::string bmp = tempName("shared") + ".bmp";
-    // Three seconds: the box moves within half a second of the world's load,
-    // which a loaded machine can take most of a second over (the box was
-    // then caught where it starts, in the middle).
-    const HostRun r = runShared(server, server.port(), bmp, "150");
+    // The box moves to the right within half a second of the world's load,
+    // which a loaded machine takes seconds over: the pictures are read until
+    // it is there and "Connecting ..." is gone, then the window is closed.
+    const SharedSetup s(server.port(), sharedExample);
+    double left = -1, right = -1;
+    int message = -1;
+    const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "160x120", s.world},
+                                   s.env(), "", 10, 10, 3000, [&](const std::string &bmp, int) {
+                                       std::tie(left, right) = redHalves(bmp);
+                                       message = messageLinePixels(bmp);
+                                       return right > 0.01 && left < right / 4 && message == 0;
+                                   });
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
     ASSERT_TRUE(server.waitFor([](auto &c) { return !c.empty() && c.back().what == "close"; }));
@@ -3287,13 +3303,11 @@ TEST(VrhostShared, EntersTheSharedWorldLogsInAndLeavesWithAGoodbye) {
     const std::vector<uint8_t> &bye = c[c.size() - 2].bytes;
     EXPECT_EQ(bye.size(), 18u); // control code 3
     EXPECT_EQ(bye.back(), 3);
-    const auto [left, right] = redHalves(bmp);
     EXPECT_GT(right, 0.01);
     EXPECT_LT(left, right / 4);
-    EXPECT_EQ(messageLinePixels(bmp), 0) << "\"Connecting ...\" gone once connected";
+    EXPECT_EQ(message, 0) << "\"Connecting ...\" gone once connected";
     // The world's folder offers no avatars to choose: no news.
     EXPECT_FALSE(has(r.err, "Can not open the file")) << r.err;
-    unlink(bmp.c_str());
 }
 
 TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
