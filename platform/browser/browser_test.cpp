@@ -279,6 +279,8 @@ TEST_F(Downloads, TheBrowsersStopEndsThemAtOnce) {
     ASSERT_TRUE(tickUntil([] { return seen.bytes > 0; }));
     const auto asked = std::chrono::steady_clock::now();
     hostStop(&b);
+    // The server hears the drop at its next send, on its own thread.
+    ASSERT_TRUE(tickUntil([&] { return server.droppedAtNs.load() != 0; }, 10));
     EXPECT_LT(server.secondsToDrop(asked), 1.0);
     EXPECT_TRUE(called("end " + url + " 2"));
     EXPECT_EQ(files(), 0);
