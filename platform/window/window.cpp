@@ -438,7 +438,8 @@ int qeWinPost(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     const uint32_t time = static_cast<uint32_t>(qeWinClockMs());
     std::lock_guard<std::mutex> hold(d->queueLock);
     const uint32_t pos = uint32_t(d->cursor.y & 0xFFFF) << 16 | uint32_t(d->cursor.x & 0xFFFF);
-    QeWinQueued &m = d->queue.emplace_back(QeWinQueued{hwnd, message, wparam, lparam, time, pos, {}});
+    QeWinQueued &m =
+        d->queue.emplace_back(QeWinQueued{hwnd, message, wparam, lparam, time, pos, {}});
     std::copy(std::begin(d->keys), std::end(d->keys), m.keys);
     return 1;
 }

@@ -189,7 +189,8 @@ LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
         return r;
     }
     case EM_SETSEL:
-        hwnd->caret = int(std::clamp<LPARAM>(lparam < 0 ? LPARAM(hwnd->text.size()) : lparam, 0, 0x7FFFFFFF));
+        hwnd->caret =
+            int(std::clamp<LPARAM>(lparam < 0 ? LPARAM(hwnd->text.size()) : lparam, 0, 0x7FFFFFFF));
         changed(hwnd);
         hwnd->allSelected = wparam == 0 && lparam == -1 && !hwnd->text.empty();
         return 0;

@@ -116,7 +116,7 @@ TEST_F(Controls, TheClickThatFocusesAnEditSelectsItsTextForTheTyping) {
         {"End, then typing", {35}, "!", false, "old!"},
         {"a second click, then typing", {}, "!", true, "old!"},
         {"Shift held, then typing", {16}, "New", false, "New"},
-        {"a letter's key before its character (as the screen gives them)", {'N'}, "new", false, "new"},
+        {"a letter's key before its character (the screen's order)", {'N'}, "new", false, "new"},
         {"a second click, Ctrl+A, then typing", {17, 'A'}, "new", true, "new"},
         {"Ctrl+A, End, then typing", {17, 'A', 35}, "!", true, "old!"},
     };

@@ -34,12 +34,12 @@ struct QeWinTimer {
 };
 
 struct QeWinQueued {
-    HWND hwnd;        // the window it goes to
-    unsigned message; // its number
-    WPARAM wparam;    // first word
-    LPARAM lparam;    // second word
-    uint32_t time;    // clock when posted
-    uint32_t pos;     // cursor when posted: x low, y high 16 bits
+    HWND hwnd;         // the window it goes to
+    unsigned message;  // its number
+    WPARAM wparam;     // first word
+    LPARAM lparam;     // second word
+    uint32_t time;     // clock when posted
+    uint32_t pos;      // cursor when posted: x low, y high 16 bits
     uint8_t keys[256]; // the display's key state when posted (GetKeyState's while handled)
 };
 

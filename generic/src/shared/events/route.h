@@ -21,7 +21,7 @@ struct QeRoute {
 
 struct QeMFRoute {
     int count;       // routes in use
-    QeRoute *routes; // room for the least power of two >= count (more after a removal); null when empty
+    QeRoute *routes; // room for the least power of two >= count (more after a removal), or null
 };
 
 // ---- one route ----
