@@ -190,7 +190,7 @@ LRESULT qeWinEditProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
     }
     case EM_SETSEL:
         hwnd->caret =
-            int(std::clamp<LPARAM>(lparam < 0 ? LPARAM(hwnd->text.size()) : lparam, 0, 0x7FFFFFFF));
+            lparam < 0 || lparam > LPARAM(hwnd->text.size()) ? int(hwnd->text.size()) : int(lparam);
         changed(hwnd);
         hwnd->allSelected = wparam == 0 && lparam == -1 && !hwnd->text.empty();
         return 0;

@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <tuple>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -39,6 +38,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -3241,8 +3241,6 @@ bool loggedIn(DiriTestServer &server, size_t n, int ms = 60000) {
         ms);
 }
 
-// Runs the shared world against the server, with the preference "Verbose"
-// on so that the connection's log lines show; its run and snapshot.
 // A shared world naming the test server's port, and a configuration folder
 // that shows the view alone with Verbose on; both removed at the end.
 struct SharedSetup {
@@ -3264,6 +3262,8 @@ struct SharedSetup {
     std::vector<std::string> env() const { return {"XDG_CONFIG_HOME=" + config}; }
 };
 
+// Runs the shared world against the server, with the preference "Verbose"
+// on so that the connection's log lines show; its run and snapshot.
 HostRun runShared(DiriTestServer &, uint16_t port, const std::string &bmp, const char *ticks = "50",
                   const std::string &file = sharedExample) {
     const SharedSetup s(port, file);
