@@ -5339,47 +5339,61 @@ TEST(VrhostMenu, PickingAViewpointOfTheGoMenuBindsIt) {
     EXPECT_EQ(seen.find('r', seen.find('g')), std::string::npos) << "once green it stays: " << seen;
 }
 
+// What a picture of the walk world shows of the Float test's goals.
+struct FloatView {
+    int red = 0;                         // red pixels of the 3-D view
+    std::vector<int> top = {-1, -1, -1}; // the colour near the view's top (none yet)
+};
+FloatView floatView(const std::string &bmp) {
+    const std::string data = readAll(bmp);
+    FloatView v;
+    for (int y = 24; y < 205; ++y)
+        for (int x = 4; x < 250; ++x) {
+            const std::vector<int> c = bmpPixel(data, x, y);
+            v.red += c[0] > 3 * c[1] && c[0] > 3 * c[2];
+        }
+    v.top = bmpPixel(data, 128, 40);
+    return v;
+}
+
 // "Float" fits the world in view: the view rises over the walk world's wide
 // floor and looks down onto it, with the red box still in the picture (the
 // floor fills the view's top where the sky was); a second "Float" glides back
-// to where the walk began.
+// to where the walk began. Both glides go by the view's steps, which a loaded
+// machine draws seconds apart: the view from above is the last picture before
+// the second "Float", and the pictures after it are read until the start's
+// view is back. Where the rise had not ended by the second "Float", the run is
+// made again with the second later.
 TEST(VrhostMenu, FloatShowsTheWorldFromAboveAndASecondComesBack) {
-    const std::string base = tempName("float");
-    const std::string lines = "5 snapshot " + base + "-0.bmp\n"
-                              "10 rdown 128 120\n10 rup 128 120\n15 pick &Go/F&loat\n"
-                              "120 snapshot " + base + "-up.bmp\n"
-                              "125 rdown 128 120\n125 rup 128 120\n130 pick &Go/F&loat\n"
-                              "250 snapshot " + base + "-back.bmp\n";
-    const std::string in = script("float", lines);
-    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "250", "--input",
-                         in, walkWorld});
-    unlink(in.c_str());
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_FALSE(has(r.out, "no popup menu is open")) << r.out;
-    struct View {
-        int red = 0;          // red pixels of the 3-D view
-        std::vector<int> top; // the colour near the view's top
+    const auto isUp = [](const FloatView &v, const FloatView &start) {
+        return v.red > 10 && v.red < start.red && v.top[0] > 60;
     };
-    const auto take = [&](const std::string &name) {
-        const std::string data = readAll(base + name);
-        unlink((base + name).c_str());
-        View v;
-        for (int y = 24; y < 205; ++y)
-            for (int x = 4; x < 250; ++x) {
-                const std::vector<int> c = bmpPixel(data, x, y);
-                v.red += c[0] > 3 * c[1] && c[0] > 3 * c[2];
-            }
-        v.top = bmpPixel(data, 128, 40);
-        return v;
-    };
-    const View start = take("-0.bmp"), up = take("-up.bmp"), back = take("-back.bmp");
-    ASSERT_GT(start.red, 100) << "the box ahead at the start";
-    EXPECT_LT(start.top[0], 40) << "the sky above the floor";
-    EXPECT_GT(up.red, 10) << "the box seen from above";
-    EXPECT_LT(up.red, start.red);
-    EXPECT_GT(up.top[0], 60) << "the floor fills the view looking down";
-    EXPECT_NEAR(back.red, start.red, start.red / 10) << "back where the walk began";
-    EXPECT_LT(back.top[0], 40);
+    for (int second = 300;; second *= 4) {
+        const std::string lines = "10 rdown 128 120\n10 rup 128 120\n15 pick &Go/F&loat\n" +
+                                  std::to_string(second - 5) + " rdown 128 120\n" +
+                                  std::to_string(second - 5) + " rup 128 120\n" +
+                                  std::to_string(second) + " pick &Go/F&loat\n";
+        FloatView start, up, back;
+        const HostRun r =
+            runUntilSeen({"--headless", "--no-java", "--size", "320x240", walkWorld}, {}, lines, 5,
+                         5, second + 1500, [&](const std::string &bmp, int tick) {
+                             (tick == 5 ? start : tick < second - 5 ? up : back) = floatView(bmp);
+                             return tick > second &&
+                                    std::abs(back.red - start.red) <= start.red / 10 &&
+                                    back.top[0] < 40;
+                         });
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(has(r.out, "no popup menu is open")) << r.out;
+        ASSERT_GT(start.red, 100) << "the box ahead at the start";
+        EXPECT_LT(start.top[0], 40) << "the sky above the floor";
+        if (!isUp(up, start) && second < 1200) continue;
+        EXPECT_GT(up.red, 10) << "the box seen from above";
+        EXPECT_LT(up.red, start.red);
+        EXPECT_GT(up.top[0], 60) << "the floor fills the view looking down";
+        EXPECT_NEAR(back.red, start.red, start.red / 10) << "back where the walk began";
+        EXPECT_LT(back.top[0], 40);
+        break;
+    }
 }
 
 // A ball, a box and a tube wearing one picture (red and green below, blue
