@@ -1500,7 +1500,9 @@ TEST(VrhostSandbox, AWorldsClassCannotTouchTheUsersMachine) {
     OpenWatch watch;
     ASSERT_TRUE(watch.add(secret));
     std::vector<std::string> env = javaEnv;
-    env.push_back("QE_SCRIPT_TIME_MS=500");
+    // Time enough for a loaded machine to start the runtime and refuse the
+    // first attack: on 500 ms it was stopped before it could try.
+    env.push_back("QE_SCRIPT_TIME_MS=3000");
     env.push_back("QE_SCRIPT_MEMORY_MB=16");
     std::string bmp = folder.path + "/end.bmp";
     HostRun r = runHost({"--headless", "--size", "160x120", "--ticks", "50", "--snapshot", bmp,
@@ -1518,7 +1520,7 @@ TEST(VrhostSandbox, AWorldsClassCannotTouchTheUsersMachine) {
              refused + "access denied (\"java.lang.RuntimePermission\" "
                        "\"loadLibrary./lib/x86_64-linux-gnu/libz.so.1\")",
              refused + "a script may not end the browser (exit 42)",
-             std::string("Script Attacker.class was stopped: it ran longer than 500 ms. It runs "
+             std::string("Script Attacker.class was stopped: it ran longer than 3000 ms. It runs "
                          "no more."),
          })
         EXPECT_EQ(count(r.err, line), 1) << line << "\n" << r.err;
@@ -2133,40 +2135,58 @@ TEST(VrhostInput, ThePointedObjectsCommentShowsOverItForAWhile) {
     EXPECT_EQ(white.back(), 0) << "and gone after its three seconds";
 }
 
+// The share of a 400x300 picture's 3-D view, left of the tool bar, that is
+// red; -1 when the picture could not be read.
+double viewRedShare400(const std::string &bmp) {
+    const std::vector<uint32_t> p = readPicture400(bmp);
+    int red = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const int x = int(i % 400), r8 = int(p[i] >> 16), g = int(p[i] >> 8 & 0xFF),
+                  b = int(p[i] & 0xFF);
+        red += x < 336 && r8 > 3 * g && r8 > 3 * b;
+    }
+    return p.empty() ? -1.0 : red / (336.0 * 252.0);
+}
+
 // The tool bar's HOME and FIT buttons, clicked as a person would in the
 // default window with its bars: after a Control-click glides up to the walk
 // world's red box, HOME brings the entry view back and FIT lifts the viewer
-// over the world, so that the box no longer fills the view.
+// over the world, so that the box no longer fills the view. HOME clicked
+// while the glide still runs ends it there: the entry view stays. The glides
+// go by the view's steps, a frame drawn seconds apart on a loaded machine:
+// the pictures are read until one shows the goal, and two more after it, the
+// last of which counts.
 TEST(VrhostInput, TheToolBarsHomeAndFitButtonsMoveTheViewer) {
     const ConfigFolder defaults(false); // the bars shown
-    auto redShare = [&](const std::string &what, const std::string &lines) {
-        const std::string bmp = tempName("tool-" + what) + ".bmp";
-        const std::string in = script(what, lines + "200 snapshot " + bmp + "\n");
-        HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
-                             "--input", in, walkWorld},
-                            {defaults.setting()});
-        unlink(in.c_str());
-        EXPECT_EQ(r.status, 0) << what << r.out << r.err;
-        const std::vector<uint32_t> p = readPicture400(bmp);
-        unlink(bmp.c_str());
-        int red = 0; // in the 3-D view, left of the tool bar
-        for (size_t i = 0; i < p.size(); ++i) {
-            const int x = int(i % 400), r8 = int(p[i] >> 16), g = int(p[i] >> 8 & 0xFF),
-                      b = int(p[i] & 0xFF);
-            red += x < 336 && r8 > 3 * g && r8 > 3 * b;
-        }
-        return p.empty() ? -1.0 : red / (336.0 * 252.0);
+    auto redShare = [&](const std::string &lines, const std::function<bool(double)> &there) {
+        double last = -1;
+        int after = -1; // pictures after the goal showed
+        const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "400x300", walkWorld},
+                                       {defaults.setting()}, lines, 150, 25, 1500,
+                                       [&](const std::string &bmp, int) {
+                                           last = viewRedShare400(bmp);
+                                           after += after >= 0 || there(last) ? 1 : 0;
+                                           return after >= 2;
+                                       });
+        EXPECT_EQ(r.status, 0) << lines << r.out << r.err;
+        return last;
     };
     // The tool bar's buttons are 24 px high, top to bottom: back, forward,
     // navigation mode, turn, jump, home, fit, stop.
     const std::string glide = "20 down 168 160 control\n20 up 168 160 control\n";
-    const double still = redShare("still", ""), near = redShare("glide", glide),
-                 home = redShare("home", glide + "120 down 368 132\n120 up 368 132\n"),
-                 fit = redShare("fit", glide + "120 down 368 156\n120 up 368 156\n");
+    const double still = redShare("", [](double) { return true; });
     ASSERT_GT(still, 0.005);
+    const auto home = [&](double red) { return std::fabs(red - still) <= 0.002; };
+    const double near = redShare(glide, [](double red) { return red > 0.3; });
     ASSERT_GT(near, 0.3) << "the glide reached the box";
-    EXPECT_NEAR(home, still, 0.002) << "home shows the entry view again";
-    EXPECT_LT(fit, 0.5 * near) << "fit lifts the viewer off the box";
+    EXPECT_TRUE(home(redShare(glide + "120 down 368 132\n120 up 368 132\n", home)))
+        << "home shows the entry view again";
+    EXPECT_TRUE(home(redShare(glide + "24 down 368 132\n24 up 368 132\n", home)))
+        << "home during the glide: the entry view stays";
+    EXPECT_LT(redShare(glide + "120 down 368 156\n120 up 368 156\n",
+                       [&](double red) { return red < 0.5 * near; }),
+              0.5 * near)
+        << "fit lifts the viewer off the box";
 }
 
 // The frame's bars around the view, driven as a person would: the main menu

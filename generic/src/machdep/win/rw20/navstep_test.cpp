@@ -231,6 +231,44 @@ TEST(NavStep, TheOverviewLooksDownOntoTheWorldsMiddle) {
     }
 }
 
+// The person put at a pose (Home, a viewpoint bound) while a glide or an
+// automatic motion runs stays there: the motion ends with the placing.
+TEST(NavStep, APersonPlacedWhileAMotionRunsStaysWhereItWasPut) {
+    const struct Case {
+        const char *what;
+        void (*start)(FakeNavWorld &n, QeObj *person);
+    } cases[] = {
+        {"a glide",
+         [](FakeNavWorld &, QeObj *person) {
+             const QeSFVec3f target{10, 1.5f, 10}, facing{1, 0, 0};
+             qeNavSetAutoMove(person, &target, &facing);
+         }},
+        {"the overview's rise",
+         [](FakeNavWorld &n, QeObj *) { EXPECT_EQ(qeNavFitWorldInView(n.world()), 1); }},
+        {"the shake", [](FakeNavWorld &, QeObj *person) { qeNavStartShake(person, 3.0f); }},
+        {"a turn", [](FakeNavWorld &, QeObj *person) { qeNavStartAutoTurn(person, 90.0f); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        FakeNavWorld n;
+        QeObj *person = n.addPerson(0, 1.5f, 10);
+        const float box[6] = {-10, 0, -10, 10, 2, 10};
+        std::copy(box, box + 6, n.world()->boundingBox);
+        k.start(n, person);
+        n.step();
+        n.step();
+        const QeRotateTrans home = fakeTranslation(-4, 1.5f, 20);
+        ASSERT_EQ(qeNavPlaceObject(person, &home), 0);
+        for (int i = 0; i < 30; ++i)
+            n.step();
+        const QeRotateTrans pose = n.eyePose();
+        expectNear(pose.t, home.t, 1e-4, "where it was put");
+        EXPECT_NEAR(lookOf(pose).z, -1, 1e-4) << "looking as put";
+        EXPECT_EQ(n.context()->autoKind, QE_NAV_AUTO_NONE);
+        EXPECT_NE(n.context()->mode, QE_NAV_GLIDE);
+    }
+}
+
 TEST(NavStep, TheViewKeepsItsTiltAndExamineWorldsDoNotMove) {
     FakeNavWorld n;
     n.addPerson(0, 1.5f, 10);
