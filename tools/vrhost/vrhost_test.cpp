@@ -3357,15 +3357,17 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         if (!k.listening) server.stop();
         const std::string bmp = tempName("shared-fault") + ".bmp";
         // Two seconds are enough on a quiet machine; a loaded one may need longer
-        // before the task thread meets the fault, or draws the box moved by its
-        // timer, so a run without either is given ten.
+        // before the task thread meets the fault, draws the box moved by its
+        // timer or scrolls the line in at the pace of its frames, so a run
+        // without all three is given five. Not more: the line scrolls out
+        // again, and the box comes back to the middle every ten seconds.
         HostRun r = runShared(server, port, bmp, "100");
-        const auto moved = [&] {
+        const auto shown = [&] {
             const auto [left, right] = redHalves(bmp);
-            return right > 0.01 && left < right / 4;
+            return right > 0.01 && left < right / 4 && messageLinePixels(bmp) > 20;
         };
-        if (r.status == 0 && (!has(r.err, k.told) || !moved()))
-            r = runShared(server, port, bmp, "500");
+        if (r.status == 0 && (!has(r.err, k.told) || !shown()))
+            r = runShared(server, port, bmp, "250");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
         EXPECT_TRUE(has(r.err, k.told)) << r.err;
