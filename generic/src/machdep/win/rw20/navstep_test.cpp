@@ -1,7 +1,8 @@
 // Tests of the navigation step: walk drags move and turn the person, glides
 // close in on their target, the shake comes back, the overview rises and
-// returns onto its pose, the view keeps its tilt, and the helpers that face
-// a heading, measure the tilt and cast rays from the eye.
+// returns onto its pose, a person placed meanwhile stays put, the view keeps
+// its tilt, and the helpers that face a heading, measure the tilt and cast
+// rays from the eye.
 #include "navstep.h"
 
 #include "bookmark.h"
