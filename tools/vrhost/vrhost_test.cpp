@@ -1697,19 +1697,29 @@ RedCount walkRun(const std::string &what, const std::string &lines) {
 }
 
 // A glide or a drag's turn goes by the view's steps, a frame drawn seconds
-// apart on a loaded machine: the pictures are looked at until one shows
-// the goal reached, and two more after it, the last of which counts.
-RedCount walkGlide(const std::string &lines, const std::function<bool(const RedCount &)> &there) {
-    RedCount last;
+// apart on a loaded machine: the pictures of the run (see runUntilSeen) are
+// measured until one shows the goal reached, and two more after it, the last
+// of which counts; none, when no picture came.
+template <typename T>
+T untilGoalHolds(std::vector<std::string> args, const std::vector<std::string> &env,
+                 const std::string &lines, T none,
+                 const std::function<T(const std::string &bmp)> &measure,
+                 const std::function<bool(const T &)> &there) {
+    T last = none;
     int after = -1; // pictures after the goal showed
-    const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "128x128", walkWorld}, {},
-                                   lines, 150, 25, 1500, [&](const std::string &bmp, int) {
-                                       last = redOf(bmp);
-                                       after += after >= 0 || there(last) ? 1 : 0;
-                                       return after >= 2;
-                                   });
+    const HostRun r =
+        runUntilSeen(std::move(args), env, lines, 150, 25, 1500, [&](const std::string &bmp, int) {
+            last = measure(bmp);
+            after += after >= 0 || there(last) ? 1 : 0;
+            return after >= 2;
+        });
     EXPECT_EQ(r.status, 0) << lines << r.out << r.err;
     return last;
+}
+
+RedCount walkGlide(const std::string &lines, const std::function<bool(const RedCount &)> &there) {
+    return untilGoalHolds<RedCount>({"--headless", "--no-java", "--size", "128x128", walkWorld}, {},
+                                    lines, RedCount{}, redOf, there);
 }
 
 // The walk world as it stands: the box small in the middle. Each test of the
@@ -2158,33 +2168,25 @@ double viewRedShare400(const std::string &bmp) {
 // last of which counts.
 TEST(VrhostInput, TheToolBarsHomeAndFitButtonsMoveTheViewer) {
     const ConfigFolder defaults(false); // the bars shown
-    auto redShare = [&](const std::string &lines, const std::function<bool(double)> &there) {
-        double last = -1;
-        int after = -1; // pictures after the goal showed
-        const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "400x300", walkWorld},
-                                       {defaults.setting()}, lines, 150, 25, 1500,
-                                       [&](const std::string &bmp, int) {
-                                           last = viewRedShare400(bmp);
-                                           after += after >= 0 || there(last) ? 1 : 0;
-                                           return after >= 2;
-                                       });
-        EXPECT_EQ(r.status, 0) << lines << r.out << r.err;
-        return last;
+    auto redShare = [&](const std::string &lines,
+                        const std::function<bool(const double &)> &there) {
+        return untilGoalHolds<double>({"--headless", "--no-java", "--size", "400x300", walkWorld},
+                                      {defaults.setting()}, lines, -1.0, viewRedShare400, there);
     };
     // The tool bar's buttons are 24 px high, top to bottom: back, forward,
     // navigation mode, turn, jump, home, fit, stop.
     const std::string glide = "20 down 168 160 control\n20 up 168 160 control\n";
-    const double still = redShare("", [](double) { return true; });
+    const double still = redShare("", [](const double &) { return true; });
     ASSERT_GT(still, 0.005);
-    const auto home = [&](double red) { return std::fabs(red - still) <= 0.002; };
-    const double near = redShare(glide, [](double red) { return red > 0.3; });
+    const auto home = [&](const double &red) { return std::fabs(red - still) <= 0.002; };
+    const double near = redShare(glide, [](const double &red) { return red > 0.3; });
     ASSERT_GT(near, 0.3) << "the glide reached the box";
     EXPECT_TRUE(home(redShare(glide + "120 down 368 132\n120 up 368 132\n", home)))
         << "home shows the entry view again";
     EXPECT_TRUE(home(redShare(glide + "24 down 368 132\n24 up 368 132\n", home)))
         << "home during the glide: the entry view stays";
     EXPECT_LT(redShare(glide + "120 down 368 156\n120 up 368 156\n",
-                       [&](double red) { return red < 0.5 * near; }),
+                       [&](const double &red) { return red < 0.5 * near; }),
               0.5 * near)
         << "fit lifts the viewer off the box";
 }
