@@ -34,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <set>
 #include <string>
@@ -2475,6 +2476,61 @@ TEST(VrhostSlow, SigtermEndsTheFirstWorldsDownloadAtOnce) {
     RecordProperty("secondsFromSigtermToDrop", std::to_string(toDrop));
     expectCleanEnd(r, "stopped by SIGTERM");
     EXPECT_TRUE(has(r.out, "ran 0 ticks")) << r.out;
+    EXPECT_EQ(downloadsIn(tmp), 0) << "left in TMPDIR";
+}
+
+// A world that came whole over http and Inlines one that comes slowly: two
+// files of the host's in TMPDIR, one of them growing. The run, its pid.
+HostProcess startTwoDownloads(const SlowHttpServer &slow, const TempFolder &tmp,
+                              std::unique_ptr<LoopbackHttpServer> *server) {
+    *server = std::make_unique<LoopbackHttpServer>(
+        HttpPages{{"/w.wrl", "#VRML V2.0 utf8\nInline { url \"" + slow.url("/slow.wrl") +
+                                 "\" }\nShape { geometry Box { } }\n"}});
+    return startHost({"--headless", "--no-java", "--ticks", "100000", (*server)->url("/w.wrl")},
+                     hostEnv({"TMPDIR=" + tmp.path}));
+}
+
+// Asked twice to end, as an impatient person or `timeout` and then a person
+// do: the second signal ends the run at once, whatever the clean-up the
+// first began had got to, and no file of the host's stays in TMPDIR, the
+// download that came whole nor the one under way.
+TEST(VrhostSlow, ASecondSignalEndsTheRunAtOnceAndLeavesNoDownload) {
+    const int pairs[][2] = {{SIGTERM, SIGINT}, {SIGINT, SIGTERM}};
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(std::string(strsignal(pair[0])) + ", then " + strsignal(pair[1]));
+        SlowHttpServer slow(slowPage(), 200, 250);
+        TempFolder tmp;
+        ASSERT_FALSE(tmp.path.empty());
+        std::unique_ptr<LoopbackHttpServer> server;
+        HostProcess p = startTwoDownloads(slow, tmp, &server);
+        ASSERT_TRUE(eventually(60, [&] { return slow.clients.load() > 0; })) << p.outSoFar();
+        ASSERT_TRUE(eventually(10, [&] { return downloadsIn(tmp) == 2; })) << "both files";
+        // Two different signals, sent at once, both come (two of one kind
+        // may come as one).
+        kill(p.pid, pair[0]);
+        kill(p.pid, pair[1]);
+        int status = 0;
+        ASSERT_TRUE(waitFor(p.pid, endLimit, &status)) << "still runs";
+        p.pid = 0;
+        const HostRun r = p.finish();
+        EXPECT_TRUE(WIFSIGNALED(status)) << "ended at once by the second signal: " << r.out;
+        EXPECT_EQ(downloadsIn(tmp), 0) << "left in TMPDIR";
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    }
+}
+
+// SIGHUP (the terminal closed) ends a run as SIGTERM does: cleanly, its
+// downloads stopped and their files removed.
+TEST(VrhostSlow, SighupEndsTheRunCleanlyAndLeavesNoDownload) {
+    SlowHttpServer slow(slowPage(), 200, 250);
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    std::unique_ptr<LoopbackHttpServer> server;
+    HostProcess p = startTwoDownloads(slow, tmp, &server);
+    ASSERT_TRUE(eventually(60, [&] { return slow.clients.load() > 0; })) << p.outSoFar();
+    ASSERT_TRUE(eventually(10, [&] { return downloadsIn(tmp) == 2; })) << "both files";
+    kill(p.pid, SIGHUP);
+    expectCleanEnd(p.finish(endLimit), "stopped by SIGHUP");
     EXPECT_EQ(downloadsIn(tmp), 0) << "left in TMPDIR";
 }
 
