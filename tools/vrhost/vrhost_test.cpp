@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -2753,6 +2754,41 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
     ASSERT_TRUE(boxShown(w, 640, 480, 30));
     kill(p.pid, SIGTERM);
     expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
+}
+
+// A session bus that takes the connection and never answers: the window
+// still comes within seconds, a line says the bus was left out, and SIGTERM
+// ends the run cleanly. (The video start waited on such a bus for ever.)
+TEST_F(OnScreen, ASilentSessionBusHoldsNeitherTheWindowNorTheEnd) {
+    const std::string path = tempName("silent-bus");
+    unlink(path.c_str());
+    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un un{};
+    un.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof un.sun_path);
+    std::memcpy(un.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr *>(&un), sizeof un), 0);
+    ASSERT_EQ(listen(bus, 16), 0); // its connections wait in the queue, unanswered
+    const std::string address = "unix:path=" + path;
+    const auto started = std::chrono::steady_clock::now();
+    HostProcess p =
+        startHost({"--no-java", helloWorld}, {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
+                                              "DBUS_SESSION_BUS_ADDRESS=" + address});
+    Window w = hostWindow(20);
+    const double toWindow = secondsSince(started);
+    EXPECT_NE(w, 0u) << "no window after " << toWindow << " s";
+    if (w) EXPECT_TRUE(boxShown(w, 640, 480, 30)) << "the blue box in the middle";
+    kill(p.pid, SIGTERM);
+    const HostRun r = p.finish(endLimit);
+    close(bus);
+    unlink(path.c_str());
+    expectCleanEnd(r, "stopped by SIGTERM");
+    EXPECT_TRUE(has(r.out, "window 640x480 on the screen")) << r.out;
+    EXPECT_TRUE(has(r.err, "the session bus at " + address +
+                               " did not answer its authentication within 2000 ms: the window "
+                               "goes on without it"))
+        << r.err;
+    RecordProperty("secondsToWindow", std::to_string(toWindow));
 }
 
 // A world that cannot be built is told in a box on the screen, though the
