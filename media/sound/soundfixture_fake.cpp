@@ -59,6 +59,62 @@ std::string waveBytes(const WaveSpec &w) {
 }
 
 namespace {
+// A RIFF chunk: its code, its size and its data, padded to an even size.
+std::string riffChunk(const char *code, const std::string &data) {
+    std::string c = code;
+    put32(c, static_cast<uint32_t>(data.size()));
+    c += data;
+    if (data.size() % 2) c += '\0';
+    return c;
+}
+std::string riffList(const char *type, const std::string &data) {
+    return riffChunk("LIST", type + data);
+}
+} // namespace
+
+std::string aviAudioBytes(const AviAudioSpec &a) {
+    std::string avih; // 56 bytes: frame time, rates, flags (an index), frames, streams ...
+    for (uint32_t v : {100000u, 0u, 0u, 0x10u, uint32_t(a.packets), 0u, 1u, 0u, 0u, 0u})
+        put32(avih, v);
+    avih.resize(56, '\0');
+    std::string strh = "auds";
+    strh.append(4, '\0'); // no handler
+    for (uint32_t v : {0u, 0u, 0u, a.scale, a.rate, 0u, a.length, 0u, 0xFFFFFFFFu, a.sampleSize})
+        put32(strh, v);   // flags, priority and language, initial frames, ..., sample size
+    strh.append(8, '\0'); // the frame rectangle
+    std::string strf;
+    put16(strf, 1);    // PCM
+    put16(strf, 1);    // mono
+    put32(strf, 8000); // samples a second
+    put32(strf, 8000); // bytes a second
+    put16(strf, 1);    // block
+    put16(strf, 8);    // bits
+    put16(strf, 0);    // no extra bytes
+    const std::string hdrl =
+        riffList("hdrl", riffChunk("avih", avih) +
+                             riffList("strl", riffChunk("strh", strh) + riffChunk("strf", strf)));
+    std::string movi, index;
+    uint32_t offset = 4;
+    for (int i = 0; i < a.packets; ++i) {
+        std::string data;
+        for (int j = 0; j < a.bytes; ++j)
+            data += static_cast<char>(i * 7 + j);
+        const std::string chunk = riffChunk("00wb", data);
+        index += "00wb";
+        for (uint32_t v : {0x10u, offset, uint32_t(a.bytes)})
+            put32(index, v); // a key frame, where, how long
+        offset += static_cast<uint32_t>(chunk.size());
+        movi += chunk;
+    }
+    std::string body = "AVI " + hdrl;
+    if (a.junkBytes) body += riffChunk("JUNK", std::string(size_t(a.junkBytes), '\0'));
+    body += riffList("movi", movi) + riffChunk("idx1", index);
+    std::string file = "RIFF";
+    put32(file, static_cast<uint32_t>(body.size()));
+    return file + body;
+}
+
+namespace {
 // The process's folder, made on first use and removed at the end.
 struct TempFolder {
     std::filesystem::path path;

@@ -30,6 +30,19 @@ std::string writeTempFile(const char *name, const std::string &bytes);
 // n frames of a sine of hz at rate as 16-bit mono samples at amplitude.
 std::string toneS16(int n, double hz, int rate, int amplitude = 12000);
 
+// What the one audio stream of a hand-made AVI file says of itself (8-bit
+// mono PCM at 8,000 Hz), each field as written, however wrong: its head's
+// time scale, rate and length (in time units of scale / rate seconds), and
+// sample size (0: each packet is one time unit); its packets of bytes each
+// (the data of packet i are bytes i * 7 + j); and a JUNK chunk of junkBytes
+// before them, which makes the file larger than its sound.
+struct AviAudioSpec {
+    uint32_t scale = 1, rate = 8000, length = 400, sampleSize = 1;
+    int packets = 4, bytes = 100;
+    int junkBytes = 0;
+};
+std::string aviAudioBytes(const AviAudioSpec &spec);
+
 // An AVI file with streams video streams (raw 4x4 pictures) and one PCM
 // audio stream placed after audioAfter of them; false when it cannot be made.
 bool writeAvi(const std::string &path, int videoStreams, int audioAfter, int channels, int rate,

@@ -152,6 +152,68 @@ TEST(AviReader, AudioAsTheFifthStreamIsNotFound) {
     EXPECT_EQ(ok.dataBytes(), 800);
 }
 
+// Everything read from a position on, in blocks, at most cap bytes.
+std::string readFrom(TzSoundReader &r, int byte, size_t cap = 1 << 20) {
+    r.seek(byte);
+    std::string all;
+    char buf[4096];
+    for (int n; all.size() < cap && (n = r.read(buf, sizeof buf)) > 0;)
+        all.append(buf, size_t(n));
+    return all;
+}
+
+// An AVI file's head may claim any length and any times: the reader gives no
+// more than the packets hold, read whole or from any position, and a length
+// no longer than theirs when the file could not hold the claimed one.
+TEST(AviReader, GivesNoMoreThanThePacketsHoldWhateverTheHeadClaims) {
+    std::string held; // the four packets of 100 bytes every case holds
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 100; ++j)
+            held += static_cast<char>(i * 7 + j);
+    struct Case {
+        const char *what;
+        AviAudioSpec spec;
+        int frames; // the length the reader tells
+    };
+    auto with = [](auto change) {
+        AviAudioSpec a;
+        change(a);
+        return a;
+    };
+    const Case cases[] = {
+        {"a true head", with([](AviAudioSpec &) {}), 400},
+        {"2,000,000,000 packets of 1,000 s", with([](AviAudioSpec &a) {
+             a.scale = 1000, a.rate = 1, a.length = 2000000000u, a.sampleSize = 0;
+         }),
+         400},
+        {"no length", with([](AviAudioSpec &a) { a.length = 0, a.sampleSize = 0; }), 400},
+        // A length the file could hold, over packets each said to last 100 ms
+        // (800 frames) that hold 100: the times lie past the bytes.
+        {"packets of 100 ms in a large file", with([](AviAudioSpec &a) {
+             a.scale = 1, a.rate = 10, a.length = 50, a.sampleSize = 0, a.junkBytes = 100000;
+         }),
+         40000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeTempFile("claims.avi", aviAudioBytes(c.spec));
+        TzSoundReaderAvi r(path.c_str());
+        ASSERT_EQ(r.open(), 1);
+        EXPECT_EQ(r.format(), (TzWaveFormat{1, 8000, 8000, 1, 8}));
+        EXPECT_EQ(r.dataFrames(), c.frames);
+        EXPECT_EQ(readFrom(r, 0), held);
+        // From any position: what lies from there on, or less, never more.
+        for (int at : {1, 99, 100, 250, 399, 400, 480, 20000, r.dataBytes() / 2}) {
+            const std::string rest = readFrom(r, at);
+            EXPECT_LE(rest.size(), held.size() - std::min<size_t>(size_t(at), held.size()))
+                << "from " << at;
+            if (c.frames == 400 && at < 400)
+                EXPECT_TRUE(rest == held.substr(size_t(at)))
+                    << "from " << at << ": " << rest.size();
+        }
+    }
+}
+
 // A downloaded sound whose bytes are a playlist or a list of files naming a
 // sound of the user's opens nothing: the named file is never read.
 TEST(AviReader, ADownloadThatNamesOtherFilesOpensNone) {

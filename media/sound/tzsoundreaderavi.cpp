@@ -36,10 +36,14 @@ bool TzSoundReaderAvi::findStream() {
     const uint32_t align = channels * bits / 8;
     TzWaveFormat::set(&wave, channels, rate, rate * align, align, bits);
     if (!wave.playable()) return false;
-    int64_t frames = 0;
-    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+    int64_t frames = -1;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
         frames = av_rescale_q(st->duration, st->time_base, AVRational{1, static_cast<int>(rate)});
-    } else { // no length in the head: count the stream's bytes once
+    // The head's length is a claim: one the whole file could not hold is
+    // counted instead, as a head without one is, from the stream's bytes.
+    const int64_t fileBytes = demuxer->pb ? avio_size(demuxer->pb) : -1;
+    if (frames < 0 || (fileBytes >= 0 && frames > fileBytes / align)) {
+        frames = 0;
         while (nextPacket())
             frames += packet->size / static_cast<int>(align);
         reposition(0);
@@ -85,15 +89,30 @@ bool TzSoundReaderAvi::nextPacket() {
     return false;
 }
 
-// Makes frame the next one read: seeks to a packet at or before it and skips
-// up to it.
+// Makes frame the next one read: seeks to a packet at or before it by the
+// stream's times and skips up to it. Times that put the packet found past
+// the frame do not count the stream's bytes: the packets are counted through
+// from the first instead. Either way the frame then stands at the cursor
+// (past the end, reads give 0), so reads go on from there without seeking
+// again.
 void TzSoundReaderAvi::reposition(int64_t frame) {
     const AVStream *st = demuxer->streams[stream];
     const AVRational perFrame{1, static_cast<int>(wave.samplesPerSec)};
+    if (av_seek_frame(demuxer, stream, av_rescale_q(frame, perFrame, st->time_base),
+                      AVSEEK_FLAG_BACKWARD) >= 0 &&
+        skipTo(frame, true))
+        return;
+    av_seek_frame(demuxer, stream, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
+    skipTo(frame, false);
+}
+
+// From where the demuxer stands, the packet holding frame, its bytes before
+// it skipped; a packet's first frame is its time when timed, else the count
+// of the frames before it. False when a timed packet starts past the frame.
+bool TzSoundReaderAvi::skipTo(int64_t frame, bool timed) {
+    const AVStream *st = demuxer->streams[stream];
+    const AVRational perFrame{1, static_cast<int>(wave.samplesPerSec)};
     const int align = static_cast<int>(wave.blockAlign);
-    bool timed = av_seek_frame(demuxer, stream, av_rescale_q(frame, perFrame, st->time_base),
-                               AVSEEK_FLAG_BACKWARD) >= 0;
-    if (!timed) av_seek_frame(demuxer, stream, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD);
     av_packet_unref(packet);
     packetOffset = 0;
     cursor = 0;
@@ -101,16 +120,17 @@ void TzSoundReaderAvi::reposition(int64_t frame) {
         int64_t start = cursor;
         if (timed && packet->pts != AV_NOPTS_VALUE)
             start = av_rescale_q(packet->pts, st->time_base, perFrame);
+        if (start > frame) return false;
         const int64_t frames = packet->size / align;
         if (start + frames > frame) {
-            const int64_t skip = std::max<int64_t>(frame - start, 0);
-            packetOffset = static_cast<int>(skip * align);
-            cursor = start + skip;
-            return;
+            packetOffset = static_cast<int>((frame - start) * align);
+            cursor = frame;
+            return true;
         }
         cursor = start + frames;
     }
     cursor = frame; // past the end: reads give 0
+    return true;
 }
 
 int TzSoundReaderAvi::read(void *buffer, int bytes) {

@@ -1,7 +1,9 @@
 // tzsoundreaderavi.h: the wave reader of the sound in AVI files (opened as
 // AVI alone, qeavifile.h): the first audio stream among the first four streams,
 // plain PCM (unsigned 8-bit or signed 16-bit little-endian, 1 or 2
-// channels). Reads and seeks count in whole frames.
+// channels). Reads and seeks count in whole frames. The file is a download:
+// its head's length and times are claims, and reads give no more than its
+// packets hold whatever they say.
 #pragma once
 
 #include "tzsoundreader.h"
@@ -26,6 +28,7 @@ class TzSoundReaderAvi : public TzSoundReader {
     bool findStream();
     bool nextPacket();
     void reposition(int64_t frame);
+    bool skipTo(int64_t frame, bool timed);
     AVFormatContext *demuxer = nullptr; // the open file, null while closed
     AVPacket *packet = nullptr;         // the packet being read
     int stream = -1;                    // the audio stream's index

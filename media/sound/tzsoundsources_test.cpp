@@ -330,6 +330,23 @@ TEST_F(WaveOutPass, TwoSoundsAreSummedIntoOneChunk) {
     qeWinSoundClose(c);
 }
 
+// A pass that finds one chunk left in flight, the low mark exactly, tops the
+// queue up again: pass after pass the device never runs dry.
+TEST_F(WaveOutPass, APassWithOneChunkLeftQueuesTheNext) {
+    const int a = qeWinSoundOpenWaveFile(levelWave("a.wav", 1000, 2000).c_str());
+    ASSERT_GE(a, 0);
+    list()->timer().stop(); // the test ticks by hand
+    qeWinSoundPlay(a);
+    const int chunk = 17640; // 200 ms of 16-bit stereo at 22,050 Hz
+    ASSERT_EQ(TzSoundBufWaveDevice::lowMsShared(), 200);
+    for (int pass = 1; pass <= 4; ++pass) {
+        tick();
+        EXPECT_EQ(qeWaveOutCounts().written, pass + 1) << "pass " << pass;
+        EXPECT_EQ(TzSoundBufWaveDevice::inFlight(), chunk) << "pass " << pass;
+    }
+    qeWinSoundClose(a);
+}
+
 TEST_F(WaveOutPass, AFailedFirstOpenLeavesTheNextSoundToOpenTheDevice) {
     const std::string file = levelWave("c.wav", 1000, 500);
     {

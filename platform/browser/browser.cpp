@@ -411,7 +411,7 @@ void hostStop(HostBrowser *b) {
     qeWinCloseDisplay(b->display); // after the plug-in: its windows went with its instances
     b->display = nullptr;
     for (const std::string &f : b->tempFiles)
-        unlink(f.c_str());
+        hostRemoveTemporary(f);
     b->tempFiles.clear();
     std::lock_guard<std::mutex> hold(b->requestsLock);
     b->requests.clear();

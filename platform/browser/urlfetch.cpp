@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -28,6 +29,7 @@ struct HostDownload {
     std::string arrived;                // bytes not taken yet
     bool over = false;                  // the transfer ended
     HostFetch result;                   // how it ended
+    bool handedOver = false;            // the caller took result, its file with it
     std::thread worker;                 // runs the transfer
 };
 
@@ -153,6 +155,41 @@ std::string tempFolder() {
     return t && *t ? t : "/tmp";
 }
 
+// ---- the temporary files made and not yet removed ----
+
+// One file of the list. A signal handler may walk the list at any moment and
+// without a lock, so records are never freed or unlinked from it: one whose
+// file was removed is marked so and taken again for a later file that fits.
+struct TempRecord {
+    std::atomic<bool> live{false}; // holds a file to remove; its path is set before
+    TempRecord *next = nullptr;    // the record made before it, set before it is published
+    size_t room = 0;               // bytes path has room for
+    char *path = nullptr;          // the file's path, never freed
+};
+
+std::atomic<TempRecord *> tempRecords{nullptr}; // the last record made
+std::mutex tempLock; // one holder or remover at a time (never the handler)
+
+enum { TEMP_PATH_ROOM = 256 }; // the least a record is made for: a later file fits
+
+// Notes a temporary file just made, for its removal.
+void holdTemporary(const std::string &file) {
+    std::lock_guard<std::mutex> hold(tempLock);
+    TempRecord *r = tempRecords.load(std::memory_order_acquire);
+    while (r && (r->live.load(std::memory_order_relaxed) || r->room <= file.size()))
+        r = r->next;
+    const bool made = r == nullptr;
+    if (made) {
+        r = new TempRecord;
+        r->room = std::max<size_t>(file.size() + 1, TEMP_PATH_ROOM);
+        r->path = new char[r->room];
+        r->next = tempRecords.load(std::memory_order_relaxed);
+    }
+    std::memcpy(r->path, file.c_str(), file.size() + 1);
+    r->live.store(true, std::memory_order_release);
+    if (made) tempRecords.store(r, std::memory_order_release);
+}
+
 HostFetch fetchHttp(const std::string &url) {
     std::string error;
     HostDownload *d = hostStartDownload(url, &error);
@@ -238,7 +275,7 @@ void runDownload(HostDownload *d) {
         f.file = d->file;
         f.temporary = true;
     } else {
-        unlink(d->file.c_str());
+        hostRemoveTemporary(d->file);
         f.error = "cannot fetch '" + d->url + "': " +
                   (d->cancelled             ? std::string("stopped")
                    : rc != CURLE_OK && *why ? std::string(why)
@@ -287,11 +324,12 @@ HostDownload *hostStartDownload(const std::string &url, std::string *error) {
         *error = "cannot make a temporary file in " + tempFolder() + ": " + std::strerror(errno);
         return nullptr;
     }
+    holdTemporary(name);
     FILE *out = fdopen(fd, "wb");
     CURLM *multi = out ? curl_multi_init() : nullptr;
     if (!multi) {
         out ? std::fclose(out) : close(fd);
-        unlink(name.c_str());
+        hostRemoveTemporary(name);
         *error = "cannot start a download of '" + url + "'";
         return nullptr;
     }
@@ -309,6 +347,7 @@ bool hostTakeDownload(HostDownload *d, std::string *data, HostFetch *result) {
     data->append(d->arrived);
     d->arrived.clear();
     if (d->over) *result = d->result;
+    d->handedOver = d->over;
     return d->over;
 }
 
@@ -322,8 +361,25 @@ void hostEndDownload(HostDownload *d) {
     if (!d) return;
     hostCancelDownload(d); // no matter once it is over
     if (d->worker.joinable()) d->worker.join();
+    // A download that came whole while nobody looked: no caller knows its file.
+    if (!d->handedOver && d->result.temporary) hostRemoveTemporary(d->result.file);
     curl_multi_cleanup(d->multi);
     delete d;
+}
+
+void hostRemoveTemporary(const std::string &file) {
+    std::lock_guard<std::mutex> hold(tempLock);
+    unlink(file.c_str());
+    for (TempRecord *r = tempRecords.load(std::memory_order_acquire); r; r = r->next)
+        if (r->live.load(std::memory_order_relaxed) && file == r->path) {
+            r->live.store(false, std::memory_order_release);
+            return;
+        }
+}
+
+void hostRemoveTemporariesNow() {
+    for (TempRecord *r = tempRecords.load(std::memory_order_acquire); r; r = r->next)
+        if (r->live.load(std::memory_order_acquire)) unlink(r->path);
 }
 
 HostFetch hostFetchUrl(const std::string &url) {

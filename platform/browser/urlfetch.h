@@ -1,7 +1,8 @@
 // urlfetch.h: how the host brings a URL to a local file, as a browser would:
 // a local path or "file:" URL is used where it lies, an "http:" or "https:"
 // URL is downloaded with libcurl into a temporary file that the caller removes
-// when done. Any failure comes back as a one-line reason, never as a hang:
+// when done (hostRemoveTemporary; a process ending by a signal removes them
+// all). Any failure comes back as a one-line reason, never as a hang:
 // connections and stalled downloads time out. A download may also run in the
 // background, on a thread of its own, while the caller takes the data as it
 // comes and may stop it at any moment.
@@ -39,8 +40,18 @@ bool hostTakeDownload(HostDownload *d, std::string *data, HostFetch *result);
 // removed.
 void hostCancelDownload(HostDownload *d);
 // Stops the transfer unless it is over, waits for its thread and frees it. A
-// file that holds the whole download stays (the caller removes it).
+// file that holds the whole download stays when hostTakeDownload handed it
+// over (the caller removes it); else it is removed.
 void hostEndDownload(HostDownload *d);
+
+// Removes a temporary file a fetch made (HostFetch::temporary), once the
+// caller is done with it.
+void hostRemoveTemporary(const std::string &file);
+// Removes every temporary file made and not yet removed, downloads under way
+// too, at once: for a process about to end by a signal. Safe in a signal
+// handler (it takes no lock and allocates nothing), and at any moment while
+// other threads fetch.
+void hostRemoveTemporariesNow();
 
 // The absolute URL of a command-line argument: a URL as it is, a local path as a
 // "file:" URL of its absolute form; empty, with *error set, for a path that

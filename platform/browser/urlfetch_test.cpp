@@ -7,11 +7,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -82,7 +85,8 @@ TEST_F(Fetch, HttpIsDownloadedIntoATemporaryFileWithItsExtension) {
     EXPECT_TRUE(f.temporary);
     EXPECT_EQ(f.file.substr(f.file.size() - 4), ".wrl");
     EXPECT_EQ(readAll(f.file), "#VRML V2.0 utf8\nShape {}\n");
-    unlink(f.file.c_str());
+    hostRemoveTemporary(f.file);
+    EXPECT_NE(access(f.file.c_str(), F_OK), 0);
 }
 
 TEST_F(Fetch, HttpFailuresLeaveNoFileBehind) {
@@ -95,6 +99,82 @@ TEST_F(Fetch, HttpFailuresLeaveNoFileBehind) {
         EXPECT_NE(f.error.find(url), std::string::npos) << f.error;
         EXPECT_TRUE(f.file.empty());
     }
+}
+
+// Downloads into the test's own folder, whose files of the host's it counts.
+struct TempDownloads : Fetch {
+    std::string oldTmp; // TMPDIR as it was
+    void SetUp() override {
+        const char *t = std::getenv("TMPDIR");
+        oldTmp = t ? t : "";
+        setenv("TMPDIR", dir.path.c_str(), 1);
+    }
+    void TearDown() override {
+        oldTmp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", oldTmp.c_str(), 1);
+    }
+    int files() const {
+        int n = 0;
+        for (const auto &e : std::filesystem::directory_iterator(dir.path))
+            n += e.path().filename().string().rfind("vrhost-", 0) == 0;
+        return n;
+    }
+};
+
+template <class Cond> bool within(double seconds, Cond cond) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A download that came whole while nobody looked (its stream was ended
+// first) goes with its end: only a file handed over stays, for its caller.
+TEST_F(TempDownloads, AWholeDownloadNobodyTookGoesWithItsEnd) {
+    const std::string body = "#VRML V2.0 utf8\nShape {}\n";
+    LoopbackHttpServer server(HttpPages{{"/w.wrl", body}});
+    std::string error, data;
+    for (bool taken : {false, true}) {
+        HostDownload *d = hostStartDownload(server.url("/w.wrl"), &error);
+        ASSERT_NE(d, nullptr) << error;
+        ASSERT_TRUE(within(10, [&] { return files() == 1; }));
+        const std::string file = std::filesystem::directory_iterator(dir.path)->path().string();
+        ASSERT_TRUE(within(10, [&] { return readAll(file) == body; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the transfer's end
+        HostFetch f;
+        if (taken) {
+            ASSERT_TRUE(within(10, [&] { return hostTakeDownload(d, &data, &f); }));
+        }
+        hostEndDownload(d);
+        EXPECT_EQ(files(), taken ? 1 : 0) << (taken ? "handed over" : "nobody took it");
+        if (taken) hostRemoveTemporary(f.file);
+        EXPECT_EQ(files(), 0);
+    }
+}
+
+// At a signal every file of the host's goes at once: a download under way
+// and one that came whole and is kept; one removed before is not looked for.
+TEST_F(TempDownloads, AllGoAtOnceDownloadsUnderWayToo) {
+    LoopbackHttpServer server(HttpPages{{"/a.wrl", "a"}, {"/b.wrl", "b"}});
+    HostFetch kept = hostFetchUrl(server.url("/a.wrl"));
+    HostFetch removed = hostFetchUrl(server.url("/b.wrl"));
+    ASSERT_TRUE(kept.ok && removed.ok) << kept.error << removed.error;
+    hostRemoveTemporary(removed.file);
+    SlowHttpServer slow(std::string(20000, '#'), 200, 100);
+    std::string error;
+    HostDownload *d = hostStartDownload(slow.url("/slow.wrl"), &error);
+    ASSERT_NE(d, nullptr) << error;
+    ASSERT_TRUE(within(10, [&] { return files() == 2; }));
+    hostRemoveTemporariesNow();
+    EXPECT_EQ(files(), 0);
+    hostEndDownload(d);
+    // The records are taken again by the next files, which go as well.
+    HostFetch again = hostFetchUrl(server.url("/a.wrl"));
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(readAll(again.file), "a");
+    hostRemoveTemporariesNow();
+    EXPECT_EQ(files(), 0);
 }
 
 TEST(UrlOfArgument, PathsBecomeAbsoluteFileUrls) {

@@ -2,10 +2,13 @@
 // the errors of windows taken away).
 #include "winscreen.h"
 
+#include "winbus.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -99,6 +102,37 @@ void convertRows(const uint32_t *from, int width, int height, int fromStride, SD
     }
 }
 
+// A session bus not there: the bus library's connection fails at once.
+const char *const noSessionBus = "unix:path=/nonexistent/no-session-bus";
+
+// The video start on X11 waits for the session bus's first answers without
+// a bound; a bus that takes the connection and never answers would hold it
+// for ever. One that says nothing within this bound is left out, as if there
+// were none.
+enum { BUS_BOUND_MS = 2000 };
+
+// Once a process, before the video start that would use the bus: without a
+// session bus, the video start asks D-Bus to launch one, which forks this
+// threaded process, and a child that then waits on a lock another thread
+// held at the fork hangs the start for ever (seen now and then on a display
+// with no desktop); a bus that does not answer holds the start as long. In
+// either case no bus is used, and a silent one is told on standard error.
+void leaveOutASilentBus() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char *driver = std::getenv("SDL_VIDEODRIVER");
+        const char *display = std::getenv("DISPLAY");
+        const bool x11 =
+            (!driver || !*driver || std::strcmp(driver, "x11") == 0) && display && *display;
+        std::string why;
+        if (x11 && qeWinBusSilent(std::getenv("DBUS_SESSION_BUS_ADDRESS"), BUS_BOUND_MS, &why)) {
+            setenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus, 1);
+            std::fprintf(stderr, "%s: the window goes on without it\n", why.c_str());
+        }
+        setenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus, 0);
+    });
+}
+
 } // namespace
 
 int qeScreenOpen(const char **why) {
@@ -107,11 +141,7 @@ int qeScreenOpen(const char **why) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11"); // SDL_VIDEODRIVER still chooses another
     // The program decides what SIGINT and SIGTERM do.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    // Without a session bus, the video start asks D-Bus to launch one, which
-    // forks this threaded process; a child that then waits on a lock another
-    // thread held at the fork hangs the start for ever (seen now and then on
-    // a display with no desktop). A bus that is not there is simply not used.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 0);
+    leaveOutASilentBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = refused("");
         return -1;

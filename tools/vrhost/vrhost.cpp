@@ -13,8 +13,8 @@
 // world's load (its download, then the plug-in's load on threads of its own):
 // the host ticks meanwhile, painting the window and serving the files the load
 // asks for, until the load state says loaded or failed. A window on the screen
-// then runs until the user closes it, a headless one for a fixed count. SIGINT
-// and SIGTERM end a run as a close does, a download under way too.
+// then runs until the user closes it, a headless one for a fixed count. SIGINT,
+// SIGTERM and SIGHUP end a run as a close does, a download under way too.
 //
 // Exit status: 0 when everything asked for was done, 1 when something failed
 // (the reason is one line on standard error), 2 for a wrong command line.
@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -385,12 +386,20 @@ void startJava(HostBrowser *b, const Options &o) {
         std::to_string(jriStartUpMs()) + " ms");
 }
 
-// SIGINT or SIGTERM asks the run to end as a closed window does; a second
-// one while it ends ends the process at once.
+// SIGINT, SIGTERM or SIGHUP asks the run to end as a closed window does; a
+// second one while it ends ends the process at once, its temporary files
+// (downloads under way too) removed first: the end's clean-up that would
+// have removed them does not run.
 volatile std::sig_atomic_t stopSignal = 0;
+const int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Signals taken so far: counted at once, so that of two that two threads
+// take at the same moment one is the second.
+std::atomic<int> stopsAsked{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void onStopSignal(int sig) {
-    if (stopSignal) {
+    if (stopsAsked.fetch_add(1) > 0) {
+        hostRemoveTemporariesNow();
         std::signal(sig, SIG_DFL);
         std::raise(sig);
     }
@@ -403,8 +412,12 @@ void catchStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM})
+    for (int sig : stopSignals)
         sigaction(sig, &action, nullptr);
+}
+
+const char *signalName(int sig) {
+    return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
 
 bool endAsked(HostInstance *inst) {
@@ -597,7 +610,7 @@ void tellEnd(HostInstance *inst, long ran, uint32_t framesBefore) {
     say("ran " + std::to_string(ran) + " ticks of 20 ms, drawing " + std::to_string(frames) +
         (frames == 1 ? " frame" : " frames"));
     if (stopSignal)
-        say(std::string("stopped by ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+        say(std::string("stopped by ") + signalName(stopSignal));
     else if (hostWindowClosed(inst))
         say("the window was closed");
 }

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <set>
 #include <string>
@@ -2478,6 +2480,61 @@ TEST(VrhostSlow, SigtermEndsTheFirstWorldsDownloadAtOnce) {
     EXPECT_EQ(downloadsIn(tmp), 0) << "left in TMPDIR";
 }
 
+// A world that came whole over http and Inlines one that comes slowly: two
+// files of the host's in TMPDIR, one of them growing. The run, its pid.
+HostProcess startTwoDownloads(const SlowHttpServer &slow, const TempFolder &tmp,
+                              std::unique_ptr<LoopbackHttpServer> *server) {
+    *server = std::make_unique<LoopbackHttpServer>(
+        HttpPages{{"/w.wrl", "#VRML V2.0 utf8\nInline { url \"" + slow.url("/slow.wrl") +
+                                 "\" }\nShape { geometry Box { } }\n"}});
+    return startHost({"--headless", "--no-java", "--ticks", "100000", (*server)->url("/w.wrl")},
+                     hostEnv({"TMPDIR=" + tmp.path}));
+}
+
+// Asked twice to end, as an impatient person or `timeout` and then a person
+// do: the second signal ends the run at once, whatever the clean-up the
+// first began had got to, and no file of the host's stays in TMPDIR, the
+// download that came whole nor the one under way.
+TEST(VrhostSlow, ASecondSignalEndsTheRunAtOnceAndLeavesNoDownload) {
+    const int pairs[][2] = {{SIGTERM, SIGINT}, {SIGINT, SIGTERM}};
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(std::string(strsignal(pair[0])) + ", then " + strsignal(pair[1]));
+        SlowHttpServer slow(slowPage(), 200, 250);
+        TempFolder tmp;
+        ASSERT_FALSE(tmp.path.empty());
+        std::unique_ptr<LoopbackHttpServer> server;
+        HostProcess p = startTwoDownloads(slow, tmp, &server);
+        ASSERT_TRUE(eventually(60, [&] { return slow.clients.load() > 0; })) << p.outSoFar();
+        ASSERT_TRUE(eventually(10, [&] { return downloadsIn(tmp) == 2; })) << "both files";
+        // Two different signals, sent at once, both come (two of one kind
+        // may come as one).
+        kill(p.pid, pair[0]);
+        kill(p.pid, pair[1]);
+        int status = 0;
+        ASSERT_TRUE(waitFor(p.pid, endLimit, &status)) << "still runs";
+        p.pid = 0;
+        const HostRun r = p.finish();
+        EXPECT_TRUE(WIFSIGNALED(status)) << "ended at once by the second signal: " << r.out;
+        EXPECT_EQ(downloadsIn(tmp), 0) << "left in TMPDIR";
+        EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+    }
+}
+
+// SIGHUP (the terminal closed) ends a run as SIGTERM does: cleanly, its
+// downloads stopped and their files removed.
+TEST(VrhostSlow, SighupEndsTheRunCleanlyAndLeavesNoDownload) {
+    SlowHttpServer slow(slowPage(), 200, 250);
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    std::unique_ptr<LoopbackHttpServer> server;
+    HostProcess p = startTwoDownloads(slow, tmp, &server);
+    ASSERT_TRUE(eventually(60, [&] { return slow.clients.load() > 0; })) << p.outSoFar();
+    ASSERT_TRUE(eventually(10, [&] { return downloadsIn(tmp) == 2; })) << "both files";
+    kill(p.pid, SIGHUP);
+    expectCleanEnd(p.finish(endLimit), "stopped by SIGHUP");
+    EXPECT_EQ(downloadsIn(tmp), 0) << "left in TMPDIR";
+}
+
 } // namespace
 
 // ---- on a screen: a virtual X server of our own ----
@@ -2697,6 +2754,41 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
     ASSERT_TRUE(boxShown(w, 640, 480, 30));
     kill(p.pid, SIGTERM);
     expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
+}
+
+// A session bus that takes the connection and never answers: the window
+// still comes within seconds, a line says the bus was left out, and SIGTERM
+// ends the run cleanly. (The video start waited on such a bus for ever.)
+TEST_F(OnScreen, ASilentSessionBusHoldsNeitherTheWindowNorTheEnd) {
+    const std::string path = tempName("silent-bus");
+    unlink(path.c_str());
+    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un un{};
+    un.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof un.sun_path);
+    std::memcpy(un.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr *>(&un), sizeof un), 0);
+    ASSERT_EQ(listen(bus, 16), 0); // its connections wait in the queue, unanswered
+    const std::string address = "unix:path=" + path;
+    const auto started = std::chrono::steady_clock::now();
+    HostProcess p =
+        startHost({"--no-java", helloWorld}, {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
+                                              "DBUS_SESSION_BUS_ADDRESS=" + address});
+    Window w = hostWindow(20);
+    const double toWindow = secondsSince(started);
+    EXPECT_NE(w, 0u) << "no window after " << toWindow << " s";
+    if (w) EXPECT_TRUE(boxShown(w, 640, 480, 30)) << "the blue box in the middle";
+    kill(p.pid, SIGTERM);
+    const HostRun r = p.finish(endLimit);
+    close(bus);
+    unlink(path.c_str());
+    expectCleanEnd(r, "stopped by SIGTERM");
+    EXPECT_TRUE(has(r.out, "window 640x480 on the screen")) << r.out;
+    EXPECT_TRUE(has(r.err, "the session bus at " + address +
+                               " did not answer its authentication within 2000 ms: the window "
+                               "goes on without it"))
+        << r.err;
+    RecordProperty("secondsToWindow", std::to_string(toWindow));
 }
 
 // A world that cannot be built is told in a box on the screen, though the

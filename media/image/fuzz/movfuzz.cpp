@@ -3,7 +3,8 @@
 // MovieTexture's file is, and read as a Sound's AVI file: opened, read to its
 // end in pieces, sought and read again. Any read outside the data is the
 // sanitizers' finding; a strip reported as written that is no whole strip,
-// or a reader that reads past what it said it holds, traps.
+// or a reader that tells or reads more than it said it holds or than the
+// file holds, traps.
 #include "avi2bmp.h"
 #include "tzsoundreaderavi.h"
 
@@ -43,13 +44,14 @@ void requireStrip(const std::string &path) {
             height / QE_STRIP_SIDE <= QE_STRIP_MAX_FRAMES);
 }
 
-// The whole sound in pieces: never more than the reader said it holds.
-void readSound(TzSoundReaderAvi &r) {
+// The whole sound in pieces: never more than the reader said it holds, nor
+// than the file holds, whatever its head claims.
+void readSound(TzSoundReaderAvi &r, size_t fileSize) {
     char piece[4096];
     long total = 0;
     for (int n; (n = r.read(piece, sizeof piece)) > 0;) {
         total += n;
-        require(total <= r.dataBytes());
+        require(total <= r.dataBytes() && size_t(total) <= fileSize);
     }
 }
 
@@ -66,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TzSoundReaderAvi sound(input);
     if (sound.open()) {
         require(sound.format().playable());
-        readSound(sound);
+        require(size_t(sound.dataBytes()) <= size);
+        readSound(sound, size);
         sound.seekByTime(sound.length() / 2);
-        readSound(sound);
+        readSound(sound, size);
         sound.close();
     }
     unlink(input);

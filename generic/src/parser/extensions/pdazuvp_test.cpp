@@ -141,6 +141,26 @@ TEST_F(DazuViewpointRead, ARouteToSetBindResolves) {
     EXPECT_EQ(r.dataType, qeGEsfBool);
 }
 
+// The events a plain Viewpoint lacks: a route to snapshot and one from
+// snapped_image are installed, found in the system's own viewpoint's table.
+TEST_F(DazuViewpointRead, RoutesToAndFromItsOwnEventsAreInstalled) {
+    ASSERT_EQ(read("DEF V Dazu_Viewpoint {}\nDEF W Dazu_Viewpoint {}\n"
+                   "Shape { appearance Appearance { texture DEF P PixelTexture {} } }\n"
+                   "ROUTE V.isBound TO W.snapshot\nROUTE V.snapped_image TO P.set_image\n"),
+              0);
+    EXPECT_EQ(messages.numbers(), std::vector<int>{})
+        << ::testing::PrintToString(messages.numbers());
+    ASSERT_GE(w.tops().size(), 2u);
+    const QeMFRoute &routes = w.tops()[0]->node.routes;
+    ASSERT_EQ(routes.count, 2);
+    EXPECT_EQ(routes.routes[0].srcFieldId, qeGEfieldIsBound);
+    EXPECT_EQ(routes.routes[0].dstFieldId, qeGEfieldSnapshot) << "the route to snapshot";
+    EXPECT_EQ(routes.routes[0].dataType, qeGEsfBool);
+    EXPECT_EQ(routes.routes[1].srcFieldId, qeGEfieldSnapped_image) << "the route from it";
+    EXPECT_EQ(routes.routes[1].dstFieldId, qeGEfieldImage);
+    EXPECT_EQ(routes.routes[1].dataType, qeGEsfImage);
+}
+
 TEST_F(DazuViewpointRead, MalformedExtensionNodesNeverCrash) {
     const char *bodies[] = {
         "Dazu_Viewpoint { position 1 }\n",

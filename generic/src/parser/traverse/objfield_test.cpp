@@ -422,6 +422,14 @@ TEST_F(Fields, BindingAViewpointMovesThePersonOnlyForAJump) {
     EXPECT_EQ(qeGetBoundCamera(world), vp);
     EXPECT_EQ(seen.attaches, 1);
     EXPECT_EQ(seen.adjusts, 0);
+    // Bound without a jump: its pose and field of view change, the view stays.
+    const QeSFVec3f elsewhere{4, 1.6f, 9};
+    ASSERT_EQ(set(vp, qeGEfieldPosition, qeGEsfVec3f, &elsewhere), 0);
+    const float narrow = 0.4f;
+    ASSERT_EQ(set(vp, qeGEfieldFieldOfView, qeGEsfFloat, &narrow), 0);
+    EXPECT_TRUE(near3(*get<QeSFVec3f>(&vp->node, qeGEfieldPosition, qeGEsfVec3f), 4, 1.6f, 9));
+    EXPECT_EQ(seen.adjusts, 0) << "a bound viewpoint without a jump moved the view";
+    EXPECT_EQ(seen.attaches, 1);
 
     ASSERT_EQ(set(vp, qeGEfieldJump, qeGEsfBool, &yes), 0);
     EXPECT_EQ(seen.adjusts, 1); // a change to the bound viewpoint

@@ -636,6 +636,41 @@ TEST(ClickToGo, AWallNearerThanAQuarterEyeHeightIsNoTarget) {
     }
 }
 
+// A Control-click glides when its release comes within 5 pixels of the press
+// on either axis and within a second; a pixel or a millisecond more is a
+// drag, which glides nowhere.
+TEST(ClickToGo, TheClickIsFivePixelsAndASecondAtMost) {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    f.deliver(npp, f.write("wall.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 0 5 }\n"
+                                       "Shape { geometry Box { size 20 20 0.1 } }\n"));
+    ASSERT_TRUE(f.waitLoaded(inst));
+    f.tick(inst, 2);
+    qeSelectInstance(inst);
+    HWND view = static_cast<HWND>(inst->viewWindow->hwnd);
+    RECT r{};
+    GetClientRect(view, &r);
+    QeNaviContext *c = inst->currentWorld->naviContext;
+    ASSERT_NE(c, nullptr);
+    struct Case {
+        int dx, dy; // the release from the press, pixels
+        long ms;    // and after it
+        bool glides;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true},  {5, 0, 0, true},   {0, 5, 0, true},     {-5, -5, 1000, true},
+        {6, 0, 0, false}, {0, -6, 0, false}, {0, 0, 1001, false},
+    };
+    const int x = r.right / 2, y = r.bottom / 2;
+    for (const Case &k : cases) {
+        c->mode = QE_NAV_IDLE;
+        qeNavButtonDown(view, 0x0008, x, y, 5000);
+        qeNavButtonUp(view, x + k.dx, y + k.dy, 5000 + k.ms);
+        EXPECT_EQ(c->mode == QE_NAV_GLIDE, k.glides) << k.dx << "," << k.dy << " after " << k.ms;
+    }
+}
+
 } // namespace
 
 namespace {

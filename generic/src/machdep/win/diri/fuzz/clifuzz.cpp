@@ -37,21 +37,24 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 enum { MAX_PASSES = 256 }; // socket procedure calls per input
 
-// The folders and the user's file, made once.
+// The folders and the user's file, made once in the temporary folder and
+// removed with all the inputs left in them when the process ends (a fuzz
+// run, or the replay of the seeds in the unit tests).
 struct Folders {
     std::string root; // holds site/ and the user's secret.wrl
     std::string site; // the world's folder
     std::string secret;
     Folders() {
-        char t[] = "/tmp/qe_clifuzz_XXXXXX";
-        qeFuzzRequire(mkdtemp(t) != nullptr);
-        root = t;
+        const char *tmp = std::getenv("TMPDIR");
+        root = std::string(tmp && *tmp ? tmp : "/tmp") + "/qe_clifuzz_XXXXXX";
+        qeFuzzRequire(mkdtemp(root.data()) != nullptr);
         site = root + "/site";
         secret = root + "/secret.wrl";
         qeFuzzRequire(mkdir(site.c_str(), 0700) == 0);
@@ -61,6 +64,12 @@ struct Folders {
         qeFuzzRequire(qeFuzzWriteFile(site + "/person.wrl", reinterpret_cast<const uint8_t *>(box),
                                       std::strlen(box)));
     }
+    ~Folders() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    Folders(const Folders &) = delete;
+    Folders &operator=(const Folders &) = delete;
 };
 
 // What every input shares: the reader's node classes, the handlers and the
