@@ -673,12 +673,18 @@ void qeNavGetFrame(QeWorld *world, QeMat3 *frame) {
     qeMat3identity(frame);
     QeObj *bound = qeFindBoundCamera(world);
     if (!bound) return;
-    // The viewpoint's world turn is its own turn, then the frame's.
+    // The viewpoint's world turn is its own turn, then the frame's: its
+    // parent's, after the turn its object's transform holds before the
+    // camera's own (a VRML 1.0 camera's Transforms).
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, bound);
     QeMat3 undo, turn;
     if (qeMat3inverse(&bound->localRT.r, &undo) != 0) return;
     qeMat3multiply(&wrt.r, &undo, &turn); // undo, then the world turn
+    if (const QeMat3 *standing = qeGetCameraFrameTurn(bound)) {
+        const QeMat3 parent = turn;
+        qeMat3multiply(&parent, standing, &turn); // the standing turn, then the parent's
+    }
     if (!orthonormal(turn, &turn)) return;
     *frame = turn;
 }

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -587,22 +588,31 @@ TEST(NavGround, RisingStopsUnderACeiling) {
     EXPECT_EQ(g.n.alerts, std::vector<int>{0});
 }
 
-// A world modelled with z up: its viewpoint stands in a group turned a
-// quarter turn about x (the group's +y is the world's +z), 10 back along -y,
-// over a floor whose top is z = 0. The person of eye height 1.6 joins the
-// group at the viewpoint, looking along the world's +y; walking is on.
+// A world modelled with z up: its viewpoint stands in a frame turned a
+// quarter turn about x (the frame's +y is the world's +z), 10 back along -y,
+// over a floor whose top is z = 0. The frame is a group of its own (a VRML
+// 2.0 Transform), or the turn is the camera object's own, kept as the frame
+// it stands in (a VRML 1.0 camera after a Transform). The person of eye
+// height 1.6 joins the viewpoint's parent at the viewpoint, looking along the
+// world's +y; walking is on.
 struct ZUpWorld {
     FakeNavWorld n;
-    explicit ZUpWorld(float eyeZ) {
+    ZUpWorld(float eyeZ, bool turnInCamera) {
         n.s.box(nullptr, {-50, -50, -1}, {50, 50, 0});
-        QeObj *group = n.s.group(qeGEvrmlTransform);
-        const QeSFRotation quarter{1, 0, 0, float(M_PI / 2)};
-        setQeObjRotation(group, &quarter);
-        FakeShapeWorld::move(group, 0, -10, eyeZ);
+        QeObj *group = turnInCamera ? nullptr : n.s.group(qeGEvrmlTransform);
         QeObj *viewpoint = n.s.w.add(qeGEvrmlViewpoint, group);
+        QeObj *turned = turnInCamera ? viewpoint : group;
+        const QeSFRotation quarter{1, 0, 0, float(M_PI / 2)};
+        setQeObjRotation(turned, &quarter);
+        FakeShapeWorld::move(turned, 0, -10, eyeZ);
         auto *lens = static_cast<QePerspectiveCamera *>(qeMalloc(sizeof(QePerspectiveCamera)));
         lens->type = QE_LEAF_PERSPECTIVE_CAMERA;
         qeAddLeaf(viewpoint, 0, lens);
+        if (turnInCamera) {
+            QeRotateTrans standing;
+            getQeObjRT(&standing, viewpoint);
+            qeSetCameraFrameTurn(lens, &standing.r);
+        }
         qeReginsterToCameraTable(viewpoint, qeInactiveCamera);
         qeGFbindCamera(viewpoint);
         QeRotateTrans pose;
@@ -634,18 +644,20 @@ TEST(NavFrame, AZUpWorldWalksUprightOnItsFloorAndFallsDownItsZ) {
         {"turning left", 1.6f, LEFT, 2, {0, -10, 1.6f}, {across, ahead, 0}},
         {"falling onto the floor", 6.6f, 0, 4, {0, -10, 1.6f}, {0, 1, 0}},
     };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.what);
-        ZUpWorld z(k.eyeZ);
-        if (k.key) z.n.press(k.key);
-        for (int i = 0; i < k.steps; ++i)
-            z.n.step(100);
-        const QeRotateTrans pose = z.n.eyePose();
-        expectNear(pose.t, k.eye, 1e-4, "eye");
-        expectNear(lookOf(pose), k.look, 1e-4, "look");
-        expectNear({pose.r.m[3], pose.r.m[4], pose.r.m[5]}, {0, 0, 1}, 1e-4, "up");
-        EXPECT_NEAR(qeNavGetPitch(z.n.eye), 0, 1e-3);
-    }
+    for (const bool turnInCamera : {false, true})
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.what) +
+                         (turnInCamera ? ", the camera turned" : ", in a turned group"));
+            ZUpWorld z(k.eyeZ, turnInCamera);
+            if (k.key) z.n.press(k.key);
+            for (int i = 0; i < k.steps; ++i)
+                z.n.step(100);
+            const QeRotateTrans pose = z.n.eyePose();
+            expectNear(pose.t, k.eye, 1e-4, "eye");
+            expectNear(lookOf(pose), k.look, 1e-4, "look");
+            expectNear({pose.r.m[3], pose.r.m[4], pose.r.m[5]}, {0, 0, 1}, 1e-4, "up");
+            EXPECT_NEAR(qeNavGetPitch(z.n.eye), 0, 1e-3);
+        }
 }
 
 namespace {
