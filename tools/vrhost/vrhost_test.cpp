@@ -1128,6 +1128,38 @@ TEST(VrhostWorlds, AZUpWorldWalksUpright) {
     }
 }
 
+// A Viewpoint looking steeply down and turned a little about its view (up on
+// the screen is about the world's -z) is the entry view as the file writes
+// it in WALK and FLY as in EXAMINE: the red box it looks at and the blue one
+// to its right stand where the examining view shows them, not turned about
+// the middle of the view.
+TEST(VrhostWorlds, ASteepViewpointIsTheEntryViewInEveryMode) {
+    const std::string text = readAll(hostFixtures + "steep-viewpoint.wrl");
+    std::map<std::string, Picture> seen;
+    for (const char *mode : {"EXAMINE", "WALK", "FLY"}) {
+        std::string world = text;
+        world.replace(world.find("\"WALK\""), 6, std::string("\"") + mode + "\"");
+        const std::string file = tempName("steep") + ".wrl";
+        std::ofstream(file) << world;
+        seen[mode] = snapshot(file, 20);
+        unlink(file.c_str());
+        ASSERT_EQ(seen[mode].status, 0) << seen[mode].err;
+    }
+    const Area red = areaOf(seen["EXAMINE"], Hue::red), blue = areaOf(seen["EXAMINE"], Hue::blue);
+    ASSERT_GT(red.count, 20);
+    ASSERT_GT(blue.count, 20);
+    EXPECT_GT(blue.x, red.x + 10) << "the blue box to the right";
+    EXPECT_NEAR(blue.y, red.y, 4) << "beside the red one";
+    for (const char *mode : {"WALK", "FLY"}) {
+        SCOPED_TRACE(mode);
+        const Area r = areaOf(seen[mode], Hue::red), b = areaOf(seen[mode], Hue::blue);
+        EXPECT_NEAR(r.x, red.x, 2);
+        EXPECT_NEAR(r.y, red.y, 2);
+        EXPECT_NEAR(b.x, blue.x, 2);
+        EXPECT_NEAR(b.y, blue.y, 2);
+    }
+}
+
 // The runs [first, end) of pixels of a colour along row y (or, with column
 // set, along column y) of a 160 x 120 picture, from `from` on.
 std::vector<std::pair<int, int>> runsOf(const Picture &p, Hue hue, int y, bool column = false,

@@ -276,6 +276,7 @@ TEST(NavStep, TheViewKeepsItsTiltAndExamineWorldsDoNotMove) {
     n.addPerson(0, 1.5f, 10);
     QeNaviContext *c = n.context();
     c->pitch = 30;
+    c->asPlaced = 0; // as once the user has moved
     n.step();
     n.step();
     EXPECT_NEAR(qeNavGetPitch(n.eye), 30.0f, 1e-3);
@@ -283,6 +284,34 @@ TEST(NavStep, TheViewKeepsItsTiltAndExamineWorldsDoNotMove) {
     drag(c, n.instance(), 0, 150, 1.0f, 0);
     n.step();
     EXPECT_NEAR(n.eyePose().t.z, 10, 1e-5);
+}
+
+// A viewpoint looking steeply down and turned about its view (up on the
+// screen about the world's -z): the entry view is the pose as given for as
+// long as the user stays, in person mode and in free navigation; the first
+// move levels it (its x axis back on the floor).
+TEST(NavStep, AViewIsThePoseAsGivenUntilTheUsersFirstMove) {
+    for (const int free : {0, 1}) {
+        SCOPED_TRACE(free ? "free navigation" : "person mode");
+        FakeNavWorld n;
+        QeRotateTrans pose = fakeTranslation(0, 10, 0);
+        const QeSFVec3f axis{0.984f, -0.147f, 0.0996f};
+        qeMat3fromAxisAngle(&axis, -1.465, &pose.r);
+        QeObj *person = n.addPerson(0, 10, 0);
+        n.instance()->freeNavigation = free;
+        ASSERT_EQ(qeNavPlaceObject(person, &pose), 0);
+        for (int i = 0; i < 3; ++i)
+            n.step(100);
+        const QeRotateTrans still = n.eyePose();
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(still.r.m[i], pose.r.m[i], 1e-4) << "row " << i / 3 << " column " << i % 3;
+        expectNear(still.t, pose.t, 1e-4, "where it was put");
+        n.press(0x26); // the Up arrow
+        n.step(100);
+        const QeRotateTrans moved = n.eyePose();
+        EXPECT_NEAR(moved.r.m[1], 0, 1e-4) << "levelled: no roll";
+        EXPECT_GT(qeNavGetPitch(n.eye), 60) << "still looking down";
+    }
 }
 
 TEST(NavHelpers, HeadingLevelAndPitchOfAnObject) {
