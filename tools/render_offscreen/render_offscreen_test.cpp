@@ -10,6 +10,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -431,6 +432,108 @@ TEST(RenderOffscreenPictures, TexturesRepeatOrStopAtTheEdgesAsTheFileSays) {
         EXPECT_GT(ppm.channel(c.x, c.y, 0), 100) << "the edge's own red texel";
         EXPECT_EQ(ppm.channel(c.x, c.y, 2) > 40, c.mixed) << ppm.channel(c.x, c.y, 2);
     }
+}
+
+namespace {
+
+// An 8 x 8 PixelTexture of four 4 x 4 blocks: red over blue on the left,
+// green over yellow on the right (the image's rows go up from the bottom).
+// Filtering mixes colours only near the blocks' borders.
+std::string quarteredPixels(const std::string &extra) {
+    std::string image = "PixelTexture { image 8 8 3";
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image +=
+                y < 4 ? (x < 4 ? " 0x0000FF" : " 0xFFFF00") : (x < 4 ? " 0xFF0000" : " 0x00FF00");
+    return image + " " + extra + " }";
+}
+
+// The colour of a pixel as one letter: r, g, b, y (red and green), or ? for
+// a dark or mixed one.
+char colourAt(const Ppm &ppm, int x, int y) {
+    const int r = ppm.channel(x, y, 0), g = ppm.channel(x, y, 1), b = ppm.channel(x, y, 2);
+    const int top = std::max({r, g, b});
+    if (top < 60) return '?';
+    const bool R = r > 0.6 * top, G = g > 0.6 * top, B = b > 0.6 * top;
+    if (R && !G && !B) return 'r';
+    if (G && !R && !B) return 'g';
+    if (B && !R && !G) return 'b';
+    if (R && G && !B) return 'y';
+    return '?';
+}
+
+} // namespace
+
+// The texture covers each shape once, edge to edge, whether the file lets it
+// repeat or clamps both axes: the four blocks show each in its own quarter of
+// the shape seen face on (from the front; a cylinder's top and a grid from
+// above, the world's -z up), none stretched over the whole shape.
+TEST(RenderOffscreenPictures, ATextureCoversEachShapeOnceRepeatingOrClamped) {
+    struct Case {
+        const char *what;     // the shape
+        const char *view;     // the Viewpoint's fields
+        const char *geometry; // the Shape's geometry node
+        int at[4][2];        // pixels in its top-left, top-right, bottom-left, bottom-right quarter
+        const char *colours; // the colours there
+    } const cases[] = {
+        {"Box", "position 0 0 4", "Box {}", {{38, 38}, {90, 38}, {38, 90}, {90, 90}}, "rgby"},
+        {"IndexedFaceSet",
+         "position 0 0 3",
+         "IndexedFaceSet { coord Coordinate { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] } "
+         "coordIndex [ 0 1 2 3 -1 ] }",
+         {{38, 38}, {90, 38}, {38, 90}, {90, 90}},
+         "rgby"},
+        {"Sphere", "position 0 0 3", "Sphere {}", {{31, 31}, {97, 31}, {31, 97}, {97, 97}}, "rgby"},
+        {"Cylinder's side",
+         "position 0 0 3",
+         "Cylinder {}",
+         {{26, 31}, {102, 31}, {26, 97}, {102, 97}},
+         "rgby"},
+        {"Cone's side",
+         "position 0 0 3",
+         "Cone {}",
+         {{55, 50}, {73, 50}, {38, 94}, {90, 94}},
+         "rgby"},
+        {"Cylinder's top",
+         "position 0 4 0 orientation 1 0 0 -1.5708",
+         "Cylinder {}",
+         {{38, 38}, {90, 38}, {38, 90}, {90, 90}},
+         "rgby"},
+        {"Extrusion",
+         "position 0 0 4",
+         "Extrusion { crossSection [ -1 1, 1 1 ] spine [ 0 -1 0, 0 1 0 ] solid FALSE "
+         "beginCap FALSE endCap FALSE }",
+         {{38, 38}, {90, 38}, {38, 90}, {90, 90}},
+         "rgby"},
+        {"ElevationGrid",
+         "position 1 3 1 orientation 1 0 0 -1.5708",
+         "ElevationGrid { xDimension 2 zDimension 2 xSpacing 2 zSpacing 2 "
+         "height [ 0 0 0 0 ] solid FALSE }",
+         {{38, 38}, {90, 38}, {38, 90}, {90, 90}},
+         "byrg"},
+    };
+    Folder f;
+    for (const Case &c : cases)
+        for (const char *repeat : {"", "repeatS FALSE repeatT FALSE"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + repeat);
+            const std::string world = f.write(
+                "cover.wrl", std::string("#VRML V2.0 utf8\n"
+                                         "Viewpoint { ") +
+                                 c.view +
+                                 " }\n"
+                                 "Shape { appearance Appearance {\n"
+                                 "    material Material { diffuseColor 1 1 1 }\n"
+                                 "    texture " +
+                                 quarteredPixels(repeat) + " }\n  geometry " + c.geometry + " }\n");
+            std::string out;
+            ASSERT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+            Ppm ppm(readAll(world + ".ppm"));
+            ASSERT_EQ(ppm.width, 128) << out;
+            std::string seen;
+            for (const auto &p : c.at)
+                seen += colourAt(ppm, p[0], p[1]);
+            EXPECT_EQ(seen, c.colours);
+        }
 }
 
 // A VRML 1.0 world: a Texture2 in a Separator checkers the Cube inside, the

@@ -1050,20 +1050,21 @@ INSTANTIATE_TEST_SUITE_P(Tree, EveryWorld, ::testing::ValuesIn(everyWorld()),
 
 const std::string hostFixtures = QE_SOURCE_DIR "/tools/vrhost/fixtures/";
 
-// A run of the z-up walk world with a key held from tick 5 on, pictured every
-// 5 ticks from tick 1 until moved answers yes for a picture against the first
-// (taken before the key): its first and last pictures. The key is never let
-// go: it acts at the view's steps, which a loaded machine takes seconds apart,
-// so a key let go after a fixed number of ticks may have done nothing.
+// A run of a z-up world with a key held from tick 5 on (after the input
+// lines `before`), pictured every 5 ticks from tick 1 until moved answers yes
+// for a picture against the first (taken before the key): its first and last
+// pictures. The key is never let go: it acts at the view's steps, which a
+// loaded machine takes seconds apart, so a key let go after a fixed number of
+// ticks may have done nothing.
 std::pair<Picture, Picture>
-zupHeld(const std::string &key,
+zupHeld(const std::string &world, const std::string &before, const std::string &key,
         const std::function<bool(const Area &start, const Area &now)> &moved) {
     std::pair<Picture, Picture> seen;
     bool first = true;
     const HostRun r = runUntilSeen({"--headless", "--no-java", "--size", "160x120",
-                                    hostFixtures + "zup-walk.wrl"},
-                                   {}, "2 move 80 60\n5 keydown " + key + "\n", 1, 5, 1500,
-                                   [&](const std::string &bmp, int) {
+                                    hostFixtures + world},
+                                   {}, "2 move 80 60\n" + before + "5 keydown " + key + "\n", 1, 5,
+                                   1500, [&](const std::string &bmp, int) {
                                        const Picture now{readAll(bmp), "", 0};
                                        (first ? seen.first : seen.second) = now;
                                        first = false;
@@ -1075,9 +1076,10 @@ zupHeld(const std::string &key,
     return seen;
 }
 
-// A world modelled with z up stands upright: its Viewpoint sits in a group
-// turned a quarter about x, so its +y is the world's +z. The red box stands
-// above the green slab in WALK as in EXAMINE, before and after a walk
+// A world modelled with z up stands upright: its camera looks along +y with
+// the world's +z up (a VRML 2.0 Viewpoint in a group turned a quarter about
+// x, a VRML 1.0 PerspectiveCamera after such a Transform). The red box stands
+// above the green slab in WALK and FLY as in EXAMINE, before and after a walk
 // forward (the Up key) and a turn (the Left key).
 TEST(VrhostWorlds, AZUpWorldWalksUpright) {
     const std::string examineWorld = tempName("zup-examine") + ".wrl";
@@ -1089,32 +1091,75 @@ TEST(VrhostWorlds, AZUpWorldWalksUpright) {
     const Picture examine = snapshot(examineWorld, 5);
     unlink(examineWorld.c_str());
     ASSERT_EQ(examine.status, 0) << examine.err;
-    // The walk comes nearer the box, the turn to the left moves it right.
-    const auto walk = zupHeld("38", [](const Area &start, const Area &now) {
-        return now.count > start.count + start.count / 10;
-    });
-    const auto turn = zupHeld("37", [](const Area &start, const Area &now) {
-        return now.count > 100 && now.x > start.x + 5;
-    });
-    const std::pair<const char *, const Picture *> pictures[] = {
-        {"at the start", &walk.first},
-        {"after the walk", &walk.second},
-        {"after the turn", &turn.second}};
-    for (const auto &[when, picture] : pictures) {
-        SCOPED_TRACE(when);
-        const Area red = areaOf(*picture, Hue::red), green = areaOf(*picture, Hue::green);
-        ASSERT_GT(red.count, 100);
-        ASSERT_GT(green.count, 100);
-        EXPECT_LT(red.y, green.y) << "the box above the slab";
-        EXPECT_GT(green.y, 60) << "the slab below the middle";
+    const std::string fly = "2 rdown 80 60\n2 rup 80 60\n3 pick &Options/&Navigation Mode/&Fly\n";
+    const struct {
+        const char *world;  // the fixture
+        std::string before; // input lines before the key: the mode, when not the world's
+    } runs[] = {{"zup-walk.wrl", ""}, {"zup-walk10.wrl", ""}, {"zup-walk10.wrl", fly}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(std::string(run.world) + (run.before.empty() ? " in WALK" : " in FLY"));
+        // The walk comes nearer the box, the turn to the left moves it right.
+        const auto walk =
+            zupHeld(run.world, run.before, "38", [](const Area &start, const Area &now) {
+                return now.count > start.count + start.count / 10;
+            });
+        const auto turn =
+            zupHeld(run.world, run.before, "37", [](const Area &start, const Area &now) {
+                return now.count > 100 && now.x > start.x + 5;
+            });
+        const std::pair<const char *, const Picture *> pictures[] = {
+            {"at the start", &walk.first},
+            {"after the walk", &walk.second},
+            {"after the turn", &turn.second}};
+        for (const auto &[when, picture] : pictures) {
+            SCOPED_TRACE(when);
+            const Area red = areaOf(*picture, Hue::red), green = areaOf(*picture, Hue::green);
+            ASSERT_GT(red.count, 100);
+            ASSERT_GT(green.count, 100);
+            EXPECT_LT(red.y, green.y) << "the box above the slab";
+            EXPECT_GT(green.y, 60) << "the slab below the middle";
+        }
+        EXPECT_GT(areaOf(walk.second, Hue::red).count, areaOf(walk.first, Hue::red).count);
+        EXPECT_GT(areaOf(turn.second, Hue::red).x, areaOf(turn.first, Hue::red).x + 5);
+        // At the start the walking view is the examining one (the VRML 1.0
+        // twin has the same camera and boxes).
+        const Area walkRed = areaOf(walk.first, Hue::red), examineRed = areaOf(examine, Hue::red);
+        EXPECT_NEAR(walkRed.x, examineRed.x, 2);
+        EXPECT_NEAR(walkRed.y, examineRed.y, 2);
+        EXPECT_NEAR(walkRed.count, examineRed.count, examineRed.count / 10);
     }
-    EXPECT_GT(areaOf(walk.second, Hue::red).count, areaOf(walk.first, Hue::red).count);
-    EXPECT_GT(areaOf(turn.second, Hue::red).x, areaOf(turn.first, Hue::red).x + 5);
-    // At the start the walking view is the examining one.
-    const Area walkRed = areaOf(walk.first, Hue::red), examineRed = areaOf(examine, Hue::red);
-    EXPECT_NEAR(walkRed.x, examineRed.x, 2);
-    EXPECT_NEAR(walkRed.y, examineRed.y, 2);
-    EXPECT_NEAR(walkRed.count, examineRed.count, examineRed.count / 10);
+}
+
+// A Viewpoint looking steeply down and turned a little about its view (up on
+// the screen is about the world's -z) is the entry view as the file writes
+// it in WALK and FLY as in EXAMINE: the red box it looks at and the blue one
+// to its right stand where the examining view shows them, not turned about
+// the middle of the view.
+TEST(VrhostWorlds, ASteepViewpointIsTheEntryViewInEveryMode) {
+    const std::string text = readAll(hostFixtures + "steep-viewpoint.wrl");
+    std::map<std::string, Picture> seen;
+    for (const char *mode : {"EXAMINE", "WALK", "FLY"}) {
+        std::string world = text;
+        world.replace(world.find("\"WALK\""), 6, std::string("\"") + mode + "\"");
+        const std::string file = tempName("steep") + ".wrl";
+        std::ofstream(file) << world;
+        seen[mode] = snapshot(file, 20);
+        unlink(file.c_str());
+        ASSERT_EQ(seen[mode].status, 0) << seen[mode].err;
+    }
+    const Area red = areaOf(seen["EXAMINE"], Hue::red), blue = areaOf(seen["EXAMINE"], Hue::blue);
+    ASSERT_GT(red.count, 20);
+    ASSERT_GT(blue.count, 20);
+    EXPECT_GT(blue.x, red.x + 10) << "the blue box to the right";
+    EXPECT_NEAR(blue.y, red.y, 4) << "beside the red one";
+    for (const char *mode : {"WALK", "FLY"}) {
+        SCOPED_TRACE(mode);
+        const Area r = areaOf(seen[mode], Hue::red), b = areaOf(seen[mode], Hue::blue);
+        EXPECT_NEAR(r.x, red.x, 2);
+        EXPECT_NEAR(r.y, red.y, 2);
+        EXPECT_NEAR(b.x, blue.x, 2);
+        EXPECT_NEAR(b.y, blue.y, 2);
+    }
 }
 
 // The runs [first, end) of pixels of a colour along row y (or, with column

@@ -7,6 +7,7 @@
 #include "pnode.h"
 #include "pfnodesvc.h"
 #include "qeleaf.h"
+#include "objtrans.h"
 #include "qeobj.h"
 #include "qert.h"
 #include "vrml.h"
@@ -161,6 +162,13 @@ int qePFnewViewpointLeaf(VpNodeList *node, float fieldOfView, QeSFBool jump,
 
 void qePFplaceViewpoint(VpNodeList *node, const QeSFRotation &orientation,
                         const QeSFVec3f &position) {
+    // What the object's transform holds so far is the frame the camera stands
+    // in (a VRML 1.0 camera's Transforms): walking keeps upright in it.
+    if (QeObj *obj = node->qeObj) {
+        QeRotateTrans standing{};
+        getQeObjRT(&standing, obj);
+        qeSetCameraFrameTurn(node->leafChain ? node->leafChain : obj->leaf, &standing.r);
+    }
     QeRotateTrans turn{}, move{}, frame{};
     qePFmakeRotateMatrix(&orientation, &turn);
     qePFmakeTranslateMatrix(&position, &move);

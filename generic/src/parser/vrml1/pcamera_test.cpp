@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,38 @@ TEST_F(Cameras10, PlacedByTheStateThenByItsOwnPositionAndOrientation) {
     EXPECT_FLOAT_EQ(scaled->scale.x, 2.0f);
     EXPECT_FLOAT_EQ(scaled->scale.y, 3.0f);
     EXPECT_FLOAT_EQ(scaled->scale.z, 4.0f);
+}
+
+// The turn of the Transforms before a camera is kept as the frame it stands
+// in, without the camera's own orientation: walking keeps upright in it (a
+// world modelled with z up turns its camera a quarter about x).
+TEST_F(Cameras10, TheTurnBeforeACameraIsKeptAsTheFrameItStandsIn) {
+    const struct {
+        const char *body; // a Separator's contents
+        QeSFVec3f up;     // the frame's up (its y row), world coordinates
+    } cases[] = {
+        {"Transform { translation 0 -10 1 rotation 1 0 0 1.5708 }\n"
+         "PerspectiveCamera { orientation 0 1 0 0.5 }",
+         {0, 0, 1}},
+        {"Rotation { rotation 0 0 1 1.5708 } Translation { translation 0 4 0 }\n"
+         "OrthographicCamera { orientation 1 0 0 -1 }",
+         {-1, 0, 0}},
+        {"Translation { translation 0 4 0 } PerspectiveCamera { orientation 1 0 0 -1 }", {0, 1, 0}},
+    };
+    std::string body;
+    for (const auto &c : cases)
+        body += std::string("Separator {\n") + c.body + "\n}\n";
+    std::vector<QeObj *> kids = read(body);
+    ASSERT_EQ(kids.size(), std::size(cases));
+    for (size_t i = 0; i < kids.size(); ++i) {
+        SCOPED_TRACE(cases[i].body);
+        QeObj *camera = kids[i]->child.head->obj;
+        const QeMat3 *turn = qeGetCameraFrameTurn(camera);
+        ASSERT_NE(turn, nullptr);
+        EXPECT_NEAR(turn->m[3], cases[i].up.x, 1e-4f);
+        EXPECT_NEAR(turn->m[4], cases[i].up.y, 1e-4f);
+        EXPECT_NEAR(turn->m[5], cases[i].up.z, 1e-4f);
+    }
 }
 
 TEST_F(Cameras10, CamerasRegisterInFileOrderAndOnlyPerspectiveOnesResetNavigation) {

@@ -17,6 +17,7 @@
 #include "world.h"
 #include "worldseam.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -187,6 +188,31 @@ void qeInitCameraModule() {
         qeSetCameraLookAt(camera, direction);
     };
     qeSetAttrSeam(&attr);
+}
+
+namespace {
+
+// The frame turn of a camera leaf, null for another leaf.
+QeMat3 *frameTurnOf(QeLeaf *leaf) {
+    if (!leaf) return nullptr;
+    if (leaf->type == QE_LEAF_PERSPECTIVE_CAMERA)
+        return &static_cast<QePerspectiveCamera *>(leaf)->frameTurn;
+    if (leaf->type == QE_LEAF_ORTHOGRAPHIC_CAMERA)
+        return &static_cast<QeOrthographicCamera *>(leaf)->frameTurn;
+    return nullptr;
+}
+
+} // namespace
+
+const QeMat3 *qeGetCameraFrameTurn(const QeObj *camera) {
+    const QeMat3 *turn = camera ? frameTurnOf(camera->leaf) : nullptr;
+    // A leaf made without one holds zeros, no turn at all.
+    if (!turn || std::all_of(turn->m, turn->m + 9, [](float f) { return f == 0; })) return nullptr;
+    return turn;
+}
+
+void qeSetCameraFrameTurn(QeLeaf *leaf, const QeMat3 *turn) {
+    if (QeMat3 *to = frameTurnOf(leaf); to && turn) *to = *turn;
 }
 
 QeOrthographicCamera *QeNewOrthographicCamera() {

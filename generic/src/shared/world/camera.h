@@ -31,6 +31,7 @@ struct QeOrthographicCamera : QeLeaf {
     float farDistance;        // 0: the renderer's own far distance
     QeSFVec3f position;       // VRML 1.0 position; (0, 0, 0)
     QeSFRotation orientation; // VRML 1.0 orientation; (0, 0, 0, 0)
+    QeMat3 frameTurn;         // turn of the frame it stands in; see qeGetCameraFrameTurn
 };
 
 // Leaf type 23: PerspectiveCamera, Viewpoint, Dazu_Viewpoint and the default camera.
@@ -46,6 +47,7 @@ struct QePerspectiveCamera : QeLeaf {
     double bindTime;          // seconds of the last bind or unbind; 0
     int32_t isBound;          // 1 while bound
     QeSFImage snapshot;       // image of the viewpoint's snapshot; pixels owned
+    QeMat3 frameTurn;         // turn of the frame it stands in; see qeGetCameraFrameTurn
 };
 
 // Kinds of camera entry.
@@ -98,6 +100,13 @@ void qeInitCameraModule();
 // New leaves with their defaults; null after the fatal report
 // "QeNewOrthographicCamera: QeMalloc failed\n".
 QeOrthographicCamera *QeNewOrthographicCamera();
+// The turn of the frame a camera stands in, within its object's parent: the
+// Transforms before a VRML 1.0 camera in its Separator, which its object's
+// own transform holds before the camera's orientation (a Viewpoint's groups
+// are objects of their own: none). Kept by the reader as it places the
+// camera; null for an object without a camera leaf or without a turn kept.
+const QeMat3 *qeGetCameraFrameTurn(const QeObj *camera);
+void qeSetCameraFrameTurn(QeLeaf *leaf, const QeMat3 *turn);
 QePerspectiveCamera *QeNewPerspectiveCamera();
 
 // Creates the world's table with its default camera ("DEFALUT_CAMERA" at

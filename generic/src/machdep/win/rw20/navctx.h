@@ -87,6 +87,9 @@ struct QeNaviContext {
     int32_t navInfoApplied;    // 1 once a world file has tuned the thresholds; 0
     uint64_t lastStepMs;       // clock time of the last step; 0 before the first
     uint32_t stepMs;           // the time the step under way stands for, ms (at most 1000)
+    int32_t asPlaced;          // 1 while the camera shows the pose it was put at (a viewpoint
+                               // bound, Home): steps neither level nor tilt it until the
+                               // user's first move; 0
     std::mutex lock;           // guards every field above
 };
 

@@ -32,13 +32,15 @@ int qeNavPlaceObject(QeObj *obj, const QeRotateTrans *pose) {
     qeVec3normalize(&heading);
     qeNavSetHeading(obj, &heading);
     qeObjectRotate(camera, &pose->r, QE_COORD_WORLD, 0);
-    // The eye's tilt is navigation's to keep from now on. A glide or an
-    // automatic motion under way ends: left to run, it would pull the person
-    // off the pose just given (Home, a viewpoint bound, a person picked).
+    // The eye's tilt is navigation's to keep from now on; until the user
+    // moves, the view stays the pose as given, tilt and roll and all. A glide
+    // or an automatic motion under way ends: left to run, it would pull the
+    // person off the pose just given (Home, a viewpoint bound, a person picked).
     const float pitch = qeNavGetPitch(camera);
     if (QeNaviContext *c = qeNavNewContext(world)) {
         std::lock_guard<std::mutex> hold(c->lock);
         c->pitch = pitch;
+        c->asPlaced = 1;
         c->autoSteps = 0;
         c->autoKind = QE_NAV_AUTO_NONE;
         if (c->mode == QE_NAV_GLIDE) c->mode = QE_NAV_IDLE;

@@ -402,6 +402,7 @@ struct StepView {
     QeSFVec3f saved; // where the overview began
     int dragStarted;
     QeFtime dragClock;
+    bool asPlaced; // the camera keeps the pose it was put at: no levelling, no tilt
 };
 
 // Walk: a mostly vertical drag moves, a mostly horizontal one turns, a
@@ -598,12 +599,15 @@ bool beginStep(QeNaviContext *c, QeInstance *inst, QeWorld *world, StepView *s, 
         c->autoSteps = 0;
         if (c->mode == QE_NAV_GLIDE) c->mode = QE_NAV_IDLE;
     }
+    // The user's first move (a glide or an automatic motion too) levels the
+    // view the pose left as it was.
+    if (*m != QE_NAV_IDLE || c->autoSteps > 0) c->asPlaced = 0;
     *s = {c->mode,           c->autoKind,        c->autoSteps,
           c->targetPosition, c->targetDirection, c->forwardSpeed,
           c->turnSpeed,      c->pitch,           c->dragDx,
           c->dragDy,         c->overviewRadius,  c->accelThresholdTime,
           c->walkSwitch,     c->savedPose.t,     inst->dragStarted,
-          inst->dragClock};
+          inst->dragClock,   c->asPlaced != 0};
     if (*m != QE_NAV_WALK) inst->dragStarted = 0;
     return true;
 }
@@ -622,7 +626,7 @@ void stepWorld(QeInstance *inst, QeWorld *world) {
     QeObj *body = inst->freeNavigation ? camera : world->personRoot;
     StepWatch watch(camera, body);
     const float camPitch = qeNavGetPitch(camera);
-    if (camPitch != 0) qeNavLevelObject(camera);
+    if (camPitch != 0 && !s.asPlaced) qeNavLevelObject(camera);
     if (s.autoSteps > 0) autoMotion(c, s, body, camera, camPitch);
     switch (m) {
     case QE_NAV_IDLE:
@@ -657,7 +661,7 @@ void stepWorld(QeInstance *inst, QeWorld *world) {
         pitch = c->pitch;
         collision = c->collisionSwitch;
     }
-    if (pitch != 0) {
+    if (pitch != 0 && !s.asPlaced) {
         QeMat3 r;
         qeMat3fromEuler(-qeNavRadians(pitch), 0, 0, &r);
         rotate(camera, r, QE_COORD_OWN, 1);
@@ -673,12 +677,18 @@ void qeNavGetFrame(QeWorld *world, QeMat3 *frame) {
     qeMat3identity(frame);
     QeObj *bound = qeFindBoundCamera(world);
     if (!bound) return;
-    // The viewpoint's world turn is its own turn, then the frame's.
+    // The viewpoint's world turn is its own turn, then the frame's: its
+    // parent's, after the turn its object's transform holds before the
+    // camera's own (a VRML 1.0 camera's Transforms).
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, bound);
     QeMat3 undo, turn;
     if (qeMat3inverse(&bound->localRT.r, &undo) != 0) return;
     qeMat3multiply(&wrt.r, &undo, &turn); // undo, then the world turn
+    if (const QeMat3 *standing = qeGetCameraFrameTurn(bound)) {
+        const QeMat3 parent = turn;
+        qeMat3multiply(&parent, standing, &turn); // the standing turn, then the parent's
+    }
     if (!orthonormal(turn, &turn)) return;
     *frame = turn;
 }

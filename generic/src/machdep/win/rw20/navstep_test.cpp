@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -275,6 +276,7 @@ TEST(NavStep, TheViewKeepsItsTiltAndExamineWorldsDoNotMove) {
     n.addPerson(0, 1.5f, 10);
     QeNaviContext *c = n.context();
     c->pitch = 30;
+    c->asPlaced = 0; // as once the user has moved
     n.step();
     n.step();
     EXPECT_NEAR(qeNavGetPitch(n.eye), 30.0f, 1e-3);
@@ -282,6 +284,34 @@ TEST(NavStep, TheViewKeepsItsTiltAndExamineWorldsDoNotMove) {
     drag(c, n.instance(), 0, 150, 1.0f, 0);
     n.step();
     EXPECT_NEAR(n.eyePose().t.z, 10, 1e-5);
+}
+
+// A viewpoint looking steeply down and turned about its view (up on the
+// screen about the world's -z): the entry view is the pose as given for as
+// long as the user stays, in person mode and in free navigation; the first
+// move levels it (its x axis back on the floor).
+TEST(NavStep, AViewIsThePoseAsGivenUntilTheUsersFirstMove) {
+    for (const int free : {0, 1}) {
+        SCOPED_TRACE(free ? "free navigation" : "person mode");
+        FakeNavWorld n;
+        QeRotateTrans pose = fakeTranslation(0, 10, 0);
+        const QeSFVec3f axis{0.984f, -0.147f, 0.0996f};
+        qeMat3fromAxisAngle(&axis, -1.465, &pose.r);
+        QeObj *person = n.addPerson(0, 10, 0);
+        n.instance()->freeNavigation = free;
+        ASSERT_EQ(qeNavPlaceObject(person, &pose), 0);
+        for (int i = 0; i < 3; ++i)
+            n.step(100);
+        const QeRotateTrans still = n.eyePose();
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(still.r.m[i], pose.r.m[i], 1e-4) << "row " << i / 3 << " column " << i % 3;
+        expectNear(still.t, pose.t, 1e-4, "where it was put");
+        n.press(0x26); // the Up arrow
+        n.step(100);
+        const QeRotateTrans moved = n.eyePose();
+        EXPECT_NEAR(moved.r.m[1], 0, 1e-4) << "levelled: no roll";
+        EXPECT_GT(qeNavGetPitch(n.eye), 60) << "still looking down";
+    }
 }
 
 TEST(NavHelpers, HeadingLevelAndPitchOfAnObject) {
@@ -587,22 +617,31 @@ TEST(NavGround, RisingStopsUnderACeiling) {
     EXPECT_EQ(g.n.alerts, std::vector<int>{0});
 }
 
-// A world modelled with z up: its viewpoint stands in a group turned a
-// quarter turn about x (the group's +y is the world's +z), 10 back along -y,
-// over a floor whose top is z = 0. The person of eye height 1.6 joins the
-// group at the viewpoint, looking along the world's +y; walking is on.
+// A world modelled with z up: its viewpoint stands in a frame turned a
+// quarter turn about x (the frame's +y is the world's +z), 10 back along -y,
+// over a floor whose top is z = 0. The frame is a group of its own (a VRML
+// 2.0 Transform), or the turn is the camera object's own, kept as the frame
+// it stands in (a VRML 1.0 camera after a Transform). The person of eye
+// height 1.6 joins the viewpoint's parent at the viewpoint, looking along the
+// world's +y; walking is on.
 struct ZUpWorld {
     FakeNavWorld n;
-    explicit ZUpWorld(float eyeZ) {
+    ZUpWorld(float eyeZ, bool turnInCamera) {
         n.s.box(nullptr, {-50, -50, -1}, {50, 50, 0});
-        QeObj *group = n.s.group(qeGEvrmlTransform);
-        const QeSFRotation quarter{1, 0, 0, float(M_PI / 2)};
-        setQeObjRotation(group, &quarter);
-        FakeShapeWorld::move(group, 0, -10, eyeZ);
+        QeObj *group = turnInCamera ? nullptr : n.s.group(qeGEvrmlTransform);
         QeObj *viewpoint = n.s.w.add(qeGEvrmlViewpoint, group);
+        QeObj *turned = turnInCamera ? viewpoint : group;
+        const QeSFRotation quarter{1, 0, 0, float(M_PI / 2)};
+        setQeObjRotation(turned, &quarter);
+        FakeShapeWorld::move(turned, 0, -10, eyeZ);
         auto *lens = static_cast<QePerspectiveCamera *>(qeMalloc(sizeof(QePerspectiveCamera)));
         lens->type = QE_LEAF_PERSPECTIVE_CAMERA;
         qeAddLeaf(viewpoint, 0, lens);
+        if (turnInCamera) {
+            QeRotateTrans standing;
+            getQeObjRT(&standing, viewpoint);
+            qeSetCameraFrameTurn(lens, &standing.r);
+        }
         qeReginsterToCameraTable(viewpoint, qeInactiveCamera);
         qeGFbindCamera(viewpoint);
         QeRotateTrans pose;
@@ -634,18 +673,20 @@ TEST(NavFrame, AZUpWorldWalksUprightOnItsFloorAndFallsDownItsZ) {
         {"turning left", 1.6f, LEFT, 2, {0, -10, 1.6f}, {across, ahead, 0}},
         {"falling onto the floor", 6.6f, 0, 4, {0, -10, 1.6f}, {0, 1, 0}},
     };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.what);
-        ZUpWorld z(k.eyeZ);
-        if (k.key) z.n.press(k.key);
-        for (int i = 0; i < k.steps; ++i)
-            z.n.step(100);
-        const QeRotateTrans pose = z.n.eyePose();
-        expectNear(pose.t, k.eye, 1e-4, "eye");
-        expectNear(lookOf(pose), k.look, 1e-4, "look");
-        expectNear({pose.r.m[3], pose.r.m[4], pose.r.m[5]}, {0, 0, 1}, 1e-4, "up");
-        EXPECT_NEAR(qeNavGetPitch(z.n.eye), 0, 1e-3);
-    }
+    for (const bool turnInCamera : {false, true})
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.what) +
+                         (turnInCamera ? ", the camera turned" : ", in a turned group"));
+            ZUpWorld z(k.eyeZ, turnInCamera);
+            if (k.key) z.n.press(k.key);
+            for (int i = 0; i < k.steps; ++i)
+                z.n.step(100);
+            const QeRotateTrans pose = z.n.eyePose();
+            expectNear(pose.t, k.eye, 1e-4, "eye");
+            expectNear(lookOf(pose), k.look, 1e-4, "look");
+            expectNear({pose.r.m[3], pose.r.m[4], pose.r.m[5]}, {0, 0, 1}, 1e-4, "up");
+            EXPECT_NEAR(qeNavGetPitch(z.n.eye), 0, 1e-3);
+        }
 }
 
 namespace {

@@ -44,29 +44,20 @@ float flipped(float p, float lo, float hi) {
     return qeRwScaleToRange(p, lo, hi, -1) + 1;
 }
 
-// The shifts of the clump routines: the range of the transformed (s, t),
-// then u shift = trunc(min s) - 1 and v shift = trunc(max t) + 1.
-struct Shifts {
-    float minS, maxT;
-    void take(QeSFVec2f p) { minS = std::min(minS, p.x), maxT = std::max(maxT, p.y); }
-    float u() const { return std::trunc(minS) - 1; }
-    float v() const { return std::trunc(maxT) + 1; }
-};
-
-// The range of the four transformed corners of the unit square.
-Shifts cornerShifts(const QeRT2 &rt) {
-    const QeSFVec2f first = transformed(rt, 0, 0);
-    Shifts sh{first.x, first.y};
-    for (const QeSFVec2f c : {QeSFVec2f{0, 1}, QeSFVec2f{1, 1}, QeSFVec2f{1, 0}})
-        sh.take(transformed(rt, c.x, c.y));
-    return sh;
+// The renderer's (u, v) of a transformed (s, t); its v runs down the image.
+// The file's coordinates stand as they are, shifted by no whole period: an
+// axis the file clamps stops at the image's edges exactly where the file's
+// coordinate leaves [0, 1], and a repeating one wraps alike anywhere.
+RwUV rendererUV(QeSFVec2f st) {
+    return {st.x, 1 - st.y};
 }
 
-// Writes the already transformed pairs of vertices 1..n.
-bool writeUV(RwClump *clump, const std::vector<QeSFVec2f> &st, const Shifts &sh) {
-    for (size_t i = 0; i < st.size(); ++i)
-        if (!RwSetClumpVertexUV(clump, int(i) + 1, st[i].x - sh.u(), sh.v() - st[i].y))
-            return false;
+// Writes the already transformed pairs of vertices first, first + 1, ...
+bool writeUV(RwClump *clump, int first, const std::vector<QeSFVec2f> &st) {
+    for (size_t i = 0; i < st.size(); ++i) {
+        const RwUV uv = rendererUV(st[i]);
+        if (!RwSetClumpVertexUV(clump, first + int(i), uv.u, uv.v)) return false;
+    }
     return true;
 }
 
@@ -195,14 +186,13 @@ int sideTexturize(QeLeaf *leaf) {
     RwClump *clump = qeRwGetLeafClump(leaf);
     if (!clump) return -1;
     const QeRT2 &rt = transformOf(leaf);
-    const Shifts sh = cornerShifts(rt);
     std::vector<QeSFVec2f> st;
     for (int i = 0; i <= kColumns; ++i) {
         const float s = float(i) / kColumns;
         st.push_back(transformed(rt, s, 1));
         st.push_back(transformed(rt, s, 0));
     }
-    return writeUV(clump, st, sh) ? 0 : -1;
+    return writeUV(clump, 1, st) ? 0 : -1;
 }
 
 // ---- face sets ----
@@ -241,10 +231,6 @@ float axisOf(const QeSFVec3f &v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
-bool wholeNumber(float f) {
-    return std::trunc(f) == f;
-}
-
 } // namespace
 
 float qeRwScaleToRange(float p, float lo, float hi, float k) {
@@ -264,18 +250,14 @@ int qeRwDefaultTexturizeClump(QeLeaf *leaf, int axis) {
     }
     const Box box = boxOf(vertices);
     const QeRT2 &rt = transformOf(leaf);
-    std::vector<QeSFVec2f> st(vertices.size());
-    Shifts sh{0, 1};
+    std::vector<RwUV> uv(vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i) {
         QeSFVec2f plain;
         if (!project(box, vertices[i].xyz, axis, &plain)) return -1;
-        st[i] = transformed(rt, plain.x, plain.y);
-        sh.take(st[i]);
+        uv[i] = rendererUV(transformed(rt, plain.x, plain.y));
     }
     for (size_t i = 0; i < vertices.size(); ++i)
-        if (!RwSetClumpVertexUV(vertices[i].clump, vertices[i].number, st[i].x - sh.u(),
-                                sh.v() - st[i].y))
-            return -1;
+        if (!RwSetClumpVertexUV(vertices[i].clump, vertices[i].number, uv[i].u, uv[i].v)) return -1;
     return 0;
 }
 
@@ -329,12 +311,11 @@ int qeRwSphereTexturizeClump(QeLeaf *leaf) {
         return -1;
     }
     const QeRT2 &rt = transformOf(tagged);
-    const Shifts sh = cornerShifts(rt);
     std::vector<QeSFVec2f> st;
     for (int i = 0; i <= kColumns; ++i)
         for (int j = 0; j <= kBands; ++j)
             st.push_back(transformed(rt, float(i) / kColumns, float(kBands - j) / kBands));
-    return writeUV(clump, st, sh) ? 0 : -1;
+    return writeUV(clump, 1, st) ? 0 : -1;
 }
 
 int qeRwSetElevationGridTextureCoord(QeLeaf *leaf) {
@@ -347,16 +328,14 @@ int qeRwSetElevationGridTextureCoord(QeLeaf *leaf) {
     const bool given = g->texCoord.count == n && g->texCoord.values;
     const QeRT2 &rt = transformOf(leaf);
     std::vector<QeSFVec2f> st(static_cast<size_t>(n));
-    Shifts sh{0, 1};
     for (int z = 0, k = 0; z < nz; ++z)
         for (int x = 0; x < nx; ++x, ++k) {
             const QeSFVec2f p = given
                                     ? g->texCoord.values[k]
                                     : QeSFVec2f{float(x) / float(nx - 1), float(z) / float(nz - 1)};
             st[size_t(k)] = transformed(rt, p.x, p.y);
-            sh.take(st[size_t(k)]);
         }
-    return writeUV(clump, st, sh) ? 0 : -1;
+    return writeUV(clump, 1, st) ? 0 : -1;
 }
 
 namespace {
@@ -369,18 +348,17 @@ bool spanTooWide(float minS, float maxS, float minT, float maxT) {
     return true;
 }
 
-// Writes the pairs from vertex first on, each of u and v raised to 0.
-void writeRaised(RwClump *clump, int first, const std::vector<QeSFVec2f> &st, float uShift,
-                 float vShift) {
+// Writes the pairs from vertex first on; a vertex refused is told and the
+// others still get theirs.
+void writeEach(RwClump *clump, int first, const std::vector<QeSFVec2f> &st) {
     for (size_t i = 0; i < st.size(); ++i) {
-        const float u = std::max(0.0f, st[i].x - uShift), v = std::max(0.0f, vShift - st[i].y);
-        if (!RwSetClumpVertexUV(clump, first + int(i), u, v))
+        const RwUV uv = rendererUV(st[i]);
+        if (!RwSetClumpVertexUV(clump, first + int(i), uv.u, uv.v))
             qeFatalError("%s : %s", kExtrusion, "cannot create vertex");
     }
 }
 
-// The range of the pairs and their shifts: min s rounded down less one, max t
-// up plus one, as for the other clump routines.
+// The pairs written when their range is not too wide.
 bool mapRange(RwClump *clump, int first, const std::vector<QeSFVec2f> &st) {
     float minS = st[0].x, maxS = st[0].x, minT = st[0].y, maxT = st[0].y;
     for (const QeSFVec2f &p : st) {
@@ -388,7 +366,7 @@ bool mapRange(RwClump *clump, int first, const std::vector<QeSFVec2f> &st) {
         minT = std::min(minT, p.y), maxT = std::max(maxT, p.y);
     }
     if (spanTooWide(minS, maxS, minT, maxT)) return false;
-    writeRaised(clump, first, st, std::trunc(minS) - 1, std::trunc(maxT) + 1);
+    writeEach(clump, first, st);
     return true;
 }
 
@@ -431,7 +409,7 @@ int qeRwSetExtrusionTexturizeClump(QeLeaf *leaf) {
     for (int j = 0; j < ns; ++j)
         for (int i = 0; i < nc; ++i)
             st.push_back(transformed(rt, float(i) / float(nc - 1), float(j) / float(ns - 1)));
-    writeRaised(clump, 1, st, std::trunc(minS) - 1, std::trunc(maxT) + 1);
+    writeEach(clump, 1, st);
     int next = ns * nc + 1;
     if (e->beginCap == 1 && RwGetClumpNumVertices(clump) >= next + nc - 1) {
         capCoords(clump, rt, next, nc, false);
@@ -559,11 +537,10 @@ int qeRwSetFaceSetTextureCoord(QeLeaf *first) {
         qeLogWarning("%s : %s", kName, "cannot map texture for uv range");
         return 1;
     }
-    const float uShift = std::floor(range[0]);
-    const float vShift = std::trunc(range[3]) + (wholeNumber(range[3]) ? 0.0f : 1.0f);
+    // No whole periods taken off, as for the other shapes: (u, v) = (s, 1 - t).
     for (QeLeaf *l = first; l; l = l->next)
         if (QeFace *face = asFace(l);
-            face && face->rendering && qeRwTexturizePolygon(face, uShift, vShift) != 0)
+            face && face->rendering && qeRwTexturizePolygon(face, 0, 1) != 0)
             qeLogWarning("%s : %s", kName, "cannot set uv to polygon");
     return 0;
 }

@@ -1,7 +1,8 @@
 // rftexcoord.h: texture coordinates of every kind of geometry leaf, made as
 // (s, t) with t upwards, put through the leaf's texture transform and written
-// as the renderer's (u, v) = (s - u shift, v shift - t), whose whole-number
-// shifts keep every value positive.
+// as the renderer's (u, v) = (s, 1 - t). No whole period is taken off: an
+// axis the file keeps from repeating stops at the image's edges where the
+// file's own coordinate leaves [0, 1].
 //
 // The rules rely on the vertex numbering of the leaf builders' clumps.
 #pragma once
@@ -30,7 +31,7 @@ int qeRwSphereTexturizeClump(QeLeaf *leaf);
 int qeRwSetElevationGridTextureCoord(QeLeaf *leaf);
 int qeRwSetExtrusionTexturizeClump(QeLeaf *leaf);
 // Face sets: faces without coordinates of their own (all zero) are projected
-// from the object's box; all faces' transformed range gives the shifts. 0; 1
+// from the object's box; all faces' transformed range is checked. 0; 1
 // when a span over 32 is refused (the clump keeps no coordinates and is drawn
 // untextured); -1.
 int qeRwSetFaceSetTextureCoord(QeLeaf *first);
@@ -40,5 +41,6 @@ int qeFaceHasTextureCoords(const QeFace *face);
 int qeSetDefaultUVFace(QeFace *face);
 // The range (min u, min v, max u, max v) of all faces' transformed pairs.
 int qeSetUVRTFaceSet(QeLeaf *first, float range[4]);
-// The face's transformed pairs, shifted, on its polygon: 0 or -1.
+// The face's transformed pairs on its polygon as (s - uShift, vShift - t): 0
+// or -1.
 int qeRwTexturizePolygon(QeFace *face, float uShift, float vShift);

@@ -62,24 +62,29 @@ TEST(TextureCoords, ScaleToRangeSwapsItsBoundsAndGivesHalfForAFlatRange) {
         EXPECT_FLOAT_EQ(qeRwScaleToRange(c.p, c.lo, c.hi, c.k), c.expected) << c.p << " " << c.lo;
 }
 
-TEST(TextureCoords, ConeSideRunsFromOneToTwoAcrossAndDownWithIdentity) {
+// The picture lies once over the side, edge to edge: u from 0 to 1 around,
+// v 0 at the top row and 1 at the bottom one (a clamped axis shows the whole
+// image, not one edge texel).
+TEST(TextureCoords, ConeSideRunsFromZeroToOneAcrossAndDownWithIdentity) {
     FakeRenderWorld r;
     QeObj *obj = fakeShape(r, {fakeConeSide(1, 2), fakeDisc(QE_LEAF_CONE_BOTTOM, 1, 2)});
     ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
     ASSERT_EQ(qeRwSetConeTextureCoord(obj->leaf), 0);
     RwClump *side = qeRwGetLeafClump(obj->leaf);
-    EXPECT_FLOAT_EQ(uvOf(side, 1).u, 1);
-    EXPECT_FLOAT_EQ(uvOf(side, 33).u, 2);
-    EXPECT_FLOAT_EQ(uvOf(side, 17).u, 1.5f);
+    EXPECT_FLOAT_EQ(uvOf(side, 1).u, 0);
+    EXPECT_FLOAT_EQ(uvOf(side, 33).u, 1);
+    EXPECT_FLOAT_EQ(uvOf(side, 17).u, 0.5f);
     for (int column = 0; column <= 16; ++column) {
-        EXPECT_FLOAT_EQ(uvOf(side, 2 * column + 1).v, 1) << column;
-        EXPECT_FLOAT_EQ(uvOf(side, 2 * column + 2).v, 2) << column;
+        EXPECT_FLOAT_EQ(uvOf(side, 2 * column + 1).v, 0) << column;
+        EXPECT_FLOAT_EQ(uvOf(side, 2 * column + 2).v, 1) << column;
     }
     // The bottom disc is projected from below: every coordinate inside the image once.
     RwClump *bottom = qeRwGetLeafClump(obj->leaf->next);
     for (int v = 1; v <= RwGetClumpNumVertices(bottom); ++v) {
-        EXPECT_GE(uvOf(bottom, v).u, 1) << v;
-        EXPECT_LE(uvOf(bottom, v).u, 2) << v;
+        EXPECT_GE(uvOf(bottom, v).u, 0) << v;
+        EXPECT_LE(uvOf(bottom, v).u, 1) << v;
+        EXPECT_GE(uvOf(bottom, v).v, 0) << v;
+        EXPECT_LE(uvOf(bottom, v).v, 1) << v;
     }
 }
 
@@ -123,6 +128,22 @@ TEST(TextureCoords, FacesWithCoordinatesKeepThemAndAllZeroOnesAreProjected) {
     EXPECT_FLOAT_EQ(uv[2].u, 1);
     EXPECT_FLOAT_EQ(uv[2].v, 0);
     EXPECT_FLOAT_EQ(uv[0].v, 1);
+}
+
+// Pairs of the file's beyond the unit square stay where the file put them
+// (a clamped axis shows the image's edge there, a repeating one wraps).
+TEST(TextureCoords, FacePairsOutsideTheUnitSquareReachTheRendererUnshifted) {
+    FakeRenderWorld r;
+    QeObj *obj = fakeFaceSet(r, kSquare, {{0, 1, 2}});
+    ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
+    setUV(faceNo(obj, 0), {{2, -1.5f}, {3.5f, -1.5f}, {3.5f, -0.5f}});
+    ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
+    const std::vector<RwUV> uv = polygonUV(faceNo(obj, 0));
+    const RwUV expected[] = {{2, 2.5f}, {3.5f, 2.5f}, {3.5f, 1.5f}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(uv[size_t(i)].u, expected[i].u) << i;
+        EXPECT_FLOAT_EQ(uv[size_t(i)].v, expected[i].v) << i;
+    }
 }
 
 // Faces of a large set share one array of (0, 0)s, and mostly one texture
@@ -189,11 +210,21 @@ TEST(TextureCoords, FaceOfManyCornersTakesThemAll) {
 
 namespace {
 
-// The (s, t) a vertex shows, back from its renderer (u, v) under no texture
-// transform (shifts -1 and 2).
-QeSFVec2f stOf(RwClump *clump, int v) {
+// The texture transform the place test runs under: none, or a move by
+// (0.5, -2.25), which the renderer's (u, v) keeps as it is.
+const QeSFVec2f kMoves[] = {{0, 0}, {0.5f, -2.25f}};
+
+// The (s, t) a vertex shows, back from its renderer (u, v) = (s', 1 - t')
+// under a texture transform that moves by `move`.
+QeSFVec2f stOf(RwClump *clump, int v, QeSFVec2f move) {
     const RwUV uv = uvOf(clump, v);
-    return {uv.u - 1, 2 - uv.v};
+    return {uv.u - move.x, 1 - uv.v - move.y};
+}
+
+// The texture transform of every leaf of the object: a move.
+void moveTexture(QeObj *obj, QeSFVec2f move) {
+    for (QeLeaf *l = obj->leaf; l; l = l->next)
+        static_cast<QeShapeLeaf *>(l)->texture->transform.t = move;
 }
 
 RwV3d positionOf(RwClump *clump, int v) {
@@ -224,68 +255,77 @@ void expectS(double s, double expected, const std::string &what) {
 // coordinate rule and the builder's vertex order tears the picture apart).
 // Round shapes wrap it once around counter-clockwise from the back, bottom
 // to top; a grid lays it along x and z; an extrusion's side along its
-// cross-section and up its spine.
+// cross-section and up its spine. A texture transform's move reaches the
+// renderer as it is, no whole period taken off.
 TEST(TextureCoords, EachVertexShowsThePlaceOfThePictureWhereItLies) {
-    FakeRenderWorld r;
-    // Sphere of radius 2: s around, t by the latitude's angle.
-    QeObj *sphere = fakeShape(r, {fakeSphere(2)});
-    ASSERT_EQ(qeRenderConstructPartInViewer(sphere), 0);
-    ASSERT_EQ(qeRwSetSphereTextureCoord(sphere->leaf), 0);
-    RwClump *ball = qeRwGetLeafClump(sphere->leaf);
-    ASSERT_GT(RwGetClumpNumVertices(ball), 0);
-    for (int v = 1; v <= RwGetClumpNumVertices(ball); ++v) {
-        const RwV3d p = positionOf(ball, v);
-        const QeSFVec2f st = stOf(ball, v);
-        const std::string what = "sphere vertex " + std::to_string(v);
-        EXPECT_NEAR(st.y, 0.5 + std::asin(std::clamp(p.y / 2.0, -1.0, 1.0)) / M_PI, 1e-3) << what;
-        if (std::hypot(p.x, p.z) > 1e-3) expectS(st.x, aroundFromBack(p.x, p.z), what);
-    }
-    // Cylinder side of radius 1, height 2.
-    QeObj *cylinder = fakeShape(r, {fakeCylinderSide(1, 2)});
-    ASSERT_EQ(qeRenderConstructPartInViewer(cylinder), 0);
-    ASSERT_EQ(qeRwSetCylinderSideTextureCoord(cylinder->leaf), 0);
-    RwClump *side = qeRwGetLeafClump(cylinder->leaf);
-    for (int v = 1; v <= RwGetClumpNumVertices(side); ++v) {
-        const RwV3d p = positionOf(side, v);
-        const QeSFVec2f st = stOf(side, v);
-        const std::string what = "cylinder vertex " + std::to_string(v);
-        EXPECT_NEAR(st.y, (p.y + 1) / 2, 1e-4) << what;
-        expectS(st.x, aroundFromBack(p.x, p.z), what);
-    }
-    // A 4 by 3 grid of spacing 1.
-    QeObj *grid = fakeGrid(r, 4, 3);
-    ASSERT_EQ(qeRwSetElevationGrid(grid), 0);
-    ASSERT_EQ(qeRwSetElevationGridTextureCoord(grid->leaf), 0);
-    RwClump *cells = qeRwGetLeafClump(grid->leaf);
-    ASSERT_EQ(RwGetClumpNumVertices(cells), 12);
-    for (int v = 1; v <= 12; ++v) {
-        const RwV3d p = positionOf(cells, v);
-        const QeSFVec2f st = stOf(cells, v);
-        EXPECT_NEAR(st.x, p.x / 3, 1e-5) << "grid vertex " << v;
-        EXPECT_NEAR(st.y, p.z / 2, 1e-5) << "grid vertex " << v;
-    }
-    // A square of side 2 up a spine of 3: its edges all alike, so s runs with
-    // the way along the square from its first corner.
-    const std::vector<QeSFVec2f> square = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
-    QeObj *extrusion = fakeExtrusion(r, square, {{0, 0, 0}, {0, 3, 0}});
-    ASSERT_EQ(qeRwSetExtrusion(extrusion), 0);
-    ASSERT_EQ(qeRwSetExtrusionTexturizeClump(extrusion->leaf), 0);
-    RwClump *tube = qeRwGetLeafClump(extrusion->leaf);
-    for (int v = 1; v <= 10; ++v) {
-        const RwV3d p = positionOf(tube, v);
-        const QeSFVec2f st = stOf(tube, v);
-        // The way along the square: a quarter per edge.
-        double way = 0;
-        if (p.x > 0.999f)
-            way = (1 - p.z) / 8; // first edge, z 1 to -1
-        else if (p.z < -0.999f)
-            way = 0.25 + (1 - p.x) / 8; // second, x 1 to -1
-        else if (p.x < -0.999f)
-            way = 0.5 + (p.z + 1) / 8; // third, z -1 to 1
-        else
-            way = 0.75 + (p.x + 1) / 8; // fourth, x -1 to 1
-        if (v % 5 == 0) way = 1;        // the closing corner
-        EXPECT_NEAR(st.x, way, 1e-4) << "extrusion vertex " << v;
-        EXPECT_NEAR(st.y, p.y / 3, 1e-4) << "extrusion vertex " << v;
+    for (const QeSFVec2f move : kMoves) {
+        SCOPED_TRACE("texture moved by " + std::to_string(move.x) + ", " + std::to_string(move.y));
+        FakeRenderWorld r;
+        // Sphere of radius 2: s around, t by the latitude's angle.
+        QeObj *sphere = fakeShape(r, {fakeSphere(2)});
+        ASSERT_EQ(qeRenderConstructPartInViewer(sphere), 0);
+        moveTexture(sphere, move);
+        ASSERT_EQ(qeRwSetSphereTextureCoord(sphere->leaf), 0);
+        RwClump *ball = qeRwGetLeafClump(sphere->leaf);
+        ASSERT_GT(RwGetClumpNumVertices(ball), 0);
+        for (int v = 1; v <= RwGetClumpNumVertices(ball); ++v) {
+            const RwV3d p = positionOf(ball, v);
+            const QeSFVec2f st = stOf(ball, v, move);
+            const std::string what = "sphere vertex " + std::to_string(v);
+            EXPECT_NEAR(st.y, 0.5 + std::asin(std::clamp(p.y / 2.0, -1.0, 1.0)) / M_PI, 1e-3)
+                << what;
+            if (std::hypot(p.x, p.z) > 1e-3) expectS(st.x, aroundFromBack(p.x, p.z), what);
+        }
+        // Cylinder side of radius 1, height 2.
+        QeObj *cylinder = fakeShape(r, {fakeCylinderSide(1, 2)});
+        ASSERT_EQ(qeRenderConstructPartInViewer(cylinder), 0);
+        moveTexture(cylinder, move);
+        ASSERT_EQ(qeRwSetCylinderSideTextureCoord(cylinder->leaf), 0);
+        RwClump *side = qeRwGetLeafClump(cylinder->leaf);
+        for (int v = 1; v <= RwGetClumpNumVertices(side); ++v) {
+            const RwV3d p = positionOf(side, v);
+            const QeSFVec2f st = stOf(side, v, move);
+            const std::string what = "cylinder vertex " + std::to_string(v);
+            EXPECT_NEAR(st.y, (p.y + 1) / 2, 1e-4) << what;
+            expectS(st.x, aroundFromBack(p.x, p.z), what);
+        }
+        // A 4 by 3 grid of spacing 1.
+        QeObj *grid = fakeGrid(r, 4, 3);
+        ASSERT_EQ(qeRwSetElevationGrid(grid), 0);
+        moveTexture(grid, move);
+        ASSERT_EQ(qeRwSetElevationGridTextureCoord(grid->leaf), 0);
+        RwClump *cells = qeRwGetLeafClump(grid->leaf);
+        ASSERT_EQ(RwGetClumpNumVertices(cells), 12);
+        for (int v = 1; v <= 12; ++v) {
+            const RwV3d p = positionOf(cells, v);
+            const QeSFVec2f st = stOf(cells, v, move);
+            EXPECT_NEAR(st.x, p.x / 3, 1e-5) << "grid vertex " << v;
+            EXPECT_NEAR(st.y, p.z / 2, 1e-5) << "grid vertex " << v;
+        }
+        // A square of side 2 up a spine of 3: its edges all alike, so s runs with
+        // the way along the square from its first corner.
+        const std::vector<QeSFVec2f> square = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
+        QeObj *extrusion = fakeExtrusion(r, square, {{0, 0, 0}, {0, 3, 0}});
+        ASSERT_EQ(qeRwSetExtrusion(extrusion), 0);
+        moveTexture(extrusion, move);
+        ASSERT_EQ(qeRwSetExtrusionTexturizeClump(extrusion->leaf), 0);
+        RwClump *tube = qeRwGetLeafClump(extrusion->leaf);
+        for (int v = 1; v <= 10; ++v) {
+            const RwV3d p = positionOf(tube, v);
+            const QeSFVec2f st = stOf(tube, v, move);
+            // The way along the square: a quarter per edge.
+            double way = 0;
+            if (p.x > 0.999f)
+                way = (1 - p.z) / 8; // first edge, z 1 to -1
+            else if (p.z < -0.999f)
+                way = 0.25 + (1 - p.x) / 8; // second, x 1 to -1
+            else if (p.x < -0.999f)
+                way = 0.5 + (p.z + 1) / 8; // third, z -1 to 1
+            else
+                way = 0.75 + (p.x + 1) / 8; // fourth, x -1 to 1
+            if (v % 5 == 0) way = 1;        // the closing corner
+            EXPECT_NEAR(st.x, way, 1e-4) << "extrusion vertex " << v;
+            EXPECT_NEAR(st.y, p.y / 3, 1e-4) << "extrusion vertex " << v;
+        }
     }
 }

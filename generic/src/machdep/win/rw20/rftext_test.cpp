@@ -244,7 +244,7 @@ TEST(TextBuild, TheTextFitsItsBoundingBox) {
 namespace {
 
 // One glyph vertex: where it lies in the text's frame and the (s, t) of the
-// picture it shows (shifts -1 and 2 under no texture transform).
+// picture it shows ((u, v) = (s, 1 - t) under no texture transform).
 struct GlyphPoint {
     RwV3d at;
     float s, t;
@@ -263,7 +263,7 @@ std::vector<GlyphPoint> glyphPoints(QeObj *obj, const Layout &l) {
             RwGetClumpVertex(glyph, v, &p);
             RwTransformPoint(&world, &p, ltm);
             RwGetClumpVertexUV(glyph, v, &uv);
-            out.push_back({world, uv.u - 1, 2 - uv.v});
+            out.push_back({world, uv.u, 1 - uv.v});
         }
     }
     // The text's own clump stands where its shape put it: take that off.

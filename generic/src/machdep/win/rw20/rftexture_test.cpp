@@ -92,12 +92,13 @@ TEST(TextureMap, ShapesOfOneFileShareOneTextureOnEveryPolygon) {
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(RwGetPolygonTexture(firstPolygon(b)), texture);
     EXPECT_EQ(RwGetPolygonTexture(RwFindTaggedPolygon(qeRwGetLeafClump(a->leaf), 0)), texture);
-    // The sphere's coordinates: meridian 0 runs down u = 1 from v 1 to 2.
+    // The sphere's coordinates: meridian 0 runs down u = 0 from v 0 to 1, the
+    // last meridian (the seam again) down u = 1.
     RwClump *clump = qeRwGetLeafClump(a->leaf);
-    EXPECT_FLOAT_EQ(uvOf(clump, 1).u, 1);
-    EXPECT_FLOAT_EQ(uvOf(clump, 1).v, 1);
-    EXPECT_FLOAT_EQ(uvOf(clump, 9).v, 2);
-    EXPECT_FLOAT_EQ(uvOf(clump, 9 * 16 + 1).u, 2);
+    EXPECT_FLOAT_EQ(uvOf(clump, 1).u, 0);
+    EXPECT_FLOAT_EQ(uvOf(clump, 1).v, 0);
+    EXPECT_FLOAT_EQ(uvOf(clump, 9).v, 1);
+    EXPECT_FLOAT_EQ(uvOf(clump, 9 * 16 + 1).u, 1);
 }
 
 TEST(TextureMap, ShapeWithoutTextureGetsNoCoordinatesAndIsNotQueued) {
@@ -128,7 +129,8 @@ TEST(TextureMap, AVrml1ShapeGetsCoordinatesForThePictureOfItsLeaf) {
         obj->node.versionType = c.dialect;
         ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
         EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)) != nullptr, c.picture);
-        EXPECT_FLOAT_EQ(uvOf(qeRwGetLeafClump(obj->leaf), 1).u, c.coords ? 1 : 0);
+        // The top of the middle meridian: u 0.5 once coordinates are made.
+        EXPECT_FLOAT_EQ(uvOf(qeRwGetLeafClump(obj->leaf), 9 * 8 + 1).u, c.coords ? 0.5f : 0);
     }
 }
 
