@@ -4415,6 +4415,312 @@ TEST(VrhostShared, UsersWhoEnterAtOnePlaceWalkOutOfEachOthersAvatars) {
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
 }
 
+// ---- leaving a shared world and coming back ----
+
+// A shared world to leave and come back to, in a folder with the avatars to
+// choose from and a colour room (all yellow sky). The user enters 3 m right
+// of its middle, facing an Anchor to a plain world, whose own Anchor leads
+// back. A watcher's world on the same server looks at that place from 12 m
+// south. The installation folder keeps a bookmark of each world.
+struct Journeys {
+    DiriTestServer server{DiriRole::World};
+    WorldFolder dir, home;
+    std::string shared, plain, watch; // the worlds' files
+    bool ready = false;               // all of it is there
+
+    Journeys() {
+        const char *installed = std::getenv("QE_HOME");
+        if (!installed || server.start() != 0 || dir.path.empty() || home.path.empty()) return;
+        avatarWorld(dir, server.port());
+        const std::string named = "PROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
+                                  std::to_string(server.port()) + "\"";
+        auto anchor = [](const char *to, const char *at) {
+            return std::string("Anchor { url \"") + to + "\" children Transform { translation " +
+                   at +
+                   " children Shape { appearance Appearance { material Material {\n"
+                   "  diffuseColor 0.8 0.8 0.2 } } geometry Box { size 3 3 0.2 } } } }\n";
+        };
+        shared = dir.write("shared.wrl",
+                           "#VRML V2.0 utf8\n" + named +
+                               " field SFInt32 avatarRoom 1 ] { }\n"
+                               "NavigationInfo { type \"WALK\" headlight TRUE }\n"
+                               "Viewpoint { position 3 1.6 0 }\n"
+                               "Transform { translation 0 -0.05 0 children Shape { appearance "
+                               "Appearance {\n  material Material { diffuseColor 0.5 0.5 0.5 } } "
+                               "geometry Box { size 40 0.1 40 } } }\n" +
+                               anchor("plain.wrl", "3 1.6 -4"));
+        plain = dir.write("plain.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 1.6 4 }\n" +
+                                           anchor("shared.wrl", "0 1.6 0"));
+        watch = dir.write("watch.wrl", "#VRML V2.0 utf8\n" + named +
+                                           " ] { }\nNavigationInfo { type \"EXAMINE\" }\n"
+                                           "Viewpoint { position 0 1.6 12 }\n");
+        dir.write("avtroom.wrl", "#VRML V2.0 utf8\nBackground { skyColor 1 1 0 }\n");
+        std::error_code failed;
+        std::filesystem::copy(std::string(installed) + "/lib", home.path + "/lib",
+                              std::filesystem::copy_options::recursive, failed);
+        const std::string identity = " 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 "
+                                     "0.000000 0.000000 1.000000";
+        home.write("snapshot/landmark.htm",
+                   "<TITLE>Personal 3D Bookmarks</TITLE>\n<H1>Personal 3D Bookmarks</H1>\n"
+                   "<DL><P>\n\t<DT><A HREF=\"file://" +
+                       plain + "\" LOC=\"0.000000 1.600000 4.000000" + identity +
+                       "\">Plain\n\t<DT><A HREF=\"file://" + shared +
+                       "\" LOC=\"3.000000 1.600000 0.000000" + identity + "\">Shared\n</DL><P>\n");
+        ready = !failed;
+    }
+};
+
+// One step of the user's input at a tick, in a 400 x 300 window with its bars:
+// the URL bar at the top, the tool bar's BACK and FWD at the right's top, the
+// Anchor in the middle of the view, the right-click menu's items.
+std::string typedUrl(int t, const std::string &file) {
+    const std::string at = std::to_string(t);
+    return at + " down 100 12\n" + at + " up 100 12\n" + std::to_string(t + 2) + " type file://" +
+           file + "\\n\n";
+}
+std::string anchorClicked(int t) {
+    const std::string at = std::to_string(t + 5);
+    return std::to_string(t) + " move 168 150\n" + at + " down 168 150\n" + at + " up 168 150\n";
+}
+std::string toolButton(int t, int y) {
+    const std::string at = std::to_string(t), where = " 368 " + std::to_string(y) + "\n";
+    return at + " move" + where + at + " down" + where + at + " up" + where;
+}
+std::string back(int t) {
+    return toolButton(t, 12);
+}
+std::string forward(int t) {
+    return toolButton(t, 36);
+}
+std::string menuItem(int t, const std::string &item) {
+    const std::string at = std::to_string(t);
+    return at + " rdown 168 150\n" + at + " rup 168 150\n" + std::to_string(t + 5) + " pick " +
+           item + "\n";
+}
+// Walks forward for a second, the keys given to the view (the URL bar keeps
+// them after a URL was typed) by a click on it left of the Anchor.
+std::string walked(int t) {
+    const std::string at = std::to_string(t);
+    return at + " down 20 270\n" + at + " up 20 270\n" + std::to_string(t + 5) + " keydown 38\n" +
+           std::to_string(t + 55) + " keyup 38\n";
+}
+
+// The clients that sent a packet (a login first), numbered above `after`.
+std::vector<int> loginsAfter(DiriTestServer &server, int after) {
+    std::vector<int> in;
+    for (const DiriCapture &c : server.captures())
+        if (c.what == "packet" && c.client > after &&
+            std::find(in.begin(), in.end(), c.client) == in.end())
+            in.push_back(c.client);
+    return in;
+}
+
+// Whether the client said goodbye (control code 3) and then closed.
+bool saidGoodbye(DiriTestServer &server, int client) {
+    bool bye = false;
+    for (const DiriCapture &c : server.captures())
+        if (c.client == client) {
+            if (c.what == "packet" && c.bytes.size() == 18 && c.bytes.back() == 3) bye = true;
+            if (c.what == "close") return bye;
+        }
+    return false;
+}
+
+// The client's packets of its person: positions (Sys2) and transforms.
+struct PersonPackets {
+    std::set<std::pair<uint32_t, uint32_t>> places; // the positions' (x, z)
+    int positions = 0, transforms = 0;
+};
+PersonPackets personPackets(DiriTestServer &server, int client) {
+    PersonPackets p;
+    for (const DiriCapture &c : server.captures()) {
+        if (c.what != "packet" || c.client != client) continue;
+        if (c.bytes.size() == 27 && c.bytes[0] == 2) {
+            ++p.positions;
+            p.places.insert({be32(c.bytes, 13), be32(c.bytes, 21)});
+        } else if (c.bytes.size() == 74 && be32(c.bytes, 21) == 2) {
+            ++p.transforms;
+        }
+    }
+    return p;
+}
+
+// The watcher: a host in the watching world, its view written every ten
+// ticks to one picture, its people counts in its log ("Verbose" on).
+struct Watcher {
+    VerboseConfig config;
+    std::string picture = tempName("watcher") + ".bmp";
+    std::string in = script("watcher", every10(picture));
+    HostProcess host;
+    explicit Watcher(const std::string &world)
+        : host(startHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "1000000",
+                          "--input", in, world},
+                         {config.setting()})) {}
+    static std::string every10(const std::string &picture) {
+        std::string lines;
+        for (int t = 10; t <= 60000; t += 10)
+            lines += std::to_string(t) + " snapshot " + picture + "\n";
+        return lines;
+    }
+    ~Watcher() {
+        if (host.pid) kill(host.pid, SIGTERM);
+        host.finish(endLimit);
+        unlink(in.c_str());
+        unlink(picture.c_str());
+    }
+    std::vector<std::string> counts() const {
+        std::vector<std::string> shown;
+        std::stringstream err(readAll(host.err));
+        for (std::string l; std::getline(err, l);)
+            if (l.rfind("qeUFupdatePeopleCount: ", 0) == 0) shown.push_back(l.substr(23));
+        return shown;
+    }
+    // Whether the counts shown from the n-th on hold these in order.
+    bool counted(size_t from, const std::vector<std::string> &wanted) const {
+        return eventually(60, [&] {
+            const std::vector<std::string> all = counts();
+            return all.size() > from &&
+                   inOrder(std::vector<std::string>(all.begin() + long(from), all.end()), wanted);
+        });
+    }
+    // The blue pixels of the other's avatar in the view's left and right
+    // parts (x below 90 and from 100 on), once a whole picture is there.
+    std::pair<int, int> blue() const {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(picture, &w, &h);
+        if (w != 160 || h != 120) return {-1, -1};
+        int left = 0, right = 0;
+        for (int i = 0; i < w * h; ++i) {
+            const int r = int(p[size_t(i)] >> 16), g = int(p[size_t(i)] >> 8 & 0xFF),
+                      b = int(p[size_t(i)] & 0xFF);
+            if (b <= 2 * r + 20 || b <= 2 * g + 20) continue;
+            if (i % w < 90) ++left;
+            if (i % w >= 100) ++right;
+        }
+        return {left, right};
+    }
+};
+
+// One way of the user's: the world the host opens first and its input.
+struct Way {
+    const char *name;
+    const char *start; // "shared" or "plain"
+    std::string lines; // its input
+    int in = 0;        // the tick it comes back in, when it does
+};
+
+// The host of the user who goes, with the bars and the bookmarks.
+HostProcess startGoer(const Journeys &j, const Way &way, const std::string &in,
+                      const ConfigFolder &config) {
+    return startHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000",
+                      "--input", in, std::string(way.start) == "shared" ? j.shared : j.plain},
+                     {config.setting(), "QE_HOME=" + j.home.path});
+}
+
+// Every way out of a shared world that keeps the window says goodbye, as
+// closing the window does: the server hears control code 3 and the close
+// while the host runs on elsewhere, and the other user's count drops.
+TEST(VrhostSharedLeaving, EveryWayOutSaysGoodbyeAndTheOthersCountDrops) {
+    Journeys j;
+    ASSERT_TRUE(j.ready);
+    Watcher a(j.watch);
+    ASSERT_TRUE(loggedIn(j.server, 1));
+    // The user leaves at tick 100; by BACK it comes in by the plain world's
+    // Anchor first, and goes back once that world is in (a load takes
+    // seconds on a loaded machine).
+    const Way ways[] = {
+        {"the URL bar", "shared", typedUrl(100, j.plain)},
+        {"an Anchor", "shared", anchorClicked(100)},
+        {"BACK", "plain", anchorClicked(20) + back(500)},
+        {"a bookmark", "shared", menuItem(100, "&Bookmark/Plain")},
+        {"the colour room", "shared", menuItem(100, "&MultiUser/&Edit Avatar...")},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        const int before = loginsAfter(j.server, 0).back();
+        const size_t shown = a.counts().size();
+        const std::string in = script("leave", way.lines);
+        const ConfigFolder config(false);
+        HostProcess b = startGoer(j, way, in, config);
+        std::vector<int> logins;
+        ASSERT_TRUE(eventually(60, [&] {
+            return !(logins = loginsAfter(j.server, before)).empty();
+        })) << b.finish(1).err;
+        const int client = logins[0];
+        EXPECT_TRUE(eventually(60, [&] { return saidGoodbye(j.server, client); }))
+            << "client " << client;
+        siginfo_t ended{};
+        EXPECT_TRUE(waitid(P_PID, id_t(b.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    ended.si_pid == 0)
+            << "the user's host runs on";
+        EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people"}));
+        kill(b.pid, SIGTERM);
+        const HostRun r = b.finish(endLimit);
+        unlink(in.c_str());
+        expectCleanEnd(r, "stopped by SIGTERM");
+    }
+}
+
+// Coming back to a shared world, by BACK after another world or after the
+// colour room, by FWD, by an Anchor or a bookmark, is a first entry: the
+// host logs in anew, tells its position and its transform (at once and
+// every five seconds), the other user counts it and sees its avatar where it
+// stands, and its walk goes out.
+TEST(VrhostSharedReturning, ComingBackIsAFirstEntryThatTheOthersSee) {
+    Journeys j;
+    ASSERT_TRUE(j.ready);
+    Watcher a(j.watch);
+    ASSERT_TRUE(loggedIn(j.server, 1));
+    // Out at 100, back at 600, a walk once that world is in; FWD starts in
+    // the plain world and comes in by its Anchor first.
+    const Way ways[] = {
+        {"BACK after the URL bar", "shared", typedUrl(100, j.plain) + back(600), 600},
+        {"BACK after the colour room", "shared",
+         menuItem(100, "&MultiUser/&Edit Avatar...") + back(600), 600},
+        {"FWD", "plain", anchorClicked(20) + back(500) + forward(1000), 1000},
+        {"an Anchor", "shared", typedUrl(100, j.plain) + anchorClicked(600), 600},
+        {"a bookmark", "shared", typedUrl(100, j.plain) + menuItem(600, "&Bookmark/Shared"), 600},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        const int before = loginsAfter(j.server, 0).back();
+        const size_t shown = a.counts().size();
+        const std::string in = script("return", way.lines + walked(way.in + 500));
+        const ConfigFolder config(false);
+        HostProcess b = startGoer(j, way, in, config);
+        std::vector<int> logins;
+        ASSERT_TRUE(eventually(60, [&] {
+            return !(logins = loginsAfter(j.server, before)).empty();
+        })) << b.finish(1).err;
+        EXPECT_TRUE(eventually(60, [&] { return saidGoodbye(j.server, logins[0]); }));
+        EXPECT_TRUE(eventually(60, [&] {
+            return a.blue() == std::pair{0, 0};
+        })) << "the avatar went with the user";
+        ASSERT_TRUE(eventually(60, [&] {
+            return (logins = loginsAfter(j.server, before)).size() >= 2;
+        })) << "no second login";
+        const int again = logins[1];
+        EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people", "  2 people"}));
+        EXPECT_TRUE(eventually(60, [&] {
+            const auto [left, right] = a.blue();
+            return right > 20 && left == 0;
+        })) << "the avatar seen where the user stands";
+        // A position, the transform at once and again five seconds on, and the walk.
+        PersonPackets sent;
+        const auto toldAndWalked = [&] {
+            sent = personPackets(j.server, again);
+            return sent.positions >= 1 && sent.transforms >= 2 && sent.places.size() >= 2;
+        };
+        EXPECT_TRUE(eventually(60, toldAndWalked))
+            << sent.positions << " positions at " << sent.places.size() << " places, "
+            << sent.transforms << " transforms";
+        kill(b.pid, SIGTERM);
+        const HostRun r = b.finish(endLimit);
+        unlink(in.c_str());
+        expectCleanEnd(r, "stopped by SIGTERM");
+    }
+}
+
 // The colour stored for the world's current avatar (as the colour room
 // stores it) goes to the server in the avatar's attribute after "myself".
 TEST(VrhostShared, TheStoredAvatarColourReachesTheServer) {

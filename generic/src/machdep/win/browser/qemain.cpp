@@ -543,6 +543,11 @@ int qeMainBuildFrame(QeInstance *inst) {
 
 int qeMainStartLoader(QeInstance *inst) {
     if (!inst) return -1;
+    // The world on view is left for the one that came, whichever way it was
+    // asked for (the URL bar, an anchor, the colour room): a shared world
+    // says goodbye and its connection ends, so that the server and the
+    // others no longer count the user, and coming back to it connects anew.
+    if (inst->currentWorld) qeMainExitWorld(inst);
     inst->loadState = 3;
     inst->stopLoading = 0;
     qeUFlayoutPanels(inst);

@@ -529,6 +529,32 @@ TEST_F(Loaded, BackAndForwardShowTheLoadedWorldsAgainWithoutLoading) {
     EXPECT_EQ(f.run->browser.getUrlCount(), requests) << "no URL was asked for";
 }
 
+std::vector<QeWorld *> worldsLeft; // the current world at each leave of a shared world
+
+// A world that comes, however it was asked for (the URL bar, an anchor, the
+// colour room: none of them leaves the world on view first), leaves the
+// world on view before the load: its person updates end and its shared world
+// is left, so that it says goodbye and is entered afresh when the history
+// comes back to it. Back and forward leave each world once.
+TEST_F(Loaded, AWorldThatComesLeavesTheWorldOnViewFirst) {
+    ASSERT_TRUE(load("a.wrl", boxOnTheLeft));
+    QeWorld *a = inst->currentWorld;
+    const QeMainServices registered = qeMainSvc();
+    QeMainServices s{};
+    s.exitSharedWorld = [](QeInstance *i) { worldsLeft.push_back(i->currentWorld); };
+    qeSetMainServices(&s);
+    worldsLeft.clear();
+    ASSERT_TRUE(load("b.wrl", boxOnTheLeft));
+    QeWorld *b = inst->currentWorld;
+    EXPECT_EQ(worldsLeft, std::vector<QeWorld *>{a});
+    qeSelectInstance(inst);
+    qeMainMoveHistory(inst, -1);
+    qeMainMoveHistory(inst, 1);
+    EXPECT_EQ(worldsLeft, (std::vector<QeWorld *>{a, b, a}));
+    qeSetMainServices(nullptr);
+    qeSetMainServices(&registered);
+}
+
 // Opening a URL again replaces the older copy of its world in the table,
 // which nothing could show any more; many worlds keep only the newest ones,
 // and going back to one dropped loads it again.
