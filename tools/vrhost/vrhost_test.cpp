@@ -4601,12 +4601,14 @@ struct Watcher {
     }
 };
 
-// One way of the user's: the world the host opens first and its input.
+// One way of the user's: the world the host opens first and its input. Each
+// way is a test of its own: a way takes half a minute, more on a loaded
+// machine, and a test is bounded.
 struct Way {
-    const char *name;
-    const char *start; // "shared" or "plain"
-    std::string lines; // its input
-    int in = 0;        // the tick it comes back in, when it does
+    const char *name;                        // the test's name
+    const char *start;                       // "shared" or "plain"
+    std::string (*lines)(const Journeys &j); // its input
+    int in = 0;                              // the tick it comes back in, when it does
 };
 
 // The host of the user who goes, with the bars and the bookmarks.
@@ -4617,109 +4619,132 @@ HostProcess startGoer(const Journeys &j, const Way &way, const std::string &in,
                      {config.setting(), "QE_HOME=" + j.home.path});
 }
 
+std::string wayName(const ::testing::TestParamInfo<Way> &info) {
+    return info.param.name;
+}
+void PrintTo(const Way &way, std::ostream *os) {
+    *os << way.name;
+}
+
 // Every way out of a shared world that keeps the window says goodbye, as
 // closing the window does: the server hears control code 3 and the close
 // while the host runs on elsewhere, and the other user's count drops.
-TEST(VrhostSharedLeaving, EveryWayOutSaysGoodbyeAndTheOthersCountDrops) {
+struct VrhostSharedLeaving : ::testing::TestWithParam<Way> {};
+
+TEST_P(VrhostSharedLeaving, SaysGoodbyeAndTheOthersCountDrops) {
+    const Way &way = GetParam();
     Journeys j;
     ASSERT_TRUE(j.ready);
     Watcher a(j.watch);
     ASSERT_TRUE(loggedIn(j.server, 1));
-    // The user leaves at tick 100; by BACK it comes in by the plain world's
-    // Anchor first, and goes back once that world is in (a load takes
-    // seconds on a loaded machine).
-    const Way ways[] = {
-        {"the URL bar", "shared", typedUrl(100, j.plain)},
-        {"an Anchor", "shared", anchorClicked(100)},
-        {"BACK", "plain", anchorClicked(20) + back(500)},
-        {"a bookmark", "shared", menuItem(100, "&Bookmark/Plain")},
-        {"the colour room", "shared", menuItem(100, "&MultiUser/&Edit Avatar...")},
-    };
-    for (const Way &way : ways) {
-        SCOPED_TRACE(way.name);
-        const int before = loginsAfter(j.server, 0).back();
-        const size_t shown = a.counts().size();
-        const std::string in = script("leave", way.lines);
-        const ConfigFolder config(false);
-        HostProcess b = startGoer(j, way, in, config);
-        std::vector<int> logins;
-        ASSERT_TRUE(eventually(60, [&] {
-            return !(logins = loginsAfter(j.server, before)).empty();
-        })) << b.finish(1).err;
-        const int client = logins[0];
-        EXPECT_TRUE(eventually(60, [&] { return saidGoodbye(j.server, client); }))
-            << "client " << client;
-        siginfo_t ended{};
-        EXPECT_TRUE(waitid(P_PID, id_t(b.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                    ended.si_pid == 0)
-            << "the user's host runs on";
-        EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people"}));
-        kill(b.pid, SIGTERM);
-        const HostRun r = b.finish(endLimit);
-        unlink(in.c_str());
-        expectCleanEnd(r, "stopped by SIGTERM");
-    }
+    const int before = loginsAfter(j.server, 0).back();
+    const size_t shown = a.counts().size();
+    const std::string in = script("leave", way.lines(j));
+    const ConfigFolder config(false);
+    HostProcess b = startGoer(j, way, in, config);
+    std::vector<int> logins;
+    ASSERT_TRUE(eventually(60, [&] { return !(logins = loginsAfter(j.server, before)).empty(); }))
+        << b.finish(1).err;
+    const int client = logins[0];
+    EXPECT_TRUE(eventually(60, [&] { return saidGoodbye(j.server, client); }))
+        << "client " << client;
+    siginfo_t ended{};
+    EXPECT_TRUE(waitid(P_PID, id_t(b.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                ended.si_pid == 0)
+        << "the user's host runs on";
+    EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people"}));
+    kill(b.pid, SIGTERM);
+    const HostRun r = b.finish(endLimit);
+    unlink(in.c_str());
+    expectCleanEnd(r, "stopped by SIGTERM");
 }
+
+// The user leaves at tick 100; by BACK it comes in by the plain world's
+// Anchor first, and goes back once that world is in (a load takes seconds on
+// a loaded machine).
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOut, VrhostSharedLeaving,
+    ::testing::Values(
+        Way{"ByTheUrlBar", "shared", [](const Journeys &j) { return typedUrl(100, j.plain); }},
+        Way{"ByAnAnchor", "shared", [](const Journeys &) { return anchorClicked(100); }},
+        Way{"ByBack", "plain", [](const Journeys &) { return anchorClicked(20) + back(500); }},
+        Way{"ByABookmark", "shared",
+            [](const Journeys &) { return menuItem(100, "&Bookmark/Plain"); }},
+        Way{"ToTheColourRoom", "shared",
+            [](const Journeys &) { return menuItem(100, "&MultiUser/&Edit Avatar..."); }}),
+    wayName);
 
 // Coming back to a shared world, by BACK after another world or after the
 // colour room, by FWD, by an Anchor or a bookmark, is a first entry: the
 // host logs in anew, tells its position and its transform (at once and
 // every five seconds), the other user counts it and sees its avatar where it
 // stands, and its walk goes out.
-TEST(VrhostSharedReturning, ComingBackIsAFirstEntryThatTheOthersSee) {
+struct VrhostSharedReturning : ::testing::TestWithParam<Way> {};
+
+TEST_P(VrhostSharedReturning, IsAFirstEntryThatTheOthersSee) {
+    const Way &way = GetParam();
     Journeys j;
     ASSERT_TRUE(j.ready);
     Watcher a(j.watch);
     ASSERT_TRUE(loggedIn(j.server, 1));
-    // Out at 100, back at 600, a walk once that world is in; FWD starts in
-    // the plain world and comes in by its Anchor first.
-    const Way ways[] = {
-        {"BACK after the URL bar", "shared", typedUrl(100, j.plain) + back(600), 600},
-        {"BACK after the colour room", "shared",
-         menuItem(100, "&MultiUser/&Edit Avatar...") + back(600), 600},
-        {"FWD", "plain", anchorClicked(20) + back(500) + forward(1000), 1000},
-        {"an Anchor", "shared", typedUrl(100, j.plain) + anchorClicked(600), 600},
-        {"a bookmark", "shared", typedUrl(100, j.plain) + menuItem(600, "&Bookmark/Shared"), 600},
+    const int before = loginsAfter(j.server, 0).back();
+    const size_t shown = a.counts().size();
+    const std::string in = script("return", way.lines(j) + walked(way.in + 500));
+    const ConfigFolder config(false);
+    HostProcess b = startGoer(j, way, in, config);
+    std::vector<int> logins;
+    ASSERT_TRUE(eventually(60, [&] { return !(logins = loginsAfter(j.server, before)).empty(); }))
+        << b.finish(1).err;
+    EXPECT_TRUE(eventually(60, [&] { return saidGoodbye(j.server, logins[0]); }));
+    EXPECT_TRUE(eventually(60, [&] {
+        return a.blue() == std::pair{0, 0};
+    })) << "the avatar went with the user";
+    ASSERT_TRUE(eventually(60, [&] {
+        return (logins = loginsAfter(j.server, before)).size() >= 2;
+    })) << "no second login";
+    const int again = logins[1];
+    EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people", "  2 people"}));
+    EXPECT_TRUE(eventually(60, [&] {
+        const auto [left, right] = a.blue();
+        return right > 20 && left == 0;
+    })) << "the avatar seen where the user stands";
+    // A position, the transform at once and again five seconds on, and the walk.
+    PersonPackets sent;
+    const auto toldAndWalked = [&] {
+        sent = personPackets(j.server, again);
+        return sent.positions >= 1 && sent.transforms >= 2 && sent.places.size() >= 2;
     };
-    for (const Way &way : ways) {
-        SCOPED_TRACE(way.name);
-        const int before = loginsAfter(j.server, 0).back();
-        const size_t shown = a.counts().size();
-        const std::string in = script("return", way.lines + walked(way.in + 500));
-        const ConfigFolder config(false);
-        HostProcess b = startGoer(j, way, in, config);
-        std::vector<int> logins;
-        ASSERT_TRUE(eventually(60, [&] {
-            return !(logins = loginsAfter(j.server, before)).empty();
-        })) << b.finish(1).err;
-        EXPECT_TRUE(eventually(60, [&] { return saidGoodbye(j.server, logins[0]); }));
-        EXPECT_TRUE(eventually(60, [&] {
-            return a.blue() == std::pair{0, 0};
-        })) << "the avatar went with the user";
-        ASSERT_TRUE(eventually(60, [&] {
-            return (logins = loginsAfter(j.server, before)).size() >= 2;
-        })) << "no second login";
-        const int again = logins[1];
-        EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people", "  2 people"}));
-        EXPECT_TRUE(eventually(60, [&] {
-            const auto [left, right] = a.blue();
-            return right > 20 && left == 0;
-        })) << "the avatar seen where the user stands";
-        // A position, the transform at once and again five seconds on, and the walk.
-        PersonPackets sent;
-        const auto toldAndWalked = [&] {
-            sent = personPackets(j.server, again);
-            return sent.positions >= 1 && sent.transforms >= 2 && sent.places.size() >= 2;
-        };
-        EXPECT_TRUE(eventually(60, toldAndWalked))
-            << sent.positions << " positions at " << sent.places.size() << " places, "
-            << sent.transforms << " transforms";
-        kill(b.pid, SIGTERM);
-        const HostRun r = b.finish(endLimit);
-        unlink(in.c_str());
-        expectCleanEnd(r, "stopped by SIGTERM");
-    }
+    EXPECT_TRUE(eventually(60, toldAndWalked))
+        << sent.positions << " positions at " << sent.places.size() << " places, "
+        << sent.transforms << " transforms";
+    kill(b.pid, SIGTERM);
+    const HostRun r = b.finish(endLimit);
+    unlink(in.c_str());
+    expectCleanEnd(r, "stopped by SIGTERM");
 }
+
+// Out at 100, back at 600, a walk once that world is in; FWD starts in the
+// plain world and comes in by its Anchor first.
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayBack, VrhostSharedReturning,
+    ::testing::Values(
+        Way{"ByBackAfterTheUrlBar", "shared",
+            [](const Journeys &j) { return typedUrl(100, j.plain) + back(600); }, 600},
+        Way{"ByBackAfterTheColourRoom", "shared",
+            [](const Journeys &) {
+                return menuItem(100, "&MultiUser/&Edit Avatar...") + back(600);
+            },
+            600},
+        Way{"ByFwd", "plain",
+            [](const Journeys &) { return anchorClicked(20) + back(500) + forward(1000); }, 1000},
+        Way{"ByAnAnchor", "shared",
+            [](const Journeys &j) { return typedUrl(100, j.plain) + anchorClicked(600); }, 600},
+        Way{"ByABookmark", "shared",
+            [](const Journeys &j) {
+                return typedUrl(100, j.plain) + menuItem(600, "&Bookmark/Shared");
+            },
+            600}),
+    wayName);
 
 // The colour stored for the world's current avatar (as the colour room
 // stores it) goes to the server in the avatar's attribute after "myself".
