@@ -143,7 +143,8 @@ TEST(WrlCheck, CountsTheRoutesOfEveryNodeThatSends) {
 // A font family the browser does not know costs one warning, and the text is
 // built in the default family, in either dialect and from a list of such
 // names; so is an IS between fields of two types, which is skipped while the
-// rest of its PROTO is built.
+// rest of its PROTO is built, and a PROTO interface naming one name twice,
+// whose first declaration stands.
 TEST(WrlCheck, AFaultOfOneFieldCostsThatFieldOnly) {
     const struct {
         const char *name;    // what the world holds
@@ -169,6 +170,14 @@ TEST(WrlCheck, AFaultOfOneFieldCostsThatFieldOnly) {
          "#VRML V2.0 utf8\nShape { geometry Text { string \"a\"\n"
          "  fontStyle FontStyle { family [ \"FOO\", \"BAR\" ] } } }\n",
          "Unknown 'FOO' family type.", "top=1 objects=1 leaves=1 "},
+        {"a PROTO field declared twice",
+         "#VRML V2.0 utf8\nPROTO P [ field SFColor c 1 0 0\n"
+         "  exposedField SFColor c 0 1 0\n  eventIn SFColor c ] {\n"
+         "  Shape { appearance Appearance { material\n"
+         "    Material { diffuseColor IS c } } geometry Box { } } }\n"
+         "P { }\n",
+         "Line 3: 'c' is declared twice; the first declaration is kept.",
+         "top=1 objects=1 leaves=6 "},
     };
     Folder f;
     for (const auto &c : cases) {
