@@ -137,26 +137,34 @@ TEST(RenderOffscreenPictures, TheViewIsTheUsersEyeAtTheFirstViewpoint) {
     EXPECT_EQ(ppm.channel(2, 32, 0), 0) << "the red box is out of view";
 }
 
+// In each way of naming the family (none, one name, a list of them, whose
+// first known one is taken) the text is drawn.
 TEST(RenderOffscreenPictures, YellowTextDrawsAsGlyphsOnTheSky) {
-    Folder f;
-    std::string out;
-    Ppm ppm = picture(f.write("text.wrl", "#VRML V2.0 utf8\n"
-                                          "Background { skyColor 0 0 1 }\n"
-                                          "Viewpoint { position 0 0 10 }\n"
-                                          "Shape { appearance Appearance { material Material {\n"
-                                          "  diffuseColor 1 1 0 emissiveColor 1 1 0 } }\n"
-                                          "  geometry Text { string \"HI\" fontStyle FontStyle {\n"
-                                          "    size 4 justify [ \"MIDDLE\" \"MIDDLE\" ] } } }\n"),
-                      &out);
-    ASSERT_EQ(ppm.width, 64) << out;
-    int yellow = 0, sky = 0;
-    for (int y = 20; y < 44; ++y)
-        for (int x = 8; x < 56; ++x) {
-            if (ppm.yellow(x, y)) ++yellow;
-            if (ppm.channel(x, y, 2) == 255 && ppm.channel(x, y, 0) == 0) ++sky;
-        }
-    EXPECT_GT(yellow, 40) << "the letters";
-    EXPECT_GT(sky, 40) << "between and around them";
+    for (const char *family : {"", "family \"TYPEWRITER\"", "family [ \"SANS\", \"SERIF\" ]"}) {
+        SCOPED_TRACE(family);
+        Folder f;
+        std::string out;
+        Ppm ppm =
+            picture(f.write("text.wrl",
+                            std::string("#VRML V2.0 utf8\n"
+                                        "Background { skyColor 0 0 1 }\n"
+                                        "Viewpoint { position 0 0 10 }\n"
+                                        "Shape { appearance Appearance { material Material {\n"
+                                        "  diffuseColor 1 1 0 emissiveColor 1 1 0 } }\n"
+                                        "  geometry Text { string \"HI\" fontStyle FontStyle {\n"
+                                        "    ") +
+                                family + " size 4 justify [ \"MIDDLE\" \"MIDDLE\" ] } } }\n"),
+                    &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        int yellow = 0, sky = 0;
+        for (int y = 20; y < 44; ++y)
+            for (int x = 8; x < 56; ++x) {
+                if (ppm.yellow(x, y)) ++yellow;
+                if (ppm.channel(x, y, 2) == 255 && ppm.channel(x, y, 0) == 0) ++sky;
+            }
+        EXPECT_GT(yellow, 40) << "the letters";
+        EXPECT_GT(sky, 40) << "between and around them";
+    }
 }
 
 // The world the user sees: the sky, a lit sphere before the eye at the first

@@ -1370,6 +1370,22 @@ TEST(VrhostWorlds, AJavaScriptMovesAndColoursItsBox) {
     EXPECT_LT(arrived, s.pictures.size()) << "carried right and turned green";
 }
 
+// A Java Script in a Group shown twice (its DEF and a USE) is one script:
+// it starts once, and a click on the box of either place reaches it along
+// the TouchSensor's route, one count after the other.
+TEST(VrhostWorlds, AJavaScriptInAUsedGroupIsOneScript) {
+    const std::string in = script("count", "40 move 26 64\n41 down 26 64\n42 up 26 64\n"
+                                           "80 move 102 64\n81 down 102 64\n82 up 102 64\n");
+    const HostRun r = runHost({"--headless", "--size", "128x128", "--ticks", "150", "--input", in,
+                               std::string(QE_SCRIPT_FIXTURES) + "/count.wrl"},
+                              javaEnv);
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(count(r.out, "Counter: started\n"), 1) << r.out;
+    EXPECT_TRUE(has(r.out, "Counter: touch 1\nCounter: touch 2\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "Counter: touch 3")) << r.out;
+}
+
 // A script asks the browser for nodes from text (a green box), from the
 // second of two URLs (a blue box), and from a thread of its own; for the
 // files of its site; and to open another world in a frame.
@@ -1992,7 +2008,9 @@ TEST(VrhostInput, APlaneSensorDragMovesTheBoxUnderTheCursor) {
 
 // A click on the TouchSensor's box starts the clock that turns it blue; a
 // Shift-click goes to navigation and touches nothing. In the second world
-// the sensor is a later node of a PROTO body whose first node draws the box.
+// the sensor is a later node of a PROTO body whose first node draws the box;
+// in the third the box clicked is a USE's copy of the sensor's Group, whose
+// routes are the sensor's.
 // A loaded machine draws a frame only every few seconds, so the pictures are
 // taken over a generous run: one of them shows the box blue, and the clock,
 // which does not loop, leaves it so; after a Shift-click, none does.
@@ -2004,7 +2022,7 @@ TEST(VrhostInput, AClickTouchesAndAShiftClickDoesNot) {
         const std::vector<int> c = pixel128(picture, 64, 64);
         return c[2] > c[0];
     };
-    for (const char *world : {"touchsensor.wrl", "prototouch.wrl"}) {
+    for (const char *world : {"touchsensor.wrl", "prototouch.wrl", "usedtouch.wrl"}) {
         SCOPED_TRACE(world);
         const std::vector<std::string> touched =
             sensorPictures(world, "50 move 64 64\n51 down 64 64\n52 up 64 64\n", ticks);

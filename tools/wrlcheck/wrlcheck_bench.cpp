@@ -7,6 +7,12 @@
 // leaving the set out as out of memory, never ending the process. Items are
 // coordIndex entries; "peak_MB" is the peak resident memory of the load.
 //
+// Names and fan-out: worlds of n DEF'd interpolators, alone and each routed
+// from one TimeSensor, at n = 20,000, 40,000 and 80,000: the read and build
+// stays linear in n (the names' table grows with them, and the check for a
+// repeated route looks the sender's routes up in an index, not one by one).
+// Each load runs in a child of its own, timed from the fork to its end.
+//
 // Routes' memory: a world of TimeSensors and interpolators with a million
 // distinct ROUTE statements between them, loaded in a child, against the same
 // world without them; "bytes_per_route" is the difference of the two loads'
@@ -19,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -168,5 +175,83 @@ void BM_RoutesMemory(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * routes);
 }
 BENCHMARK(BM_RoutesMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+// n DEF'd interpolators, each routed from one TimeSensor when routed.
+struct NamedWorld {
+    std::string path; // the temporary file
+    NamedWorld(int n, bool routed) {
+        char name[] = "/tmp/qe_names_bench_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        path = name;
+        std::FILE *f = std::fopen(path.c_str(), "w");
+        if (!f) return;
+        std::fputs("#VRML V2.0 utf8\nDEF T TimeSensor { loop TRUE }\n", f);
+        for (int i = 0; i < n; ++i)
+            std::fprintf(f, "DEF I%d ScalarInterpolator { key [ 0 1 ] keyValue [ 0 1 ] }\n", i);
+        for (int i = 0; routed && i < n; ++i)
+            std::fprintf(f, "ROUTE T.fraction_changed TO I%d.set_fraction\n", i);
+        std::fclose(f);
+    }
+    ~NamedWorld() { std::remove(path.c_str()); }
+};
+
+// Loads the world in a child, as a user's browser meets it: each load starts
+// from a fresh heap, not from one that earlier loads of the run left behind.
+// The wall time of the child's load; negative when it failed or did not
+// install the routes expected.
+double timedLoad(const std::string &path, long routes) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::string out, err;
+        const bool loaded =
+            wrlCheckRun({path}, &out, &err) == 0 &&
+            out.find(" routes=" + std::to_string(routes) + " ") != std::string::npos;
+        _exit(loaded ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void loadNamed(benchmark::State &state, bool routed) {
+    const int n = static_cast<int>(state.range(0));
+    const NamedWorld world(n, routed);
+    for (auto _ : state) {
+        const double seconds = timedLoad(world.path, routed ? n : 0);
+        if (seconds < 0) {
+            state.SkipWithError("the world did not load whole");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_LoadDefNames(benchmark::State &state) {
+    loadNamed(state, false);
+}
+BENCHMARK(BM_LoadDefNames)
+    ->UseManualTime()
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_LoadFannedRoutes(benchmark::State &state) {
+    loadNamed(state, true);
+}
+BENCHMARK(BM_LoadFannedRoutes)
+    ->UseManualTime()
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace

@@ -141,8 +141,10 @@ TEST(WrlCheck, CountsTheRoutesOfEveryNodeThatSends) {
 }
 
 // A font family the browser does not know costs one warning, and the text is
-// built in the default family, in either dialect; so is an IS between fields
-// of two types, which is skipped while the rest of its PROTO is built.
+// built in the default family, in either dialect and from a list of such
+// names; so is an IS between fields of two types, which is skipped while the
+// rest of its PROTO is built, and a PROTO interface naming one name twice,
+// whose first declaration stands.
 TEST(WrlCheck, AFaultOfOneFieldCostsThatFieldOnly) {
     const struct {
         const char *name;    // what the world holds
@@ -164,6 +166,18 @@ TEST(WrlCheck, AFaultOfOneFieldCostsThatFieldOnly) {
          "    Material { diffuseColor IS f } } geometry Box { } } }\n"
          "P { }\n",
          "field 'diffuseColor' IS 'f', a PROTO field of another type", "top=1 objects=1 leaves=6 "},
+        {"a family list of names the browser does not know",
+         "#VRML V2.0 utf8\nShape { geometry Text { string \"a\"\n"
+         "  fontStyle FontStyle { family [ \"FOO\", \"BAR\" ] } } }\n",
+         "Unknown 'FOO' family type.", "top=1 objects=1 leaves=1 "},
+        {"a PROTO field declared twice",
+         "#VRML V2.0 utf8\nPROTO P [ field SFColor c 1 0 0\n"
+         "  exposedField SFColor c 0 1 0\n  eventIn SFColor c ] {\n"
+         "  Shape { appearance Appearance { material\n"
+         "    Material { diffuseColor IS c } } geometry Box { } } }\n"
+         "P { }\n",
+         "Line 3: 'c' is declared twice; the first declaration is kept.",
+         "top=1 objects=1 leaves=6 "},
     };
     Folder f;
     for (const auto &c : cases) {
@@ -174,6 +188,38 @@ TEST(WrlCheck, AFaultOfOneFieldCostsThatFieldOnly) {
         EXPECT_NE(first, std::string::npos) << out;
         EXPECT_EQ(out.find(c.warning, first + 1), std::string::npos) << out;
         EXPECT_NE(out.find(c.summary), std::string::npos) << out;
+    }
+}
+
+// Values written in either form a public world uses are read without a word:
+// a FontStyle's family as one name or as a list (the first the browser
+// knows is taken), and a string whose last character is an escaped
+// backslash, which the quote after it closes.
+TEST(WrlCheck, FamilyListsAndEscapedBackslashesAreRead) {
+    const std::string text = "#VRML V2.0 utf8\nShape { geometry Text { string \"a\"\n"
+                             "  fontStyle FontStyle { family ";
+    const struct {
+        const char *name;    // what the world holds
+        std::string text;    // the file
+        const char *summary; // all it prints
+    } cases[] = {
+        {"one family", text + "\"SANS\" } } }\n", "top=1 objects=1 leaves=1 "},
+        {"a family list", text + "[ \"SANS\", \"SERIF\" ] } } }\n", "top=1 objects=1 leaves=1 "},
+        {"a family list beginning with a name the browser does not know",
+         text + "[ \"Arial\" \"TYPEWRITER\" ] } } }\n", "top=1 objects=1 leaves=1 "},
+        {"an empty family list", text + "[ ] } } }\n", "top=1 objects=1 leaves=1 "},
+        {"a string ending in an escaped backslash",
+         "#VRML V2.0 utf8\nShape { geometry Text { string \"C:\\\\\" } }\n"
+         "Shape { geometry Text { string [ \"a\\\\\", \"say \\\"b\\\"\" ] } }\n"
+         "Shape { geometry Box { } }\n",
+         "top=3 objects=3 leaves=8 "},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(check(f.write("w.wrl", c.text), &out), 0) << out;
+        EXPECT_EQ(out, std::string(c.summary) + "routes=0 protos=0 status=0\n");
     }
 }
 

@@ -84,14 +84,40 @@ void qePFdeleteFontStyle(void *record) {
     qeFree(r);
 }
 
-// The family keyword. One the browser does not know is told (once, by the
-// keyword lookup) and the default family drawn instead: a font name costs
-// no world. A VRML 2.0 string is the record's to free.
+// The code of a family the browser knows, without a word about others.
+bool knownFamily(const char *name, int *code) {
+    for (int c = 0; name && *qePFfamilyType2str(c); ++c)
+        if (qeStreq(qePFfamilyType2str(c), name)) {
+            *code = c;
+            return true;
+        }
+    return false;
+}
+
+// The first family of the list the browser knows; with none, the default,
+// and the first name is told (by the keyword lookup): a font name costs no
+// world.
+int familyOfList(const QeMFString &names) {
+    int code = kDefaultFamily;
+    for (int32_t i = 0; i < names.count; ++i)
+        if (knownFamily(names.values[i], &code)) return code;
+    if (names.count > 0 && qePFstr2FamilyType(names.values[0], &code) != 0) code = kDefaultFamily;
+    return code;
+}
+
+// The family: in VRML 1.0 one keyword, in VRML 2.0 a list of names in the
+// order of preference (one name alone is read as a list of one), which the
+// record takes and frees.
 int setFamily(VpNodeList *node, VpFontStyle *r, void *value) {
     int code = kDefaultFamily;
-    if (qePFstr2FamilyType(static_cast<const char *>(value), &code) != 0) code = kDefaultFamily;
+    if (node->dialect == qePEversion20) {
+        auto *names = static_cast<QeMFString *>(value);
+        code = familyOfList(*names);
+        qeGFclearMFString(names);
+    } else if (qePFstr2FamilyType(static_cast<const char *>(value), &code) != 0) {
+        code = kDefaultFamily;
+    }
     r->family = static_cast<uint32_t>(code);
-    if (node->dialect == qePEversion20) qeFree(value);
     return 0;
 }
 
@@ -134,10 +160,17 @@ int qePFsetFieldFontStyle(VpNodeList *node, VpFieldList *field) {
     }
 }
 
-// Fields by the dialect of the node being read.
+// Fields by the dialect of the node being read. A VRML 2.0 family is read as
+// a list, which takes one name or several; the record and an IS keep the one
+// name chosen.
 int qePFsrhFontStyle(VpFieldList *field) {
     const int dialect = qePFgetVRMLVersionType(qePFgetCurrentVpNodeList());
-    if (dialect == qePEversion20) return qePFsrhFieldTable(kTable20, field);
+    if (dialect == qePEversion20) {
+        const int status = qePFsrhFieldTable(kTable20, field);
+        if (status == 0 && field->fieldId == qeGEfieldFamily && qePFgetISFlag() != 1)
+            field->type = qeGEmfString;
+        return status;
+    }
     if (dialect == qePEversion10) return qePFsrhFieldTable(kTable10, field);
     return -1;
 }

@@ -6,6 +6,7 @@
 #include "pnode.h"
 #include "pworldnode.h"
 #include "qealloc.h"
+#include "usecopy.h"
 #include "vrml.h"
 
 #include <algorithm>
@@ -161,11 +162,12 @@ int dropped(const Member &m, QeMwInterpolator *record, const char *what, int sta
     return status;
 }
 
-// A USE has no record and makes no second interpolator.
+// A USE has no record, and a USE's copy builds none: neither makes a second
+// interpolator.
 template <int I> int traverse(VpNodeList *node) {
     const Member &m = kMembers[I];
     auto *r = static_cast<Record<I> *>(node->vpRecord);
-    if (!r) {
+    if (!r || qePFbuildingUseCopy()) {
         qePFskipSubtree(node);
         return 0;
     }

@@ -15,6 +15,7 @@
 #include "qescript.h"
 #include "sjis.h"
 #include "urlhash.h"
+#include "usecopy.h"
 #include "vrml.h"
 
 #include <algorithm>
@@ -417,9 +418,9 @@ const VpWorldNodeJoin kJoin = {kTrvName, addToWorld, nullptr, removeFromWorld};
 int trvScriptMW(VpNodeList *node) {
     if (!qePFgetCurrentQeWorld()) return -1;
     const auto *r = static_cast<const VpScript *>(node->vpRecord);
-    // A USE has no record: its DEF's is the one routes and the Java object
-    // reach.
-    if (!r) {
+    // A USE has no record, and a USE's copy builds none: the DEF's is the one
+    // script, which routes and the Java object reach.
+    if (!r || qePFbuildingUseCopy()) {
         qePFskipSubtree(node);
         return 0;
     }

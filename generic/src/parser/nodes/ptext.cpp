@@ -157,8 +157,11 @@ int qePFnewLeafText(VpNodeList *node) {
     }
     if (int status = qePFsetLeafParts(node, &chain); status != 0) return status;
     // The leaf takes the lines and lengths over; the record keeps empty ones.
+    // The lines show what the file's strings say ("C:\\" is C:\).
     text->strings = r->string;
     r->string = QeMFString{};
+    for (int32_t i = 0; i < text->strings.count; ++i)
+        qePFunescapeText(text->strings.values[i]);
     text->widths = r->length;
     r->length = QeMFFloat{};
     text->justification = 0;

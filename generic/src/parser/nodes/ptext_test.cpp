@@ -98,6 +98,11 @@ TEST(TextModule, StyleWordsAddUpAndUnknownKeywordsAreTold) {
         {"family \"TYPEWRITER\"", 2, 1, nullptr},
         // An unknown family is told, and the text drawn in the default one.
         {"family \"GOTHIC\"", 0, 1, "Unknown 'GOTHIC' family type."},
+        // A list: the first family the browser knows, else the default,
+        // the first name told.
+        {"family [ \"SANS\" \"TYPEWRITER\" ]", 1, 1, nullptr},
+        {"family [ \"Arial\", \"TYPEWRITER\" ]", 2, 1, nullptr},
+        {"family [ \"GOTHIC\" \"FANCY\" ]", 0, 1, "Unknown 'GOTHIC' family type."},
     };
     for (const Case &c : cases) {
         ModuleWorld w;
@@ -107,6 +112,24 @@ TEST(TextModule, StyleWordsAddUpAndUnknownKeywordsAreTold) {
         EXPECT_EQ(t->font.family, c.family) << c.field;
         EXPECT_EQ(t->font.style, c.style) << c.field;
         if (c.message) EXPECT_TRUE(w.logged(c.message)) << c.field;
+    }
+}
+
+// The lines show what the file's strings say, in either dialect: an escaped
+// quote is a quote and an escaped backslash one backslash, also the last one.
+TEST(TextModule, TheLinesShowWhatTheStringsSay) {
+    const std::string strings = "string [ \"C:\\\\\" \"say \\\"hi\\\"\" \"a\\\\b\" ]";
+    for (const std::string &world :
+         {k20 + shapeWith(strings), k10 + "AsciiText { " + strings + " }\n"}) {
+        SCOPED_TRACE(world);
+        ModuleWorld w;
+        ASSERT_EQ(w.read(world), 0);
+        const QeAsciiText *t = w.tops().empty() ? nullptr : textOf(w.tops()[0]);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->strings.count, 3);
+        EXPECT_STREQ(t->strings.values[0], "C:\\");
+        EXPECT_STREQ(t->strings.values[1], "say \"hi\"");
+        EXPECT_STREQ(t->strings.values[2], "a\\b");
     }
 }
 

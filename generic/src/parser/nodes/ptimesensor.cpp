@@ -5,6 +5,7 @@
 #include "pworldnode.h"
 #include "qealloc.h"
 #include "timesensor.h"
+#include "usecopy.h"
 #include "vrml.h"
 
 #include <cstddef>
@@ -98,10 +99,11 @@ const VpWorldNodeJoin kJoin = {
     [](QeNode *head) { return qeGFdeleteQeTimeSensor(reinterpret_cast<QeTimeSensor *>(head)); },
 };
 
-// A USE has no record and makes no second sensor.
+// A USE has no record, and a USE's copy builds none: neither makes a second
+// sensor.
 int qePFtrvTimeSensor(VpNodeList *node) {
     auto *r = static_cast<VpTimeSensor *>(node->vpRecord);
-    if (!r) {
+    if (!r || qePFbuildingUseCopy()) {
         qePFskipSubtree(node);
         return 0;
     }

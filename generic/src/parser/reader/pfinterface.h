@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+struct QeHash;
 struct VpNodeList;
 
 // One event of an interface.
@@ -69,6 +70,7 @@ struct VpProtoInterface {
     VpMFField exposedFields; // exposedField declarations with their defaults
     bool bodyBegun;          // the body's '{' was read: only from then on may IS bind here,
                              // as the lists no longer grow and move their entries
+    QeHash *names;           // every name declared so far, owned; null before the first
 };
 
 // ---- events ----

@@ -652,11 +652,14 @@ int qePFyySkipBlock(int depth) {
 int qePFreadDQC(char **out) {
     *out = nullptr;
     s.quoted.clear();
-    int prev = 0;
+    // A backslash makes the character after it text: the '"' of \" stays in
+    // the string, and the second backslash of \\ escapes nothing, so the
+    // quote after "C:\\" closes it.
+    bool escaped = false;
     for (;;) {
         int c = qePFgetc();
         if (c < 0) return -1;
-        if (c == '"' && prev != '\\') break;
+        if (c == '"' && !escaped) break;
         try {
             s.quoted.push_back(static_cast<char>(c));
         } catch (const std::bad_alloc &) { // a string longer than the memory left
@@ -664,7 +667,7 @@ int qePFreadDQC(char **out) {
             qePFprintError("allocSTR", "Can not allocate memory for string.");
             return -5;
         }
-        prev = c;
+        escaped = c == '\\' && !escaped;
     }
     char *value = static_cast<char *>(qeMalloc(s.quoted.size() + 1));
     if (!value) {

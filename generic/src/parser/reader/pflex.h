@@ -99,8 +99,9 @@ int qePFyySkipComment();
 // in strings and comments count too). 0, or -1 at the end of input.
 int qePFyySkipBlock(int depth);
 // Reads a quoted string body after its opening '"' into a new text (*out, the
-// caller frees it with qeFree): a '"' ends it unless a backslash stands just
-// before; nothing is unescaped. 0, -1 at the end of input, -5.
+// caller frees it with qeFree): a '"' ends it unless a backslash escapes it
+// (one not escaped itself, as the second of two backslashes is); nothing is
+// unescaped: the text is kept as written. 0, -1 at the end of input, -5.
 int qePFreadDQC(char **out);
 
 // Debugging: writes the token to the debugger output.

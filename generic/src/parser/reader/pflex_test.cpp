@@ -275,6 +275,9 @@ TEST_F(Scanner, QuotedStrings) {
         {"a\\\"b\" x", 0, "a\\\"b", 1},
         {"\" x", 0, "", 1},
         {"ab\\\" still open\" x", 0, "ab\\\" still open", 1},
+        // An escaped backslash escapes nothing: the quote after it closes.
+        {"C:\\\\\" x", 0, "C:\\\\", 1},
+        {"a\\\\\\\"b\" x", 0, "a\\\\\\\"b", 1},
         {"two\r\nlines\" x", 0, "two\nlines", 2},
         {"{ # not a comment } \" x", 0, "{ # not a comment } ", 1},
         {"no end", -1, nullptr, 1},

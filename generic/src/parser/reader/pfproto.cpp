@@ -14,6 +14,7 @@
 #include "pfunnode.h"
 #include "pfurl.h"
 #include "qealloc.h"
+#include "qehash.h"
 #include "qeproto.h"
 #include "vrml.h"
 #include "world.h"
@@ -254,6 +255,8 @@ void qePFfreeProtoInterface(VpProtoInterface *iface) {
     qePFfreeMFField(&iface->fields);
     qePFfreeMFEvent(&iface->eventOuts);
     qePFfreeMFEvent(&iface->eventIns);
+    qeDeleteHash(iface->names);
+    iface->names = nullptr;
 }
 
 void *qePFnewInterfaceRecord(size_t size, size_t isListOffset, const char *function,
@@ -269,7 +272,29 @@ void *qePFnewInterfaceRecord(size_t size, size_t isListOffset, const char *funct
     return record;
 }
 
-int qePFaddProtoDeclaration(VpProtoInterface *iface, const VpFieldList *field) {
+namespace {
+
+// Whether the interface declares the name already: 1 or 0, -5 without memory
+// for the index of its names.
+int declaredBefore(VpProtoInterface *iface, const char *name) {
+    if (!iface->names) {
+        if (int status = qeNewHash(61, &iface->names, qeHashText); status != 0) return status;
+        qeLetHashGrow(iface->names);
+    }
+    return qeLookupHashEntry(iface->names, name, static_cast<uint32_t>(std::strlen(name)),
+                             nullptr) == 0;
+}
+
+// A declaration dropped: its default value goes as the list would have let
+// it go, taken over and freed through the copy-and-free table.
+void dropValue(const VpFieldList *field) {
+    const bool hasValue = field->kind == qePEkindExposedField || field->kind == qePEkindField;
+    const VpValueOps *ops = hasValue ? qePFgetValueOps(static_cast<int>(field->type)) : nullptr;
+    if (!ops || !field->value) return;
+    if (void *holder = ops->copy(field->value)) ops->free(holder);
+}
+
+int addByKind(VpProtoInterface *iface, const VpFieldList *field) {
     switch (field->kind) {
     case qePEkindExposedField:
         return qePFaddMFField(&iface->exposedFields, field);
@@ -282,6 +307,30 @@ int qePFaddProtoDeclaration(VpProtoInterface *iface, const VpFieldList *field) {
     default:
         return -1;
     }
+}
+
+} // namespace
+
+// A name is declared once: the IS bindings search the lists from their first
+// entry, while the instances copy them last entry first, so a second entry of
+// a name gave the instances its default and the body the first's. The first
+// declaration stands for all of them; a later one is told and dropped.
+int qePFaddProtoDeclaration(VpProtoInterface *iface, const VpFieldList *field) {
+    if (field->kind < qePEkindExposedField || field->kind > qePEkindEventIn || !field->name)
+        return addByKind(iface, field);
+    const int before = declaredBefore(iface, field->name);
+    if (before < 0) return before;
+    if (before) {
+        qePFprintError2("qePFaddProtoDeclaration",
+                        "Line %lu: '%s' is declared twice; the first declaration is kept.",
+                        static_cast<unsigned long>(field->line), field->name);
+        dropValue(field);
+        return 0;
+    }
+    const int status = addByKind(iface, field);
+    if (status != 0) return status;
+    return qeNewHashEntry(iface->names, field->name,
+                          static_cast<uint32_t>(std::strlen(field->name)), iface);
 }
 
 int qePFsetFieldProto(VpNodeList *node, VpFieldList *field) {

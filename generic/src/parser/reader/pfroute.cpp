@@ -13,6 +13,7 @@
 #include "qedict.h"
 #include "qeproto.h"
 #include "route.h"
+#include "usecopy.h"
 #include "vrml.h"
 
 #include <algorithm>
@@ -364,10 +365,12 @@ void qePFforEachRoute(const VpRoute *route, void (*visit)(const VpRouteNames &, 
 }
 
 int qePFtrvRoute(VpNodeList *node) {
-    // A record whose statement could not be kept installs nothing.
-    qePFforEachRoute(
-        static_cast<const VpRoute *>(node->vpRecord),
-        [](const VpRouteNames &names, void *) { installRoute(names); }, nullptr);
+    // A record whose statement could not be kept installs nothing; nor does a
+    // USE's copy, whose routes are its DEF node's.
+    if (!qePFbuildingUseCopy())
+        qePFforEachRoute(
+            static_cast<const VpRoute *>(node->vpRecord),
+            [](const VpRouteNames &names, void *) { installRoute(names); }, nullptr);
     stepOver(node);
     return 0;
 }

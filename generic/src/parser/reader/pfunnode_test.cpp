@@ -153,6 +153,39 @@ TEST_F(Protos, EachInstanceHasItsOwnInnerNodeAndValues) {
     EXPECT_EQ(protoWorlds(), 1);
 }
 
+// An interface that declares a name twice keeps the first declaration
+// everywhere, the later one told and dropped: the IS in the body binds it,
+// an instance that gives no value gets its default (not the second's), and a
+// value the instance gives reaches the inner field.
+TEST_F(Protos, ANameDeclaredTwiceKeepsItsFirstDeclaration) {
+    const struct {
+        const char *declarations; // the interface
+        const char *given;        // the instance's body
+        float value;              // what reaches the inner node
+    } cases[] = {
+        {"field SFFloat level 0.5 field SFFloat level 0.9", "", 0.5f},
+        {"exposedField SFFloat level 0.5 field SFFloat level 0.9", "", 0.5f},
+        {"field SFFloat level 0.5 exposedField SFFloat level 0.9 eventIn SFFloat level",
+         "level 0.25", 0.25f},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.declarations);
+        const std::string type = "Lamp" + std::to_string(n++);
+        values.clear();
+        w.fe.log.clear();
+        ASSERT_EQ(read(type + ".wrl", "PROTO " + type + " [ " + c.declarations + " ]\n" +
+                                          "{ PointLight { intensity IS level } }\n" + type + " { " +
+                                          c.given + " }\n"),
+                  0);
+        ASSERT_EQ(w.tops().size(), size_t(n));
+        const std::vector<float> sets = setsOn(&w.tops().back()->node);
+        ASSERT_FALSE(sets.empty());
+        EXPECT_FLOAT_EQ(sets.back(), c.value);
+        EXPECT_TRUE(w.logged("Line 2: 'level' is declared twice; the first declaration is kept."));
+    }
+}
+
 TEST_F(Protos, OnlyTheFirstTopLevelBodyNodeJoinsTheScene) {
     ASSERT_EQ(read("w.wrl", "PROTO Two [ exposedField SFFloat level 1 ] {\n"
                             "  Transform { }\n"

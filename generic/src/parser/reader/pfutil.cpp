@@ -219,6 +219,14 @@ int qePFstrdupDEF(char **dst, const char *name) {
     return -5;
 }
 
+void qePFunescapeText(char *text) {
+    if (!text) return;
+    char *to = text;
+    for (const char *p = text; *p; ++p)
+        *to++ = *p == '\\' && p[1] ? *++p : *p;
+    *to = '\0';
+}
+
 int qePFjudgeTravNode(VpNodeList *node, const char *parentNodeName, const char *fieldName) {
     if (node->parent == qePFuncheckedParent()) return 1;
     const char *wanted = parentNodeName ? parentNodeName : "";

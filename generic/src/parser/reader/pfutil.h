@@ -62,6 +62,11 @@ const char *qePFgetToken(char *dst, const char *text, const char *delimiters, si
 int qePFallocName(char **dst, const char *text, size_t length);
 // *dst = a copy of name ("" for null); 0 or -5.
 int qePFstrdupDEF(char **dst, const char *name);
+// The value of a string as the file writes it, in place: a backslash makes
+// the character after it text (\" one quote, \\ one backslash) and goes. The
+// reader keeps strings as written, for the values that read escapes of
+// their own; what shows a string as text resolves them with this.
+void qePFunescapeText(char *text);
 
 // Whether a node may be traversed where it stands, the field fieldName of a
 // parentNodeName node: 1 yes; 0 with numbered message 210 when its parent is

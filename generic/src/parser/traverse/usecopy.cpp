@@ -106,3 +106,7 @@ void qePFlinkUseRecord(const VpNodeList *node, QeNode *record) {
     if (node->kind != qePEnodeUSE || !node->defNode || !open.empty()) return;
     linkPair(static_cast<QeNode *>(node->defNode->mwNode), record);
 }
+
+bool qePFbuildingUseCopy() {
+    return !open.empty();
+}

@@ -26,3 +26,11 @@ void qePFendUseCopy(VpNodeList *def, QeObj *copy, void *copyRecord);
 // The record made for node: when node is a USE of a property node, outside a
 // copy under way, the record is linked to the one its DEF node made.
 void qePFlinkUseRecord(const VpNodeList *node, QeNode *record);
+// Whether a copy is being built. A node that runs in the world by itself (a
+// Script, a TimeSensor, an interpolator) is one node however often the
+// subtree it stands in is USEd: a copy builds it no second time (a Script
+// would start twice, with a state of its own), nor the ROUTEs in the
+// subtree, which were installed when the DEF node was built: the copy's heads
+// send along the routes of the heads they are linked to (cascade.h), and
+// what is sent to those reaches the copy's.
+bool qePFbuildingUseCopy();

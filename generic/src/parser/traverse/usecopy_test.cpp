@@ -7,10 +7,13 @@
 #include "mwintp.h"
 #include "mwkinds.h"
 #include "node.h"
+#include "cascade.h"
+#include "event.h"
 #include "nodefield.h"
 #include "objfield.h"
 #include "qeobj.h"
 #include "vrml.h"
+#include "world.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,98 @@ TEST_F(Routed, EveryUseOfANodeFollowsTheEventsSentToIt) {
         drive(&w.world, 0.5f);
         for (size_t i = 0; i < uses.size(); ++i)
             EXPECT_EQ(readBack(uses[i], c.fieldId), c.after) << "use " << i;
+    }
+}
+
+// Sends a point from the sensor's head as the sensor's machine would.
+int fillPoint(QeNode *, QeMwEvent *event) {
+    const QeSFVec3f v{3, 0, 0};
+    return qeGFsetEventValue(event, qeGEsfVec3f, &v);
+}
+
+// Every use of a sensor sends the sensor's eventOuts along the routes of the
+// sensor: the ROUTE names the DEF'd one, and the copy inside the USEd Group,
+// sending as a click or a drag on it does, moves the Transform all the same.
+TEST_F(Routed, EveryUseOfASensorSendsAlongTheSensorsRoutes) {
+    const struct {
+        const char *sensor;   // the node type
+        int type;             // its id
+        const char *eventOut; // an SFVec3f eventOut of it
+    } sensors[] = {
+        {"TouchSensor", qeGEvrmlTouchSensor, "hitPoint_changed"},
+        {"PlaneSensor", qeGEvrmlPlaneSensor, "translation_changed"},
+        {"SphereSensor", qeGEvrmlSphereSensor, "trackPoint_changed"},
+        {"ProximitySensor", qeGEvrmlProximitySensor, "position_changed"},
+    };
+    const std::vector<float> moved{3, 0, 0};
+    for (const auto &c : sensors) {
+        SCOPED_TRACE(c.sensor);
+        ModuleWorld w;
+        ASSERT_EQ(w.read(k20 + "DEF G Group { children [ DEF S " + c.sensor + " {} Shape { " +
+                         kBox + " } ] }\nTransform { translation 4 0 0 children USE G }\n" +
+                         "DEF T Transform {}\nROUTE S." + c.eventOut + " TO T.set_translation\n"),
+                  0);
+        std::vector<QeNode *> uses;
+        for (QeObj *top : w.tops())
+            collect(top, c.type, -1, &uses);
+        ASSERT_EQ(uses.size(), 2u) << "the sensor and its copy";
+        QeNode *t = &w.tops().back()->node;
+        ASSERT_EQ(t->vrmlType, qeGEvrmlTransform);
+        for (QeNode *use : {uses[1], uses[0]}) {
+            QeSFVec3f home{0, 0, 0};
+            ASSERT_EQ(qeGFsetNodeField(t, nullptr, qeGEfieldTranslation, qeGEsfVec3f, &home), 0);
+            EXPECT_EQ(qeGFsendEventsWithCreateFunc(use, fillPoint), 0);
+            EXPECT_EQ(readBack(t, qeGEfieldTranslation), moved)
+                << (use == uses[0] ? "the sensor" : "its copy");
+        }
+    }
+}
+
+// A node that runs in the world by itself is one node, however often the
+// subtree it stands in is USEd (and USEs nest): one Script, which starts and
+// keeps its state once, one clock, one interpolator. The ROUTE inside a
+// PROTO's body is installed once too: the copy's sensor sends along it.
+TEST_F(Routed, ANodeThatRunsIsBuiltOnceWhereverItsSubtreeIsUsed) {
+    const std::string used = "\nTransform { translation 3 0 0 children USE G }\n"
+                             "DEF H Group { children USE G }\nGroup { children USE H }\n";
+    const struct {
+        const char *what;      // what the Group holds
+        std::string world;     // the file
+        slist *QeWorld::*list; // the world's list of such nodes
+        int routes;            // the routes the world's nodes got
+    } cases[] = {
+        {"a Script",
+         k20 + "DEF G Group { children [ DEF R Script { eventIn SFTime tick } Shape { " + kBox +
+             " } ] }" + used,
+         &QeWorld::scriptNodes, 0},
+        {"a TimeSensor",
+         k20 + "DEF G Group { children [ DEF R TimeSensor { } Shape { " + kBox + " } ] }" + used,
+         &QeWorld::timeSensorNodes, 0},
+        {"an interpolator",
+         k20 + "DEF G Group { children [ DEF R " + kRight + " Shape { " + kBox + " } ] }" + used,
+         &QeWorld::interpolatorNodes, 0},
+        {"a PROTO instance with a sensor routed to a Script",
+         k20 + "PROTO P [ ] { Group { children [ DEF TS TouchSensor { } Shape { " + kBox +
+             " } DEF R Script { eventIn SFTime touched } ] }\n"
+             "ROUTE TS.touchTime TO R.touched }\nDEF G P { }" +
+             used,
+         &QeWorld::scriptNodes, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleWorld w;
+        ASSERT_EQ(w.read(c.world), 0);
+        int count = 0;
+        for (slist *l = w.world.*c.list; l; l = l->next)
+            ++count;
+        EXPECT_EQ(count, 1);
+        std::vector<QeNode *> sensors;
+        for (QeObj *top : w.tops())
+            collect(top, qeGEvrmlTouchSensor, -1, &sensors);
+        int routes = 0;
+        for (QeNode *n : sensors)
+            routes += n->routes.count;
+        EXPECT_EQ(routes, c.routes);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "leafnew.h"
 #include "pfkeyword.h"
 #include "pfontstyle.h"
+#include "pfutil.h"
 #include "pnode.h"
 #include "qeleaf.h"
 #include "vrml.h"
@@ -72,10 +73,13 @@ int qePFsetFieldAsciiText(VpNodeList *node, VpFieldList *field) {
 }
 
 // The leaf's own copy of the record's lines and widths: the record keeps
-// them for every USE of the node. 0, or -5 out of memory.
+// them for every USE of the node. The lines show what the file's strings
+// say ("C:\\" is C:\). 0, or -5 out of memory.
 int copyText(QeAsciiText *text, const VpAsciiText &r) {
     if (r.string.count > 0 && r.string.values && qeGFcopyMFString(&text->strings, &r.string) != 0)
         return -5;
+    for (int32_t i = 0; i < text->strings.count; ++i)
+        qePFunescapeText(text->strings.values[i]);
     if (r.width.count > 0 && r.width.values && qeGFcopyMFFloat(&text->widths, &r.width) != 0)
         return -5;
     return 0;

@@ -137,9 +137,9 @@ int trvWorldLocationServer(const char *s, QeWorld *w) {
 // backslash, which in a VRML string only says that the character after it
 // (a '"' or a '\\') is text.
 std::string unescaped(const char *s) {
-    std::string value;
-    for (const char *p = s ? s : ""; *p; ++p)
-        value += *p == '\\' && p[1] ? *++p : *p;
+    std::string value = s ? s : "";
+    qePFunescapeText(value.data());
+    value.resize(std::strlen(value.c_str()));
     return value;
 }
 

@@ -16,6 +16,13 @@ uint32_t qeHashString(const void *key) {
     return static_cast<int32_t>(sum) < 0 && sum != 0x80000000u ? 0u - sum : sum;
 }
 
+uint32_t qeHashText(const void *key) {
+    uint32_t h = 2166136261u;
+    for (const auto *s = static_cast<const unsigned char *>(key); *s; ++s)
+        h = (h ^ *s) * 16777619u;
+    return h;
+}
+
 namespace {
 
 QeHashEntry **bucketOf(QeHash *table, const void *key) {

@@ -33,6 +33,11 @@ struct QeHash {
 // wrapping, returned as the absolute value of the signed sum (INT32_MIN stays
 // as it is). "" gives 0, "A" 65, "AB" 593.
 uint32_t qeHashString(const void *key);
+// FNV-1a over the bytes of a zero-terminated text. Names that differ in a
+// digit or two (I1, I2 ... I80000) spread over every bucket, where the sum
+// above folds them onto a few thousand values and its buckets' chains grow
+// with the names. For tables whose bucket order nothing relies on.
+uint32_t qeHashText(const void *key);
 
 // A table with size empty buckets in *result; 0, or -5 (fatal error, *result
 // null). Size 0 is refused with -1 (there would be no bucket to take a key); a

@@ -40,6 +40,13 @@ TEST(HashString, ValuesOfThePart) {
     EXPECT_EQ(qeHashString("ABC"), 65u + 66u * 8u + 67u * 27u);
 }
 
+// FNV-1a's own values.
+TEST(HashText, ValuesOfFnv1a) {
+    EXPECT_EQ(qeHashText(""), 0x811C9DC5u);
+    EXPECT_EQ(qeHashText("a"), 0xE40C292Cu);
+    EXPECT_EQ(qeHashText("foobar"), 0xBF9CF968u);
+}
+
 TEST(HashString, CharactersAreSignedAndTheSumIsAbsolute) {
     // "\xff" is -1: the sum -1 gives 1; "\x80" is -128.
     EXPECT_EQ(qeHashString("\xff"), 1u);

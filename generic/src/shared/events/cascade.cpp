@@ -7,6 +7,7 @@
 #include "message.h"
 #include "node.h"
 #include "nodefield.h"
+#include "nodeuse.h"
 #include "qeassert.h"
 #include "vrml.h"
 
@@ -30,9 +31,10 @@ struct Output {
 // its frames here rather than on the call stack, so a long chain of routes
 // costs the same per hop as a short one.
 struct Frame {
-    QeNode *sender; // whose routes are walked
+    QeNode *sender; // the node that sends
+    QeNode *walked; // whose routes are walked: the sender's, then its other uses' in turn
     Output out;     // the output they leave from
-    int next;       // the next route to look at; routes are read by index, as a
+    int next;       // the next route of walked to look at; routes are read by index, as a
                     // setter down the cascade may add routes and move the array
     int result;     // 0, or -1 once a delivery failed
 };
@@ -136,6 +138,22 @@ bool claim(const Output &out) {
     return true;
 }
 
+// A node USEd in several places is one node, whichever of its heads sends:
+// its routes are those of all of them (a ROUTE is added to the head its name
+// names, and a click reaches the copy under the pointer). The heads after
+// head in the sender's ring; null after the last, or when the sender stands
+// alone (also once it has left its ring under way).
+QeNode *nextRouteHead(const QeNode *sender, const QeNode *head) {
+    QeNode *next = qeGFnextUse(head);
+    return next && next != sender && qeGFnextUse(sender) ? next : nullptr;
+}
+
+bool sends(const QeNode *sender) {
+    for (const QeNode *h = sender; h; h = nextRouteHead(sender, h))
+        if (h->routes.count != 0) return true;
+    return false;
+}
+
 bool matches(const QeRoute &route, const QeMwEvent &event, const Output &out) {
     return route.srcName == out.name && route.srcFieldId == out.fieldId &&
            route.dataType == event.dataType;
@@ -145,10 +163,10 @@ bool matches(const QeRoute &route, const QeMwEvent &event, const Output &out) {
 // (no routes, or the output fired already in this send).
 bool open(QeNode *sender, QeMwEvent *event) {
     event->sender = sender;
-    if (sender->routes.count == 0) return false;
+    if (!sends(sender)) return false;
     const Output out{sender, event->name, event->fieldId};
     if (!claim(out)) return false;
-    state.frames.push_back({sender, out, 0, 0});
+    state.frames.push_back({sender, sender, out, 0, 0});
     return true;
 }
 
@@ -181,9 +199,16 @@ int run(size_t base, QeMwEvent *event) {
         const size_t top = state.frames.size() - 1;
         Frame *f = &state.frames[top];
         const QeRoute *route = nullptr;
-        while (!route && f->next < f->sender->routes.count) {
-            const QeRoute &candidate = f->sender->routes.routes[f->next++];
-            if (matches(candidate, *event, f->out)) route = &candidate;
+        while (!route) {
+            if (f->next < f->walked->routes.count) {
+                const QeRoute &candidate = f->walked->routes.routes[f->next++];
+                if (matches(candidate, *event, f->out)) route = &candidate;
+                continue;
+            }
+            QeNode *head = nextRouteHead(f->sender, f->walked);
+            if (!head) break;
+            f->walked = head;
+            f->next = 0;
         }
         if (!route) {
             const int result = f->result;
@@ -219,22 +244,24 @@ int qeGFsendEventsWithCreateFunc(QeNode *sender, QeEventCreateFunc createFunc) {
     // cycle back into one of them ends there; one that fired earlier in an
     // enclosing send is not fired again.
     const size_t before = state.fired.size();
-    for (int i = 0; i < sender->routes.count; ++i) {
-        const QeRoute &route = sender->routes.routes[i];
-        claim({sender, route.srcName, route.srcFieldId});
-    }
+    for (const QeNode *h = sender; h; h = nextRouteHead(sender, h))
+        for (int i = 0; i < h->routes.count; ++i) {
+            const QeRoute &route = h->routes.routes[i];
+            claim({sender, route.srcName, route.srcFieldId});
+        }
     QeMwEvent event;
     qeGFinitQeMwEvent(&event);
     int result = 0;
-    for (int i = 0; i < sender->routes.count; ++i) {
-        const QeRoute route = sender->routes.routes[i];
-        if (firedBefore(before, {sender, route.srcName, route.srcFieldId})) continue;
-        event.sender = sender;
-        event.name = route.srcName;
-        event.fieldId = route.srcFieldId;
-        if (createFunc(sender, &event) != 0) continue;
-        if (qeGFdeliverEventAlongRoute(sender, &route, &event) != 0) result = -1;
-    }
+    for (const QeNode *h = sender; h; h = nextRouteHead(sender, h))
+        for (int i = 0; i < h->routes.count; ++i) {
+            const QeRoute route = h->routes.routes[i];
+            if (firedBefore(before, {sender, route.srcName, route.srcFieldId})) continue;
+            event.sender = sender;
+            event.name = route.srcName;
+            event.fieldId = route.srcFieldId;
+            if (createFunc(sender, &event) != 0) continue;
+            if (qeGFdeliverEventAlongRoute(sender, &route, &event) != 0) result = -1;
+        }
     // The record is local: what the last fill stored would otherwise leak.
     qeGFreleaseQeMwEventValue(&event);
     return result;

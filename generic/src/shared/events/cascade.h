@@ -6,7 +6,10 @@
 // that succeeds, the same event record goes on along the receiver's routes
 // whose source is the field just set. The value is never copied between hops
 // (each setter copies what it keeps); the header's sender, name word and field
-// id are rewritten at each hop. A failed setter ends its branch only.
+// id are rewritten at each hop. A failed setter ends its branch only. The
+// routes of a node are those of every head that stands for it (nodeuse.h): an
+// event sent from a USE's copy goes along the routes its DEF node was given,
+// the heads' routes walked in ring order from the sender's own.
 //
 // The cascade ends for every route graph: within one top-level send (a call
 // made while no cascade runs on the thread) each output, the triple (node,

@@ -6,6 +6,7 @@
 #include "frontend_fake.h"
 #include "node.h"
 #include "nodefield_fake.h"
+#include "nodeuse.h"
 #include "qeflags.h"
 #include "vrml.h"
 #include "world.h"
@@ -231,6 +232,62 @@ TEST_F(Cascade, CreateFuncFillsEachRouteAndSkipsWhenItDeclines) {
     fields.onSet = [c](const FakeFieldSet &set) { return set.node == c ? -1 : 0; };
     EXPECT_EQ(qeGFsendEventsWithCreateFunc(s, fillFractions), -1);
     fills = nullptr;
+}
+
+// ---- the uses of one node ----
+
+int fillTranslation(QeNode *, QeMwEvent *event) {
+    const QeSFVec3f v{1, 2, 3};
+    return qeGFsetEventValue(event, qeGEsfVec3f, &v);
+}
+
+// A node USEd in several places is one node: whichever of its heads sends (a
+// click reaches the copy under the pointer), the event goes once along the
+// routes of every head (a ROUTE is given to the head its DEF name names,
+// Java may give one to another), by either way of sending. A head standing
+// alone sends along its own routes only.
+TEST_F(Cascade, EachUseOfANodeSendsAlongTheRoutesOfAllItsHeads) {
+    const struct {
+        const char *name;                            // the way of sending
+        int (*send)(QeMwEvent *event, QeNode *from); // sends a translation from the head
+    } ways[] = {
+        {"an event", [](QeMwEvent *e, QeNode *from) { return qeGFsendEvent(from, e); }},
+        {"a create function",
+         [](QeMwEvent *, QeNode *from) {
+             return qeGFsendEventsWithCreateFunc(from, fillTranslation);
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        QeNode *def = node(), *java = node(), *copy = node(), *alone = node();
+        QeNode *a = node(), *b = node(), *c = node();
+        route(def, qeGEfieldTranslation, a, qeGEfieldTranslation);
+        route(java, qeGEfieldTranslation, b, qeGEfieldTranslation);
+        route(alone, qeGEfieldTranslation, c, qeGEfieldTranslation);
+        ASSERT_EQ(qeGFlinkUse(def, java), 0);
+        ASSERT_EQ(qeGFlinkUse(def, copy), 0);
+        for (QeNode *from : {copy, def, java}) {
+            fields.sets.clear();
+            EXPECT_EQ(way.send(translation(), from), 0);
+            EXPECT_EQ(timesSet(a), 1);
+            EXPECT_EQ(timesSet(b), 1);
+            EXPECT_EQ(timesSet(c), 0);
+        }
+        fields.sets.clear();
+        EXPECT_EQ(way.send(translation(), alone), 0);
+        EXPECT_EQ(setOrder(), std::vector<QeNode *>{c});
+    }
+}
+
+// A receiver USEd elsewhere (set in each place) sends on along the routes of
+// all its heads too.
+TEST_F(Cascade, AReceiverSendsOnAlongTheRoutesOfAllItsHeads) {
+    QeNode *from = node(), *def = node(), *copy = node(), *a = node();
+    route(from, qeGEfieldTranslation, def, qeGEfieldTranslation);
+    route(copy, qeGEfieldTranslation, a, qeGEfieldTranslation);
+    ASSERT_EQ(qeGFlinkUse(def, copy), 0);
+    EXPECT_EQ(qeGFsendEvent(from, translation()), 0);
+    EXPECT_EQ(setOrder(), (std::vector<QeNode *>{def, copy, a}));
 }
 
 } // namespace

@@ -56,9 +56,13 @@ int qeGFregisterNodeName(QeNode *node) {
     const char *name = node->comment[1];
     if (!name || !*name) return 0;
     QeNameTable *top = topTable();
+    // A file may DEF any number of names, most alike (I1 ... I80000): the
+    // buckets grow with them and the names spread over all of them, so that
+    // each look stays short however many there are.
     if (!top->table) {
-        if (int status = qeNewHash(kNameTableSize, &top->table, qeHashString); status != 0)
+        if (int status = qeNewHash(kNameTableSize, &top->table, qeHashText); status != 0)
             return status;
+        qeLetHashGrow(top->table);
     }
     QeHash *table = top->table;
     const auto length = static_cast<uint32_t>(std::strlen(name));

@@ -13,8 +13,8 @@ struct QeNode;
 
 // One table of the stack.
 struct QeNameTable {
-    QeHash *table;     // DEF name (without terminator) -> node; 499 buckets, made
-                       // with the first name (null until then)
+    QeHash *table;     // DEF name (without terminator) -> node; 499 buckets, more as the
+                       // names come, made with the first name (null until then)
     QeNameTable *next; // the table below, null at the bottom
 };
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct Names : ::testing::Test {
@@ -38,6 +41,22 @@ TEST_F(Names, TheFirstNodeKeepsANameAndCaseCounts) {
     EXPECT_EQ(qeGFlookupNodeName("door"), &c);
     EXPECT_EQ(qeGFlookupNodeName("Doo"), nullptr);
     EXPECT_EQ(qeGFlookupNodeName("Doors"), nullptr);
+}
+
+// A file may DEF any number of names, most alike: each is found, and each
+// taken once.
+TEST_F(Names, ManyAlikeNamesAreEachFoundAndTakenOnce) {
+    std::vector<QeNode> nodes(20000);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].comment[1] = qeStrdup(("I" + std::to_string(i)).c_str());
+        ASSERT_EQ(qeGFregisterNodeName(&nodes[i]), 0);
+    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+        ASSERT_EQ(qeGFlookupNodeName(("I" + std::to_string(i)).c_str()), &nodes[i]);
+    EXPECT_EQ(qeGFregisterNodeName(&nodes[7]), -1);
+    EXPECT_EQ(qeGFlookupNodeName("I20000"), nullptr);
+    for (QeNode &n : nodes)
+        qeGFclearQeNode(&n);
 }
 
 TEST_F(Names, NodesWithoutANameAreNotEntered) {

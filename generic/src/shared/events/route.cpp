@@ -10,6 +10,10 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,94 @@ int resolveNothing(QeNode *, const char *, QeNode **, int *, const QeDictionaryE
 
 // The reader's resolver once it is registered.
 QeRouteEventResolver resolver = resolveNothing;
+
+// ---- the index of a large array ----
+
+// Adding a route looks for the same route among the sender's: through the
+// array while it is short, through an index of it from kIndexedFrom routes on,
+// so that a node's n routes cost O(n) to add in all (a TimeSensor fanned out
+// to 80,000 interpolators), not O(n^2). An index is kept per array, by its
+// address: only this module makes, moves and frees route arrays, and each of
+// those drops the array's index. One whose count is not its array's (a
+// shallow copy added to the shared array) is made again from the array.
+constexpr int kIndexedFrom = 32;
+
+// The positions of an array's routes by hash, open-addressed.
+struct RouteIndex {
+    int count = 0;               // routes of the array it holds
+    std::vector<uint32_t> slots; // position + 1 of a route, 0 empty; a power of two, at
+                                 // most half full
+};
+
+std::mutex indexLock; // Java threads add routes beside the reader
+std::unordered_map<const QeRoute *, RouteIndex> indexes; // by array; under indexLock
+
+bool sameRoute(const QeRoute &a, const QeRoute &b) {
+    return a.srcName == b.srcName && a.srcFieldId == b.srcFieldId && a.pRefDstObj == b.pRefDstObj &&
+           a.dstName == b.dstName && a.dstFieldId == b.dstFieldId;
+}
+
+// The words sameRoute compares, mixed: node and word addresses differ in
+// their middle bits, which the finaliser spreads over the low ones.
+size_t hashOf(const QeRoute &r) {
+    uint64_t h = reinterpret_cast<uintptr_t>(r.pRefDstObj);
+    h ^= reinterpret_cast<uintptr_t>(r.srcName) * 0x9E3779B97F4A7C15ull;
+    h ^= reinterpret_cast<uintptr_t>(r.dstName) * 0xC2B2AE3D27D4EB4Full;
+    h ^= (uint64_t(uint32_t(r.srcFieldId)) << 32 | uint32_t(r.dstFieldId)) * 0x165667B19E3779F9ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+}
+
+void put(RouteIndex &index, const QeRoute *routes, int position) {
+    const size_t mask = index.slots.size() - 1;
+    size_t i = hashOf(routes[position]) & mask;
+    while (index.slots[i] != 0)
+        i = (i + 1) & mask;
+    index.slots[i] = static_cast<uint32_t>(position) + 1;
+}
+
+void rebuild(RouteIndex &index, const QeMFRoute &mf) {
+    index.slots.assign(std::bit_ceil(static_cast<size_t>(mf.count) * 2), 0u);
+    for (int p = 0; p < mf.count; ++p)
+        put(index, mf.routes, p);
+    index.count = mf.count;
+}
+
+bool indexedHas(const QeMFRoute &mf, const QeRoute &route) {
+    std::lock_guard<std::mutex> hold(indexLock);
+    RouteIndex &index = indexes[mf.routes];
+    if (index.count != mf.count || index.slots.empty()) rebuild(index, mf);
+    const size_t mask = index.slots.size() - 1;
+    for (size_t i = hashOf(route) & mask; index.slots[i] != 0; i = (i + 1) & mask)
+        if (sameRoute(mf.routes[index.slots[i] - 1], route)) return true;
+    return false;
+}
+
+// The route just appended at the end of mf enters the array's index, if it
+// has one.
+void indexAppended(const QeMFRoute &mf) {
+    if (mf.count <= kIndexedFrom) return;
+    std::lock_guard<std::mutex> hold(indexLock);
+    auto at = indexes.find(mf.routes);
+    if (at == indexes.end() || at->second.count != mf.count - 1) return;
+    RouteIndex &index = at->second;
+    if (static_cast<size_t>(mf.count) * 2 > index.slots.size()) {
+        rebuild(index, mf);
+    } else {
+        put(index, mf.routes, mf.count - 1);
+        index.count = mf.count;
+    }
+}
+
+// The array is about to be freed, moved or changed in place: its index goes.
+// An array that never held kIndexedFrom routes has none.
+void dropIndex(const QeMFRoute &mf) {
+    if (mf.count < kIndexedFrom || !mf.routes) return;
+    std::lock_guard<std::mutex> hold(indexLock);
+    indexes.erase(mf.routes);
+}
 
 // Reason of the last failed add. Per thread: Java threads add routes while
 // the reader adds its own, and each caller asks about its own call.
@@ -139,6 +231,7 @@ int qeGFinitQeMFRoute(QeMFRoute *mf, int n) {
 
 int qeGFclearQeMFRoute(QeMFRoute *mf) {
     QE_ASSERT(mf != nullptr);
+    dropIndex(*mf);
     for (int i = 0; i < mf->count; ++i)
         qeGFclearQeRoute(&mf->routes[i]);
     qeFree(mf->routes);
@@ -195,6 +288,7 @@ int qeGFcopyAndAddRoute(QeMFRoute *mf, const QeRoute *route) {
             qeLogWarning("qeGFcopyAndAddRoute : fail to allocate memory.");
             return -1;
         }
+        dropIndex(*mf);
         for (int i = 0; i < mf->count; ++i) {
             qeGFcopyQeRoute(&routes[i], &mf->routes[i]);
             qeGFclearQeRoute(&mf->routes[i]);
@@ -204,6 +298,7 @@ int qeGFcopyAndAddRoute(QeMFRoute *mf, const QeRoute *route) {
     }
     qeGFcopyQeRoute(&mf->routes[mf->count], route);
     ++mf->count;
+    indexAppended(*mf);
     return 0;
 }
 
@@ -212,6 +307,7 @@ int qeGFdeleteRoute(QeMFRoute *mf, int index) {
     // The index comes from Java's search among the routes: one that is not
     // there must not reach past the array.
     if (index < 0 || index >= mf->count) return -1;
+    dropIndex(*mf);
     qeGFclearQeRoute(&mf->routes[index]);
     for (int i = index + 1; i < mf->count; ++i)
         qeGFcopyQeRoute(&mf->routes[i - 1], &mf->routes[i]);
@@ -233,12 +329,8 @@ struct RouteEnd {
     int dataType = 0;                        // its data type
 };
 
-bool sameRoute(const QeRoute &a, const QeRoute &b) {
-    return a.srcName == b.srcName && a.srcFieldId == b.srcFieldId && a.pRefDstObj == b.pRefDstObj &&
-           a.dstName == b.dstName && a.dstFieldId == b.dstFieldId;
-}
-
 bool hasRoute(const QeMFRoute &routes, const QeRoute &route) {
+    if (routes.count >= kIndexedFrom) return indexedHas(routes, route);
     for (int i = 0; i < routes.count; ++i)
         if (sameRoute(routes.routes[i], route)) return true;
     return false;
@@ -266,7 +358,8 @@ int qeGFaddRoute(QeNode *src, const char *srcEvent, QeNode *dst, const char *dst
     if (from.dataType != to.dataType) return -1;
     const QeRoute route{from.name, from.fieldId, to.node, to.name, to.fieldId, from.dataType};
     // A repeated ROUTE adds nothing (each event arrives once); a file that
-    // repeats one a million times costs a million looks at one route.
+    // repeats one a million times costs a million looks at one route, and one
+    // that routes a node to a million others a million looks at the index.
     if (hasRoute(from.node->routes, route)) return 0;
     // A route that could not be stored is not there: the caller must hear it
     // (the reader and Java report a failed add), not be told it was added.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -300,6 +302,33 @@ TEST_F(AddRoute, ARepeatedRouteIsAddedOnce) {
     ASSERT_EQ(qeGFaddRoute(&script, "moved", &proto, "set_where"), 0);
     EXPECT_EQ(sensor.routes.count, 1);
     EXPECT_EQ(script.routes.count, 1);
+}
+
+// A node routed to many others (a clock to thousands of interpolators) finds
+// a repeated route among them too, wherever it stands, also once the array
+// has grown, lost a route or been emptied and filled again; no new route is
+// taken for one already there.
+TEST_F(AddRoute, ARepeatedRouteAmongManyIsAddedOnce) {
+    std::deque<QeNode> interps(300);
+    for (QeNode &n : interps)
+        table[{&n, "set_fraction"}] = {&n, qeGEfieldFraction, nullptr, qeGEsfFloat};
+    const auto addAll = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(qeGFaddRoute(&sensor, "fraction_changed", &interps[i], "set_fraction"), 0);
+    };
+    for (int fill = 0; fill < 2; ++fill) {
+        SCOPED_TRACE(fill == 0 ? "first filled" : "filled again");
+        addAll(100);
+        addAll(300);
+        EXPECT_EQ(sensor.routes.count, 300);
+        ASSERT_EQ(qeGFdeleteRoute(&sensor.routes, 150), 0);
+        addAll(300);
+        ASSERT_EQ(sensor.routes.count, 300);
+        EXPECT_EQ(sensor.routes.routes[299].pRefDstObj, &interps[150]) << "taken again, last";
+        qeGFclearQeMFRoute(&sensor.routes);
+    }
+    for (QeNode &n : interps)
+        qeGFclearQeNode(&n);
 }
 
 } // namespace
