@@ -8,11 +8,8 @@
 #include "instance.h"
 #include "raypick.h"
 #include "screenpt.h"
-#include "mwaucl.h"
-#include "mwsund.h"
 #include "nodename.h"
 #include "pfclass.h"
-#include "pfstandin.h"
 #include "pftrav.h"
 #include "qeobj.h"
 #include "qelocal.h"
@@ -28,7 +25,6 @@
 #include "toolrun.h"
 #include "urlhash.h"
 #include "world.h"
-#include "wwwanchor.h"
 #include "worldload.h"
 
 #include <unistd.h>
@@ -135,11 +131,7 @@ bool parseArgs(const std::vector<std::string> &args, Request *req) {
 void setUp(QeInstance *inst, std::string *out) {
     qeToolRunBegin(inst, out);
     qeInitImageConverters(); // JPEG and GIF textures, as the plug-in's start-up has them
-    qeGFregisterSoundFieldAccess();
-    qeGFregisterAudioClipFieldAccess();
-    qePFregisterStandInClasses();
-    // Inline and Anchor records go with their objects.
-    qeRegisterWWWRecords();
+    qeToolRunRegisterLoad();
 }
 
 void tearDown(QeInstance *inst) {

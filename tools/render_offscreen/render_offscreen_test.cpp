@@ -118,6 +118,29 @@ TEST(RenderOffscreenPictures, RedBoxOnABlueSky) {
     EXPECT_EQ(ppm.channel(0, 0, 2), 255);
 }
 
+// A size given to a prototype's instance reaches the Sphere inside it
+// through IS, as in the browser: the tool registers the objects' field access
+// the plug-in's start-up registers (without it the sphere kept its radius 1,
+// told as "non supported VRML type 'Sphere'").
+TEST(RenderOffscreenPictures, ASizeGivenThroughIsReachesThePrototypesSphere) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("proto.wrl", "#VRML V2.0 utf8\n"
+                                           "PROTO Ball [ field SFFloat size 1 ] {\n"
+                                           "  Shape { appearance Appearance {\n"
+                                           "    material Material { diffuseColor 1 0 0 } }\n"
+                                           "    geometry Sphere { radius IS size } } }\n"
+                                           "Viewpoint { position 0 0 10 }\n"
+                                           "Ball { size 2 }\n"
+                                           "Background { skyColor 0 0 1 }\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    // Radius 1 stands about 8 pixels from the middle at this distance, 2 about 16.
+    EXPECT_TRUE(ppm.redDominant(32, 32)) << out;
+    EXPECT_TRUE(ppm.redDominant(44, 32)) << out;
+    EXPECT_EQ(out.find("non supported VRML type"), std::string::npos) << out;
+}
+
 TEST(RenderOffscreenPictures, TheViewIsTheUsersEyeAtTheFirstViewpoint) {
     // Two boxes; the first Viewpoint stands before the green one.
     Folder f;

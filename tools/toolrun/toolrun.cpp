@@ -4,8 +4,16 @@
 #include "frontend.h"
 #include "instance.h"
 #include "msgtable.h"
+#include "mwaucl.h"
+#include "mwintp.h"
+#include "mwkinds.h"
+#include "mwsund.h"
+#include "objfield.h"
+#include "pfstandin.h"
 #include "qeflags.h"
 #include "registry.h"
+#include "timesensor.h"
+#include "wwwanchor.h"
 
 namespace {
 
@@ -68,4 +76,15 @@ void qeToolRunWrite(const std::string &text) {
     if (!run.out) return;
     *run.out += text;
     if (run.out->empty() || run.out->back() != '\n') *run.out += '\n';
+}
+
+void qeToolRunRegisterLoad() {
+    qeGFregisterAttrNodeFieldAccess();
+    qeGFregisterInterpolatorFieldAccess();
+    qeGFregisterSoundFieldAccess();
+    qeGFregisterAudioClipFieldAccess();
+    qeGFregisterTimeSensorFieldAccess();
+    qeGFregisterObjectFieldAccess();
+    qePFregisterStandInClasses();
+    qeRegisterWWWRecords();
 }

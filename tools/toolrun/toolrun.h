@@ -15,3 +15,8 @@ void qeToolRunBegin(QeInstance *inst, std::string *out);
 void qeToolRunEnd();
 // Writes a line to the run's output (a newline is added when missing).
 void qeToolRunWrite(const std::string &text);
+// Registers what the plug-in's start-up registers for a load: the node
+// records' and objects' field access (IS values, routes), the stand-in node
+// classes, and the Inline and Anchor records. Every tool that loads a world
+// calls it, so that a tool reads and shows a world as the browser does.
+void qeToolRunRegisterLoad();

@@ -14,7 +14,6 @@
 #include "mwaucl.h"
 #include "mwfont.h"
 #include "mwintp.h"
-#include "mwkinds.h"
 #include "mwmaterial.h"
 #include "mwmvtx.h"
 #include "mwscript.h"
@@ -25,10 +24,8 @@
 #include "mwvertex.h"
 #include "mwworldrec.h"
 #include "nodename.h"
-#include "objfield.h"
 #include "pfclass.h"
 #include "pfparse.h"
-#include "pfstandin.h"
 #include "pftrav.h"
 #include "qeflags.h"
 #include "qehash.h"
@@ -169,17 +166,7 @@ bool prepare(const std::string &file, std::string *url, std::string *local, std:
 void setUp(QeInstance *inst, std::string *out) {
     qeToolRunBegin(inst, out);
     qeInitCameraModule(); // camera leaves are deleted through the camera module
-    // The node records and objects take and answer field values (IS values,
-    // routes) as the plug-in's start-up has them.
-    qeGFregisterAttrNodeFieldAccess();
-    qeGFregisterInterpolatorFieldAccess();
-    qeGFregisterSoundFieldAccess();
-    qeGFregisterAudioClipFieldAccess();
-    qeGFregisterTimeSensorFieldAccess();
-    qeGFregisterObjectFieldAccess();
-    qePFregisterStandInClasses();
-    // Inline and Anchor records go with their objects.
-    qeRegisterWWWRecords();
+    qeToolRunRegisterLoad();
 }
 
 void tearDown(QeInstance *inst) {
