@@ -119,10 +119,14 @@ public final class QeSandbox {
     private static final java.util.Set<Thread> stopping =
         java.util.concurrent.ConcurrentHashMap.newKeySet();
 
-    // Stops the thread where it runs (the watch calls it from its own thread).
+    // Stops the thread where it runs (the watch calls it from its own thread),
+    // and interrupts it: a stop wakes it from a sleep or a wait, the
+    // interruption from a channel's I/O too. The plug-in wakes it from a
+    // blocking system call.
     public static void stop(Thread t) {
         stopping.add(t);
         t.stop();
+        t.interrupt();
     }
 
     // The entry of every exception handler of a world's class: the caught
@@ -134,16 +138,20 @@ public final class QeSandbox {
 
     // Waits up to ms milliseconds for a stop sent to the calling thread to
     // arrive, and takes it; true when one arrived. A stop is delivered at the
-    // thread's next safe point, which the loop below reaches at once.
+    // thread's next safe point, which the loop below reaches at once. The
+    // interruption that came with the stops is taken too: the thread's next
+    // wait must not end at once.
     public static boolean absorbStop(int ms) {
         stopping.remove(Thread.currentThread());
         long end = System.nanoTime() + ms * 1_000_000L;
+        boolean arrived = false;
         try {
             while (System.nanoTime() < end) Thread.onSpinWait();
         } catch (ThreadDeath stopped) {
-            return true;
+            arrived = true;
         }
-        return false;
+        Thread.interrupted();
+        return arrived;
     }
 
     // What ended a script's call: 1 a refusal of the confinement, 2 the

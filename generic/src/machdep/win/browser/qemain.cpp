@@ -8,6 +8,7 @@
 #include "frontend.h"
 #include "history.h"
 #include "jfbrowser.h"
+#include "jfguard.h"
 #include "idcounter.h"
 #include "message.h"
 #include "msgtable.h"
@@ -358,6 +359,24 @@ void enterHistory(QeInstance *inst) {
     qeSetHistoryValue(entry, 1);
 }
 
+// A script's call that holds the load (its initialize, looping or waiting
+// for a server) is stopped now, not at its time bound; those of the world on
+// view, on the task thread, go on.
+void stopLoadersScript(const QeInstance *inst) {
+    qeLockThreadList(); // the loader's record goes with its thread
+    const int loader = inst->loaderThread ? inst->loaderThread->nativeId : 0;
+    qeUnlockThreadList();
+    qeJFstopScriptCallsOn(loader);
+}
+
+// 1 once the instance's threads are being ended (the browser goes away).
+bool instanceEnding(const QeInstance *inst) {
+    qeLockThreadList();
+    const bool ending = inst->threadsKilled != 0;
+    qeUnlockThreadList();
+    return ending;
+}
+
 // Loads the record's world; false when it had to back out.
 bool load(QeInstance *inst) {
     if (qeThreadWaitExclusive() != 0) {
@@ -395,7 +414,8 @@ bool load(QeInstance *inst) {
     qeCalcWorldBoundingBox(world);
     if (!svc.isMultiUserWorld(world)) {
         if (qeAddPersonToWorld(world) != 0) {
-            qeLogMessage("qeAddPersonToWorld() failed.");
+            // A browser that goes away ends its threads' reads: no fault to tell.
+            if (!instanceEnding(inst)) qeLogMessage("qeAddPersonToWorld() failed.");
             backOut(inst, world, true, true);
             return false;
         }
@@ -668,6 +688,7 @@ void qeMainStopLoading(QeInstance *inst) {
     qeUFlayoutPanels(inst);
     inst->stopLoading = 1;
     qePluginStopStreams(inst);
+    stopLoadersScript(inst);
     inst->stopping = 0;
     qeUFlayoutPanels(inst);
 }

@@ -7,11 +7,13 @@
 #include "qejf.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -22,6 +24,10 @@
 struct Watch {
     jref thread;              // the Java thread making the call, a global reference
     uint64_t deadline;        // qeClockMs() at which the call has run too long
+    uint64_t startedAt;       // qeClockMs() when the call began
+    uint64_t pausedMs;        // time spent in pauses that have ended
+    int threadId;             // the operating system's id of the calling thread
+    bool stopAsked;           // the browser asked for the call's stop
     int64_t allocatedAtStart; // the thread's allocated bytes at the start, -1 when not counted
     uint64_t memoryBytes;     // the call's memory share, 0 for none
     int overrun;              // QeJFOverrun the watcher found, 0 while within bounds
@@ -92,6 +98,44 @@ void clearPending(JRIEnv *env) {
     if (jriCall<JRI_ExceptionOccurred>(env)) jriCall<JRI_ExceptionClear>(env);
 }
 
+// ---- waking a thread from a blocking system call ----
+
+// A stop is thrown into a thread where it runs Java; one blocked in the
+// system (a read of a socket whose other end never answers) never gets
+// there. This signal, whose handler does nothing and lets no call restart,
+// ends such a call with EINTR: the thread is back in Java, where the stop
+// waits for it. The Java runtime wakes its own blocked I/O with this same
+// signal and a handler of the same kind.
+int wakeSignal() {
+    return SIGRTMAX - 2;
+}
+std::atomic<bool> wakeReady{false}; // a handler is in place: sending the signal is safe
+
+void ignoreWake(int) {}
+
+// Puts the handler in place, unless one is there already (the runtime's).
+// Without a handler the signal would end the process: nothing is sent then.
+void installWake() {
+    struct sigaction now {};
+    if (sigaction(wakeSignal(), nullptr, &now) != 0) return;
+    const bool handled =
+        (now.sa_flags & SA_SIGINFO) || (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+    if (!handled) {
+        struct sigaction ours {};
+        ours.sa_handler = ignoreWake;
+        sigemptyset(&ours.sa_mask);
+        ours.sa_flags = 0; // no SA_RESTART: the blocked call returns
+        if (sigaction(wakeSignal(), &ours, nullptr) != 0) return;
+    }
+    wakeReady = true;
+}
+
+// Wakes the thread of the process with that id from a blocking call.
+void wakeThread(long threadId) {
+    if (threadId > 0 && wakeReady)
+        syscall(SYS_tgkill, static_cast<long>(getpid()), threadId, wakeSignal());
+}
+
 // The thread's allocated bytes (the calling thread's for null), -1 unknown.
 int64_t allocatedBy(JRIEnv *env, jref thread) {
     JRIWord n = jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.allocatedBytes, thread);
@@ -106,6 +150,7 @@ void checkCalls(JRIEnv *env) {
     const uint64_t now = qeClockMs();
     for (Watch *w : watching().active) {
         if (!w->innermost || w->paused) continue;
+        if (!w->overrun && w->stopAsked) w->overrun = QE_JF_STOPPED;
         if (!w->overrun && now >= w->deadline) w->overrun = QE_JF_PAST_TIME;
         if (!w->overrun && w->memoryBytes && w->allocatedAtStart >= 0) {
             int64_t bytes = allocatedBy(env, w->thread);
@@ -115,6 +160,8 @@ void checkCalls(JRIEnv *env) {
         if (!w->overrun) continue;
         jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.stop, w->thread);
         clearPending(env);
+        // The thread cannot end while its call is watched: the id is its own.
+        wakeThread(w->threadId);
         ++w->stopsSent;
     }
 }
@@ -208,6 +255,8 @@ int qeJFinstallSandbox(JRIEnv *env) {
     for (JRIMethodID id :
          {g.currentThread, g.allocatedBytes, g.stop, g.absorbStop, g.kindOf, install})
         if (id == -1) return -1;
+    // A thread blocked in the system is woken when it is stopped.
+    installWake();
     // The runtime warns on its standard error that a security manager is
     // deprecated: nothing the browser's user can act on, and it goes to the
     // process's own error output, which only a swap of the descriptor
@@ -240,7 +289,7 @@ int qeJFthrownKind(JRIEnv *env, jref thrown) {
     return static_cast<int>(kind);
 }
 
-QeJFScriptCall::QeJFScriptCall(JRIEnv *e) : watch(nullptr), env(e) {
+QeJFScriptCall::QeJFScriptCall(JRIEnv *e) : watch(nullptr), env(e), ran(0) {
     if (!env || !holds) return;
     jref thread = reinterpret_cast<jref>(
         jriCall<JRI_CallStaticMethod>(env, glue.threadClass, glue.currentThread));
@@ -249,7 +298,9 @@ QeJFScriptCall::QeJFScriptCall(JRIEnv *e) : watch(nullptr), env(e) {
     const QeJFScriptBounds bounds = qeJFscriptBounds();
     auto *w = new Watch{};
     w->thread = jriCall<JRI_NewGlobalRef>(env, thread);
-    w->deadline = qeClockMs() + bounds.timeMs;
+    w->startedAt = qeClockMs();
+    w->deadline = w->startedAt + bounds.timeMs;
+    w->threadId = static_cast<int>(syscall(SYS_gettid));
     w->memoryBytes = bounds.memoryBytes;
     w->allocatedAtStart = bounds.memoryBytes ? allocatedBy(env, nullptr) : -1;
     w->innermost = true;
@@ -269,12 +320,13 @@ int QeJFScriptCall::end() {
     {
         Watching &ws = watching();
         std::lock_guard<std::mutex> hold(ws.lock);
+        ran = qeClockMs() - w->startedAt - w->pausedMs;
         ws.active.erase(std::find(ws.active.begin(), ws.active.end(), w));
         current = w->outer;
         if (w->outer) w->outer->innermost = true;
     }
     // No stop is sent from here on; one sent as the call returned is taken
-    // now, before the thread runs other Java code.
+    // now, before the thread runs other Java code (its interruption too).
     if (w->stopsSent) {
         jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.absorbStop,
                                       static_cast<JRIWord>(ABSORB_MS));
@@ -294,15 +346,32 @@ QeJFScriptPause::QeJFScriptPause() {
 
 QeJFScriptPause::~QeJFScriptPause() {
     std::lock_guard<std::mutex> hold(watching().lock);
-    if (watch && --watch->paused == 0) watch->deadline += qeClockMs() - watch->pausedAt;
+    if (!watch || --watch->paused != 0) return;
+    const uint64_t spent = qeClockMs() - watch->pausedAt;
+    watch->deadline += spent;
+    watch->pausedMs += spent;
 }
 
-void qeJFstopScriptCallsOf(const QeInstance *instance) {
-    if (!instance) return;
+namespace {
+
+// Marks the matching calls in progress for a stop, which the watcher's next
+// round (within CHECK_EVERY_MS) sends.
+template <class Pred> void stopCallsWhere(Pred matches) {
     Watching &ws = watching();
     std::lock_guard<std::mutex> hold(ws.lock);
     for (Watch *w : ws.active)
-        if (w->owner == instance) w->deadline = 0;
+        if (matches(w)) w->stopAsked = true;
+}
+
+} // namespace
+
+void qeJFstopScriptCallsOf(const QeInstance *instance) {
+    if (instance) stopCallsWhere([instance](const Watch *w) { return w->owner == instance; });
+}
+
+void qeJFstopScriptCallsOn(int threadId) {
+    if (threadId > 0)
+        stopCallsWhere([threadId](const Watch *w) { return w->threadId == threadId; });
 }
 
 void qeJFstopScriptWatch() {

@@ -84,6 +84,9 @@ bool settle(JRIEnv *env, QeJFScriptCall &call, const char *url) {
     if (overrun == QE_JF_PAST_TIME) {
         qeLogMessage("Script %s was stopped: it ran longer than %llu ms. It runs no more.", url,
                      static_cast<unsigned long long>(bounds.timeMs));
+    } else if (overrun == QE_JF_STOPPED) {
+        qeLogMessage("Script %s was stopped after %llu ms. It runs no more.", url,
+                     static_cast<unsigned long long>(call.ranMs()));
     } else if (overrun == QE_JF_PAST_MEMORY) {
         qeLogMessage("Script %s was stopped: it took more than %llu MB. It runs no more.", url,
                      static_cast<unsigned long long>(bounds.memoryBytes >> 20));
@@ -117,6 +120,13 @@ bool runScript(JRIEnv *env, QeScriptInstance *record, const char *url, JRIMethod
     if (settle(env, call, url)) return true;
     disable(env, record);
     return false;
+}
+
+// 1 when the load of the calling thread's instance is being stopped (STOP,
+// or the instance going): no script starts then.
+bool loadStopped() {
+    const QeInstance *inst = qeGetCurrentInstance();
+    return inst && inst->stopLoading;
 }
 
 // "__add_evqueue" (the scripting interface's own code, which makes the event).
@@ -163,6 +173,14 @@ QeScriptInstance *qeJFinstantiateScriptClass(const char *url, QeMwScript *script
     if (!env) return nullptr;
     if (!qeJFsandboxHolds())
         return refuse("This Java runtime cannot confine a world's classes: %s is not run.", url);
+    if (loadStopped()) {
+        // Marked, so that a later read of the same world does not start it.
+        auto *record = qeNew<QeScriptInstance>();
+        if (record) record->disabled = 1;
+        script->scriptObject = record;
+        qeLogMessage("Script %s was not started: the load was stopped.", url);
+        return record;
+    }
     QeJFLocalFrame frame(env);
     const int32_t node = qeJFnodeHandle(&script->node);
     jref loader = qeJFnewObject3(env, kLoaderClass, nullptr, kLoaderSig,

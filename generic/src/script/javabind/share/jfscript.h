@@ -11,10 +11,14 @@
 //
 // A world's classes run confined (jfguard.h), and only when the runtime can
 // confine them. Every call of the script's code is watched: one stopped for
-// running past its bounds, or ended by the runtime's memory running out,
-// disables the script with one log line (its objects are let go, and it is
-// called no more); a refusal of the confinement that the script leaves
-// uncaught is told in the log.
+// running past its bounds or by the browser, or ended by the runtime's memory
+// running out, disables the script with one log line (its objects are let
+// go, and it is called no more); a refusal of the confinement that the script
+// leaves uncaught is told in the log.
+//
+// A script whose world's load was stopped before it started is not started
+// (a disabled record): a stop of the load holds for every script still to
+// come, those the load's later reads would start too.
 #pragma once
 
 #include "jri.h"
