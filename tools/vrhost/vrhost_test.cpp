@@ -1643,6 +1643,63 @@ TEST(VrhostSandbox, ABrowserEndsAtOnceWhileAScriptHoldsOneOfItsThreads) {
     }
 }
 
+// The threads of the process pid whose system name is name.
+int threadsNamed(pid_t pid, const std::string &name) {
+    int n = 0;
+    std::error_code ignored;
+    for (const auto &task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored))
+        n += readAll(task.path().string() + "/comm") == name + "\n";
+    return n;
+}
+
+// The threads a world's scripts start end with their world, whatever they
+// do (one spins catching every stop, one waits for a server that never
+// answers): once another world typed in the URL bar is on view, the first is
+// not kept and its threads go; BACK loads it again, with threads of its own;
+// loaded again from the URL bar, its new copy's threads replace the old.
+TEST(VrhostSandbox, TheThreadsAWorldsScriptsStartEndWithTheWorld) {
+    OtherHost silent(0x7F000001);
+    ASSERT_NE(silent.port, 0);
+    LoopbackHttpServer server(HttpPages{
+        {"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+        {"/w.wrl",
+         attackWorld({{"spin", ""}, {"blockThread", "127.0.0.1:" + std::to_string(silent.port)}})},
+        {"/other.wrl", "#VRML V2.0 utf8\nShape { geometry Box { } }\n"}});
+    // The URL bar is clicked once it shows the world's URL, from the view:
+    // it then takes the text in place of its own. BACK is the first button of
+    // the tool bar. A loaded machine has seconds for each load.
+    const std::string in =
+        script("leave", "60 down 100 12\n60 up 100 12\n62 type " + server.url("/other.wrl") +
+                            "\\n\n"
+                            "600 down 368 12\n600 up 368 12\n"
+                            "998 down 168 150\n998 up 168 150\n"
+                            "1000 down 100 12\n1000 up 100 12\n1002 type " +
+                            server.url("/w.wrl") + "\\n\n");
+    const ConfigFolder defaults(false); // the bars shown
+    std::vector<std::string> env = javaEnv;
+    env.push_back(defaults.setting());
+    HostProcess p = startHost({"--headless", "--size", "400x300", "--ticks", "100000", "--input",
+                               in, server.url("/w.wrl")},
+                              env);
+    auto each = [&](int n) {
+        return threadsNamed(p.pid, "Spinner") == n && threadsNamed(p.pid, "Blocker") == n;
+    };
+    auto copies = [&](int n) { return count(p.outSoFar(), "Attacker: started Blocker") == n; };
+    EXPECT_TRUE(eventually(60, [&] { return copies(1) && each(1); })) << p.outSoFar();
+    EXPECT_TRUE(eventually(60, [&] { return each(0); })) << "another world on view";
+    EXPECT_TRUE(eventually(60, [&] { return copies(2) && each(1); })) << "back";
+    EXPECT_TRUE(eventually(60, [&] { return copies(3) && each(1); }))
+        << "loaded again: " << threadsNamed(p.pid, "Spinner") << " spinning, "
+        << threadsNamed(p.pid, "Blocker") << " reading";
+    kill(p.pid, SIGTERM);
+    const HostRun r = p.finish(endLimit);
+    unlink(in.c_str());
+    expectCleanEnd(r, "stopped by SIGTERM");
+    EXPECT_EQ(count(r.out, "streamed " + server.url("/w.wrl")), 3) << r.out;
+    EXPECT_FALSE(has(r.err, "did not end")) << r.err;
+}
+
 // The classes of a world opened from a local file are confined the same way.
 TEST(VrhostSandbox, ALocalWorldsClassCannotReadTheUsersFiles) {
     TempFolder folder;

@@ -15,6 +15,12 @@
 // call came back is absorbed before other code runs on the thread. A world's
 // class cannot keep a stopped thread by catching the stop: its handlers
 // throw it on (QeStopPoints).
+//
+// Every thread a world's class starts is made in the thread group of its
+// script (QeClassLoader.threads), and ends with the script (endThreads):
+// stopped, interrupted out of a wait, and woken by the plug-in from a
+// blocking system call (a socket read that never answers), for which a
+// thread's system id is kept when it opens a connection.
 package dazu.diri;
 
 import java.lang.management.ManagementFactory;
@@ -29,6 +35,10 @@ import java.security.Permissions;
 import java.security.Policy;
 import java.security.ProtectionDomain;
 import java.security.cert.Certificate;
+import java.util.Arrays;
+import java.util.Collections;
+import java.util.Map;
+import java.util.WeakHashMap;
 
 // The security manager and the policy are on their way out of Java; they are
 // what Debian 12's runtime confines code with.
@@ -129,6 +139,112 @@ public final class QeSandbox {
         t.interrupt();
     }
 
+    // The system ids of threads that opened a connection (Guard.checkConnect),
+    // for waking them from the connection's blocking calls.
+    private static final Map<Thread, Long> systemIds =
+        Collections.synchronizedMap(new WeakHashMap<>());
+
+    // The plug-in's natives (jfguard.cpp): the calling thread's system id, and
+    // the wake of a thread from a blocking system call.
+    private static native long nativeThreadId();
+    private static native void wake(long systemId);
+
+    // Keeps the calling thread's system id, once.
+    static void noteSystemId() {
+        Thread self = Thread.currentThread();
+        if (systemIds.containsKey(self)) return;
+        try {
+            systemIds.put(self, nativeThreadId());
+        } catch (UnsatisfiedLinkError e) {
+            // a plug-in without the natives: the thread is stopped where it runs Java
+        }
+    }
+
+    // The group that holds the threads started by the classes of one world's
+    // script; made by its class loader on first need.
+    static final class WorldThreads extends ThreadGroup {
+        WorldThreads(ThreadGroup parent, String name) {
+            super(parent, name);
+        }
+    }
+
+    static ThreadGroup newWorldThreads(ThreadGroup parent, String name) {
+        return java.security.AccessController.doPrivileged(
+            (java.security.PrivilegedAction<ThreadGroup>) () -> new WorldThreads(parent, name));
+    }
+
+    // The group itself, or the group that holds the outermost script's group
+    // it lies in: a group of the plug-in's own threads.
+    static ThreadGroup outsideWorlds(ThreadGroup group) {
+        return java.security.AccessController.doPrivileged(
+            (java.security.PrivilegedAction<ThreadGroup>) () -> {
+                ThreadGroup outside = group;
+                for (ThreadGroup g = group; g != null; g = g.getParent())
+                    if (g instanceof WorldThreads) outside = g.getParent();
+                return outside;
+            });
+    }
+
+    // Ends every thread of a script's group and of its subgroups, the calling
+    // thread aside: each is stopped (a world's handlers let the stop through),
+    // interrupted and woken, again on every round, for at most ms
+    // milliseconds. The threads still alive then; the group goes once empty.
+    static int endThreads(ThreadGroup group, int ms) {
+        final long end = System.nanoTime() + ms * 1_000_000L;
+        Thread[] live = liveThreads(group);
+        while (live.length > 0 && System.nanoTime() < end) {
+            for (Thread t : live)
+                stopWhereverItWaits(t);
+            for (Thread t : live)
+                if (!joined(t, Math.min(20, (end - System.nanoTime()) / 1_000_000L))) break;
+            live = liveThreads(group);
+        }
+        stopping.removeIf(t -> !t.isAlive());
+        if (live.length == 0) {
+            try {
+                group.destroy();
+            } catch (IllegalThreadStateException e) {
+                // destroyed already, or a thread came meanwhile: it goes with the loader
+            }
+        }
+        return live.length;
+    }
+
+    private static void stopWhereverItWaits(Thread t) {
+        stop(t);
+        Long id = systemIds.get(t);
+        if (id == null || !t.isAlive()) return;
+        try {
+            wake(id);
+        } catch (UnsatisfiedLinkError e) {
+            // a plug-in without the natives: the stop waits for the thread's return to Java
+        }
+    }
+
+    // Waits up to ms milliseconds for t's end; false when the wait itself was
+    // interrupted (the interruption is kept for the caller).
+    private static boolean joined(Thread t, long ms) {
+        if (ms <= 0) return false;
+        try {
+            t.join(ms);
+            return true;
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return false;
+        }
+    }
+
+    // The group's live threads and its subgroups', the calling thread aside.
+    private static Thread[] liveThreads(ThreadGroup group) {
+        Thread[] all = new Thread[group.activeCount() + 8];
+        int n;
+        while ((n = group.enumerate(all, true)) == all.length)
+            all = new Thread[all.length * 2];
+        final Thread self = Thread.currentThread();
+        return Arrays.stream(all, 0, n).filter(t -> t != self && t.isAlive())
+            .toArray(Thread[]::new);
+    }
+
     // The entry of every exception handler of a world's class: the caught
     // throwable, or a stop thrown again on a thread being stopped.
     public static Throwable pass(Throwable caught) {
@@ -178,8 +294,43 @@ public final class QeSandbox {
     }
 
     // The security manager: the standard checks against the domains on the
-    // stack, with a plain word for a script that tries to end the browser.
+    // stack, with a plain word for a script that tries to end the browser;
+    // the threads a world's code starts go to its script's group, and a
+    // thread that connects has its system id kept.
     private static final class Guard extends SecurityManager {
+        // The group of a new thread made with none named: its script's, when
+        // the nearest class on the stack that is not Java's own is a world's
+        // (a plug-in's class deciding, the maker's own group).
+        public ThreadGroup getThreadGroup() {
+            final Class<?>[] stack = getClassContext();
+            // The loaders are asked with the plug-in's rights, not the world's.
+            final ThreadGroup world = java.security.AccessController.doPrivileged(
+                (java.security.PrivilegedAction<ThreadGroup>) () -> scriptGroupOf(stack));
+            return world != null ? world : super.getThreadGroup();
+        }
+
+        private static ThreadGroup scriptGroupOf(Class<?>[] stack) {
+            for (Class<?> c : stack) {
+                final ClassLoader l = c.getClassLoader();
+                if (l instanceof QeClassLoader) return ((QeClassLoader) l).threads();
+                if (l != null && l != JAVA && c != Guard.class) break;
+            }
+            return null;
+        }
+
+        // The loader of Java's own classes that the bootstrap loader leaves out.
+        private static final ClassLoader JAVA = ClassLoader.getPlatformClassLoader();
+
+        public void checkConnect(String host, int port) {
+            super.checkConnect(host, port);
+            noteSystemId();
+        }
+
+        public void checkConnect(String host, int port, Object context) {
+            super.checkConnect(host, port, context);
+            noteSystemId();
+        }
+
         public void checkExit(int status) {
             try {
                 super.checkExit(status);

@@ -136,6 +136,20 @@ void wakeThread(long threadId) {
         syscall(SYS_tgkill, static_cast<long>(getpid()), threadId, wakeSignal());
 }
 
+// QeSandbox's natives: the calling thread's id, which a world's thread
+// records when it opens a connection, and its waking when the thread is
+// ended with its world.
+int64_t nativeThreadId(void *, void *) {
+    return static_cast<int64_t>(syscall(SYS_gettid));
+}
+void wakeNative(void *, void *, int64_t threadId) {
+    wakeThread(static_cast<long>(threadId));
+}
+const JRINativeMethod sandboxNatives[] = {
+    {"nativeThreadId", "()J", reinterpret_cast<void *>(nativeThreadId)},
+    {"wake", "(J)V", reinterpret_cast<void *>(wakeNative)},
+};
+
 // The thread's allocated bytes (the calling thread's for null), -1 unknown.
 int64_t allocatedBy(JRIEnv *env, jref thread) {
     JRIWord n = jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.allocatedBytes, thread);
@@ -255,8 +269,12 @@ int qeJFinstallSandbox(JRIEnv *env) {
     for (JRIMethodID id :
          {g.currentThread, g.allocatedBytes, g.stop, g.absorbStop, g.kindOf, install})
         if (id == -1) return -1;
-    // A thread blocked in the system is woken when it is stopped.
+    // A thread blocked in the system is woken when it is stopped; without
+    // the natives a world's own threads are stopped only where they run Java.
     installWake();
+    if (jriCall<JRI_RegisterNatives>(env, sandbox, sandboxNatives,
+                                     static_cast<int32_t>(std::size(sandboxNatives))) != 0)
+        clearPending(env);
     // The runtime warns on its standard error that a security manager is
     // deprecated: nothing the browser's user can act on, and it goes to the
     // process's own error output, which only a swap of the descriptor

@@ -59,10 +59,23 @@ const char *worldUrlOf(const QeMwScript *script) {
     return entry ? qeGetAbsUrlOfUrlHash(entry) : nullptr;
 }
 
+// The record's script runs no more: the threads its classes started end.
+// Those that outlive the wait (blocked where no stop reaches) are told.
+void endThreads(JRIEnv *env, QeScriptInstance *record, const char *url) {
+    if (!env || !record->loader) return;
+    const auto left = static_cast<int>(qeJFcallMethod0(env, record->loader, "endThreads", "()I"));
+    if (left > 0)
+        qeLogMessage("Script %s: %d of its threads did not end.", url ? url : "(no url)", left);
+    jriCall<JRI_DeleteGlobalRef>(env, record->loader);
+    record->loader = nullptr;
+}
+
 // Lets go of a stopped script's Java objects: the instance's peer drops them
-// (and its loader's) from its pool, and the record its reference.
-void disable(JRIEnv *env, QeScriptInstance *record) {
+// (and its loader's) from its pool, and the record its reference. The
+// threads of its classes end.
+void disable(JRIEnv *env, QeScriptInstance *record, const char *url) {
     record->disabled = 1;
+    endThreads(env, record, url);
     if (!record->object) return;
     if (QeInstance *inst = qeGetCurrentInstance(); inst && inst->javaPeer)
         qeJFcallMethod1(env, static_cast<jref>(inst->javaPeer), "forget", "(Ljava/lang/Object;)V",
@@ -118,7 +131,7 @@ bool runScript(JRIEnv *env, QeScriptInstance *record, const char *url, JRIMethod
     else
         jriCall<JRI_CallMethod>(env, record->object, method);
     if (settle(env, call, url)) return true;
-    disable(env, record);
+    disable(env, record, url);
     return false;
 }
 
@@ -196,6 +209,7 @@ QeScriptInstance *qeJFinstantiateScriptClass(const char *url, QeMwScript *script
     qeJFsaveObjToPool(className);
     auto *record = qeNew<QeScriptInstance>();
     if (!record) return nullptr;
+    record->loader = jriCall<JRI_NewGlobalRef>(env, loader);
     // Making the object runs the class's own code (its static part and its
     // constructor): watched like any call of it.
     QeJFScriptCall making(env);
@@ -204,11 +218,13 @@ QeScriptInstance *qeJFinstantiateScriptClass(const char *url, QeMwScript *script
                         reinterpret_cast<JRIWord>(className)));
     if (!settle(env, making, url)) {
         // A disabled record: the node is not started again.
-        record->disabled = 1;
+        disable(env, record, url);
         script->scriptObject = record;
         return record;
     }
     if (!object) {
+        // Its class's static part may have started threads all the same.
+        endThreads(env, record, url);
         qeFree(record);
         return refuse("Can't instantiate vrml.node.Script object from %s", url);
     }
@@ -277,6 +293,7 @@ int qeJFshutdownScriptObject(QeMwScript *script) {
         QeJFLocalFrame frame(env);
         runScript(env, record, script->url,
                   qeJFgetMethodID(env, record->object, "shutdown", "()V"));
+        endThreads(env, record, script->url);
     }
     qeJFdeleteScriptInstance(record);
     script->scriptObject = nullptr;
@@ -286,8 +303,20 @@ int qeJFshutdownScriptObject(QeMwScript *script) {
 void qeJFdeleteScriptInstance(QeScriptInstance *record) {
     if (!record) return;
     JRIEnv *env = qeJFgetEnv();
+    if (env) {
+        QeJFLocalFrame frame(env);
+        endThreads(env, record, nullptr);
+    }
     if (env && record->object) jriCall<JRI_DeleteGlobalRef>(env, record->object);
     qeFree(record);
+}
+
+int qeJFscriptThreadCount(QeMwScript *script) {
+    QeScriptInstance *record = recordOf(script);
+    JRIEnv *env = qeJFgetEnv();
+    if (!record || !record->loader || !env) return 0;
+    QeJFLocalFrame frame(env);
+    return static_cast<int>(qeJFcallMethod0(env, record->loader, "threadCount", "()I"));
 }
 
 jref qeJFgetScriptObject(QeMwScript *script) {
