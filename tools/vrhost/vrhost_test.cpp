@@ -1577,16 +1577,18 @@ TEST(VrhostSandbox, AScriptThatCatchesItsStopIsStoppedAllTheSame) {
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
 }
 
-// The same for a script that waits for a server of its world's host that
-// takes the connection and never answers, catching everything thrown at it
-// and reading again.
-TEST(VrhostSandbox, AScriptWaitingForAServerThatNeverAnswersIsStoppedAllTheSame) {
+// The same for a script that waits where a stop does not reach, catching
+// everything thrown at it and waiting again: in a read from a server of its
+// world's host that takes the connection and never answers (while it starts
+// or in an event), or for a lock that a thread of its own holds for ever.
+TEST(VrhostSandbox, AScriptWaitingWhereNoStopReachesIsStoppedAllTheSame) {
     OtherHost silent(0x7F000001); // the world's own host
     ASSERT_NE(silent.port, 0);
     const std::string target = "127.0.0.1:" + std::to_string(silent.port);
-    LoopbackHttpServer server(
-        HttpPages{{"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
-                  {"/w.wrl", attackWorld({{"block", target}, {"blockEvent", target}, {"", ""}})}});
+    LoopbackHttpServer server(HttpPages{
+        {"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+        {"/w.wrl",
+         attackWorld({{"block", target}, {"blockEvent", target}, {"lock", ""}, {"", ""}})}});
     std::vector<std::string> env = javaEnv;
     env.push_back("QE_SCRIPT_TIME_MS=500");
     HostRun r =
@@ -1596,9 +1598,10 @@ TEST(VrhostSandbox, AScriptWaitingForAServerThatNeverAnswersIsStoppedAllTheSame)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "vrhost: ran 100 ticks")) << r.out;
     EXPECT_EQ(count(r.out, "Attacker: nothing to try"), 2) << r.out;
+    EXPECT_EQ(count(r.out, "Attacker: locked out"), 1) << r.out;
     const int blocked = count(r.out, "Attacker: blocked");
     EXPECT_GE(blocked, 1) << r.out;
-    EXPECT_EQ(stoppedLines(r.err, 500), blocked) << r.err;
+    EXPECT_EQ(stoppedLines(r.err, 500), blocked + 1) << r.err;
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
 }
 

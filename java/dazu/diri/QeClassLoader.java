@@ -25,6 +25,8 @@ public class QeClassLoader extends ClassLoader {
     private ProtectionDomain domain; // the rights of the classes defined here, made on first need
     private final ThreadGroup outside; // the group of the plug-in's threads, the parent of threads
     private ThreadGroup threads;     // the threads its classes start, made on first need
+    // Guards threads: a world's class may hold the loader's own monitor for ever.
+    private final Object threadsLock = new Object();
 
     public QeClassLoader(String base, boolean verbose, int node) {
         super(QeClassLoader.class.getClassLoader());
@@ -35,18 +37,24 @@ public class QeClassLoader extends ClassLoader {
     }
 
     // The group of the threads its classes start (QeSandbox's guard asks).
-    synchronized ThreadGroup threads() {
-        if (threads == null) threads = QeSandbox.newWorldThreads(outside, "script " + node);
-        return threads;
+    ThreadGroup threads() {
+        synchronized (threadsLock) {
+            if (threads == null) threads = QeSandbox.newWorldThreads(outside, "script " + node);
+            return threads;
+        }
+    }
+
+    // The group of the threads its classes started, null while they started none.
+    ThreadGroup startedThreads() {
+        synchronized (threadsLock) {
+            return threads;
+        }
     }
 
     // How many of the threads its classes started are alive (an estimate, as
     // the runtime gives it).
     public int threadCount() {
-        ThreadGroup group;
-        synchronized (this) {
-            group = threads;
-        }
+        ThreadGroup group = startedThreads();
         return group == null ? 0 : group.activeCount();
     }
 
@@ -57,10 +65,7 @@ public class QeClassLoader extends ClassLoader {
     // number still alive after the wait (none, but for a thread that waits
     // where no stop reaches).
     public int endThreads() {
-        ThreadGroup group;
-        synchronized (this) {
-            group = threads;
-        }
+        ThreadGroup group = startedThreads();
         return group == null ? 0 : QeSandbox.endThreads(group, END_THREADS_MS);
     }
 

@@ -195,8 +195,7 @@ public final class QeSandbox {
         while (live.length > 0 && System.nanoTime() < end) {
             for (Thread t : live)
                 stopWhereverItWaits(t);
-            for (Thread t : live)
-                if (!joined(t, Math.min(20, (end - System.nanoTime()) / 1_000_000L))) break;
+            waitForEnds(live, Math.min(end, System.nanoTime() + 20_000_000L));
             live = liveThreads(group);
         }
         stopping.removeIf(t -> !t.isAlive());
@@ -210,6 +209,16 @@ public final class QeSandbox {
         return live.length;
     }
 
+    // Stops every thread the loader's classes started, waiting for none (the
+    // watch calls it from its own thread): a call of the script that was
+    // stopped may wait for one of them, for a monitor it holds.
+    public static void stopThreadsOf(QeClassLoader loader) {
+        ThreadGroup group = loader.startedThreads();
+        if (group == null) return;
+        for (Thread t : liveThreads(group))
+            stopWhereverItWaits(t);
+    }
+
     private static void stopWhereverItWaits(Thread t) {
         stop(t);
         Long id = systemIds.get(t);
@@ -221,17 +230,13 @@ public final class QeSandbox {
         }
     }
 
-    // Waits up to ms milliseconds for t's end; false when the wait itself was
-    // interrupted (the interruption is kept for the caller).
-    private static boolean joined(Thread t, long ms) {
-        if (ms <= 0) return false;
-        try {
-            t.join(ms);
-            return true;
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-            return false;
-        }
+    // Waits until the threads have ended or System.nanoTime() reaches until.
+    // A join would take each thread's monitor, which a world's thread may hold
+    // for ever: their life is looked at instead.
+    private static void waitForEnds(Thread[] threads, long until) {
+        for (Thread t : threads)
+            while (t.isAlive() && System.nanoTime() < until)
+                java.util.concurrent.locks.LockSupport.parkNanos(1_000_000L);
     }
 
     // The group's live threads and its subgroups', the calling thread aside.

@@ -23,6 +23,7 @@
 // One watched call (a record of the watcher's list and of its thread's stack).
 struct Watch {
     jref thread;              // the Java thread making the call, a global reference
+    jref loader;              // its script's class loader, a global reference; null for none
     uint64_t deadline;        // qeClockMs() at which the call has run too long
     uint64_t startedAt;       // qeClockMs() when the call began
     uint64_t pausedMs;        // time spent in pauses that have ended
@@ -56,6 +57,7 @@ struct SandboxGlue {
     JRIMethodID currentThread;  // Thread.currentThread ()Ljava/lang/Thread;
     JRIMethodID allocatedBytes; // (Ljava/lang/Thread;)J
     JRIMethodID stop;           // (Ljava/lang/Thread;)V
+    JRIMethodID stopThreadsOf;  // (Ldazu/diri/QeClassLoader;)V
     JRIMethodID absorbStop;     // (I)Z
     JRIMethodID kindOf;         // (Ljava/lang/Throwable;)I
 };
@@ -130,6 +132,13 @@ void installWake() {
     wakeReady = true;
 }
 
+// The calling thread's id, asked of the system once per thread: a call of a
+// script is made per event.
+int ownThreadId() {
+    thread_local const int id = static_cast<int>(syscall(SYS_gettid));
+    return id;
+}
+
 // Wakes the thread of the process with that id from a blocking call.
 void wakeThread(long threadId) {
     if (threadId > 0 && wakeReady)
@@ -140,7 +149,7 @@ void wakeThread(long threadId) {
 // records when it opens a connection, and its waking when the thread is
 // ended with its world.
 int64_t nativeThreadId(void *, void *) {
-    return static_cast<int64_t>(syscall(SYS_gettid));
+    return ownThreadId();
 }
 void wakeNative(void *, void *, int64_t threadId) {
     wakeThread(static_cast<long>(threadId));
@@ -174,6 +183,10 @@ void checkCalls(JRIEnv *env) {
         if (!w->overrun) continue;
         jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.stop, w->thread);
         clearPending(env);
+        if (w->loader) {
+            jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.stopThreadsOf, w->loader);
+            clearPending(env);
+        }
         // The thread cannot end while its call is watched: the id is its own.
         wakeThread(w->threadId);
         ++w->stopsSent;
@@ -262,12 +275,14 @@ int qeJFinstallSandbox(JRIEnv *env) {
     g.allocatedBytes =
         jriCall<JRI_GetStaticMethodID>(env, sandbox, "allocatedBytes", "(Ljava/lang/Thread;)J");
     g.stop = jriCall<JRI_GetStaticMethodID>(env, sandbox, "stop", "(Ljava/lang/Thread;)V");
+    g.stopThreadsOf = jriCall<JRI_GetStaticMethodID>(env, sandbox, "stopThreadsOf",
+                                                     "(Ldazu/diri/QeClassLoader;)V");
     g.absorbStop = jriCall<JRI_GetStaticMethodID>(env, sandbox, "absorbStop", "(I)Z");
     g.kindOf = jriCall<JRI_GetStaticMethodID>(env, sandbox, "kindOf", "(Ljava/lang/Throwable;)I");
     JRIMethodID install = jriCall<JRI_GetStaticMethodID>(env, sandbox, "install", "()Z");
     clearPending(env);
-    for (JRIMethodID id :
-         {g.currentThread, g.allocatedBytes, g.stop, g.absorbStop, g.kindOf, install})
+    for (JRIMethodID id : {g.currentThread, g.allocatedBytes, g.stop, g.stopThreadsOf, g.absorbStop,
+                           g.kindOf, install})
         if (id == -1) return -1;
     // A thread blocked in the system is woken when it is stopped; without
     // the natives a world's own threads are stopped only where they run Java.
@@ -307,7 +322,7 @@ int qeJFthrownKind(JRIEnv *env, jref thrown) {
     return static_cast<int>(kind);
 }
 
-QeJFScriptCall::QeJFScriptCall(JRIEnv *e) : watch(nullptr), env(e), ran(0) {
+QeJFScriptCall::QeJFScriptCall(JRIEnv *e, jref loader) : watch(nullptr), env(e), ran(0) {
     if (!env || !holds) return;
     jref thread = reinterpret_cast<jref>(
         jriCall<JRI_CallStaticMethod>(env, glue.threadClass, glue.currentThread));
@@ -316,9 +331,10 @@ QeJFScriptCall::QeJFScriptCall(JRIEnv *e) : watch(nullptr), env(e), ran(0) {
     const QeJFScriptBounds bounds = qeJFscriptBounds();
     auto *w = new Watch{};
     w->thread = jriCall<JRI_NewGlobalRef>(env, thread);
+    w->loader = loader ? jriCall<JRI_NewGlobalRef>(env, loader) : nullptr;
     w->startedAt = qeClockMs();
     w->deadline = w->startedAt + bounds.timeMs;
-    w->threadId = static_cast<int>(syscall(SYS_gettid));
+    w->threadId = ownThreadId();
     w->memoryBytes = bounds.memoryBytes;
     w->allocatedAtStart = bounds.memoryBytes ? allocatedBy(env, nullptr) : -1;
     w->innermost = true;
@@ -351,6 +367,7 @@ int QeJFScriptCall::end() {
         clearPending(env);
     }
     jriCall<JRI_DeleteGlobalRef>(env, w->thread);
+    if (w->loader) jriCall<JRI_DeleteGlobalRef>(env, w->loader);
     const int overrun = w->overrun;
     delete w;
     return overrun;

@@ -47,10 +47,12 @@ enum QeJFOverrun {
 
 // One call of a script's code on the calling thread, watched from its
 // construction to end(). Calls nest (a script's event reaches another
-// script): only the innermost is stopped.
+// script): only the innermost is stopped. A call stopped may wait for one of
+// its script's own threads (a monitor it holds): given the script's class
+// loader (dazu/diri/QeClassLoader), those are stopped with it.
 class QeJFScriptCall {
   public:
-    explicit QeJFScriptCall(JRIEnv *env);
+    explicit QeJFScriptCall(JRIEnv *env, jref loader = nullptr);
     ~QeJFScriptCall();
     // Stops watching; a stop that reached the thread as the call returned is
     // taken here, so it cannot hit the thread's next call. A QeJFOverrun.

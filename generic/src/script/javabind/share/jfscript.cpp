@@ -124,7 +124,7 @@ bool settle(JRIEnv *env, QeJFScriptCall &call, const char *url) {
 bool runScript(JRIEnv *env, QeScriptInstance *record, const char *url, JRIMethodID method,
                const JRIWord *arguments = nullptr) {
     if (method <= 0) return true;
-    QeJFScriptCall call(env);
+    QeJFScriptCall call(env, record->loader);
     if (arguments)
         jriCall<JRI_CallMethod>(env, record->object, method, arguments[0], arguments[1],
                                 arguments[2]);
@@ -212,7 +212,7 @@ QeScriptInstance *qeJFinstantiateScriptClass(const char *url, QeMwScript *script
     record->loader = jriCall<JRI_NewGlobalRef>(env, loader);
     // Making the object runs the class's own code (its static part and its
     // constructor): watched like any call of it.
-    QeJFScriptCall making(env);
+    QeJFScriptCall making(env, loader);
     auto object = reinterpret_cast<jref>(
         qeJFcallMethod1(env, loader, "instantiate", "(Ljava/lang/String;)Ljava/lang/Object;",
                         reinterpret_cast<JRIWord>(className)));
