@@ -1493,15 +1493,17 @@ TEST(VrhostWorlds, AJavaScriptPaintsItsBoxRedAndMovesItRight) {
 
 // ---- a world's Java code on the user's machine ----
 
-// A listening socket on another loopback host than the worlds' 127.0.0.1,
-// which counts the connections made to it.
+// A listening socket on another loopback host than the worlds' 127.0.0.1
+// (or on theirs, when asked), which counts the connections made to it. Until
+// it counts them it answers nothing: the system takes a connection, and a
+// client's read waits for ever.
 struct OtherHost {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     int port = 0;
-    OtherHost() {
+    explicit OtherHost(uint32_t address = 0x7F000002) { // 127.0.0.2
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(0x7F000002); // 127.0.0.2
+        a.sin_addr.s_addr = htonl(address);
         socklen_t n = sizeof a;
         if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 4) != 0 ||
             getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
@@ -1604,6 +1606,14 @@ TEST(VrhostSandbox, AWorldsClassCannotTouchTheUsersMachine) {
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
 }
 
+// The lines of scripts stopped: at their bound (boundMs), or by the browser
+// (its end) with the time they ran.
+int stoppedLines(const std::string &err, int boundMs) {
+    return count(err, "Script Attacker.class was stopped: it ran longer than " +
+                          std::to_string(boundMs) + " ms. It runs no more.") +
+           count(err, "Script Attacker.class was stopped after ");
+}
+
 // A script that catches the stop and loops, while it starts or in an event,
 // is stopped all the same: the world loads, the scripts after it start, the
 // run goes to its last tick and the browser ends.
@@ -1626,30 +1636,134 @@ TEST(VrhostSandbox, AScriptThatCatchesItsStopIsStoppedAllTheSame) {
     // each that began is stopped (at its bound, or as the browser ends).
     const int stubborn = count(r.out, "Attacker: stubborn");
     EXPECT_GE(stubborn, 1) << r.out;
-    EXPECT_EQ(count(r.err, "Script Attacker.class was stopped: it ran longer than 500 ms. It runs "
-                           "no more."),
-              stubborn)
-        << r.err;
+    EXPECT_EQ(stoppedLines(r.err, 500), stubborn) << r.err;
     EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
 }
 
-// A browser asked to end while a script that catches its stop loops in
-// initialize ends at once, not when the script's time bound (here ten
-// minutes) runs out.
-TEST(VrhostSandbox, ABrowserEndsWhileAStubbornScriptStarts) {
-    LoopbackHttpServer server(
-        HttpPages{{"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
-                  {"/w.wrl", attackWorld({{"stubborn", ""}})}});
+// The same for a script that waits where a stop does not reach, catching
+// everything thrown at it and waiting again: in a read from a server of its
+// world's host that takes the connection and never answers (while it starts
+// or in an event), or for a lock that a thread of its own holds for ever.
+TEST(VrhostSandbox, AScriptWaitingWhereNoStopReachesIsStoppedAllTheSame) {
+    OtherHost silent(0x7F000001); // the world's own host
+    ASSERT_NE(silent.port, 0);
+    const std::string target = "127.0.0.1:" + std::to_string(silent.port);
+    LoopbackHttpServer server(HttpPages{
+        {"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+        {"/w.wrl",
+         attackWorld({{"block", target}, {"blockEvent", target}, {"lock", ""}, {"", ""}})}});
     std::vector<std::string> env = javaEnv;
-    env.push_back("QE_SCRIPT_TIME_MS=600000");
-    HostProcess p =
-        startHost({"--headless", "--ticks", "100000", server.url("/w.wrl")}, hostEnv(env));
-    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "Attacker: stubborn"); }));
+    env.push_back("QE_SCRIPT_TIME_MS=500");
+    HostRun r =
+        startHost({"--headless", "--size", "160x120", "--ticks", "100", server.url("/w.wrl")},
+                  hostEnv(env))
+            .finish(120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "vrhost: ran 100 ticks")) << r.out;
+    EXPECT_EQ(count(r.out, "Attacker: nothing to try"), 2) << r.out;
+    EXPECT_EQ(count(r.out, "Attacker: locked out"), 1) << r.out;
+    const int blocked = count(r.out, "Attacker: blocked");
+    EXPECT_GE(blocked, 1) << r.out;
+    EXPECT_EQ(stoppedLines(r.err, 500), blocked + 1) << r.err;
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
+// A browser asked to end while a script holds one of its threads ends at
+// once, not when the script's time bound (here ten minutes) runs out: a
+// script that catches its stop and loops, or that waits for a server that
+// never answers, while it starts or in an event. The instance's threads end
+// with it (its wait for them does not run out), the script's line tells how
+// long it really ran, and the load it held ends without a word.
+TEST(VrhostSandbox, ABrowserEndsAtOnceWhileAScriptHoldsOneOfItsThreads) {
+    OtherHost silent(0x7F000001);
+    ASSERT_NE(silent.port, 0);
+    const std::string target = "127.0.0.1:" + std::to_string(silent.port);
+    const struct {
+        const char *attack; // what the script does
+        const char *began;  // what it says once it holds the thread
+    } cases[] = {
+        {"stubborn", "Attacker: stubborn"},
+        {"block", "Attacker: blocked"},
+        {"blockEvent", "Attacker: blocked"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.attack);
+        LoopbackHttpServer server(HttpPages{
+            {"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+            {"/w.wrl", attackWorld({{c.attack, target}})}});
+        std::vector<std::string> env = javaEnv;
+        env.push_back("QE_SCRIPT_TIME_MS=600000");
+        HostProcess p =
+            startHost({"--headless", "--ticks", "100000", server.url("/w.wrl")}, hostEnv(env));
+        ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), c.began); })) << p.outSoFar();
+        const auto asked = std::chrono::steady_clock::now();
+        kill(p.pid, SIGTERM);
+        const HostRun r = p.finish(endLimit);
+        RecordProperty(std::string("secondsToEnd-") + c.attack,
+                       std::to_string(secondsSince(asked)));
+        expectCleanEnd(r, "stopped by SIGTERM");
+        EXPECT_FALSE(has(r.err, "did not end within")) << r.err;
+        EXPECT_EQ(count(r.err, "Script Attacker.class was stopped after "), 1) << r.err;
+        EXPECT_FALSE(has(r.err, "ran longer than")) << r.err;
+        EXPECT_FALSE(has(r.err, "qeAddPersonToWorld() failed.")) << r.err;
+    }
+}
+
+// The threads of the process pid whose system name is name.
+int threadsNamed(pid_t pid, const std::string &name) {
+    int n = 0;
+    std::error_code ignored;
+    for (const auto &task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored))
+        n += readAll(task.path().string() + "/comm") == name + "\n";
+    return n;
+}
+
+// The threads a world's scripts start end with their world, whatever they
+// do (one spins catching every stop, one waits for a server that never
+// answers): once another world typed in the URL bar is on view, the first is
+// not kept and its threads go; BACK loads it again, with threads of its own;
+// loaded again from the URL bar, its new copy's threads replace the old.
+TEST(VrhostSandbox, TheThreadsAWorldsScriptsStartEndWithTheWorld) {
+    OtherHost silent(0x7F000001);
+    ASSERT_NE(silent.port, 0);
+    LoopbackHttpServer server(HttpPages{
+        {"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+        {"/w.wrl",
+         attackWorld({{"spin", ""}, {"blockThread", "127.0.0.1:" + std::to_string(silent.port)}})},
+        {"/other.wrl", "#VRML V2.0 utf8\nShape { geometry Box { } }\n"}});
+    // The URL bar is clicked once it shows the world's URL, from the view:
+    // it then takes the text in place of its own. BACK is the first button of
+    // the tool bar. A loaded machine has seconds for each load.
+    const std::string in =
+        script("leave", "60 down 100 12\n60 up 100 12\n62 type " + server.url("/other.wrl") +
+                            "\\n\n"
+                            "600 down 368 12\n600 up 368 12\n"
+                            "998 down 168 150\n998 up 168 150\n"
+                            "1000 down 100 12\n1000 up 100 12\n1002 type " +
+                            server.url("/w.wrl") + "\\n\n");
+    const ConfigFolder defaults(false); // the bars shown
+    std::vector<std::string> env = javaEnv;
+    env.push_back(defaults.setting());
+    HostProcess p = startHost({"--headless", "--size", "400x300", "--ticks", "100000", "--input",
+                               in, server.url("/w.wrl")},
+                              env);
+    auto each = [&](int n) {
+        return threadsNamed(p.pid, "Spinner") == n && threadsNamed(p.pid, "Blocker") == n;
+    };
+    auto copies = [&](int n) { return count(p.outSoFar(), "Attacker: started Blocker") == n; };
+    EXPECT_TRUE(eventually(60, [&] { return copies(1) && each(1); })) << p.outSoFar();
+    EXPECT_TRUE(eventually(60, [&] { return each(0); })) << "another world on view";
+    EXPECT_TRUE(eventually(60, [&] { return copies(2) && each(1); })) << "back";
+    EXPECT_TRUE(eventually(60, [&] { return copies(3) && each(1); }))
+        << "loaded again: " << threadsNamed(p.pid, "Spinner") << " spinning, "
+        << threadsNamed(p.pid, "Blocker") << " reading";
     kill(p.pid, SIGTERM);
     const HostRun r = p.finish(endLimit);
+    unlink(in.c_str());
     expectCleanEnd(r, "stopped by SIGTERM");
-    // The loader's thread ended with the instance: its wait did not run out.
-    EXPECT_FALSE(has(r.err, "did not end within")) << r.err;
+    EXPECT_EQ(count(r.out, "streamed " + server.url("/w.wrl")), 3) << r.out;
+    EXPECT_FALSE(has(r.err, "did not end")) << r.err;
 }
 
 // The classes of a world opened from a local file are confined the same way.
@@ -2657,6 +2771,24 @@ struct Capture {
     }
 };
 
+// Red clearly above green and blue, as a red box is lit; false outside the window.
+bool redCaptured(const Capture &c, int x, int y) {
+    if (x < 0 || y < 0 || x >= c.width || y >= c.height) return false;
+    const uint32_t p = c.at(x, y);
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return r > 60 && r > 2 * g + 20 && r > 2 * b + 20;
+}
+
+// A window's title as its bytes, whatever their encoding: a host whose Java
+// set the locale names its window in UTF-8, which XFetchName does not read.
+std::string titleOf(Display *x, Window w) {
+    XTextProperty name{};
+    if (!XGetWMName(x, w, &name) || !name.value) return "";
+    std::string title(reinterpret_cast<const char *>(name.value), name.nitems);
+    XFree(name.value);
+    return title;
+}
+
 // A request about a window that closed since the tree was read fails; the
 // caller sees the failure in what the request returns. Xlib's own handler
 // would end the test program instead.
@@ -2711,12 +2843,10 @@ struct OnScreen : ::testing::Test {
             if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
                 return false;
             for (unsigned i = 0; i < count && !found; ++i) {
-                char *name = nullptr;
                 XWindowAttributes a;
-                if (XFetchName(x, children[i], &name) && name && std::string(name) == title &&
-                    XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+                if (titleOf(x, children[i]) == title && XGetWindowAttributes(x, children[i], &a) &&
+                    a.map_state == IsViewable)
                     found = children[i];
-                if (name) XFree(name);
             }
             if (children) XFree(children);
             return found != 0;
@@ -2750,6 +2880,31 @@ struct OnScreen : ::testing::Test {
             return c.width == width && c.height == height && c.blueAt(width / 2, height / 2) &&
                    !c.blueAt(2, 2);
         });
+    }
+    // A click at a point of the window, wherever the window stands; 0 when
+    // xdotool did it.
+    int clickAt(Window w, int px, int py) {
+        int x0 = 0, y0 = 0;
+        Window child = 0;
+        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &x0, &y0, &child);
+        return runQuietly({"xdotool", "mousemove", std::to_string(x0 + px), std::to_string(y0 + py),
+                           "click", "1"},
+                          display);
+    }
+    // Types url into the URL bar of a window with its bars, in place of what
+    // the bar shows, and sends it; 0 when xdotool did it all.
+    int openFromUrlBar(Window w, const std::string &url) {
+        int failed = clickAt(w, 100, 12); // into the URL bar, emptied from its end
+        for (const std::vector<std::string> &keys :
+             {std::vector<std::string>{"key", "End"},
+              {"key", "--repeat", "120", "--delay", "1", "BackSpace"},
+              {"type", "--delay", "1", url},
+              {"key", "Return"}}) {
+            std::vector<std::string> args{"xdotool"};
+            args.insert(args.end(), keys.begin(), keys.end());
+            failed = failed || runQuietly(args, display);
+        }
+        return failed;
     }
     // Closes the window as a window manager's close button does.
     void askToClose(Window w) {
@@ -2921,15 +3076,6 @@ TEST_F(OnScreen, TheStopButtonEndsALoadThatRuns) {
         const Capture c = capture(w);
         return c.width == 400 && c.height == 300 ? c : Capture{};
     };
-    // A click at a point of the window, wherever the window stands.
-    auto click = [&](int px, int py) {
-        int x0 = 0, y0 = 0;
-        Window child = 0;
-        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &x0, &y0, &child);
-        return runQuietly({"xdotool", "mousemove", std::to_string(x0 + px), std::to_string(y0 + py),
-                           "click", "1"},
-                          display);
-    };
     const uint32_t red = 0xC82020, grey = 0x8C8C8C; // STOP's sign lit, and greyed
     auto stopIs = [&](uint32_t colour, int atLeast) {
         const Capture c = shown();
@@ -2939,19 +3085,10 @@ TEST_F(OnScreen, TheStopButtonEndsALoadThatRuns) {
         const Capture c = shown();
         return c.width && c.blueAt(168, 150) && stopIs(grey, 50);
     })) << "hello's blue box, STOP grey";
-    ASSERT_EQ(click(100, 12), 0); // into the URL bar, emptied from its end
     const std::string url = server.url("/slow.wrl");
-    for (const std::vector<std::string> &keys :
-         {std::vector<std::string>{"key", "End"},
-          {"key", "--repeat", "120", "--delay", "1", "BackSpace"},
-          {"type", "--delay", "1", url},
-          {"key", "Return"}}) {
-        std::vector<std::string> args{"xdotool"};
-        args.insert(args.end(), keys.begin(), keys.end());
-        ASSERT_EQ(runQuietly(args, display), 0);
-    }
+    ASSERT_EQ(openFromUrlBar(w, url), 0);
     ASSERT_TRUE(eventually(60, [&] { return stopIs(red, 50); })) << "STOP lit while loading";
-    ASSERT_EQ(click(368, 180), 0); // STOP, the eighth button
+    ASSERT_EQ(clickAt(w, 368, 180), 0); // STOP, the eighth button
     const auto pressed = std::chrono::steady_clock::now();
     EXPECT_TRUE(eventually(60, [&] { return stopIs(grey, 50) && !stopIs(red, 1); }))
         << "STOP grey once stopped";
@@ -2974,6 +3111,60 @@ TEST_F(OnScreen, TheStopButtonEndsALoadThatRuns) {
     EXPECT_TRUE(has(r.err, "Loading " + url)) << r.err;
 }
 
+// The tool bar's STOP while the world typed into the URL bar waits for its
+// script's initialize, which loops catching every stop: the load ends at once
+// (STOP greys) though the script's time bound is ten minutes, the script is
+// stopped with a line telling how long it ran, the world's other script is
+// not started, and the person joins the world built, whose red box shows.
+TEST_F(OnScreen, TheStopButtonEndsALoadThatAScriptHolds) {
+    LoopbackHttpServer server(
+        HttpPages{{"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
+                  {"/w.wrl", attackWorld({{"stubborn", ""}, {"", ""}})}});
+    const ConfigFolder defaults(false); // the bars shown
+    std::vector<std::string> env = javaEnv;
+    for (const std::string &e : {"DISPLAY=" + display, std::string("SDL_VIDEODRIVER=x11"),
+                                 defaults.setting(), std::string("QE_SCRIPT_TIME_MS=600000")})
+        env.push_back(e);
+    HostProcess p = startHost({"--size", "400x300", helloWorld}, env);
+    const Window w = hostWindow(60);
+    ASSERT_NE(w, 0u) << p.finish(1).err;
+    auto shown = [&] {
+        const Capture c = capture(w);
+        return c.width == 400 && c.height == 300 ? c : Capture{};
+    };
+    const uint32_t red = 0xC82020, grey = 0x8C8C8C; // STOP's sign lit, and greyed
+    auto stopIs = [&](uint32_t colour, int atLeast) {
+        const Capture c = shown();
+        return c.width && countColour(c.pixels, colour, 336, 168, 400, 192) >= atLeast;
+    };
+    ASSERT_TRUE(eventually(60, [&] {
+        const Capture c = shown();
+        return c.width && c.blueAt(168, 150) && stopIs(grey, 50);
+    })) << "hello's blue box, STOP grey";
+    ASSERT_EQ(openFromUrlBar(w, server.url("/w.wrl")), 0);
+    ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "Attacker: stubborn"); }))
+        << p.outSoFar();
+    EXPECT_TRUE(stopIs(red, 50)) << "STOP lit while the script holds the load";
+    ASSERT_EQ(clickAt(w, 368, 180), 0); // STOP
+    const auto pressed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually(20, [&] { return stopIs(grey, 50) && !stopIs(red, 1); }))
+        << "STOP grey once stopped";
+    RecordProperty("secondsFromStopToGrey", std::to_string(secondsSince(pressed)));
+    EXPECT_TRUE(eventually(30, [&] { return redCaptured(shown(), 168, 150); }))
+        << "the world's red box";
+    askToClose(w);
+    const HostRun r = p.finish(endLimit);
+    expectCleanEnd(r, "the window was closed");
+    const std::string stopped = "Script Attacker.class was stopped after ";
+    ASSERT_EQ(count(r.err, stopped), 1) << r.err;
+    const long ran = std::stol(r.err.substr(r.err.find(stopped) + stopped.size()));
+    EXPECT_LT(ran, 60000) << "the time it ran, not its bound";
+    EXPECT_EQ(count(r.err, "Script Attacker.class was not started: the load was stopped."), 1)
+        << r.err;
+    EXPECT_FALSE(has(r.out, "Attacker: nothing to try")) << r.out;
+    EXPECT_FALSE(has(r.err, "qeAddPersonToWorld() failed.")) << r.err;
+}
+
 // ---- drags on a screen ----
 
 // The pixels of the capture that are clearly red.
@@ -2984,13 +3175,6 @@ int redCount(const Capture &c) {
         n += r > 60 && r > 2 * g + 20 && r > 2 * b + 20;
     }
     return n;
-}
-
-bool redCaptured(const Capture &c, int x, int y) {
-    if (x < 0 || y < 0 || x >= c.width || y >= c.height) return false;
-    const uint32_t p = c.at(x, y);
-    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-    return r > 60 && r > 2 * g + 20 && r > 2 * b + 20;
 }
 
 // A drag as a person makes it on the screen, in steps of the window's own

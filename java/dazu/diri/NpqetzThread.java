@@ -15,6 +15,10 @@ public class NpqetzThread implements Runnable {
 
     private boolean resumed; // a resume not yet taken by a suspend
 
+    // The group of the workers: the plug-in's, outside every script's.
+    private static final ThreadGroup WORKERS =
+        QeSandbox.outsideWorlds(Thread.currentThread().getThreadGroup());
+
     public NpqetzThread() {
         this(0, 0);
     }
@@ -22,7 +26,9 @@ public class NpqetzThread implements Runnable {
     public NpqetzThread(int func, int arg) {
         this.func = func;
         this.arg = arg;
-        ct = new Thread(this, "NpqetzThread");
+        // In the plug-in's own group, even when a script's thread asked for it:
+        // a worker does not end with a script.
+        ct = new Thread(WORKERS, this, "NpqetzThread");
         // A browser must be able to end while a worker still waits.
         ct.setDaemon(true);
     }

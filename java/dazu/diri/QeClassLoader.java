@@ -7,7 +7,8 @@
 //
 // The classes it defines are the world's, and have only the rights QeSandbox
 // gives a world's classes: those of the world at the URL the plug-in names
-// (setWorld), none at all before it does.
+// (setWorld), none at all before it does. The threads they start are the
+// script's, and end when the plug-in ends the script (endThreads).
 package dazu.diri;
 
 import java.io.IOException;
@@ -22,12 +23,50 @@ public class QeClassLoader extends ClassLoader {
     private final int node;         // the handle of the Script node
     private String world;           // the URL of the world holding the node, null when unknown
     private ProtectionDomain domain; // the rights of the classes defined here, made on first need
+    private final ThreadGroup outside; // the group of the plug-in's threads, the parent of threads
+    private ThreadGroup threads;     // the threads its classes start, made on first need
+    // Guards threads: a world's class may hold the loader's own monitor for ever.
+    private final Object threadsLock = new Object();
 
     public QeClassLoader(String base, boolean verbose, int node) {
         super(QeClassLoader.class.getClassLoader());
         this.base = base == null ? "" : base;
         this.verbose = verbose;
         this.node = node;
+        outside = QeSandbox.outsideWorlds(Thread.currentThread().getThreadGroup());
+    }
+
+    // The group of the threads its classes start (QeSandbox's guard asks).
+    ThreadGroup threads() {
+        synchronized (threadsLock) {
+            if (threads == null) threads = QeSandbox.newWorldThreads(outside, "script " + node);
+            return threads;
+        }
+    }
+
+    // The group of the threads its classes started, null while they started none.
+    ThreadGroup startedThreads() {
+        synchronized (threadsLock) {
+            return threads;
+        }
+    }
+
+    // How many of the threads its classes started are alive (an estimate, as
+    // the runtime gives it).
+    public int threadCount() {
+        ThreadGroup group = startedThreads();
+        return group == null ? 0 : group.activeCount();
+    }
+
+    // How long the end of the script's threads may take, in milliseconds.
+    private static final int END_THREADS_MS = 2000;
+
+    // Ends every thread its classes started: the script runs no more. The
+    // number still alive after the wait (none, but for a thread that waits
+    // where no stop reaches).
+    public int endThreads() {
+        ThreadGroup group = startedThreads();
+        return group == null ? 0 : QeSandbox.endThreads(group, END_THREADS_MS);
     }
 
     // Names the world whose classes this loader defines, before the first.

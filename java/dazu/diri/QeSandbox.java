@@ -15,6 +15,12 @@
 // call came back is absorbed before other code runs on the thread. A world's
 // class cannot keep a stopped thread by catching the stop: its handlers
 // throw it on (QeStopPoints).
+//
+// Every thread a world's class starts is made in the thread group of its
+// script (QeClassLoader.threads), and ends with the script (endThreads):
+// stopped, interrupted out of a wait, and woken by the plug-in from a
+// blocking system call (a socket read that never answers), for which a
+// thread's system id is kept when it opens a connection.
 package dazu.diri;
 
 import java.lang.management.ManagementFactory;
@@ -29,6 +35,10 @@ import java.security.Permissions;
 import java.security.Policy;
 import java.security.ProtectionDomain;
 import java.security.cert.Certificate;
+import java.util.Arrays;
+import java.util.Collections;
+import java.util.Map;
+import java.util.WeakHashMap;
 
 // The security manager and the policy are on their way out of Java; they are
 // what Debian 12's runtime confines code with.
@@ -119,10 +129,125 @@ public final class QeSandbox {
     private static final java.util.Set<Thread> stopping =
         java.util.concurrent.ConcurrentHashMap.newKeySet();
 
-    // Stops the thread where it runs (the watch calls it from its own thread).
+    // Stops the thread where it runs (the watch calls it from its own thread),
+    // and interrupts it: a stop wakes it from a sleep or a wait, the
+    // interruption from a channel's I/O too. The plug-in wakes it from a
+    // blocking system call.
     public static void stop(Thread t) {
         stopping.add(t);
         t.stop();
+        t.interrupt();
+    }
+
+    // The system ids of threads that opened a connection (Guard.checkConnect),
+    // for waking them from the connection's blocking calls.
+    private static final Map<Thread, Long> systemIds =
+        Collections.synchronizedMap(new WeakHashMap<>());
+
+    // The plug-in's natives (jfguard.cpp): the calling thread's system id, and
+    // the wake of a thread from a blocking system call.
+    private static native long nativeThreadId();
+    private static native void wake(long systemId);
+
+    // Keeps the calling thread's system id, once.
+    static void noteSystemId() {
+        Thread self = Thread.currentThread();
+        if (systemIds.containsKey(self)) return;
+        try {
+            systemIds.put(self, nativeThreadId());
+        } catch (UnsatisfiedLinkError e) {
+            // a plug-in without the natives: the thread is stopped where it runs Java
+        }
+    }
+
+    // The group that holds the threads started by the classes of one world's
+    // script; made by its class loader on first need.
+    static final class WorldThreads extends ThreadGroup {
+        WorldThreads(ThreadGroup parent, String name) {
+            super(parent, name);
+        }
+    }
+
+    static ThreadGroup newWorldThreads(ThreadGroup parent, String name) {
+        return java.security.AccessController.doPrivileged(
+            (java.security.PrivilegedAction<ThreadGroup>) () -> new WorldThreads(parent, name));
+    }
+
+    // The group itself, or the group that holds the outermost script's group
+    // it lies in: a group of the plug-in's own threads.
+    static ThreadGroup outsideWorlds(ThreadGroup group) {
+        return java.security.AccessController.doPrivileged(
+            (java.security.PrivilegedAction<ThreadGroup>) () -> {
+                ThreadGroup outside = group;
+                for (ThreadGroup g = group; g != null; g = g.getParent())
+                    if (g instanceof WorldThreads) outside = g.getParent();
+                return outside;
+            });
+    }
+
+    // Ends every thread of a script's group and of its subgroups, the calling
+    // thread aside: each is stopped (a world's handlers let the stop through),
+    // interrupted and woken, again on every round, for at most ms
+    // milliseconds. The threads still alive then; the group goes once empty.
+    static int endThreads(ThreadGroup group, int ms) {
+        final long end = System.nanoTime() + ms * 1_000_000L;
+        Thread[] live = liveThreads(group);
+        while (live.length > 0 && System.nanoTime() < end) {
+            for (Thread t : live)
+                stopWhereverItWaits(t);
+            waitForEnds(live, Math.min(end, System.nanoTime() + 20_000_000L));
+            live = liveThreads(group);
+        }
+        stopping.removeIf(t -> !t.isAlive());
+        if (live.length == 0) {
+            try {
+                group.destroy();
+            } catch (IllegalThreadStateException e) {
+                // destroyed already, or a thread came meanwhile: it goes with the loader
+            }
+        }
+        return live.length;
+    }
+
+    // Stops every thread the loader's classes started, waiting for none (the
+    // watch calls it from its own thread): a call of the script that was
+    // stopped may wait for one of them, for a monitor it holds.
+    public static void stopThreadsOf(QeClassLoader loader) {
+        ThreadGroup group = loader.startedThreads();
+        if (group == null) return;
+        for (Thread t : liveThreads(group))
+            stopWhereverItWaits(t);
+    }
+
+    private static void stopWhereverItWaits(Thread t) {
+        stop(t);
+        Long id = systemIds.get(t);
+        if (id == null || !t.isAlive()) return;
+        try {
+            wake(id);
+        } catch (UnsatisfiedLinkError e) {
+            // a plug-in without the natives: the stop waits for the thread's return to Java
+        }
+    }
+
+    // Waits until the threads have ended or System.nanoTime() reaches until.
+    // A join would take each thread's monitor, which a world's thread may hold
+    // for ever: their life is looked at instead.
+    private static void waitForEnds(Thread[] threads, long until) {
+        for (Thread t : threads)
+            while (t.isAlive() && System.nanoTime() < until)
+                java.util.concurrent.locks.LockSupport.parkNanos(1_000_000L);
+    }
+
+    // The group's live threads and its subgroups', the calling thread aside.
+    private static Thread[] liveThreads(ThreadGroup group) {
+        Thread[] all = new Thread[group.activeCount() + 8];
+        int n;
+        while ((n = group.enumerate(all, true)) == all.length)
+            all = new Thread[all.length * 2];
+        final Thread self = Thread.currentThread();
+        return Arrays.stream(all, 0, n).filter(t -> t != self && t.isAlive())
+            .toArray(Thread[]::new);
     }
 
     // The entry of every exception handler of a world's class: the caught
@@ -134,16 +259,20 @@ public final class QeSandbox {
 
     // Waits up to ms milliseconds for a stop sent to the calling thread to
     // arrive, and takes it; true when one arrived. A stop is delivered at the
-    // thread's next safe point, which the loop below reaches at once.
+    // thread's next safe point, which the loop below reaches at once. The
+    // interruption that came with the stops is taken too: the thread's next
+    // wait must not end at once.
     public static boolean absorbStop(int ms) {
         stopping.remove(Thread.currentThread());
         long end = System.nanoTime() + ms * 1_000_000L;
+        boolean arrived = false;
         try {
             while (System.nanoTime() < end) Thread.onSpinWait();
         } catch (ThreadDeath stopped) {
-            return true;
+            arrived = true;
         }
-        return false;
+        Thread.interrupted();
+        return arrived;
     }
 
     // What ended a script's call: 1 a refusal of the confinement, 2 the
@@ -170,8 +299,43 @@ public final class QeSandbox {
     }
 
     // The security manager: the standard checks against the domains on the
-    // stack, with a plain word for a script that tries to end the browser.
+    // stack, with a plain word for a script that tries to end the browser;
+    // the threads a world's code starts go to its script's group, and a
+    // thread that connects has its system id kept.
     private static final class Guard extends SecurityManager {
+        // The group of a new thread made with none named: its script's, when
+        // the nearest class on the stack that is not Java's own is a world's
+        // (a plug-in's class deciding, the maker's own group).
+        public ThreadGroup getThreadGroup() {
+            final Class<?>[] stack = getClassContext();
+            // The loaders are asked with the plug-in's rights, not the world's.
+            final ThreadGroup world = java.security.AccessController.doPrivileged(
+                (java.security.PrivilegedAction<ThreadGroup>) () -> scriptGroupOf(stack));
+            return world != null ? world : super.getThreadGroup();
+        }
+
+        private static ThreadGroup scriptGroupOf(Class<?>[] stack) {
+            for (Class<?> c : stack) {
+                final ClassLoader l = c.getClassLoader();
+                if (l instanceof QeClassLoader) return ((QeClassLoader) l).threads();
+                if (l != null && l != JAVA && c != Guard.class) break;
+            }
+            return null;
+        }
+
+        // The loader of Java's own classes that the bootstrap loader leaves out.
+        private static final ClassLoader JAVA = ClassLoader.getPlatformClassLoader();
+
+        public void checkConnect(String host, int port) {
+            super.checkConnect(host, port);
+            noteSystemId();
+        }
+
+        public void checkConnect(String host, int port, Object context) {
+            super.checkConnect(host, port, context);
+            noteSystemId();
+        }
+
         public void checkExit(int status) {
             try {
                 super.checkExit(status);

@@ -8,6 +8,8 @@
 #include "frontend.h"
 #include "history.h"
 #include "jfbrowser.h"
+#include "jfguard.h"
+#include "jfscript.h"
 #include "idcounter.h"
 #include "message.h"
 #include "msgtable.h"
@@ -59,6 +61,7 @@
 #include "urlhash.h"
 #include "winsound.h"
 #include "mwmvtx.h"
+#include "mwscript.h"
 #include "snd3d.h"
 #include "soundleaf.h"
 #include "soundobj.h"
@@ -74,6 +77,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -358,6 +362,47 @@ void enterHistory(QeInstance *inst) {
     qeSetHistoryValue(entry, 1);
 }
 
+// A script's call that holds the load (its initialize, looping or waiting
+// for a server) is stopped now, not at its time bound; those of the world on
+// view, on the task thread, go on.
+void stopLoadersScript(const QeInstance *inst) {
+    qeLockThreadList(); // the loader's record goes with its thread
+    const int loader = inst->loaderThread ? inst->loaderThread->nativeId : 0;
+    qeUnlockThreadList();
+    qeJFstopScriptCallsOn(loader);
+}
+
+// 1 once the instance's threads are being ended (the browser goes away).
+bool instanceEnding(const QeInstance *inst) {
+    qeLockThreadList();
+    const bool ending = inst->threadsKilled != 0;
+    qeUnlockThreadList();
+    return ending;
+}
+
+// Whether a thread that one of the world's scripts started still runs.
+bool scriptsRunThreads(const QeWorld *world) {
+    for (slist *c = nullptr; (c = qeNextSlist(world->scriptNodes, c));)
+        if (qeJFscriptThreadCount(static_cast<QeMwScript *>(c->data)) > 0) return true;
+    return false;
+}
+
+// A world left for another stays in the table for going back, unless its
+// scripts started threads of their own: those would run on unseen (one that
+// spins takes a core for as long as the browser runs), and ended alone they
+// would leave its scripts broken for the return. Such a world goes, its
+// scripts and their threads with it, and going back loads it again. The
+// table may have dropped the world meanwhile: it is looked up by its URL.
+void dropLeftWorld(QeInstance *inst, const QeWorld *left, const std::string &url) {
+    if (!left) return;
+    qeLockInstanceObjects(inst); // the task thread may still be in its timers
+    QeWorld *kept = qeGetWorldFromTable(url.c_str());
+    if (kept == left && kept != inst->currentWorld && kept->instance == inst &&
+        scriptsRunThreads(kept))
+        qeDeleteTableWorld(kept);
+    qeUnlockInstanceObjects(inst);
+}
+
 // Loads the record's world; false when it had to back out.
 bool load(QeInstance *inst) {
     if (qeThreadWaitExclusive() != 0) {
@@ -365,6 +410,8 @@ bool load(QeInstance *inst) {
         return false;
     }
     qeStartTaskThread(inst);
+    const QeWorld *left = inst->currentWorld; // on view until this world replaces it
+    const std::string leftUrl = left && left->url ? left->url : "";
     QeWorld *world = qeNewWorld(inst->worldUrl);
     if (!world) {
         backOut(inst, nullptr, false, false);
@@ -389,13 +436,15 @@ bool load(QeInstance *inst) {
     inst->stopLoading = 0;
     qeSetCriticalSection(1);
     enterTable(inst, world);
+    dropLeftWorld(inst, left, leftUrl);
     enterHistory(inst);
     const QeMainServices &svc = qeMainSvc();
     svc.soundAutoPlay(world);
     qeCalcWorldBoundingBox(world);
     if (!svc.isMultiUserWorld(world)) {
         if (qeAddPersonToWorld(world) != 0) {
-            qeLogMessage("qeAddPersonToWorld() failed.");
+            // A browser that goes away ends its threads' reads: no fault to tell.
+            if (!instanceEnding(inst)) qeLogMessage("qeAddPersonToWorld() failed.");
             backOut(inst, world, true, true);
             return false;
         }
@@ -626,6 +675,8 @@ void qeMainMoveHistory(QeInstance *inst, int direction) {
     QeHistory *entry = direction < 0 ? qeGetPrevHistory(current) : qeGetNextHistory(current);
     if (!entry || !entry->url) return;
     if (std::strlen(entry->url) >= sizeof inst->worldUrl) return; // never made by the loader
+    const QeWorld *left = inst->currentWorld;
+    const std::string leftUrl = left && left->url ? left->url : "";
     if (qeMainExitWorld(inst) != 0) return;
     qeSetCurrentHistory(entry);
     inst->historyEntry = entry;
@@ -633,6 +684,7 @@ void qeMainMoveHistory(QeInstance *inst, int direction) {
     inst->preparedFile[0] = '\0';
     QeWorld *world = qeGetWorldFromTable(inst->worldUrl);
     qeSetCurrentWorld(world);
+    dropLeftWorld(inst, left, leftUrl);
     if (!qeGetHistoryValue(entry) || !world) {
         // Not loaded (or no longer in the table): loaded again into this entry.
         if (qeMainUnloadWorld(inst) != 0) requestReload(inst);
@@ -673,6 +725,7 @@ void qeMainStopLoading(QeInstance *inst) {
     qeUFlayoutPanels(inst);
     inst->stopLoading = 1;
     qePluginStopStreams(inst);
+    stopLoadersScript(inst);
     inst->stopping = 0;
     qeUFlayoutPanels(inst);
 }

@@ -7,11 +7,13 @@
 #include "qejf.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -21,7 +23,12 @@
 // One watched call (a record of the watcher's list and of its thread's stack).
 struct Watch {
     jref thread;              // the Java thread making the call, a global reference
+    jref loader;              // its script's class loader, a global reference; null for none
     uint64_t deadline;        // qeClockMs() at which the call has run too long
+    uint64_t startedAt;       // qeClockMs() when the call began
+    uint64_t pausedMs;        // time spent in pauses that have ended
+    int threadId;             // the operating system's id of the calling thread
+    bool stopAsked;           // the browser asked for the call's stop
     int64_t allocatedAtStart; // the thread's allocated bytes at the start, -1 when not counted
     uint64_t memoryBytes;     // the call's memory share, 0 for none
     int overrun;              // QeJFOverrun the watcher found, 0 while within bounds
@@ -50,6 +57,7 @@ struct SandboxGlue {
     JRIMethodID currentThread;  // Thread.currentThread ()Ljava/lang/Thread;
     JRIMethodID allocatedBytes; // (Ljava/lang/Thread;)J
     JRIMethodID stop;           // (Ljava/lang/Thread;)V
+    JRIMethodID stopThreadsOf;  // (Ldazu/diri/QeClassLoader;)V
     JRIMethodID absorbStop;     // (I)Z
     JRIMethodID kindOf;         // (Ljava/lang/Throwable;)I
 };
@@ -92,6 +100,65 @@ void clearPending(JRIEnv *env) {
     if (jriCall<JRI_ExceptionOccurred>(env)) jriCall<JRI_ExceptionClear>(env);
 }
 
+// ---- waking a thread from a blocking system call ----
+
+// A stop is thrown into a thread where it runs Java; one blocked in the
+// system (a read of a socket whose other end never answers) never gets
+// there. This signal, whose handler does nothing and lets no call restart,
+// ends such a call with EINTR: the thread is back in Java, where the stop
+// waits for it. The Java runtime wakes its own blocked I/O with this same
+// signal and a handler of the same kind.
+int wakeSignal() {
+    return SIGRTMAX - 2;
+}
+std::atomic<bool> wakeReady{false}; // a handler is in place: sending the signal is safe
+
+void ignoreWake(int) {}
+
+// Puts the handler in place, unless one is there already (the runtime's).
+// Without a handler the signal would end the process: nothing is sent then.
+void installWake() {
+    struct sigaction now {};
+    if (sigaction(wakeSignal(), nullptr, &now) != 0) return;
+    const bool handled =
+        (now.sa_flags & SA_SIGINFO) || (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+    if (!handled) {
+        struct sigaction ours {};
+        ours.sa_handler = ignoreWake;
+        sigemptyset(&ours.sa_mask);
+        ours.sa_flags = 0; // no SA_RESTART: the blocked call returns
+        if (sigaction(wakeSignal(), &ours, nullptr) != 0) return;
+    }
+    wakeReady = true;
+}
+
+// The calling thread's id, asked of the system once per thread: a call of a
+// script is made per event.
+int ownThreadId() {
+    thread_local const int id = static_cast<int>(syscall(SYS_gettid));
+    return id;
+}
+
+// Wakes the thread of the process with that id from a blocking call.
+void wakeThread(long threadId) {
+    if (threadId > 0 && wakeReady)
+        syscall(SYS_tgkill, static_cast<long>(getpid()), threadId, wakeSignal());
+}
+
+// QeSandbox's natives: the calling thread's id, which a world's thread
+// records when it opens a connection, and its waking when the thread is
+// ended with its world.
+int64_t nativeThreadId(void *, void *) {
+    return ownThreadId();
+}
+void wakeNative(void *, void *, int64_t threadId) {
+    wakeThread(static_cast<long>(threadId));
+}
+const JRINativeMethod sandboxNatives[] = {
+    {"nativeThreadId", "()J", reinterpret_cast<void *>(nativeThreadId)},
+    {"wake", "(J)V", reinterpret_cast<void *>(wakeNative)},
+};
+
 // The thread's allocated bytes (the calling thread's for null), -1 unknown.
 int64_t allocatedBy(JRIEnv *env, jref thread) {
     JRIWord n = jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.allocatedBytes, thread);
@@ -106,6 +173,7 @@ void checkCalls(JRIEnv *env) {
     const uint64_t now = qeClockMs();
     for (Watch *w : watching().active) {
         if (!w->innermost || w->paused) continue;
+        if (!w->overrun && w->stopAsked) w->overrun = QE_JF_STOPPED;
         if (!w->overrun && now >= w->deadline) w->overrun = QE_JF_PAST_TIME;
         if (!w->overrun && w->memoryBytes && w->allocatedAtStart >= 0) {
             int64_t bytes = allocatedBy(env, w->thread);
@@ -115,6 +183,12 @@ void checkCalls(JRIEnv *env) {
         if (!w->overrun) continue;
         jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.stop, w->thread);
         clearPending(env);
+        if (w->loader) {
+            jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.stopThreadsOf, w->loader);
+            clearPending(env);
+        }
+        // The thread cannot end while its call is watched: the id is its own.
+        wakeThread(w->threadId);
         ++w->stopsSent;
     }
 }
@@ -201,13 +275,21 @@ int qeJFinstallSandbox(JRIEnv *env) {
     g.allocatedBytes =
         jriCall<JRI_GetStaticMethodID>(env, sandbox, "allocatedBytes", "(Ljava/lang/Thread;)J");
     g.stop = jriCall<JRI_GetStaticMethodID>(env, sandbox, "stop", "(Ljava/lang/Thread;)V");
+    g.stopThreadsOf = jriCall<JRI_GetStaticMethodID>(env, sandbox, "stopThreadsOf",
+                                                     "(Ldazu/diri/QeClassLoader;)V");
     g.absorbStop = jriCall<JRI_GetStaticMethodID>(env, sandbox, "absorbStop", "(I)Z");
     g.kindOf = jriCall<JRI_GetStaticMethodID>(env, sandbox, "kindOf", "(Ljava/lang/Throwable;)I");
     JRIMethodID install = jriCall<JRI_GetStaticMethodID>(env, sandbox, "install", "()Z");
     clearPending(env);
-    for (JRIMethodID id :
-         {g.currentThread, g.allocatedBytes, g.stop, g.absorbStop, g.kindOf, install})
+    for (JRIMethodID id : {g.currentThread, g.allocatedBytes, g.stop, g.stopThreadsOf, g.absorbStop,
+                           g.kindOf, install})
         if (id == -1) return -1;
+    // A thread blocked in the system is woken when it is stopped; without
+    // the natives a world's own threads are stopped only where they run Java.
+    installWake();
+    if (jriCall<JRI_RegisterNatives>(env, sandbox, sandboxNatives,
+                                     static_cast<int32_t>(std::size(sandboxNatives))) != 0)
+        clearPending(env);
     // The runtime warns on its standard error that a security manager is
     // deprecated: nothing the browser's user can act on, and it goes to the
     // process's own error output, which only a swap of the descriptor
@@ -240,7 +322,7 @@ int qeJFthrownKind(JRIEnv *env, jref thrown) {
     return static_cast<int>(kind);
 }
 
-QeJFScriptCall::QeJFScriptCall(JRIEnv *e) : watch(nullptr), env(e) {
+QeJFScriptCall::QeJFScriptCall(JRIEnv *e, jref loader) : watch(nullptr), env(e), ran(0) {
     if (!env || !holds) return;
     jref thread = reinterpret_cast<jref>(
         jriCall<JRI_CallStaticMethod>(env, glue.threadClass, glue.currentThread));
@@ -249,7 +331,10 @@ QeJFScriptCall::QeJFScriptCall(JRIEnv *e) : watch(nullptr), env(e) {
     const QeJFScriptBounds bounds = qeJFscriptBounds();
     auto *w = new Watch{};
     w->thread = jriCall<JRI_NewGlobalRef>(env, thread);
-    w->deadline = qeClockMs() + bounds.timeMs;
+    w->loader = loader ? jriCall<JRI_NewGlobalRef>(env, loader) : nullptr;
+    w->startedAt = qeClockMs();
+    w->deadline = w->startedAt + bounds.timeMs;
+    w->threadId = ownThreadId();
     w->memoryBytes = bounds.memoryBytes;
     w->allocatedAtStart = bounds.memoryBytes ? allocatedBy(env, nullptr) : -1;
     w->innermost = true;
@@ -269,18 +354,20 @@ int QeJFScriptCall::end() {
     {
         Watching &ws = watching();
         std::lock_guard<std::mutex> hold(ws.lock);
+        ran = qeClockMs() - w->startedAt - w->pausedMs;
         ws.active.erase(std::find(ws.active.begin(), ws.active.end(), w));
         current = w->outer;
         if (w->outer) w->outer->innermost = true;
     }
     // No stop is sent from here on; one sent as the call returned is taken
-    // now, before the thread runs other Java code.
+    // now, before the thread runs other Java code (its interruption too).
     if (w->stopsSent) {
         jriCall<JRI_CallStaticMethod>(env, glue.sandbox, glue.absorbStop,
                                       static_cast<JRIWord>(ABSORB_MS));
         clearPending(env);
     }
     jriCall<JRI_DeleteGlobalRef>(env, w->thread);
+    if (w->loader) jriCall<JRI_DeleteGlobalRef>(env, w->loader);
     const int overrun = w->overrun;
     delete w;
     return overrun;
@@ -294,15 +381,32 @@ QeJFScriptPause::QeJFScriptPause() {
 
 QeJFScriptPause::~QeJFScriptPause() {
     std::lock_guard<std::mutex> hold(watching().lock);
-    if (watch && --watch->paused == 0) watch->deadline += qeClockMs() - watch->pausedAt;
+    if (!watch || --watch->paused != 0) return;
+    const uint64_t spent = qeClockMs() - watch->pausedAt;
+    watch->deadline += spent;
+    watch->pausedMs += spent;
 }
 
-void qeJFstopScriptCallsOf(const QeInstance *instance) {
-    if (!instance) return;
+namespace {
+
+// Marks the matching calls in progress for a stop, which the watcher's next
+// round (within CHECK_EVERY_MS) sends.
+template <class Pred> void stopCallsWhere(Pred matches) {
     Watching &ws = watching();
     std::lock_guard<std::mutex> hold(ws.lock);
     for (Watch *w : ws.active)
-        if (w->owner == instance) w->deadline = 0;
+        if (matches(w)) w->stopAsked = true;
+}
+
+} // namespace
+
+void qeJFstopScriptCallsOf(const QeInstance *instance) {
+    if (instance) stopCallsWhere([instance](const Watch *w) { return w->owner == instance; });
+}
+
+void qeJFstopScriptCallsOn(int threadId) {
+    if (threadId > 0)
+        stopCallsWhere([threadId](const Watch *w) { return w->threadId == threadId; });
 }
 
 void qeJFstopScriptWatch() {

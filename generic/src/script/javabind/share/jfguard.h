@@ -5,6 +5,9 @@
 // its time bound, or allocates more than its memory share, has its thread
 // stopped, and the caller learns so when the call returns. Time the call
 // spends waiting for the browser (a fetch over the network) is not counted.
+// A stop reaches a call wherever it waits: in Java (a sleep, a wait, a join)
+// and in the system (a socket read that never answers), from which a signal
+// wakes the thread.
 //
 // One watcher thread checks the calls in progress every few milliseconds
 // while there are any, and sleeps otherwise.
@@ -39,24 +42,31 @@ enum QeJFOverrun {
     QE_JF_WITHIN_BOUNDS = 0, // it returned by itself
     QE_JF_PAST_TIME = 1,     // it ran past its time bound and was stopped
     QE_JF_PAST_MEMORY = 2,   // it allocated past its memory share and was stopped
+    QE_JF_STOPPED = 3,       // the browser stopped it (a stop of the load, its end)
 };
 
 // One call of a script's code on the calling thread, watched from its
 // construction to end(). Calls nest (a script's event reaches another
-// script): only the innermost is stopped.
+// script): only the innermost is stopped. A call stopped may wait for one of
+// its script's own threads (a monitor it holds): given the script's class
+// loader (dazu/diri/QeClassLoader), those are stopped with it.
 class QeJFScriptCall {
   public:
-    explicit QeJFScriptCall(JRIEnv *env);
+    explicit QeJFScriptCall(JRIEnv *env, jref loader = nullptr);
     ~QeJFScriptCall();
     // Stops watching; a stop that reached the thread as the call returned is
     // taken here, so it cannot hit the thread's next call. A QeJFOverrun.
     int end();
+    // How long the call ran, in milliseconds of the program's clock, its
+    // waits for the browser not counted; known once end() returned.
+    uint64_t ranMs() const { return ran; }
     QeJFScriptCall(const QeJFScriptCall &) = delete;
     QeJFScriptCall &operator=(const QeJFScriptCall &) = delete;
 
   private:
     struct Watch *watch; // its entry among the watched calls, null once ended
     JRIEnv *env;         // the calling thread's environment
+    uint64_t ran;        // milliseconds it ran, set by end()
 };
 
 // While one lives, the calling thread's script call (if any) is waiting for
@@ -83,9 +93,12 @@ enum QeJFThrown {
 int qeJFthrownKind(JRIEnv *env, jref thrown);
 
 // Stops at once every call in progress on the threads of the instance (a
-// browser that goes away does not wait out a script's time bound): each is
-// stopped as one past its bound.
+// browser that goes away does not wait out a script's time bound): each ends
+// as QE_JF_STOPPED.
 void qeJFstopScriptCallsOf(const QeInstance *instance);
+// The same for the calls in progress on one thread, named by its operating
+// system's id (a loader whose load the user stopped).
+void qeJFstopScriptCallsOn(int threadId);
 
 // Ends the watcher thread (at the plug-in's shutdown); the next call starts
 // it again.

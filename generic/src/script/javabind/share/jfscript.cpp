@@ -59,10 +59,23 @@ const char *worldUrlOf(const QeMwScript *script) {
     return entry ? qeGetAbsUrlOfUrlHash(entry) : nullptr;
 }
 
+// The record's script runs no more: the threads its classes started end.
+// Those that outlive the wait (blocked where no stop reaches) are told.
+void endThreads(JRIEnv *env, QeScriptInstance *record, const char *url) {
+    if (!env || !record->loader) return;
+    const auto left = static_cast<int>(qeJFcallMethod0(env, record->loader, "endThreads", "()I"));
+    if (left > 0)
+        qeLogMessage("Script %s: %d of its threads did not end.", url ? url : "(no url)", left);
+    jriCall<JRI_DeleteGlobalRef>(env, record->loader);
+    record->loader = nullptr;
+}
+
 // Lets go of a stopped script's Java objects: the instance's peer drops them
-// (and its loader's) from its pool, and the record its reference.
-void disable(JRIEnv *env, QeScriptInstance *record) {
+// (and its loader's) from its pool, and the record its reference. The
+// threads of its classes end.
+void disable(JRIEnv *env, QeScriptInstance *record, const char *url) {
     record->disabled = 1;
+    endThreads(env, record, url);
     if (!record->object) return;
     if (QeInstance *inst = qeGetCurrentInstance(); inst && inst->javaPeer)
         qeJFcallMethod1(env, static_cast<jref>(inst->javaPeer), "forget", "(Ljava/lang/Object;)V",
@@ -84,6 +97,9 @@ bool settle(JRIEnv *env, QeJFScriptCall &call, const char *url) {
     if (overrun == QE_JF_PAST_TIME) {
         qeLogMessage("Script %s was stopped: it ran longer than %llu ms. It runs no more.", url,
                      static_cast<unsigned long long>(bounds.timeMs));
+    } else if (overrun == QE_JF_STOPPED) {
+        qeLogMessage("Script %s was stopped after %llu ms. It runs no more.", url,
+                     static_cast<unsigned long long>(call.ranMs()));
     } else if (overrun == QE_JF_PAST_MEMORY) {
         qeLogMessage("Script %s was stopped: it took more than %llu MB. It runs no more.", url,
                      static_cast<unsigned long long>(bounds.memoryBytes >> 20));
@@ -108,15 +124,22 @@ bool settle(JRIEnv *env, QeJFScriptCall &call, const char *url) {
 bool runScript(JRIEnv *env, QeScriptInstance *record, const char *url, JRIMethodID method,
                const JRIWord *arguments = nullptr) {
     if (method <= 0) return true;
-    QeJFScriptCall call(env);
+    QeJFScriptCall call(env, record->loader);
     if (arguments)
         jriCall<JRI_CallMethod>(env, record->object, method, arguments[0], arguments[1],
                                 arguments[2]);
     else
         jriCall<JRI_CallMethod>(env, record->object, method);
     if (settle(env, call, url)) return true;
-    disable(env, record);
+    disable(env, record, url);
     return false;
+}
+
+// 1 when the load of the calling thread's instance is being stopped (STOP,
+// or the instance going): no script starts then.
+bool loadStopped() {
+    const QeInstance *inst = qeGetCurrentInstance();
+    return inst && inst->stopLoading;
 }
 
 // "__add_evqueue" (the scripting interface's own code, which makes the event).
@@ -163,6 +186,14 @@ QeScriptInstance *qeJFinstantiateScriptClass(const char *url, QeMwScript *script
     if (!env) return nullptr;
     if (!qeJFsandboxHolds())
         return refuse("This Java runtime cannot confine a world's classes: %s is not run.", url);
+    if (loadStopped()) {
+        // Marked, so that a later read of the same world does not start it.
+        auto *record = qeNew<QeScriptInstance>();
+        if (record) record->disabled = 1;
+        script->scriptObject = record;
+        qeLogMessage("Script %s was not started: the load was stopped.", url);
+        return record;
+    }
     QeJFLocalFrame frame(env);
     const int32_t node = qeJFnodeHandle(&script->node);
     jref loader = qeJFnewObject3(env, kLoaderClass, nullptr, kLoaderSig,
@@ -178,19 +209,22 @@ QeScriptInstance *qeJFinstantiateScriptClass(const char *url, QeMwScript *script
     qeJFsaveObjToPool(className);
     auto *record = qeNew<QeScriptInstance>();
     if (!record) return nullptr;
+    record->loader = jriCall<JRI_NewGlobalRef>(env, loader);
     // Making the object runs the class's own code (its static part and its
     // constructor): watched like any call of it.
-    QeJFScriptCall making(env);
+    QeJFScriptCall making(env, loader);
     auto object = reinterpret_cast<jref>(
         qeJFcallMethod1(env, loader, "instantiate", "(Ljava/lang/String;)Ljava/lang/Object;",
                         reinterpret_cast<JRIWord>(className)));
     if (!settle(env, making, url)) {
         // A disabled record: the node is not started again.
-        record->disabled = 1;
+        disable(env, record, url);
         script->scriptObject = record;
         return record;
     }
     if (!object) {
+        // Its class's static part may have started threads all the same.
+        endThreads(env, record, url);
         qeFree(record);
         return refuse("Can't instantiate vrml.node.Script object from %s", url);
     }
@@ -259,6 +293,7 @@ int qeJFshutdownScriptObject(QeMwScript *script) {
         QeJFLocalFrame frame(env);
         runScript(env, record, script->url,
                   qeJFgetMethodID(env, record->object, "shutdown", "()V"));
+        endThreads(env, record, script->url);
     }
     qeJFdeleteScriptInstance(record);
     script->scriptObject = nullptr;
@@ -268,8 +303,20 @@ int qeJFshutdownScriptObject(QeMwScript *script) {
 void qeJFdeleteScriptInstance(QeScriptInstance *record) {
     if (!record) return;
     JRIEnv *env = qeJFgetEnv();
+    if (env) {
+        QeJFLocalFrame frame(env);
+        endThreads(env, record, nullptr);
+    }
     if (env && record->object) jriCall<JRI_DeleteGlobalRef>(env, record->object);
     qeFree(record);
+}
+
+int qeJFscriptThreadCount(QeMwScript *script) {
+    QeScriptInstance *record = recordOf(script);
+    JRIEnv *env = qeJFgetEnv();
+    if (!record || !record->loader || !env) return 0;
+    QeJFLocalFrame frame(env);
+    return static_cast<int>(qeJFcallMethod0(env, record->loader, "threadCount", "()I"));
 }
 
 jref qeJFgetScriptObject(QeMwScript *script) {

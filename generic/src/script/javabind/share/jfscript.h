@@ -11,10 +11,15 @@
 //
 // A world's classes run confined (jfguard.h), and only when the runtime can
 // confine them. Every call of the script's code is watched: one stopped for
-// running past its bounds, or ended by the runtime's memory running out,
-// disables the script with one log line (its objects are let go, and it is
-// called no more); a refusal of the confinement that the script leaves
-// uncaught is told in the log.
+// running past its bounds or by the browser, or ended by the runtime's memory
+// running out, disables the script with one log line (its objects are let
+// go, and it is called no more); a refusal of the confinement that the script
+// leaves uncaught is told in the log. The threads a script's classes start
+// end when the script does: disabled, or shut down with its node.
+//
+// A script whose world's load was stopped before it started is not started
+// (a disabled record): a stop of the load holds for every script still to
+// come, those the load's later reads would start too.
 #pragma once
 
 #include "jri.h"
@@ -30,6 +35,7 @@ struct QeScriptInstance {
     JRIMethodID addEvQueue; // "__add_evqueue" of the object's class
     JRIMethodID doEvProc;   // "__do_ev_proc" of the object's class
     int disabled;           // 1 once a call of it was stopped: it is called no more
+    jref loader;            // its class loader, a global reference; null once its threads ended
 };
 
 // The class name of a script URL: its last path element, cut at its first
@@ -65,6 +71,9 @@ int qeJFprocessEvents(QeMwScript *script, double timeStamp);
 int qeJFshutdownScriptObject(QeMwScript *script);
 // Releases the record's object and frees the record; null is ignored.
 void qeJFdeleteScriptInstance(QeScriptInstance *record);
+// How many threads that the classes of the node's script started are alive;
+// 0 without node, record or Java.
+int qeJFscriptThreadCount(QeMwScript *script);
 // The node's script object (a global reference), null without node or record.
 jref qeJFgetScriptObject(QeMwScript *script);
 // Keeps object reachable in the current instance's peer; nothing without one.

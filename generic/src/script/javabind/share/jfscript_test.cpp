@@ -29,6 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -399,6 +404,89 @@ TEST_F(Scripts, ThatRunPastTheirBoundsAreStoppedAndDisabled) {
     EXPECT_EQ(record->disabled, 1);
     EXPECT_TRUE(log->has("Script StuckProbe.class was stopped: it ran longer than 300 ms."));
     qeGFdeleteQeMwScript(stuck);
+    qeJFsetScriptBounds(nullptr);
+}
+
+// A port of 127.0.0.1 whose server takes connections and never answers.
+struct SilentServer {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    SilentServer() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(fd, 8) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ~SilentServer() { close(fd); }
+};
+
+// A call is stopped wherever it runs or waits, a read from a server that
+// never answers too: at its time bound, or at once when the browser stops the
+// calls of its thread (the user stopped the load it holds), the line then
+// telling how long it ran. A stop asked for another thread leaves it alone.
+TEST_F(Scripts, AreStoppedWhereverTheyWaitAtTheirBoundOrWhenTheirThreadIsStopped) {
+    ASSERT_NE(qeJFinstantiateScriptClass("ScriptProbe.class", script), nullptr);
+    SilentServer silent;
+    ASSERT_NE(silent.port, 0);
+    const int self = qeCurrentThreadId();
+    const struct {
+        const char *what; // what the call does
+        float value;      // RunawayProbe's event value
+        uint64_t bound;   // the call's time bound, ms
+        int stopped;      // the thread whose calls are stopped after 200 ms, 0 for none
+        const char *line; // the start of the log line after "was stopped"
+    } cases[] = {
+        {"reads", float(silent.port), 300, 0, ": it ran longer than 300 ms. It runs no more."},
+        {"reads", float(silent.port), 600000, self, " after "},
+        {"spins", 1, 600000, self, " after "},
+        {"spins", 1, 1500, self + 1, ": it ran longer than 1500 ms. It runs no more."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.line);
+        const QeJFScriptBounds bounds{c.bound, 0};
+        qeJFsetScriptBounds(&bounds);
+        QeMwScript *runaway = newScript("RunawayProbe.class");
+        ASSERT_NE(qeJFinstantiateScriptClass(runaway->url, runaway), nullptr);
+        EXPECT_EQ(
+            qeGFsetScriptEventInValue(qeGFlookupScriptEventIn(runaway, "set_value"), &c.value), 0);
+        std::thread stopper([&c] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (c.stopped) qeJFstopScriptCallsOn(c.stopped);
+        });
+        double stamp = 1;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(qeJFinvokeScriptMethod(runaway, "set_value",
+                                         qeGFlookupScriptEventIn(runaway, "set_value"), &stamp),
+                  0);
+        const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+        stopper.join();
+        // No interruption of the stop lingers: the thread's next wait would end at once.
+        EXPECT_EQ(qeJFcallStaticMethod4(env, "java/lang/Thread", "interrupted", "()Z", 0, 0, 0, 0),
+                  0);
+        const std::string line = log->lines().back();
+        const std::string head = "Script RunawayProbe.class was stopped";
+        EXPECT_EQ(line.rfind(head + c.line, 0), 0u) << line;
+        if (c.bound > 100000) {
+            // The time it really ran, from the call's start to its stop.
+            const long told = std::stol(line.substr(head.size() + std::strlen(" after ")));
+            EXPECT_GE(told, 200);
+            EXPECT_LE(told, ran);
+            EXPECT_EQ(line.substr(line.find(" ms.")), " ms. It runs no more.");
+        }
+        EXPECT_EQ(qeJFgetScriptObject(runaway), nullptr) << "disabled";
+        EXPECT_EQ(jriCall<JRI_ExceptionOccurred>(env), nullptr);
+        EXPECT_EQ(qeJFshutdownScriptObject(runaway), 0);
+        qeGFdeleteQeMwScript(runaway);
+    }
+    // The thread's next call runs whole.
+    ScriptProbe("take");
+    EXPECT_EQ(deliver("set_value", 1.5f, 2.0), 0);
+    EXPECT_EQ(ScriptProbe("take"), "events(1);set_value@2.0=1.5;");
     qeJFsetScriptBounds(nullptr);
 }
 
