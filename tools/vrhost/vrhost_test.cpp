@@ -2037,6 +2037,7 @@ TEST(VrhostInput, TheMouseFollowsAnAnchorToAnotherWorld) {
     for (int t : {100, 120, 140, 170})
         textSeen += count128(take("-over" + std::to_string(t) + ".bmp"), 0, 108, 128, 128, light) > 5;
     EXPECT_GT(textSeen, 0) << "\"To B\" shown with the pointer on the Anchor";
+    EXPECT_FALSE(has(r.err, "To B")) << "a hover is no line of standard error: " << r.err;
     std::vector<bool> loaded;
     for (int t : {250, 350, 450}) {
         const std::string b = take("-b" + std::to_string(t) + ".bmp");
