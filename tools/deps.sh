@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libx11-dev libosmesa6-dev libgl-dev libglu1-mesa-dev
+  libsdl2-dev libx11-dev libxi-dev libosmesa6-dev libgl-dev libglu1-mesa-dev
   libcurl4-openssl-dev default-jdk-headless
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   liblhasa-dev zlib1g-dev libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core fonts-dejavu-extra fonts-ipafont-gothic

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A transfer in the background: its thread writes the file and keeps the
 // bytes for the caller, who takes them with the end.
@@ -408,6 +409,44 @@ std::string hostUrlOfArgument(const std::string &arg, std::string *error) {
     return "file://" + escapeForUrl(absolute);
 }
 
+namespace {
+
+// The path of a URL without its "." and ".." segments, as a browser gives it
+// (".." above the top stays at the top): "/a/b/../c" is "/a/c".
+std::string withoutDotSegments(const std::string &path) {
+    std::vector<std::string> kept;
+    size_t at = path[0] == '/' ? 1 : 0;
+    bool endsInFolder = false; // the last segment named a folder ("." or "..")
+    while (at <= path.size()) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string segment = path.substr(at, end - at);
+        endsInFolder = segment == "." || segment == "..";
+        if (segment == "..") {
+            if (!kept.empty()) kept.pop_back();
+        } else if (segment != ".") {
+            kept.push_back(segment);
+        }
+        at = end + 1;
+    }
+    std::string out = path[0] == '/' ? "/" : "";
+    for (size_t i = 0; i < kept.size(); ++i)
+        out += (i ? "/" : "") + kept[i];
+    if (endsInFolder && !kept.empty()) out += "/";
+    return out;
+}
+
+// The URL with its path's dot segments taken out.
+std::string normalised(const std::string &url, const std::string &scheme) {
+    size_t start = scheme.size() + 1;
+    if (url.compare(start, 2, "//") == 0) start = std::min(url.find('/', start + 2), url.size());
+    const size_t end = std::min(url.find_first_of("?#", start), url.size());
+    if (end == start) return url;
+    return url.substr(0, start) + withoutDotSegments(url.substr(start, end - start)) +
+           url.substr(end);
+}
+
+} // namespace
+
 std::string hostResolveUrl(const std::string &base, const std::string &ref) {
     if (!hostUrlScheme(ref).empty() || base.empty()) return ref;
     std::string scheme = hostUrlScheme(base);
@@ -418,12 +457,13 @@ std::string hostResolveUrl(const std::string &base, const std::string &ref) {
         size_t start = scheme.size() + 1;
         if (b.compare(start, 2, "//") == 0) {
             size_t end = b.find('/', start + 2);
-            return b.substr(0, end) + ref;
+            return normalised(b.substr(0, end) + ref, scheme);
         }
-        return scheme + ":" + ref;
+        return normalised(scheme + ":" + ref, scheme);
     }
     size_t slash = b.rfind('/');
-    return (slash == std::string::npos ? b + "/" : b.substr(0, slash + 1)) + ref;
+    return normalised((slash == std::string::npos ? b + "/" : b.substr(0, slash + 1)) + ref,
+                      scheme);
 }
 
 std::string hostEscapeFileName(const std::string &path) {

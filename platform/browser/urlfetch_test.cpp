@@ -195,7 +195,13 @@ TEST(ResolveUrl, RelativeRequestsFollowTheirWorld) {
         const char *want; // what is fetched
     } cases[] = {
         {"http://h:8/a/w.wrl", "tex.jpg", "http://h:8/a/tex.jpg"},
-        {"http://h:8/a/w.wrl?q=1", "../t.wrl", "http://h:8/a/../t.wrl"},
+        {"http://h:8/a/w.wrl?q=1", "../t.wrl", "http://h:8/t.wrl"},
+        // Dot segments go, as a browser takes them out (above the top, the top).
+        {"file:///d/fixtures/w.wrl", "../fixtures/anchor.wrl", "file:///d/fixtures/anchor.wrl"},
+        {"http://h/a/b/w.wrl", "./c/../../x.wrl?p=../q#../r", "http://h/a/x.wrl?p=../q#../r"},
+        {"http://h/a/w.wrl", "../../../x.wrl", "http://h/x.wrl"},
+        {"http://h/a/w.wrl", "/e/./f/../g/", "http://h/e/g/"},
+        {"http://h/a/b/w.wrl", "..", "http://h/a/"},
         {"http://h:8/a/w.wrl", "/top.wrl", "http://h:8/top.wrl"},
         {"http://h:8/a/w.wrl", "//other/x.wrl", "http://other/x.wrl"},
         {"file:///d/w.wrl", "in.wrl", "file:///d/in.wrl"},

@@ -220,8 +220,9 @@ void present(HWND top) {
     qeScreenPresent(top->screen, top->pixels.data(), top->width, top->height);
 }
 
-void dispatch(QeWinDisplay *d, const QeWinQueued &m) {
+void dispatch(QeWinDisplay *d, QeWinQueued &m) {
     if (m.message == QE_WM_POSTED_BOX) return qeWinShowPostedBox(d); // its owner may be gone
+    if (m.aimLater && !qeWinAimMouse(d, &m)) return;
     if (!qeWinAlive(m.hwnd)) return;
     d->messageTime = m.time;
     d->messagePos = m.pos;
@@ -432,16 +433,28 @@ int qeWinClientHeight(HWND hwnd) {
     return hwnd->parent ? hwnd->height : std::max(0, hwnd->height - hwnd->menuRow);
 }
 
-int qeWinPost(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
-    if (!qeWinAlive(hwnd)) return 0;
-    QeWinDisplay *d = hwnd->display;
+namespace {
+
+// Queues the message with the time, cursor and key state of now.
+void enqueue(QeWinDisplay *d, const QeWinQueued &message) {
     const uint32_t time = static_cast<uint32_t>(qeWinClockMs());
     std::lock_guard<std::mutex> hold(d->queueLock);
-    const uint32_t pos = uint32_t(d->cursor.y & 0xFFFF) << 16 | uint32_t(d->cursor.x & 0xFFFF);
-    QeWinQueued &m =
-        d->queue.emplace_back(QeWinQueued{hwnd, message, wparam, lparam, time, pos, {}});
+    QeWinQueued &m = d->queue.emplace_back(message);
+    m.time = time;
+    m.pos = uint32_t(d->cursor.y & 0xFFFF) << 16 | uint32_t(d->cursor.x & 0xFFFF);
     std::copy(std::begin(d->keys), std::end(d->keys), m.keys);
+}
+
+} // namespace
+
+int qeWinPost(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (!qeWinAlive(hwnd)) return 0;
+    enqueue(hwnd->display, QeWinQueued{hwnd, message, wparam, lparam, 0, 0, {}});
     return 1;
+}
+
+void qeWinPostMouse(QeWinDisplay *d, unsigned message, POINT screen) {
+    enqueue(d, QeWinQueued{nullptr, message, 0, 0, 0, 0, {}, true, screen});
 }
 
 // ---- the clock ----

@@ -373,6 +373,11 @@ QeWinDisplay *qeWinDisplayOf(HWND hwnd);
 // window under the point, in its client coordinates, with MK_ flags of the
 // buttons and of Shift and Control. The window it went to, null when none.
 HWND qeWinInputMouse(QeWinDisplay *display, unsigned message, int x, int y);
+// The same for the pointer of a display that tells which buttons were held
+// before each of its events (MK_LBUTTON, MK_RBUTTON): a button held here that
+// the display says is up was let go where no window of ours heard it, and its
+// release (WM_LBUTTONUP, WM_RBUTTONUP) comes first, at this point.
+HWND qeWinInputPointer(QeWinDisplay *display, unsigned message, int x, int y, unsigned heldBefore);
 // WM_KEYDOWN or WM_KEYUP of virtual key vk (1-255): the key's state follows
 // it, and the message goes to the focus window or else the window under the
 // cursor. The window, null when none.

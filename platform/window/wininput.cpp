@@ -1,8 +1,9 @@
 // wininput.cpp: mouse, keys, typed characters and dropped files become the
 // messages of the window they are meant for; capture, focus, the key state
-// and the cursor of the message being dispatched. The screen's SDL events and
-// the test driver both come through qeWinInputMouse, qeWinInputKey,
-// qeWinInputChar and qeWinInputDrop, so a test drives the same path a person does.
+// and the cursor of the message being dispatched. The screen's SDL events (on
+// X11 the pointer as the server reports it) and the test driver both come
+// through qeWinInputMouse, qeWinInputKey, qeWinInputChar and qeWinInputDrop,
+// so a test drives the same path a person does.
 #include "wininternal.h"
 
 #include <algorithm>
@@ -47,6 +48,37 @@ LPARAM pointParam(int x, int y) {
 
 bool held(const QeWinDisplay *d, int vk) {
     return (d->keys[vk] & 0x80) != 0;
+}
+
+bool isMouse(unsigned message) {
+    return message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
+           message == WM_RBUTTONDOWN || message == WM_RBUTTONUP;
+}
+
+// Mouse input of the display still waits in the queue.
+bool mouseWaiting(QeWinDisplay *d) {
+    std::lock_guard<std::mutex> hold(d->queueLock);
+    return std::any_of(d->queue.begin(), d->queue.end(),
+                       [](const QeWinQueued &m) { return isMouse(m.message); });
+}
+
+// The MK_ flags of the buttons, Shift and Control held in a key state.
+WPARAM mouseFlags(const uint8_t *keys) {
+    const unsigned none = 0;
+    auto down = [keys](int vk) { return (keys[vk] & 0x80) != 0; };
+    return (down(VK_LBUTTON) ? MK_LBUTTON : none) | (down(VK_RBUTTON) ? MK_RBUTTON : none) |
+           (down(VK_SHIFT) ? MK_SHIFT : none) | (down(VK_CONTROL) ? MK_CONTROL : none);
+}
+
+// The window that takes mouse input at the screen point now: the capture, or
+// the window under it; null when none does (a disabled window takes no
+// clicks, nor does anything inside a disabled top-level window, the owner of
+// a modal dialog, its menu bar included). *inRow as hitTest's.
+HWND mouseTarget(QeWinDisplay *d, int x, int y, bool *inRow) {
+    *inRow = false;
+    HWND target = qeWinAlive(d->capture) ? d->capture : hitTest(d, x, y, inRow);
+    if (!target || target->disabled || qeWinTopOf(target)->disabled) return nullptr;
+    return target;
 }
 
 // The first popup of a menu being tracked (it holds the capture), or null.
@@ -146,16 +178,62 @@ void screenMouse(QeWinDisplay *d, uint32_t windowId, unsigned message, int x, in
     qeWinInputMouse(d, message, top->x + x, top->y + y);
 }
 
+HWND topOfXWindow(QeWinDisplay *d, unsigned long xid) {
+    for (QeWnd *w : d->tops)
+        if (qeWinAlive(w) && w->screen && qeScreenXWindow(w->screen) == xid) return w;
+    return nullptr;
+}
+
+// The pointer as the display reports it, with the buttons the display says
+// were held before it.
+void screenPointer(QeWinDisplay *d, const QeScreenPointer &p) {
+    static const struct {
+        int kind, button; // the report
+        unsigned message; // its message
+    } messages[] = {
+        {QE_POINTER_MOVE, 0, WM_MOUSEMOVE},
+        {QE_POINTER_PRESS, QE_POINTER_LEFT, WM_LBUTTONDOWN},
+        {QE_POINTER_RELEASE, QE_POINTER_LEFT, WM_LBUTTONUP},
+        {QE_POINTER_PRESS, QE_POINTER_RIGHT, WM_RBUTTONDOWN},
+        {QE_POINTER_RELEASE, QE_POINTER_RIGHT, WM_RBUTTONUP},
+    };
+    unsigned message = 0;
+    for (const auto &m : messages)
+        if (m.kind == p.kind && m.button == p.button) message = m.message;
+    HWND told = topOfXWindow(d, p.window);
+    if (!message || !told) return;
+    const int x = told->x + p.x, y = told->y + p.y;
+    // A press gives the keyboard (see screenMouse) to the window under the
+    // pointer, whichever window the display told it to (the one that holds
+    // the pointer, if another does).
+    if (p.kind == QE_POINTER_PRESS) {
+        HWND under = hitTest(d, x, y);
+        HWND top = under ? qeWinTopOf(under) : told;
+        qeScreenFocus(top->screen ? top->screen : told->screen);
+    }
+    const unsigned none = 0;
+    const unsigned held = (p.held & QE_POINTER_LEFT ? MK_LBUTTON : none) |
+                          (p.held & QE_POINTER_RIGHT ? MK_RBUTTON : none);
+    qeWinInputPointer(d, message, x, y, held);
+}
+
 void screenEvent(QeWinDisplay *d, const SDL_Event &e) {
     switch (e.type) {
     case SDL_WINDOWEVENT:
         if (HWND top = topOfScreen(d, e.window.windowID)) windowEvent(top, e.window);
         break;
+    case SDL_SYSWMEVENT: {
+        QeScreenPointer p{};
+        if (qeScreenPointerOf(e, &p)) screenPointer(d, p);
+        break;
+    }
     case SDL_MOUSEMOTION:
+        if (qeScreenReportsPointer()) break;
         screenMouse(d, e.motion.windowID, WM_MOUSEMOVE, e.motion.x, e.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+        if (qeScreenReportsPointer()) break;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         unsigned message = 0;
         if (e.button.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
@@ -288,10 +366,8 @@ HWND qeWinInputMouse(QeWinDisplay *d, unsigned message, int x, int y) {
     }
     d->cursor = {x, y};
     bool inRow = false;
-    HWND target = qeWinAlive(d->capture) ? d->capture : hitTest(d, x, y, &inRow);
-    // A disabled window takes no clicks, nor does anything inside a disabled
-    // top-level window (the owner of a modal dialog), its menu bar included.
-    if (!target || target->disabled || qeWinTopOf(target)->disabled) return nullptr;
+    HWND target = mouseTarget(d, x, y, &inRow);
+    if (!target) return nullptr;
     // The menu bar row is the menu's own: its items open their popups.
     if (inRow && qeWinMenuRowInput(target, message, {x, y})) return target;
     POINT p{x, y};
@@ -303,12 +379,42 @@ HWND qeWinInputMouse(QeWinDisplay *d, unsigned message, int x, int y) {
                       LPARAM(HTCLIENT | message << 16)))
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     if (!qeWinAlive(target)) return nullptr;
-    const unsigned none = 0;
-    unsigned flags =
-        (held(d, VK_LBUTTON) ? MK_LBUTTON : none) | (held(d, VK_RBUTTON) ? MK_RBUTTON : none) |
-        (held(d, VK_SHIFT) ? MK_SHIFT : none) | (held(d, VK_CONTROL) ? MK_CONTROL : none);
-    qeWinPost(target, message, flags, pointParam(p.x, p.y));
+    // Behind earlier input that waits, the window is chosen as the message is
+    // handled: a press handled before it may take the capture meanwhile, and
+    // the moves and the release of a drag that came in the same round as its
+    // press belong to the window that took the press.
+    if (mouseWaiting(d))
+        qeWinPostMouse(d, message, {x, y});
+    else
+        qeWinPost(target, message, mouseFlags(d->keys), pointParam(p.x, p.y));
     return target;
+}
+
+bool qeWinAimMouse(QeWinDisplay *d, QeWinQueued *m) {
+    bool inRow = false;
+    HWND target = mouseTarget(d, m->screen.x, m->screen.y, &inRow);
+    if (!target) return false;
+    POINT p = m->screen;
+    ScreenToClient(target, &p);
+    m->hwnd = target;
+    m->wparam = mouseFlags(m->keys);
+    m->lparam = pointParam(p.x, p.y);
+    m->aimLater = false;
+    return true;
+}
+
+HWND qeWinInputPointer(QeWinDisplay *d, unsigned message, int x, int y, unsigned heldBefore) {
+    if (!d) return nullptr;
+    // A button the display says is up while it is held here was let go where
+    // no window of ours heard it: its release comes first, here.
+    const struct {
+        int vk;           // the button
+        unsigned flag;    // its MK_ flag
+        unsigned release; // its release
+    } buttons[] = {{VK_LBUTTON, MK_LBUTTON, WM_LBUTTONUP}, {VK_RBUTTON, MK_RBUTTON, WM_RBUTTONUP}};
+    for (const auto &b : buttons)
+        if (held(d, b.vk) && !(heldBefore & b.flag)) qeWinInputMouse(d, b.release, x, y);
+    return qeWinInputMouse(d, message, x, y);
 }
 
 HWND qeWinInputKey(QeWinDisplay *d, unsigned message, int vk) {

@@ -146,6 +146,90 @@ TEST_F(Input, WithCaptureAReleaseOutsideComesBackInClientCoordinates) {
     EXPECT_EQ(qeWinDriverMouse(top, WM_MOUSEMOVE, 500, 500), nullptr) << "off every window";
 }
 
+// A window that takes the capture with a press, as a drag's window does, and
+// lets it go with the release.
+LRESULT draggingProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_LBUTTONDOWN) SetCapture(hwnd);
+    if (message == WM_LBUTTONUP) ReleaseCapture();
+    return inputProc(hwnd, message, wparam, lparam);
+}
+
+// A quick drag comes whole before its press is handled (in one round of the
+// pump): its moves and its release go to the window that took the press and
+// with it the capture, however far the pointer went, and a click right after
+// it goes to the window it is on.
+TEST_F(Input, ADragThatCameWithItsPressBelongsToTheWindowPressed) {
+    WNDCLASSA cls{"Dragging", draggingProc};
+    ASSERT_EQ(RegisterClassA(&cls), 0);
+    HWND view =
+        CreateWindowExA(0, "Dragging", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, nullptr);
+    HWND bar = child(top, 100, 0, 100, 100);
+    const struct {
+        unsigned message; // given at the point of top
+        int x, y;
+        HWND to;      // the window it must reach
+        int atX, atY; // at its client point
+        WPARAM flags; // with these buttons held
+    } steps[] = {
+        {WM_LBUTTONDOWN, 50, 50, view, 50, 50, MK_LBUTTON},
+        {WM_MOUSEMOVE, 150, 40, view, 150, 40, MK_LBUTTON}, // over the bar
+        {WM_LBUTTONUP, 160, 30, view, 160, 30, 0},
+        {WM_LBUTTONDOWN, 160, 30, bar, 60, 30, MK_LBUTTON},
+        {WM_LBUTTONUP, 160, 30, bar, 60, 30, 0},
+    };
+    for (const auto &s : steps)
+        qeWinDriverMouse(top, s.message, s.x, s.y);
+    const std::vector<Got> seen = pump();
+    ASSERT_EQ(seen.size(), std::size(steps));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].message, steps[i].message) << i;
+        EXPECT_EQ(seen[i].hwnd, steps[i].to) << i;
+        EXPECT_EQ(xOf(seen[i].lparam), steps[i].atX) << i;
+        EXPECT_EQ(yOf(seen[i].lparam), steps[i].atY) << i;
+        EXPECT_EQ(seen[i].wparam, steps[i].flags) << i;
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(view);
+    UnregisterClassA("Dragging");
+}
+
+// A display that tells which buttons were held before each of its events: a
+// release it never told (the button let go where no window of ours heard it)
+// comes before the next thing it tells, where that is; a button it says is
+// held is no release.
+TEST_F(Input, AReleaseTheDisplayNeverToldComesBeforeWhatItTellsNext) {
+    HWND w = child(top, 0, 0, 100, 100);
+    auto tell = [&](unsigned message, int x, int y, unsigned held) {
+        POINT p{x, y};
+        ClientToScreen(top, &p);
+        return qeWinInputPointer(display, message, p.x, p.y, held);
+    };
+    const struct {
+        unsigned message; // told at this point of top
+        int x, y;
+        unsigned held;                // with these buttons held before it
+        std::vector<unsigned> arrive; // what w hears of it
+    } steps[] = {
+        {WM_LBUTTONDOWN, 10, 10, 0, {WM_LBUTTONDOWN}},
+        {WM_MOUSEMOVE, 20, 20, MK_LBUTTON, {WM_MOUSEMOVE}},
+        {WM_MOUSEMOVE, 30, 30, 0, {WM_LBUTTONUP, WM_MOUSEMOVE}},
+        {WM_RBUTTONDOWN, 30, 30, 0, {WM_RBUTTONDOWN}},
+        {WM_LBUTTONDOWN, 40, 40, 0, {WM_RBUTTONUP, WM_LBUTTONDOWN}},
+        {WM_LBUTTONUP, 40, 40, MK_LBUTTON, {WM_LBUTTONUP}},
+    };
+    for (const auto &s : steps) {
+        EXPECT_EQ(tell(s.message, s.x, s.y, s.held), w);
+        std::vector<unsigned> arrived;
+        for (const Got &g : pump()) {
+            arrived.push_back(g.message);
+            EXPECT_EQ(xOf(g.lparam), s.x) << "at the point told";
+        }
+        EXPECT_EQ(arrived, s.arrive) << std::hex << s.message << " at " << std::dec << s.x;
+    }
+    EXPECT_FALSE(GetKeyState(VK_LBUTTON) < 0);
+    EXPECT_FALSE(GetKeyState(VK_RBUTTON) < 0);
+}
+
 TEST_F(Input, KeysGoToTheFocusAndTheKeyStateFollows) {
     HWND a = child(top, 0, 0, 50, 50);
     HWND b = child(top, 60, 0, 50, 50);

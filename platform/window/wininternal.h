@@ -41,6 +41,8 @@ struct QeWinQueued {
     uint32_t time;     // clock when posted
     uint32_t pos;      // cursor when posted: x low, y high 16 bits
     uint8_t keys[256]; // the display's key state when posted (GetKeyState's while handled)
+    bool aimLater = false; // mouse input whose window is chosen as it is handled (hwnd null)
+    POINT screen{0, 0};    // then the screen point it came at
 };
 
 // A message sent from another thread, waiting for the pump.
@@ -231,6 +233,9 @@ void qeWinRemember(QeWinDisplay *display);
 POINT qeWinScreenOrigin(HWND hwnd);
 // Posts with the cursor and time of now.
 int qeWinPost(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);
+// Posts mouse input at a screen point whose window is chosen as it is handled
+// (qeWinAimMouse), with the cursor, time and key state of now.
+void qeWinPostMouse(QeWinDisplay *display, unsigned message, POINT screen);
 // The height of the window's client area: a top-level window's menu bar row
 // lies above it.
 int qeWinClientHeight(HWND hwnd);
@@ -244,6 +249,10 @@ void qeWinFreeDrops(QeWinDisplay *display);
 void qeWinSetKey(QeWinDisplay *display, int vk, bool down);
 // Forgets a window that goes away as capture or focus.
 void qeWinForgetInput(HWND hwnd);
+// Mouse input that waited for its turn goes to the window that takes it now
+// (the capture, or the window under its point): *m becomes that window's
+// message. False when no window takes it.
+bool qeWinAimMouse(QeWinDisplay *display, QeWinQueued *m);
 
 // ---- the system's window classes (winstatic, winbutton, winedit, winmenu) ----
 LRESULT qeWinStaticProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/extensions/XInput2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,6 +71,56 @@ int onXError(Display *display, XErrorEvent *error) {
 bool onX11() {
     const char *driver = SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "x11") == 0;
+}
+
+// The major opcode of the X input extension on the display, -1 when it has none.
+int inputExtensionOf(Display *display) {
+    static Display *asked = nullptr;
+    static int opcode = -1;
+    if (display != asked) {
+        int event = 0, error = 0;
+        if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) opcode = -1;
+        asked = display;
+    }
+    return opcode;
+}
+
+// Over a window that asked for them, SDL takes the pointer's moves from the
+// X input extension, whose data lives only while SDL hands the event to its
+// watchers: the system event of such a move becomes here the core move it
+// stands for, which is what the event queue keeps. (The window layer reads
+// the pointer from system events: see qeScreenPointerOf.)
+int SDLCALL coreMoves(void *, SDL_Event *event) {
+    if (event->type != SDL_SYSWMEVENT || !event->syswm.msg ||
+        event->syswm.msg->subsystem != SDL_SYSWM_X11)
+        return 0;
+    XEvent &x = event->syswm.msg->msg.x11.event;
+    const XGenericEventCookie &c = x.xcookie;
+    if (c.type != GenericEvent || c.evtype != XI_Motion || !c.data ||
+        c.extension != inputExtensionOf(c.display))
+        return 0;
+    const auto *e = static_cast<const XIDeviceEvent *>(c.data);
+    if (e->flags & XIPointerEmulated) return 0; // a touch's, as SDL leaves it
+    XMotionEvent m{};
+    m.type = MotionNotify;
+    m.serial = c.serial;
+    m.send_event = c.send_event;
+    m.display = c.display;
+    m.window = e->event;
+    m.root = e->root;
+    m.subwindow = e->child;
+    m.time = e->time;
+    m.x = int(e->event_x);
+    m.y = int(e->event_y);
+    m.x_root = int(e->root_x);
+    m.y_root = int(e->root_y);
+    for (const auto &[button, mask] :
+         {std::pair{1, Button1Mask}, {2, Button2Mask}, {3, Button3Mask}})
+        if (button < e->buttons.mask_len * 8 && XIMaskIsSet(e->buttons.mask, button))
+            m.state |= unsigned(mask);
+    m.same_screen = True;
+    x.xmotion = m;
+    return 0;
 }
 
 // Notes the X window and display of an SDL window on X11.
@@ -147,7 +198,9 @@ int qeScreenOpen(const char **why) {
         return -1;
     }
     if (onX11()) {
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); // to hear of windows destroyed
+        // To hear of windows destroyed, and of the pointer as the server tells it.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        SDL_AddEventWatch(coreMoves, nullptr);
         // Ours stays for the life of the process: errors about a lost window
         // may come as late as the display's closing.
         std::lock_guard<std::mutex> hold(xstate.lock);
@@ -158,6 +211,7 @@ int qeScreenOpen(const char **why) {
 }
 
 void qeScreenClose() {
+    SDL_DelEventWatch(coreMoves, nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -245,4 +299,53 @@ void qeScreenNoteEvent(const SDL_Event &event) {
         return;
     const XEvent &x = event.syswm.msg->msg.x11.event;
     if (x.type == DestroyNotify) markLost(x.xdestroywindow.window);
+}
+
+int qeScreenReportsPointer() {
+    return onX11() && SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY) == SDL_ENABLE ? 1 : 0;
+}
+
+namespace {
+
+unsigned heldOf(unsigned state) {
+    return (state & Button1Mask ? QE_POINTER_LEFT : 0) |
+           (state & Button3Mask ? QE_POINTER_RIGHT : 0);
+}
+
+} // namespace
+
+int qeScreenPointerOf(const SDL_Event &event, QeScreenPointer *pointer) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11 || !pointer)
+        return 0;
+    const XEvent &x = event.syswm.msg->msg.x11.event;
+    QeScreenPointer &p = *pointer;
+    switch (x.type) {
+    case MotionNotify:
+        p = {QE_POINTER_MOVE, 0, x.xmotion.x, x.xmotion.y, 0, x.xmotion.window};
+        p.held = heldOf(x.xmotion.state);
+        return 1;
+    case EnterNotify: // the pointer that comes over a window is where it came to
+        if (x.xcrossing.mode != NotifyNormal) return 0;
+        p = {QE_POINTER_MOVE, 0, x.xcrossing.x, x.xcrossing.y, 0, x.xcrossing.window};
+        p.held = heldOf(x.xcrossing.state);
+        return 1;
+    case ButtonPress:
+    case ButtonRelease: {
+        const int button = x.xbutton.button == Button1   ? QE_POINTER_LEFT
+                           : x.xbutton.button == Button3 ? QE_POINTER_RIGHT
+                                                         : 0; // the middle one, the wheel
+        if (!button) return 0;
+        const int kind = x.type == ButtonPress ? QE_POINTER_PRESS : QE_POINTER_RELEASE;
+        p = {kind, button, x.xbutton.x, x.xbutton.y, 0, x.xbutton.window};
+        p.held = heldOf(x.xbutton.state);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+unsigned long qeScreenXWindow(const QeScreenWindow *w) {
+    return w ? w->xid : 0;
 }

@@ -53,3 +53,29 @@ int qeScreenEventIsFor(const QeScreenWindow *window, const SDL_Event &event);
 // Looks at an event for what only the screen needs to know (a window
 // destroyed by another client).
 void qeScreenNoteEvent(const SDL_Event &event);
+
+// The pointer as the display itself reports it. On X11 the pointer's
+// presses, releases and moves are read from the server's own events, not
+// from the mouse events SDL makes of them: SDL drops a press that comes with
+// the keyboard's focus (a window that just showed itself, or took the keys at
+// the press before), and its release with it; it drops a move that a window
+// other than the one under the pointer is told of; and it puts a press where
+// it last saw the pointer.
+enum { QE_POINTER_MOVE = 1, QE_POINTER_PRESS = 2, QE_POINTER_RELEASE = 3 };
+enum { QE_POINTER_LEFT = 1, QE_POINTER_RIGHT = 2 }; // the buttons, as bits of held
+struct QeScreenPointer {
+    int kind;             // QE_POINTER_*
+    int button;           // the button pressed or released: QE_POINTER_LEFT or _RIGHT
+    int x, y;             // the point, in pixels of the window told of it
+    unsigned held;        // the buttons held before it
+    unsigned long window; // that window (qeScreenXWindow)
+};
+// 1 while the pointer is read from qeScreenPointerOf: the mouse events of
+// SDL are not to be used then.
+int qeScreenReportsPointer();
+// 1 when the event is the display's report of the pointer's left or right
+// button or of its move, *pointer filled in; 0 for any other event.
+int qeScreenPointerOf(const SDL_Event &event, QeScreenPointer *pointer);
+// The display's own id of the window (its X window), 0 for null or on other
+// drivers.
+unsigned long qeScreenXWindow(const QeScreenWindow *window);

@@ -1,18 +1,25 @@
 // Tests of the window layer on a screen: SDL's dummy video driver, which
 // writes every picture it is shown to a BMP file when asked to. They see what
 // goes to the screen and when, the user's resize, close and expose, and the
-// fallback to headless when the screen refuses.
+// fallback to headless when the screen refuses. On an X server of their own
+// (Xvfb, driven by xdotool, when both are there) they see a person's pointer.
 #include "window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,6 +249,149 @@ TEST(ScreenRefused, AScreenThatCannotStartLeavesAHeadlessDisplayThatSaysWhy) {
     EXPECT_NE(qeWinPixels(top, nullptr, nullptr), nullptr);
     qeWinPump(display, 0);
     qeWinCloseDisplay(display);
+}
+
+// ---- a person's pointer on an X server ----
+
+bool onPath(const std::string &program) {
+    const char *path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// Starts a program of the PATH with its output dropped (the descriptor
+// unused, when not -1, closed in it); its process, 0 when none.
+pid_t spawnQuietly(std::vector<std::string> args, int unused = -1) {
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (unused >= 0) posix_spawn_file_actions_addclose(&actions, unused);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+struct Heard {
+    unsigned message; // a mouse message
+    int x, y;         // at this client point
+    bool operator==(const Heard &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const Heard &h) {
+    return out << std::hex << h.message << std::dec << " at " << h.x << "," << h.y;
+}
+std::vector<Heard> heard; // the mouse messages the pointing window heard
+
+LRESULT pointingProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)
+        heard.push_back({message, int16_t(lparam & 0xFFFF), int16_t(lparam >> 16 & 0xFFFF)});
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+// An X server of the test's own (Xvfb), the window layer's screen on it.
+struct XScreen : ::testing::Test {
+    pid_t server = 0;
+    std::string was; // DISPLAY before
+    QeWinDisplay *display = nullptr;
+
+    void SetUp() override {
+        if (!onPath("Xvfb") || !onPath("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is missing (tools/deps.sh installs them)";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        server = spawnQuietly({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                               "1024x768x24", "-nolisten", "tcp"},
+                              fds[0]);
+        close(fds[1]);
+        ASSERT_NE(server, 0);
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&pfd, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        if (const char *d = std::getenv("DISPLAY")) was = d;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        heard.clear();
+        WNDCLASSA cls{"Pointing", pointingProc};
+        ASSERT_EQ(RegisterClassA(&cls), 0);
+        display = qeWinOpenDisplay(0, nullptr);
+        ASSERT_EQ(qeWinHasScreen(display), 1);
+    }
+    void TearDown() override {
+        if (display) qeWinCloseDisplay(display);
+        UnregisterClassA("Pointing");
+        if (server) kill(server, SIGTERM), waitpid(server, nullptr, 0);
+        if (was.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", was.c_str(), 1);
+    }
+    // Runs xdotool with the arguments to its end: its input is with the
+    // server then, waiting for the next pump.
+    void xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        int status = -1;
+        if (pid_t pid = spawnQuietly(std::move(args))) waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Pumps for a while, long enough for the server's answers to come.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            qeWinPump(display, 0);
+            usleep(10000);
+        }
+    }
+};
+
+// The X window of the top-level window SDL numbers id.
+std::string xWindowOf(uint32_t id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window *w = SDL_GetWindowFromID(id);
+    if (!w || !SDL_GetWindowWMInfo(w, &info)) return "";
+    return std::to_string(info.info.x11.window);
+}
+
+// A window that takes the keyboard just before a press (another window had
+// it: a message window that showed itself, say) hears the press, the drag's
+// moves and the release, where each was, however soon the press follows.
+TEST_F(XScreen, APressThatComesWithTheKeyboardIsNotLost) {
+    HWND top = qeWinCreateTopLevel(display, "Pointing", "pointing", 200, 150, nullptr);
+    HWND other = qeWinCreateTopLevel(display, nullptr, "other", 50, 50, nullptr);
+    ASSERT_EQ(qeWinOnScreen(top) + qeWinOnScreen(other), 2);
+    MoveWindow(other, 700, 600, 50, 50, 1); // shown last: it has the keyboard
+    settle();
+    RECT r{};
+    GetWindowRect(top, &r);
+    const std::string topWindow = xWindowOf(1);
+    ASSERT_FALSE(topWindow.empty());
+    auto at = [&](int x, int y) {
+        return std::vector<std::string>{"mousemove", std::to_string(r.left + x),
+                                        std::to_string(r.top + y)};
+    };
+    std::vector<std::string> steps{"windowfocus", topWindow};
+    for (const auto &part :
+         {at(20, 20), {"mousedown", "1"}, at(60, 50), at(100, 80), {"mouseup", "1"}})
+        steps.insert(steps.end(), part.begin(), part.end());
+    xdotool(steps);
+    heard.clear();
+    settle();
+    const std::vector<Heard> expected = {{WM_MOUSEMOVE, 20, 20},
+                                         {WM_LBUTTONDOWN, 20, 20},
+                                         {WM_MOUSEMOVE, 60, 50},
+                                         {WM_MOUSEMOVE, 100, 80},
+                                         {WM_LBUTTONUP, 100, 80}};
+    EXPECT_EQ(heard, expected);
 }
 
 } // namespace

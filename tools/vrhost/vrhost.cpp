@@ -17,7 +17,9 @@
 // SIGTERM and SIGHUP end a run as a close does, a download under way too.
 //
 // Exit status: 0 when everything asked for was done, 1 when something failed
-// (the reason is one line on standard error), 2 for a wrong command line.
+// (the reason is one line on standard error), 2 for a wrong command line. A
+// world that failed to come is no failure of the run when the window showed
+// another world in the end (the user typed one in the URL bar, say).
 #include "browser.h"
 #include "jvm.h"
 #include "largepages.h"
@@ -603,6 +605,12 @@ long ticksFor(HostBrowser *b, HostInstance *inst, const Options &o) {
     return shown ? UNTIL_CLOSED : HEADLESS_TICKS;
 }
 
+// A world stands on view at the end, loaded and built.
+bool worldOnView(HostInstance *inst) {
+    const int state = hostLoadState(inst);
+    return (state == 2 || state == 4) && !hostLoadBuiltNothing(inst);
+}
+
 // What the ticks ran, with the frames the view drew meanwhile (frames drawn
 // before them, while the world loaded, not counted).
 void tellEnd(HostInstance *inst, long ran, uint32_t framesBefore) {
@@ -645,10 +653,11 @@ int run(const Options &o, const std::vector<InputLine> &input) {
         if (hostSnapshot(&b, inst, o.snapshot, &error) != 0) return fail(&b, error);
         say("snapshot written to " + o.snapshot);
     }
+    const bool shown = loaded || worldOnView(inst);
     hostStop(&b);
     hostFetchGlobalTerm();
     say("instance destroyed, plug-in unloaded");
-    return loaded ? 0 : EXIT_FAILED;
+    return shown ? 0 : EXIT_FAILED;
 }
 
 } // namespace

@@ -2216,6 +2216,7 @@ TEST(VrhostInput, TheMouseFollowsAnAnchorToAnotherWorld) {
     for (int t : {100, 120, 140, 170})
         textSeen += count128(take("-over" + std::to_string(t) + ".bmp"), 0, 108, 128, 128, light) > 5;
     EXPECT_GT(textSeen, 0) << "\"To B\" shown with the pointer on the Anchor";
+    EXPECT_FALSE(has(r.err, "To B")) << "a hover is no line of standard error: " << r.err;
     std::vector<bool> loaded;
     for (int t : {250, 350, 450}) {
         const std::string b = take("-b" + std::to_string(t) + ".bmp");
@@ -2537,6 +2538,27 @@ TEST(VrhostInput, AUrlTypedThatFailsIsToldWithWhyAndTheWorldStays) {
     }
 }
 
+// The world asked for fails to come, and the window stays for another: one
+// typed into the URL bar that comes and runs makes the run a success.
+TEST(VrhostInput, AWorldTypedAfterAFailedFirstOneMakesTheRunASuccess) {
+    LoopbackHttpServer server(HttpPages{{"/hello.wrl", readAll(helloWorld)}});
+    const std::string shot = tempName("second") + ".bmp";
+    const std::string in = script("second", "22 down 100 12\n22 up 100 12\n24 type " +
+                                                server.url("/hello.wrl") + "\\n\n");
+    const ConfigFolder defaults(false); // the bars shown
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
+                               "--input", in, "--snapshot", shot, server.url("/nothere.wrl")},
+                              {defaults.setting()});
+    unlink(in.c_str());
+    EXPECT_TRUE(has(r.err, "nothere.wrl")) << "the first world's failure is told: " << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<uint32_t> p = readPicture400(shot);
+    unlink(shot.c_str());
+    ASSERT_FALSE(p.empty());
+    const uint32_t px = p[size_t(150) * 400 + 168];
+    EXPECT_GT(int(px & 0xFF), int(px >> 16) + 40) << "hello's blue box";
+}
+
 // ---- slow downloads: the window goes on, and a stop ends them at once ----
 
 // A world of 40 KB that comes 200 bytes every quarter second: fifty seconds.
@@ -2629,6 +2651,37 @@ TEST(VrhostSlow, StopEndsADownloadFromTheUrlBarAtOnceAndTheWindowGoesOn) {
     EXPECT_EQ(countColour(done, red, 336, 168, 400, 192), 0) << "STOP is off once stopped";
     EXPECT_GT(countColour(done, grey, 336, 168, 400, 192), 50);
     EXPECT_TRUE(blueBox(done)) << "the world on view is the user's again";
+}
+
+// A world typed into the URL bar and stopped leaves the bar as it was before
+// the typing: it shows the URL of the world on view, not the one stopped.
+TEST(VrhostSlow, AfterStopTheUrlBarShowsTheWorldOnView) {
+    SlowHttpServer server(slowPage(), 200, 250);
+    ASSERT_NE(server.port, 0);
+    const std::string shot = tempName("bar"), before = shot + "-before.bmp",
+                      after = shot + "-after.bmp";
+    std::string lines = "50 snapshot " + before + "\n60 down 100 12\n60 up 100 12\n";
+    lines += "62 type " + server.url("/slow.wrl") + "\\n\n";
+    lines += "250 down 368 180\n250 up 368 180\n"; // STOP
+    lines += "300 down 168 150\n300 up 168 150\n350 snapshot " + after + "\n";
+    const std::string in = script("bar", lines);
+    const ConfigFolder defaults(false); // the bars shown
+    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "350",
+                               "--input", in, helloWorld},
+                              {defaults.setting()});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "stopped the download of " + server.url("/slow.wrl"))) << r.out;
+    const std::vector<uint32_t> was = readPicture400(before), is = readPicture400(after);
+    unlink(before.c_str());
+    unlink(after.c_str());
+    ASSERT_FALSE(was.empty());
+    ASSERT_FALSE(is.empty());
+    int differ = 0; // in the URL bar's line, right of its label
+    for (int y = 0; y < 24; ++y)
+        for (int x = 40; x < 296; ++x)
+            differ += was[size_t(y) * 400 + x] != is[size_t(y) * 400 + x];
+    EXPECT_EQ(differ, 0) << "the bar shows what it showed before the typing";
 }
 
 // The world of the command line that comes slowly: the window is there at

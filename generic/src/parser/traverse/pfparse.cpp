@@ -33,6 +33,8 @@
 #include "vrml.h"
 #include "world.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -116,10 +118,24 @@ const VpParseSeams &qePFgetParseSeams() {
 
 // ---- phases ----
 
+namespace {
+
+// The name the reader's messages give the file: the URL the user knows for
+// a file that came from the network (its local file is a download of a
+// temporary name), else its local file.
+std::string shownName(const QeUrlHash *entry, const char *local) {
+    const std::string url = absUrlOf(entry);
+    const bool network =
+        url.find("://") != std::string::npos && strncasecmp(url.c_str(), "file:", 5) != 0;
+    return network ? url : local;
+}
+
+} // namespace
+
 int qePFinitVRML(QeUrlHash *urlhash, QeWorld *world) {
     const char *local = urlhash ? qeGetLocalFile(urlhash) : nullptr;
     if (!local) return -1;
-    return pushContext(urlhash, std::string(local).c_str(), world);
+    return pushContext(urlhash, shownName(urlhash, local).c_str(), world);
 }
 
 int qePFparseVRML(const char *filename, QeWorld *world) {

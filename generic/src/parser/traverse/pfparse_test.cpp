@@ -231,6 +231,28 @@ TEST(ParseRoads, UnopenableFileGivesMessage12) {
     EXPECT_TRUE(w.stacksEmpty());
 }
 
+// The reader's messages name the file as the user knows it: a world that came
+// from the network by its URL, not the temporary file it was downloaded to;
+// a local world by its path.
+TEST(ParseRoads, MessagesNameTheWorldByItsUrlWhenItCameFromTheNetwork) {
+    ParseWorld w;
+    const std::string local = w.write("vrhost-a1b2c3.wrl", k20 + "Transform { translation x }");
+    const struct {
+        const char *url;   // the world's URL; null: a file: URL of the local file
+        std::string named; // what the message names
+    } cases[] = {{"http://example.org/worlds/w.wrl", "http://example.org/worlds/w.wrl"},
+                 {nullptr, local}};
+    for (const auto &c : cases) {
+        w.fe.log.clear();
+        QeUrlHash *entry =
+            c.url ? qeNewUrlHashEntry(w.world.urlHash, c.url, local.c_str(), 4, QE_URL_NO_BASE)
+                  : w.entry("vrhost-a1b2c3.wrl");
+        qePFinWorldVRML(entry, &w.world, 0);
+        EXPECT_TRUE(w.logged("VrmlFile: " + c.named)) << c.named;
+        if (c.url) EXPECT_FALSE(w.logged(local)) << "the download's own file";
+    }
+}
+
 // ---- the context stacks on every road ----
 
 struct Road {

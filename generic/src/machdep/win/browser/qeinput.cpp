@@ -180,7 +180,7 @@ void showAnchor(QeObj *anchor) {
         text = nullptr;
         if (qeGFgetAbsUrlNameOfWWW(anchor, QE_EXT_ANCHOR, &text) != 0) text = nullptr;
     }
-    if (text) qeUFshow3DMessage(text, "Center");
+    if (text) qeUFshowPointedMessage(text, "Center");
 }
 
 // The cursor of the sensors: an active TouchSensor, a drag under way, or

@@ -721,6 +721,9 @@ int qeMainOpenAnchor(const char *url, const QeRotateTrans *view) {
 
 void qeMainStopLoading(QeInstance *inst) {
     if (!inst) return;
+    // The URL bar shows the world on view again, not the URL that was
+    // stopped (it is given the world's URL afresh at the next refresh).
+    if (inst->mainPanel) inst->mainPanel->urlShown[0] = '\0';
     inst->stopping = 1;
     qeUFlayoutPanels(inst);
     inst->stopLoading = 1;

@@ -85,10 +85,10 @@ QeMainPanel *panelOfCurrent() {
     return inst ? inst->mainPanel : nullptr;
 }
 
-// What the line shows is traced on standard error, not logged: a log line
-// opens the "Messages" window, and every load's "Loading" line would open it
-// over the world, still saying "Loading" once the world is there.
-void setMessage(const char *text, int repeat, const char *position) {
+// What the line shows is traced on standard error (when traced), not logged:
+// a log line opens the "Messages" window, and every load's "Loading" line
+// would open it over the world, still saying "Loading" once the world is there.
+void setMessage(const char *text, int repeat, const char *position, bool traced = true) {
     QeMainPanel *panel = panelOfCurrent();
     if (!panel || !text) return;
     {
@@ -100,7 +100,7 @@ void setMessage(const char *text, int repeat, const char *position) {
                       repeat != STICKY && position ? position : "");
         ++panel->messageSerial;
     }
-    std::fprintf(stderr, "%s\n", text);
+    if (traced) std::fprintf(stderr, "%s\n", text);
 }
 
 // The widget takes the text last asked for; a text that ran its passes is
@@ -276,6 +276,10 @@ void qeUFregister3DPanel() {
 
 void qeUFshow3DMessage(const char *text, const char *position) {
     setMessage(text, SHOWN, position);
+}
+
+void qeUFshowPointedMessage(const char *text, const char *position) {
+    setMessage(text, SHOWN, position, false);
 }
 
 void qeUFshowStatusMessage(const char *text, const char *position) {

@@ -97,6 +97,10 @@ void qeUFlayoutPanels(QeInstance *inst);
 void qeUFshow3DMessage(const char *text, const char *position);
 void qeUFshowStatusMessage(const char *text, const char *position);
 void qeUFshowStickyMessage(const char *text);
+// Shows as qeUFshow3DMessage does a text about what the pointer is over (an
+// Anchor's description), which, coming back at every hover, is not traced on
+// standard error.
+void qeUFshowPointedMessage(const char *text, const char *position);
 // Clears the line when it shows text (any text when null); -1 without a panel.
 int qeUFclear3DMessage(const char *text);
 // The line's text of the current instance, "" without one.

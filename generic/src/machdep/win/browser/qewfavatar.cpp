@@ -233,6 +233,30 @@ void fillChooser(HWND dlg, const Table &t, const std::string &current) {
     }
 }
 
+// The list shows its rows whole: it grows, and the dialog with it, to hold
+// them all, or as many whole rows as the screen has room for (the others
+// come into view as the selection moves).
+void showWholeRows(HWND dlg) {
+    HWND list = GetDlgItem(dlg, AVATAR_LIST);
+    const int n = list ? int(SendMessageA(list, LB_GETCOUNT, 0, 0)) : 0;
+    RECT lr{}, dr{};
+    if (n <= 0 || !GetWindowRect(list, &lr) || !GetWindowRect(dlg, &dr)) return;
+    const int border = 2; // the list's frame, a pixel each side
+    const int listHeight = lr.bottom - lr.top, rest = dr.bottom - dr.top - listHeight;
+    const int room = GetSystemMetrics(SM_CYSCREEN) - rest - border;
+    int all = 0, rows = 0; // the rows' height, and that of those the screen holds
+    for (int i = 0; i < n; ++i) {
+        all += std::max(0, int(SendMessageA(list, LB_GETITEMHEIGHT, WPARAM(i), 0)));
+        if (all <= room) rows = all;
+    }
+    if (all <= listHeight - border || rows == 0) return; // whole already, or never
+    POINT at{lr.left, lr.top};
+    ScreenToClient(dlg, &at);
+    MoveWindow(list, at.x, at.y, lr.right - lr.left, rows + border, 1);
+    SetWindowPos(dlg, nullptr, 0, 0, dr.right - dr.left, rest + rows + border,
+                 SWP_NOMOVE | SWP_NOZORDER);
+}
+
 // SELECT: the selected row's avatar becomes current.
 void takeSelected(HWND dlg, Table &t) {
     const LRESULT row = SendDlgItemMessageA(dlg, AVATAR_LIST, LB_GETCURSEL, 0, 0);
@@ -245,8 +269,10 @@ void takeSelected(HWND dlg, Table &t) {
 INT_PTR chooserProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM) {
     if (!choosing) return 0;
     if (message == WM_INITDIALOG) {
-        if (qeWFbitmapListAttach(dlg, AVATAR_LIST) == 0)
+        if (qeWFbitmapListAttach(dlg, AVATAR_LIST) == 0) {
             fillChooser(dlg, tableOf(choosing->inst), choosing->before);
+            showWholeRows(dlg);
+        }
         qeWFplaceDialogAtFrameBottom(dlg, choosing->frame);
         return 1;
     }

@@ -265,6 +265,50 @@ TEST_F(Avatars, TheChooserShowsThePicturesSixtyWideAndTheCurrentRowInItsWhiteOnB
     EXPECT_EQ(inst->currentWorld->avatarObj, nullptr);
 }
 
+// The chooser shows its rows whole: three rows of tall pictures are all seen
+// whole (the dialog grows for them), and of as many as the screen cannot
+// hold, as many whole rows as it can, the dialog within the screen.
+TEST_F(Avatars, TheChooserShowsItsRowsWhole) {
+    const struct {
+        int avatars; // of pictures 40 wide and 60 high: rows of 90
+        bool all;    // all of them fit the screen
+    } cases[] = {{3, true}, {12, false}};
+    for (const auto &c : cases) {
+        std::string images, files;
+        for (int i = 0; i < c.avatars; ++i) {
+            const std::string name = "t" + std::to_string(i);
+            images += name + ".bmp\n";
+            files += name + ".wrl\n";
+            const std::vector<uint32_t> pixels(40 * 60, 0x00FFFF);
+            f.write("avtimg/" + name + ".bmp", qeWinPictureBmp(pixels.data(), 40, 60));
+            f.write("avtwrl/" + name + ".wrl", box);
+        }
+        lists(images, files);
+        load();
+        ASSERT_EQ(qeWFreadAvatarLists(inst), 0);
+        ASSERT_EQ(qeSetCurrentAvatar(inst), 0);
+        int inner = 0, rowHeight = 0;
+        RECT dialog{};
+        act = [&](HWND dlg) {
+            HWND list = GetDlgItem(dlg, 2001);
+            RECT r{};
+            GetWindowRect(list, &r);
+            inner = r.bottom - r.top - 2; // inside its frame
+            rowHeight = int(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+            GetWindowRect(dlg, &dialog);
+            click(dlg, IDCANCEL);
+        };
+        choose(inst);
+        ASSERT_EQ(rowHeight, 90);
+        if (c.all) EXPECT_GE(inner, c.avatars * rowHeight) << c.avatars << ": all rows whole";
+        EXPECT_EQ(std::min(inner, c.avatars * rowHeight) % rowHeight, 0)
+            << c.avatars << ": no row cut at the bottom";
+        EXPECT_GE(dialog.top, 0);
+        EXPECT_LE(dialog.bottom, 768) << c.avatars << ": within the screen";
+        qeWFfreeAvatarTable(inst);
+    }
+}
+
 // The chooser's bottom meets the frame's, but the screen (768 high) holds it
 // whole wherever the browser's window stands.
 TEST_F(Avatars, TheChooserSitsOnTheFramesBottomWithinTheScreen) {

@@ -103,8 +103,9 @@ void PluginRun::deliver(NPP npp, const char *url, const char *file) {
     table.destroystream(npp, &stream, NPRES_DONE);
 }
 
-void PluginRun::endStream(NPP npp, const char *url, NPReason reason) {
+void PluginRun::endStream(NPP npp, const char *url, NPReason reason, const char *why) {
     NPStream stream{};
     stream.url = url;
+    stream.headers = why;
     table.destroystream(npp, &stream, reason);
 }

@@ -57,6 +57,7 @@ struct PluginRun {
     static QeInstance *record(NPP npp) { return static_cast<QeInstance *>(npp->pdata); }
     // Delivers url as file (null: no file) the way a browser does.
     void deliver(NPP npp, const char *url, const char *file);
-    // Ends the stream of url with that reason.
-    void endStream(NPP npp, const char *url, NPReason reason);
+    // Ends the stream of url with that reason, and why when the browser says
+    // it (as our host does in the stream's headers).
+    void endStream(NPP npp, const char *url, NPReason reason, const char *why = nullptr);
 };

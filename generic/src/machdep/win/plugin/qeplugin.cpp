@@ -425,6 +425,8 @@ void qePluginStreamEnded(QeInstance *inst, NPStream *stream, int reason) {
     std::string why = qeFormat("reason %d", reason);
     for (const ReasonText &r : reasonTexts)
         if (r.reason == reason) why = r.text;
+    // The browser's own reason says more (the server's "404", a refusal).
+    if (reason == NPRES_NETWORK_ERR && told && *told) why = told;
     const std::string u = withSlashes(stream->url);
     forgetStream(inst, stream);
     if (qePluginFailUrlRequest(u.c_str(), why.c_str()) || reason == NPRES_DONE) return;

@@ -188,6 +188,24 @@ TEST_F(Queue, AFailedOrEmptyStreamWakesItsWaiterAndFreesTheQueue) {
     EXPECT_EQ(lastUrl(), "after.wrl");
 }
 
+// A fetch the browser could not make is told with why when the browser says
+// it (the server's answer), else as the network's error.
+TEST_F(Queue, AFailedFetchIsToldWithWhyTheBrowserSaid) {
+    const struct {
+        const char *why;  // the browser's reason
+        const char *told; // in the log line
+    } cases[] = {{"HTTP 404 Not Found", "(HTTP 404 Not Found)"}, {nullptr, "(network error)"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string url = "http://h/avtimg/list" + std::to_string(n++) + ".txt";
+        Worker w(PluginRun::record(npp), url);
+        tickUntilSent(static_cast<size_t>(n));
+        run.endStream(npp, url.c_str(), NPRES_NETWORK_ERR, c.why);
+        EXPECT_EQ(w.join(), "(null)");
+        EXPECT_TRUE(fakeLogHas(run.browser, {url.c_str(), "not delivered", c.told})) << c.told;
+    }
+}
+
 // The browser answers a fetch under a longer name (it resolved the URL
 // against the page): the waiter is released at once, without the file, and
 // the file is no world to show.

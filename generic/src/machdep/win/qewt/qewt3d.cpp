@@ -175,6 +175,12 @@ void flushMove(QeWT3DWindow *view, HWND hwnd) {
     flushRecord(view, hwnd, &view->move, WM_MOUSEMOVE);
 }
 
+// So does a release still waiting for the tick (let go outside the view):
+// it ends the press before it, never the one that comes now.
+void flushRelease(QeWT3DWindow *view, HWND hwnd) {
+    flushRecord(view, hwnd, &view->release, WM_LBUTTONUP);
+}
+
 // The mouse messages of the view; false for any other message.
 bool mouseMessage(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
@@ -182,6 +188,7 @@ bool mouseMessage(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam
         SetFocus(hwnd);
         record(&view->press, wparam, lparam);
         flushMove(view, hwnd);
+        flushRelease(view, hwnd);
         mousePath(view, hwnd, message, wparam, lparam, GetMessageTime());
         return true;
     case WM_LBUTTONUP:
@@ -361,8 +368,8 @@ void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
 
 void qeUFflushMouse3DWindowWT(QeWT3DWindow *view) {
     if (!view || !view->head.window) return;
-    flushRecord(view, view->head.window, &view->move, WM_MOUSEMOVE);
-    flushRecord(view, view->head.window, &view->release, WM_LBUTTONUP);
+    flushMove(view, view->head.window);
+    flushRelease(view, view->head.window);
     // The navigation above may have closed the window.
     if (!view->head.window) return;
     // A frame that would show what the window already shows is not drawn.

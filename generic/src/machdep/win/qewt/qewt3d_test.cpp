@@ -264,6 +264,37 @@ TEST_F(View, AMoveWaitingForTheTickGoesBeforeAPressOrARelease) {
     inst.loadState = 1;
 }
 
+// A release that waits for the tick (let go outside the view) ends its press
+// before the next press begins, however soon that comes: the new drag goes on.
+TEST_F(View, AWaitingReleaseEndsItsPressBeforeTheNextOne) {
+    QeWT3DServices s{};
+    s.mouseGesture = recordGesture;
+    qeUFset3DServicesWT(&s);
+    gestures.clear();
+    QeWorld world{};
+    inst.currentWorld = &world;
+    inst.loadState = 2;
+    ASSERT_EQ(qeRegisterInstance(&inst), 0);
+    view->shownWorld = &world; // the picture stands: the tick draws nothing
+    view->shownLoadState = 2;
+    view->shownChanges = RwGetChangeCount();
+    view->shownWorldChanges = qeWorldChangeCount();
+    SendMessageA(view->head.window, WM_LBUTTONDOWN, MK_LBUTTON, 5 << 16 | 5);
+    SendMessageA(view->head.window, WM_MOUSEMOVE, 0, 9 << 16 | 9); // the button up
+    SendMessageA(view->head.window, WM_LBUTTONDOWN, MK_LBUTTON, 9 << 16 | 9);
+    qeUFflushMouse3DWindowWT(view);
+    const std::vector<unsigned> expected = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP,
+                                            WM_LBUTTONDOWN};
+    ASSERT_EQ(gestures.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(gestures[i].first, expected[i]) << i;
+    qeUFset3DServicesWT(nullptr);
+    qeFreeTaskRequests(&inst);
+    qeUnregisterInstance(&inst);
+    inst.currentWorld = nullptr;
+    inst.loadState = 1;
+}
+
 // A release the tick hands on later keeps the time it came at: a Control
 // press held for a second and a half and then released is no click, however
 // soon after the tick comes, and whatever message is being handled then.

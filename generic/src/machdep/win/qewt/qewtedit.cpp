@@ -8,7 +8,8 @@
 
 namespace {
 
-const COLORREF GREY = 0x404040; // mode 2's background
+const COLORREF GREY = 0x404040;  // mode 2's background
+const COLORREF WHITE = 0xFFFFFF; // mode 1's frame
 
 QeWTEdit *fieldOf(HWND hwnd) {
     return reinterpret_cast<QeWTEdit *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -64,9 +65,11 @@ LRESULT containerProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam)
         entered(e, hwnd, int(wparam));
         return 0;
     case WM_PAINT: {
+        // Mode 1's container is the white frame a pixel wide around its line
+        // (filled black, the line would not show on a black panel).
         PAINTSTRUCT ps;
         if (QeDC *dc = BeginPaint(hwnd, &ps)) {
-            FillRect(dc, &ps.rcPaint, qeWinBrushColour(e->background));
+            FillRect(dc, &ps.rcPaint, e->mode == 1 ? WHITE : qeWinBrushColour(e->background));
             EndPaint(hwnd, &ps);
         }
         return 0;

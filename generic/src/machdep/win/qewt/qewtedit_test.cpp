@@ -113,6 +113,27 @@ TEST_F(Widgets, ACentredEditSitsMidHeightOnGrey) {
     EXPECT_EQ(qeWinDriverPixel(edit->edit, 2, 2), 0x404040u);
 }
 
+// The line of mode 1 stands in a white frame a pixel wide (the private chat's
+// input line under the black conversation); mode 0's is black all over.
+TEST_F(Widgets, AFramedEditIsABlackLineInAWhiteFrame) {
+    const struct {
+        int mode;
+        COLORREF frame; // the container's edge
+    } cases[] = {{0, 0x000000}, {1, 0xFFFFFF}};
+    for (const auto &c : cases) {
+        QeWTEdit *edit = place(qeUFnewEditWT(&frame->head, 100, 22, c.mode, nullptr), 0, 0);
+        ASSERT_NE(edit, nullptr);
+        pump();
+        HWND w = edit->head.window;
+        for (POINT p : {POINT{0, 0}, POINT{99, 0}, POINT{0, 21}, POINT{99, 21}, POINT{50, 21}})
+            EXPECT_EQ(qeWinDriverPixel(w, p.x, p.y), c.frame)
+                << c.mode << ": " << p.x << "," << p.y;
+        EXPECT_EQ(qeWinDriverPixel(w, 50, 10), 0u) << c.mode << ": the line itself";
+        qeUFdeleteComponentWT(&edit->head);
+        made.pop_back();
+    }
+}
+
 TEST_F(Widgets, AStyleFourLabelIsAWhiteFrameWithCentredText) {
     QeWTLabel *label = place(qeUFnewLabelWT(&frame->head, 120, 24, 4, nullptr), 10, 10);
     ASSERT_NE(label, nullptr);
