@@ -4,14 +4,12 @@
 // fallback to headless when the screen refuses. On an X server of their own
 // (Xvfb, driven by xdotool, when both are there) they see a person's pointer.
 #include "window.h"
+#include "winxvfb_fake.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,32 +251,6 @@ TEST(ScreenRefused, AScreenThatCannotStartLeavesAHeadlessDisplayThatSaysWhy) {
 
 // ---- a person's pointer on an X server ----
 
-bool onPath(const std::string &program) {
-    const char *path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
-// Starts a program of the PATH with its output dropped (the descriptor
-// unused, when not -1, closed in it); its process, 0 when none.
-pid_t spawnQuietly(std::vector<std::string> args, int unused = -1) {
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (unused >= 0) posix_spawn_file_actions_addclose(&actions, unused);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 struct Heard {
     unsigned message; // a mouse message
     int x, y;         // at this client point
@@ -302,24 +274,13 @@ struct XScreen : ::testing::Test {
     QeWinDisplay *display = nullptr;
 
     void SetUp() override {
-        if (!onPath("Xvfb") || !onPath("xdotool"))
+        if (!qeXvfbUsable())
             GTEST_SKIP() << "Xvfb or xdotool is missing (tools/deps.sh installs them)";
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        server = spawnQuietly({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                               "1024x768x24", "-nolisten", "tcp"},
-                              fds[0]);
-        close(fds[1]);
-        ASSERT_NE(server, 0);
         std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&pfd, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        server = qeXvfbStart(&number);
+        ASSERT_NE(server, 0) << "Xvfb did not start";
         if (const char *d = std::getenv("DISPLAY")) was = d;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("DISPLAY", number.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         heard.clear();
         WNDCLASSA cls{"Pointing", pointingProc};
@@ -330,7 +291,7 @@ struct XScreen : ::testing::Test {
     void TearDown() override {
         if (display) qeWinCloseDisplay(display);
         UnregisterClassA("Pointing");
-        if (server) kill(server, SIGTERM), waitpid(server, nullptr, 0);
+        qeXvfbStop(server);
         if (was.empty())
             unsetenv("DISPLAY");
         else
@@ -341,7 +302,7 @@ struct XScreen : ::testing::Test {
     void xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         int status = -1;
-        if (pid_t pid = spawnQuietly(std::move(args))) waitpid(pid, &status, 0);
+        if (pid_t pid = qeXvfbSpawnQuietly(std::move(args), environ)) waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     // Pumps for a while, long enough for the server's answers to come.

@@ -7,6 +7,7 @@
 #include "modfixture_fake.h"
 #include "soundfixture_fake.h"
 #include "unlha_fake.h"
+#include "winxvfb_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -2772,42 +2773,15 @@ TEST(VrhostSlow, SighupEndsTheRunCleanlyAndLeavesNoDownload) {
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 namespace {
-
-bool onPath(const std::string &program) {
-    const char *path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
-// Starts a program found on the PATH, its output dropped and the file
-// descriptor unused (when not -1) closed in it; its process, 0 when none.
-pid_t spawnQuietly(std::vector<std::string> args, char **envp, int unused = -1) {
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (unused >= 0) posix_spawn_file_actions_addclose(&actions, unused);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 // Runs a program on the display to its end; its exit status.
 int runQuietly(std::vector<std::string> args, const std::string &display) {
     std::string var = "DISPLAY=" + display;
     std::vector<char *> envp{var.data(), nullptr};
     int status = -1;
-    if (pid_t pid = spawnQuietly(std::move(args), envp.data())) waitpid(pid, &status, 0);
+    if (pid_t pid = qeXvfbSpawnQuietly(std::move(args), envp.data())) waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -2856,31 +2830,18 @@ struct OnScreen : ::testing::Test {
     Display *x = nullptr;
 
     void SetUp() override {
-        if (!onPath("Xvfb") || !onPath("xdotool"))
+        if (!qeXvfbUsable())
             GTEST_SKIP() << "Xvfb or xdotool is missing (tools/deps.sh installs them): "
                             "the tests on a screen are skipped";
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        server = spawnQuietly({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                               "1024x768x24", "-nolisten", "tcp"},
-                              environ, fds[0]);
-        close(fds[1]);
-        ASSERT_NE(server, 0);
-        std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&pfd, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display = ":" + number;
+        server = qeXvfbStart(&display);
+        ASSERT_NE(server, 0) << "Xvfb did not start";
         x = XOpenDisplay(display.c_str());
         ASSERT_NE(x, nullptr) << display;
         XSetErrorHandler(ignoreXError);
     }
     void TearDown() override {
         if (x) XCloseDisplay(x);
-        if (server) kill(server, SIGTERM), waitpid(server, nullptr, 0);
+        qeXvfbStop(server);
     }
 
     HostProcess startOnScreen(std::vector<std::string> args) {
@@ -2932,6 +2893,26 @@ struct OnScreen : ::testing::Test {
             Capture c = capture(w);
             return c.width == width && c.height == height && c.blueAt(width / 2, height / 2) &&
                    !c.blueAt(2, 2);
+        });
+    }
+    // The window of a host started with "--size 400x300" as the screen shows
+    // it; an empty picture while it is another size.
+    Capture shown400x300(Window w) {
+        const Capture c = capture(w);
+        return c.width == 400 && c.height == 300 ? c : Capture{};
+    }
+    // STOP's sign on the tool bar of such a window: lit, and greyed.
+    static constexpr uint32_t red = 0xC82020, grey = 0x8C8C8C;
+    // Whether at least atLeast pixels of STOP's sign are of the colour.
+    bool stopSignIs(Window w, uint32_t colour, int atLeast) {
+        const Capture c = shown400x300(w);
+        return c.width && countColour(c.pixels, colour, 336, 168, 400, 192) >= atLeast;
+    }
+    // Waits for hello's blue box in such a window, STOP grey with no load.
+    bool helloShownWithStopGrey(Window w) {
+        return eventually(60, [&] {
+            const Capture c = shown400x300(w);
+            return c.width && c.blueAt(168, 150) && stopSignIs(w, grey, 50);
         });
     }
     // A click at a point of the window, wherever the window stands; 0 when
@@ -3125,19 +3106,9 @@ TEST_F(OnScreen, TheStopButtonEndsALoadThatRuns) {
                               {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", defaults.setting()});
     const Window w = hostWindow(60);
     ASSERT_NE(w, 0u) << p.finish(1).err;
-    auto shown = [&] {
-        const Capture c = capture(w);
-        return c.width == 400 && c.height == 300 ? c : Capture{};
-    };
-    const uint32_t red = 0xC82020, grey = 0x8C8C8C; // STOP's sign lit, and greyed
-    auto stopIs = [&](uint32_t colour, int atLeast) {
-        const Capture c = shown();
-        return c.width && countColour(c.pixels, colour, 336, 168, 400, 192) >= atLeast;
-    };
-    ASSERT_TRUE(eventually(60, [&] {
-        const Capture c = shown();
-        return c.width && c.blueAt(168, 150) && stopIs(grey, 50);
-    })) << "hello's blue box, STOP grey";
+    auto shown = [&] { return shown400x300(w); };
+    auto stopIs = [&](uint32_t colour, int atLeast) { return stopSignIs(w, colour, atLeast); };
+    ASSERT_TRUE(helloShownWithStopGrey(w)) << "hello's blue box, STOP grey";
     const std::string url = server.url("/slow.wrl");
     ASSERT_EQ(openFromUrlBar(w, url), 0);
     ASSERT_TRUE(eventually(60, [&] { return stopIs(red, 50); })) << "STOP lit while loading";
@@ -3181,19 +3152,9 @@ TEST_F(OnScreen, TheStopButtonEndsALoadThatAScriptHolds) {
     HostProcess p = startHost({"--size", "400x300", helloWorld}, env);
     const Window w = hostWindow(60);
     ASSERT_NE(w, 0u) << p.finish(1).err;
-    auto shown = [&] {
-        const Capture c = capture(w);
-        return c.width == 400 && c.height == 300 ? c : Capture{};
-    };
-    const uint32_t red = 0xC82020, grey = 0x8C8C8C; // STOP's sign lit, and greyed
-    auto stopIs = [&](uint32_t colour, int atLeast) {
-        const Capture c = shown();
-        return c.width && countColour(c.pixels, colour, 336, 168, 400, 192) >= atLeast;
-    };
-    ASSERT_TRUE(eventually(60, [&] {
-        const Capture c = shown();
-        return c.width && c.blueAt(168, 150) && stopIs(grey, 50);
-    })) << "hello's blue box, STOP grey";
+    auto shown = [&] { return shown400x300(w); };
+    auto stopIs = [&](uint32_t colour, int atLeast) { return stopSignIs(w, colour, atLeast); };
+    ASSERT_TRUE(helloShownWithStopGrey(w)) << "hello's blue box, STOP grey";
     ASSERT_EQ(openFromUrlBar(w, server.url("/w.wrl")), 0);
     ASSERT_TRUE(eventually(60, [&] { return has(p.outSoFar(), "Attacker: stubborn"); }))
         << p.outSoFar();

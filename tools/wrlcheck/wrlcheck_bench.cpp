@@ -140,9 +140,11 @@ struct RouteWorld {
     ~RouteWorld() { std::remove(path.c_str()); }
 };
 
-// The peak resident bytes of a child that loads the world; -1 when it failed
-// or did not install the routes expected.
-long peakOfLoad(const std::string &path, long routes) {
+// Loads the world in a child, as a user's browser meets it: each load starts
+// from a fresh heap, not from one that earlier loads of the run left behind.
+// True when the child loaded it and installed the routes expected; what the
+// child used in *usage.
+bool loadInChild(const std::string &path, long routes, rusage *usage) {
     const pid_t pid = fork();
     if (pid == 0) {
         std::string out, err;
@@ -152,11 +154,15 @@ long peakOfLoad(const std::string &path, long routes) {
         _exit(loaded ? 0 : 1);
     }
     int status = 0;
+    return pid > 0 && wait4(pid, &status, 0, usage) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// The peak resident bytes of a child that loads the world; -1 when it failed
+// or did not install the routes expected.
+long peakOfLoad(const std::string &path, long routes) {
     rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss * 1024L;
+    return loadInChild(path, routes, &usage) ? usage.ru_maxrss * 1024L : -1;
 }
 
 void BM_RoutesMemory(benchmark::State &state) {
@@ -196,24 +202,12 @@ struct NamedWorld {
     ~NamedWorld() { std::remove(path.c_str()); }
 };
 
-// Loads the world in a child, as a user's browser meets it: each load starts
-// from a fresh heap, not from one that earlier loads of the run left behind.
-// The wall time of the child's load; negative when it failed or did not
-// install the routes expected.
+// The wall time of a child's load of the world; negative when it failed or
+// did not install the routes expected.
 double timedLoad(const std::string &path, long routes) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::string out, err;
-        const bool loaded =
-            wrlCheckRun({path}, &out, &err) == 0 &&
-            out.find(" routes=" + std::to_string(routes) + " ") != std::string::npos;
-        _exit(loaded ? 0 : 1);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return -1;
+    rusage usage{};
+    if (!loadInChild(path, routes, &usage)) return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

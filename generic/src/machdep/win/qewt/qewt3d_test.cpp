@@ -200,21 +200,43 @@ uint64_t readWindowNow() {
     return windowNow;
 }
 
+// The view with a world on it, whose mouse path records what it is handed.
+struct ViewGestures : View {
+    QeWT3DServices services{}; // the mouse path: recordGesture
+    QeWorld world{};           // the world on view
+    void SetUp() override {
+        View::SetUp();
+        services.mouseGesture = recordGesture;
+        qeUFset3DServicesWT(&services);
+        gestures.clear();
+        gestureTimes.clear();
+        inst.currentWorld = &world;
+        inst.loadState = 2;
+        ASSERT_EQ(qeRegisterInstance(&inst), 0);
+    }
+    void TearDown() override {
+        qeWinSetClock(nullptr);
+        qeUFset3DServicesWT(nullptr);
+        qeFreeTaskRequests(&inst);
+        qeUnregisterInstance(&inst);
+        inst.currentWorld = nullptr;
+        inst.loadState = 1;
+        View::TearDown();
+    }
+    // The picture stands: the tick draws nothing.
+    void standPicture() {
+        view->shownWorld = &world;
+        view->shownLoadState = 2;
+        view->shownChanges = RwGetChangeCount();
+        view->shownWorldChanges = qeWorldChangeCount();
+    }
+};
+
 // A release outside the view shows as a move without the button: the next
 // tick hands navigation the move and then the release.
-TEST_F(View, AReleaseOutsideTheViewReachesTheMousePathAtTheNextTick) {
-    QeWT3DServices s{};
-    s.mouseGesture = recordGesture;
-    qeUFset3DServicesWT(&s);
-    gestures.clear();
-    QeWorld world{};
-    inst.currentWorld = &world;
+TEST_F(ViewGestures, AReleaseOutsideTheViewReachesTheMousePathAtTheNextTick) {
     inst.loadState = 4; // held by a tick: nothing reaches navigation now
-    ASSERT_EQ(qeRegisterInstance(&inst), 0);
-    view->shownWorld = &world; // the picture stands: the tick draws nothing
-    view->shownLoadState = 2;
-    view->shownChanges = RwGetChangeCount();
-    view->shownWorldChanges = qeWorldChangeCount();
+    standPicture();
     SendMessageA(view->head.window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
     SendMessageA(view->head.window, WM_MOUSEMOVE, 0, 5 << 16 | 5);
     EXPECT_TRUE(gestures.empty());
@@ -227,24 +249,11 @@ TEST_F(View, AReleaseOutsideTheViewReachesTheMousePathAtTheNextTick) {
     gestures.clear();
     qeUFflushMouse3DWindowWT(view);
     EXPECT_TRUE(gestures.empty()) << "each record is handed on once";
-    qeUFset3DServicesWT(nullptr);
-    qeFreeTaskRequests(&inst);
-    qeUnregisterInstance(&inst);
-    inst.currentWorld = nullptr;
-    inst.loadState = 1;
 }
 
 // A press or a release comes after the moves that led to it, even when the
 // tick has not handed them on yet: a drag starts where the pointer went.
-TEST_F(View, AMoveWaitingForTheTickGoesBeforeAPressOrARelease) {
-    QeWT3DServices s{};
-    s.mouseGesture = recordGesture;
-    qeUFset3DServicesWT(&s);
-    gestures.clear();
-    QeWorld world{};
-    inst.currentWorld = &world;
-    inst.loadState = 2;
-    ASSERT_EQ(qeRegisterInstance(&inst), 0);
+TEST_F(ViewGestures, AMoveWaitingForTheTickGoesBeforeAPressOrARelease) {
     SendMessageA(view->head.window, WM_MOUSEMOVE, 0, 5 << 16 | 5);
     SendMessageA(view->head.window, WM_LBUTTONDOWN, MK_LBUTTON, 5 << 16 | 5);
     SendMessageA(view->head.window, WM_MOUSEMOVE, MK_LBUTTON, 9 << 16 | 9);
@@ -257,28 +266,12 @@ TEST_F(View, AMoveWaitingForTheTickGoesBeforeAPressOrARelease) {
     gestures.clear();
     qeUFflushMouse3DWindowWT(view);
     EXPECT_TRUE(gestures.empty()) << "nothing is handed on twice";
-    qeUFset3DServicesWT(nullptr);
-    qeFreeTaskRequests(&inst);
-    qeUnregisterInstance(&inst);
-    inst.currentWorld = nullptr;
-    inst.loadState = 1;
 }
 
 // A release that waits for the tick (let go outside the view) ends its press
 // before the next press begins, however soon that comes: the new drag goes on.
-TEST_F(View, AWaitingReleaseEndsItsPressBeforeTheNextOne) {
-    QeWT3DServices s{};
-    s.mouseGesture = recordGesture;
-    qeUFset3DServicesWT(&s);
-    gestures.clear();
-    QeWorld world{};
-    inst.currentWorld = &world;
-    inst.loadState = 2;
-    ASSERT_EQ(qeRegisterInstance(&inst), 0);
-    view->shownWorld = &world; // the picture stands: the tick draws nothing
-    view->shownLoadState = 2;
-    view->shownChanges = RwGetChangeCount();
-    view->shownWorldChanges = qeWorldChangeCount();
+TEST_F(ViewGestures, AWaitingReleaseEndsItsPressBeforeTheNextOne) {
+    standPicture();
     SendMessageA(view->head.window, WM_LBUTTONDOWN, MK_LBUTTON, 5 << 16 | 5);
     SendMessageA(view->head.window, WM_MOUSEMOVE, 0, 9 << 16 | 9); // the button up
     SendMessageA(view->head.window, WM_LBUTTONDOWN, MK_LBUTTON, 9 << 16 | 9);
@@ -288,31 +281,14 @@ TEST_F(View, AWaitingReleaseEndsItsPressBeforeTheNextOne) {
     ASSERT_EQ(gestures.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(gestures[i].first, expected[i]) << i;
-    qeUFset3DServicesWT(nullptr);
-    qeFreeTaskRequests(&inst);
-    qeUnregisterInstance(&inst);
-    inst.currentWorld = nullptr;
-    inst.loadState = 1;
 }
 
 // A release the tick hands on later keeps the time it came at: a Control
 // press held for a second and a half and then released is no click, however
 // soon after the tick comes, and whatever message is being handled then.
-TEST_F(View, AKeptReleaseIsHandedOnWithTheTimeItCameAt) {
-    QeWT3DServices s{};
-    s.mouseGesture = recordGesture;
-    qeUFset3DServicesWT(&s);
-    gestures.clear();
-    gestureTimes.clear();
+TEST_F(ViewGestures, AKeptReleaseIsHandedOnWithTheTimeItCameAt) {
     qeWinSetClock(readWindowNow);
-    QeWorld world{};
-    inst.currentWorld = &world;
-    inst.loadState = 2;
-    ASSERT_EQ(qeRegisterInstance(&inst), 0);
-    view->shownWorld = &world; // the picture stands: the tick draws nothing
-    view->shownLoadState = 2;
-    view->shownChanges = RwGetChangeCount();
-    view->shownWorldChanges = qeWorldChangeCount();
+    standPicture();
     windowNow = 1000;
     qeWinDriverMouse(view->head.window, WM_LBUTTONDOWN, 10, 10, MK_CONTROL);
     qeWinDriverPumpIdle(display, 1000);
@@ -332,12 +308,6 @@ TEST_F(View, AKeptReleaseIsHandedOnWithTheTimeItCameAt) {
     EXPECT_EQ(gestureTimes[0], 1000);
     EXPECT_EQ(gestureTimes[1], 2520);
     EXPECT_EQ(gestureTimes[2], 2500) << "the release's own time, not the move's";
-    qeWinSetClock(nullptr);
-    qeUFset3DServicesWT(nullptr);
-    qeFreeTaskRequests(&inst);
-    qeUnregisterInstance(&inst);
-    inst.currentWorld = nullptr;
-    inst.loadState = 1;
 }
 
 // Grey pixels with a context over them.

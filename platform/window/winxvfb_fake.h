@@ -1,0 +1,21 @@
+// An X server of a test's own: the tests that drive windows as a person does
+// (xdotool on a screen) start Xvfb on a free display and run the programs
+// around it quietly.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// True when Xvfb and xdotool are both on the PATH.
+bool qeXvfbUsable();
+// Starts a program of the PATH in the environment envp, its output dropped
+// and the descriptor unused (when not -1) closed in it; its process, 0 when
+// none started.
+pid_t qeXvfbSpawnQuietly(std::vector<std::string> args, char **envp, int unused = -1);
+// Starts Xvfb (1024x768, 24 bits, no TCP) on a display it chooses itself;
+// its process, with ":N" in *display; 0 when it did not start within 10 s.
+pid_t qeXvfbStart(std::string *display);
+// Ends an Xvfb that qeXvfbStart started (0 is none).
+void qeXvfbStop(pid_t server);
