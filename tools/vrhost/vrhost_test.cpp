@@ -4842,25 +4842,50 @@ void PrintTo(const Way &way, std::ostream *os) {
     *os << way.name;
 }
 
+// A journey of the user who goes (host b, started by go) while the other user
+// (a) watches from the shared world, logged in and counted before b starts.
+struct SharedJourney : ::testing::TestWithParam<Way> {
+    Journeys j;                       // the server and the worlds
+    Watcher a{j.watch};               // the other user
+    int before = 0;                   // the watcher's login
+    size_t shown = 0;                 // the counts the watcher showed before b came
+    const ConfigFolder config{false}; // b's, with the bars and the bookmarks
+
+    void SetUp() override {
+        ASSERT_TRUE(j.ready);
+        ASSERT_TRUE(loggedIn(j.server, 1));
+        before = loginsAfter(j.server, 0).back();
+        shown = a.counts().size();
+    }
+    // Starts the user who goes the way of the test, its input the file in.
+    HostProcess go(const std::string &in) { return startGoer(j, GetParam(), in, config); }
+    // The server's logins after the watcher's, once the first is there
+    // (empty when none came within a minute).
+    std::vector<int> loginsOnceIn() {
+        std::vector<int> logins;
+        eventually(60, [&] { return !(logins = loginsAfter(j.server, before)).empty(); });
+        return logins;
+    }
+    // Ends the user who goes by SIGTERM, which ends it cleanly.
+    void endByTerm(HostProcess &b, const std::string &in) {
+        kill(b.pid, SIGTERM);
+        const HostRun r = b.finish(endLimit);
+        unlink(in.c_str());
+        expectCleanEnd(r, "stopped by SIGTERM");
+    }
+};
+
 // Every way out of a shared world that keeps the window says goodbye, as
 // closing the window does: the server hears control code 3 and the close
 // while the host runs on elsewhere, and the other user's count drops.
-struct VrhostSharedLeaving : ::testing::TestWithParam<Way> {};
+struct VrhostSharedLeaving : SharedJourney {};
 
 TEST_P(VrhostSharedLeaving, SaysGoodbyeAndTheOthersCountDrops) {
     const Way &way = GetParam();
-    Journeys j;
-    ASSERT_TRUE(j.ready);
-    Watcher a(j.watch);
-    ASSERT_TRUE(loggedIn(j.server, 1));
-    const int before = loginsAfter(j.server, 0).back();
-    const size_t shown = a.counts().size();
     const std::string in = script("leave", way.lines(j));
-    const ConfigFolder config(false);
-    HostProcess b = startGoer(j, way, in, config);
-    std::vector<int> logins;
-    ASSERT_TRUE(eventually(60, [&] { return !(logins = loginsAfter(j.server, before)).empty(); }))
-        << b.finish(1).err;
+    HostProcess b = go(in);
+    std::vector<int> logins = loginsOnceIn();
+    ASSERT_FALSE(logins.empty()) << b.finish(1).err;
     const int client = logins[0];
     EXPECT_TRUE(eventually(60, [&] { return saidGoodbye(j.server, client); }))
         << "client " << client;
@@ -4869,10 +4894,7 @@ TEST_P(VrhostSharedLeaving, SaysGoodbyeAndTheOthersCountDrops) {
                 ended.si_pid == 0)
         << "the user's host runs on";
     EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people"}));
-    kill(b.pid, SIGTERM);
-    const HostRun r = b.finish(endLimit);
-    unlink(in.c_str());
-    expectCleanEnd(r, "stopped by SIGTERM");
+    endByTerm(b, in);
 }
 
 // The user leaves at tick 100; by BACK it comes in by the plain world's
@@ -4895,22 +4917,14 @@ INSTANTIATE_TEST_SUITE_P(
 // host logs in anew, tells its position and its transform (at once and
 // every five seconds), the other user counts it and sees its avatar where it
 // stands, and its walk goes out.
-struct VrhostSharedReturning : ::testing::TestWithParam<Way> {};
+struct VrhostSharedReturning : SharedJourney {};
 
 TEST_P(VrhostSharedReturning, IsAFirstEntryThatTheOthersSee) {
     const Way &way = GetParam();
-    Journeys j;
-    ASSERT_TRUE(j.ready);
-    Watcher a(j.watch);
-    ASSERT_TRUE(loggedIn(j.server, 1));
-    const int before = loginsAfter(j.server, 0).back();
-    const size_t shown = a.counts().size();
     const std::string in = script("return", way.lines(j) + walked(way.in + 500));
-    const ConfigFolder config(false);
-    HostProcess b = startGoer(j, way, in, config);
-    std::vector<int> logins;
-    ASSERT_TRUE(eventually(60, [&] { return !(logins = loginsAfter(j.server, before)).empty(); }))
-        << b.finish(1).err;
+    HostProcess b = go(in);
+    std::vector<int> logins = loginsOnceIn();
+    ASSERT_FALSE(logins.empty()) << b.finish(1).err;
     EXPECT_TRUE(eventually(60, [&] { return saidGoodbye(j.server, logins[0]); }));
     EXPECT_TRUE(eventually(60, [&] {
         return a.blue() == std::pair{0, 0};
@@ -4933,10 +4947,7 @@ TEST_P(VrhostSharedReturning, IsAFirstEntryThatTheOthersSee) {
     EXPECT_TRUE(eventually(60, toldAndWalked))
         << sent.positions << " positions at " << sent.places.size() << " places, "
         << sent.transforms << " transforms";
-    kill(b.pid, SIGTERM);
-    const HostRun r = b.finish(endLimit);
-    unlink(in.c_str());
-    expectCleanEnd(r, "stopped by SIGTERM");
+    endByTerm(b, in);
 }
 
 // Out at 100, back at 600, a walk once that world is in; FWD starts in the

@@ -34,15 +34,21 @@ namespace {
 constexpr int kColumns = 1000; // quads in a row
 constexpr int kRows = 1250;    // rows of quads: 5 entries a quad make 5,000,000
 
+// A new temporary file for a world, its path in *path; open for writing, or
+// null when it could not be made.
+std::FILE *newWorldFile(std::string *path) {
+    char name[] = "/tmp/qe_bench_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return nullptr;
+    *path = name;
+    return fdopen(fd, "w");
+}
+
 // The generated world on disk, written once and removed at exit.
 struct GridWorld {
     std::string path; // the temporary file
     explicit GridWorld(int rows = kRows) {
-        char name[] = "/tmp/qe_bigfaces_bench_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-        std::FILE *f = std::fopen(path.c_str(), "w");
+        std::FILE *f = newWorldFile(&path);
         if (!f) return;
         std::fputs("#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n"
                    "coord Coordinate { point [\n", f);
@@ -120,11 +126,7 @@ struct RouteWorld {
     std::string path;   // the temporary file
     long textBytes = 0; // bytes of its ROUTE statements
     explicit RouteWorld(int routesPerSource) {
-        char name[] = "/tmp/qe_routes_bench_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-        std::FILE *f = std::fopen(path.c_str(), "w");
+        std::FILE *f = newWorldFile(&path);
         if (!f) return;
         std::fputs("#VRML V2.0 utf8\n", f);
         for (int i = 0; i < kSources; ++i)
@@ -186,11 +188,7 @@ BENCHMARK(BM_RoutesMemory)->Unit(benchmark::kSecond)->Iterations(1);
 struct NamedWorld {
     std::string path; // the temporary file
     NamedWorld(int n, bool routed) {
-        char name[] = "/tmp/qe_names_bench_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-        std::FILE *f = std::fopen(path.c_str(), "w");
+        std::FILE *f = newWorldFile(&path);
         if (!f) return;
         std::fputs("#VRML V2.0 utf8\nDEF T TimeSensor { loop TRUE }\n", f);
         for (int i = 0; i < n; ++i)
