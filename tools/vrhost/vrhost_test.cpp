@@ -1615,6 +1615,17 @@ int stoppedLines(const std::string &err, int boundMs) {
            count(err, "Script Attacker.class was stopped after ");
 }
 
+// Runs the served world "/w.wrl" headless for 100 ticks, its scripts bound
+// to 500 ms a call. The run is given two minutes, generous for a loaded
+// machine: a script that held the browser would hold it for ever.
+HostRun runForAHundredTicks(const LoopbackHttpServer &server) {
+    std::vector<std::string> env = javaEnv;
+    env.push_back("QE_SCRIPT_TIME_MS=500");
+    return startHost({"--headless", "--size", "160x120", "--ticks", "100", server.url("/w.wrl")},
+                     hostEnv(env))
+        .finish(120);
+}
+
 // A script that catches the stop and loops, while it starts or in an event,
 // is stopped all the same: the world loads, the scripts after it start, the
 // run goes to its last tick and the browser ends.
@@ -1622,14 +1633,7 @@ TEST(VrhostSandbox, AScriptThatCatchesItsStopIsStoppedAllTheSame) {
     LoopbackHttpServer server(
         HttpPages{{"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
                   {"/w.wrl", attackWorld({{"stubborn", ""}, {"stubbornEvent", ""}, {"", ""}})}});
-    std::vector<std::string> env = javaEnv;
-    env.push_back("QE_SCRIPT_TIME_MS=500");
-    // Generous for a loaded machine; a script that held the browser would
-    // hold it for ever.
-    HostRun r =
-        startHost({"--headless", "--size", "160x120", "--ticks", "100", server.url("/w.wrl")},
-                  hostEnv(env))
-            .finish(120);
+    const HostRun r = runForAHundredTicks(server);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "vrhost: ran 100 ticks")) << r.out;
     EXPECT_EQ(count(r.out, "Attacker: nothing to try"), 2) << r.out;
@@ -1653,12 +1657,7 @@ TEST(VrhostSandbox, AScriptWaitingWhereNoStopReachesIsStoppedAllTheSame) {
         {"/Attacker.class", readAll(std::string(QE_SCRIPT_FIXTURES) + "/Attacker.class")},
         {"/w.wrl",
          attackWorld({{"block", target}, {"blockEvent", target}, {"lock", ""}, {"", ""}})}});
-    std::vector<std::string> env = javaEnv;
-    env.push_back("QE_SCRIPT_TIME_MS=500");
-    HostRun r =
-        startHost({"--headless", "--size", "160x120", "--ticks", "100", server.url("/w.wrl")},
-                  hostEnv(env))
-            .finish(120);
+    const HostRun r = runForAHundredTicks(server);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "vrhost: ran 100 ticks")) << r.out;
     EXPECT_EQ(count(r.out, "Attacker: nothing to try"), 2) << r.out;
@@ -2372,14 +2371,27 @@ TEST(VrhostInput, TheToolBarsHomeAndFitButtonsMoveTheViewer) {
         << "fit lifts the viewer off the box";
 }
 
+// Runs the host headless at 400 x 300 with its bars shown, as a new user sees
+// them, for the ticks, its input the lines; then the arguments of last (the
+// world at their end).
+HostRun runWithBars(const std::string &lines, int ticks, std::vector<std::string> last) {
+    const std::string in = script("bars", lines);
+    const ConfigFolder defaults(false);
+    std::vector<std::string> args{"--headless", "--no-java", "--size", "400x300",
+                                  "--ticks", std::to_string(ticks), "--input", in};
+    args.insert(args.end(), last.begin(), last.end());
+    HostRun r = runHost(std::move(args), {defaults.setting()});
+    unlink(in.c_str());
+    return r;
+}
+
 // The frame's bars around the view, driven as a person would: the main menu
 // opened by the right button shows "&Stop Loading" greyed in "&Go", and a URL
 // typed into the URL bar with Enter loads that world.
 TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
     const std::string shown = tempName("bars") + ".bmp", menu = tempName("menu") + ".bmp",
                       after = tempName("url") + ".bmp";
-    const std::string in =
-        script("bars", "10 snapshot " + shown +
+    HostRun r = runWithBars("10 snapshot " + shown +
                            "\n"
                            "12 rdown 150 150\n"
                            "13 rup 150 150\n"
@@ -2392,12 +2404,7 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
                            "22 down 100 12\n"
                            "22 up 100 12\n"
                            "24 type file://" + fixtureB + "\\n\n"
-                           "90 snapshot " + after + "\n");
-    const ConfigFolder defaults(false); // the bars shown, as a new user sees them
-    HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "90", "--input",
-                         in, helloWorld},
-                        {defaults.setting()});
-    unlink(in.c_str());
+                           "90 snapshot " + after + "\n", 90, {helloWorld});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<uint32_t> bars = readPicture400(shown), open = readPicture400(menu),
                                 url = readPicture400(after);
@@ -2443,12 +2450,7 @@ TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
         ticks.push_back(t);
         lines += std::to_string(t) + " snapshot " + shot + std::to_string(t) + ".bmp\n";
     }
-    const std::string in = script("level", lines);
-    const ConfigFolder defaults(false); // the bars shown
-    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "400",
-                               "--input", in, walkWorld},
-                              {defaults.setting()});
-    unlink(in.c_str());
+    const HostRun r = runWithBars(lines, 400, {walkWorld});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     // The grey floor's pixels in the view's lower part.
     auto floorPixels = [](const std::vector<uint32_t> &p) {
@@ -2544,13 +2546,9 @@ TEST(VrhostInput, AUrlTypedThatFailsIsToldWithWhyAndTheWorldStays) {
 TEST(VrhostInput, AWorldTypedAfterAFailedFirstOneMakesTheRunASuccess) {
     LoopbackHttpServer server(HttpPages{{"/hello.wrl", readAll(helloWorld)}});
     const std::string shot = tempName("second") + ".bmp";
-    const std::string in = script("second", "22 down 100 12\n22 up 100 12\n24 type " +
-                                                server.url("/hello.wrl") + "\\n\n");
-    const ConfigFolder defaults(false); // the bars shown
-    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "200",
-                               "--input", in, "--snapshot", shot, server.url("/nothere.wrl")},
-                              {defaults.setting()});
-    unlink(in.c_str());
+    const HostRun r = runWithBars("22 down 100 12\n22 up 100 12\n24 type " +
+                                      server.url("/hello.wrl") + "\\n\n",
+                                  200, {"--snapshot", shot, server.url("/nothere.wrl")});
     EXPECT_TRUE(has(r.err, "nothere.wrl")) << "the first world's failure is told: " << r.err;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<uint32_t> p = readPicture400(shot);
@@ -2665,12 +2663,7 @@ TEST(VrhostSlow, AfterStopTheUrlBarShowsTheWorldOnView) {
     lines += "62 type " + server.url("/slow.wrl") + "\\n\n";
     lines += "250 down 368 180\n250 up 368 180\n"; // STOP
     lines += "300 down 168 150\n300 up 168 150\n350 snapshot " + after + "\n";
-    const std::string in = script("bar", lines);
-    const ConfigFolder defaults(false); // the bars shown
-    const HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "350",
-                               "--input", in, helloWorld},
-                              {defaults.setting()});
-    unlink(in.c_str());
+    const HostRun r = runWithBars(lines, 350, {helloWorld});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "stopped the download of " + server.url("/slow.wrl"))) << r.out;
     const std::vector<uint32_t> was = readPicture400(before), is = readPicture400(after);

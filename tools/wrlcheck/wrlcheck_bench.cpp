@@ -224,26 +224,23 @@ void loadNamed(benchmark::State &state, bool routed) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Each load timed in its child, at 20,000, 40,000 and 80,000 nodes: a
+// reading that stays linear takes twice the time for twice the nodes.
+void inChildAtThreeSizes(benchmark::internal::Benchmark *b) {
+    b->UseManualTime()->Arg(20000)->Arg(40000)->Arg(80000);
+    b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
 void BM_LoadDefNames(benchmark::State &state) {
     loadNamed(state, false);
 }
 BENCHMARK(BM_LoadDefNames)
-    ->UseManualTime()
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Arg(80000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+    ->Apply(inChildAtThreeSizes);
 
 void BM_LoadFannedRoutes(benchmark::State &state) {
     loadNamed(state, true);
 }
 BENCHMARK(BM_LoadFannedRoutes)
-    ->UseManualTime()
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Arg(80000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+    ->Apply(inChildAtThreeSizes);
 
 } // namespace
