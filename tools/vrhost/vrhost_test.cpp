@@ -2715,6 +2715,13 @@ HostProcess startTwoDownloads(const SlowHttpServer &slow, const TempFolder &tmp,
                      hostEnv({"TMPDIR=" + tmp.path}));
 }
 
+// Whether both downloads of startTwoDownloads came under way, their files in
+// TMPDIR, within a minute.
+bool bothUnderWay(const SlowHttpServer &slow, const TempFolder &tmp) {
+    return eventually(60, [&] { return slow.clients.load() > 0; }) &&
+           eventually(10, [&] { return downloadsIn(tmp) == 2; });
+}
+
 // Asked twice to end, as an impatient person or `timeout` and then a person
 // do: the second signal ends the run at once, whatever the clean-up the
 // first began had got to, and no file of the host's stays in TMPDIR, the
@@ -2728,8 +2735,7 @@ TEST(VrhostSlow, ASecondSignalEndsTheRunAtOnceAndLeavesNoDownload) {
         ASSERT_FALSE(tmp.path.empty());
         std::unique_ptr<LoopbackHttpServer> server;
         HostProcess p = startTwoDownloads(slow, tmp, &server);
-        ASSERT_TRUE(eventually(60, [&] { return slow.clients.load() > 0; })) << p.outSoFar();
-        ASSERT_TRUE(eventually(10, [&] { return downloadsIn(tmp) == 2; })) << "both files";
+        ASSERT_TRUE(bothUnderWay(slow, tmp)) << p.outSoFar();
         // Two different signals, sent at once, both come (two of one kind
         // may come as one).
         kill(p.pid, pair[0]);
@@ -2752,8 +2758,7 @@ TEST(VrhostSlow, SighupEndsTheRunCleanlyAndLeavesNoDownload) {
     ASSERT_FALSE(tmp.path.empty());
     std::unique_ptr<LoopbackHttpServer> server;
     HostProcess p = startTwoDownloads(slow, tmp, &server);
-    ASSERT_TRUE(eventually(60, [&] { return slow.clients.load() > 0; })) << p.outSoFar();
-    ASSERT_TRUE(eventually(10, [&] { return downloadsIn(tmp) == 2; })) << "both files";
+    ASSERT_TRUE(bothUnderWay(slow, tmp)) << p.outSoFar();
     kill(p.pid, SIGHUP);
     expectCleanEnd(p.finish(endLimit), "stopped by SIGHUP");
     EXPECT_EQ(downloadsIn(tmp), 0) << "left in TMPDIR";
