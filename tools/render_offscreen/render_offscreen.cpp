@@ -16,6 +16,7 @@
 #include "qepath.h"
 #include "qewwwurl.h"
 #include "navplace.h"
+#include "navstep.h"
 #include "person.h"
 #include "rfbuild.h"
 #include "rfcamera.h"
@@ -187,7 +188,8 @@ bool load(QeWorld *world, const Request &req, const std::string &url, const std:
         qeToolRunWrite("render_offscreen: cannot add the person to '" + req.world + "'");
         return false;
     }
-    static const QePersonServices services = {qeRenderSetLightState, qeNavPlaceObject};
+    static const QePersonServices services = {qeRenderSetLightState, qeNavPlaceObject,
+                                              qeNavGetFrame};
     qeSetPersonServices(&services);
     qePersonRegister();
     qeSetupPerson(world->personRoot);

@@ -2345,29 +2345,54 @@ double viewRedShare400(const std::string &bmp) {
 // while the glide still runs ends it there: the entry view stays. The glides
 // go by the view's steps, a frame drawn seconds apart on a loaded machine:
 // the pictures are read until one shows the goal, and two more after it, the
-// last of which counts.
-TEST(VrhostInput, TheToolBarsHomeAndFitButtonsMoveTheViewer) {
-    const ConfigFolder defaults(false); // the bars shown
-    auto redShare = [&](const std::string &lines,
-                        const std::function<bool(const double &)> &there) {
-        return untilGoalHolds<double>({"--headless", "--no-java", "--size", "400x300", walkWorld},
-                                      {defaults.setting()}, lines, -1.0, viewRedShare400, there);
-    };
+// last of which counts. Each button is a test of its own (the runs of all
+// three in one test overran its time on a loaded machine).
+struct VrhostToolBar : ::testing::Test {
+    const ConfigFolder defaults{false}; // the bars shown
     // The tool bar's buttons are 24 px high, top to bottom: back, forward,
     // navigation mode, turn, jump, home, fit, stop.
     const std::string glide = "20 down 168 160 control\n20 up 168 160 control\n";
-    const double still = redShare("", [](const double &) { return true; });
-    ASSERT_GT(still, 0.005);
-    const auto home = [&](const double &red) { return std::fabs(red - still) <= 0.002; };
-    const double near = redShare(glide, [](const double &red) { return red > 0.3; });
-    ASSERT_GT(near, 0.3) << "the glide reached the box";
-    EXPECT_TRUE(home(redShare(glide + "120 down 368 132\n120 up 368 132\n", home)))
-        << "home shows the entry view again";
+    const std::string homeAt120 = "120 down 368 132\n120 up 368 132\n";
+
+    // The share of the view the red box takes once there holds after the lines.
+    double redShare(const std::string &lines, const std::function<bool(const double &)> &there) {
+        return untilGoalHolds<double>({"--headless", "--no-java", "--size", "400x300", walkWorld},
+                                      {defaults.setting()}, lines, -1.0, viewRedShare400, there);
+    }
+    // The entry view's share.
+    double still() {
+        const double share = redShare("", [](const double &) { return true; });
+        EXPECT_GT(share, 0.005);
+        return share;
+    }
+    // The share once the glide reached the box.
+    double near() {
+        const double share = redShare(glide, [](const double &red) { return red > 0.3; });
+        EXPECT_GT(share, 0.3) << "the glide reached the box";
+        return share;
+    }
+};
+
+TEST_F(VrhostToolBar, HomeShowsTheEntryViewAgainAfterAGlide) {
+    const double entry = still();
+    ASSERT_GT(near(), 0.3);
+    const auto home = [&](const double &red) { return std::fabs(red - entry) <= 0.002; };
+    EXPECT_TRUE(home(redShare(glide + homeAt120, home))) << "home shows the entry view again";
+}
+
+TEST_F(VrhostToolBar, HomeDuringAGlideKeepsTheEntryView) {
+    const double entry = still();
+    const auto home = [&](const double &red) { return std::fabs(red - entry) <= 0.002; };
     EXPECT_TRUE(home(redShare(glide + "24 down 368 132\n24 up 368 132\n", home)))
         << "home during the glide: the entry view stays";
+}
+
+TEST_F(VrhostToolBar, FitLiftsTheViewerOffTheBox) {
+    const double close = near();
+    ASSERT_GT(close, 0.3);
     EXPECT_LT(redShare(glide + "120 down 368 156\n120 up 368 156\n",
-                       [&](const double &red) { return red < 0.5 * near; }),
-              0.5 * near)
+                       [&](const double &red) { return red < 0.5 * close; }),
+              0.5 * close)
         << "fit lifts the viewer off the box";
 }
 
@@ -2435,50 +2460,73 @@ TEST(VrhostInput, TheBarsShowAroundTheViewAndTheUrlBarLoadsAWorld) {
         unlink(f.c_str());
 }
 
+// The ground's pixels in the lower part of a 400x300 picture's view: a
+// colour's, counted by the test.
+using GroundPixels = bool (*)(int r, int g, int b);
+
 // The navigation bar's "+" levels a view tilted up to the sky (Shift and the
-// Up key held tilt it): the floor and the box come back into view. The tilt
-// goes by the view's steps, which a loaded machine takes seconds apart: the
-// keys are held long (the tilt stops at its bound), and the levelled view is
-// looked for in pictures taken over a generous run, from then on kept.
+// Up key held tilt it): the ground and the box come back into view, in a
+// world with y up (walk.wrl's grey floor) as in one modelled with z up (the
+// green slab of zup-walk10.wrl), whose view is levelled across its own floor.
+// The tilt goes by the view's steps, which a loaded machine takes seconds
+// apart: the keys are held long (the tilt stops at its bound), and the
+// levelled view is looked for in pictures taken over a generous run, from
+// then on kept.
 TEST(VrhostInput, ThePlusOfTheNavigationBarLevelsATiltedView) {
-    const std::string shot = tempName("level");
-    std::string lines = "9 move 100 100\n10 keydown 16\n10 keydown 38\n"
-                        "250 keyup 38\n250 keyup 16\n255 snapshot " +
-                        shot + "tilted.bmp\n260 move 108 287\n260 down 108 287\n261 up 108 287\n";
-    std::vector<int> ticks;
-    for (int t = 280; t <= 400; t += 20) {
-        ticks.push_back(t);
-        lines += std::to_string(t) + " snapshot " + shot + std::to_string(t) + ".bmp\n";
-    }
-    const HostRun r = runWithBars(lines, 400, {walkWorld});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    // The grey floor's pixels in the view's lower part.
-    auto floorPixels = [](const std::vector<uint32_t> &p) {
-        int n = 0;
-        for (int y = 160; y < 260 && !p.empty(); ++y)
-            for (int x = 10; x < 320; ++x) {
-                const int c = int(p[size_t(y) * 400 + size_t(x)]), r = c >> 16 & 0xFF,
-                          g = c >> 8 & 0xFF, b = c & 0xFF;
-                n += r > 50 && r < 150 && std::abs(r - g) < 20 && std::abs(b - g) < 30;
-            }
-        return n;
+    const struct {
+        std::string world;   // the world
+        GroundPixels ground; // whether a pixel is of its ground
+        int level;           // more ground pixels than this: level again
+    } cases[] = {
+        {walkWorld,
+         [](int r, int g, int b) {
+             return r > 50 && r < 150 && std::abs(r - g) < 20 && std::abs(b - g) < 30;
+         },
+         20000},
+        {hostFixtures + "zup-walk10.wrl",
+         [](int r, int g, int b) { return g > 30 && g > 2 * r && g > 2 * b; }, 10000},
     };
-    const std::vector<uint32_t> tilted = readPicture400(shot + "tilted.bmp");
-    unlink((shot + "tilted.bmp").c_str());
-    ASSERT_FALSE(tilted.empty());
-    EXPECT_LT(floorPixels(tilted), 100) << "tilted up: the sky";
-    std::vector<int> floors;
-    for (int t : ticks) {
-        const std::string file = shot + std::to_string(t) + ".bmp";
-        const std::vector<uint32_t> level = readPicture400(file);
-        unlink(file.c_str());
-        ASSERT_FALSE(level.empty()) << file;
-        floors.push_back(floorPixels(level));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.world);
+        const std::string shot = tempName("level");
+        std::string lines = "9 move 100 100\n10 keydown 16\n10 keydown 38\n"
+                            "250 keyup 38\n250 keyup 16\n255 snapshot " +
+                            shot + "tilted.bmp\n" +
+                            "260 move 108 287\n260 down 108 287\n261 up 108 287\n";
+        std::vector<int> ticks;
+        for (int t = 280; t <= 400; t += 20) {
+            ticks.push_back(t);
+            lines += std::to_string(t) + " snapshot " + shot + std::to_string(t) + ".bmp\n";
+        }
+        const HostRun r = runWithBars(lines, 400, {c.world});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        auto groundPixels = [&](const std::vector<uint32_t> &p) {
+            int n = 0;
+            for (int y = 160; y < 260 && !p.empty(); ++y)
+                for (int x = 10; x < 320; ++x) {
+                    const uint32_t q = p[size_t(y) * 400 + size_t(x)];
+                    n += c.ground(int(q >> 16 & 0xFF), int(q >> 8 & 0xFF), int(q & 0xFF));
+                }
+            return n;
+        };
+        const std::vector<uint32_t> tilted = readPicture400(shot + "tilted.bmp");
+        unlink((shot + "tilted.bmp").c_str());
+        ASSERT_FALSE(tilted.empty());
+        EXPECT_LT(groundPixels(tilted), 100) << "tilted up: the sky";
+        std::vector<int> grounds;
+        for (int t : ticks) {
+            const std::string file = shot + std::to_string(t) + ".bmp";
+            const std::vector<uint32_t> level = readPicture400(file);
+            unlink(file.c_str());
+            ASSERT_FALSE(level.empty()) << file;
+            grounds.push_back(groundPixels(level));
+        }
+        const auto first =
+            std::find_if(grounds.begin(), grounds.end(), [&](int n) { return n > c.level; });
+        ASSERT_NE(first, grounds.end()) << "level again: the ground";
+        for (auto f = first; f != grounds.end(); ++f)
+            EXPECT_GT(*f, c.level) << "still level at tick " << ticks[size_t(f - grounds.begin())];
     }
-    const auto first = std::find_if(floors.begin(), floors.end(), [](int n) { return n > 20000; });
-    ASSERT_NE(first, floors.end()) << "level again: the floor";
-    for (auto f = first; f != floors.end(); ++f)
-        EXPECT_GT(*f, 20000) << "still level at tick " << ticks[size_t(f - floors.begin())];
 }
 
 // The white letters of the message line along the bottom of a 400x300

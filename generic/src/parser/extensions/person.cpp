@@ -4,6 +4,7 @@
 #include "camera.h"
 #include "qeassert.h"
 #include "qert.h"
+#include "qevec.h"
 #include "fieldseam.h"
 #include "message.h"
 #include "objattr.h"
@@ -25,6 +26,7 @@ namespace {
 const QePersonServices kDefaults = {
     [](QeObj *, int) { return -1; },
     [](QeObj *, const QeRotateTrans *) { return -1; },
+    [](QeWorld *, QeMat3 *frame) { qeMat3identity(frame); },
 };
 QePersonServices gServices = kDefaults;
 
@@ -108,6 +110,7 @@ void qeSetPersonServices(const QePersonServices *services) {
     }
     if (services->setLightState) gServices.setLightState = services->setLightState;
     if (services->placeObject) gServices.placeObject = services->placeObject;
+    if (services->walkingFrame) gServices.walkingFrame = services->walkingFrame;
 }
 
 const QePersonServices &qePersonServices() {
@@ -211,14 +214,23 @@ int qeGFresetPersonEyeTilt(QeWorld *world) {
     if (!personAndEye(world, "qeGFresetPersonEyeTilt", &person, &eye)) return -1;
     QeRotateTrans m;
     getQeObjWRT(&m, eye);
-    QeSFVec3f d{m.r.m[6], 0.0f, m.r.m[8]};
-    const double length = std::sqrt(double(d.x) * d.x + double(d.z) * d.z);
+    // Level in the frame the user walks in: a world modelled with z up has
+    // its floor across z, not across y.
+    QeMat3 frame;
+    gServices.walkingFrame(world, &frame);
+    const QeSFVec3f up{frame.m[3], frame.m[4], frame.m[5]};
+    const QeSFVec3f back{m.r.m[6], m.r.m[7], m.r.m[8]}; // the eye looks along -back
+    const double rise = qeVec3dot(&back, &up);
+    QeSFVec3f d{float(back.x - rise * up.x), float(back.y - rise * up.y),
+                float(back.z - rise * up.z)};
+    const double length = std::sqrt(qeVec3dot(&d, &d));
     // Looking straight up or down there is no heading to level to.
     if (length <= 1e-7) return 0;
-    d.x = float(d.x / length);
-    d.z = float(d.z / length);
+    d = {float(d.x / length), float(d.y / length), float(d.z / length)};
+    const QeSFVec3f side{up.y * d.z - up.z * d.y, up.z * d.x - up.x * d.z,
+                         up.x * d.y - up.y * d.x}; // up x d
     QeRotateTrans level{};
-    const float rows[9] = {d.z, 0, -d.x, 0, 1, 0, d.x, 0, d.z}; // x = (0, 1, 0) x d
+    const float rows[9] = {side.x, side.y, side.z, up.x, up.y, up.z, d.x, d.y, d.z};
     std::memcpy(level.r.m, rows, sizeof rows);
     level.t = m.t;
     gServices.placeObject(person, &level);

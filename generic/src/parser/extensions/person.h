@@ -7,6 +7,7 @@
 // afterwards it follows every bind and unbind of a viewpoint.
 #pragma once
 
+struct QeMat3;
 struct QeObj;
 struct QeRotateTrans;
 struct QeWorld;
@@ -17,6 +18,9 @@ struct QePersonServices {
     int (*setLightState)(QeObj *light, int on); // switch a light [-1]
     int (*placeObject)(QeObj *obj,
                        const QeRotateTrans *pose); // move the body so the eye takes pose [-1]
+    void (*walkingFrame)(QeWorld *world,
+                         QeMat3 *frame); // the turn of the frame the user walks in: its
+                                         // rows its axes, y its up [identity]
 };
 // Installs the functions; null restores the defaults.
 void qeSetPersonServices(const QePersonServices *services);

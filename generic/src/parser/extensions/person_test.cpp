@@ -263,6 +263,39 @@ TEST(PersonView, AWorldWithoutCamerasIsSeenWhole) {
     EXPECT_EQ(p.w.world.eyeRT.t.z, 42);
 }
 
+// In a world modelled with z up the user walks in a frame turned a quarter
+// about x: levelling puts the view across that frame's floor (its up the
+// world's +z), keeping the heading within it, where levelling across the
+// world's y turned such a view to look straight up or down.
+// The turn of a frame with z up: its rows x, then up +z, then back -y.
+const float kZUp[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+
+TEST(PersonView, LevellingGoesAcrossTheFloorOfTheFrameWalkedIn) {
+    PersonWorld p(k20 + kPerson);
+    QePersonServices s = qePersonServices();
+    s.walkingFrame = [](QeWorld *, QeMat3 *frame) { std::copy(kZUp, kZUp + 9, frame->m); };
+    qeSetPersonServices(&s);
+    // Tilted 0.5 up, turned 0.7 to the left about the frame's up, in the
+    // frame: looking along +y turned towards -x.
+    const QeSFVec3f axisX{1, 0, 0}, axisY{0, 1, 0};
+    QeMat3 frame, turn, pose;
+    std::copy(kZUp, kZUp + 9, frame.m);
+    qeMat3fromAxisAngle(&axisX, 0.5, &pose);
+    qeMat3fromAxisAngle(&axisY, 0.7, &turn);
+    qeMat3composeInto(&turn, &pose);
+    qeMat3composeInto(&frame, &pose);
+    qeObjectRotate(p.eye, &pose, QE_COORD_WORLD, 0);
+    ASSERT_EQ(qeGFresetPersonEyeTilt(&p.w.world), 0);
+    ASSERT_EQ(p.r.places.size(), 1u);
+    const float *m = p.r.places[0].second.r.m;
+    EXPECT_NEAR(m[5], 1, 1e-5) << "the view's up is the world's +z";
+    EXPECT_NEAR(m[8], 0, 1e-5) << "the view is across the floor";
+    // Ahead (-back) is +y turned 0.7 to the left about +z.
+    EXPECT_NEAR(-m[6], -std::sin(0.7), 1e-5);
+    EXPECT_NEAR(-m[7], std::cos(0.7), 1e-5);
+    qeSetPersonServices(nullptr);
+}
+
 TEST(PersonView, LevellingKeepsPlaceAndHeadingAndStraightDownKeepsAll) {
     PersonWorld p(k20 + kPerson);
     const QeSFVec3f axisX{1, 0, 0}, axisY{0, 1, 0};

@@ -4,6 +4,7 @@
 
 #include "activeobj.h"
 #include "navplace.h"
+#include "navstep.h"
 #include "person.h"
 #include "qeobj.h"
 #include "rfbuild.h"
@@ -30,7 +31,8 @@ int zeroInstance(QeInstance *) {
 // The person of the camera's world, switched on and placed by the renderer
 // and the navigation; the field events follow it from now on.
 void setupPerson(QeObj *camera, int) {
-    static const QePersonServices services = {qeRenderSetLightState, qeNavPlaceObject};
+    static const QePersonServices services = {qeRenderSetLightState, qeNavPlaceObject,
+                                              qeNavGetFrame};
     qeSetPersonServices(&services);
     qePersonRegister();
     QeWorld *world = camera ? camera->node.world : nullptr;
