@@ -1081,8 +1081,20 @@ zupHeld(const std::string &world, const std::string &before, const std::string &
 // the world's +z up (a VRML 2.0 Viewpoint in a group turned a quarter about
 // x, a VRML 1.0 PerspectiveCamera after such a Transform). The red box stands
 // above the green slab in WALK and FLY as in EXAMINE, before and after a walk
-// forward (the Up key) and a turn (the Left key).
-TEST(VrhostWorlds, AZUpWorldWalksUpright) {
+// forward (the Up key) and a turn (the Left key). One test a world and mode
+// (all in one test overran its time on a loaded machine).
+struct ZUpRun {
+    const char *name;   // the test's name
+    const char *world;  // the fixture
+    const char *before; // input lines before the key: the mode, when not the world's
+};
+void PrintTo(const ZUpRun &run, std::ostream *os) {
+    *os << run.name;
+}
+struct VrhostZUp : ::testing::TestWithParam<ZUpRun> {};
+
+TEST_P(VrhostZUp, WalksUpright) {
+    const ZUpRun &run = GetParam();
     const std::string examineWorld = tempName("zup-examine") + ".wrl";
     {
         std::string text = readAll(hostFixtures + "zup-walk.wrl");
@@ -1092,44 +1104,42 @@ TEST(VrhostWorlds, AZUpWorldWalksUpright) {
     const Picture examine = snapshot(examineWorld, 5);
     unlink(examineWorld.c_str());
     ASSERT_EQ(examine.status, 0) << examine.err;
-    const std::string fly = "2 rdown 80 60\n2 rup 80 60\n3 pick &Options/&Navigation Mode/&Fly\n";
-    const struct {
-        const char *world;  // the fixture
-        std::string before; // input lines before the key: the mode, when not the world's
-    } runs[] = {{"zup-walk.wrl", ""}, {"zup-walk10.wrl", ""}, {"zup-walk10.wrl", fly}};
-    for (const auto &run : runs) {
-        SCOPED_TRACE(std::string(run.world) + (run.before.empty() ? " in WALK" : " in FLY"));
-        // The walk comes nearer the box, the turn to the left moves it right.
-        const auto walk =
-            zupHeld(run.world, run.before, "38", [](const Area &start, const Area &now) {
-                return now.count > start.count + start.count / 10;
-            });
-        const auto turn =
-            zupHeld(run.world, run.before, "37", [](const Area &start, const Area &now) {
-                return now.count > 100 && now.x > start.x + 5;
-            });
-        const std::pair<const char *, const Picture *> pictures[] = {
-            {"at the start", &walk.first},
-            {"after the walk", &walk.second},
-            {"after the turn", &turn.second}};
-        for (const auto &[when, picture] : pictures) {
-            SCOPED_TRACE(when);
-            const Area red = areaOf(*picture, Hue::red), green = areaOf(*picture, Hue::green);
-            ASSERT_GT(red.count, 100);
-            ASSERT_GT(green.count, 100);
-            EXPECT_LT(red.y, green.y) << "the box above the slab";
-            EXPECT_GT(green.y, 60) << "the slab below the middle";
-        }
-        EXPECT_GT(areaOf(walk.second, Hue::red).count, areaOf(walk.first, Hue::red).count);
-        EXPECT_GT(areaOf(turn.second, Hue::red).x, areaOf(turn.first, Hue::red).x + 5);
-        // At the start the walking view is the examining one (the VRML 1.0
-        // twin has the same camera and boxes).
-        const Area walkRed = areaOf(walk.first, Hue::red), examineRed = areaOf(examine, Hue::red);
-        EXPECT_NEAR(walkRed.x, examineRed.x, 2);
-        EXPECT_NEAR(walkRed.y, examineRed.y, 2);
-        EXPECT_NEAR(walkRed.count, examineRed.count, examineRed.count / 10);
+    // The walk comes nearer the box, the turn to the left moves it right.
+    const auto walk = zupHeld(run.world, run.before, "38", [](const Area &start, const Area &now) {
+        return now.count > start.count + start.count / 10;
+    });
+    const auto turn = zupHeld(run.world, run.before, "37", [](const Area &start, const Area &now) {
+        return now.count > 100 && now.x > start.x + 5;
+    });
+    const std::pair<const char *, const Picture *> pictures[] = {
+        {"at the start", &walk.first},
+        {"after the walk", &walk.second},
+        {"after the turn", &turn.second}};
+    for (const auto &[when, picture] : pictures) {
+        SCOPED_TRACE(when);
+        const Area red = areaOf(*picture, Hue::red), green = areaOf(*picture, Hue::green);
+        ASSERT_GT(red.count, 100);
+        ASSERT_GT(green.count, 100);
+        EXPECT_LT(red.y, green.y) << "the box above the slab";
+        EXPECT_GT(green.y, 60) << "the slab below the middle";
     }
+    EXPECT_GT(areaOf(walk.second, Hue::red).count, areaOf(walk.first, Hue::red).count);
+    EXPECT_GT(areaOf(turn.second, Hue::red).x, areaOf(turn.first, Hue::red).x + 5);
+    // At the start the walking view is the examining one (the VRML 1.0
+    // twin has the same camera and boxes).
+    const Area walkRed = areaOf(walk.first, Hue::red), examineRed = areaOf(examine, Hue::red);
+    EXPECT_NEAR(walkRed.x, examineRed.x, 2);
+    EXPECT_NEAR(walkRed.y, examineRed.y, 2);
+    EXPECT_NEAR(walkRed.count, examineRed.count, examineRed.count / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InEveryMode, VrhostZUp,
+    ::testing::Values(
+        ZUpRun{"Vrml2InWalk", "zup-walk.wrl", ""}, ZUpRun{"Vrml1InWalk", "zup-walk10.wrl", ""},
+        ZUpRun{"Vrml1InFly", "zup-walk10.wrl",
+               "2 rdown 80 60\n2 rup 80 60\n3 pick &Options/&Navigation Mode/&Fly\n"}),
+    [](const ::testing::TestParamInfo<ZUpRun> &info) { return std::string(info.param.name); });
 
 // A Viewpoint looking steeply down and turned a little about its view (up on
 // the screen is about the world's -z) is the entry view as the file writes
@@ -2128,7 +2138,12 @@ TEST(VrhostInput, APlaneSensorDragMovesTheBoxUnderTheCursor) {
 // A loaded machine draws a frame only every few seconds, so the pictures are
 // taken over a generous run: one of them shows the box blue, and the clock,
 // which does not loop, leaves it so; after a Shift-click, none does.
-TEST(VrhostInput, AClickTouchesAndAShiftClickDoesNot) {
+// The touch sensor's worlds, one test each (the three in one test overran its
+// time on a loaded machine).
+struct VrhostClick : ::testing::TestWithParam<const char *> {};
+
+TEST_P(VrhostClick, TouchesAndAShiftClickDoesNot) {
+    const char *world = GetParam();
     std::vector<int> ticks;
     for (int t = 60; t <= 300; t += 20)
         ticks.push_back(t);
@@ -2136,23 +2151,28 @@ TEST(VrhostInput, AClickTouchesAndAShiftClickDoesNot) {
         const std::vector<int> c = pixel128(picture, 64, 64);
         return c[2] > c[0];
     };
-    for (const char *world : {"touchsensor.wrl", "prototouch.wrl", "usedtouch.wrl"}) {
-        SCOPED_TRACE(world);
-        const std::vector<std::string> touched =
-            sensorPictures(world, "50 move 64 64\n51 down 64 64\n52 up 64 64\n", ticks);
-        const auto first = std::find_if(touched.begin(), touched.end(), blue);
-        ASSERT_NE(first, touched.end()) << "never blue";
-        for (auto p = first; p != touched.end(); ++p) {
-            const std::vector<int> c = pixel128(*p, 64, 64);
-            EXPECT_TRUE(blue(*p)) << "tick " << ticks[size_t(p - touched.begin())] << ": " << c[0]
-                                  << " " << c[1] << " " << c[2];
-        }
-        const std::vector<std::string> shifted = sensorPictures(
-            world, "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n", ticks);
-        for (size_t i = 0; i < shifted.size(); ++i)
-            EXPECT_TRUE(redAt(shifted[i], 64, 64)) << "tick " << ticks[i];
+    const std::vector<std::string> touched =
+        sensorPictures(world, "50 move 64 64\n51 down 64 64\n52 up 64 64\n", ticks);
+    const auto first = std::find_if(touched.begin(), touched.end(), blue);
+    ASSERT_NE(first, touched.end()) << "never blue";
+    for (auto p = first; p != touched.end(); ++p) {
+        const std::vector<int> c = pixel128(*p, 64, 64);
+        EXPECT_TRUE(blue(*p)) << "tick " << ticks[size_t(p - touched.begin())] << ": " << c[0]
+                              << " " << c[1] << " " << c[2];
     }
+    const std::vector<std::string> shifted = sensorPictures(
+        world, "50 move 64 64 shift\n51 down 64 64 shift\n52 up 64 64 shift\n", ticks);
+    for (size_t i = 0; i < shifted.size(); ++i)
+        EXPECT_TRUE(redAt(shifted[i], 64, 64)) << "tick " << ticks[i];
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTouchSensor, VrhostClick,
+    ::testing::Values("touchsensor.wrl", "prototouch.wrl", "usedtouch.wrl"),
+    [](const ::testing::TestParamInfo<const char *> &info) {
+        std::string name = info.param;
+        return name.substr(0, name.find('.'));
+    });
 
 // A drag up from the right end of the SphereSensor's bar tilts it.
 TEST(VrhostInput, ASphereSensorDragTurnsTheBar) {
