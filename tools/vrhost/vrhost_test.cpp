@@ -2397,13 +2397,19 @@ TEST_F(VrhostToolBar, HomeShowsTheEntryViewAgainAfterAGlide) {
     const double entry = still();
     ASSERT_GT(near(), 0.3);
     const auto home = [&](const double &red) { return std::fabs(red - entry) <= 0.002; };
-    EXPECT_TRUE(home(redShare(glide + homeAt120, home))) << "home shows the entry view again";
+    EXPECT_NEAR(redShare(glide + homeAt120, home), entry, 0.002) << "home shows the entry view again";
 }
 
+// The tool bar shows what a loaded world allows at the plug-in's first tick
+// after the load, which a loaded machine gives seconds late: until then HOME
+// stands greyed and takes no click. This glide and HOME come once HOME is
+// live, HOME four ticks after the click.
 TEST_F(VrhostToolBar, HomeDuringAGlideKeepsTheEntryView) {
     const double entry = still();
     const auto home = [&](const double &red) { return std::fabs(red - entry) <= 0.002; };
-    EXPECT_TRUE(home(redShare(glide + "24 down 368 132\n24 up 368 132\n", home)))
+    const std::string lines = "100 down 168 160 control\n100 up 168 160 control\n"
+                              "104 down 368 132\n104 up 368 132\n";
+    EXPECT_NEAR(redShare(lines, home), entry, 0.002)
         << "home during the glide: the entry view stays";
 }
 

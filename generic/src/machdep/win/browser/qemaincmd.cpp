@@ -293,6 +293,8 @@ int qeMainRunCommand(QeInstance *inst, int slot) {
 }
 
 int qeMainMenuCommand(QeInstance *inst, int itemId) {
+    // The view's input came first.
+    if (inst && inst->mainPanel) qeUFhandOnMouse3DWindowWT(inst->mainPanel->view);
     if (!inst || !menuOf(inst) || itemId == 0) return 0;
     if (int n = entryIndex(inst, QE_MENU_BOOKMARK, itemId); n >= 0) {
         qeGoToBookmark(n);

@@ -188,6 +188,7 @@ int qeMainToolButton(QeWTComponent *button, QeWTEvent *event) {
     QeInstance *inst = instanceOf(button);
     QeMainPanel *panel = inst ? inst->mainPanel : nullptr;
     if (!panel || !event || event->code == QE_WT_EV_CONTEXT) return 0;
+    qeUFhandOnMouse3DWindowWT(panel->view); // the view's input came first
     int which = -1;
     for (int i = 0; i < QE_TOOL_BUTTONS; ++i)
         if (panel->toolButtons[i] == button) which = i;

@@ -5,12 +5,15 @@
 #include "instance.h"
 #include "qealloc.h"
 #include "qemain.h"
+#include "qemaincmd.h"
 #include "qemainev.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
 #include "qeplugin.h"
 #include "qetask.h"
 #include "qewtcomp.h"
+#include "qewt3d.h"
+#include "world.h"
 #include "qewtimgbtn.h"
 #include "window.h"
 
@@ -214,6 +217,41 @@ TEST_F(Events, TheTurnButtonChoosesItsPresetByWhereItIsPressed) {
         EXPECT_EQ(inst->turnSteps, c.steps) << c.pressX << "," << c.releaseY;
         EXPECT_FLOAT_EQ(inst->turnAngle, c.angle) << c.pressX << "," << c.releaseY;
     }
+}
+
+// A release the view kept for the tick (the world was held when it came) is
+// handed on before a tool bar button or a menu command acts: a Control-click's
+// glide starts before the HOME clicked after it, which then ends it. While
+// the world is held, the release waits for the tick.
+TEST_F(Events, TheViewsKeptReleaseComesBeforeAToolButtonOrAMenuCommand) {
+    static std::vector<unsigned> handed; // what reached the mouse path
+    QeWT3DServices s = qeUF3DServicesWT();
+    const QeWT3DServices saved = s;
+    s.mouseGesture = [](HWND, unsigned message, WPARAM, LPARAM, long) {
+        handed.push_back(message);
+    };
+    qeUFset3DServicesWT(&s);
+    QeWorld world{};
+    inst->currentWorld = &world;
+    QeWTComponent *home = button(20, 20);
+    panel->toolButtons[QE_TOOL_HOME] = home;
+    QeWTEvent press{reinterpret_cast<intptr_t>(home), QE_WT_EV_PRESS, 0, 0, 5, 5, 0};
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "a menu command" : "a tool button");
+        handed.clear();
+        inst->loadState = 4; // held by a tick: the view keeps the release
+        SendMessageA(panel->view->head.window, WM_LBUTTONUP, MK_CONTROL, 5 << 16 | 5);
+        if (byMenu) qeMainMenuCommand(inst, 1);
+        else qeMainToolButton(home, &press);
+        EXPECT_TRUE(handed.empty()) << "held: the release waits";
+        inst->loadState = 2;
+        if (byMenu) qeMainMenuCommand(inst, 1);
+        else qeMainToolButton(home, &press);
+        EXPECT_EQ(handed, std::vector<unsigned>{WM_LBUTTONUP});
+    }
+    inst->currentWorld = nullptr;
+    inst->loadState = 1;
+    qeUFset3DServicesWT(&saved);
 }
 
 } // namespace

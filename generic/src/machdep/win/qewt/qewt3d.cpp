@@ -366,6 +366,14 @@ void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
     ++view->frameCount;
 }
 
+void qeUFhandOnMouse3DWindowWT(QeWT3DWindow *view) {
+    if (!view || !view->head.window) return;
+    // Handed on while the world is held, the messages would be lost.
+    if (instanceOf(view)->loadState.load() == 4) return;
+    flushMove(view, view->head.window);
+    flushRelease(view, view->head.window);
+}
+
 void qeUFflushMouse3DWindowWT(QeWT3DWindow *view) {
     if (!view || !view->head.window) return;
     flushMove(view, view->head.window);

@@ -99,6 +99,12 @@ void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1);
 // and cleared; then one frame into the window's context when it would differ
 // from the last one (else the tick without a frame, qeUFskip3DFrameWT).
 void qeUFflushMouse3DWindowWT(QeWT3DWindow *view);
+// Hands the view's pending move and release on through the mouse path now,
+// unless the world is held (load state 4: the tick hands them on then). Input
+// that another window is about to act on (a tool bar button, a menu command)
+// comes after the mouse input the view took before it: a Control-click's
+// glide starts before the HOME clicked after it ends it.
+void qeUFhandOnMouse3DWindowWT(QeWT3DWindow *view);
 // The frame rate as "%#5.2f fps", black at (1, 1) under white at (0, 0);
 // nothing before a rate was measured.
 void qeUFdrawFps3DWindowWT(QeWT3DWindow *view, QeDC *dc);
