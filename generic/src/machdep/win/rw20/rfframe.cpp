@@ -334,7 +334,9 @@ int qeRenderCloseViewer() {
 
 int qeRenderShowWorld(QeWorld *world) {
     static const char *const kName = "qeRenderShowWorld()";
-    if (!world || !world->renderingRecord || qeRenderTransferObjList(world) != 0) return -1;
+    // A world the loader is still setting up (its record made, its scene
+    // not yet) has nothing to draw: the frame waits for it, no fault.
+    if (!world || !qeRwGetScene(world) || qeRenderTransferObjList(world) != 0) return -1;
     qeRenderPoseHeadLight(world, qeGetActiveCamera(world));
     RwCamera *camera = qeRwGetCamera(world);
     if (!camera) {

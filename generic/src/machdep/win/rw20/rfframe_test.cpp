@@ -8,6 +8,7 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "rfcamera.h"
+#include "rfrecord.h"
 #include "rftransfer.h"
 #include "rfworld_fake.h"
 #include "vrml.h"
@@ -65,6 +66,19 @@ TEST(RenderFrame, AWorldWithoutActiveCameraIsNotDrawn) {
     EXPECT_EQ(qeRenderShowWorld(r.world()), -1);
     ASSERT_FALSE(r.w.fe.boxes.empty()); // a fatal report
     EXPECT_EQ(r.w.fe.boxes.back().text, "qeRenderShowWorld() : cannot get active camera");
+}
+
+// A world the loader is setting up, its record made and its scene not yet,
+// is not drawn and is no fault: the frame that comes meanwhile waits for it.
+TEST(RenderFrame, AWorldWhoseSceneIsNotMadeYetIsNotDrawnAndNoFault) {
+    FakeRenderWorld r;
+    RwScene *scene = r.world()->renderingRecord->scene;
+    r.world()->renderingRecord->scene = nullptr;
+    const size_t boxes = r.w.fe.boxes.size();
+    EXPECT_EQ(qeRenderShowWorld(r.world()), -1);
+    EXPECT_EQ(r.w.fe.boxes.size(), boxes) << r.w.fe.boxes.back().text;
+    r.world()->renderingRecord->scene = scene;
+    EXPECT_EQ(qeRenderShowWorld(r.world()), 0);
 }
 
 // The renderer cannot open a library someone else holds: the user is told
