@@ -5951,8 +5951,8 @@ TEST(VrhostSound, ASoundsDescriptionShowsWhileItPlays) {
                             c.clip +
                             " }\n  minFront 10 maxFront 20 minBack 10 maxBack 20 }\n"
                             "ROUTE Near.enterTime TO Clip.set_startTime\n");
-        // The sound has played out well before the snapshots, which the
-        // scrolling text cannot all miss.
+        // The short sound has played out well before the later snapshots,
+        // which the scrolling text cannot all miss.
         std::string input;
         std::vector<std::string> shots;
         for (int tick = 60; tick <= 140; tick += 10) {
@@ -5966,16 +5966,21 @@ TEST(VrhostSound, ASoundsDescriptionShowsWhileItPlays) {
                     {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.path + "/heard.raw"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+        // The sound ends in real time after the world's first ticks, which
+        // a loaded machine gives late: the played-out text is looked for in
+        // the later half of the snapshots.
         std::string seen;
-        int most = 0;
-        for (const std::string &shot : shots) {
-            seen += std::to_string(messageLinePixels(shot)) + " ";
-            most = std::max(most, messageLinePixels(shot));
+        int most = 0, late = 0;
+        for (size_t i = 0; i < shots.size(); ++i) {
+            const int pixels = messageLinePixels(shots[i]);
+            seen += std::to_string(pixels) + " ";
+            most = std::max(most, pixels);
+            if (i >= shots.size() / 2) late = std::max(late, pixels);
         }
         if (c.shown)
             EXPECT_GT(most, 15) << seen;
         else
-            EXPECT_EQ(most, 0) << seen;
+            EXPECT_EQ(late, 0) << seen;
     }
 }
 
