@@ -190,6 +190,46 @@ TEST(RenderOffscreenPictures, YellowTextDrawsAsGlyphsOnTheSky) {
     }
 }
 
+// A prototype's family field, of either type, reaches the FontStyle it is
+// joined to with IS: each picture is the one of the family named directly,
+// a list giving its first name the browser knows. A list field was once told
+// as "a PROTO field of another type" and the text drawn in the default family.
+TEST(RenderOffscreenPictures, AFamilyGivenThroughIsIsTheFamilyDrawn) {
+    const std::string head = "#VRML V2.0 utf8\n"
+                             "Background { skyColor 0 0 1 }\n"
+                             "Viewpoint { position 0 0 10 }\n";
+    const auto text = [](const std::string &family) {
+        return "Shape { appearance Appearance { material Material { emissiveColor 1 1 0 } }\n"
+               "  geometry Text { string \"Wil\" fontStyle FontStyle { size 3 "
+               "justify \"MIDDLE\" family " +
+               family + " } } }\n";
+    };
+    const auto draw = [](const Folder &f, const std::string &world, std::string *out) {
+        return picture(f.write("family.wrl", world), out).rgb;
+    };
+    Folder f;
+    std::string out;
+    const std::string typewriter = draw(f, head + text("\"TYPEWRITER\""), &out);
+    ASSERT_FALSE(typewriter.empty()) << out;
+    ASSERT_NE(draw(f, head + text("\"SANS\""), &out), typewriter) << "the families look alike";
+    const struct {
+        const char *declaration; // the prototype's field
+        const char *given;       // the instance's value
+    } cases[] = {
+        {"field SFString fam \"SANS\"", "fam \"TYPEWRITER\""},
+        {"field MFString fam \"SANS\"", "fam [ \"Arial\" \"TYPEWRITER\" ]"},
+        {"field MFString fam [ \"GOTHIC\" \"TYPEWRITER\" \"SANS\" ]", ""},
+        {"field MFString fam [ ]", "fam \"TYPEWRITER\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.declaration + std::string(" / ") + c.given);
+        const std::string world = head + "PROTO Label [ " + c.declaration + " ] {\n" +
+                                  text("IS fam") + "}\nLabel { " + c.given + " }\n";
+        EXPECT_EQ(draw(f, world, &out), typewriter);
+        EXPECT_EQ(out.find("another type"), std::string::npos) << out;
+    }
+}
+
 // The world the user sees: the sky, a lit sphere before the eye at the first
 // Viewpoint, a checkered box and a yellow text; no light of the world's own.
 TEST(RenderOffscreenPictures, SphereBoxAndTextFromTheViewpointLitByTheHeadLight) {

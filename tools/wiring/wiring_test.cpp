@@ -301,7 +301,8 @@ const Table kTables[] = {
                       {QE_SLOT(VpValueOps, copy), QE_SLOT(VpValueOps, free)}),
     table<QeFontKeywordConverters>("QeFontKeywordConverters", qeGFfontKeywordConverters,
                                    {QE_SLOT(QeFontKeywordConverters, family),
-                                    QE_SLOT(QeFontKeywordConverters, style)}),
+                                    QE_SLOT(QeFontKeywordConverters, style),
+                                    QE_SLOT(QeFontKeywordConverters, pickFamily)}),
     table<LeafCopiers>("QeLeafCopier",
                        [] {
                            return LeafCopiers{qeGFleafCopier(QE_LEAF_TOUCH_SENSOR),

@@ -166,6 +166,13 @@ TEST(WrlCheck, AFaultOfOneFieldCostsThatFieldOnly) {
          "    Material { diffuseColor IS f } } geometry Box { } } }\n"
          "P { }\n",
          "field 'diffuseColor' IS 'f', a PROTO field of another type", "top=1 objects=1 leaves=6 "},
+        // Only the family takes a list field as well as a name.
+        {"a style IS a list field",
+         "#VRML V2.0 utf8\nPROTO P [ field MFString s \"BOLD\" ] {\n"
+         "  Shape { geometry Text { string \"a\"\n"
+         "    fontStyle FontStyle { style IS s } } } }\n"
+         "P { }\n",
+         "field 'style' IS 's', a PROTO field of another type", "top=1 objects=1 leaves=1 "},
         {"a family list of names the browser does not know",
          "#VRML V2.0 utf8\nShape { geometry Text { string \"a\"\n"
          "  fontStyle FontStyle { family [ \"FOO\", \"BAR\" ] } } }\n",

@@ -99,9 +99,8 @@ bool knownFamily(const char *name, int *code) {
 // world.
 int familyOfList(const QeMFString &names) {
     int code = kDefaultFamily;
-    for (int32_t i = 0; i < names.count; ++i)
-        if (knownFamily(names.values[i], &code)) return code;
-    if (names.count > 0 && qePFstr2FamilyType(names.values[0], &code) != 0) code = kDefaultFamily;
+    if (names.count > 0 && qePFstr2FamilyType(names.values[qePFpickFamily(&names)], &code) != 0)
+        code = kDefaultFamily;
     return code;
 }
 
@@ -162,13 +161,15 @@ int qePFsetFieldFontStyle(VpNodeList *node, VpFieldList *field) {
 
 // Fields by the dialect of the node being read. A VRML 2.0 family is read as
 // a list, which takes one name or several; the record and an IS keep the one
-// name chosen.
+// name chosen, and an IS joins it to a PROTO field of either type.
 int qePFsrhFontStyle(VpFieldList *field) {
     const int dialect = qePFgetVRMLVersionType(qePFgetCurrentVpNodeList());
     if (dialect == qePEversion20) {
         const int status = qePFsrhFieldTable(kTable20, field);
-        if (status == 0 && field->fieldId == qeGEfieldFamily && qePFgetISFlag() != 1)
-            field->type = qeGEmfString;
+        if (status == 0 && field->fieldId == qeGEfieldFamily) {
+            if (qePFgetISFlag() != 1) field->type = qeGEmfString;
+            field->listType = qeGEmfString; // IS: a list field of the PROTO as well
+        }
         return status;
     }
     if (dialect == qePEversion10) return qePFsrhFieldTable(kTable10, field);
@@ -313,6 +314,13 @@ int setFontStyleQe2Vp(VpNodeList *node, QeMwFontStyle *record) {
     return 0;
 }
 
+int qePFpickFamily(const QeMFString *names) {
+    int code = kDefaultFamily;
+    for (int32_t i = 0; i < names->count; ++i)
+        if (knownFamily(names->values[i], &code)) return i;
+    return 0;
+}
+
 void qePFregisterFontKeywords() {
-    qeGFsetFontKeywordConverters(qePFstr2FamilyType, qePFstr2StyleType);
+    qeGFsetFontKeywordConverters(qePFstr2FamilyType, qePFstr2StyleType, qePFpickFamily);
 }

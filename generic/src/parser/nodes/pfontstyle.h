@@ -45,6 +45,9 @@ int qePFattachFontStyleToShape(QeObj *obj);
 // The record's fields from the parse record and back (the property table).
 int setFontStyleVp2Qe(QeMwFontStyle *record, VpNodeList *node);
 int setFontStyleQe2Vp(VpNodeList *node, QeMwFontStyle *record);
+// The index of the first name of a family list the browser knows, told of
+// nothing; 0 when it knows none.
+int qePFpickFamily(const QeMFString *names);
 // Lets the world's FontStyle records turn their keywords into the font
 // part's codes.
 void qePFregisterFontKeywords();

@@ -96,7 +96,7 @@ TEST_F(ClassTable, FieldLookupByName) {
         VpNodeList node{};
         node.type = c.type;
         std::string name = c.name;
-        VpFieldList field{c.kindIn, untouched, untouched, name.data(), nullptr, 1};
+        VpFieldList field{c.kindIn, untouched, untouched, name.data(), nullptr, 1, 0};
         EXPECT_EQ(qePFsrhNode(&node, &field), c.status);
         EXPECT_EQ(field.kind, c.kind);
         EXPECT_EQ(field.fieldId, uint32_t(c.fieldId));
@@ -108,7 +108,7 @@ TEST_F(ClassTable, MaterialAnswersFromItsVrml20TableDuringIS) {
     VpNodeList node{};
     node.type = qeGEvrmlMaterial;
     std::string name = "diffuseColor";
-    VpFieldList field{qePEkindField10, 0, 0, name.data(), nullptr, 1};
+    VpFieldList field{qePEkindField10, 0, 0, name.data(), nullptr, 1, 0};
     qePFsetISFlag(1);
     EXPECT_EQ(qePFgetISFlag(), 1);
     ASSERT_EQ(qePFsrhNode(&node, &field), 0);

@@ -74,12 +74,13 @@ struct IsWanted {
     const char *field; // the node field's name, for the messages
     uint32_t type;     // the node field's type, which the entry must have
     uint32_t line;     // the statement's line, for the messages
+    uint32_t listType; // a list type the entry may have instead; 0 none
 };
 
 Match matchField(VpMFField *list, const IsWanted &w, const void **declaration) {
     const VpSFField *f = findByName(list->values, list->count, w.name);
     if (!f) return Match::none;
-    if (f->type != w.type) {
+    if (f->type != w.type && (w.listType == 0 || f->type != w.listType)) {
         qePFprintNumberedMessage("cmpFieldName", 103, w.line, w.field, w.name);
         return Match::wrongType;
     }
@@ -120,7 +121,7 @@ int chkFieldTypeIS(const VpFieldList *is, const void **declaration, QeFieldKind 
     *declaration = nullptr;
     *kind = qeGEkindNone;
     IsWanted wanted{is->value ? static_cast<const char *>(is->value) : "", is->name ? is->name : "",
-                    is->type, is->line};
+                    is->type, is->line, is->listType};
     VpNodeList *proto = enclosingProto();
     if (!proto) {
         qePFprintNumberedMessage("chkFieldTypeIS", 105, is->line, wanted.name);

@@ -29,4 +29,6 @@ struct VpFieldList {
     char *name;         // the field's name as written; not owned
     void *value;        // the value read, or for field id 177 ("IS") the interface name
     uint32_t line;      // source line of the statement
+    uint32_t listType;  // a list type an IS may join the field to as well (a FontStyle's
+                        // family: MFString); 0 none
 };

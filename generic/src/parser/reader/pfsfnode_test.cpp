@@ -210,7 +210,7 @@ TEST_F(NodeValues, CopiesShareTheNode) {
 }
 
 TEST(FieldList, FreshRecords) {
-    VpFieldList field{qePEkindEventIn, 5, 6, nullptr, &field, 7};
+    VpFieldList field{qePEkindEventIn, 5, 6, nullptr, &field, 7, 0};
     qePFinitFieldList(&field);
     EXPECT_EQ(field.kind, qePEkindField10);
     EXPECT_EQ(field.fieldId, uint32_t(qeGEfieldEmpty));

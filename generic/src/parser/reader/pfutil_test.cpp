@@ -229,9 +229,9 @@ TEST_F(ReaderHelpers, JudgeTravNode) {
 
 TEST_F(ReaderHelpers, ValuesGivenToEvents) {
     char isActive[] = "isActive", setStart[] = "set_startTime", loop[] = "loop";
-    VpFieldList eventOut{qePEkindEventOut, 0, qeGEsfBool, isActive, nullptr, 4};
-    VpFieldList eventIn{qePEkindEventIn, 0, qeGEsfTime, setStart, nullptr, 5};
-    VpFieldList exposed{qePEkindExposedField, 0, qeGEsfBool, loop, nullptr, 6};
+    VpFieldList eventOut{qePEkindEventOut, 0, qeGEsfBool, isActive, nullptr, 4, 0};
+    VpFieldList eventIn{qePEkindEventIn, 0, qeGEsfTime, setStart, nullptr, 5, 0};
+    VpFieldList exposed{qePEkindExposedField, 0, qeGEsfBool, loop, nullptr, 6, 0};
     VpNodeList timer = node(qeGEvrmlTimeSensor);
     EXPECT_EQ(qePFisEventInOut(&timer, &eventOut), -1);
     EXPECT_EQ(messages.last(226), "226 line=4 node=TimeSensor field=isActive kind=eventOut");

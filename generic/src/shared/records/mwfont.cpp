@@ -18,9 +18,10 @@ constexpr float kOne = 1.0f;
 char kBegin[] = "BEGIN";
 char *kBeginList[] = {kBegin};
 const QeMFString kJustify = {{1, kBeginList}};
+char kSerif[] = "SERIF"; // the family of a FontStyle that names none
 
 constexpr QeAttrField kFields[] = {
-    QE_ATTR_FIELD(QeMwFontStyle, qeGEfieldFamily, qeGEsfString, text, family, "SERIF"),
+    QE_ATTR_FIELD(QeMwFontStyle, qeGEfieldFamily, qeGEsfString, text, family, kSerif),
     QE_ATTR_FIELD(QeMwFontStyle, qeGEfieldHorizontal, qeGEsfBool, value, horizontal, &kTrue),
     QE_ATTR_FIELD(QeMwFontStyle, qeGEfieldJustify, qeGEmfString, mf, justify, &kJustify),
     QE_ATTR_FIELD(QeMwFontStyle, qeGEfieldLanguage, qeGEsfString, text, language, ""),
@@ -70,6 +71,7 @@ const QeAttrKind kFontStyle = {
 
 QeFontFamilyConverter familyConverter = nullptr;
 QeFontStyleConverter styleConverter = nullptr;
+QeFontFamilyPicker familyPicker = nullptr;
 
 // The object's AsciiText leaf, or null after the message of the caller.
 QeAsciiText *textLeafOf(QeObj *obj, const char *caller) {
@@ -123,13 +125,27 @@ int copyFont(QeFontStyle *font, const QeMwFontStyle *fs) {
 QE_ATTR_DEFINE_NEW_INIT(FontStyle, kFontStyle)
 QE_ATTR_DEFINE_OPS(FontStyle, kFontStyle)
 
-void qeGFsetFontKeywordConverters(QeFontFamilyConverter family, QeFontStyleConverter style) {
+int qeGFsetFontStyleFieldOrList(QeNode *node, int fieldId, int dataType, void *value) {
+    if (fieldId != qeGEfieldFamily || dataType != qeGEmfString || !value)
+        return qeGFsetFontStyleField(node, fieldId, dataType, value);
+    const auto *names = static_cast<const QeMFString *>(value);
+    char *name = kSerif;
+    if (names->count > 0 && names->values) {
+        const int at = familyPicker ? familyPicker(names) : 0;
+        name = names->values[at >= 0 && at < names->count ? at : 0];
+    }
+    return qeGFsetFontStyleField(node, fieldId, qeGEsfString, name);
+}
+
+void qeGFsetFontKeywordConverters(QeFontFamilyConverter family, QeFontStyleConverter style,
+                                  QeFontFamilyPicker pickFamily) {
     familyConverter = family;
     styleConverter = style;
+    familyPicker = pickFamily;
 }
 
 QeFontKeywordConverters qeGFfontKeywordConverters() {
-    return {familyConverter, styleConverter};
+    return {familyConverter, styleConverter, familyPicker};
 }
 
 int notifyTextChangeFontStyle(QeObj *textObj) {

@@ -51,6 +51,11 @@ int qeGFinitQeMwFontStyle(QeMwFontStyle *node);
 // logs "%s : invalid field kind '%s'" and gives -1 without notifying anyone.
 // Get: the text itself for a text field, else a pointer into the record.
 QE_ATTR_DECLARE_OPS(FontStyle)
+// The field setter the world's field access uses: qeGFsetFontStyleField, and
+// the family also as a list of names (MFString, as a PROTO field mapped to it
+// with IS may be): the name the reader's picker chooses is set ("SERIF" for
+// an empty list, the first name without a picker).
+int qeGFsetFontStyleFieldOrList(QeNode *node, int fieldId, int dataType, void *value);
 
 // Brings a Text object's leaf up to date with the FontStyle in its slot: a
 // drawn object loses its renderer part first and gets it back after; the
@@ -65,12 +70,18 @@ int notifyTextChangeFontStyle(QeObj *textObj);
 // (a bit mask): 0 and the code, or nonzero for an unknown text.
 typedef int (*QeFontFamilyConverter)(const char *text, int *code);
 typedef int (*QeFontStyleConverter)(const char *text, uint32_t *mask);
-// Installs them; null takes one back (its codes then stay as they are).
-void qeGFsetFontKeywordConverters(QeFontFamilyConverter family, QeFontStyleConverter style);
+// The picker of a family list: the index of the name to draw with (the first
+// the reader knows, without a word about the others); names has one or more.
+typedef int (*QeFontFamilyPicker)(const QeMFString *names);
+// Installs them; null takes one back (its codes then stay as they are; a
+// list then gives its first name).
+void qeGFsetFontKeywordConverters(QeFontFamilyConverter family, QeFontStyleConverter style,
+                                  QeFontFamilyPicker pickFamily);
 // The converters in force.
 struct QeFontKeywordConverters {
-    QeFontFamilyConverter family; // family words
-    QeFontStyleConverter style;   // style words
+    QeFontFamilyConverter family;  // family words
+    QeFontStyleConverter style;    // style words
+    QeFontFamilyPicker pickFamily; // family lists
 };
 QeFontKeywordConverters qeGFfontKeywordConverters();
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -34,9 +35,9 @@ struct FontStyles : ::testing::Test {
         fs = qeGFnewQeMwFontStyle();
         ASSERT_NE(fs, nullptr);
         ASSERT_EQ(qeGFaddFontStyleToWorld(&w.world, fs), 0);
-        qeGFsetFontKeywordConverters(family, style);
+        qeGFsetFontKeywordConverters(family, style, nullptr);
     }
-    void TearDown() override { qeGFsetFontKeywordConverters(nullptr, nullptr); }
+    void TearDown() override { qeGFsetFontKeywordConverters(nullptr, nullptr, nullptr); }
 
     // A Text object with its AsciiText leaf, drawn or not, using fs.
     QeObj *text(bool drawn) {
@@ -133,6 +134,44 @@ TEST_F(FontStyles, FamilyAndStyleCodesChangeOnlyForKnownKeywords) {
     // A Text not yet drawn is not touched in the renderer.
     EXPECT_EQ(w.seam.count("renderDestructPartInViewer"), 0);
     EXPECT_EQ(w.seam.count("renderConstructPartInViewer"), 0);
+}
+
+// A family list (a PROTO's MFString field joined with IS) sets the one name
+// the reader's picker chooses; the list form is the family's alone.
+TEST_F(FontStyles, AFamilyListSetsTheNameThePickerChooses) {
+    QeObj *obj = text(false);
+    const auto pickSans = [](const QeMFString *names) {
+        for (int32_t i = 0; i < names->count; ++i)
+            if (std::strcmp(names->values[i], "SANS") == 0) return int(i);
+        return 0;
+    };
+    const struct {
+        std::vector<const char *> names; // the list set
+        bool picker;                     // the reader's picker installed
+        const char *family;              // the record's family after
+        int code;                        // the leaf's family code after
+    } cases[] = {
+        {{"Arial", "SANS"}, true, "SANS", 1},
+        {{"SERIF", "SANS"}, false, "SERIF", 0}, // no picker: the first name
+        {{"Arial", "SANS"}, false, "Arial", 0}, // unknown: the code stays
+        {{}, true, "SERIF", 0},                 // none: the default family
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        qeGFsetFontKeywordConverters(family, style, c.picker ? +pickSans : nullptr);
+        QeMFString list{};
+        for (const char *name : c.names)
+            qeGFaddMFString(&list, qeStrdup(name));
+        EXPECT_EQ(set(qeGEfieldFamily, qeGEmfString, &list), 0);
+        qeGFclearMFString(&list);
+        EXPECT_STREQ(fs->family, c.family);
+        EXPECT_EQ(leafOf(obj)->font.family, c.code);
+    }
+    QeMFString words{};
+    qeGFaddMFString(&words, qeStrdup("BOLD"));
+    EXPECT_EQ(set(qeGEfieldStyle, qeGEmfString, &words), -1);
+    qeGFclearMFString(&words);
+    EXPECT_STREQ(fs->style, "PLAIN");
 }
 
 TEST_F(FontStyles, AFieldItLacksFailsAndNotifiesNoOne) {

@@ -21,7 +21,7 @@ struct Access {
 constexpr Access kAccess[] = {
     {qeGEvrmlColor, qeGFsetColorField, qeGFgetColorField},
     {qeGEvrmlCoordinate, qeGFsetCoordinateField, qeGFgetCoordinateField},
-    {qeGEvrmlFontStyle, qeGFsetFontStyleField, qeGFgetFontStyleField},
+    {qeGEvrmlFontStyle, qeGFsetFontStyleFieldOrList, qeGFgetFontStyleField},
     {qeGEvrmlImageTexture, qeGFsetImageTextureField, qeGFgetImageTextureField},
     {qeGEvrmlMaterial, qeGFsetMaterialField, qeGFgetMaterialField},
     {qeGEvrmlMovieTexture, qeGFsetMovieTextureField, qeGFgetMovieTextureField},

@@ -13,7 +13,7 @@
 #include "mwkinds.h"
 #include "mwsund.h"
 #include "objfield.h"
-#include "pfkeyword.h"
+#include "pfontstyle.h"
 #include "pfparse.h"
 #include "pfstandin.h"
 #include "pref.h"
@@ -52,7 +52,7 @@ void registerModules() {
     qeInitCameraModule();
     qeRegisterObjectQueries();
     // The core keeps font codes; the words that name them are the reader's.
-    qeGFsetFontKeywordConverters(qePFstr2FamilyType, qePFstr2StyleType);
+    qePFregisterFontKeywords();
     qeInitImageConverters();
     qeScriptRegisterGlue();
     qeRegisterWWWRecords();
