@@ -778,6 +778,42 @@ const std::string kShapeRow =
     "DEF PIPE Transform { translation 8 0 0 children Shape {\n"
     "  geometry Extrusion { spine [ 0 0 0, 0 3 0 ] } } }\n";
 
+// What the ray tool answers for the ray from p0 through p1 in the world:
+// the name, leaf type, parameter and point of its line, or "nothing".
+struct Point {
+    float x, y, z; // coordinates
+};
+struct RayAnswer {
+    std::string name; // the DEF name above the object hit, "nothing" for none
+    int leaf = 0;     // its leaf type
+    float t = 0;      // the ray's parameter there
+    Point point{};    // the hit point
+};
+
+RayAnswer castRay(const Folder &f, const std::string &world, Point p0, Point p1) {
+    char ray[160];
+    std::snprintf(ray, sizeof ray, "%g,%g,%g,%g,%g,%g", p0.x, p0.y, p0.z, p1.x, p1.y, p1.z);
+    std::string out;
+    RayAnswer a;
+    EXPECT_EQ(render({"--size", "16x16", "--ray", ray, world, f.file("ray.ppm")}, &out), 0) << out;
+    const size_t at = out.find("ray: ");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << out;
+        return a;
+    }
+    if (out.substr(at) == "ray: nothing\n") {
+        a.name = "nothing";
+        return a;
+    }
+    char name[32] = "";
+    EXPECT_EQ(std::sscanf(out.c_str() + at, "ray: %31s leaf %d t=%f at (%f, %f, %f)", name, &a.leaf,
+                          &a.t, &a.point.x, &a.point.y, &a.point.z),
+              6)
+        << out;
+    a.name = name;
+    return a;
+}
+
 TEST(RenderOffscreenRay, NamesTheShapeBelowADownwardRay) {
     Folder f;
     std::string world = f.write("row.wrl", kShapeRow);
@@ -792,29 +828,56 @@ TEST(RenderOffscreenRay, NamesTheShapeBelowADownwardRay) {
         {6.5f, nullptr, 0, 0},
     };
     for (const auto &c : cases) {
-        char ray[96];
-        std::snprintf(ray, sizeof ray, "%g,10,0,%g,9,0", c.x, c.x);
-        std::string out;
-        ASSERT_EQ(render({"--size", "16x16", "--ray", ray, world, f.file("row.ppm")}, &out), 0)
-            << out;
-        const size_t at = out.find("ray: ");
-        ASSERT_NE(at, std::string::npos) << out;
+        const RayAnswer a = castRay(f, world, {c.x, 10, 0}, {c.x, 9, 0});
         if (!c.name) {
-            EXPECT_EQ(out.substr(at), "ray: nothing\n") << c.x;
+            EXPECT_EQ(a.name, "nothing") << c.x;
             continue;
         }
-        char name[32] = "";
-        int leaf = 0;
-        float t = 0, x = 0, y = 0, z = 0;
-        ASSERT_EQ(std::sscanf(out.c_str() + at, "ray: %31s leaf %d t=%f at (%f, %f, %f)", name,
-                              &leaf, &t, &x, &y, &z),
-                  6)
-            << out;
-        EXPECT_STREQ(name, c.name);
-        EXPECT_EQ(leaf, c.leaf) << c.name;
-        EXPECT_NEAR(y, c.top, 1e-4) << c.name;
-        EXPECT_NEAR(t, 10 - c.top, 1e-4) << c.name;
-        EXPECT_NEAR(x, c.x, 1e-4) << c.name;
+        EXPECT_EQ(a.name, c.name);
+        EXPECT_EQ(a.leaf, c.leaf) << c.name;
+        EXPECT_NEAR(a.point.y, c.top, 1e-4) << c.name;
+        EXPECT_NEAR(a.t, 10 - c.top, 1e-4) << c.name;
+        EXPECT_NEAR(a.point.x, c.x, 1e-4) << c.name;
+    }
+}
+
+// Shapes of no height at y 0 along x, each 3 wide: a Cone and a Cylinder
+// (drawn as their caps), a Box and a square IndexedFaceSet.
+const std::string kFlatRow =
+    "#VRML V2.0 utf8\n"
+    "Transform { translation -6 0 0 children DEF DISC Shape {\n"
+    "  geometry Cone { height 0 bottomRadius 1.5 } } }\n"
+    "Transform { translation -2 0 0 children DEF COIN Shape {\n"
+    "  geometry Cylinder { height 0 radius 1.5 } } }\n"
+    "Transform { translation 2 0 0 children DEF SLAB Shape { geometry Box { size 3 0 3 } } }\n"
+    "Transform { translation 6 0 0 children DEF SHEET Shape { geometry IndexedFaceSet {\n"
+    "  coord Coordinate { point [ -1.5 0 -1.5, 1.5 0 -1.5, 1.5 0 1.5, -1.5 0 1.5 ] }\n"
+    "  coordIndex [ 0 1 2 3 -1 ] solid FALSE } } }\n";
+
+TEST(RenderOffscreenRay, FlatShapesAreHitFromAboveAndBelow) {
+    Folder f;
+    const std::string world = f.write("flat.wrl", kFlatRow);
+    const struct {
+        float x;          // where the rays pass
+        const char *name; // the shape there
+        int down, up;     // the leaf types a ray coming down and one coming up hit
+    } cases[] = {
+        {-6.5f, "DISC", 3, 3},
+        {-2.5f, "COIN", 6, 5},
+        {2.5f, "SLAB", 8, 8},
+        {6.5f, "SHEET", 8, 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const float from : {10.0f, -10.0f}) {
+            const float step = from > 0 ? -1.0f : 1.0f;
+            const RayAnswer a = castRay(f, world, {c.x, from, 0.5f}, {c.x, from + step, 0.5f});
+            EXPECT_EQ(a.name, c.name) << "from " << from;
+            EXPECT_EQ(a.leaf, from > 0 ? c.down : c.up) << "from " << from;
+            EXPECT_NEAR(a.t, 10, 1e-4) << "from " << from;
+            EXPECT_NEAR(a.point.x, c.x, 1e-4);
+            EXPECT_NEAR(a.point.y, 0, 1e-4);
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 //
 // Cones and cylinders are tested in their scaled frame, where the shape runs
 // from y -1 to y 1: the ray's y is divided by half the height on the way in
-// and the hit's multiplied on the way out.
+// and the hit's multiplied on the way out. One of no height, which the
+// renderer draws as its flat caps, is tested as those caps.
 #include "intersectshape.h"
 
 #include "intersect.h"
@@ -156,13 +157,33 @@ bool partHit(const LocalRay &r, const Round &s, Part p, Nearest *near) {
     return false;
 }
 
+// A cone or cylinder of no height is its caps, both in the plane y 0 (the
+// side has no surface and is not drawn): the cap that faces the ray is met
+// first, the top by a ray going down, the bottom by any other.
+int flatRoundHit(const LocalRay &r, float *best, const QeRotateTrans *wrt, const Round &s,
+                 QeLeaf **outLeaf, QeSFVec3f *hit) {
+    const bool down = r.d.y() < 0;
+    const Part caps[] = {down ? Part::Top : Part::Bottom, down ? Part::Bottom : Part::Top};
+    Nearest near(best);
+    for (const Part cap : caps) {
+        QeLeaf *leaf = partLeaf(s, cap);
+        if (!leaf || !diskHit(r, cap == Part::Top ? s.rt : s.rb, 0, &near)) continue;
+        if (outLeaf) *outLeaf = leaf;
+        near.commitOut(best, wrt, hit);
+        return 1;
+    }
+    return 0;
+}
+
 // Runs the parts in order; the first hit decides.
 int roundHit(const QeSFVec3f *p0, const QeSFVec3f *p1, float *best, const QeRotateTrans *wrt,
              const Round &s, Part const *(*order)(const Round &, const LocalRay &, int *),
              QeLeaf **outLeaf, QeSFVec3f *hit) {
     const double half = s.h / 2;
     LocalRay r;
-    if (!(std::fabs(half) > 0) || !LocalRay::into(wrt, p0, p1, &r)) return 0;
+    if (!LocalRay::into(wrt, p0, p1, &r)) return 0;
+    if (half == 0) return flatRoundHit(r, best, wrt, s, outLeaf, hit);
+    if (!(std::fabs(half) > 0)) return 0; // no height to scale by
     r.q0[1] /= half;
     r.q1[1] /= half;
     r.d = r.q1 - r.q0;

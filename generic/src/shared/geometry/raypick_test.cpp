@@ -1,13 +1,17 @@
 // raypick_test.cpp: the nearest object along a ray through small worlds of
-// box shapes: what is skipped, what culls, and which hit is kept.
+// box shapes: what is skipped, what culls, and which hit is kept; and shapes
+// of no height, picked and collided with where they lie.
 #include "raypick.h"
 
+#include "collide.h"
 #include "objchoice.h"
 #include "qeleaf.h"
 #include "shapeworld_fake.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -166,4 +170,83 @@ TEST(RayPick, TransformsCarryTheRay) {
     EXPECT_STREQ(nameOf(p.obj), "crate");
     EXPECT_NEAR(p.hit.x, 5, 1e-5);
     EXPECT_NEAR(p.hit.y, 1, 1e-5);
+}
+
+namespace {
+
+// Shapes of no height, each at x 0 in the plane y 0 and 2 wide: a cone or
+// cylinder chain of radius 1 and height 0, a box's six faces over eight
+// corners of no height, and one square face.
+QeLeaf *flatCone(FakeShapeWorld &) {
+    auto *side = static_cast<QeConeSide *>(qeNewShape(QE_LEAF_CONE_SIDE));
+    auto *bottom = static_cast<QeCircle *>(qeNewShape(QE_LEAF_CONE_BOTTOM));
+    side->bottom_radius = bottom->radius = 1;
+    side->next = bottom;
+    return side;
+}
+
+QeLeaf *flatCylinder(FakeShapeWorld &) {
+    auto *side = static_cast<QeCylinderSide *>(qeNewShape(QE_LEAF_CYLINDER_SIDE));
+    auto *bottom = static_cast<QeCircle *>(qeNewShape(QE_LEAF_CYLINDER_BOTTOM));
+    auto *top = static_cast<QeCircle *>(qeNewShape(QE_LEAF_CYLINDER_TOP));
+    side->top_radius = side->bottom_radius = bottom->radius = top->radius = 1;
+    side->next = bottom;
+    bottom->next = top;
+    return side;
+}
+
+QeLeaf *flatSquare(FakeShapeWorld &s) {
+    auto *face = static_cast<QeFace *>(qeNewShape(QE_LEAF_FACE));
+    const int32_t corners[4] = {0, 1, 5, 4}; // the corners at the box's minimum y
+    std::copy(corners, corners + 4, qeSetFaceIndex(face, QE_FACE_COORD_INDEX, 4));
+    face->coord = s.corners({-1, 0, -1}, {1, 0, 1});
+    return face;
+}
+
+} // namespace
+
+// A flat shape is picked where it lies by a ray coming down, coming up, or
+// lying in its plane (met at its rim), and a solid cube standing across it
+// collides with it as with any face geometry; a round shape collides with
+// nothing, flat or not.
+TEST(RayPick, FlatShapesArePickedAndCollideWhereTheyLie) {
+    const struct {
+        const char *name;                  // the shape
+        QeLeaf *(*make)(FakeShapeWorld &); // its leaves, null for a box of no height
+        int down, up, level;               // the leaf types the three rays hit
+        int collides;                      // the stop flag the cube leaves
+    } cases[] = {
+        {"cone", flatCone, QE_LEAF_CONE_BOTTOM, QE_LEAF_CONE_BOTTOM, QE_LEAF_CONE_BOTTOM, 0},
+        {"cylinder", flatCylinder, QE_LEAF_CYLINDER_TOP, QE_LEAF_CYLINDER_BOTTOM,
+         QE_LEAF_CYLINDER_BOTTOM, 0},
+        {"box", nullptr, QE_LEAF_FACE, QE_LEAF_FACE, QE_LEAF_FACE, 1},
+        {"square", flatSquare, QE_LEAF_FACE, QE_LEAF_FACE, QE_LEAF_FACE, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeShapeWorld s;
+        QeObj *flat = c.make ? s.withLeaf(s.group(qeGEvrmlShape, nullptr, c.name), c.make(s))
+                             : s.box(nullptr, {-1, 0, -1}, {1, 0, 1}, c.name);
+        const struct {
+            QeSFVec3f from, to; // the ray
+            int leaf;           // the leaf type it hits
+            float t, x;         // where: its parameter and the hit's x
+        } rays[] = {
+            {{0.5f, 10, 0}, {0.5f, 9, 0}, c.down, 10, 0.5f},
+            {{0.5f, -4, 0}, {0.5f, -3, 0}, c.up, 4, 0.5f},
+            {{-5, 0, 0}, {-4, 0, 0}, c.level, 4, -1},
+        };
+        for (const auto &r : rays) {
+            Pick p = pick(s, r.from, r.to);
+            EXPECT_EQ(p.obj, flat) << nameOf(p.obj) << " from " << r.from.x << ", " << r.from.y;
+            EXPECT_EQ(p.leaf ? p.leaf->type : -1, r.leaf);
+            EXPECT_NEAR(p.best, r.t, 1e-4);
+            EXPECT_NEAR(p.hit.x, r.x, 1e-4);
+            EXPECT_NEAR(p.hit.y, 0, 1e-5);
+        }
+        QeObj *cube = s.box(nullptr, {-0.25f, -0.25f, -0.25f}, {0.25f, 0.25f, 0.25f}, "cube");
+        int stop = -1;
+        EXPECT_EQ(qeCollideObjWithWorld(cube, 0, 0, &stop), 0);
+        EXPECT_EQ(stop, c.collides);
+    }
 }
