@@ -21,6 +21,9 @@ void expectMatrix(const QeMat3 &m, std::initializer_list<float> rows) {
 constexpr std::initializer_list<float> kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 TEST(ReaderMatrices, DirectionMatrices) {
+    // (1, 2, -2) is 3 long and its horizontal part sqrt(5)/3: a direction
+    // that turns about both axes, so every sign of the middle row shows.
+    const float r5 = std::sqrt(5.0f);
     struct Case {
         QeSFVec3f d;
         std::initializer_list<float> rows;
@@ -29,6 +32,8 @@ TEST(ReaderMatrices, DirectionMatrices) {
         {{0, 0, 0}, kIdentity},
         {{1, 0, 0}, {0, 0, 1, 0, 1, 0, -1, 0, 0}},
         {{0, 0, 3}, {-1, 0, 0, 0, 1, 0, 0, 0, -1}},
+        {{1, 2, -2},
+         {2 / r5, 0, 1 / r5, -2 / (3 * r5), r5 / 3, 4 / (3 * r5), -1.0f / 3, -2.0f / 3, 2.0f / 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.d.x << " " << c.d.y << " " << c.d.z);
