@@ -705,6 +705,43 @@ TEST(WrlCheck, HostileFilesNeverCrash) {
     }
 }
 
+// A file that holds no node statement is an empty world, with or without a
+// header, and its load names no function of the reader; a file with no header
+// whose bytes are no VRML text (a word outside any node, bytes no token
+// takes) is not read.
+TEST(WrlCheck, AFileWithoutNodesIsAnEmptyWorldWithOrWithoutAHeader) {
+    const struct {
+        const char *name;  // what the file holds
+        std::string bytes; // the file
+        int status;        // the exit status
+        const char *said;  // a line the output holds
+    } cases[] = {
+        {"nothing at all", "", 0, "The file holds no VRML node."},
+        {"blank lines", "\n  \n\t\n", 0, "The file holds no VRML node."},
+        {"comments without a header", "# a world to come\n# later\n", 0,
+         "The file holds no VRML node."},
+        {"a header and comments", "#VRML V1.0 ascii\n# nothing yet\n", 0,
+         "The file holds no VRML node."},
+        {"a text", "this is a text, no world\n", 1, "'this' stands outside any node."},
+        {"NUL bytes", std::string(64, '\0'), 1, "The file has no valid VRML header."},
+        {"control bytes after a comment", "# notes\n\x01\x02\x7f\n", 1,
+         "The file has no valid VRML header."},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out, err;
+        EXPECT_EQ(wrlCheckRun({f.write("w.wrl", c.bytes)}, &out, &err), c.status) << out << err;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        const std::string summary = c.status == 0 ? "top=0 objects=0 leaves=0 routes=0 protos=0 "
+                                                    "status=0\n"
+                                                  : " status=-1\n";
+        EXPECT_TRUE(endsWith(out, summary)) << out;
+        EXPECT_EQ(out.find("qePF"), std::string::npos) << out;
+        EXPECT_EQ(err.empty(), c.status == 0) << err;
+    }
+}
+
 // A gzip world is read as the plug-in reads it, under a .gz or a .wrl name,
 // and garbage behind the data costs nothing of it; the unpacked copy goes.
 TEST(WrlCheck, GzipWorldsAreReadAsThePluginReadsThem) {

@@ -270,7 +270,11 @@ int qePFsetDefaultNavigationInfo(QeWorld *world) {
     if (!world) return -1;
     QeNavigationInfo *n = &world->navigationInfo;
     if (n->navCount >= 1) return ensureMovingType(world);
-    const int dialect = qePFgetVRMLVersionType(nullptr);
+    // A file read without a header held no node (a node needs one): an
+    // empty world, which takes the defaults of VRML 2.0, as its background
+    // does.
+    int dialect = qePFgetVRMLVersionType(nullptr);
+    if (dialect == qePEversionNone) dialect = qePEversion20;
     if (dialect != qePEversion20 && dialect != qePEversion10) return -1;
     qeGFclearQeNavigationInfo(n);
     // Clearing empties the head; the record stays the world's own.

@@ -89,6 +89,7 @@ struct Scanner {
     FILE *file = nullptr;         // the open input, null when none
     uint64_t fileSize = 0;        // its size when opened
     uint64_t fileRead = 0;        // bytes read from it since it was opened
+    uint64_t stray = 0;           // bytes skipped since it was opened that belong to no token
     char *buf = nullptr;          // cap + 1 bytes (qeMalloc); null until the first token
     size_t cap = 0;               // input bytes the buffer holds
     size_t pos = 0;               // next byte to scan
@@ -355,6 +356,7 @@ unsigned nextToken(size_t &start, size_t &len) {
         case kStray:
             if (c != 0 || s.pos < s.end) {
                 ++s.pos;
+                ++s.stray;
             } else {
                 if (s.atEof) return qePElexEOF;
                 fill(s.pos);
@@ -515,8 +517,12 @@ int qePFyyopen(const char *path) {
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     s.file = std::fopen(path, "rb");
     s.fileSize = static_cast<uint64_t>(st.st_size);
-    s.fileRead = 0;
+    s.fileRead = s.stray = 0;
     return s.file ? 0 : -1;
+}
+
+uint64_t qePFyystrayBytes() {
+    return s.stray;
 }
 
 uint64_t qePFyyremaining() {

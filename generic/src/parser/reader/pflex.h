@@ -60,6 +60,9 @@ void qePFyyclose();
 // The input bytes not scanned yet: what the open file held when it was
 // opened, less what was scanned of it; 0 without a file.
 uint64_t qePFyyremaining();
+// The bytes skipped since the file was opened that belong to no token (control
+// bytes, NUL): a file without a header made of them is no VRML text.
+uint64_t qePFyystrayBytes();
 // Line 1, buffer dropped; the next qePFyylex starts afresh on the open file.
 void qePFyyreset();
 

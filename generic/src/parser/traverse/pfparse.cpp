@@ -155,6 +155,14 @@ int qePFparseVRML(const char *filename, QeWorld *world) {
     qePFregisterDazuViewpointClass();
     qePFregisterDazu_BindSharedNodeClass();
     int status = qePFreadLoop(qePEloopFile);
+    // A file without nodes is an empty world, with or without a header; one
+    // without a header whose bytes no token takes (NULs, control bytes) is
+    // no VRML text at all.
+    if (status == 0 && !qePFgetHeadVpNodeList() &&
+        qePFgetVRMLVersionType(nullptr) == qePEversionNone && qePFyystrayBytes() > 0) {
+        qePFprintNumberedMessage("qePFparseVRML", 231, "\nVrmlHeader: #VRML V2.0 utf8");
+        status = -1;
+    }
     qePFyyclose();
     ps.head = qePFgetHeadVpNodeList();
     ps.tail = qePFgetTailVpNodeList();

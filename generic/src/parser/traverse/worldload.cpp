@@ -88,7 +88,7 @@ int constructFrom(QeTopObjList *cell, QeWorld *world) {
 // The navigation defaults once the traversal is over; their failure is logged.
 int setDefaultNavi(QeWorld *world) {
     int status = qePFsetDefaultWorldNavi(world);
-    if (status != 0) qeLogWarning("%s: qePFfinishTraverseVRML( ) failed.", kLoad);
+    if (status != 0) qeLogWarning("%s: qePFsetDefaultWorldNavi( ) failed.", kLoad);
     return status;
 }
 
