@@ -248,9 +248,11 @@ int pushValues(QeProtoInstance *instance, const VpMFField &list, const char *fun
             return -1;
         }
         // The body's nodes took their IS values as they were built; the push
-        // reaches the nodes that read none. A node type without a field
-        // setter (a geometry node, say) has already been built with the value,
-        // so a refused push says so through the setter and loses nothing.
+        // reaches the nodes that read none. A node that cannot change the
+        // field at run time (a Collision, a Switch without choices) has
+        // already been built with the value, so a refused push says so
+        // through the setter and loses nothing: ending the build there would
+        // drop the whole instance.
         int s = qeGFsetProtoInstanceFieldOrEventInOut(instance, word, static_cast<int>(f.type),
                                                       value);
         if (s == -5) {
@@ -261,8 +263,10 @@ int pushValues(QeProtoInstance *instance, const VpMFField &list, const char *fun
     return 0;
 }
 
-// Events declared in an instance carry no value: there is nothing to push
-// for them, and a Transform takes no pushed values at all.
+// An instance's events carry no value: one given to an event in the
+// instance is refused as it is read (an event takes none in a node
+// statement), and an event declared in it is a name alone. There is nothing
+// to push for them, and a Transform takes no pushed values at all.
 int qePFsetProtoInstanceValues(QeProtoInstance *instance, VpUnNode *un, int nodeType) {
     if (nodeType == qeGEvrmlTransform) return 0;
     if (int s = pushValues(instance, un->iface.fields, "setProtoField"); s) return s;

@@ -302,6 +302,21 @@ TEST_F(Protos, ATransformRepresentativeTakesNoPushedValues) {
     EXPECT_TRUE(access.sets.empty());
 }
 
+// A node that cannot change a field at run time (no setter, or one that
+// refuses) was built with the value given through IS: the refused push after
+// the build loses nothing and the instance stands. A value given to an event
+// of the instance is refused as it is read (an event takes none in a node
+// statement), so there is no event value to push.
+TEST_F(Protos, ARefusedPushOrAnEventValueLeavesTheInstanceBuilt) {
+    access.onSet = [](const FakeFieldSet &) { return -1; };
+    ASSERT_EQ(read("w.wrl", std::string(kLampProto) + "Lamp { level 0.9 on TRUE }\n"), 0);
+    ASSERT_EQ(w.tops().size(), 1u);
+    EXPECT_NE(w.tops()[0]->node.protoInstance, nullptr);
+    EXPECT_EQ(access.sets.size(), 2u) << "at the mapping and after the build";
+    EXPECT_TRUE(w.logged("Line 4: Lamp.on is an eventOut and takes no value.")) << w.fe.lastLog();
+    EXPECT_FALSE(w.logged("Can not set 'level' of the PROTO instance."));
+}
+
 TEST_F(Protos, ExtensionNamesGoToTheirHooks) {
     ASSERT_EQ(read("w.wrl", "PROTO Dazu_WorldInfo [ field SFString archive \"\" ] { }\n"
                             "PROTO Dazu_Viewpoint [ ] { Transform { } }\n"
