@@ -1502,6 +1502,27 @@ TEST(VrhostWorlds, AJavaScriptPaintsItsBoxRedAndMovesItRight) {
         << "and stays";
 }
 
+// A script's MFNode fields carry their nodes to Java and back: the Group and
+// Transform written in one field, the Transform T a USE names in another (the
+// node its SFNode field names), a field the script sets, and the eventIn of a
+// second script that its MFNode eventOut reaches. The green box that eventOut
+// sends into the empty Group on the right shows from then on; the red box on
+// the left stands throughout.
+TEST(VrhostWorlds, AJavaScriptsNodeFieldsAndEventsCarryTheirNodes) {
+    const Series s = snapshotSeries(std::string(QE_SCRIPT_FIXTURES) + "/carry.wrl", 200, 10, true);
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    for (const char *line : {"Carrier: inl 2 qe.Shape qe.Transform\n", "Carrier: used 1 qe.Transform\n",
+                             "Carrier: used is one true\n", "Carrier: keep 1 qe.Transform\n",
+                             "Carrier: take 1 qe.Transform\n"})
+        EXPECT_TRUE(has(s.run.out, line)) << line << s.run.out;
+    auto sent = [](const Picture &p) { return hueOf(p.at(120, 60)) == Hue::green; };
+    const size_t shown = firstFrom(s, 0, sent);
+    ASSERT_LT(shown, s.pictures.size()) << "the green box came" << s.run.out << s.run.err;
+    EXPECT_EQ(firstFrom(s, shown, [&](const Picture &p) { return !sent(p); }), s.pictures.size())
+        << "and stays";
+    EXPECT_EQ(hueOf(s.pictures.back().at(40, 60)), Hue::red);
+}
+
 // ---- a world's Java code on the user's machine ----
 
 // A listening socket on another loopback host than the worlds' 127.0.0.1
