@@ -1502,6 +1502,27 @@ TEST(VrhostWorlds, AJavaScriptPaintsItsBoxRedAndMovesItRight) {
         << "and stays";
 }
 
+// A script's MFNode fields carry their nodes to Java and back: the Group and
+// Transform written in one field, the Transform T a USE names in another (the
+// node its SFNode field names), a field the script sets, and the eventIn of a
+// second script that its MFNode eventOut reaches. The green box that eventOut
+// sends into the empty Group on the right shows from then on; the red box on
+// the left stands throughout.
+TEST(VrhostWorlds, AJavaScriptsNodeFieldsAndEventsCarryTheirNodes) {
+    const Series s = snapshotSeries(std::string(QE_SCRIPT_FIXTURES) + "/carry.wrl", 200, 10, true);
+    ASSERT_EQ(s.run.status, 0) << s.run.err;
+    for (const char *line : {"Carrier: inl 2 qe.Shape qe.Transform\n", "Carrier: used 1 qe.Transform\n",
+                             "Carrier: used is one true\n", "Carrier: keep 1 qe.Transform\n",
+                             "Carrier: take 1 qe.Transform\n"})
+        EXPECT_TRUE(has(s.run.out, line)) << line << s.run.out;
+    auto sent = [](const Picture &p) { return hueOf(p.at(120, 60)) == Hue::green; };
+    const size_t shown = firstFrom(s, 0, sent);
+    ASSERT_LT(shown, s.pictures.size()) << "the green box came" << s.run.out << s.run.err;
+    EXPECT_EQ(firstFrom(s, shown, [&](const Picture &p) { return !sent(p); }), s.pictures.size())
+        << "and stays";
+    EXPECT_EQ(hueOf(s.pictures.back().at(40, 60)), Hue::red);
+}
+
 // ---- a world's Java code on the user's machine ----
 
 // A listening socket on another loopback host than the worlds' 127.0.0.1
@@ -2313,6 +2334,74 @@ int countColour(const std::vector<uint32_t> &p, uint32_t colour, int x0, int y0,
         for (int x = x0; x < x1; ++x)
             n += p[size_t(y) * 400 + size_t(x)] == colour;
     return n;
+}
+
+// Where pixels of a hue show in a 400 x 300 picture: how many, their mean
+// column, their leftmost and rightmost columns.
+struct HueSpan {
+    int count = 0;
+    double x = 0;
+    int left = 400, right = -1;
+};
+HueSpan spanOf(const std::vector<uint32_t> &p, Hue hue) {
+    HueSpan s;
+    for (int y = 0; y < 300 && !p.empty(); ++y)
+        for (int x = 0; x < 400; ++x) {
+            const uint32_t c = p[size_t(y) * 400 + size_t(x)];
+            if (hueOf({int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)}) != hue) continue;
+            ++s.count;
+            s.x += x;
+            s.left = std::min(s.left, x);
+            s.right = std::max(s.right, x);
+        }
+    if (s.count) s.x /= s.count;
+    return s;
+}
+
+// Alt-Shift-drag turns a mobile group about its centre with the cursor. The
+// group's 3-wide bar lies across the middle of the view (the bars beside it
+// are off), 10 away from the camera, with a post standing through its centre
+// (which is not its own origin) and a small cube on its front. Dragged 30
+// pixels right from the front cube, the front goes right with the drag, by a
+// turn of some 40 degrees, while the post stays where it stood.
+TEST(VrhostInput, AnAltShiftDragTurnsAMobileObjectAboutItsCentre) {
+    const std::string base = tempName("turn");
+    const std::string in =
+        script("turn", "30 snapshot " + base + "-still.bmp\n"
+                       "40 keydown 18\n45 move 200 150\n46 down 200 150 shift\n"
+                       "50 move 210 150 shift\n55 move 220 150 shift\n60 move 230 150 shift\n"
+                       "65 up 230 150 shift\n80 snapshot " + base + "-turned.bmp\n");
+    HostRun r = runHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "80",
+                         "--input", in, hostFixtures + "mobilebar.wrl"});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<uint32_t> still = readPicture400(base + "-still.bmp");
+    const std::vector<uint32_t> turned = readPicture400(base + "-turned.bmp");
+    unlink((base + "-still.bmp").c_str());
+    unlink((base + "-turned.bmp").c_str());
+    const HueSpan bar = spanOf(still, Hue::red), post = spanOf(still, Hue::blue),
+                  front = spanOf(still, Hue::green);
+    ASSERT_GT(bar.count, 500);
+    ASSERT_GT(post.count, 50);
+    ASSERT_GT(front.count, 50);
+    EXPECT_NEAR(post.x, front.x, 1.0) << "the front cube before the post";
+    const HueSpan postTurned = spanOf(turned, Hue::blue), frontTurned = spanOf(turned, Hue::green);
+    EXPECT_NEAR(postTurned.x, post.x, 1.5) << "the centre stays";
+    EXPECT_EQ(postTurned.count, post.count) << "the post stands upright";
+    // The camera's focal length in pixels, from the bar's front face (3 wide,
+    // 9.8 away); the front cube's centre, 1 before the post, then shows
+    // f sin(a) / (10 - cos(a)) right of it after a turn by a.
+    const double f = (bar.right - bar.left + 1) * 9.8 / 3.0;
+    const double shift = frontTurned.x - front.x;
+    ASSERT_GT(shift, 0.0) << "the front goes the way of the drag";
+    double low = 0, high = M_PI / 2;
+    for (int i = 0; i < 40; ++i) {
+        const double a = (low + high) / 2;
+        (f * std::sin(a) / (10 - std::cos(a)) < shift ? low : high) = a;
+    }
+    const double degrees = low * 180 / M_PI;
+    EXPECT_GT(degrees, 28.0) << shift << " pixels";
+    EXPECT_LT(degrees, 52.0) << shift << " pixels";
 }
 
 // The object scouter: the pointer moved onto a box commented "a lamp" shows

@@ -226,15 +226,27 @@ struct ScriptValue {
     const void *value = nullptr; // what the entry is given
     char *text = nullptr;        // a converted SFString, owned
     QeMFString texts{};          // converted MFString elements, owned
-    QeMFNode nodes{};            // an MFNode starts empty
+    QeMFNode nodes{};            // the scene nodes of an MFNode, the array owned
     ScriptValue() = default;
     ScriptValue(const ScriptValue &) = delete;
     ScriptValue &operator=(const ScriptValue &) = delete;
     ~ScriptValue() {
         qeFree(text);
         qeGFclearMFString(&texts);
+        qeGFclearMFNode(&nodes);
     }
 };
+
+// The scene nodes an MFNode value names, in order, each as an SFNode names
+// its node; an entry that built nothing is left out. -5 without memory.
+int sceneNodesOf(const VpMFNode *value, QeMFNode *out) {
+    if (!value || value->count <= 0 || !value->values) return 0;
+    if (qeGFinitMFNode(out, value->count) != 0) return -5;
+    out->count = 0;
+    for (int32_t i = 0; i < value->count; ++i)
+        if (void *node = sceneNodeOf(&value->values[i])) out->values[out->count++] = node;
+    return 0;
+}
 
 // The Shift-JIS form of a text, or null after "Can not convert utf8 to sjis."
 // (an empty text has none either).
@@ -254,7 +266,7 @@ int makeScriptValue(ScriptValue *out, uint32_t type, const void *holder, const c
         return 0;
     case qeGEmfNode:
         out->value = &out->nodes;
-        return 0;
+        return sceneNodesOf(static_cast<const VpMFNode *>(holder), &out->nodes);
     case qeGEsfString: {
         const auto *text = static_cast<const char *>(holder);
         out->text = toSjis(text, step);
@@ -376,6 +388,29 @@ int declareEventIS(QeMwScript *script, const VpMFIS &list, Decl kind, uint32_t l
     return 0;
 }
 
+// The nodes written in the node values of the Script's fields are built
+// where they stand, apart from the scene; a USE names its DEF's node, built
+// where that stands. A node that fails to build is only missing from its
+// value (its builder has told why); running out of memory ends it, -5.
+int buildValueNodes(VpNodeList *node, const VpMFField &list) {
+    int status = 0;
+    auto build = [&](const VpSFNode &value) {
+        if (status == 0 && value.node && value.node->kind != qePEnodeUSE &&
+            qePFtrvApartMW(node, value) == -5)
+            status = -5;
+    };
+    for (int32_t i = 0; i < list.count && status == 0; ++i) {
+        const VpSFField &f = list.values[i];
+        if (!f.value) continue;
+        if (f.type == qeGEsfNode) build(*static_cast<const VpSFNode *>(f.value));
+        if (f.type != qeGEmfNode) continue;
+        const auto *nodes = static_cast<const VpMFNode *>(f.value);
+        for (int32_t j = 0; j < nodes->count; ++j)
+            build(nodes->values[j]);
+    }
+    return status;
+}
+
 // Every declaration in the order the Script takes them; the first refusal or
 // failure ends it.
 int declareAll(QeMwScript *script, const VpScript &r, uint32_t line) {
@@ -430,7 +465,9 @@ int trvScriptMW(VpNodeList *node) {
     if (!script) return -5;
     script->localFile = const_cast<char *>(url.localFile); // the URL cache's
     script->urlEntry = url.entry;
-    const int status = declareAll(script, *r, node->line);
+    int status = buildValueNodes(node, r->exposedFields);
+    if (status == 0) status = buildValueNodes(node, r->fields);
+    if (status == 0) status = declareAll(script, *r, node->line);
     if (status != 0) {
         qeGFdeleteQeMwScript(script);
         if (status != kRefused) return status;

@@ -137,13 +137,52 @@ TEST(ScriptModule, DeclarationsBecomeTheRecordsInterface) {
     ASSERT_NE(w.world.shapeNodes, nullptr);
     EXPECT_EQ(qeGFlookupScriptField(s, "sh")->value, w.world.shapeNodes->data);
     EXPECT_EQ(qeGFlookupScriptField(s, "none")->value, nullptr);
-    EXPECT_EQ(static_cast<QeMFNode *>(qeGFlookupScriptField(s, "kids")->value)->count, 0);
+    auto *kids = static_cast<QeMFNode *>(qeGFlookupScriptField(s, "kids")->value);
+    ASSERT_EQ(kids->count, 1);
+    EXPECT_EQ(kids->values[0], w.tops()[0]) << "a USE names the DEF's node";
     auto *v = static_cast<QeSFVec3f *>(qeGFlookupScriptField(s, "v")->value);
     EXPECT_FLOAT_EQ(v->z, 3.0f);
     ASSERT_NE(qeGFlookupScriptEventIn(s, "start"), nullptr);
     EXPECT_EQ(qeGFlookupScriptEventIn(s, "start")->type, qeGEsfTime);
     ASSERT_NE(qeGFlookupScriptEventOut(s, "done"), nullptr);
     EXPECT_EQ(qeGFlookupScriptEventOut(s, "done")->type, qeGEsfBool);
+}
+
+// Nodes written in a Script's node fields are built, in order, as nodes of
+// the world apart from the scene: no top object, nothing drawn, kept by the
+// world until an addChildren takes them in. A Shape is named by its record.
+TEST(ScriptModule, NodesWrittenInAScriptsFieldsAreBuiltApartFromTheScene) {
+    ModuleWorld w;
+    ASSERT_EQ(w.read(k20 + "DEF T Transform {}\n"
+                           "DEF S Script {\n"
+                           "  field MFNode made [ Group {} Transform { children Transform {} }\n"
+                           "                     USE T Shape { geometry Box {} } ]\n"
+                           "  field SFNode one Transform {}\n"
+                           "  exposedField MFNode none []\n"
+                           "}\n"),
+              0);
+    ASSERT_EQ(w.tops().size(), 1u) << "T alone stands in the scene";
+    QeMwScript *s = scripts(w.world).at(0);
+    auto *made = static_cast<QeMFNode *>(qeGFlookupScriptField(s, "made")->value);
+    ASSERT_EQ(made->count, 4);
+    std::vector<QeObj *> apart(w.world.detachedObjs.objs,
+                               w.world.detachedObjs.objs + w.world.detachedObjs.count);
+    auto *group = static_cast<QeObj *>(made->values[0]);
+    auto *transform = static_cast<QeObj *>(made->values[1]);
+    EXPECT_EQ(group->node.vrmlType, qeGEvrmlGroup);
+    EXPECT_EQ(transform->node.vrmlType, qeGEvrmlTransform);
+    ASSERT_NE(transform->child.head, nullptr) << "built whole";
+    EXPECT_EQ(made->values[2], w.tops()[0]);
+    ASSERT_NE(w.world.shapeNodes, nullptr);
+    EXPECT_EQ(made->values[3], w.world.shapeNodes->data);
+    auto *one = static_cast<QeObj *>(qeGFlookupScriptField(s, "one")->value);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->node.vrmlType, qeGEvrmlTransform);
+    for (QeObj *obj : {group, transform, one}) {
+        EXPECT_EQ(obj->parent, nullptr);
+        EXPECT_NE(std::find(apart.begin(), apart.end(), obj), apart.end()) << "kept by the world";
+    }
+    EXPECT_EQ(static_cast<QeMFNode *>(qeGFlookupScriptField(s, "none")->value)->count, 0);
 }
 
 TEST(ScriptModule, ARefusedDeclarationDropsTheScriptAndTheWorldGoesOn) {

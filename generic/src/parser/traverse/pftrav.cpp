@@ -205,6 +205,25 @@ int qePFtrvStackingMFNodeMW(VpNodeList *node, VpMFNode *mfnode) {
     return status;
 }
 
+int qePFtrvApartMW(VpNodeList *node, const VpSFNode &value) {
+    if (!value.node) return 0;
+    if (!enterLevel(node)) return -1;
+    // Traversed as a value of a node without an object, the value's object
+    // is handed up to node, which gives it back at once.
+    QeObj *own = node->qeObj;
+    node->qeObj = nullptr;
+    int status = trvEntry(node, value);
+    --st.depth;
+    QeObj *built = node->qeObj;
+    node->qeObj = own;
+    if (!built || built->parent) return status;
+    if (!st.world || qeAddQeObjToQeMFObj(&st.world->detachedObjs, built) != 0) {
+        node->qeObj = built; // nobody would own it: it is left out
+        qePFdropValueObjects(node, own);
+    }
+    return status;
+}
+
 int qePFgetTraverseDepth() {
     return st.depth;
 }

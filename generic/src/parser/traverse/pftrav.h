@@ -47,6 +47,12 @@ int qePFtrvStacking10(VpNodeList *node);
 // attached to the node's object (or, without one, the first becomes it).
 int qePFtrvStackingSFNodeMW(VpNodeList *node, VpSFNode *sfnode);
 int qePFtrvStackingMFNodeMW(VpNodeList *node, VpMFNode *mfnode);
+// One node value of a field whose holder keeps its nodes apart from the
+// scene (a Script's node fields): the value's node is built as a value of
+// node, and what it builds stays with its own parse node. Its object joins
+// none: the world keeps it among its detached objects (and frees it with
+// itself) until an addChildren takes it into the scene.
+int qePFtrvApartMW(VpNodeList *node, const VpSFNode &value);
 // A value that builds an object of its own where none belongs (a Viewpoint
 // or a Transform given as a set's coordinates, as a Shape's appearance or as
 // an Appearance's material) hands it up to the node, which has none while
