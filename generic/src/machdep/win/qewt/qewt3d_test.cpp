@@ -419,6 +419,34 @@ TEST_F(View, TheRateShowsNothingBeforeItIsCountedAndStaysWhileTheWorldStands) {
     EXPECT_EQ(fps(), "40.00") << "nor the gaps' of a busy world";
 }
 
+// A still shared world draws a frame or two when someone moves; on a loaded
+// machine the first may take more than a second. That frame and the one right
+// after it are no rate of drawing (they read " 0.84 fps", shown from then on
+// while the world stood); frames that keep coming that slowly are.
+TEST_F(View, OneSlowFrameAndTheNextAreNoRate) {
+    inst.loadState = 4;
+    auto fps = [&] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%#5.2f", qeUFget3DWindowFpsWT(view));
+        return std::string(text);
+    };
+    qeSetClockSource(testClock);
+    uint32_t t = 5000;
+    qeUFtimeFrame3DWindowWT(view, t, t + 1180); // slow
+    t += 1190;
+    qeUFtimeFrame3DWindowWT(view, t, t + 5); // the tick at once after it
+    for (uint32_t idle = 20; idle < 2000; idle += 20) { // still again
+        testClockMs = t + idle;
+        qeUFskip3DFrameWT(view);
+    }
+    EXPECT_EQ(fps(), " 0.00");
+    t += 2000;
+    for (int i = 0; i < 3; ++i, t += 1190) // drawing that slowly all along
+        qeUFtimeFrame3DWindowWT(view, t, t + 1180);
+    qeSetClockSource(nullptr);
+    EXPECT_EQ(fps(), " 0.84");
+}
+
 TEST_F(View, ABlinkShowsHidesAndShowsTheBorderOnceEach) {
     qeSetClockSource(testClock);
     testClockMs = 50000;
