@@ -267,11 +267,12 @@ TEST(WrlCheck, NothingBuiltIsAFailureWithItsReason) {
 }
 
 // The example of the sensors: the touch sensor's route reaches the Script,
-// and the Script's route the box; each sensor is an object with its leaf.
+// and the Script's and the PlaneSensor's routes their boxes; each sensor is an
+// object with its leaf.
 TEST(WrlCheck, CountsTheSensorsAndTheRoutesThroughAScript) {
     std::string out;
     EXPECT_EQ(check(QE_SOURCE_DIR "/examples/sensors/sensors.wrl", &out), 0) << out;
-    EXPECT_NE(out.find("top=5 objects=9 leaves=17 routes=2 protos=0 status=0\n"), std::string::npos)
+    EXPECT_NE(out.find("top=5 objects=10 leaves=17 routes=3 protos=0 status=0\n"), std::string::npos)
         << out;
 }
 
