@@ -158,6 +158,18 @@ std::vector<std::string> wrappedLines(const TextRoom &room, const char *text) {
     return out;
 }
 
+// A line the text centres with blanks (as many before it as after, give or
+// take one): its words alone, which the box centres over its other lines, as
+// blanks in a font of uneven widths would not. False for any other line.
+bool centredByBlanks(const std::string &line, std::string *words) {
+    const size_t first = line.find_first_not_of(' ');
+    if (first == 0 || first == std::string::npos) return false;
+    const size_t after = line.size() - 1 - line.find_last_not_of(' ');
+    if (after == 0 || (first > after ? first - after : after - first) > 1) return false;
+    *words = line.substr(first, line.size() - first - after);
+    return true;
+}
+
 // Lays the box out around its text: a "Static" a line, the buttons centred
 // below. The text is wrapped to the screen's width and its lines cut to the
 // screen's height: a text of any length makes a box that fits on the screen
@@ -179,16 +191,21 @@ void layOut(HWND dlg, const Box &box) {
     const int chromeHeight = 2 * BOX_MARGIN + BOX_GAP + BOX_BUTTON_HEIGHT;
     const TextRoom room{dc, std::max(GetSystemMetrics(SM_CXSCREEN) - 2 * BOX_MARGIN, buttonsWidth),
                         std::max((GetSystemMetrics(SM_CYSCREEN) - chromeHeight) / lineHeight, 1)};
-    const std::vector<std::string> lines = wrappedLines(room, box.text);
+    std::vector<std::string> lines = wrappedLines(room, box.text);
+    std::vector<bool> centred(lines.size(), false);
     int textWidth = 0;
-    for (const std::string &l : lines)
-        textWidth = std::max(textWidth, widthOf(room, l, l.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string words;
+        if (centredByBlanks(lines[i], &words)) lines[i] = words, centred[i] = true;
+        textWidth = std::max(textWidth, widthOf(room, lines[i], lines[i].size()));
+    }
     if (dc) ReleaseDC(dlg, dc);
     const int width = std::max(textWidth, buttonsWidth) + 2 * BOX_MARGIN;
     const int textHeight = int(lines.size()) * lineHeight;
     const int height = BOX_MARGIN + textHeight + BOX_GAP + BOX_BUTTON_HEIGHT + BOX_MARGIN;
     for (size_t i = 0; i < lines.size(); ++i) {
-        HWND line = CreateWindowExA(0, "Static", lines[i].c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT,
+        HWND line = CreateWindowExA(0, "Static", lines[i].c_str(),
+                                    WS_CHILD | WS_VISIBLE | (centred[i] ? SS_CENTER : SS_LEFT),
                                     BOX_MARGIN, BOX_MARGIN + int(i) * lineHeight, textWidth + 1,
                                     lineHeight, dlg, nullptr);
         if (!line) continue;

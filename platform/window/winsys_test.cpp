@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,6 +126,48 @@ TEST_F(Boxes, ALongTextIsWrappedAndCutToTheScreen) {
         }
     }
     qeWinSetModalHook(display, nullptr, nullptr);
+}
+
+// The columns of a box's lines that show text, on the screen: from the
+// first to the last, a pair a line.
+int textColumns(QeWinDisplay *d, HWND box, void *data) {
+    auto *spans = static_cast<std::vector<std::pair<std::string, std::pair<int, int>>> *>(data);
+    qeWinDriverPumpIdle(d, 0);
+    char text[256];
+    for (int i = 0; HWND c = qeWinDriverFind(d, box, "Static", nullptr, i); ++i) {
+        RECT r{};
+        GetWindowRect(c, &r);
+        const COLORREF face = qeWinDriverPixel(c, 0, 0);
+        int first = -1, last = -1;
+        for (int x = 0; x < r.right - r.left; ++x)
+            for (int y = 0; y < r.bottom - r.top; ++y)
+                if (qeWinDriverPixel(c, x, y) != face) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        GetWindowTextA(c, text, sizeof text);
+        spans->push_back({text, {r.left + first, r.left + last}});
+    }
+    return 0;
+}
+
+// A line the text centres with blanks (the About box's first) shows its words
+// alone, centred over the box's other lines, which blanks in a font of uneven
+// widths do not; an indented line keeps its blanks and its place.
+TEST_F(Boxes, ALineCentredWithBlanksIsCentredOverTheOthers) {
+    std::vector<std::pair<std::string, std::pair<int, int>>> spans;
+    qeWinSetModalHook(display, textColumns, &spans);
+    MessageBoxA(top, "      Title 1.0      \nA much longer second line, and wider\n  indented",
+                "About", MB_OK);
+    qeWinSetModalHook(display, nullptr, nullptr);
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[0].first, "Title 1.0");
+    EXPECT_EQ(spans[2].first, "  indented");
+    const auto [left0, right0] = spans[0].second;
+    const auto [left1, right1] = spans[1].second;
+    ASSERT_GT(left0, left1) << "narrower than the second line";
+    EXPECT_LE(std::abs((left0 + right0) - (left1 + right1)), 3) << "centred over it";
+    EXPECT_GT(spans[2].second.first, left1) << "the indent kept";
 }
 
 TEST_F(Boxes, ABoxAskedForOffThePumpsThreadIsOnlyWrittenAndTakesItsDefault) {

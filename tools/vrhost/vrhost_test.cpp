@@ -347,28 +347,6 @@ TEST(Vrhost, ASnapshotAfterTheLoadIsTheWholeViewAsABmp) {
     EXPECT_GT(middle[2], corner[2]) << "on a darker sky";
 }
 
-// A world of sensors and a Script: the CylinderSensor and the javascript url
-// are the only things reported as not usable, and the touchable box is drawn.
-TEST(Vrhost, AWorldOfSensorsAndAScriptRuns) {
-    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    std::string bmp = tmp + "/vrhost-sensors-" + std::to_string(getpid()) + ".bmp";
-    // A second of ticks, so that the world is read and drawn on a busy machine too.
-    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "50",
-                         "--snapshot", bmp, QE_SOURCE_DIR "/examples/sensors.wrl"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.err, "Line 15: CylinderSensor is not supported")) << r.err;
-    EXPECT_TRUE(has(r.err, "Line 16: 'javascript' is not a usable script.")) << r.err;
-    EXPECT_EQ(r.err.find("is not supported"), r.err.rfind("is not supported")) << r.err;
-    std::string data = readAll(bmp);
-    unlink(bmp.c_str());
-    ASSERT_EQ(data.size(), 54u + 320u * 3u * 240u);
-    size_t middle = 54 + size_t(119) * 960 + size_t(160) * 3; // blue green red
-    int blue = uint8_t(data[middle]), green = uint8_t(data[middle + 1]),
-        red = uint8_t(data[middle + 2]);
-    EXPECT_GT(red, 2 * green) << "the box is red";
-    EXPECT_GT(red, 2 * blue) << "the box is red";
-}
-
 TEST(Vrhost, ASnapshotThatCannotBeWrittenFailsTheRun) {
     HostRun r = runHost({"--headless", "--no-java", "--ticks", "1", "--snapshot",
                          "/no-such-folder/out.bmp", helloWorld});
@@ -1437,11 +1415,14 @@ TEST(VrhostWorlds, AJavaScriptMakesNodesAndAsksTheBrowser) {
         << rateText;
     EXPECT_EQ(hueOf(p.at(47, 60)), Hue::green);
     EXPECT_EQ(hueOf(p.at(112, 60)), Hue::blue);
-    // The broken VRML text went through a temporary file, which is gone.
-    const size_t at = r.err.find("VrmlFile: ");
-    ASSERT_NE(at, std::string::npos) << r.err;
-    const std::string file = r.err.substr(at + 10, r.err.find('\n', at) - at - 10);
-    EXPECT_NE(access(file.c_str(), F_OK), 0) << file;
+    // The lines of the broken VRML text name the world whose script gave it,
+    // not the temporary file it went through.
+    int named = 0;
+    for (size_t at = r.err.find("VrmlFile: "); at != std::string::npos;
+         at = r.err.find("VrmlFile: ", at + 1), ++named)
+        EXPECT_EQ(r.err.substr(at, r.err.find('\n', at) - at),
+                  "VrmlFile: the text of a script of file://" + dir + "/maker.wrl");
+    EXPECT_GE(named, 2) << r.err;
 
     r = runHost({"--headless", "--ticks", "5", dir + "/leave.wrl"}, javaEnv);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -2701,6 +2682,43 @@ TEST(VrhostInput, AUrlTypedThatFailsIsToldWithWhyAndTheWorldStays) {
             most = std::max(most, messageLineLetters(p));
         }
         EXPECT_GT(most, 60) << "the message line";
+    }
+}
+
+// The first world does not come (not found, or a port nobody listens on):
+// the window says so as it does for a URL typed later, the URL asked for in
+// the URL bar and why in the message line over the empty view.
+TEST(VrhostInput, AFirstWorldThatFailsIsToldInTheWindow) {
+    LoopbackHttpServer server(HttpPages{});
+    const std::string urls[] = {
+        server.url("/nothere.wrl"),
+        "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/w.wrl",
+    };
+    for (const std::string &url : urls) {
+        SCOPED_TRACE(url);
+        const std::string shot = tempName("first");
+        const int shots[] = {50, 100, 150, 200};
+        std::string lines;
+        for (int tick : shots)
+            lines += std::to_string(tick) + " snapshot " + shot + std::to_string(tick) + ".bmp\n";
+        const HostRun r = runWithBars(lines, 200, {url});
+        EXPECT_EQ(r.status, 1) << "no world came: " << r.out << r.err;
+        EXPECT_EQ(count(r.err, "Can not load '" + url + "': "), 1) << r.err;
+        int most = 0, bar = 0; // the message line's white letters; the URL bar's
+        for (int tick : shots) {
+            const std::string file = shot + std::to_string(tick) + ".bmp";
+            const std::vector<uint32_t> p = readPicture400(file);
+            unlink(file.c_str());
+            ASSERT_FALSE(p.empty()) << file;
+            most = std::max(most, messageLineLetters(p));
+            int letters = 0;
+            for (int y = 2; y < 22; ++y)
+                for (int x = 44; x < 292; ++x)
+                    letters += (p[size_t(y) * 400 + x] >> 8 & 0xFF) > 160;
+            bar = std::max(bar, letters);
+        }
+        EXPECT_GT(most, 60) << "the message line";
+        EXPECT_GT(bar, 100) << "the URL in the URL bar";
     }
 }
 
@@ -6559,6 +6577,98 @@ TEST(VrhostHostile, ASharedWorldServerReachesNoLocalFileAndItsExitEndsTheConnect
 }
 
 } // namespace
+
+// ---- the bundled examples ----
+
+// The width and height of a BMP file; {0, 0} when it is none.
+std::pair<int, int> bmpSize(const std::string &file) {
+    const std::string data = readAll(file);
+    if (data.size() < 54 || data.compare(0, 2, "BM") != 0) return {0, 0};
+    auto le32 = [&](size_t at) {
+        return int(uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8 |
+                   uint32_t(uint8_t(data[at + 2])) << 16 | uint32_t(uint8_t(data[at + 3])) << 24);
+    };
+    return {le32(18), le32(22)};
+}
+
+// Every world of examples/, as it lies and as the build ships it, opens with
+// no line for the user: the Messages window, which such a line raises and
+// which stands below the world's window in a headless screen, is not on the
+// screen (the shared world's multi-user window, at the right, may be). The
+// shared world meets its server (this test's, on a port of its own).
+TEST(VrhostExamples, EveryExampleOpensWithNoErrorLine) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder shared;
+    ASSERT_FALSE(shared.path.empty());
+    std::vector<std::string> worlds;
+    for (const std::string root : {QE_SOURCE_DIR "/examples", QE_BINARY_DIR "/examples"})
+        for (const auto &e : std::filesystem::recursive_directory_iterator(root))
+            if (e.path().extension() == ".wrl") worlds.push_back(e.path().string());
+    std::sort(worlds.begin(), worlds.end());
+    ASSERT_GE(worlds.size(), 12u);
+    for (std::string &w : worlds) {
+        if (std::filesystem::path(w).filename() != "shared.wrl") continue;
+        std::string text = readAll(w);
+        text.replace(text.find("127.0.0.1:7100"), 14, "127.0.0.1:" + std::to_string(server.port()));
+        shared.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+        w = shared.write("shared.wrl", text);
+    }
+    // A few at a time, each with Java: the machine may have two cores.
+    const size_t together = 4;
+    for (size_t first = 0; first < worlds.size(); first += together) {
+        std::vector<HostProcess> runs;
+        std::vector<std::string> shots, ins;
+        for (size_t i = first; i < std::min(worlds.size(), first + together); ++i) {
+            shots.push_back(tempName("example") + std::to_string(i) + ".bmp");
+            ins.push_back(script("example" + std::to_string(i),
+                                 "100 screenshot " + shots.back() + "\n"));
+            runs.push_back(startHost({"--headless", "--size", "320x240", "--ticks", "100",
+                                      "--input", ins.back(), worlds[i]},
+                                     hostEnv({"SDL_AUDIODRIVER=dummy", javaEnv[0]})));
+        }
+        for (size_t i = 0; i < runs.size(); ++i) {
+            SCOPED_TRACE(worlds[first + i]);
+            const HostRun r = runs[i].finish(120);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(bmpSize(shots[i]).second, 240) << "the Messages window: " << r.err;
+            unlink(shots[i].c_str());
+            unlink(ins[i].c_str());
+        }
+    }
+}
+
+// The sensors' example as the build ships it: a click on the red box starts
+// its Java script, which lifts the box; the next click sets it down again.
+TEST(VrhostExamples, ATouchOfTheSensorsBoxLiftsItThroughItsJavaScript) {
+    const std::string shot = tempName("sensors");
+    const std::string in = script("sensors", "20 move 160 120\n30 snapshot " + shot + "-0.bmp\n"
+                                             "31 down 160 120\n31 up 160 120\n"
+                                             "80 snapshot " + shot + "-1.bmp\n"
+                                             "81 down 160 80\n81 up 160 80\n"
+                                             "130 snapshot " + shot + "-2.bmp\n");
+    const HostRun r = runHost({"--headless", "--size", "320x240", "--ticks", "130", "--input", in,
+                               QE_BINARY_DIR "/examples/sensors/sensors.wrl"},
+                              {javaEnv[0]});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // Red at the middle of the view and at the middle of the lifted box.
+    std::vector<std::pair<bool, bool>> red;
+    for (int n = 0; n < 3; ++n) {
+        const std::string file = shot + "-" + std::to_string(n) + ".bmp";
+        const std::string data = readAll(file);
+        unlink(file.c_str());
+        ASSERT_EQ(data.size(), 54u + 320u * 3u * 240u) << file;
+        auto isRed = [&](int x, int y) {
+            const size_t i = 54 + size_t(239 - y) * 960 + size_t(x) * 3;
+            return uint8_t(data[i + 2]) > 60 && uint8_t(data[i + 2]) > 2 * uint8_t(data[i + 1]) &&
+                   uint8_t(data[i + 2]) > 2 * uint8_t(data[i]);
+        };
+        red.push_back({isRed(160, 125), isRed(160, 78)});
+    }
+    EXPECT_EQ(red, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}, {true, false}}))
+        << r.err;
+}
 
 // ---- the README's examples ----
 

@@ -317,7 +317,7 @@ const Table kTables[] = {
          QE_SLOT(QeFrameServices, buildFrame), QE_SLOT(QeFrameServices, moveFrame),
          QE_SLOT(QeFrameServices, closeFrame), QE_SLOT(QeFrameServices, startLoader),
          QE_SLOT(QeFrameServices, tick), QE_SLOT(QeFrameServices, downloadStarted),
-         QE_SLOT(QeFrameServices, downloadEnded)}),
+         QE_SLOT(QeFrameServices, downloadEnded), QE_SLOT(QeFrameServices, worldMissed)}),
     table<QeMainServices>("QeMainServices", qeMainSvc,
                           {QE_SLOT(QeMainServices, renderInitViewer),
                            QE_SLOT(QeMainServices, renderCloseViewer),

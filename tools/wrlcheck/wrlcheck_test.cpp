@@ -266,12 +266,13 @@ TEST(WrlCheck, NothingBuiltIsAFailureWithItsReason) {
     }
 }
 
-// The example of the sensors: the touch sensor's route reaches the Script;
-// each sensor but the CylinderSensor is an object with its leaf.
-TEST(WrlCheck, CountsTheSensorsAndTheRouteToAScript) {
+// The example of the sensors: the touch sensor's route reaches the Script,
+// and the Script's and the PlaneSensor's routes their boxes; each sensor is an
+// object with its leaf.
+TEST(WrlCheck, CountsTheSensorsAndTheRoutesThroughAScript) {
     std::string out;
-    EXPECT_EQ(check(QE_SOURCE_DIR "/examples/sensors.wrl", &out), 0) << out;
-    EXPECT_NE(out.find("top=4 objects=6 leaves=9 routes=1 protos=0 status=0\n"), std::string::npos)
+    EXPECT_EQ(check(QE_SOURCE_DIR "/examples/sensors/sensors.wrl", &out), 0) << out;
+    EXPECT_NE(out.find("top=5 objects=10 leaves=17 routes=3 protos=0 status=0\n"), std::string::npos)
         << out;
 }
 

@@ -36,6 +36,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -120,10 +122,19 @@ const VpParseSeams &qePFgetParseSeams() {
 
 namespace {
 
-// The name the reader's messages give the file: the URL the user knows for
-// a file that came from the network (its local file is a download of a
-// temporary name), else its local file.
+// Local files the messages name otherwise (qePFnameFileInMessages).
+std::mutex namedLock;
+std::map<std::string, std::string> namedFiles;
+
+// The name the reader's messages give the file: one given for it, the URL
+// the user knows for a file that came from the network (its local file is a
+// download of a temporary name), else its local file.
 std::string shownName(const QeUrlHash *entry, const char *local) {
+    {
+        std::lock_guard<std::mutex> hold(namedLock);
+        const auto named = namedFiles.find(local);
+        if (named != namedFiles.end()) return named->second;
+    }
     const std::string url = absUrlOf(entry);
     const bool network =
         url.find("://") != std::string::npos && strncasecmp(url.c_str(), "file:", 5) != 0;
@@ -131,6 +142,15 @@ std::string shownName(const QeUrlHash *entry, const char *local) {
 }
 
 } // namespace
+
+void qePFnameFileInMessages(const char *localFile, const char *name) {
+    if (!localFile) return;
+    std::lock_guard<std::mutex> hold(namedLock);
+    if (name)
+        namedFiles[localFile] = name;
+    else
+        namedFiles.erase(localFile);
+}
 
 int qePFinitVRML(QeUrlHash *urlhash, QeWorld *world) {
     const char *local = urlhash ? qeGetLocalFile(urlhash) : nullptr;

@@ -75,6 +75,10 @@ QeTopObjList *qePFinCameraVRML(QeWorld *world, QeUrlHash *urlhash, QeObj **camer
 int qePFaddToWorldVRML(QeUrlHash *urlhash, QeObj **obj);
 int qePFaddToQeObjVRML(QeUrlHash *urlhash, QeObj *parent, QeObj **obj);
 QeMFNode *qePFcreateVrmlFromUrl(QeWorld *world, const char *localFile, QeUrlHash *base);
+// The reader's messages name the local file so while it is read (a file of
+// text a script gave, named for the world whose script gave it); a null name
+// forgets the file. Any thread may name one.
+void qePFnameFileInMessages(const char *localFile, const char *name);
 QeTopObjList *qePFsrhQeTopObjList(QeTopObjList *list, QeObj *obj);
 int qePFsetDefaultWorld(QeWorld *world);
 int qePFsetDefaultWorldNavi(QeWorld *world);

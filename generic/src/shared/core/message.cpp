@@ -11,6 +11,8 @@ namespace {
 int notVerbose() { return 0; }
 int (*verboseSource)() = notVerbose;
 
+thread_local int appendingNote = 0; // this thread appends a note now
+
 } // namespace
 
 std::string qeFormatV(const char *format, va_list ap) {
@@ -103,6 +105,20 @@ void qeLogMessage(const char *format, ...) {
     std::string text = qeFormatV(format, ap);
     va_end(ap);
     qeAppendLogLine(text.c_str());
+}
+
+void qeLogNote(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::string text = qeFormatV(format, ap);
+    va_end(ap);
+    appendingNote = 1;
+    qeAppendLogLine(text.c_str());
+    appendingNote = 0;
+}
+
+int qeLogAppendingNote() {
+    return appendingNote;
 }
 
 void qeLogVerbose(const char *format, ...) {

@@ -1,6 +1,6 @@
 // message.h: the program-wide reports: the common error line of the log, the
 // fatal box that ends an instance, the warning box, the unconditional and the
-// verbose log lines, and the debugger trace.
+// verbose log lines, the notes, and the debugger trace.
 //
 // Messages are formatted without a length limit: a long text is neither cut
 // nor written past a buffer.
@@ -22,6 +22,13 @@ void qeLogWarning(const char *format, ...) QE_PRINTF(1, 2);
 int qeWarningBox(const char *format, ...) QE_PRINTF(1, 2);
 void qeLogMessage(const char *format, ...) QE_PRINTF(1, 2);
 void qeLogVerbose(const char *format, ...) QE_PRINTF(1, 2);
+// A log line that tells the user what happened without asking them to act
+// (a file a world asked for that did not come, the world going on without
+// it): kept in the log as any line, it raises no window.
+void qeLogNote(const char *format, ...) QE_PRINTF(1, 2);
+// 1 while the line being appended to the log is a note, else 0 (the thread
+// that appends it asks).
+int qeLogAppendingNote();
 void qeDebugTrace(const char *funcName, const char *format, ...) QE_PRINTF(2, 3);
 int qeMessageBox(QeHwnd owner, const char *text, const char *caption, unsigned style);
 void qeAppendLogLine(const char *text);

@@ -73,9 +73,10 @@ bool internalDiagnostic(const char *text) {
     return *p == ':';
 }
 
-// Whether the line raises the window: a line for the user, the first time.
+// Whether the line raises the window: a line for the user to act on (no
+// note), the first time.
 bool raises(const char *text) {
-    if (internalDiagnostic(text)) return false;
+    if (internalDiagnostic(text) || qeLogAppendingNote()) return false;
     std::lock_guard<std::mutex> hold(raisedLock);
     if (raised.size() >= RAISED_LIMIT) raised.clear(); // a chatty world: start afresh
     return raised.insert(text).second;

@@ -4,7 +4,9 @@
 // copying and saving, appends from several threads, and a window that
 // outlives the instance it first showed in.
 #include "framerun_fake.h"
+#include "frontend.h"
 #include "instance.h"
+#include "message.h"
 #include "qelogwin.h"
 #include "qemainev.h"
 #include "qewtcomp.h"
@@ -191,6 +193,30 @@ TEST_F(Messages, OnlyANewLineForTheUserRaisesTheWindow) {
         EXPECT_GE(total, 1) << "kept in the log all the same";
         ShowWindow(window(), SW_HIDE); // as the Close button leaves it
     }
+}
+
+// A note, in the user's words (a file the world asked for did not come, and
+// the world went on), is kept in the window without raising it; the same
+// words as a line for the user raise it.
+TEST_F(Messages, ANoteIsKeptWithoutRaisingTheWindow) {
+    f.tick(inst, 1);
+    ASSERT_NE(window(), nullptr);
+    const QeFrontEnd saved = qeFrontEndInForce();
+    QeFrontEnd fe = saved;
+    fe.logWinAppendText = qeNotifyAppendText; // the log's lines to the window
+    qeSetFrontEnd(&fe);
+    int before = 0, after = 0;
+    qeLogWinLines(view, nullptr, nullptr, &before);
+    qeLogNote("'%s' did not come (%s).", "http://h/missing.wrl", "404");
+    f.tick(inst, 1);
+    EXPECT_FALSE(IsWindowVisible(window()));
+    qeLogWinLines(view, nullptr, nullptr, &after);
+    EXPECT_EQ(after, before + 1) << "kept";
+    EXPECT_EQ(qeLogAppendingNote(), 0) << "for that line alone";
+    qeLogMessage("'%s' did not come (%s).", "http://h/missing.wrl", "404");
+    f.tick(inst, 1);
+    qeSetFrontEnd(&saved);
+    EXPECT_TRUE(IsWindowVisible(window()));
 }
 
 TEST_F(Messages, AViewTellsItsParentAndCopiesOnlyASelection) {

@@ -756,6 +756,12 @@ void qeMainDownloadEnded(QeInstance *inst) {
     qeUFlayoutPanels(inst);
 }
 
+void qeMainWorldMissed(QeInstance *inst, const char *url) {
+    if (!inst || !url || inst->currentWorld) return;
+    std::snprintf(inst->worldUrl, sizeof inst->worldUrl, "%s", url);
+    qeUFlayoutPanels(inst);
+}
+
 void qeMainGetViewSize(int *width, int *height) {
     QeInstance *inst = qeGetCurrentInstance();
     if (width) *width = inst ? viewWidth(inst) : 0;
@@ -920,7 +926,7 @@ void qeMainRegisterFrame() {
                                    qeMainBuildFrame,   moveFrame,
                                    closeFrame,         qeMainStartLoader,
                                    qeMainTick,         qeMainDownloadStarted,
-                                   qeMainDownloadEnded};
+                                   qeMainDownloadEnded, qeMainWorldMissed};
     qeSetFrameServices(&frame);
     registerSharedWorld();
     qeLabelWinRegister();

@@ -66,6 +66,10 @@ void qeMainDownloadStarted(QeInstance *inst, const char *url);
 // world on view is the user's again (load state 2, navigation as before), or
 // there is none (load state 1). A loader that runs keeps the state its own.
 void qeMainDownloadEnded(QeInstance *inst);
+// A world asked for did not come (the message line says why): with no world
+// on view, it becomes the instance's world URL, which the URL bar shows as
+// it shows a URL typed there.
+void qeMainWorldMissed(QeInstance *inst, const char *url);
 // The view's size of the current instance, 0 and 0 without one.
 void qeMainGetViewSize(int *width, int *height);
 // Has the frame load url (the camera taking view once entered; null: the

@@ -244,7 +244,8 @@ void qeUFuserDraw3DPanel(QeMainPanel *panel, QeDC *dc) {
     QeMain3DPanel &o = panel->overlays;
     placeOverlays(&o, panel->view->head.width, panel->view->head.height);
     if (o.message) drawMessage(panel, o.message, dc);
-    qeUFdrawFps3DWindowWT(panel->view, dc);
+    // A rate is that of a world drawn; none stands over the empty view.
+    if (panel->instance->currentWorld) qeUFdrawFps3DWindowWT(panel->view, dc);
     qeUFstepBlink3DWindowWT(panel->view, dc);
     if (o.radar) drawRadar(panel, dc);
     if (o.progress[0] && o.progress[1]) drawProgress(panel, dc);

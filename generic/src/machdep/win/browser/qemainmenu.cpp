@@ -316,14 +316,16 @@ void updateBookmarks(const State &s) {
 }
 
 // The URL bar shows the URL of the world on view, set each time that world
-// changes; but not over what the user is typing there (the line has the
+// changes (with none on view, the one asked for last, which did not come or
+// is coming); but not over what the user is typing there (the line has the
 // focus and holds another text than was set, and than it last sent: a URL
 // sent with Enter or "Go" is typed no more). Set while the line has the
 // focus, the URL is selected, so that what is typed next replaces it: a user
 // who clicked the bar before the first URL came types a URL of their own.
 void updateUrlBar(const State &s) {
     QeMainPanel *p = s.panel;
-    if (!p || !p->urlEdit || !s.world || std::strcmp(p->urlShown, s.inst->worldUrl) == 0) return;
+    if (!p || !p->urlEdit || !s.inst->worldUrl[0] || std::strcmp(p->urlShown, s.inst->worldUrl) == 0)
+        return;
     HWND line = p->urlEdit->edit;
     char typed[QE_URL_SIZE] = "";
     if (line) GetWindowTextA(line, typed, sizeof typed);

@@ -165,14 +165,6 @@ void qeWFbitmapListDetach(HWND dialog, void (*deleter)(QeBitmapItem *item)) {
     delete r;
 }
 
-INT_PTR qeWFbitmapListDialogColours(HWND dialog, WPARAM dc) {
-    QeBitmapList *r = recordOf(dialog);
-    if (!r) return 0;
-    SetTextColor(reinterpret_cast<QeDC *>(dc), r->text);
-    SetBkMode(reinterpret_cast<QeDC *>(dc), TRANSPARENT);
-    return reinterpret_cast<INT_PTR>(r->brush);
-}
-
 void qeWFplaceDialogAtFrameBottom(HWND dialog, HWND frame) {
     RECT box{}, under{};
     if (!GetWindowRect(dialog, &box) || !frame || !GetWindowRect(frame, &under)) return;

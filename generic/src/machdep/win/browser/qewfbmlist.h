@@ -28,10 +28,8 @@ int qeWFbitmapListTakeDeleted(HWND dialog);
 // Gives every item (last first) to the deleter, then frees the record.
 void qeWFbitmapListDetach(HWND dialog, void (*deleter)(QeBitmapItem *item));
 
-// The dialogs that show a bitmap list share its looks and place:
-// WM_CTLCOLORDLG's answer (white text, transparent, the list's black brush;
-// 0 before the list is attached), and the dialog moved down or up until its
-// bottom meets the frame window's, its x and size kept, but never past the
-// screen's top or bottom.
-INT_PTR qeWFbitmapListDialogColours(HWND dialog, WPARAM dc);
+// The dialogs that show a bitmap list share its place: the dialog moved down
+// or up until its bottom meets the frame window's, its x and size kept, but
+// never past the screen's top or bottom. (Around the list they have the
+// dialogs' own colour.)
 void qeWFplaceDialogAtFrameBottom(HWND dialog, HWND frame);

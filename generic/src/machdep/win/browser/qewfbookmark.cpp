@@ -118,8 +118,9 @@ void applyDeletions(HWND dlg) {
     }
 }
 
+// The dialog has the dialogs' own colour around its list (white on black),
+// as the avatar chooser has.
 INT_PTR bookmarkProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_CTLCOLORDLG) return qeWFbitmapListDialogColours(dlg, wparam);
     if (message == WM_INITDIALOG) {
         if (qeWFbitmapListAttach(dlg, BOOKMARK_LIST) != 0) return 1;
         for (int i = 0; const QeBookmark *b = qeGetBookmarkEntry(i, nullptr); ++i) {

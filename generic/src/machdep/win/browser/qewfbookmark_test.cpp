@@ -190,15 +190,22 @@ TEST_F(BookmarkList, UndoPutsTheLastTakenBackFirstAndCancelKeepsAll) {
     std::vector<intptr_t> data;
     act = [&](HWND dlg) {
         HWND list = GetDlgItem(dlg, 2000);
-        // At the frame's bottom, white on black.
+        // At the frame's bottom; the list white on black in a dialog of the
+        // dialogs' colour, as the avatar chooser is.
         qeWinDriverPumpIdle(qeWinDisplayOf(dlg), 0);
-        RECT box{}, frame{}, client{};
+        RECT box{}, frame{}, client{}, rows{};
         GetWindowRect(dlg, &box);
         GetWindowRect(inst->frame->window, &frame);
         EXPECT_GT(frame.bottom, box.bottom - box.top) << "room above the frame's bottom";
         EXPECT_EQ(box.bottom, frame.bottom);
         GetClientRect(dlg, &client);
-        EXPECT_EQ(qeWinDriverPixel(dlg, client.right - 3, client.bottom / 2), 0x000000u);
+        EXPECT_EQ(qeWinDriverPixel(dlg, client.right - 3, client.bottom / 2),
+                  GetSysColor(COLOR_BTNFACE))
+            << "around the list and its buttons";
+        GetClientRect(list, &rows);
+        const int h0 = int(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        EXPECT_EQ(qeWinDriverPixel(list, rows.right - 2, h0 + h0 / 2), 0x000000u)
+            << "the list's second row, unselected";
         take(dlg, 1);
         take(dlg, 0);
         click(dlg, 2020); // the first row comes back first

@@ -71,10 +71,21 @@ void end(HWND dlg, INT_PTR result) {
     EndDialog(dlg, result);
 }
 
+// The nick name field's own font, for names in any of the user's characters:
+// as high and as heavy as the fields around it.
+HFONT makeNickFont(HWND dlg) {
+    LOGFONTA font{};
+    const auto around = reinterpret_cast<HGDIOBJ>(
+        SendDlgItemMessageA(dlg, QE_PREF_ID_SOCKS_HOST, WM_GETFONT, 0, 0));
+    if (!around || GetObjectA(around, sizeof font, &font) != sizeof font) return nullptr;
+    font.lfCharSet = DEFAULT_CHARSET;
+    return CreateFontIndirectA(&font);
+}
+
 INT_PTR preferenceProc(HWND dlg, unsigned message, WPARAM wparam, LPARAM) {
     if (message == WM_INITDIALOG) {
-        nickFont = CreateFontA(0, 0, 0, 0, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "System");
-        SendDlgItemMessageA(dlg, QE_PREF_ID_NICK_NAME, WM_SETFONT, WPARAM(nickFont), 1);
+        nickFont = makeNickFont(dlg);
+        if (nickFont) SendDlgItemMessageA(dlg, QE_PREF_ID_NICK_NAME, WM_SETFONT, WPARAM(nickFont), 1);
         fill(dlg);
         return 1;
     }

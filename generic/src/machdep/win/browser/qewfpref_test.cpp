@@ -93,6 +93,29 @@ TEST_F(Preferences, TheFieldsShowThePreferencesAndOkStoresThem) {
     EXPECT_STREQ(qeWFgetUserName(), "ann");
 }
 
+// The nick name is written as the fields around it are: its font (one of
+// its own, for a name in any of the user's characters) as high and as heavy
+// as theirs.
+TEST_F(Preferences, TheNickNameIsWrittenAsTheFieldsAroundIt) {
+    TEXTMETRICA nick{}, host{};
+    Answer a;
+    a.act = [&](HWND dlg) {
+        auto measure = [dlg](int id, TEXTMETRICA *m) {
+            QeDC *dc = GetDC(dlg);
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendDlgItemMessageA(dlg, id, WM_GETFONT, 0, 0)));
+            GetTextMetricsA(dc, m);
+            ReleaseDC(dlg, dc);
+        };
+        measure(QE_PREF_ID_NICK_NAME, &nick);
+        measure(QE_PREF_ID_SOCKS_HOST, &host);
+        click(dlg, IDCANCEL);
+    };
+    EXPECT_EQ(run(a), -1);
+    EXPECT_GT(host.tmHeight, 0);
+    EXPECT_EQ(nick.tmHeight, host.tmHeight);
+    EXPECT_EQ(nick.tmWeight, host.tmWeight);
+}
+
 TEST_F(Preferences, CancelStoresNothing) {
     Answer a;
     a.act = [](HWND dlg) {

@@ -118,10 +118,13 @@ void defaultDownloadEnded(QeInstance *inst) {
     inst->loadState = 1;
 }
 
+void defaultWorldMissed(QeInstance *, const char *) {}
+
 const QeFrameServices defaults = {defaultGlobalInit,      defaultGlobalTerm,   defaultInitInstance,
                                   defaultTermInstance,    defaultBuildFrame,   defaultMoveFrame,
                                   defaultCloseFrame,      defaultStartLoader,  defaultTick,
-                                  defaultDownloadStarted, defaultDownloadEnded};
+                                  defaultDownloadStarted, defaultDownloadEnded,
+                                  defaultWorldMissed};
 QeFrameServices current = defaults;
 
 } // namespace
@@ -140,6 +143,7 @@ void qeSetFrameServices(const QeFrameServices *s) {
     if (s->tick) current.tick = s->tick;
     if (s->downloadStarted) current.downloadStarted = s->downloadStarted;
     if (s->downloadEnded) current.downloadEnded = s->downloadEnded;
+    if (s->worldMissed) current.worldMissed = s->worldMissed;
 }
 
 const QeFrameServices &qeFrame() {

@@ -8,7 +8,8 @@
 // a 20 ms timer whose tick sends the queued URL requests, and the loader
 // announces the world it was given and starts the instance's task thread on a
 // scheduled loader thread; no world is read. A world's download only sets the
-// load state: loading, then back to no world.
+// load state: loading, then back to no world; one that does not come changes
+// nothing more.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ struct QeFrameServices {
     void (*downloadStarted)(QeInstance *, const char *url);
     // It ended without reaching the loader: the instance is as before.
     void (*downloadEnded)(QeInstance *);
+    // A world asked for did not come (the user was told why): the frame
+    // shows what was asked for where no world is on view.
+    void (*worldMissed)(QeInstance *, const char *url);
 };
 
 // Installs the frame's services; null members (or a null table) keep the defaults.

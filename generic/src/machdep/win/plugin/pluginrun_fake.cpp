@@ -47,7 +47,7 @@ int fakeStartLoader(QeInstance *inst) {
 FakeFrame::FakeFrame() : base(qeFrame()) {
     activeFrame = this;
     QeFrameServices s = {fakeGlobalInit, fakeGlobalTerm,  fakeInit, fakeTerm, fakeBuild, fakeMove,
-                         fakeClose,      fakeStartLoader, nullptr,  nullptr,  nullptr};
+                         fakeClose,      fakeStartLoader, nullptr,  nullptr,  nullptr, nullptr};
     qeSetFrameServices(&s);
 }
 

@@ -441,6 +441,7 @@ void qePluginStreamEnded(QeInstance *inst, NPStream *stream, int reason) {
         qeGFmessageStatus(13, u.c_str(), told);
     else
         qeGFmessageStatus(0, u.c_str());
+    qeFrame().worldMissed(inst, u.c_str());
 }
 
 int qePluginLoadURL(const char *url, const char *params) {

@@ -203,8 +203,7 @@ int qePluginFailUrlRequest(const char *url, const char *why) {
         ended = unlinkWhere([r](const QeUrlRequest *q) { return q == r; });
     }
     for (const Ended &e : ended) {
-        qeLogMessage("qePluginFailUrlRequest() : '%s' was not delivered (%s).", e.url.c_str(),
-                     why ? why : "no reason given");
+        qeLogNote("'%s' did not come (%s).", e.url.c_str(), why ? why : "no reason given");
         wakeWithFailure(e);
     }
     return 1;

@@ -181,7 +181,7 @@ TEST_F(Queue, AFailedOrEmptyStreamWakesItsWaiterAndFreesTheQueue) {
         tickUntilSent(static_cast<size_t>(n));
         run.endStream(npp, url.c_str(), reason);
         EXPECT_EQ(w.join(), "(null)") << reason;
-        EXPECT_TRUE(fakeLogHas(run.browser, {url.c_str(), "not delivered"})) << reason;
+        EXPECT_TRUE(fakeLogHas(run.browser, {url.c_str(), "did not come"})) << reason;
     }
     ASSERT_EQ(qePluginOpenURL("after.wrl"), 0);
     tick();
@@ -202,7 +202,7 @@ TEST_F(Queue, AFailedFetchIsToldWithWhyTheBrowserSaid) {
         tickUntilSent(static_cast<size_t>(n));
         run.endStream(npp, url.c_str(), NPRES_NETWORK_ERR, c.why);
         EXPECT_EQ(w.join(), "(null)");
-        EXPECT_TRUE(fakeLogHas(run.browser, {url.c_str(), "not delivered", c.told})) << c.told;
+        EXPECT_TRUE(fakeLogHas(run.browser, {url.c_str(), "did not come", c.told})) << c.told;
     }
 }
 

@@ -65,7 +65,17 @@ void freeLines(QeTextPara *p) {
     p->laidOut = 0;
 }
 
-// Breaks one line off the paragraph from its laid-out position. A line holds
+// Where a line may end between words: after a blank, with what it drew up
+// to the blank.
+struct WordBreak {
+    int pos = -1;  // the blank's position in the text; -1 for none yet
+    int drawn = 0; // the characters drawn before it
+    int width = 0; // their width
+};
+
+// Breaks one line off the paragraph from its laid-out position: between
+// words, after the last blank that fits, or inside a word too long for a
+// line (and between any two characters of text without blanks). A line holds
 // at least one character, however narrow the wrap width, so that the layout
 // always moves on. False without memory.
 bool breakLine(QeTextBlock *b, QeTextPara *p, QeDC *dc) {
@@ -76,6 +86,7 @@ bool breakLine(QeTextBlock *b, QeTextPara *p, QeDC *dc) {
     line->height = b->style ? b->style->lineHeight : 1;
     char *text = p->text;
     int pos = p->laidOut, width = 0;
+    WordBreak last;
     while (pos < p->length) {
         const char c = text[pos];
         if (c == '\n' || c == '\r') {
@@ -91,7 +102,17 @@ bool breakLine(QeTextBlock *b, QeTextPara *p, QeDC *dc) {
         else if (b->escapes && c == '\\' && pos + 1 < p->length) n = 2; // the escape and its character
         const int w = b->style ? charWidth(b->style, dc, c == '\t' ? " " : text + pos, c == '\t' ? 1 : n)
                                : 0;
-        if (line->drawn > 0 && width + w > b->wrapWidth) break;
+        if (line->drawn > 0 && width + w > b->wrapWidth) {
+            if (c == ' ' || c == '\t') {
+                ++pos; // the blank ends the line; the next starts with the word
+            } else if (last.pos >= 0 && last.drawn > 0) {
+                pos = last.pos + 1;
+                line->drawn = last.drawn;
+                width = last.width;
+            }
+            break;
+        }
+        if (c == ' ' || c == '\t') last = {pos, line->drawn, width};
         if (c == '\t') text[pos] = ' ';
         width += w;
         line->drawn += n;

@@ -130,6 +130,35 @@ TEST_F(Block, ANewWidthLaysOutTheParagraphsAlreadyThere) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"one two three four five six", "seven"}));
 }
 
+// Lines break between words: after the last blank that fits, each word
+// whole on one line (the blank at the break drawn on neither); a word longer
+// than a line is broken inside, where it must.
+TEST_F(Block, LinesBreakBetweenWordsAndInsideOnlyAWordTooLong) {
+    const std::string words = "was not delivered (The requested URL returned error: 404).";
+    qeWFappendText(block, words.c_str(), QE_TEXT_STYLE_COLOUR, QE_TEXT_STYLE_COLOUR);
+    const int widest = qeWFgetTextBlockWidest(block);
+    for (int width : {widest / 2, widest / 3, widest / 5}) {
+        SCOPED_TRACE(width);
+        qeWFsetTextBlockWrap(block, width, 100);
+        const std::vector<std::string> shown = lines();
+        ASSERT_GT(shown.size(), 1u);
+        std::string joined;
+        for (const std::string &l : shown) {
+            EXPECT_FALSE(l.empty() || l.front() == ' ' || l.back() == ' ') << "'" << l << "'";
+            joined += (joined.empty() ? "" : " ") + l;
+        }
+        EXPECT_EQ(joined, words) << "each break where a blank was";
+    }
+    qeWFclearTextBlock(block);
+    qeWFsetTextBlockWrap(block, widest / 4, 100);
+    qeWFappendText(block, "a http://example.invalid/a/rather/long/name/of/a/file.wrl b",
+                   QE_TEXT_STYLE_COLOUR, QE_TEXT_STYLE_COLOUR);
+    const std::vector<std::string> shown = lines();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.front(), "a") << "the long word starts a line of its own";
+    EXPECT_EQ(shown.back().back(), 'b');
+}
+
 TEST_F(Block, ATabThatFitsBecomesABlank) {
     qeWFappendText(block, "a\tb", QE_TEXT_STYLE_COLOUR, QE_TEXT_STYLE_COLOUR);
     EXPECT_STREQ(block->first->text, "a b");

@@ -28,6 +28,7 @@ enum {
     INTERVAL_MARGIN_MS = 10, // added to the drawing time
     MAX_INTERVAL_MS = 1000,  // the longest frame interval
     RATE_WINDOW_MS = 1000,   // frames are counted over windows longer than this
+    RATE_FRAMES = 2,         // and holding this many frames at least
     RATE_PAUSE_MS = 500,     // a longer gap between frames is no drawing: it is not counted
     BLINK_PERIOD_MS = 250,   // a blink step
     BLINK_STEPS = 3,         // shown, hidden, shown
@@ -114,6 +115,8 @@ int drawUnderSemaphore(QeWT3DWindow *view, QeDC *dc, bool labels) {
     return status;
 }
 
+// No world: the sign, and what is painted over a view (the message line
+// telling why the world asked for did not come).
 void drawNoWorld(QeWT3DWindow *view, QeDC *dc) {
     RECT r{0, 0, view->head.width, view->head.height};
     FillRect(dc, &r, 0);
@@ -122,6 +125,7 @@ void drawNoWorld(QeWT3DWindow *view, QeDC *dc) {
     DrawTextA(dc, "Please load VRML file", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
+    if (services.paintOver) services.paintOver(view, dc);
 }
 
 // A world still coming with none on view: a dark view with what is painted
@@ -355,9 +359,12 @@ void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
     // busy world, a still one) end the counting window uncounted.
     if (t0 - view->lastFrameEnd > RATE_PAUSE_MS) view->frameCount = 0;
     view->lastFrameEnd = t1;
+    // One frame is no rate of drawing: a still world's slow frame (a loaded
+    // machine's), and the one right after it, would read as well under one
+    // frame a second, and stay so while the world stands.
     if (view->frameCount == 0) {
         view->windowStart = t0;
-    } else if (t0 - view->windowStart > RATE_WINDOW_MS) {
+    } else if (t0 - view->windowStart > RATE_WINDOW_MS && view->frameCount >= RATE_FRAMES) {
         view->msPerFrame = float(t0 - view->windowStart) / float(view->frameCount);
         qeSetFrameRate(1000.0f / view->msPerFrame);
         view->frameCount = 0;

@@ -136,6 +136,12 @@ TEST(ViewTiming, FramesAreCountedOverWindowsOfMoreThanASecond) {
 
 namespace {
 uint64_t testClockMs = 0;
+// The view's rate as it reads over the picture, without " fps".
+std::string fpsText(const QeWT3DWindow *view) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%#5.2f", qeUFget3DWindowFpsWT(view));
+    return text;
+}
 uint64_t testClock() {
     return testClockMs;
 }
@@ -384,20 +390,15 @@ TEST_F(View, TheRateShowsNothingBeforeItIsCountedAndStaysWhileTheWorldStands) {
         qeUFdrawFps3DWindowWT(view, c.dc);
         return c.count(0xFFFFFF, 0, 0, 80, 16);
     };
-    auto fps = [&] {
-        char text[16];
-        std::snprintf(text, sizeof text, "%#5.2f", qeUFget3DWindowFpsWT(view));
-        return std::string(text);
-    };
     qeSetClockSource(testClock);
     uint32_t t = 5000;
     qeUFtimeFrame3DWindowWT(view, t, t + 5);
     EXPECT_EQ(shown(), 0) << "one frame: no rate";
-    EXPECT_EQ(fps(), " 0.00");
+    EXPECT_EQ(fpsText(view), " 0.00");
     t += 25;
     for (int i = 0; i < 50; ++i, t += 25) // 40 frames a second, for more than a second
         qeUFtimeFrame3DWindowWT(view, t, t + 5);
-    EXPECT_EQ(fps(), "40.00");
+    EXPECT_EQ(fpsText(view), "40.00");
     EXPECT_GT(shown(), 20);
     auto stand = [&](uint32_t ms) { // a still world: ticks without frames
         for (uint32_t idle = 0; idle < ms; idle += 20) {
@@ -410,13 +411,36 @@ TEST_F(View, TheRateShowsNothingBeforeItIsCountedAndStaysWhileTheWorldStands) {
     qeUFtimeFrame3DWindowWT(view, t, t + 5); // one change, then still again
     stand(1100);
     qeUFtimeFrame3DWindowWT(view, t, t + 5);
-    EXPECT_EQ(fps(), "40.00") << "the last rate, not the pause's";
+    EXPECT_EQ(fpsText(view), "40.00") << "the last rate, not the pause's";
     for (int busy = 0; busy < 2; ++busy) { // frames kept from drawing by a busy world
         t += 1200;
         qeUFtimeFrame3DWindowWT(view, t, t + 5);
     }
     qeSetClockSource(nullptr);
-    EXPECT_EQ(fps(), "40.00") << "nor the gaps' of a busy world";
+    EXPECT_EQ(fpsText(view), "40.00") << "nor the gaps' of a busy world";
+}
+
+// A still shared world draws a frame or two when someone moves; on a loaded
+// machine the first may take more than a second. That frame and the one right
+// after it are no rate of drawing (they read " 0.84 fps", shown from then on
+// while the world stood); frames that keep coming that slowly are.
+TEST_F(View, OneSlowFrameAndTheNextAreNoRate) {
+    inst.loadState = 4;
+    qeSetClockSource(testClock);
+    uint32_t t = 5000;
+    qeUFtimeFrame3DWindowWT(view, t, t + 1180); // slow
+    t += 1190;
+    qeUFtimeFrame3DWindowWT(view, t, t + 5); // the tick at once after it
+    for (uint32_t idle = 20; idle < 2000; idle += 20) { // still again
+        testClockMs = t + idle;
+        qeUFskip3DFrameWT(view);
+    }
+    EXPECT_EQ(fpsText(view), " 0.00");
+    t += 2000;
+    for (int i = 0; i < 3; ++i, t += 1190) // drawing that slowly all along
+        qeUFtimeFrame3DWindowWT(view, t, t + 1180);
+    qeSetClockSource(nullptr);
+    EXPECT_EQ(fpsText(view), " 0.84");
 }
 
 TEST_F(View, ABlinkShowsHidesAndShowsTheBorderOnceEach) {

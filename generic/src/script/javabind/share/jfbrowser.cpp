@@ -32,6 +32,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -254,7 +255,13 @@ int32_t native_dazu_diri_QeApi_createVrmlFromString(QeJNIEnv, jref, jref text, i
         return 0;
     }
     QeMwScript *script = scriptOf(node);
+    // What the reader says of the text names the world whose script gave it,
+    // not a temporary file.
+    const char *world = script && script->node.world ? script->node.world->url : nullptr;
+    const std::string shown = std::string("the text of a script of ") + (world ? world : "the world");
+    qePFnameFileInMessages(tmp.path, shown.c_str());
     QeMFNode *nodes = script ? qeJFcreateVrmlFromFile(tmp.path, script) : nullptr;
+    qePFnameFileInMessages(tmp.path, nullptr);
     if (int32_t handle = nodes ? handOut(script, nodes) : 0) return handle;
     raise(kSyntax, "the text gave no nodes");
     return 0;
