@@ -519,17 +519,19 @@ std::string quarteredPixels(const std::string &extra) {
     return image + " " + extra + " }";
 }
 
-// The colour of a pixel as one letter: r, g, b, y (red and green), or ? for
-// a dark or mixed one.
-char colourAt(const Ppm &ppm, int x, int y) {
+// The colour of a pixel as one letter: r, g, b, y (red and green), m (red
+// and blue), c (green and blue), or ? for a mixed one or one darker than dark.
+char colourAt(const Ppm &ppm, int x, int y, int dark = 60) {
     const int r = ppm.channel(x, y, 0), g = ppm.channel(x, y, 1), b = ppm.channel(x, y, 2);
     const int top = std::max({r, g, b});
-    if (top < 60) return '?';
+    if (top < dark) return '?';
     const bool R = r > 0.6 * top, G = g > 0.6 * top, B = b > 0.6 * top;
     if (R && !G && !B) return 'r';
     if (G && !R && !B) return 'g';
     if (B && !R && !G) return 'b';
     if (R && G && !B) return 'y';
+    if (R && B && !G) return 'm';
+    if (G && B && !R) return 'c';
     return '?';
 }
 
@@ -656,6 +658,45 @@ TEST(RenderOffscreenPictures, Vrml1CheckeredCubeAndAsciiText) {
     EXPECT_GT(yellow, 10);
     EXPECT_GT(background, 1000);
     EXPECT_EQ(other, 0);
+}
+
+// A Cube seen from a corner, the Material listing a colour for each face in
+// the order front, back, left, right, top, bottom: under a binding per part
+// or per face each face shows its own (and a shorter list starts again from
+// its first), under any other the whole cube the first colour. Every face
+// once showed the first.
+TEST(RenderOffscreenPictures, Vrml1CubeFacesTakeTheirMaterialsByTheBinding) {
+    const std::string six = "1 0 0, 0 1 0, 0 0 1, 1 1 0, 1 0 1, 0 1 1";
+    const struct {
+        const char *binding; // the MaterialBinding's value
+        std::string colours; // the Material's diffuse colours
+        const char *seen;    // the front, right and top faces
+    } cases[] = {
+        {"PER_FACE", six, "rym"},
+        {"PER_FACE_INDEXED", six, "rym"},
+        {"PER_PART", six, "rym"},
+        {"PER_PART_INDEXED", six, "rym"},
+        {"PER_FACE", "1 0 0, 0 1 0, 0 0 1", "rrg"},
+        {"PER_VERTEX", six, "rrr"},
+        {"OVERALL", six, "rrr"},
+        {"DEFAULT", six, "rrr"},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.binding) + " of " + c.colours);
+        std::string out;
+        const std::string world =
+            "#VRML V1.0 ascii\nSeparator {\n"
+            "  PerspectiveCamera { position 3 3 3 orientation -0.7071 0.7071 0 0.9553 }\n"
+            "  Material { diffuseColor [ " +
+            c.colours + " ] }\n  MaterialBinding { value " + c.binding + " }\n  Cube { }\n}\n";
+        const Ppm ppm = picture(f.write("cube.wrl", world), &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        // The top face shows the darkest of the three.
+        const std::string seen = {colourAt(ppm, 20, 36, 20), colourAt(ppm, 44, 36, 20),
+                                  colourAt(ppm, 30, 16, 20)};
+        EXPECT_EQ(seen, c.seen);
+    }
 }
 
 // A 64 x 64 checker of four 32 x 32 squares: red, green on top, blue, white
