@@ -699,6 +699,40 @@ TEST(RenderOffscreenPictures, Vrml1CubeFacesTakeTheirMaterialsByTheBinding) {
     }
 }
 
+// A Texture2 naming no file shows the image it gives inline, its first pixel
+// at the bottom left, on each face of the Cube after it; without an image
+// the cube is drawn plain. No file is asked for either way: the world's
+// folder was once opened as the picture, once for every face, and the cube
+// drawn plain.
+TEST(RenderOffscreenPictures, Vrml1Texture2ShowsItsInlineImageWhenItNamesNoFile) {
+    const struct {
+        const char *texture; // the Texture2's fields
+        const char *seen;    // the left and the right of the front face
+    } cases[] = {
+        {"image 2 1 3 0xFF0000 0x00FF00", "rg"},
+        {"filename \"\" image 2 1 3 0x0000FF 0xFF0000", "br"},
+        {"", "yy"},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.texture);
+        const std::string world =
+            f.write("inline.wrl", "#VRML V1.0 ascii\nSeparator {\n"
+                                  "  Material { diffuseColor 1 1 0 }\n"
+                                  "  Texture2 { " +
+                                      std::string(c.texture) + " }\n  Cube {}\n}\n");
+        std::string out;
+        ASSERT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+        const Ppm ppm(readAll(world + ".ppm"));
+        ASSERT_EQ(ppm.width, 128) << out;
+        // The front face spans x and y 52 to 76; a texel's centre lies a
+        // quarter of the face in from its side.
+        EXPECT_EQ(std::string({colourAt(ppm, 58, 64), colourAt(ppm, 70, 64)}), c.seen);
+        EXPECT_EQ(out.find("Can not open"), std::string::npos) << out;
+        EXPECT_EQ(out.find("cannot read texture"), std::string::npos) << out;
+    }
+}
+
 // A 64 x 64 checker of four 32 x 32 squares: red, green on top, blue, white
 // below, as indexes 0 to 3 of a four-colour table.
 std::vector<uint8_t> checkerIndexes() {

@@ -25,6 +25,7 @@ void releaseEntries(QeTexture *tex) {
     tex->picture = nullptr;
     if (tex->mask) qeReleaseUrlHashEntry(tex->mask);
     tex->mask = nullptr;
+    tex->image = nullptr;
 }
 
 void deleteMovie(QeTexture *tex) {
@@ -48,6 +49,7 @@ QeTexture *qeGFnewQeTexture() {
 int qeGFinitQeTexture(QeTexture *tex) {
     tex->picture = nullptr;
     tex->mask = nullptr;
+    tex->image = nullptr;
     qeRT2identity(&tex->transform);
     tex->uv.count = 0;
     tex->uv.values = nullptr;
@@ -99,6 +101,7 @@ int qeGFcopyQeTexture(QeTexture *dst, const QeTexture *src) {
         return -1;
     dst->picture = src->picture;
     dst->mask = src->mask;
+    dst->image = src->image;
     dst->transform = src->transform;
     dst->wrapS = src->wrapS;
     dst->wrapT = src->wrapT;
