@@ -519,17 +519,19 @@ std::string quarteredPixels(const std::string &extra) {
     return image + " " + extra + " }";
 }
 
-// The colour of a pixel as one letter: r, g, b, y (red and green), or ? for
-// a dark or mixed one.
-char colourAt(const Ppm &ppm, int x, int y) {
+// The colour of a pixel as one letter: r, g, b, y (red and green), m (red
+// and blue), c (green and blue), or ? for a mixed one or one darker than dark.
+char colourAt(const Ppm &ppm, int x, int y, int dark = 60) {
     const int r = ppm.channel(x, y, 0), g = ppm.channel(x, y, 1), b = ppm.channel(x, y, 2);
     const int top = std::max({r, g, b});
-    if (top < 60) return '?';
+    if (top < dark) return '?';
     const bool R = r > 0.6 * top, G = g > 0.6 * top, B = b > 0.6 * top;
     if (R && !G && !B) return 'r';
     if (G && !R && !B) return 'g';
     if (B && !R && !G) return 'b';
     if (R && G && !B) return 'y';
+    if (R && B && !G) return 'm';
+    if (G && B && !R) return 'c';
     return '?';
 }
 
@@ -656,6 +658,79 @@ TEST(RenderOffscreenPictures, Vrml1CheckeredCubeAndAsciiText) {
     EXPECT_GT(yellow, 10);
     EXPECT_GT(background, 1000);
     EXPECT_EQ(other, 0);
+}
+
+// A Cube seen from a corner, the Material listing a colour for each face in
+// the order front, back, left, right, top, bottom: under a binding per part
+// or per face each face shows its own (and a shorter list starts again from
+// its first), under any other the whole cube the first colour. Every face
+// once showed the first.
+TEST(RenderOffscreenPictures, Vrml1CubeFacesTakeTheirMaterialsByTheBinding) {
+    const std::string six = "1 0 0, 0 1 0, 0 0 1, 1 1 0, 1 0 1, 0 1 1";
+    const struct {
+        const char *binding; // the MaterialBinding's value
+        std::string colours; // the Material's diffuse colours
+        const char *seen;    // the front, right and top faces
+    } cases[] = {
+        {"PER_FACE", six, "rym"},
+        {"PER_FACE_INDEXED", six, "rym"},
+        {"PER_PART", six, "rym"},
+        {"PER_PART_INDEXED", six, "rym"},
+        {"PER_FACE", "1 0 0, 0 1 0, 0 0 1", "rrg"},
+        {"PER_VERTEX", six, "rrr"},
+        {"OVERALL", six, "rrr"},
+        {"DEFAULT", six, "rrr"},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.binding) + " of " + c.colours);
+        std::string out;
+        const std::string world =
+            "#VRML V1.0 ascii\nSeparator {\n"
+            "  PerspectiveCamera { position 3 3 3 orientation -0.7071 0.7071 0 0.9553 }\n"
+            "  Material { diffuseColor [ " +
+            c.colours + " ] }\n  MaterialBinding { value " + c.binding + " }\n  Cube { }\n}\n";
+        const Ppm ppm = picture(f.write("cube.wrl", world), &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        // The top face shows the darkest of the three.
+        const std::string seen = {colourAt(ppm, 20, 36, 20), colourAt(ppm, 44, 36, 20),
+                                  colourAt(ppm, 30, 16, 20)};
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
+// A Texture2 naming no file shows the image it gives inline, its first pixel
+// at the bottom left, on each face of the Cube after it; without an image
+// the cube is drawn plain. No file is asked for either way: the world's
+// folder was once opened as the picture, once for every face, and the cube
+// drawn plain.
+TEST(RenderOffscreenPictures, Vrml1Texture2ShowsItsInlineImageWhenItNamesNoFile) {
+    const struct {
+        const char *texture; // the Texture2's fields
+        const char *seen;    // the left and the right of the front face
+    } cases[] = {
+        {"image 2 1 3 0xFF0000 0x00FF00", "rg"},
+        {"filename \"\" image 2 1 3 0x0000FF 0xFF0000", "br"},
+        {"", "yy"},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.texture);
+        const std::string world =
+            f.write("inline.wrl", "#VRML V1.0 ascii\nSeparator {\n"
+                                  "  Material { diffuseColor 1 1 0 }\n"
+                                  "  Texture2 { " +
+                                      std::string(c.texture) + " }\n  Cube {}\n}\n");
+        std::string out;
+        ASSERT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+        const Ppm ppm(readAll(world + ".ppm"));
+        ASSERT_EQ(ppm.width, 128) << out;
+        // The front face spans x and y 52 to 76; a texel's centre lies a
+        // quarter of the face in from its side.
+        EXPECT_EQ(std::string({colourAt(ppm, 58, 64), colourAt(ppm, 70, 64)}), c.seen);
+        EXPECT_EQ(out.find("Can not open"), std::string::npos) << out;
+        EXPECT_EQ(out.find("cannot read texture"), std::string::npos) << out;
+    }
 }
 
 // A 64 x 64 checker of four 32 x 32 squares: red, green on top, blue, white

@@ -1256,6 +1256,55 @@ TEST(VrhostWorlds, APrototypeBodyAnimatesItsFirstNode) {
     EXPECT_EQ(hueOf(s.pictures[turned].at(80, 60)), Hue::red);
 }
 
+// A blue Material shared by a Box, a face set and an ElevationGrid (left to
+// right) turns red by a route from a clock: once the Box shows it, so do the
+// other two, wherever the Material is DEF'd. The grid once stayed blue, and,
+// with the Material DEF'd outside any Appearance, the face set too.
+TEST(VrhostWorlds, ASharedMaterialChangedByARouteRecoloursEveryShapeUsingIt) {
+    const std::string blue = "DEF M Material { diffuseColor 0 0 1 }";
+    const struct {
+        const char *what;  // where the Material is DEF'd
+        std::string top;   // before the shapes
+        std::string first; // the Box's material
+        std::string later; // the others'
+    } cases[] = {
+        {"in the Box's Appearance", "", blue, "USE M"},
+        {"outside any Appearance", blue, "USE M", "USE M"},
+    };
+    const std::string world = tempName("shared-material") + ".wrl";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shape = [](const char *x, const std::string &material, const char *geometry) {
+            return std::string("Transform { translation ") + x +
+                   " 0 0 children Shape { appearance Appearance { material " + material +
+                   " } geometry " + geometry + " } }\n";
+        };
+        std::ofstream(world)
+            << "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n" << c.top << "\n"
+            << shape("-2.5", c.first, "Box { size 1.5 1.5 1.5 }")
+            << shape("0", c.later,
+                     "IndexedFaceSet { coord Coordinate { point [ -0.75 -0.75 0, 0.75 -0.75 0, "
+                     "0.75 0.75 0, -0.75 0.75 0 ] } coordIndex [ 0 1 2 3 -1 ] }")
+            << "Transform { translation 1.75 0.75 0 rotation 1 0 0 1.5708 children "
+            << shape("0", c.later,
+                     "ElevationGrid { xDimension 2 zDimension 2 xSpacing 1.5 zSpacing 1.5 "
+                     "height [ 0 0 0 0 ] }")
+            << "}\nDEF Clock TimeSensor { loop TRUE }\n"
+               "DEF Red ColorInterpolator { key [ 0 1 ] keyValue [ 1 0 0, 1 0 0 ] }\n"
+               "ROUTE Clock.fraction_changed TO Red.set_fraction\n"
+               "ROUTE Red.value_changed TO M.set_diffuseColor\n";
+        const Series s = snapshotSeries(world, 60, 5);
+        ASSERT_EQ(s.run.status, 0) << s.run.err;
+        const int box = 42, faces = 80, grid = 116; // their middles in the view
+        const size_t red =
+            firstFrom(s, 0, [&](const Picture &p) { return hueOf(p.at(box, 60)) == Hue::red; });
+        ASSERT_LT(red, s.pictures.size()) << "the Box never turned red";
+        EXPECT_EQ(hueOf(s.pictures[red].at(faces, 60)), Hue::red) << "the face set";
+        EXPECT_EQ(hueOf(s.pictures[red].at(grid, 60)), Hue::red) << "the ElevationGrid";
+    }
+    unlink(world.c_str());
+}
+
 // VisibilitySensors around a viewer at the origin who looks along -z with a
 // 45-degree field of view, each a unit box 10 m away in its direction. Each
 // sensor's enterTime starts a clock that turns its own lamp, in a row low in

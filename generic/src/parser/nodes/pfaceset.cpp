@@ -571,6 +571,7 @@ int setFaceUV(const VpIndexedFaceSet *r, const VpFaceTable &t, int f, QeTexture 
 // A part with a movie is never shared: each leaf plays its own.
 bool sameTexture(const QeTexture &a, const QeTexture &b) {
     return !a.movie && !b.movie && a.picture == b.picture && a.mask == b.mask &&
+           a.image == b.image &&
            std::memcmp(&a.transform, &b.transform, sizeof a.transform) == 0 &&
            a.uv.count == b.uv.count && a.uv.values == b.uv.values &&
            a.uvShared == b.uvShared && a.wrapS == b.wrapS && a.wrapT == b.wrapT;

@@ -98,13 +98,23 @@ void qePFendUseCopy(VpNodeList *def, QeObj *copy, void *copyRecord) {
     open.pop_back();
     def->mwNode = original.record;
     if (!open.empty()) return;
+    // A DEF node whose own place built nothing (an Appearance outside any
+    // Shape) takes its first use's record: the later uses are linked to that.
+    if (!original.obj && !original.record) def->mwNode = copyRecord;
     linkObjects(original.obj, copy);
     linkRecords(original.record, static_cast<QeNode *>(copyRecord));
 }
 
 void qePFlinkUseRecord(const VpNodeList *node, QeNode *record) {
     if (node->kind != qePEnodeUSE || !node->defNode || !open.empty()) return;
-    linkPair(static_cast<QeNode *>(node->defNode->mwNode), record);
+    // A DEF node whose own place built no record (a Material outside any
+    // Appearance) takes its first use's: the later uses are linked to that.
+    VpNodeList *def = node->defNode;
+    if (!def->mwNode && !def->qeObj) {
+        def->mwNode = record;
+        return;
+    }
+    linkPair(static_cast<QeNode *>(def->mwNode), record);
 }
 
 bool qePFbuildingUseCopy() {

@@ -20,11 +20,14 @@ struct VpNodeList;
 // object and record are noted as those the copy is linked to.
 void qePFbeginUseCopy(const VpNodeList *def);
 // The copy is built: its object and record (either may be null). The DEF
-// node gets back the record it had (the copy's is the USE node's); the
-// outermost copy links its heads.
+// node gets back the record it had (the copy's is the USE node's), or, when
+// its own place built neither object nor record, keeps the outermost copy's
+// for the later uses to link to; the outermost copy links its heads.
 void qePFendUseCopy(VpNodeList *def, QeObj *copy, void *copyRecord);
 // The record made for node: when node is a USE of a property node, outside a
-// copy under way, the record is linked to the one its DEF node made.
+// copy under way, the record is linked to the one its DEF node made, or, when
+// the DEF node's own place made none, becomes the DEF node's for the later
+// uses to link to.
 void qePFlinkUseRecord(const VpNodeList *node, QeNode *record);
 // Whether a copy is being built. A node that runs in the world by itself (a
 // Script, a TimeSensor, an interpolator) is one node however often the

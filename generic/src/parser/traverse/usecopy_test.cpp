@@ -6,6 +6,9 @@
 
 #include "mwintp.h"
 #include "mwkinds.h"
+#include "mwshap.h"
+#include "nodename.h"
+#include "qeleaf.h"
 #include "node.h"
 #include "cascade.h"
 #include "event.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -160,6 +164,169 @@ TEST_F(Routed, EveryUseOfANodeFollowsTheEventsSentToIt) {
         drive(&w.world, 0.5f);
         for (size_t i = 0; i < uses.size(); ++i)
             EXPECT_EQ(readBack(uses[i], c.fieldId), c.after) << "use " << i;
+    }
+}
+
+// One shape that uses a shared node, and what it shows of the node's change.
+struct SharedOwner {
+    const char *what;     // the geometry
+    const char *geometry; // its node, whose texCoord field (if any) is the shared node
+    int type;             // the node type of the object it builds
+    bool texCoord;        // it shares a TextureCoordinate, else a Material
+};
+
+// How the shared node is given: the text before the shapes, the first shape's
+// use and every later one's (in an Appearance for a Material, the geometry's
+// field for a TextureCoordinate).
+struct SharedPlace {
+    const char *what;     // the place of the DEF
+    bool texCoord;        // of a TextureCoordinate, else a Material
+    std::string top;      // before the shapes
+    std::string firstUse; // in the first shape
+    std::string laterUse; // in the others
+};
+
+const std::string kBlueM = "DEF M Material { diffuseColor 0 0 1 }";
+const std::string kTC = "DEF TC TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] }";
+
+std::vector<SharedPlace> sharedPlaces() {
+    const std::string inApp = "appearance Appearance { material ";
+    return {
+        {"a Material DEF'd in the first shape's Appearance", false, "", inApp + kBlueM + " }",
+         inApp + "USE M }"},
+        {"a Material DEF'd outside any Appearance", false, kBlueM, inApp + "USE M }",
+         inApp + "USE M }"},
+        {"a Material in an Appearance DEF'd outside any Shape", false,
+         "DEF A Appearance { material " + kBlueM + " }", "appearance USE A", "appearance USE A"},
+        {"a TextureCoordinate DEF'd in the first shape", true, "", kTC, "USE TC"},
+        {"a TextureCoordinate DEF'd outside any shape", true, kTC, "USE TC", "USE TC"},
+    };
+}
+
+// The world of the owners that share the place's node; an interpolator's red
+// is routed to a shared Material.
+std::string sharedWorld(const SharedPlace &place, const std::vector<SharedOwner> &owners) {
+    std::string w = k20 + place.top + "\n";
+    bool first = true;
+    for (const SharedOwner &o : owners) {
+        if (o.texCoord != place.texCoord) continue;
+        const std::string &use = first ? place.firstUse : place.laterUse;
+        std::string geometry = o.geometry;
+        if (place.texCoord) geometry.insert(geometry.rfind('}'), " texCoord " + use + " ");
+        w += "Shape { " + (place.texCoord ? std::string() : use) + " geometry " + geometry + " }\n";
+        first = false;
+    }
+    if (!place.texCoord)
+        w += "DEF I ColorInterpolator { key [0 1] keyValue [1 0 0, 1 0 0] }\n"
+             "ROUTE I.value_changed TO M.set_diffuseColor\n";
+    return w;
+}
+
+// The objects of a type under an object, in tree order.
+void objectsOf(QeObj *obj, int type, std::vector<QeObj *> *out) {
+    if (obj->node.vrmlType == type) out->push_back(obj);
+    for (const QeObjCell *c = obj->child.head; c; c = c->next)
+        if (c->obj) objectsOf(c->obj, type, out);
+}
+
+// The diffuse colour each leaf of the object reads from its block.
+std::vector<std::vector<float>> diffuseOf(const QeObj *obj) {
+    std::vector<std::vector<float>> out;
+    for (const QeLeaf *l = obj->leaf; l; l = l->next) {
+        if (!qeIsShapeLeaf(l)) continue;
+        const auto *shape = static_cast<const QeShapeLeaf *>(l);
+        const QeMFColor &d = shape->material->diffuse_color;
+        const int e = shape->materialEntry;
+        if (e < d.count) out.push_back({d.values[e].r, d.values[e].g, d.values[e].b});
+    }
+    return out;
+}
+
+// The texture points the object's leaves show: each face's in turn, or a
+// grid's own list.
+std::vector<float> texturePointsOf(const QeObj *obj) {
+    std::vector<float> out;
+    auto add = [&](const QeMFVec2f &uv) {
+        for (int i = 0; i < uv.count; ++i)
+            out.insert(out.end(), {uv.values[i].x, uv.values[i].y});
+    };
+    for (const QeLeaf *l = obj->leaf; l; l = l->next) {
+        if (l->type == QE_LEAF_FACE) add(static_cast<const QeShapeLeaf *>(l)->texture->uv);
+        if (l->type == QE_LEAF_ELEVATION_GRID)
+            add(static_cast<const QeMwElevationGrid *>(l)->texCoord);
+    }
+    return out;
+}
+
+// Every shape that uses a shared Material or TextureCoordinate shows its
+// change, wherever the node is DEF'd: a Material changed by a route recolours
+// each leaf of every owner kind, new texture points reach every face of a
+// face set and an ElevationGrid's list. An ElevationGrid's Material once
+// stayed as it was, told as an owner of an invalid type; a TextureCoordinate
+// reached no owner; and a node DEF'd where it builds nothing (outside any
+// Appearance or Shape) was a node of its own in every use, only the first use
+// hearing the route.
+TEST_F(Routed, EveryShapeUsingASharedNodeShowsItsChange) {
+    const std::vector<SharedOwner> owners = {
+        {"Box", "Box {}", qeGEvrmlBox, false},
+        {"Cone", "Cone {}", qeGEvrmlCone, false},
+        {"Cylinder", "Cylinder {}", qeGEvrmlCylinder, false},
+        {"Sphere", "Sphere {}", qeGEvrmlSphere, false},
+        {"Text", "Text { string \"A\" }", qeGEvrmlText, false},
+        {"IndexedFaceSet",
+         "IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } "
+         "coordIndex [0 1 2 3 -1, 0 2 3 -1] }",
+         qeGEvrmlIndexedFaceSet, false},
+        {"IndexedLineSet",
+         "IndexedLineSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0] } coordIndex [0 1 2 -1] "
+         "}",
+         qeGEvrmlIndexedLineSet, false},
+        {"ElevationGrid", "ElevationGrid { xDimension 2 zDimension 2 height [0 0 0 0] }",
+         qeGEvrmlElevationGrid, false},
+        {"Extrusion", "Extrusion {}", qeGEvrmlExtrusion, false},
+        {"IndexedFaceSet",
+         "IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } "
+         "coordIndex [0 1 2 3 -1, 3 2 1 -1] texCoordIndex [0 1 2 3 -1, 0 1 2 -1] }",
+         qeGEvrmlIndexedFaceSet, true},
+        {"ElevationGrid", "ElevationGrid { xDimension 2 zDimension 2 height [0 0 0 0] }",
+         qeGEvrmlElevationGrid, true},
+    };
+    const std::vector<float> red{1, 0, 0};
+    // The new points, and what each owner then shows: a face's by its
+    // indices, the grid the list.
+    QeSFVec2f moved[] = {{0.5f, 0.5f}, {1, 0.5f}, {1, 1}, {0.5f, 1}};
+    const std::map<int, std::vector<float>> shown = {
+        {qeGEvrmlIndexedFaceSet, {0.5f, 0.5f, 1, 0.5f, 1, 1, 0.5f, 1, 0.5f, 0.5f, 1, 0.5f, 1, 1}},
+        {qeGEvrmlElevationGrid, {0.5f, 0.5f, 1, 0.5f, 1, 1, 0.5f, 1}},
+    };
+    for (const SharedPlace &place : sharedPlaces()) {
+        SCOPED_TRACE(place.what);
+        ModuleWorld w;
+        ASSERT_EQ(w.read(sharedWorld(place, owners)), 0);
+        if (place.texCoord) {
+            QeNode *tc = qeGFlookupNodeName("TC");
+            ASSERT_NE(tc, nullptr);
+            QeMFVec2f points{4, moved};
+            EXPECT_EQ(qeGFsetNodeField(tc, nullptr, qeGEfieldPoint, qeGEmfVec2f, &points), 0);
+        } else {
+            drive(&w.world, 0.5f);
+        }
+        for (const SharedOwner &o : owners) {
+            if (o.texCoord != place.texCoord) continue;
+            SCOPED_TRACE(o.what);
+            std::vector<QeObj *> objects;
+            for (QeObj *top : w.tops())
+                objectsOf(top, o.type, &objects);
+            ASSERT_EQ(objects.size(), 1u);
+            if (o.texCoord) {
+                EXPECT_EQ(texturePointsOf(objects[0]), shown.at(o.type));
+                continue;
+            }
+            const std::vector<std::vector<float>> leaves = diffuseOf(objects[0]);
+            ASSERT_FALSE(leaves.empty());
+            for (const std::vector<float> &d : leaves)
+                EXPECT_EQ(d, red);
+        }
     }
 }
 

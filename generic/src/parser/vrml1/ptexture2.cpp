@@ -2,6 +2,7 @@
 // and the texture part of VRML 1.0 leaves.
 #include "ptexture2.h"
 
+#include "mwtexture.h"
 #include "pfkeyword.h"
 #include "pftrav.h"
 #include "pfurl.h"
@@ -406,12 +407,38 @@ int qePFsetQeTransparentTexture(QeTexture *texture) {
 
 namespace {
 
+// The Texture2's own image, which the world keeps once a shape shows it (the
+// parse record goes when the file is read); null when it has none that can
+// be shown, or out of memory (told), the leaf then untextured.
+const QeSFImage *inlineImage(VpTexture2 *r) {
+    if (r->shown) return &r->shown->image;
+    const QeSFImage &image = r->image;
+    size_t count = 0;
+    if (!image.pixels || image.components < 1 || image.components > 4 ||
+        qeGFgetSFImagePixelCount("qePFsetQeTexture", image.width, image.height, &count) != 0 ||
+        count == 0)
+        return nullptr;
+    QeWorld *world = qePFgetCurrentQeWorld();
+    QeMwPixelTexture *shown = world ? qeGFnewQeMwPixelTexture() : nullptr;
+    if (!shown) return nullptr;
+    shown->repeatS = r->wrapS == 0 ? 1 : 0;
+    shown->repeatT = r->wrapT == 0 ? 1 : 0;
+    if (qeGFcopySFImage(&shown->image, &image) != 0 ||
+        qeGFaddPixelTextureToWorld(world, shown) != 0) {
+        qePFprintError("qePFsetQeTexture", "cannot allocate memory for the image.");
+        qeGFdeleteQeMwPixelTexture(shown);
+        return nullptr;
+    }
+    r->shown = shown;
+    return &shown->image;
+}
+
 // The matrix, then the movie, Texture2 or TransparentTexture2 picture; with
 // both textures current neither is shown and *neither tells it.
 int setQePicture(QeTexture *texture, bool *neither) {
     qePFsetLeafTextureMatrix(texture);
     if (int status = qePFsetQeTextureMovie(texture); status == 0 || status == -5) return status;
-    const auto *r = static_cast<const VpTexture2 *>(qePFelementRecord(kTexture2Element));
+    auto *r = static_cast<VpTexture2 *>(qePFelementRecord(kTexture2Element));
     if (!r) return qePFsetQeTransparentTexture(texture);
     // Which of the two to show cannot be told: the leaf stays untextured.
     if (qePFexistTransparentTexture2()) {
@@ -423,8 +450,12 @@ int setQePicture(QeTexture *texture, bool *neither) {
     texture->wrapT = r->wrapT;
     texture->mask = nullptr;
     // A picture that cannot be had is reported there and leaves the leaf
-    // untextured, not dropped.
-    texture->picture = qePFwwwLoadFile(firstName(r->filename));
+    // untextured, not dropped. Without a file named nothing is fetched: the
+    // leaf shows the image given inline, or no picture.
+    if (const char *name = firstName(r->filename); *name)
+        texture->picture = qePFwwwLoadFile(name);
+    else
+        texture->image = inlineImage(r);
     return 0;
 }
 

@@ -13,13 +13,16 @@
 
 #include <cstdint>
 
+struct QeMwPixelTexture;
 struct QeTexture;
 
 struct VpTexture2 {
-    QeMFString filename; // only the first name is used; empty
-    QeSFImage image;     // read and kept, never shown; empty, pixels owned
-    uint32_t wrapS;      // wrap code: 0 REPEAT, 1 CLAMP; 0
-    uint32_t wrapT;      // wrap code; 0
+    QeMFString filename;     // only the first name is used; empty
+    QeSFImage image;         // shown when no file is named; empty, pixels owned
+    uint32_t wrapS;          // wrap code: 0 REPEAT, 1 CLAMP; 0
+    uint32_t wrapT;          // wrap code; 0
+    QeMwPixelTexture *shown; // the image as a record of the world, made for the first
+                             // shape that shows it and owned by the world; null
 };
 
 struct VpTransparentTexture2 {

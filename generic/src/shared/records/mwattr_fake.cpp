@@ -97,7 +97,13 @@ QeLine *FakeAttrWorld::addLine(QeObj *obj, std::initializer_list<int> coordIndex
 }
 
 QeShapeLeaf *FakeAttrWorld::addLeaf(QeObj *obj, int type) {
-    auto *leaf = static_cast<QeShapeLeaf *>(qeNewShape(type));
+    QeShapeLeaf *leaf = nullptr;
+    if (type == QE_LEAF_ELEVATION_GRID)
+        leaf = qeGFnewQeMwElevationGrid();
+    else if (type == QE_LEAF_EXTRUSION)
+        leaf = qeGFnewQeMwExtrusion();
+    else
+        leaf = static_cast<QeShapeLeaf *>(qeNewShape(type));
     sizeMaterial(leaf->material, 1);
     qeAddLeaf(obj, 0, leaf);
     return leaf;

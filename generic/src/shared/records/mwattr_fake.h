@@ -33,7 +33,8 @@ struct FakeAttrWorld : FakeObjWorld {
     // The same for a line leaf.
     static QeLine *addLine(QeObj *obj, std::initializer_list<int> coordIndex,
                            std::initializer_list<int> colorIndex, int perVertex, int entries);
-    // A leaf of the type made by qeNewShape, its material lists of one entry.
+    // A leaf of the type made by qeNewShape (an ElevationGrid's or an
+    // Extrusion's by its record's new), its material lists of one entry.
     static QeShapeLeaf *addLeaf(QeObj *obj, int type);
     // Sizes every list of the block to n zeroed entries.
     static void sizeMaterial(QeMaterial *block, int n);

@@ -100,6 +100,8 @@ int notifyMaterial(QeMwAttrNode *node, int) {
         case qeGEvrmlCylinder:
         case qeGEvrmlSphere:
         case qeGEvrmlText:
+        case qeGEvrmlElevationGrid:
+        case qeGEvrmlExtrusion:
             result = notifySimpleShapeChangeMaterial(obj);
             break;
         case qeGEvrmlIndexedFaceSet:

@@ -39,10 +39,11 @@ int qeGFinitQeMwMaterial(QeMwMaterial *node);
 
 // The common operations (mwattr.h). A new copy without memory logs
 // "qeGFnewCopyQeMwMaterial: can not allocate memory.". A setting refreshes
-// Box, Cone, Cylinder, Sphere and Text owners (entry 0 of each leaf, then the
-// renderer), IndexedFaceSet and IndexedLineSet owners (their colour mapping);
-// any other owner logs "%s : invalid VRML type for changing its Material.
-// (%s)" and leaves the result as it was. A field the kind lacks logs "%s :
+// Box, Cone, Cylinder, Sphere, Text, ElevationGrid and Extrusion owners
+// (entry 0 of each leaf, then the renderer: a grid's colours per triangle
+// stay its Color node's), IndexedFaceSet and IndexedLineSet owners (their
+// colour mapping); any other owner logs "%s : invalid VRML type for
+// changing its Material. (%s)" and leaves the result as it was. A field the kind lacks logs "%s :
 // invalid field kind (%s)" and still refreshes the owners; the getter's
 // message is "%s : invalid field kind '%s'".
 QE_ATTR_DECLARE_OPS(Material)
@@ -56,8 +57,9 @@ int qeGFconvertQeMwMaterialIntoQeMaterial(const QeMwMaterial *material, const Qe
                                           int vrmlType);
 
 // The owners' drivers, each taking the Material and Color nodes from the
-// object's slots. Box, Cone, Cylinder, Sphere and Text: entry 0 of every leaf,
-// then the renderer ("%s : fail to update RW color." when it refuses); 0.
+// object's slots. Box, Cone, Cylinder, Sphere, Text, ElevationGrid and
+// Extrusion: the entry of every leaf, then the renderer ("%s : fail to update
+// RW color." when it refuses); 0.
 int notifySimpleShapeChangeMaterial(QeObj *obj);
 // Every face of an IndexedFaceSet, per vertex or per face, then the renderer
 // (a refusal logged); 0.

@@ -140,16 +140,25 @@ TEST_F(MaterialNodes, TransparencyReachesEveryLeafOfABox) {
     EXPECT_EQ(w.fe.lastLog(), "notifySimpleShapeChangeMaterial : fail to update RW color.");
 }
 
-TEST_F(MaterialNodes, AnElevationGridIsNotServed) {
+// An ElevationGrid's and an Extrusion's leaf take a change as a simple
+// shape's do, the renderer told of each; a PointSet owner is not served. The
+// grid once logged an owner of an invalid type and kept its material.
+TEST_F(MaterialNodes, AnElevationGridAndAnExtrusionAreServedAsSimpleShapes) {
     QeMwMaterial *node = qeGFnewQeMwMaterial();
     qeGFaddMaterialToWorld(&w.world, node);
-    qeGFattachMaterialToShape(w.shape(qeGEvrmlElevationGrid), node);
+    QeShapeLeaf *grid =
+        FakeAttrWorld::addLeaf(w.shape(qeGEvrmlElevationGrid), QE_LEAF_ELEVATION_GRID);
+    QeShapeLeaf *extrusion = FakeAttrWorld::addLeaf(w.shape(qeGEvrmlExtrusion), QE_LEAF_EXTRUSION);
+    qeGFattachMaterialToShape(grid->owner, node);
+    qeGFattachMaterialToShape(extrusion->owner, node);
+    qeGFattachMaterialToShape(w.shape(qeGEvrmlPointSet), node);
     float shiny = 1;
     EXPECT_EQ(qeGFsetMaterialField(&node->base.node, qeGEfieldShininess, qeGEsfFloat, &shiny), 0);
-    EXPECT_EQ(
-        w.fe.lastLog(),
-        "qeGFsetMaterialField : invalid VRML type for changing its Material. (ElevationGrid)");
-    EXPECT_EQ(node->shininess, 1.0f);
+    EXPECT_EQ(grid->material->shininess.values[0], 1.0f);
+    EXPECT_EQ(extrusion->material->shininess.values[0], 1.0f);
+    EXPECT_EQ(w.seam.materialLeaves, (std::vector<const QeLeaf *>{grid, extrusion}));
+    EXPECT_EQ(w.fe.lastLog(),
+              "qeGFsetMaterialField : invalid VRML type for changing its Material. (PointSet)");
 }
 
 TEST_F(MaterialNodes, ALineSetTakesItsColoursAsEmissiveColours) {

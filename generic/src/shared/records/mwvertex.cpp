@@ -3,6 +3,7 @@
 
 #include "message.h"
 #include "mwmaterial.h"
+#include "mwshap.h"
 #include "objext.h"
 #include "objseam.h"
 #include "qeassert.h"
@@ -10,6 +11,7 @@
 #include "vrml.h"
 #include "world.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -116,50 +118,86 @@ void clearedCoordinate(QeMwAttrNode *base) {
 
 // ---- Normal and TextureCoordinate ----
 
-// The texts of a kind whose changes do not reach the owners yet.
-struct NotYet {
-    const char *notify;         // the notification's name
-    const char *elevationGrid;  // its name for an ElevationGrid owner
-    const char *indexedFaceSet; // its name for an IndexedFaceSet owner
-    const char *invalidOwner;   // an owner of another type: "%s ... (%s)"
-};
-
-int notifyNotYet(const QeMwAttrNode *node, const NotYet &text) {
+// A Normal's change does not reach its owners yet: an IndexedFaceSet or
+// ElevationGrid owner says so, any other is an error. The last owner's result.
+int notifyNormal(QeMwAttrNode *node, int) {
     int result = 0;
     for (slist *c = nullptr; (c = qeNextSlist(node->owners, c));) {
         auto *obj = static_cast<QeObj *>(c->data);
         const char *typeName = qeGFattrOwnerTypeName(obj);
         result = 0;
         if (obj->node.vrmlType == qeGEvrmlElevationGrid) {
-            qeLogWarning("%s : '%s' is not implemented yet.", text.elevationGrid, typeName);
+            qeLogWarning("%s : '%s' is not implemented yet.", "notifyNormalElevationGrid",
+                         typeName);
         } else if (obj->node.vrmlType == qeGEvrmlIndexedFaceSet) {
-            qeLogWarning("%s : '%s' is not implemented yet.", text.indexedFaceSet, typeName);
+            qeLogWarning("%s : '%s' is not implemented yet.", "notifyNormalIndexedFaceSet",
+                         typeName);
         } else {
-            qeLogWarning(text.invalidOwner, text.notify, typeName);
+            qeLogWarning("%s : invalid VRML type for changing its Normal. (%s)", "notifyNormal",
+                         typeName);
             result = -1;
         }
     }
     return result;
 }
 
-constexpr NotYet kNormalText = {
-    "notifyNormal",
-    "notifyNormalElevationGrid",
-    "notifyNormalIndexedFaceSet",
-    "%s : invalid VRML type for changing its Normal. (%s)",
-};
-constexpr NotYet kTextureCoordinateText = {
-    "notifyTextureCoordinate",
-    "notifyTextureCoordinateElevationGrid",
-    "notifyTextureCoordinateIndexedFaceSet",
-    "%s : invalid VRML type for changing its TextureCoordinate. (%s)",
-};
-
-int notifyNormal(QeMwAttrNode *node, int) {
-    return notifyNotYet(node, kNormalText);
+// Texture point k as a face set's build reads it: an index past the list
+// reads its last point, a negative one its first; no points, (0, 0).
+QeSFVec2f texturePoint(const QeMFVec2f &points, int k) {
+    if (points.count < 1 || !points.values) return {0, 0};
+    return points.values[std::clamp(k, 0, points.count - 1)];
 }
-int notifyTextureCoordinate(QeMwAttrNode *node, int) {
-    return notifyNotYet(node, kTextureCoordinateText);
+
+// Each face's coordinates again from the points, by its texture-coordinate
+// indices (its vertex indices when it has none of its own). 0, or -5 out of
+// memory (the faces before have theirs).
+int remapFaceSetUv(QeObj *obj, const QeMFVec2f &points) {
+    for (QeLeaf *leaf = obj->leaf; leaf; leaf = leaf->next) {
+        if (leaf->type != QE_LEAF_FACE) continue;
+        auto *face = static_cast<QeFace *>(leaf);
+        const QeMFInt32 coords = qeFaceIndex(face, QE_FACE_COORD_INDEX);
+        if (coords.count < 1) continue;
+        const QeMFInt32 own = qeFaceIndex(face, QE_FACE_TEX_COORD_INDEX);
+        const QeMFInt32 &by = own.count >= coords.count ? own : coords;
+        QeSFVec2f *uv = qeOwnLeafUv(face, coords.count);
+        if (!uv) {
+            qeLogWarning("%s : cannot allocate memory for uv.",
+                         "notifyTextureCoordinateIndexedFaceSet");
+            return -5;
+        }
+        for (int j = 0; j < coords.count; ++j)
+            uv[j] = texturePoint(points, by.values[j]);
+    }
+    return 0;
+}
+
+// A grid takes the points as its own list, which its renderer reads.
+int remapGridUv(QeObj *obj, const QeMFVec2f &points) {
+    if (!obj->leaf || obj->leaf->type != QE_LEAF_ELEVATION_GRID) return 0;
+    return qeGFreplaceMFValue(qeGEmfVec2f, &static_cast<QeMwElevationGrid *>(obj->leaf)->texCoord,
+                              &points);
+}
+
+// The owners' texture coordinates follow the points, and the renderer takes
+// them; an owner of another type is an error. The last owner's result.
+int notifyTextureCoordinate(QeMwAttrNode *base, int) {
+    const QeMFVec2f &points = reinterpret_cast<QeMwTextureCoordinate *>(base)->point;
+    int result = 0;
+    for (slist *c = nullptr; (c = qeNextSlist(base->owners, c));) {
+        auto *obj = static_cast<QeObj *>(c->data);
+        int (*remap)(QeObj *, const QeMFVec2f &) = nullptr;
+        if (obj->node.vrmlType == qeGEvrmlIndexedFaceSet) remap = remapFaceSetUv;
+        if (obj->node.vrmlType == qeGEvrmlElevationGrid) remap = remapGridUv;
+        if (!remap) {
+            qeLogWarning("%s : invalid VRML type for changing its TextureCoordinate. (%s)",
+                         "notifyTextureCoordinate", qeGFattrOwnerTypeName(obj));
+            result = -1;
+            continue;
+        }
+        result = remap(obj, points);
+        if (result == 0) result = qeObjSeam().setObjTextureCoord(obj);
+    }
+    return result;
 }
 
 // ---- Color ----

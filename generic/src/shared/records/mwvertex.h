@@ -14,9 +14,12 @@
 // - Color: the material blocks of IndexedFaceSet and IndexedLineSet owners are
 //   rebuilt (mwmaterial.h), also when the node is attached; an empty colour
 //   list empties the field, and the owners fall back to their Material.
-// - Normal and TextureCoordinate: the owners are not changed yet; an
-//   IndexedFaceSet or ElevationGrid owner says so, any other owner type is an
-//   error (-1 when it is the last owner).
+// - TextureCoordinate: the texture coordinates of IndexedFaceSet owners (each
+//   face's, by its texture-coordinate indices) and ElevationGrid owners are
+//   taken from the new points, and the renderer maps them again; any other
+//   owner type is an error (-1 when it is the last owner).
+// - Normal: the owners are not changed yet; an IndexedFaceSet or
+//   ElevationGrid owner says so, any other owner type is an error.
 #pragma once
 
 #include "funmf.h"

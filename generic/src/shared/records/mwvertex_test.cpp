@@ -1,8 +1,9 @@
-// Tests of the per-vertex data records: what a Coordinate change does to its
-// owners' leaves and the renderer, the owners Normal and TextureCoordinate do
+// Tests of the per-vertex data records: what a Coordinate or TextureCoordinate
+// change does to its owners' leaves and the renderer, the owners Normal does
 // not serve yet, and the Color node's attach and setter.
 #include "leafnew.h"
 #include "mwattr_fake.h"
+#include "mwshap.h"
 #include "mwvertex.h"
 #include "vrml.h"
 
@@ -67,8 +68,8 @@ TEST_F(Vertices, CoordinateOfABoxIsAnError) {
     EXPECT_EQ(node->point.count, 1); // stored all the same
 }
 
-// Normal and TextureCoordinate: an IndexedFaceSet owner is served later, any
-// other type is an error; the last owner's answer is the result.
+// Normal: an IndexedFaceSet owner is served later, any other type is an
+// error; the last owner's answer is the result.
 struct NotYetKind {
     const char *name;                       // the kind
     QeMwAttrNode *(*make)();                // a new record
@@ -99,20 +100,9 @@ const NotYetKind kNotYet[] = {
      "notifyNormalIndexedFaceSet : 'IndexedFaceSet' is not implemented yet.",
      "notifyNormal : invalid VRML type for changing its Normal. (Box)",
      "qeGFsetNormalField : invalid field kind. 'color'"},
-    {"TextureCoordinate", [] { return &qeGFnewQeMwTextureCoordinate()->base; },
-     [](QeMwAttrNode *n) { return qeGFdeleteQeMwTextureCoordinate(as<QeMwTextureCoordinate>(n)); },
-     [](QeObj *o, QeMwAttrNode *n) {
-         return qeGFattachTextureCoordinateToShape(o, as<QeMwTextureCoordinate>(n));
-     },
-     qeGFsetTextureCoordinateField,
-     [](const QeMwAttrNode *n) { return as<QeMwTextureCoordinate>(n)->point.count; },
-     qeGEfieldPoint, qeGEmfVec2f,
-     "notifyTextureCoordinateIndexedFaceSet : 'IndexedFaceSet' is not implemented yet.",
-     "notifyTextureCoordinate : invalid VRML type for changing its TextureCoordinate. (Box)",
-     "qeGFsetTextureCoordinateField : invalid field kind. 'color'"},
 };
 
-TEST_F(Vertices, NormalsAndTexturePointsDoNotReachTheOwnersYet) {
+TEST_F(Vertices, NormalsDoNotReachTheOwnersYet) {
     FakeMF<QeMFVec3f> vectors{{0, 0, 1}};
     FakeMF<QeMFVec2f> texPoints{{0.5f, 0.5f}};
     FakeMF<QeMFColor> colors{{1, 1, 1}};
@@ -139,6 +129,48 @@ TEST_F(Vertices, NormalsAndTexturePointsDoNotReachTheOwnersYet) {
             k.del(n);
         }
     }
+}
+
+// New texture points reach a face set's faces, each by its own indices (or
+// its vertex indices when it has none), and a grid's list, and the renderer
+// maps each owner's again; a Box owner is an error, the result the last
+// owner's. The points once reached no owner ("is not implemented yet").
+TEST_F(Vertices, TexturePointsReachFaceSetAndGridOwners) {
+    FakeMF<QeMFVec2f> points{{0, 0}, {1, 0}, {1, 1}};
+    QeMwTextureCoordinate *node = qeGFnewQeMwTextureCoordinate();
+    qeGFaddTextureCoordinateToWorld(&w.world, node);
+    QeObj *faces = w.shape(qeGEvrmlIndexedFaceSet);
+    QeFace *byVertex = FakeAttrWorld::addFace(faces, {2, 1, 0}, {}, 1, 1);
+    QeFace *byOwn = FakeAttrWorld::addFace(faces, {0, 1, 2}, {}, 1, 1);
+    int32_t *own = qeSetFaceIndex(byOwn, QE_FACE_TEX_COORD_INDEX, 3);
+    ASSERT_NE(own, nullptr);
+    own[0] = own[1] = 1;
+    own[2] = 7;
+    QeShapeLeaf *grid =
+        FakeAttrWorld::addLeaf(w.shape(qeGEvrmlElevationGrid), QE_LEAF_ELEVATION_GRID);
+    QeObj *box = w.shape(qeGEvrmlBox);
+    for (QeObj *owner : {faces, grid->owner, box})
+        qeGFattachTextureCoordinateToShape(owner, node);
+    EXPECT_EQ(
+        qeGFsetTextureCoordinateField(&node->base.node, qeGEfieldPoint, qeGEmfVec2f, &points.mf),
+        -1);
+    EXPECT_EQ(
+        w.fe.lastLog(),
+        "notifyTextureCoordinate : invalid VRML type for changing its TextureCoordinate. (Box)");
+    const auto uv = [](const QeShapeLeaf *l, const QeMFVec2f &list) {
+        std::vector<float> out;
+        for (int i = 0; i < list.count; ++i)
+            out.insert(out.end(), {list.values[i].x, list.values[i].y});
+        return out;
+    };
+    EXPECT_EQ(uv(byVertex, byVertex->texture->uv), (std::vector<float>{1, 1, 1, 0, 0, 0}));
+    // An index past the list reads its last point, as the set's build does.
+    EXPECT_EQ(uv(byOwn, byOwn->texture->uv), (std::vector<float>{1, 0, 1, 0, 1, 1}));
+    EXPECT_EQ(uv(grid, static_cast<QeMwElevationGrid *>(grid)->texCoord),
+              (std::vector<float>{0, 0, 1, 0, 1, 1}));
+    EXPECT_EQ(callsOf(faces), std::vector<std::string>{"setObjTextureCoord"});
+    EXPECT_EQ(callsOf(grid->owner), std::vector<std::string>{"setObjTextureCoord"});
+    EXPECT_TRUE(callsOf(box).empty());
 }
 
 TEST_F(Vertices, AColorOnAPointSetIsKeptButNotMapped) {

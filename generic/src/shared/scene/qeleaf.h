@@ -105,6 +105,11 @@ struct QeShapeLeaf : QeLeaf {
 // with the others), so that what is written stays the leaf's. Null out of
 // memory, the leaf's part as it was.
 QeTexture *qeOwnLeafTexture(QeShapeLeaf *leaf);
+// The leaf's own texture coordinates to write, n of them: the leaf's part
+// made its own (qeOwnLeafTexture), and its array its own too when other faces
+// read it or it has another count (the entries it had are kept, the new ones
+// zero). Null out of memory, the leaf's coordinates as they were.
+QeSFVec2f *qeOwnLeafUv(QeShapeLeaf *leaf, int n);
 // The leaf lets go of its part (qeDropLeafTexture) and holds part instead.
 void qeShareLeafTexture(QeShapeLeaf *leaf, QeTexture *part);
 // The leaf lets go of its part: no part after. The last holder empties it

@@ -9,6 +9,8 @@
 #include "qert.h"
 #include "urlhash.h"
 
+#include <algorithm>
+
 namespace {
 
 // Lets go of the coordinates: frees the array only when the record owns it
@@ -25,6 +27,7 @@ void releaseEntries(QeTexture *tex) {
     tex->picture = nullptr;
     if (tex->mask) qeReleaseUrlHashEntry(tex->mask);
     tex->mask = nullptr;
+    tex->image = nullptr;
 }
 
 void deleteMovie(QeTexture *tex) {
@@ -48,6 +51,7 @@ QeTexture *qeGFnewQeTexture() {
 int qeGFinitQeTexture(QeTexture *tex) {
     tex->picture = nullptr;
     tex->mask = nullptr;
+    tex->image = nullptr;
     qeRT2identity(&tex->transform);
     tex->uv.count = 0;
     tex->uv.values = nullptr;
@@ -99,6 +103,7 @@ int qeGFcopyQeTexture(QeTexture *dst, const QeTexture *src) {
         return -1;
     dst->picture = src->picture;
     dst->mask = src->mask;
+    dst->image = src->image;
     dst->transform = src->transform;
     dst->wrapS = src->wrapS;
     dst->wrapT = src->wrapT;
@@ -171,6 +176,19 @@ QeTexture *qeOwnLeafTexture(QeShapeLeaf *leaf) {
     if (!own) return nullptr;
     if (part) --part->holders;
     leaf->texture = own;
+    return own;
+}
+
+QeSFVec2f *qeOwnLeafUv(QeShapeLeaf *leaf, int n) {
+    QeTexture *part = qeOwnLeafTexture(leaf);
+    if (!part || n < 1) return nullptr;
+    QeMFVec2f &uv = part->uv;
+    if (part->uvShared != 2 && uv.count == n && uv.values) return uv.values;
+    auto *own = qeNew<QeSFVec2f>(static_cast<size_t>(n));
+    if (!own) return nullptr;
+    if (uv.values) std::copy(uv.values, uv.values + std::min(uv.count, n), own);
+    dropUv(part);
+    uv = QeMFVec2f{n, own};
     return own;
 }
 

@@ -36,7 +36,14 @@ struct QeTexture {
                       // from (or a face set's store); 2 when other faces of the store use it
                       // too, so that a writer copies it first
     int32_t holders;  // the leaves whose texture part this is; 0 for a record no leaf holds
+    const QeSFImage *image; // a picture given inline (a VRML 1.0 Texture2 naming no file): the
+                            // pixels of a record the world owns; null otherwise
 };
+
+// Whether the part shows a picture: a file's, or one given inline.
+inline bool qeTextureHasPicture(const QeTexture &tex) {
+    return tex.picture || tex.image;
+}
 
 // A new record, initialised; null after "qeGFnewQeTexture: can not allocate
 // memory.".
@@ -48,16 +55,17 @@ int qeGFinitQeTexture(QeTexture *tex);
 void qeInitTexture(QeTexture *tex);
 // Clears and frees the record; the clear's result; null gives 0.
 int qeGFdeleteQeTexture(QeTexture *tex);
-// Releases both entries, empties the coordinates (a borrowed array is only
-// dropped) and deletes the movie; the transform and the wrap words stay. 0.
+// Releases both entries, forgets an inline picture, empties the coordinates
+// (a borrowed array is only dropped) and deletes the movie; the transform and
+// the wrap words stay. 0.
 int qeGFclearQeTexture(QeTexture *tex);
 // A new record holding a copy of src; null after "qeGFnewCopyQeTexture: can
 // not allocate memory." or when the copy fails.
 QeTexture *qeGFnewCopyQeTexture(const QeTexture *src);
 // dst gets its own copy of src's coordinates (dst's array is reused and grown;
-// an empty src leaves dst empty), the same entries, transform and wrap words,
-// and no movie (a movie dst owned is deleted). 0, or -1 when the coordinates
-// cannot be copied (nothing else is copied then).
+// an empty src leaves dst empty), the same entries and inline picture,
+// transform and wrap words, and no movie (a movie dst owned is deleted). 0, or
+// -1 when the coordinates cannot be copied (nothing else is copied then).
 int qeGFcopyQeTexture(QeTexture *dst, const QeTexture *src);
 // dst becomes src word for word, borrowing src's coordinate array, without a
 // movie; what dst owned before (coordinates, movie) is freed first. 0.

@@ -55,7 +55,8 @@ template <int (*Build)(QeObj *)> int byOwner(QeLeaf *leaf) {
 int buildFaces(QeObj *obj) {
     const int type = obj->node.vrmlType;
     const bool box = type == qeGEvrmlBox || type == qeGEvrmlCube;
-    if (box && static_cast<QeShapeLeaf *>(obj->leaf)->texture->picture) return qeRwSetFace(obj);
+    if (box && qeTextureHasPicture(*static_cast<QeShapeLeaf *>(obj->leaf)->texture))
+        return qeRwSetFace(obj);
     return qeRwSetIndexedFaceSet(obj);
 }
 

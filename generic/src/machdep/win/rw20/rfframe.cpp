@@ -54,7 +54,7 @@ RwClump *countClump(RwClump *clump, void *data) {
     ++c->clumps;
     const auto *obj = static_cast<const QeObj *>(RwGetClumpData(clump));
     if (obj && obj->leaf && qeIsShapeLeaf(obj->leaf) &&
-        static_cast<const QeShapeLeaf *>(obj->leaf)->texture->picture)
+        qeTextureHasPicture(*static_cast<const QeShapeLeaf *>(obj->leaf)->texture))
         c->textured += n;
     return clump;
 }

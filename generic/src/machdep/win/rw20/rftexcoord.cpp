@@ -441,21 +441,10 @@ int qeSetDefaultUVFace(QeFace *face) {
     }
     // Other faces of the set may hold the same part, or read the same
     // array: the face takes its own of both.
-    QeTexture *part = qeOwnLeafTexture(face);
-    if (!part) {
+    QeSFVec2f *uv = qeOwnLeafUv(face, n);
+    if (!uv) {
         qeLogWarning("qeSetDefaultUVFace : cannot allocate memory.");
         return -1;
-    }
-    QeMFVec2f &uv = part->uv;
-    if (part->uvShared == 2) {
-        auto *own = qeNew<QeSFVec2f>(static_cast<size_t>(n));
-        if (!own) {
-            qeLogWarning("qeSetDefaultUVFace : cannot allocate memory.");
-            return -1;
-        }
-        std::memcpy(own, uv.values, sizeof(QeSFVec2f) * static_cast<size_t>(n));
-        uv.values = own;
-        part->uvShared = 0;
     }
     const float lo[3] = {cube->local_min.x, cube->local_min.y, cube->local_min.z};
     const float hi[3] = {cube->local_max.x, cube->local_max.y, cube->local_max.z};
@@ -473,9 +462,9 @@ int qeSetDefaultUVFace(QeFace *face) {
         if (c < 0 || c >= count) continue; // no vertex to project
         const QeSFVec3f &p = face->coord->values[c];
         const float s = axisOf(p, row.s), t = axisOf(p, row.t);
-        uv.values[i] = {flip ? flipped(s, lo[row.s], hi[row.s])
-                             : qeRwScaleToRange(s, lo[row.s], hi[row.s], 1),
-                        qeRwScaleToRange(t, lo[row.t], hi[row.t], k)};
+        uv[i] = {flip ? flipped(s, lo[row.s], hi[row.s])
+                      : qeRwScaleToRange(s, lo[row.s], hi[row.s], 1),
+                 qeRwScaleToRange(t, lo[row.t], hi[row.t], k)};
     }
     return 0;
 }

@@ -58,16 +58,18 @@ bool applyMask(RwTexture *texture, const char *file) {
     return !mask || RwSetTextureMask(texture, mask) != nullptr;
 }
 
+constexpr int kVrml10 = 2; // an object's dialect word for VRML 1.0
+
 // Whether the shape has a texture to make coordinates for (and to queue
 // while its world loads): its appearance names one, or, for a VRML 1.0
 // shape, which has no appearance, the texture part of its first leaf holds
-// the picture that the Texture2 in force gave it.
+// the picture (a file's, or one given inline) that the Texture2 in force
+// gave it.
 bool hasTexture(const QeObj *obj) {
     const auto *a = reinterpret_cast<const QeMwAppearance *>(obj->attrNodes[QE_SLOT_APPEARANCE]);
     if (a) return a->imageTexture || a->movieTexture || a->pixelTexture;
-    constexpr int kVrml10 = 2;
     return obj->node.versionType == kVrml10 && qeIsShapeLeaf(obj->leaf) &&
-           shapeOf(obj->leaf)->texture->picture;
+           qeTextureHasPicture(*shapeOf(obj->leaf)->texture);
 }
 
 // The clump of the leaf; for a face the clump of the first face of its chain
@@ -384,13 +386,22 @@ std::uint32_t rasterPixel(std::uint32_t word, int components) {
     return r | g << 8 | b << 16 | a << 24;
 }
 
-// A texture over the PixelTexture's image, held once by the caller; null for
-// no PixelTexture or an empty or unusable image.
+// The pixels the shape shows as its picture: its PixelTexture's, or those a
+// VRML 1.0 Texture2 gave its leaves inline; null for none.
+const QeSFImage *givenImage(const QeObj *obj) {
+    if (const auto *node =
+            reinterpret_cast<const QeMwPixelTexture *>(obj->attrNodes[QE_SLOT_PIXEL_TEXTURE]))
+        return &node->image;
+    if (obj->node.versionType != kVrml10 || !qeIsShapeLeaf(obj->leaf)) return nullptr;
+    return shapeOf(obj->leaf)->texture->image;
+}
+
+// A texture over the shape's given pixels, held once by the caller; null for
+// none or an empty or unusable image.
 RwTexture *pixelTexture(const QeObj *obj) {
-    const auto *node =
-        reinterpret_cast<const QeMwPixelTexture *>(obj->attrNodes[QE_SLOT_PIXEL_TEXTURE]);
-    if (!node) return nullptr;
-    const QeSFImage &image = node->image;
+    const QeSFImage *given = givenImage(obj);
+    if (!given) return nullptr;
+    const QeSFImage &image = *given;
     size_t count = 0;
     if (!image.pixels || image.components < 1 || image.components > 4 ||
         qeGFgetSFImagePixelCount("qeRenderSetObjTextureMap", image.width, image.height, &count) !=
@@ -440,7 +451,7 @@ int mapShape(QeObj *obj, RwTexture *texture) {
 } // namespace
 
 int qeRenderSetObjTextureMap(QeObj *obj) {
-    // A PixelTexture's pixels are the shape's picture, as a file's are.
+    // Pixels given in the world are the shape's picture, as a file's are.
     if (!obj || textureMode() == kDeferred) return 0;
     RwTexture *pixels = pixelTexture(obj);
     const int status = mapShape(obj, pixels);
