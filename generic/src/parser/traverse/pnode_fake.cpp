@@ -31,6 +31,11 @@ ModuleWorld::~ModuleWorld() {
     // modules handed to it (an object may name a record it does not own).
     for (QeTopObjList *c = world.topObjHead; c; c = world.topObjHead)
         if (qeDeleteQeObj(c->obj) != 0) break;
+    // Nodes built apart from the scene (a Script's node values) go as the
+    // world's detached objects go.
+    for (int32_t i = 0; i < world.detachedObjs.count; ++i)
+        qeFreeQeObjTree(world.detachedObjs.objs[i]);
+    qeClearQeMFObj(&world.detachedObjs);
     qeGFdeleteProtoWorlds(&world);
     for (QeNodeListPhase phase :
          {QeNodeListPhase::Behaviour, QeNodeListPhase::Interpolators, QeNodeListPhase::Records})
