@@ -5326,6 +5326,80 @@ struct OnScreenShared : OnScreen {
                              display),
                   0);
     }
+    // The middle of the red figure (an avatar of person.wrl) in the middle
+    // half of the window, once it is at least `high` pixels high.
+    bool avatarAt(const XTop &w, int high, int *ax, int *ay) {
+        return eventually(30, [&] {
+            XRaiseWindow(x, w.id);
+            XSync(x, False);
+            const Capture c = capture(w.id);
+            int top = c.height, bottom = -1, left = c.width, right = -1;
+            for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
+                for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
+                    const uint32_t p = c.at(x, y);
+                    if ((p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30)
+                        top = std::min(top, y), bottom = std::max(bottom, y),
+                        left = std::min(left, x), right = std::max(right, x);
+                }
+            *ax = w.x + (left + right) / 2, *ay = w.y + (top + bottom) / 2;
+            return bottom - top > high;
+        });
+    }
+    // A Shift-click at the screen point of the window: the window takes the
+    // keys (a screen without a window manager gives them to the window made
+    // last), the pointer comes there first, then Shift is held for the click.
+    void shiftClickAt(const XTop &w, int px, int py) {
+        XRaiseWindow(x, w.id);
+        XSetInputFocus(x, w.id, RevertToParent, CurrentTime);
+        XSync(x, False);
+        for (const std::vector<std::string> &step :
+             {std::vector<std::string>{"mousemove", std::to_string(px), std::to_string(py)},
+              {"keydown", "shift"},
+              {"click", "1"},
+              {"keyup", "shift"}}) {
+            std::vector<std::string> args{"xdotool"};
+            args.insert(args.end(), step.begin(), step.end());
+            ASSERT_EQ(runQuietly(args, display), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
+    // Answers a message box: Enter (its default, yes), or a click on its
+    // second button (no), which stands right of the middle of its bottom row.
+    void answer(const XTop &box, bool yes) {
+        if (yes)
+            ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(box.x + box.width / 2),
+                                  std::to_string(box.y + 10), "key", "Return"},
+                                 display),
+                      0);
+        else
+            clickAt(box.x + box.width / 2 + 40, box.y + box.height - 24);
+    }
+    // Whether a window of the process has a title beginning with prefix.
+    bool shows(pid_t pid, const std::string &prefix, XTop *out = nullptr) {
+        for (const XTop &t : tops())
+            if (t.pid == pid && t.name.rfind(prefix, 0) == 0) {
+                if (out) *out = t;
+                return true;
+            }
+        return false;
+    }
+    // The private chat messages the server heard, as "client>target:text".
+    std::vector<std::string> privateChats() {
+        std::vector<std::string> said;
+        for (const DiriCapture &c : server.captures()) {
+            uint32_t target = 0, sub = 0;
+            const char *text = nullptr;
+            if (c.what == "packet" && c.bytes[0] == 0 &&
+                diriUnpackApplHeader(c.bytes.data(), int(c.bytes.size()), &target, &sub, nullptr) ==
+                    0 &&
+                sub == DIRI_S_PRIVATE_CHAT &&
+                diriUnpackPrivateChat(c.bytes.data(), int(c.bytes.size()), nullptr, nullptr, &text,
+                                      nullptr) == 0)
+                said.push_back(std::to_string(c.client) + ">" + std::to_string(target) + ":" +
+                               text);
+        }
+        return said;
+    }
 };
 
 // The right-click menu of a shared world whose view draws every frame shows
@@ -5399,19 +5473,7 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     // where B stands (the server tells A that within five seconds): about
     // 100 pixels high 8 m away. The click goes to its middle.
     int ax = 0, ay = 0;
-    ASSERT_TRUE(eventually(30, [&] {
-        const Capture c = capture(a.id);
-        int top = c.height, bottom = -1, left = c.width, right = -1;
-        for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
-            for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
-                const uint32_t p = c.at(x, y);
-                if ((p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30)
-                    top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x),
-                    right = std::max(right, x);
-            }
-        ax = (left + right) / 2, ay = (top + bottom) / 2;
-        return bottom - top > 80;
-    })) << "B's avatar before A's eyes";
+    ASSERT_TRUE(avatarAt(a, 80, &ax, &ay)) << "B's avatar before A's eyes";
     auto chats = [&](const std::vector<std::string> &texts) {
         std::vector<std::pair<int, std::string>> said;
         for (const DiriCapture &c : server.captures()) {
@@ -5422,25 +5484,12 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
         return said;
     };
     const size_t before = tops().size();
-    // The pointer comes over the avatar first, then Shift is held for the click.
-    for (const std::vector<std::string> &step :
-         {std::vector<std::string>{"mousemove", std::to_string(a.x + ax), std::to_string(a.y + ay)},
-          {"keydown", "shift"},
-          {"click", "1"},
-          {"keyup", "shift"}}) {
-        std::vector<std::string> args{"xdotool"};
-        args.insert(args.end(), step.begin(), step.end());
-        ASSERT_EQ(runQuietly(args, display), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    shiftClickAt(a, ax, ay);
     // A is asked first; nothing goes to B before A says yes.
     XTop asked;
     ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez Message", 30, &asked)) << "A's box";
     EXPECT_TRUE(chats({"%%REQ"}).empty()) << "no request before A's yes";
-    ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(asked.x + asked.width / 2),
-                          std::to_string(asked.y + 10), "key", "Return"},
-                         display),
-              0);
+    answer(asked, true);
     XTop box;
     ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez Message", 30, &box)) << "B's box";
     EXPECT_EQ(chats({"%%REQ"}), (std::vector<std::pair<int, std::string>>{{2, "%%REQ"}}));
@@ -5450,24 +5499,14 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     for (const XTop &t : tops())
         boxUp = boxUp || t.id == box.id;
     EXPECT_TRUE(boxUp) << "the box waits for B";
-    // B says yes.
-    ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(box.x + box.width / 2),
-                          std::to_string(box.y + 10), "key", "Return"},
-                         display),
-              0);
+    answer(box, true); // B says yes
     EXPECT_TRUE(eventually(20, [&] {
         return chats({"%%ACCEPT"}) == std::vector<std::pair<int, std::string>>{{1, "%%ACCEPT"}};
     })) << "B's answer";
     // Each side's chat window stands over its world's window, on the screen.
     for (const auto &[pid, world] : {std::pair{hostA.pid, a}, std::pair{hostB.pid, b}}) {
         XTop chat;
-        EXPECT_TRUE(eventually(20,
-                               [&] {
-                                   for (const XTop &t : tops())
-                                       if (t.pid == pid && t.name.rfind("chat with ", 0) == 0)
-                                           return chat = t, true;
-                                   return false;
-                               }))
+        EXPECT_TRUE(eventually(20, [&] { return shows(pid, "chat with ", &chat); }))
             << "the chat window of " << pid;
         XTop w;
         topOf(pid, "Vereze Rerudez", 1, &w);
@@ -5483,6 +5522,93 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     kill(hostB.pid, SIGTERM);
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+}
+
+// Three users: B and A stand side by side, C 8 m before them. B asks C
+// for a private chat with a Shift-click on C's avatar and says yes: C alone
+// is asked and rings B; A, for whom the request is not, sees no box and
+// says nothing. C says yes, and B and C each have a chat window, A none.
+// Then A asks C, who talks with B: C tells A it is busy and asks its user,
+// who says no, and C refuses A; B hears none of it. B's text and B's end
+// of the chat go to C, and nobody answers them.
+TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
+    const std::string worldC = dir.write("c.wrl", floorWorld(server.port(), "position 0 1.6 6"));
+    const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 14"));
+    // A beside B, turned towards C.
+    const std::string worldA =
+        dir.write("a.wrl", floorWorld(server.port(), "position 3 1.6 14 orientation 0 1 0 0.3588"));
+    struct Host {
+        HostProcess process; // the host
+        XTop window;         // its world's window
+    };
+    // Started one by one: C is the server's client 1 (object 1000), B 2, A 3.
+    auto placed = [&](Host &h, int client, int px, int py) {
+        ASSERT_TRUE(topOf(h.process.pid, "Vereze Rerudez", 60, &h.window))
+            << h.process.finish(1).err;
+        ASSERT_TRUE(loggedIn(server, size_t(client)));
+        moveWindow(h.window.id, px, py);
+        ASSERT_TRUE(topOf(h.process.pid, "Vereze Rerudez", 10, &h.window));
+    };
+    Host c{startShared(worldC, {"--size", "400x300"}), {}};
+    ASSERT_NO_FATAL_FAILURE(placed(c, 1, 60, 440));
+    Host b{startShared(worldB, {"--size", "400x300"}), {}};
+    ASSERT_NO_FATAL_FAILURE(placed(b, 2, 60, 40));
+    Host a{startShared(worldA, {"--size", "400x300"}), {}};
+    ASSERT_NO_FATAL_FAILURE(placed(a, 3, 560, 40));
+    const pid_t pa = a.process.pid, pb = b.process.pid, pc = c.process.pid;
+    // The private messages heard since the last look, once `count` came
+    // (and a second more, for any that should not come).
+    size_t seen = 0;
+    auto next = [&](size_t count) {
+        std::vector<std::string> all;
+        eventually(20, [&] { return (all = privateChats()).size() >= seen + count; });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        all = privateChats();
+        std::vector<std::string> fresh(all.begin() + long(std::min(seen, all.size())), all.end());
+        seen = all.size();
+        return fresh;
+    };
+    using Said = std::vector<std::string>;
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(avatarAt(b.window, 40, &cx, &cy)) << "C's avatar before B's eyes";
+    shiftClickAt(b.window, cx, cy);
+    XTop box;
+    ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C's box";
+    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"})) << "A rings nobody";
+    EXPECT_FALSE(shows(pa, "Vereze Rerudez Message")) << "A is asked nothing";
+    answer(box, true);
+    EXPECT_EQ(next(1), (Said{"1>2000:%%ACCEPT"}));
+    XTop chatB, chatC;
+    EXPECT_TRUE(eventually(20, [&] {
+        return shows(pb, "chat with ", &chatB) && shows(pc, "chat with ", &chatC);
+    })) << "B's and C's chat windows";
+    EXPECT_FALSE(shows(pa, "chat with ")) << "A has none";
+    // A asks C, who is busy, and C's user says no.
+    ASSERT_TRUE(avatarAt(a.window, 40, &cx, &cy)) << "C's avatar before A's eyes";
+    shiftClickAt(a.window, cx, cy);
+    ASSERT_TRUE(topOf(pa, "Vereze Rerudez Message", 30, &box)) << "A's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked about A";
+    EXPECT_FALSE(shows(pb, "Vereze Rerudez Message")) << "B is asked nothing";
+    answer(box, false);
+    EXPECT_EQ(next(3), (Said{"3>1000:%%REQ", "1>3000:%%BUSY", "1>3000:%%REJECT"}));
+    // B's text, typed into its chat window's input line, then B ends the chat.
+    XRaiseWindow(x, chatB.id);
+    XSync(x, False);
+    clickAt(chatB.x + chatB.width / 2, chatB.y + chatB.height - 8);
+    ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", "hello c"}, display), 0);
+    ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
+    EXPECT_EQ(next(1), (Said{"2>1000:hello c"}));
+    askToClose(chatB.id);
+    EXPECT_EQ(next(1), (Said{"2>1000:%%END"}));
+    for (Host *h : {&a, &b, &c}) {
+        kill(h->process.pid, SIGTERM);
+        const HostRun r = h->process.finish(endLimit);
+        expectCleanEnd(r, "stopped by SIGTERM");
+        EXPECT_EQ(count(r.err, "asks for a private chat"), h == &c ? 2 : 0) << r.err;
+    }
 }
 
 // The example world is one to meet in. A and B come in at its south gate;
