@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -4597,11 +4598,19 @@ std::string floorWorld(uint16_t port, const char *viewpoint) {
 }
 
 // A configuration folder whose preference "Verbose" is on: the connection's
-// log lines show on standard error.
+// log lines show on standard error. A nick name, when given, is the name
+// the others' People menus show.
 struct VerboseConfig : ConfigFolder {
-    VerboseConfig() : ConfigFolder(true) {
+    explicit VerboseConfig(const std::string &nick = "") : ConfigFolder(true) {
+        std::string hex;
+        for (const char ch : nick + '\0') {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", unsigned(uint8_t(ch)));
+            hex += b;
+        }
         std::ofstream(path + "/vereze-rerudez/registry", std::ios::app)
-            << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n";
+            << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n"
+            << (nick.empty() ? "" : "NickName\t1\t" + hex + "\n");
     }
 };
 
@@ -4840,10 +4849,10 @@ struct Watcher {
     std::string picture = tempName("watcher") + ".bmp";
     std::string in = script("watcher", every10(picture));
     HostProcess host;
-    explicit Watcher(const std::string &world)
-        : host(startHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "1000000",
-                          "--input", in, world},
-                         {config.setting()})) {}
+    explicit Watcher(const std::string &world, const std::string &nick = "")
+        : config(nick), host(startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                                        "1000000", "--input", in, world},
+                                       {config.setting()})) {}
     static std::string every10(const std::string &picture) {
         std::string lines;
         for (int t = 10; t <= 60000; t += 10)
@@ -4918,7 +4927,7 @@ void PrintTo(const Way &way, std::ostream *os) {
 // (a) watches from the shared world, logged in and counted before b starts.
 struct SharedJourney : ::testing::TestWithParam<Way> {
     Journeys j;                       // the server and the worlds
-    Watcher a{j.watch};               // the other user
+    Watcher a{j.watch, "alice"};      // the other user
     int before = 0;                   // the watcher's login
     size_t shown = 0;                 // the counts the watcher showed before b came
     const ConfigFolder config{false}; // b's, with the bars and the bookmarks
@@ -5022,18 +5031,20 @@ TEST_P(VrhostSharedReturning, IsAFirstEntryThatTheOthersSee) {
     endByTerm(b, in);
 }
 
+// Out at 100 and back by BACK at 600, after another world or after the colour room.
+const Way backAfterTheUrlBar{"ByBackAfterTheUrlBar", "shared",
+                             [](const Journeys &j) { return typedUrl(100, j.plain) + back(600); },
+                             600};
+const Way backAfterTheColourRoom{
+    "ByBackAfterTheColourRoom", "shared",
+    [](const Journeys &) { return menuItem(100, "&MultiUser/&Edit Avatar...") + back(600); }, 600};
+
 // Out at 100, back at 600, a walk once that world is in; FWD starts in the
 // plain world and comes in by its Anchor first.
 INSTANTIATE_TEST_SUITE_P(
     EveryWayBack, VrhostSharedReturning,
     ::testing::Values(
-        Way{"ByBackAfterTheUrlBar", "shared",
-            [](const Journeys &j) { return typedUrl(100, j.plain) + back(600); }, 600},
-        Way{"ByBackAfterTheColourRoom", "shared",
-            [](const Journeys &) {
-                return menuItem(100, "&MultiUser/&Edit Avatar...") + back(600);
-            },
-            600},
+        backAfterTheUrlBar, backAfterTheColourRoom,
         Way{"ByFwd", "plain",
             [](const Journeys &) { return anchorClicked(20) + back(500) + forward(1000); }, 1000},
         Way{"ByAnAnchor", "shared",
@@ -5044,6 +5055,110 @@ INSTANTIATE_TEST_SUITE_P(
             },
             600}),
     wayName);
+
+// The share of a 400 x 300 picture's 3-D view (below the URL bar, left of
+// the tool bar, above the navigation bar) that is the blue of an avatar;
+// -1 while the picture is not a whole one.
+double viewBlueShare(const std::string &bmp) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> p = readBmp(bmp, &w, &h);
+    if (w != 400 || h != 300) return -1;
+    int blue = 0, all = 0;
+    for (int y = 24; y < 300 - 27; ++y)
+        for (int x = 0; x < 400 - 64; ++x, ++all) {
+            const uint32_t c = p[size_t(y * w + x)];
+            const int r = int(c >> 16), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+            blue += b > 2 * r + 20 && b > 2 * g + 20;
+        }
+    return double(blue) / all;
+}
+
+// Coming back into the shared world where two others are, by BACK or by
+// connecting again from the tool bar, sees both as a first entry does. The
+// watcher (alice) looks on from the south; carol stands 3 m before the place
+// the user comes in at. Once back, the user's view shows an avatar, and the
+// People menu of the multi-user window lists both: picking each (again and
+// again from the return on, as the entry takes a while) takes the user next
+// to them, which the positions the user then tells the server show.
+struct VrhostSharedSeeingAgain : SharedJourney {
+    std::optional<Watcher> c; // carol
+    std::string picture = tempName("goer") + ".bmp";
+
+    void SetUp() override {
+        SharedJourney::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string ahead =
+            j.dir.write("ahead.wrl", "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString "
+                                     "tzDranel \"127.0.0.1:" +
+                                         std::to_string(j.server.port()) +
+                                         "\" ] { }\nNavigationInfo { type \"EXAMINE\" }\n"
+                                         "Viewpoint { position 2 1.6 -3 }\n");
+        c.emplace(ahead, "carol");
+        ASSERT_TRUE(loggedIn(j.server, 2));
+        before = loginsAfter(j.server, 0).back();
+    }
+    void TearDown() override { unlink(picture.c_str()); }
+    // The user's input: the way out and back, then the picks, and the view
+    // written every ten ticks.
+    std::string lines() {
+        const Way &way = GetParam();
+        // The People menu's arrow, at the right end of the bottom row of the
+        // multi-user window docked right of the world's.
+        auto picked = [](int t, const char *who) {
+            const std::string at = std::to_string(t);
+            return at + " down 636 224\n" + at + " up 636 224\n" + std::to_string(t + 5) +
+                   " pick " + who + "\n";
+        };
+        std::string in = way.lines(j);
+        for (int t = way.in + 100; t <= way.in + 2100; t += 100)
+            in += picked(t, "carol") + picked(t + 50, "alice");
+        for (int t = way.in; t <= way.in + 2200; t += 10)
+            in += std::to_string(t) + " snapshot " + picture + "\n";
+        return in;
+    }
+    // Whether a position the client told lies within 2.7 m of (x, z) on the
+    // ground: the People menu takes the user 2 to 2.5 m from the one picked.
+    bool toldNear(int client, float x, float z) {
+        for (const DiriCapture &p : j.server.captures()) {
+            float at[3];
+            if (p.what == "packet" && p.client == client && p.bytes.size() == 27 &&
+                p.bytes[0] == 2 &&
+                diriUnpackSys2(p.bytes.data(), int(p.bytes.size()), nullptr, nullptr, nullptr, at,
+                               nullptr) == 0 &&
+                std::hypot(at[0] - x, at[2] - z) < 2.7f)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(VrhostSharedSeeingAgain, SeesEveryoneAlreadyThere) {
+    const std::string in = script("again", lines());
+    HostProcess b = go(in);
+    std::vector<int> logins;
+    ASSERT_TRUE(eventually(60, [&] {
+        return (logins = loginsAfter(j.server, before)).size() >= 2;
+    })) << "no second login";
+    const int again = logins[1];
+    double blue = -1;
+    EXPECT_TRUE(eventually(60, [&] { return (blue = viewBlueShare(picture)) > 0.005; }))
+        << "no avatar in the view once back: " << blue;
+    EXPECT_TRUE(eventually(60, [&] { return toldNear(again, 2, -3); })) << "not taken to carol";
+    EXPECT_TRUE(eventually(60, [&] { return toldNear(again, 0, 12); })) << "not taken to alice";
+    endByTerm(b, in);
+}
+
+// Out at 100, back at 600: by BACK after another world or after the colour
+// room, or by the tool bar's connect button after "&Disconnect".
+INSTANTIATE_TEST_SUITE_P(EveryWayBack, VrhostSharedSeeingAgain,
+                         ::testing::Values(backAfterTheUrlBar, backAfterTheColourRoom,
+                                           Way{"ByConnectingAgain", "shared",
+                                               [](const Journeys &) {
+                                                   return menuItem(100, "&MultiUser/&Disconnect") +
+                                                          toolButton(600, 288);
+                                               },
+                                               600}),
+                         wayName);
 
 // The colour stored for the world's current avatar (as the colour room
 // stores it) goes to the server in the avatar's attribute after "myself".
