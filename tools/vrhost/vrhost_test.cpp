@@ -5160,6 +5160,88 @@ INSTANTIATE_TEST_SUITE_P(EveryWayBack, VrhostSharedSeeingAgain,
                                                600}),
                          wayName);
 
+// The marks of the radar of a 400 x 300 view without bars (its top right
+// corner, 80 pixels square, centred at 356, 40): the number of their red
+// pixels and where the top left corner of their box lies from the centre.
+struct RadarMarks {
+    int red = -1, dx = 0, dy = 0;
+};
+RadarMarks radarMarks(const std::string &bmp) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> p = readBmp(bmp, &w, &h);
+    RadarMarks m;
+    if (w != 400 || h != 300) return m;
+    m.red = 0;
+    int left = w, top = h;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 316; x < 396; ++x)
+            if (p[size_t(y * w + x)] == 0xFF0000) {
+                ++m.red;
+                left = std::min(left, x), top = std::min(top, y);
+            }
+    if (m.red) m.dx = left - 356, m.dy = top - 40;
+    return m;
+}
+
+// With "&Radar Map" checked, A's radar marks each other person with a 3 x 3
+// red square where they stand (its circle of 26 pixels is 30 m, and A looks
+// up the map), and marks nobody for A itself. B comes 3.2 m before A, then,
+// once that B left, 5.8 m before A, then 12 m above A's eye and 1.8 m to
+// A's right.
+TEST(VrhostShared, TheRadarMarksEachOtherPersonWhereTheyStand) {
+    SharedFloor floor; // A stands at 0 1.6 9, facing -z
+    ASSERT_FALSE(floor.world.empty());
+    const std::string picture = floor.dir.path + "/a.bmp";
+    std::string lines = menuItem(100, "&MultiUser/&Radar Map");
+    for (int t = 110; t <= 30000; t += 10)
+        lines += std::to_string(t) + " snapshot " + picture + "\n";
+    const ConfigFolder config(true);
+    HostProcess a = startHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000",
+                               "--input", floor.dir.write("a.in", lines), floor.world},
+                              {config.setting()});
+    ASSERT_TRUE(loggedIn(floor.server, 1));
+    RadarMarks m;
+    auto radarShows = [&](auto wanted) {
+        return eventually(60, [&] { return wanted(m = radarMarks(picture)); });
+    };
+    // The radar drawn (its grey circle and cross), and no mark of A's own.
+    ASSERT_TRUE(eventually(60, [&] {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(picture, &w, &h);
+        return w == 400 && std::count(p.begin(), p.end(), 0x7F7F7Fu) > 100;
+    })) << "no radar";
+    EXPECT_TRUE(radarShows([](const RadarMarks &r) { return r.red == 0; })) << m.red;
+    struct Place {
+        const char *viewpoint;  // B's
+        int dx0, dx1, dy0, dy1; // where its mark lies from the centre
+    };
+    const Place places[] = {
+        {"position 0 1.6 5.8", 0, 0, -3, -1},
+        {"position 0 1.6 3.2", 0, 0, -6, -4},
+        {"position 1.8 13.6 9", 1, 2, -1, 0},
+    };
+    int client = 1;
+    for (const Place &p : places) {
+        // B stands where it came in: a world it examines, where it does not fall.
+        std::string world = floorWorld(floor.server.port(), p.viewpoint);
+        world.replace(world.find("WALK"), 4, "EXAMINE");
+        HostProcess b = startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                                   "1000000", floor.dir.write("b.wrl", world)},
+                                  {config.setting()});
+        ASSERT_TRUE(loggedIn(floor.server, size_t(++client)));
+        EXPECT_TRUE(radarShows([&](const RadarMarks &r) {
+            return r.red == 12 && r.dx >= p.dx0 && r.dx <= p.dx1 && r.dy >= p.dy0 && r.dy <= p.dy1;
+        })) << p.viewpoint
+            << ": " << m.red << " red at " << m.dx << "," << m.dy;
+        kill(b.pid, SIGTERM);
+        expectCleanEnd(b.finish(endLimit), "stopped by SIGTERM");
+        EXPECT_TRUE(radarShows([](const RadarMarks &r) { return r.red == 0; }))
+            << "B's mark went with B: " << m.red;
+    }
+    kill(a.pid, SIGTERM);
+    expectCleanEnd(a.finish(endLimit), "stopped by SIGTERM");
+}
+
 // The colour stored for the world's current avatar (as the colour room
 // stores it) goes to the server in the avatar's attribute after "myself".
 TEST(VrhostShared, TheStoredAvatarColourReachesTheServer) {
