@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -4753,11 +4754,19 @@ std::string floorWorld(uint16_t port, const char *viewpoint) {
 }
 
 // A configuration folder whose preference "Verbose" is on: the connection's
-// log lines show on standard error.
+// log lines show on standard error. A nick name, when given, is the name
+// the others' People menus show.
 struct VerboseConfig : ConfigFolder {
-    VerboseConfig() : ConfigFolder(true) {
+    explicit VerboseConfig(const std::string &nick = "") : ConfigFolder(true) {
+        std::string hex;
+        for (const char ch : nick + '\0') {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", unsigned(uint8_t(ch)));
+            hex += b;
+        }
         std::ofstream(path + "/vereze-rerudez/registry", std::ios::app)
-            << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n";
+            << "[Software\\Dazu\\Vereze Rerudez\\Preference]\nVerbose\t1\t79657300\n"
+            << (nick.empty() ? "" : "NickName\t1\t" + hex + "\n");
     }
 };
 
@@ -4996,10 +5005,10 @@ struct Watcher {
     std::string picture = tempName("watcher") + ".bmp";
     std::string in = script("watcher", every10(picture));
     HostProcess host;
-    explicit Watcher(const std::string &world)
-        : host(startHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "1000000",
-                          "--input", in, world},
-                         {config.setting()})) {}
+    explicit Watcher(const std::string &world, const std::string &nick = "")
+        : config(nick), host(startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                                        "1000000", "--input", in, world},
+                                       {config.setting()})) {}
     static std::string every10(const std::string &picture) {
         std::string lines;
         for (int t = 10; t <= 60000; t += 10)
@@ -5074,7 +5083,7 @@ void PrintTo(const Way &way, std::ostream *os) {
 // (a) watches from the shared world, logged in and counted before b starts.
 struct SharedJourney : ::testing::TestWithParam<Way> {
     Journeys j;                       // the server and the worlds
-    Watcher a{j.watch};               // the other user
+    Watcher a{j.watch, "alice"};      // the other user
     int before = 0;                   // the watcher's login
     size_t shown = 0;                 // the counts the watcher showed before b came
     const ConfigFolder config{false}; // b's, with the bars and the bookmarks
@@ -5178,18 +5187,20 @@ TEST_P(VrhostSharedReturning, IsAFirstEntryThatTheOthersSee) {
     endByTerm(b, in);
 }
 
+// Out at 100 and back by BACK at 600, after another world or after the colour room.
+const Way backAfterTheUrlBar{"ByBackAfterTheUrlBar", "shared",
+                             [](const Journeys &j) { return typedUrl(100, j.plain) + back(600); },
+                             600};
+const Way backAfterTheColourRoom{
+    "ByBackAfterTheColourRoom", "shared",
+    [](const Journeys &) { return menuItem(100, "&MultiUser/&Edit Avatar...") + back(600); }, 600};
+
 // Out at 100, back at 600, a walk once that world is in; FWD starts in the
 // plain world and comes in by its Anchor first.
 INSTANTIATE_TEST_SUITE_P(
     EveryWayBack, VrhostSharedReturning,
     ::testing::Values(
-        Way{"ByBackAfterTheUrlBar", "shared",
-            [](const Journeys &j) { return typedUrl(100, j.plain) + back(600); }, 600},
-        Way{"ByBackAfterTheColourRoom", "shared",
-            [](const Journeys &) {
-                return menuItem(100, "&MultiUser/&Edit Avatar...") + back(600);
-            },
-            600},
+        backAfterTheUrlBar, backAfterTheColourRoom,
         Way{"ByFwd", "plain",
             [](const Journeys &) { return anchorClicked(20) + back(500) + forward(1000); }, 1000},
         Way{"ByAnAnchor", "shared",
@@ -5200,6 +5211,192 @@ INSTANTIATE_TEST_SUITE_P(
             },
             600}),
     wayName);
+
+// The share of a 400 x 300 picture's 3-D view (below the URL bar, left of
+// the tool bar, above the navigation bar) that is the blue of an avatar;
+// -1 while the picture is not a whole one.
+double viewBlueShare(const std::string &bmp) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> p = readBmp(bmp, &w, &h);
+    if (w != 400 || h != 300) return -1;
+    int blue = 0, all = 0;
+    for (int y = 24; y < 300 - 27; ++y)
+        for (int x = 0; x < 400 - 64; ++x, ++all) {
+            const uint32_t c = p[size_t(y * w + x)];
+            const int r = int(c >> 16), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+            blue += b > 2 * r + 20 && b > 2 * g + 20;
+        }
+    return double(blue) / all;
+}
+
+// Coming back into the shared world where two others are, by BACK or by
+// connecting again from the tool bar, sees both as a first entry does. The
+// watcher (alice) looks on from the south; carol stands 3 m before the place
+// the user comes in at. Once back, the user's view shows an avatar, and the
+// People menu of the multi-user window lists both: picking each (again and
+// again from the return on, as the entry takes a while) takes the user next
+// to them, which the positions the user then tells the server show.
+struct VrhostSharedSeeingAgain : SharedJourney {
+    std::optional<Watcher> c; // carol
+    std::string picture = tempName("goer") + ".bmp";
+
+    void SetUp() override {
+        SharedJourney::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string ahead =
+            j.dir.write("ahead.wrl", "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString "
+                                     "tzDranel \"127.0.0.1:" +
+                                         std::to_string(j.server.port()) +
+                                         "\" ] { }\nNavigationInfo { type \"EXAMINE\" }\n"
+                                         "Viewpoint { position 2 1.6 -3 }\n");
+        c.emplace(ahead, "carol");
+        ASSERT_TRUE(loggedIn(j.server, 2));
+        before = loginsAfter(j.server, 0).back();
+    }
+    void TearDown() override { unlink(picture.c_str()); }
+    // The user's input: the way out and back, then the picks, and the view
+    // written every ten ticks.
+    std::string lines() {
+        const Way &way = GetParam();
+        // The People menu's arrow, at the right end of the bottom row of the
+        // multi-user window docked right of the world's.
+        auto picked = [](int t, const char *who) {
+            const std::string at = std::to_string(t);
+            return at + " down 636 224\n" + at + " up 636 224\n" + std::to_string(t + 5) +
+                   " pick " + who + "\n";
+        };
+        std::string in = way.lines(j);
+        for (int t = way.in + 100; t <= way.in + 2100; t += 100)
+            in += picked(t, "carol") + picked(t + 50, "alice");
+        for (int t = way.in; t <= way.in + 2200; t += 10)
+            in += std::to_string(t) + " snapshot " + picture + "\n";
+        return in;
+    }
+    // Whether a position the client told lies within 2.7 m of (x, z) on the
+    // ground: the People menu takes the user 2 to 2.5 m from the one picked.
+    bool toldNear(int client, float x, float z) {
+        for (const DiriCapture &p : j.server.captures()) {
+            float at[3];
+            if (p.what == "packet" && p.client == client && p.bytes.size() == 27 &&
+                p.bytes[0] == 2 &&
+                diriUnpackSys2(p.bytes.data(), int(p.bytes.size()), nullptr, nullptr, nullptr, at,
+                               nullptr) == 0 &&
+                std::hypot(at[0] - x, at[2] - z) < 2.7f)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(VrhostSharedSeeingAgain, SeesEveryoneAlreadyThere) {
+    const std::string in = script("again", lines());
+    HostProcess b = go(in);
+    std::vector<int> logins;
+    ASSERT_TRUE(eventually(60, [&] {
+        return (logins = loginsAfter(j.server, before)).size() >= 2;
+    })) << "no second login";
+    const int again = logins[1];
+    double blue = -1;
+    EXPECT_TRUE(eventually(60, [&] { return (blue = viewBlueShare(picture)) > 0.005; }))
+        << "no avatar in the view once back: " << blue;
+    EXPECT_TRUE(eventually(60, [&] { return toldNear(again, 2, -3); })) << "not taken to carol";
+    EXPECT_TRUE(eventually(60, [&] { return toldNear(again, 0, 12); })) << "not taken to alice";
+    endByTerm(b, in);
+}
+
+// Out at 100, back at 600: by BACK after another world or after the colour
+// room, or by the tool bar's connect button after "&Disconnect".
+INSTANTIATE_TEST_SUITE_P(EveryWayBack, VrhostSharedSeeingAgain,
+                         ::testing::Values(backAfterTheUrlBar, backAfterTheColourRoom,
+                                           Way{"ByConnectingAgain", "shared",
+                                               [](const Journeys &) {
+                                                   return menuItem(100, "&MultiUser/&Disconnect") +
+                                                          toolButton(600, 288);
+                                               },
+                                               600}),
+                         wayName);
+
+// The marks of the radar of a 400 x 300 view without bars (its top right
+// corner, 80 pixels square, centred at 356, 40): the number of their red
+// pixels and where the top left corner of their box lies from the centre.
+struct RadarMarks {
+    int red = -1, dx = 0, dy = 0;
+};
+RadarMarks radarMarks(const std::string &bmp) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> p = readBmp(bmp, &w, &h);
+    RadarMarks m;
+    if (w != 400 || h != 300) return m;
+    m.red = 0;
+    int left = w, top = h;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 316; x < 396; ++x)
+            if (p[size_t(y * w + x)] == 0xFF0000) {
+                ++m.red;
+                left = std::min(left, x), top = std::min(top, y);
+            }
+    if (m.red) m.dx = left - 356, m.dy = top - 40;
+    return m;
+}
+
+// With "&Radar Map" checked, A's radar marks each other person with a 3 x 3
+// red square where they stand (its circle of 26 pixels is 30 m, and A looks
+// up the map), and marks nobody for A itself. B comes 3.2 m before A, then,
+// once that B left, 5.8 m before A, then 12 m above A's eye and 1.8 m to
+// A's right.
+TEST(VrhostShared, TheRadarMarksEachOtherPersonWhereTheyStand) {
+    SharedFloor floor; // A stands at 0 1.6 9, facing -z
+    ASSERT_FALSE(floor.world.empty());
+    const std::string picture = floor.dir.path + "/a.bmp";
+    std::string lines = menuItem(100, "&MultiUser/&Radar Map");
+    for (int t = 110; t <= 30000; t += 10)
+        lines += std::to_string(t) + " snapshot " + picture + "\n";
+    const ConfigFolder config(true);
+    HostProcess a = startHost({"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000",
+                               "--input", floor.dir.write("a.in", lines), floor.world},
+                              {config.setting()});
+    ASSERT_TRUE(loggedIn(floor.server, 1));
+    RadarMarks m;
+    auto radarShows = [&](auto wanted) {
+        return eventually(60, [&] { return wanted(m = radarMarks(picture)); });
+    };
+    // The radar drawn (its grey circle and cross), and no mark of A's own.
+    ASSERT_TRUE(eventually(60, [&] {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> p = readBmp(picture, &w, &h);
+        return w == 400 && std::count(p.begin(), p.end(), 0x7F7F7Fu) > 100;
+    })) << "no radar";
+    EXPECT_TRUE(radarShows([](const RadarMarks &r) { return r.red == 0; })) << m.red;
+    struct Place {
+        const char *viewpoint;  // B's
+        int dx0, dx1, dy0, dy1; // where its mark lies from the centre
+    };
+    const Place places[] = {
+        {"position 0 1.6 5.8", 0, 0, -3, -1},
+        {"position 0 1.6 3.2", 0, 0, -6, -4},
+        {"position 1.8 13.6 9", 1, 2, -1, 0},
+    };
+    int client = 1;
+    for (const Place &p : places) {
+        // B stands where it came in: a world it examines, where it does not fall.
+        std::string world = floorWorld(floor.server.port(), p.viewpoint);
+        world.replace(world.find("WALK"), 4, "EXAMINE");
+        HostProcess b = startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                                   "1000000", floor.dir.write("b.wrl", world)},
+                                  {config.setting()});
+        ASSERT_TRUE(loggedIn(floor.server, size_t(++client)));
+        EXPECT_TRUE(radarShows([&](const RadarMarks &r) {
+            return r.red == 12 && r.dx >= p.dx0 && r.dx <= p.dx1 && r.dy >= p.dy0 && r.dy <= p.dy1;
+        })) << p.viewpoint
+            << ": " << m.red << " red at " << m.dx << "," << m.dy;
+        kill(b.pid, SIGTERM);
+        expectCleanEnd(b.finish(endLimit), "stopped by SIGTERM");
+        EXPECT_TRUE(radarShows([](const RadarMarks &r) { return r.red == 0; }))
+            << "B's mark went with B: " << m.red;
+    }
+    kill(a.pid, SIGTERM);
+    expectCleanEnd(a.finish(endLimit), "stopped by SIGTERM");
+}
 
 // The colour stored for the world's current avatar (as the colour room
 // stores it) goes to the server in the avatar's attribute after "myself".
@@ -5482,6 +5679,80 @@ struct OnScreenShared : OnScreen {
                              display),
                   0);
     }
+    // The middle of the red figure (an avatar of person.wrl) in the middle
+    // half of the window, once it is at least `high` pixels high.
+    bool avatarAt(const XTop &w, int high, int *ax, int *ay) {
+        return eventually(30, [&] {
+            XRaiseWindow(x, w.id);
+            XSync(x, False);
+            const Capture c = capture(w.id);
+            int top = c.height, bottom = -1, left = c.width, right = -1;
+            for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
+                for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
+                    const uint32_t p = c.at(x, y);
+                    if ((p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30)
+                        top = std::min(top, y), bottom = std::max(bottom, y),
+                        left = std::min(left, x), right = std::max(right, x);
+                }
+            *ax = w.x + (left + right) / 2, *ay = w.y + (top + bottom) / 2;
+            return bottom - top > high;
+        });
+    }
+    // A Shift-click at the screen point of the window: the window takes the
+    // keys (a screen without a window manager gives them to the window made
+    // last), the pointer comes there first, then Shift is held for the click.
+    void shiftClickAt(const XTop &w, int px, int py) {
+        XRaiseWindow(x, w.id);
+        XSetInputFocus(x, w.id, RevertToParent, CurrentTime);
+        XSync(x, False);
+        for (const std::vector<std::string> &step :
+             {std::vector<std::string>{"mousemove", std::to_string(px), std::to_string(py)},
+              {"keydown", "shift"},
+              {"click", "1"},
+              {"keyup", "shift"}}) {
+            std::vector<std::string> args{"xdotool"};
+            args.insert(args.end(), step.begin(), step.end());
+            ASSERT_EQ(runQuietly(args, display), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
+    // Answers a message box: Enter (its default, yes), or a click on its
+    // second button (no), which stands right of the middle of its bottom row.
+    void answer(const XTop &box, bool yes) {
+        if (yes)
+            ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(box.x + box.width / 2),
+                                  std::to_string(box.y + 10), "key", "Return"},
+                                 display),
+                      0);
+        else
+            clickAt(box.x + box.width / 2 + 40, box.y + box.height - 24);
+    }
+    // Whether a window of the process has a title beginning with prefix.
+    bool shows(pid_t pid, const std::string &prefix, XTop *out = nullptr) {
+        for (const XTop &t : tops())
+            if (t.pid == pid && t.name.rfind(prefix, 0) == 0) {
+                if (out) *out = t;
+                return true;
+            }
+        return false;
+    }
+    // The private chat messages the server heard, as "client>target:text".
+    std::vector<std::string> privateChats() {
+        std::vector<std::string> said;
+        for (const DiriCapture &c : server.captures()) {
+            uint32_t target = 0, sub = 0;
+            const char *text = nullptr;
+            if (c.what == "packet" && c.bytes[0] == 0 &&
+                diriUnpackApplHeader(c.bytes.data(), int(c.bytes.size()), &target, &sub, nullptr) ==
+                    0 &&
+                sub == DIRI_S_PRIVATE_CHAT &&
+                diriUnpackPrivateChat(c.bytes.data(), int(c.bytes.size()), nullptr, nullptr, &text,
+                                      nullptr) == 0)
+                said.push_back(std::to_string(c.client) + ">" + std::to_string(target) + ":" +
+                               text);
+        }
+        return said;
+    }
 };
 
 // The right-click menu of a shared world whose view draws every frame shows
@@ -5555,19 +5826,7 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     // where B stands (the server tells A that within five seconds): about
     // 100 pixels high 8 m away. The click goes to its middle.
     int ax = 0, ay = 0;
-    ASSERT_TRUE(eventually(30, [&] {
-        const Capture c = capture(a.id);
-        int top = c.height, bottom = -1, left = c.width, right = -1;
-        for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
-            for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
-                const uint32_t p = c.at(x, y);
-                if ((p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30)
-                    top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x),
-                    right = std::max(right, x);
-            }
-        ax = (left + right) / 2, ay = (top + bottom) / 2;
-        return bottom - top > 80;
-    })) << "B's avatar before A's eyes";
+    ASSERT_TRUE(avatarAt(a, 80, &ax, &ay)) << "B's avatar before A's eyes";
     auto chats = [&](const std::vector<std::string> &texts) {
         std::vector<std::pair<int, std::string>> said;
         for (const DiriCapture &c : server.captures()) {
@@ -5578,25 +5837,12 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
         return said;
     };
     const size_t before = tops().size();
-    // The pointer comes over the avatar first, then Shift is held for the click.
-    for (const std::vector<std::string> &step :
-         {std::vector<std::string>{"mousemove", std::to_string(a.x + ax), std::to_string(a.y + ay)},
-          {"keydown", "shift"},
-          {"click", "1"},
-          {"keyup", "shift"}}) {
-        std::vector<std::string> args{"xdotool"};
-        args.insert(args.end(), step.begin(), step.end());
-        ASSERT_EQ(runQuietly(args, display), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    shiftClickAt(a, ax, ay);
     // A is asked first; nothing goes to B before A says yes.
     XTop asked;
     ASSERT_TRUE(topOf(hostA.pid, "Vereze Rerudez Message", 30, &asked)) << "A's box";
     EXPECT_TRUE(chats({"%%REQ"}).empty()) << "no request before A's yes";
-    ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(asked.x + asked.width / 2),
-                          std::to_string(asked.y + 10), "key", "Return"},
-                         display),
-              0);
+    answer(asked, true);
     XTop box;
     ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez Message", 30, &box)) << "B's box";
     EXPECT_EQ(chats({"%%REQ"}), (std::vector<std::pair<int, std::string>>{{2, "%%REQ"}}));
@@ -5606,24 +5852,14 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     for (const XTop &t : tops())
         boxUp = boxUp || t.id == box.id;
     EXPECT_TRUE(boxUp) << "the box waits for B";
-    // B says yes.
-    ASSERT_EQ(runQuietly({"xdotool", "mousemove", std::to_string(box.x + box.width / 2),
-                          std::to_string(box.y + 10), "key", "Return"},
-                         display),
-              0);
+    answer(box, true); // B says yes
     EXPECT_TRUE(eventually(20, [&] {
         return chats({"%%ACCEPT"}) == std::vector<std::pair<int, std::string>>{{1, "%%ACCEPT"}};
     })) << "B's answer";
     // Each side's chat window stands over its world's window, on the screen.
     for (const auto &[pid, world] : {std::pair{hostA.pid, a}, std::pair{hostB.pid, b}}) {
         XTop chat;
-        EXPECT_TRUE(eventually(20,
-                               [&] {
-                                   for (const XTop &t : tops())
-                                       if (t.pid == pid && t.name.rfind("chat with ", 0) == 0)
-                                           return chat = t, true;
-                                   return false;
-                               }))
+        EXPECT_TRUE(eventually(20, [&] { return shows(pid, "chat with ", &chat); }))
             << "the chat window of " << pid;
         XTop w;
         topOf(pid, "Vereze Rerudez", 1, &w);
@@ -5639,6 +5875,93 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     kill(hostB.pid, SIGTERM);
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+}
+
+// Three users: B and A stand side by side, C 8 m before them. B asks C
+// for a private chat with a Shift-click on C's avatar and says yes: C alone
+// is asked and rings B; A, for whom the request is not, sees no box and
+// says nothing. C says yes, and B and C each have a chat window, A none.
+// Then A asks C, who talks with B: C tells A it is busy and asks its user,
+// who says no, and C refuses A; B hears none of it. B's text and B's end
+// of the chat go to C, and nobody answers them.
+TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
+    const std::string worldC = dir.write("c.wrl", floorWorld(server.port(), "position 0 1.6 6"));
+    const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 14"));
+    // A beside B, turned towards C.
+    const std::string worldA =
+        dir.write("a.wrl", floorWorld(server.port(), "position 3 1.6 14 orientation 0 1 0 0.3588"));
+    struct Host {
+        HostProcess process; // the host
+        XTop window;         // its world's window
+    };
+    // Started one by one: C is the server's client 1 (object 1000), B 2, A 3.
+    auto placed = [&](Host &h, int client, int px, int py) {
+        ASSERT_TRUE(topOf(h.process.pid, "Vereze Rerudez", 60, &h.window))
+            << h.process.finish(1).err;
+        ASSERT_TRUE(loggedIn(server, size_t(client)));
+        moveWindow(h.window.id, px, py);
+        ASSERT_TRUE(topOf(h.process.pid, "Vereze Rerudez", 10, &h.window));
+    };
+    Host c{startShared(worldC, {"--size", "400x300"}), {}};
+    ASSERT_NO_FATAL_FAILURE(placed(c, 1, 60, 440));
+    Host b{startShared(worldB, {"--size", "400x300"}), {}};
+    ASSERT_NO_FATAL_FAILURE(placed(b, 2, 60, 40));
+    Host a{startShared(worldA, {"--size", "400x300"}), {}};
+    ASSERT_NO_FATAL_FAILURE(placed(a, 3, 560, 40));
+    const pid_t pa = a.process.pid, pb = b.process.pid, pc = c.process.pid;
+    // The private messages heard since the last look, once `count` came
+    // (and a second more, for any that should not come).
+    size_t seen = 0;
+    auto next = [&](size_t count) {
+        std::vector<std::string> all;
+        eventually(20, [&] { return (all = privateChats()).size() >= seen + count; });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        all = privateChats();
+        std::vector<std::string> fresh(all.begin() + long(std::min(seen, all.size())), all.end());
+        seen = all.size();
+        return fresh;
+    };
+    using Said = std::vector<std::string>;
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(avatarAt(b.window, 40, &cx, &cy)) << "C's avatar before B's eyes";
+    shiftClickAt(b.window, cx, cy);
+    XTop box;
+    ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C's box";
+    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"})) << "A rings nobody";
+    EXPECT_FALSE(shows(pa, "Vereze Rerudez Message")) << "A is asked nothing";
+    answer(box, true);
+    EXPECT_EQ(next(1), (Said{"1>2000:%%ACCEPT"}));
+    XTop chatB, chatC;
+    EXPECT_TRUE(eventually(20, [&] {
+        return shows(pb, "chat with ", &chatB) && shows(pc, "chat with ", &chatC);
+    })) << "B's and C's chat windows";
+    EXPECT_FALSE(shows(pa, "chat with ")) << "A has none";
+    // A asks C, who is busy, and C's user says no.
+    ASSERT_TRUE(avatarAt(a.window, 40, &cx, &cy)) << "C's avatar before A's eyes";
+    shiftClickAt(a.window, cx, cy);
+    ASSERT_TRUE(topOf(pa, "Vereze Rerudez Message", 30, &box)) << "A's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked about A";
+    EXPECT_FALSE(shows(pb, "Vereze Rerudez Message")) << "B is asked nothing";
+    answer(box, false);
+    EXPECT_EQ(next(3), (Said{"3>1000:%%REQ", "1>3000:%%BUSY", "1>3000:%%REJECT"}));
+    // B's text, typed into its chat window's input line, then B ends the chat.
+    XRaiseWindow(x, chatB.id);
+    XSync(x, False);
+    clickAt(chatB.x + chatB.width / 2, chatB.y + chatB.height - 8);
+    ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", "hello c"}, display), 0);
+    ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
+    EXPECT_EQ(next(1), (Said{"2>1000:hello c"}));
+    askToClose(chatB.id);
+    EXPECT_EQ(next(1), (Said{"2>1000:%%END"}));
+    for (Host *h : {&a, &b, &c}) {
+        kill(h->process.pid, SIGTERM);
+        const HostRun r = h->process.finish(endLimit);
+        expectCleanEnd(r, "stopped by SIGTERM");
+        EXPECT_EQ(count(r.err, "asks for a private chat"), h == &c ? 2 : 0) << r.err;
+    }
 }
 
 // The example world is one to meet in. A and B come in at its south gate;

@@ -62,6 +62,7 @@
 #include "qeproto.h"
 #include "qewt3d.h"
 #include "qewtcomp.h"
+#include "qewtradar.h"
 #include "qesyncqueue.h"
 #include "qetask.h"
 #include "soundseam.h"
@@ -128,6 +129,9 @@ struct UrlFetcher {
     QeUrlFetcher fetch; // brings a URL to a local file
 };
 // Registration points that hold single functions, as records.
+struct RadarPeopleSlot {
+    QeWTRadarPeople people; // the people the radar marks
+};
 struct RouteReaderSlot {
     VpRouteReader read; // the ROUTE statement's reader
 };
@@ -409,6 +413,8 @@ const Table kTables[] = {
          QE_SLOT(QeWT3DServices, pointerMoved), QE_SLOT(QeWT3DServices, showCursor),
          QE_SLOT(QeWT3DServices, soundSetWorld), QE_SLOT(QeWT3DServices, overlayMoving),
          QE_SLOT(QeWT3DServices, paintOver)}),
+    table<RadarPeopleSlot>("QeWTRadarPeople", [] { return RadarPeopleSlot{qeUFradarPeopleWT()}; },
+                           {QE_SLOT(RadarPeopleSlot, people)}),
     table<QeMessageLine>("QeMessageLine", qeMessageLineInForce,
                          {QE_SLOT(QeMessageLine, show), QE_SLOT(QeMessageLine, clear)}),
     table<QeImageConverters>("QeImageConverters", qeImageConvertersInForce,

@@ -42,6 +42,12 @@ bool relayedSubtype(uint32_t s) {
            (s >= DIRI_S_AVATAR_ATTRIBUTE && s <= DIRI_S_PRIVATE_CHAT);
 }
 
+// Whether the id lies in the range of the user's avatar (the range its
+// add-object message hands out).
+bool owns(const DiriUser &u, uint32_t id) {
+    return id >= u.objectId && id - u.objectId <= DiriTestServer::AVATAR_IDS;
+}
+
 enum Phase { HELLO, LOGIN, PACKETS, QUERY, SOCKS, RELAY, DEAD };
 
 } // namespace
@@ -201,11 +207,11 @@ void DiriTestServer::greetNewcomer(Conn &c) {
     for (Conn *o : conns_) {
         if (o == &c || o->phase != PACKETS || !o->user.loggedIn) continue;
         head();
-        p.n = diriPackAddObject(p.b, sizeof p.b, o->user.objectId, o->user.objectId + 99,
+        p.n = diriPackAddObject(p.b, sizeof p.b, o->user.objectId, o->user.objectId + AVATAR_IDS,
                                 o->user.avatar.c_str(), o->user.name.c_str());
         if (p.n > 0) send1(c);
         head();
-        p.n = diriPackAddObject(p.b, sizeof p.b, c.user.objectId, c.user.objectId + 99,
+        p.n = diriPackAddObject(p.b, sizeof p.b, c.user.objectId, c.user.objectId + AVATAR_IDS,
                                 c.user.avatar.c_str(), c.user.name.c_str());
         if (p.n > 0) queue(*o, p.b, size_t(p.n));
     }
@@ -224,9 +230,11 @@ void DiriTestServer::tellPeople() {
         if (o->phase == PACKETS && o->user.loggedIn && !o->told) queue(*o, p.b, size_t(p.n));
 }
 
-void DiriTestServer::relay(Conn &from, const uint8_t *pkt, int n) {
+void DiriTestServer::relay(Conn &from, const uint8_t *pkt, int n, const uint32_t *onlyTo) {
     for (Conn *o : conns_)
-        if (o != &from && o->phase == PACKETS && o->user.loggedIn) queue(*o, pkt, size_t(n));
+        if (o != &from && o->phase == PACKETS && o->user.loggedIn &&
+            (!onlyTo || owns(o->user, *onlyTo)))
+            queue(*o, pkt, size_t(n));
 }
 
 void DiriTestServer::tellGone(Conn &c) {
@@ -320,9 +328,11 @@ void DiriTestServer::worldInput(Conn &c) {
             uint8_t code = 0;
             if (diriUnpackControlCode(pkt, n, &code) == 0 && code == 3) tellGone(c);
         } else if (type == DIRI_T_APPLICATION) {
-            uint32_t sub = 0;
-            if (diriUnpackApplHeader(pkt, n, nullptr, &sub, nullptr) == 0 && relayedSubtype(sub))
-                relay(c, pkt, n);
+            uint32_t sub = 0, target = 0;
+            if (diriUnpackApplHeader(pkt, n, &target, &sub, nullptr) != 0 || !relayedSubtype(sub))
+                continue;
+            // A private chat is for its partner alone: the owner of its target.
+            relay(c, pkt, n, sub == DIRI_S_PRIVATE_CHAT ? &target : nullptr);
         }
     }
 }

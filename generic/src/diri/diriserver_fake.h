@@ -8,7 +8,8 @@
 //   (type 8, the first client is master) and a type 2 per other user (object
 //   id, range end, login avatar URL, name), and tells the others of the
 //   newcomer (type 2). It relays Sys1, Sys2 and the application subtypes 2,
-//   9, 10000, 12-15 to the other clients, and tells them a type 3 when a
+//   9, 10000, 12-14 to the other clients, a private chat (subtype 15) only to
+//   the client whose avatar its target is, and tells them a type 3 when a
 //   client sends control code 3 or goes. Whenever someone comes or goes,
 //   everyone there hears the status list (type 11: kind 1, the number of
 //   people). It sends bytes to a client on request. Fault modes: a
@@ -68,6 +69,9 @@ class DiriTestServer {
     void stop();
     uint16_t port() const { return port_; }
 
+    // The ids of a user's avatar: its object id and this many after it.
+    static constexpr uint32_t AVATAR_IDS = 99;
+
     // ---- settings (before start, or between connections; under the lock) ----
     DiriAnswer answer = DiriAnswer::Hello; // world: how the hello is answered
     uint8_t rejectReason = 0;              // world: the reason of a reject
@@ -99,7 +103,8 @@ class DiriTestServer {
     void serve(Conn &c);
     void worldInput(Conn &c);
     void greetNewcomer(Conn &c);
-    void relay(Conn &from, const uint8_t *pkt, int n);
+    // To every other client, or only to the owner of *onlyTo when given.
+    void relay(Conn &from, const uint8_t *pkt, int n, const uint32_t *onlyTo = nullptr);
     void tellGone(Conn &c);
     void tellPeople();
     void capture(int client, const char *what, const uint8_t *bytes, size_t n);

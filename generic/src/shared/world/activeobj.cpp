@@ -70,8 +70,11 @@ int qeIsActiveObj(QeObj *obj) {
 int qeClearActiveObjList(QeWorld *world) {
     if (!world) return -1;
     qeFreeSlist(&world->activeObjs, qeFree);
-    qeFreeSlist(&world->sharedObjFiles, freeSharedObjFile);
     return 0;
+}
+
+void qeClearSharedObjFiles(QeWorld *world) {
+    if (world) qeFreeSlist(&world->sharedObjFiles, freeSharedObjFile);
 }
 
 int qeSetSharedObjFile(QeWorld *world, int id, const char *file) {

@@ -23,6 +23,10 @@ int qeClearActiveObjList(QeWorld *world);
 
 // The local file the shared object of that id was built from, so that the
 // server showing it again with the same file only re-shows it. Set replaces;
-// 0, or -1 without memory. Get: the file, or null. Freed with the list.
+// 0, or -1 without memory. Get: the file, or null. The records outlive the
+// list, which every leaving of the server empties: the objects stay in the
+// world with their ids, and a later entry into it (BACK, a new connection)
+// shows them again. They go with the world's objects (qeClearSharedObjFiles).
 int qeSetSharedObjFile(QeWorld *world, int id, const char *file);
 const char *qeGetSharedObjFile(QeWorld *world, int id);
+void qeClearSharedObjFiles(QeWorld *world);

@@ -1,6 +1,7 @@
 // world.cpp: the current world and the life cycle of world records.
 #include "world.h"
 
+#include "activeobj.h"
 #include "fieldqueue.h"
 #include "frontend.h"
 #include "instance.h"
@@ -200,6 +201,7 @@ int qeDeleteWorldContents(QeWorld *world) {
     qeEmptyWorldNodeLists(world, QeNodeListPhase::Records);
     qeEmptyWorldNodeLists(world, QeNodeListPhase::Leftovers);
     qeWorldServices().clearActiveObjList(world);
+    qeClearSharedObjFiles(world);
     qeGFclearFieldSettingQueue(world);
     qeWorldServices().removeAllSyncQueue(world);
     return ok ? 0 : -1;

@@ -5,6 +5,7 @@
 #include "instance.h"
 #include "message.h"
 #include "msgtable.h"
+#include "qedirichat.h"
 #include "qelabelwin.h"
 #include "qemainmenu.h"
 #include "qemainpanel.h"
@@ -172,6 +173,17 @@ void drawProgress(QeMainPanel *panel, QeDC *dc) {
     qeUFdrawGaugeWT(textures, dc);
 }
 
+// The radar's people: the shared-object table of the current instance's
+// world, which leaves the user's own person out.
+void visitSharedPeople(QeWorld *world, QeWTRadarVisit visit, void *data) {
+    const QeInstance *inst = qeGetCurrentInstance();
+    if (!inst || !world || inst->currentWorld != world) return;
+    int count = 0;
+    QeObj **table = diriGetActiveObjTable(&count);
+    for (int i = 0; table && i < count; ++i)
+        visit(table[i], data);
+}
+
 // ---- what the other parts are given ----
 
 // The renderer's finished frame, painted over through a context of its pixels.
@@ -273,6 +285,7 @@ void qeUFregister3DPanel() {
         qeUFstartBlink3DWindowWT(viewOf(inst), colour);
     };
     qeUFsetMessageSlotsWT(&slots);
+    qeUFsetRadarPeopleWT(visitSharedPeople);
 }
 
 void qeUFshow3DMessage(const char *text, const char *position) {

@@ -272,6 +272,13 @@ TEST(ChatRequest, ARequestFromTheServerIsPutToTheUserAtTheTickOnce) {
     ASSERT_EQ(qeObjAssignId(bob, &id), 0);
     qeSetQeObjName(bob, "bob");
     qeAddActiveObj(bob);
+    // The user's own person, whom the request names.
+    QeObj *me = nullptr;
+    ASSERT_EQ(qeNewQeObj(w.world, &me, 1), 0);
+    qeAddTopObject(me, nullptr);
+    QeId mine = 500;
+    ASSERT_EQ(qeObjAssignId(me, &mine), 0);
+    w.world->personRoot = me;
     uint8_t b[DIRI_MAX_PACKET];
     diriPackHeader(b, sizeof b, 0, 9, 77);
     diriPackApplHeader(b, sizeof b, 500);

@@ -65,6 +65,13 @@ QeObj *objectById(QeInstance *inst, QeId id) {
     return world ? qeLookupQeObjById(world, &id) : nullptr;
 }
 
+// Whether the id is that of the user's own person in the current world.
+bool isForMe(QeInstance *inst, uint32_t id) {
+    const QeWorld *world = inst ? inst->currentWorld : nullptr;
+    const QeObj *person = world ? world->personRoot : nullptr;
+    return person && qeIsValidQeId(&person->id) && uint32_t(person->id) == id;
+}
+
 void send(QeObj *to, const char *text) {
     diriSendPrivateChat(to, text);
 }
@@ -318,10 +325,13 @@ int qeUFsendPrivateChatText(const char *text) {
 // ---- incoming ----
 
 int diriUpcallPrivateChat(const uint8_t *packet, int size) {
-    uint32_t senderId = 0;
+    uint32_t targetId = 0, senderId = 0;
     const char *text = nullptr;
-    if (diriUnpackPrivateChat(packet, size, nullptr, &senderId, &text, nullptr) != 0) return -1;
+    if (diriUnpackPrivateChat(packet, size, &targetId, &senderId, &text, nullptr) != 0) return -1;
     QeInstance *inst = qeGetCurrentInstance();
+    // A server may pass a private message on to everyone: it is for the
+    // user whose person its target is, and nobody else answers it.
+    if (!isForMe(inst, targetId)) return 0;
     QeObj *sender = objectById(inst, QeId(senderId));
     if (!sender) {
         qeLogMessage("diriUpcallApplSpecific: target object is not found.");

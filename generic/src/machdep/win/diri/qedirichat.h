@@ -70,7 +70,9 @@ void qeUFrefuseChatRequest(QeId id);
 // object, else chat message 307 unless the text is a control text. -1 when
 // the partner object does not exist.
 int qeUFsendPrivateChatText(const char *text);
-// The handler of subtype 15; 0, or -1 when the sender is unknown.
+// The handler of subtype 15: a message whose target is not the user's own
+// person is for someone else and changes nothing. 0, or -1 when the sender
+// is unknown.
 int diriUpcallPrivateChat(const uint8_t *packet, int size);
 
 // The shared objects of the current world but the person, looked up by id, in

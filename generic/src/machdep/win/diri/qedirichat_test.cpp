@@ -108,11 +108,11 @@ struct Chat : ::testing::Test {
         window = nullptr;
     }
 
-    // A private message from the avatar.
-    int from(QeObj *obj, const char *text) {
+    // A private message from the avatar, to our person unless to says otherwise.
+    int from(QeObj *obj, const char *text, QeId to = 500) {
         uint8_t b[DIRI_MAX_PACKET];
         diriPackHeader(b, sizeof b, 0, 9, 77);
-        diriPackApplHeader(b, sizeof b, 500);
+        diriPackApplHeader(b, sizeof b, uint32_t(to));
         const int n = diriPackPrivateChat(b, sizeof b, uint32_t(obj->id), text);
         return diriUpcallPrivateChat(b, n);
     }
@@ -234,6 +234,34 @@ TEST_F(Chat, StrangersAndUnknownControlTextsAreIgnored) {
     const int n = diriPackPrivateChat(b, sizeof b, 999, "%%REQ");
     EXPECT_EQ(diriUpcallPrivateChat(b, n), -1);
     EXPECT_EQ(diriUpcallPrivateChat(b, 20), -1) << "a cut packet";
+}
+
+// A server that passes a private message on to everyone brings us the
+// chats of others: each step of them, whether our window is closed or we
+// talk with the sender, is left alone: nothing asked, sent or shown.
+TEST_F(Chat, AMessageForAnotherPersonChangesNothing) {
+    const char *const steps[] = {"%%REQ",    "%%RINGING", "%%ACCEPT", "%%OK",   "%%BUSY",
+                                 "%%REJECT", "%%END",     "%%SILENT", "hello b"};
+    for (bool talking : {false, true}) {
+        if (talking) talkingWithAlice();
+        for (const char *text : steps) {
+            EXPECT_EQ(from(alice, text, bob->id), 0) << text;
+            EXPECT_EQ(from(bob, text, alice->id), 0) << text;
+        }
+        EXPECT_EQ(win.asked, 0);
+        EXPECT_TRUE(pending().empty());
+        EXPECT_TRUE(win.messages.empty());
+        EXPECT_TRUE(win.texts.empty());
+        EXPECT_TRUE(win.states.empty());
+        EXPECT_EQ(w.instance.chatPartner->flag, 0);
+    }
+    EXPECT_TRUE(sent().empty());
+    // Before the server named our person, no message is ours.
+    qeForgetQeObjId(person);
+    EXPECT_EQ(from(alice, "%%REQ", 500), 0);
+    EXPECT_EQ(win.asked, 0);
+    EXPECT_TRUE(win.states.empty());
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(Chat, RequestingAChatChecksTheNameAndAnswersAPendingRequest) {

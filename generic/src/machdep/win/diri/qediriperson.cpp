@@ -6,6 +6,7 @@
 // has no lock of its own.
 #include "qedirisend.h"
 
+#include "activeobj.h"
 #include "codec.h"
 #include "instance.h"
 #include "message.h"
@@ -121,9 +122,11 @@ int diriUpcallMyself(const uint8_t *packet, int size) {
     if (!person) return -1;
     const QeId id = QeId(given);
     // An object the server built for this user before is the user's own
-    // avatar: hidden here, kept as the avatar object, its id the person's.
+    // avatar: hidden here, no longer one of the others, kept as the avatar
+    // object, its id the person's.
     QeObj *holder = qeLookupQeObjById(world, &id);
     if (holder && holder != person) {
+        qeRemoveActiveObj(holder);
         qeDIRIhost().turnOffObj(holder);
         qeForgetQeObjId(holder);
         world->avatarObj = holder;

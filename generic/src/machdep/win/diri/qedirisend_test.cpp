@@ -4,6 +4,7 @@
 // failed send that ends the connection.
 #include "qedirisend.h"
 
+#include "activeobj.h"
 #include "codec.h"
 #include "diriobj.h"
 #include "diriserver_fake.h"
@@ -393,6 +394,7 @@ TEST_F(Sender, MyselfGivesThePersonItsIdAndHidesTheOldHolder) {
     connect();
     QeObj *own = object(900); // the server built this user's avatar before
     own->obj_flags |= QE_OBJ_SHARED_SHOWN;
+    ASSERT_EQ(qeAddActiveObj(own), 0); // as one of the others
     uint8_t b[DIRI_MAX_PACKET];
     diriPackHeader(b, sizeof b, 0, 9, 77);
     const int n = diriPackMyself(b, sizeof b, 900);
@@ -401,6 +403,8 @@ TEST_F(Sender, MyselfGivesThePersonItsIdAndHidesTheOldHolder) {
     EXPECT_EQ(w.world->avatarObj, own);
     EXPECT_FALSE(qeIsValidQeId(&own->id));
     EXPECT_FALSE(own->obj_flags & QE_OBJ_SHARED_SHOWN) << "the user does not see their own avatar";
+    EXPECT_NE(qeIsActiveObj(person), 0) << "nor counts it among the others";
+    EXPECT_EQ(w.world->activeObjs, nullptr);
     const std::vector<Seen> got = after(2);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].subtype, 2u) << "the person's transform";

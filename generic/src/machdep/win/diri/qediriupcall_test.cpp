@@ -494,6 +494,33 @@ TEST_F(FromServer, AnotherUsersAvatarAppearsMovesTalksAndLeaves) {
     EXPECT_EQ(byId(800), alice) << "hidden, kept";
 }
 
+// Leaving the server hides the others' avatars and empties the list; the
+// world stays (kept for going back, or connected again from the tool bar).
+// On the next entry the server names those already there again: each is
+// shown, listed and named again, as a first entry shows them.
+TEST_F(FromServer, ASecondEntryShowsThoseAlreadyThere) {
+    ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
+    const std::string box = file("person.wrl", kBox);
+    ASSERT_EQ(server.sendTo(1, addObject(800, 900, box, "alice")), 0);
+    ASSERT_TRUE(pump([&] { return byId(800) != nullptr; }));
+    QeObj *alice = byId(800);
+    ASSERT_EQ(qeDIRIExit(), 0);
+    EXPECT_FALSE(alice->obj_flags & QE_OBJ_SHARED_SHOWN);
+    EXPECT_NE(qeIsActiveObj(alice), 0);
+    ASSERT_EQ(qeDIRIConnect(), 0);
+    ASSERT_TRUE(server.waitFor([](auto &c) {
+        for (auto &x : c)
+            if (x.what == "packet" && x.client == 2) return true; // the second login
+        return false;
+    }));
+    qeSetQeObjName(alice, "someone else"); // the server's name is the one shown
+    ASSERT_EQ(server.sendTo(2, addObject(800, 900, box, "alice")), 0);
+    EXPECT_TRUE(pump([&] { return (alice->obj_flags & QE_OBJ_SHARED_SHOWN) != 0; }));
+    EXPECT_EQ(byId(800), alice) << "the same avatar";
+    EXPECT_EQ(qeIsActiveObj(alice), 0);
+    EXPECT_STREQ(nameOf(alice), "alice");
+}
+
 // ---- posture ----
 
 // A body of two segments and three frames.

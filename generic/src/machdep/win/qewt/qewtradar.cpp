@@ -79,6 +79,10 @@ void qeUFsetRadarPeopleWT(QeWTRadarPeople p) {
     people = p;
 }
 
+QeWTRadarPeople qeUFradarPeopleWT() {
+    return people;
+}
+
 QeWTRadar *qeUFnewRadarWT(QeWTComponent *parent, int width, int height, void *userData) {
     static const QeWTKindOps ops{freePens, nothing, nullptr, nullptr};
     qeUFsetKindOpsWT(QE_WT_RADAR, &ops);

@@ -18,11 +18,12 @@ struct QeWTRadar {
     int windowless;      // always 1: drawn by its owner
 };
 
-// The people a world shares, one call of visit each; the shared-world client
-// registers it (none until then).
+// The people a world shares but the user, one call of visit each; the
+// browser frame registers the shared-world client's table (none until then).
 typedef void (*QeWTRadarVisit)(QeObj *person, void *data);
 typedef void (*QeWTRadarPeople)(QeWorld *world, QeWTRadarVisit visit, void *data);
 void qeUFsetRadarPeopleWT(QeWTRadarPeople people); // null: none
+QeWTRadarPeople qeUFradarPeopleWT();               // the one in force
 
 // A windowless radar; null without memory.
 QeWTRadar *qeUFnewRadarWT(QeWTComponent *parent, int width, int height, void *userData);
