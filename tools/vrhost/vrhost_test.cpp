@@ -2247,6 +2247,22 @@ TEST(VrhostInput, ASphereSensorDragTurnsTheBar) {
 // A scripted run gives what its ticks say however little of the machine it
 // has: these run the host on one core beside six busy processes.
 //
+// Two drags of the PlaneSensor's box, 20 pixels right each, the second
+// pressed on the box where the first left it (and off its first place) soon
+// after the first: the box goes on right by the second drag. The press finds
+// the box where the input put it, though a loaded machine has not yet drawn
+// it there; had it missed, the drag would have turned the view.
+TEST(VrhostBusyCore, ASecondDragSoonAfterTheFirstTakesTheBoxWhereItWasLeft) {
+    BusyCore busy;
+    ASSERT_GE(busy.core, 0);
+    const std::string drags =
+        "5 move 64 64\n6 down 64 64\n7 move 74 64\n8 move 84 64\n9 up 84 64\n11 move 90 64\n"
+        "30 down 90 64\n40 move 100 64\n50 move 110 64\n60 up 110 64\n";
+    const std::string dragged = sensorPictures("planesensor.wrl", drags, {70}, &busy).back();
+    EXPECT_TRUE(redAt(dragged, 120, 64)) << "the box went on right";
+    EXPECT_FALSE(redAt(dragged, 70, 64)) << "the box left its place after the first drag";
+}
+
 // A click on the TouchSensor's box at the load's ticks 6 to 8 touches it as
 // one later does: its 0.2 s clock turns it blue well before tick 40. The
 // instance's tick, which starts that clock, comes every tick of the run, not
