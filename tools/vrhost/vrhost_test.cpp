@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <spawn.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -2140,10 +2142,64 @@ bool redAt(const std::string &data, int x, int y) {
     return c[0] > 3 * c[1] && c[0] > 3 * c[2];
 }
 
+// One core of the machine shared with six processes that spin on it for as
+// long as the record lives (they end with it, or with the test's process): a
+// host run through it takes a seventh of that core or less, as on a heavily
+// loaded machine.
+struct BusyCore {
+    int core = -1;               // the core, -1 when none could be had
+    std::vector<pid_t> spinners; // the processes that keep it busy
+
+    static bool pinTo(int core) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        return sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    BusyCore() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+        for (int c = CPU_SETSIZE - 1; c >= 0 && core < 0; --c)
+            if (CPU_ISSET(c, &allowed)) core = c;
+        const pid_t parent = getpid();
+        for (int i = 0; core >= 0 && i < 6; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent || !pinTo(core)) _exit(1);
+                for (volatile unsigned n = 0;; n = n + 1) {
+                }
+            }
+            if (pid > 0) spinners.push_back(pid);
+        }
+    }
+    ~BusyCore() {
+        for (pid_t p : spinners)
+            kill(p, SIGKILL);
+        for (pid_t p : spinners)
+            waitpid(p, nullptr, 0);
+    }
+    BusyCore(const BusyCore &) = delete;
+    BusyCore &operator=(const BusyCore &) = delete;
+    // Runs the host to its end on the busy core (see hostEnv for the bars):
+    // it inherits the core from this thread, which is given its own back.
+    HostRun run(std::vector<std::string> args) {
+        cpu_set_t mine;
+        CPU_ZERO(&mine);
+        sched_getaffinity(0, sizeof mine, &mine);
+        if (!pinTo(core)) return HostRun{};
+        HostProcess p = startHost(std::move(args), hostEnv({}));
+        sched_setaffinity(0, sizeof mine, &mine);
+        return p.finish();
+    }
+};
+
 // The 128 x 128 pictures of a sensor fixture taken at the ticks given (in
-// order) of one run of the input, which ends at the last of them.
+// order) of one run of the input, which ends at the last of them; on the busy
+// core when one is given.
 std::vector<std::string> sensorPictures(const char *world, const std::string &input,
-                                        const std::vector<int> &ticks) {
+                                        const std::vector<int> &ticks, BusyCore *busy = nullptr) {
     std::string lines = input;
     std::vector<std::string> files;
     for (int t : ticks) {
@@ -2151,8 +2207,10 @@ std::vector<std::string> sensorPictures(const char *world, const std::string &in
         lines += std::to_string(t) + " snapshot " + files.back() + "\n";
     }
     const std::string in = script("sensor", lines);
-    HostRun r = runHost({"--headless", "--no-java", "--size", "128x128", "--ticks",
-                         std::to_string(ticks.back()), "--input", in, hostFixtures + world});
+    std::vector<std::string> args = {"--headless", "--no-java", "--size",
+                                     "128x128",    "--ticks",   std::to_string(ticks.back()),
+                                     "--input",    in,          hostFixtures + world};
+    HostRun r = busy ? busy->run(std::move(args)) : runHost(std::move(args));
     unlink(in.c_str());
     EXPECT_EQ(r.status, 0) << world << r.out << r.err;
     std::vector<std::string> pictures;
@@ -2236,6 +2294,39 @@ TEST(VrhostInput, ASphereSensorDragTurnsTheBar) {
                                           "53 move 88 48\n54 move 88 40\n55 up 88 40\n");
     EXPECT_TRUE(redAt(turned, 70, 57));
     EXPECT_FALSE(redAt(turned, 92, 64));
+}
+
+// A scripted run gives what its ticks say however little of the machine it
+// has: these run the host on one core beside six busy processes.
+//
+// Two drags of the PlaneSensor's box, 20 pixels right each, the second
+// pressed on the box where the first left it (and off its first place) soon
+// after the first: the box goes on right by the second drag. The press finds
+// the box where the input put it, though a loaded machine has not yet drawn
+// it there; had it missed, the drag would have turned the view.
+TEST(VrhostBusyCore, ASecondDragSoonAfterTheFirstTakesTheBoxWhereItWasLeft) {
+    BusyCore busy;
+    ASSERT_GE(busy.core, 0);
+    const std::string drags =
+        "5 move 64 64\n6 down 64 64\n7 move 74 64\n8 move 84 64\n9 up 84 64\n11 move 90 64\n"
+        "30 down 90 64\n40 move 100 64\n50 move 110 64\n60 up 110 64\n";
+    const std::string dragged = sensorPictures("planesensor.wrl", drags, {70}, &busy).back();
+    EXPECT_TRUE(redAt(dragged, 120, 64)) << "the box went on right";
+    EXPECT_FALSE(redAt(dragged, 70, 64)) << "the box left its place after the first drag";
+}
+
+// A click on the TouchSensor's box at the load's ticks 6 to 8 touches it as
+// one later does: its 0.2 s clock turns it blue well before tick 40. The
+// instance's tick, which starts that clock, comes every tick of the run, not
+// once a slow first frame has been paid off.
+TEST(VrhostBusyCore, AClickRightAfterTheLoadTouches) {
+    BusyCore busy;
+    ASSERT_GE(busy.core, 0);
+    const std::string touched =
+        sensorPictures("touchsensor.wrl", "6 move 64 64\n7 down 64 64\n8 up 64 64\n", {40}, &busy)
+            .back();
+    const std::vector<int> c = pixel128(touched, 64, 64);
+    EXPECT_TRUE(c[2] > 3 * c[0] && c[2] > 3 * c[1]) << c[0] << " " << c[1] << " " << c[2];
 }
 
 // Pixels of a 128 x 128 BMP that the test accepts, inside [x0, x1) x [y0, y1).

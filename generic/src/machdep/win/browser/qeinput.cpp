@@ -545,7 +545,9 @@ void qeInputSensorWork(QeInstance *inst, const intptr_t *block, int code) {
     qeLockInstanceObjects(inst);
     QeWorld *world = inst->currentWorld;
     if (world) {
-        // The scene may have changed since the message: pick again.
+        // The scene may have changed since the message: pick again, the
+        // objects where they stand now, drawn yet or not.
+        qeRenderTransferObjListNow(world);
         QePickResult pick{};
         QeObj *node = qePickupQeShape(world, m.x, m.y, &pick) == 0 ? pick.object : nullptr;
         const QeSFVec3f &h = pick.point;
@@ -555,6 +557,9 @@ void qeInputSensorWork(QeInstance *inst, const intptr_t *block, int code) {
             for (const DragStep &d : dragSteps)
                 if (d.code == code) d.run(m.x, m.y, node, h.x, h.y, h.z, world);
         }
+        // What the step moved is where the next press finds it, however
+        // long the next frame takes to come.
+        qeRenderTransferObjListNow(world);
     }
     qeUnlockInstanceObjects(inst);
 }
@@ -571,6 +576,7 @@ void qeInputEventWork(QeInstance *inst, const intptr_t *block) {
         e.args[1] = uintptr_t(int32_t(m.event.y));
         e.args[2] = m.event.modifiers;
         qeCallEventHandler(obj, &e);
+        qeRenderTransferObjListNow(inst->currentWorld);
     }
     qeUnlockInstanceObjects(inst);
 }

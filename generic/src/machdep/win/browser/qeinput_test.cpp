@@ -20,6 +20,7 @@
 #include "qethread.h"
 #include "windriver.h"
 #include "world.h"
+#include "worldload.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,54 @@ TEST_F(Input, ThePointingSensorsHearPressMoveAndRelease) {
                     }).empty());
     work.touchSensor = work.planeSensor = work.sphereSensor = qeInputSensorWork;
     qeSetTaskWork(&work);
+}
+
+// A box that a PlaneSensor drags along its Transform.
+const std::string draggedBox = R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 10 }
+NavigationInfo { type "FLY" }
+Group {
+  children [
+    DEF PS PlaneSensor {}
+    DEF P Transform { children Shape { geometry Box {} } }
+  ]
+}
+ROUTE PS.translation_changed TO P.set_translation
+)";
+
+// What a drag moves is where the next press finds it once the task thread
+// has done the drag's work, before any frame has drawn it there (a loaded
+// machine or a heavy world draws seldom): the box dragged 1.5 m right is
+// picked at 2.2 m, outside the place it was drawn at last.
+TEST(InputBeforeAFrame, APressRightAfterADragFindsTheBoxWhereTheDragLeftIt) {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    ASSERT_TRUE(f.openWorld(npp, "drag.wrl", draggedBox));
+    QeWorld *world = inst->currentWorld;
+    const auto at = [&](float x) {
+        const QeSFVec3f p{x, 0, 0};
+        int wx = 0, wy = 0, visible = 0;
+        qeGetWindowPosOfPoint(world, &p, &wx, &wy, &visible);
+        return POINT{wx, wy};
+    };
+    const auto boxAt = [&](POINT p) {
+        QePickResult hit{};
+        return qePickupQeShape(world, p.x, p.y, &hit) == 0 ? hit.object : nullptr;
+    };
+    const POINT centre = at(0), there = at(1.5f), beyond = at(2.2f);
+    QeObj *box = boxAt(centre);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(boxAt(beyond), nullptr);
+    const uint32_t frames = inst->framesDrawn;
+    HWND view = inst->mainPanel->view->head.window;
+    qeWinDriverMouse(view, WM_LBUTTONDOWN, centre.x, centre.y, 0);
+    qeWinDriverMouse(view, WM_MOUSEMOVE, there.x, there.y, MK_LBUTTON);
+    qeWinDriverMouse(view, WM_LBUTTONUP, there.x, there.y, 0);
+    f.run->pump(0);
+    ASSERT_TRUE(f.waitIdle(inst));
+    EXPECT_EQ(boxAt(beyond), box);
+    EXPECT_EQ(inst->framesDrawn, frames) << "no frame has drawn the box there";
 }
 
 // The mouse state keeps ids: an Anchor deleted between press and release is

@@ -55,6 +55,7 @@
 #include "rfcamera.h"
 #include "rfframe.h"
 #include "rftexture.h"
+#include "rftransfer.h"
 #include "sensormachine.h"
 #include "timeout.h"
 #include "trackball.h"
@@ -464,7 +465,12 @@ bool load(QeInstance *inst) {
 // TimeSensors, while the 3-D view does not draw the same objects.
 void runWakeUp(QeInstance *inst) {
     qeLockInstanceObjects(inst);
-    if (inst->currentWorld) qeWakeUpTask(inst->currentWorld);
+    if (QeWorld *world = inst->currentWorld) {
+        qeWakeUpTask(world);
+        // A press finds what the timers moved where they moved it, drawn yet
+        // or not.
+        qeRenderTransferObjListNow(world);
+    }
     qeUnlockInstanceObjects(inst);
 }
 

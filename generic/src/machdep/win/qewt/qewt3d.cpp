@@ -51,6 +51,14 @@ uint32_t nowMs() {
     return static_cast<uint32_t>(qeClockMs());
 }
 
+// The clock the instance's tick counts in: that of the display whose pump
+// fires the window timers. A frame is charged to the tick only what passes
+// on it: a browser that steps that clock tick by tick (the host's scripted
+// ticks) loses no tick to a frame a busy machine draws slowly.
+uint64_t tickClockMs(const QeWT3DWindow *view) {
+    return qeWinNow(qeWinDisplayOf(view->head.window));
+}
+
 // Remembers what the frame about to be drawn shows. Levels of detail are
 // examined a few per frame, so a change owes the frames of a full round.
 void noteShown(QeWT3DWindow *view, QeInstance *inst, QeWorld *world) {
@@ -95,13 +103,16 @@ int drawFrame(QeWT3DWindow *view, QeDC *dc) {
     if (int status = qeRenderSetWorldWindow(world, view->head.window, dc); status != 0)
         return status;
     noteShown(view, inst, world);
+    const uint64_t tick0 = tickClockMs(view);
     const uint32_t t0 = nowMs();
     const int status = qeShowWorld(world);
     const uint32_t t1 = nowMs();
+    const uint64_t tick1 = tickClockMs(view);
     inst->framesDrawn.fetch_add(1, std::memory_order_relaxed);
     // The context lives only while the window paints.
     qeRenderSetWorldWindow(world, view->head.window, nullptr);
     qeUFtimeFrame3DWindowWT(view, t0, t1);
+    qeUFfollowDrawing3DWindowWT(view, uint32_t(tick1 - tick0));
     return status;
 }
 
@@ -345,9 +356,7 @@ void qeUFskip3DFrameWT(QeWT3DWindow *view) {
     }
 }
 
-void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
-    const uint32_t d = t1 - t0;
-    qeSetTimerValues(d, t0 - view->lastFrameEnd, t1 - view->lastFrameEnd);
+void qeUFfollowDrawing3DWindowWT(QeWT3DWindow *view, uint32_t d) {
     view->intervalAdjusted = 1;
     if (view->frameInterval < d)
         view->frameInterval = std::min<uint32_t>(d + INTERVAL_MARGIN_MS, MAX_INTERVAL_MS);
@@ -355,6 +364,11 @@ void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
         view->frameInterval = d + INTERVAL_MARGIN_MS;
     else
         view->intervalAdjusted = 0;
+}
+
+void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1) {
+    const uint32_t d = t1 - t0;
+    qeSetTimerValues(d, t0 - view->lastFrameEnd, t1 - view->lastFrameEnd);
     // The rate is that of drawing: frames kept from drawing for a while (a
     // busy world, a still one) end the counting window uncounted.
     if (t0 - view->lastFrameEnd > RATE_PAUSE_MS) view->frameCount = 0;

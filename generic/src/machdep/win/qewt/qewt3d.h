@@ -21,7 +21,7 @@ struct QeWTMouseRecord {
 struct QeWT3DWindow {
     QeWTComponent head;      // kind 9
     uint32_t lastFrameEnd;   // milliseconds when the last frame was finished
-    uint32_t frameInterval;  // milliseconds the tick should leave between frames; 20 at start
+    uint32_t frameInterval;  // ms of the tick's clock to leave between frames; 20 at start
     int intervalAdjusted;    // 1 when the last frame changed the interval; 1 at start
     int frameCount;          // frames of the current counting window
     uint32_t windowStart;    // milliseconds when the counting window began
@@ -90,10 +90,14 @@ int qeUF3DWindowWantsFrameWT(QeWT3DWindow *view);
 // navigation step), and the frame clock kept at the tick so that the next
 // frame's period does not count the idle time.
 void qeUFskip3DFrameWT(QeWT3DWindow *view);
-// The timing of one frame drawn from t0 to t1 (milliseconds): the frame
-// interval follows the drawing time plus 10 ms (at most 1000), and the frame
-// rate is counted over windows of more than a second.
+// The timing of one frame drawn from t0 to t1 (milliseconds of the plug-in's
+// clock): the last frame's timing values, and the frame rate counted over
+// windows of more than a second.
 void qeUFtimeFrame3DWindowWT(QeWT3DWindow *view, uint32_t t0, uint32_t t1);
+// The frame interval after a frame that took drawMs milliseconds of the clock
+// the instance's tick counts in (its window's display's): drawMs plus 10 ms,
+// at most 1000.
+void qeUFfollowDrawing3DWindowWT(QeWT3DWindow *view, uint32_t drawMs);
 // The tick's work of the view: the pending move, then the pending release,
 // each through the mouse path (gestures, navigation, pointer-over, trackball)
 // and cleared; then one frame into the window's context when it would differ

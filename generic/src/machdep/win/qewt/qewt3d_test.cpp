@@ -102,6 +102,7 @@ TEST(ViewTiming, TheIntervalFollowsTheDrawingTimePlusTen) {
     uint32_t t = 5000;
     for (const Step &s : steps) {
         qeUFtimeFrame3DWindowWT(&view, t, t + s.drawMs);
+        qeUFfollowDrawing3DWindowWT(&view, s.drawMs);
         EXPECT_EQ(view.frameInterval, s.interval) << s.drawMs;
         EXPECT_EQ(view.intervalAdjusted, s.adjusted) << s.drawMs;
         EXPECT_EQ(view.lastFrameEnd, t + s.drawMs);

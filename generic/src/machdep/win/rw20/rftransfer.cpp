@@ -137,6 +137,12 @@ int qeRenderTransferObjList(QeWorld *world) {
     return 0;
 }
 
+int qeRenderTransferObjListNow(QeWorld *world) {
+    RenderLock lock;
+    if (!world || !world->renderingRecord) return 0;
+    return qeRenderTransferObjList(world);
+}
+
 int qeRenderTransferObj(QeObj *obj) {
     obj->obj_flags |= QE_OBJ_RENDERED;
     for (QeLeaf *leaf = obj->leaf; leaf; leaf = leaf->next) {

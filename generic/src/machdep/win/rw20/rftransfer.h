@@ -4,7 +4,9 @@
 // A transform setter queues its object (each object once); the next frame's
 // flush poses the clumps and lights of every queued object and its
 // descendants in one pass. Queueing and picking take the render lock
-// themselves; the flush runs under the frame's lock.
+// themselves; the flush runs under the frame's lock. The task thread also
+// hands its moves over as it makes them, so that a pick finds the objects
+// where the input so far has put them, however seldom frames are drawn.
 #pragma once
 
 #include "funsf.h"
@@ -29,6 +31,10 @@ struct QePickResult {
 int qeRenderAddObjToTransferedObjList(QeObj *obj);      // 0, -1 without a record, -5
 int qeRenderRemoveObjFromTransferedObjList(QeObj *obj); // 0
 int qeRenderTransferObjList(QeWorld *world);            // 0 / -1 (the list is kept)
+// The flush outside a frame, taking the render lock: for a thread that holds
+// the world's objects (the instance's object semaphore), as a frame's does.
+// 0 also without a rendering record; -1 when the flush failed.
+int qeRenderTransferObjListNow(QeWorld *world);
 int qeRenderTransferObj(QeObj *obj);
 int qeRenderTransformQeShape(QeLeaf *leaf);
 int qeRenderTransformQeLight(QeLeaf *leaf);
