@@ -282,7 +282,9 @@ TEST_F(Upcall, AddObjectRefusesWhatItCannotBuild) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(run(diriUpcallAddObjects, c.packet), -1) << c.name;
-        if (c.line) EXPECT_TRUE(w.logged(c.line)) << c.name;
+        if (c.line) {
+            EXPECT_TRUE(w.logged(c.line)) << c.name;
+        }
     }
     if (access(lockedPath.c_str(), R_OK) != 0) { // root reads anything
         EXPECT_EQ(run(diriUpcallAddObjects, addObject(860, 870, unreadable, "x")), -1);
@@ -464,14 +466,19 @@ struct FromServer : Upcall {
         }
         return false;
     }
+    // Connects, and the server adds alice's avatar (id 800); null if it never
+    // comes.
+    QeObj *aliceArrives() {
+        if (!qeDIRIconnectToTestServer(server, w.world)) return nullptr;
+        if (server.sendTo(1, addObject(800, 900, file("person.wrl", kBox), "alice")) != 0)
+            return nullptr;
+        return pump([&] { return byId(800) != nullptr; }) ? byId(800) : nullptr;
+    }
 };
 
 TEST_F(FromServer, AnotherUsersAvatarAppearsMovesTalksAndLeaves) {
-    ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
-    const std::string box = file("person.wrl", kBox);
-    ASSERT_EQ(server.sendTo(1, addObject(800, 900, box, "alice")), 0);
-    ASSERT_TRUE(pump([&] { return byId(800) != nullptr; }));
-    QeObj *alice = byId(800);
+    QeObj *alice = aliceArrives();
+    ASSERT_NE(alice, nullptr);
     EXPECT_STREQ(nameOf(alice), "alice");
 
     Bytes moves = sys2(800, 2, 0, 0);
@@ -499,11 +506,8 @@ TEST_F(FromServer, AnotherUsersAvatarAppearsMovesTalksAndLeaves) {
 // On the next entry the server names those already there again: each is
 // shown, listed and named again, as a first entry shows them.
 TEST_F(FromServer, ASecondEntryShowsThoseAlreadyThere) {
-    ASSERT_TRUE(qeDIRIconnectToTestServer(server, w.world));
-    const std::string box = file("person.wrl", kBox);
-    ASSERT_EQ(server.sendTo(1, addObject(800, 900, box, "alice")), 0);
-    ASSERT_TRUE(pump([&] { return byId(800) != nullptr; }));
-    QeObj *alice = byId(800);
+    QeObj *alice = aliceArrives();
+    ASSERT_NE(alice, nullptr);
     ASSERT_EQ(qeDIRIExit(), 0);
     EXPECT_FALSE(alice->obj_flags & QE_OBJ_SHARED_SHOWN);
     EXPECT_NE(qeIsActiveObj(alice), 0);
@@ -514,7 +518,7 @@ TEST_F(FromServer, ASecondEntryShowsThoseAlreadyThere) {
         return false;
     }));
     qeSetQeObjName(alice, "someone else"); // the server's name is the one shown
-    ASSERT_EQ(server.sendTo(2, addObject(800, 900, box, "alice")), 0);
+    ASSERT_EQ(server.sendTo(2, addObject(800, 900, file("person.wrl", kBox), "alice")), 0);
     EXPECT_TRUE(pump([&] { return (alice->obj_flags & QE_OBJ_SHARED_SHOWN) != 0; }));
     EXPECT_EQ(byId(800), alice) << "the same avatar";
     EXPECT_EQ(qeIsActiveObj(alice), 0);
