@@ -701,6 +701,64 @@ TEST(RenderOffscreenPictures, Vrml1CubeFacesTakeTheirMaterialsByTheBinding) {
     }
 }
 
+// A VRML 1.0 OrthographicCamera draws a parallel view as high as its
+// height: a red cube and a green one thirty units farther are squares of
+// the same size, 2 / height of the view's side, where they stand; the eye's
+// ray through a pixel follows the view and finds each there.
+TEST(RenderOffscreenPictures, AnOrthographicCameraShowsAParallelViewAsHighAsItsHeight) {
+    Folder f;
+    for (int height : {8, 16}) {
+        SCOPED_TRACE("height " + std::to_string(height));
+        const std::string world =
+            f.write("ortho" + std::to_string(height) + ".wrl",
+                    "#VRML V1.0 ascii\nSeparator {\n"
+                    "  OrthographicCamera { position 0 0 10 height " +
+                        std::to_string(height) +
+                        " }\n"
+                        "  Separator { Translation { translation -2 0 0 }\n"
+                        "    Material { diffuseColor 1 0 0 } DEF NEAR Cube {} }\n"
+                        "  Separator { Translation { translation 2 0 -30 }\n"
+                        "    Material { diffuseColor 0 1 0 } DEF FAR Cube {} }\n"
+                        "}\n");
+        std::string out;
+        const Ppm ppm = picture(world, &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        const int unit = 64 / height, side = 2 * unit; // pixels of a world unit, of a cube
+        const struct {
+            const char *name; // the cube
+            int colour;       // its channel
+            int centre;       // its column
+        } cubes[] = {{"NEAR", 0, 32 - 2 * unit}, {"FAR", 1, 32 + 2 * unit}};
+        for (const auto &c : cubes) {
+            SCOPED_TRACE(c.name);
+            int count = 0, left = 64, right = -1;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if (ppm.dominant(x, y, c.colour)) {
+                        ++count;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            EXPECT_NEAR(count, side * side, 2 * side + 1);
+            EXPECT_NEAR(left, c.centre - unit, 1);
+            EXPECT_NEAR(right, c.centre + unit - 1, 1);
+            float x = 0, y = 0, z = 0;
+            const std::string pixel = std::to_string(c.centre) + ",32";
+            std::string line;
+            ASSERT_EQ(render({"--size", "64x64", "--pick", pixel, world, world + ".ppm"}, &line),
+                      0);
+            line = line.substr(std::min(line.find("pick: "), line.size()));
+            ASSERT_EQ(
+                std::sscanf(line.c_str(),
+                            ("pick: " + std::string(c.name) + " leaf 8 at (%f, %f, %f)").c_str(),
+                            &x, &y, &z),
+                3)
+                << line;
+            EXPECT_NEAR(x, c.colour == 0 ? -2 : 2, 1.5f / unit);
+        }
+    }
+}
+
 // A Texture2 naming no file shows the image it gives inline, its first pixel
 // at the bottom left, on each face of the Cube after it; without an image
 // the cube is drawn plain. No file is asked for either way: the world's
