@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 // The software GL driver keeps allocations for the life of the process; the
 // suppressions name only its libraries.
@@ -699,6 +701,64 @@ TEST(RenderOffscreenPictures, Vrml1CubeFacesTakeTheirMaterialsByTheBinding) {
     }
 }
 
+// A VRML 1.0 OrthographicCamera draws a parallel view as high as its
+// height: a red cube and a green one thirty units farther are squares of
+// the same size, 2 / height of the view's side, where they stand; the eye's
+// ray through a pixel follows the view and finds each there.
+TEST(RenderOffscreenPictures, AnOrthographicCameraShowsAParallelViewAsHighAsItsHeight) {
+    Folder f;
+    for (int height : {8, 16}) {
+        SCOPED_TRACE("height " + std::to_string(height));
+        const std::string world =
+            f.write("ortho" + std::to_string(height) + ".wrl",
+                    "#VRML V1.0 ascii\nSeparator {\n"
+                    "  OrthographicCamera { position 0 0 10 height " +
+                        std::to_string(height) +
+                        " }\n"
+                        "  Separator { Translation { translation -2 0 0 }\n"
+                        "    Material { diffuseColor 1 0 0 } DEF NEAR Cube {} }\n"
+                        "  Separator { Translation { translation 2 0 -30 }\n"
+                        "    Material { diffuseColor 0 1 0 } DEF FAR Cube {} }\n"
+                        "}\n");
+        std::string out;
+        const Ppm ppm = picture(world, &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        const int unit = 64 / height, side = 2 * unit; // pixels of a world unit, of a cube
+        const struct {
+            const char *name; // the cube
+            int colour;       // its channel
+            int centre;       // its column
+        } cubes[] = {{"NEAR", 0, 32 - 2 * unit}, {"FAR", 1, 32 + 2 * unit}};
+        for (const auto &c : cubes) {
+            SCOPED_TRACE(c.name);
+            int count = 0, left = 64, right = -1;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if (ppm.dominant(x, y, c.colour)) {
+                        ++count;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            EXPECT_NEAR(count, side * side, 2 * side + 1);
+            EXPECT_NEAR(left, c.centre - unit, 1);
+            EXPECT_NEAR(right, c.centre + unit - 1, 1);
+            float x = 0, y = 0, z = 0;
+            const std::string pixel = std::to_string(c.centre) + ",32";
+            std::string line;
+            ASSERT_EQ(render({"--size", "64x64", "--pick", pixel, world, world + ".ppm"}, &line),
+                      0);
+            line = line.substr(std::min(line.find("pick: "), line.size()));
+            ASSERT_EQ(
+                std::sscanf(line.c_str(),
+                            ("pick: " + std::string(c.name) + " leaf 8 at (%f, %f, %f)").c_str(),
+                            &x, &y, &z),
+                3)
+                << line;
+            EXPECT_NEAR(x, c.colour == 0 ? -2 : 2, 1.5f / unit);
+        }
+    }
+}
+
 // A Texture2 naming no file shows the image it gives inline, its first pixel
 // at the bottom left, on each face of the Cube after it; without an image
 // the cube is drawn plain. No file is asked for either way: the world's
@@ -989,6 +1049,58 @@ TEST(RenderOffscreenPick, TheEyesRayThroughAPixelFindsTheWallTheFloorOrNothing) 
                    "Collision { collide FALSE children DEF Wall Transform {");
     hidden += "}\n";
     EXPECT_EQ(pickLine(f.write("hidden.wrl", hidden), "160,120"), "pick: nothing\n");
+}
+
+// Text is met by its box, which lies in the plane of the glyphs: the rays
+// across the word, those in its plane coming from above or from the side,
+// and the eye's ray through a drawn letter hit it, VRML 2.0 Text and VRML
+// 1.0 AsciiText alike; a ray beside the word finds nothing.
+TEST(RenderOffscreenRay, TextIsMetByItsBoxAcrossAndInItsPlane) {
+    Folder f;
+    const struct {
+        const char *dialect; // the file's
+        std::string world;   // a yellow "HELLO" at the origin, DEF WORDS
+    } worlds[] = {
+        {"VRML 2.0", "#VRML V2.0 utf8\nDEF WORDS Transform { children Shape {\n"
+                     "  appearance Appearance { material Material { diffuseColor 1 1 0 } }\n"
+                     "  geometry Text { string \"HELLO\" } } }\n"},
+        {"VRML 1.0", "#VRML V1.0 ascii\nSeparator { DEF WORDS Separator {\n"
+                     "  FontStyle { size 1 } Material { diffuseColor 1 1 0 }\n"
+                     "  AsciiText { string \"HELLO\" } } }\n"},
+    };
+    const struct {
+        Point p0, p1; // the ray
+        Point at;     // the hit, NAN where the box's extent decides it
+    } rays[] = {
+        {{0.3f, 0.3f, 10}, {0.3f, 0.3f, 9}, {0.3f, 0.3f, 0}},
+        {{1.5f, 0.3f, 10}, {1.5f, 0.3f, 9}, {1.5f, 0.3f, 0}},
+        {{2.7f, 0.5f, -10}, {2.7f, 0.5f, -9}, {2.7f, 0.5f, 0}},
+        {{1.2f, 10, 0}, {1.2f, 9, 0}, {1.2f, NAN, 0}},
+        {{-10, 0.3f, 0}, {-9, 0.3f, 0}, {NAN, 0.3f, 0}},
+    };
+    for (const auto &w : worlds) {
+        SCOPED_TRACE(w.dialect);
+        const std::string world = f.write("hello.wrl", w.world);
+        for (const auto &r : rays) {
+            const RayAnswer a = castRay(f, world, r.p0, r.p1);
+            EXPECT_EQ(a.name, "WORDS") << r.p0.x << " " << r.p0.y << " " << r.p0.z;
+            EXPECT_EQ(a.leaf, 1);
+            for (const auto &[got, want] :
+                 {std::pair{a.point.x, r.at.x}, {a.point.y, r.at.y}, {a.point.z, r.at.z}})
+                if (!std::isnan(want)) EXPECT_NEAR(got, want, 1e-4);
+        }
+        EXPECT_EQ(castRay(f, world, {-1, 0.3f, 10}, {-1, 0.3f, 9}).name, "nothing");
+        std::string out;
+        ASSERT_EQ(render({world, world + ".ppm"}, &out), 0) << out;
+        const Ppm ppm(readAll(world + ".ppm"));
+        std::string letter;
+        for (int y = 0; y < ppm.height && letter.empty(); ++y)
+            for (int x = 0; x < ppm.width && letter.empty(); ++x)
+                if (ppm.yellow(x, y) && ppm.channel(x, y, 0) > 100)
+                    letter = std::to_string(x) + "," + std::to_string(y);
+        ASSERT_FALSE(letter.empty()) << "the word is drawn";
+        EXPECT_EQ(pickLine(world, letter.c_str()).rfind("pick: WORDS leaf 1 at", 0), 0u) << letter;
+    }
 }
 
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {

@@ -2195,9 +2195,9 @@ struct BusyCore {
     }
 };
 
-// The 128 x 128 pictures of a sensor fixture taken at the ticks given (in
-// order) of one run of the input, which ends at the last of them; on the busy
-// core when one is given.
+// The 128 x 128 pictures of a sensor fixture (or of the world a full path
+// names) taken at the ticks given (in order) of one run of the input, which
+// ends at the last of them; on the busy core when one is given.
 std::vector<std::string> sensorPictures(const char *world, const std::string &input,
                                         const std::vector<int> &ticks, BusyCore *busy = nullptr) {
     std::string lines = input;
@@ -2207,9 +2207,10 @@ std::vector<std::string> sensorPictures(const char *world, const std::string &in
         lines += std::to_string(t) + " snapshot " + files.back() + "\n";
     }
     const std::string in = script("sensor", lines);
+    const std::string path = world[0] == '/' ? world : hostFixtures + world; // a fixture's name
     std::vector<std::string> args = {"--headless", "--no-java", "--size",
                                      "128x128",    "--ticks",   std::to_string(ticks.back()),
-                                     "--input",    in,          hostFixtures + world};
+                                     "--input",    in,          path};
     HostRun r = busy ? busy->run(std::move(args)) : runHost(std::move(args));
     unlink(in.c_str());
     EXPECT_EQ(r.status, 0) << world << r.out << r.err;
@@ -2524,6 +2525,44 @@ TEST(VrhostInput, AnAltShiftDragTurnsAMobileObjectAboutItsCentre) {
     const double degrees = low * 180 / M_PI;
     EXPECT_GT(degrees, 28.0) << shift << " pixels";
     EXPECT_LT(degrees, 52.0) << shift << " pixels";
+}
+
+// In an EXAMINE world a drag turns the world wherever the viewpoint stands
+// and wherever the drag begins: a viewpoint in one Transform with the
+// shapes, as exporters write many worlds (the person stands there with it),
+// a VRML 1.0 camera in the world's Group, and hello.wrl dragged from its
+// empty background. Each 40-pixel drag sideways changes the picture.
+TEST(VrhostInput, AnExamineDragTurnsTheWorldWhereverTheViewpointStandsAndTheDragBegins) {
+    const char *const examine = "20 rdown 64 64\n20 rup 64 64\n"
+                                "25 pick &Options/&Navigation Mode/&Examine\n";
+    const struct {
+        const char *what;   // the case
+        std::string world;  // its world
+        const char *before; // input before the drag: the mode, when not the world's
+        int x, y;           // where the drag begins
+    } cases[] = {
+        {"a viewpoint among the shapes", hostFixtures + "examine-grouped.wrl", "", 64, 64},
+        {"a VRML 1.0 camera among the shapes", hostFixtures + "examine-grouped10.wrl", examine, 64,
+         64},
+        {"a drag begun on the background", helloWorld, "", 10, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string drag = c.before + std::string("50 move ") + std::to_string(c.x) + " " +
+                           std::to_string(c.y) + "\n51 down " + std::to_string(c.x) + " " +
+                           std::to_string(c.y) + "\n";
+        for (int k = 1; k <= 4; ++k)
+            drag += std::to_string(51 + k) + " move " + std::to_string(c.x + 10 * k) + " " +
+                    std::to_string(c.y) + "\n";
+        drag += "56 up " + std::to_string(c.x + 40) + " " + std::to_string(c.y) + "\n";
+        const std::vector<std::string> p = sensorPictures(c.world.c_str(), drag, {45, 100});
+        ASSERT_EQ(p[0].size(), 54u + 128u * 128u * 3u);
+        ASSERT_EQ(p[1].size(), p[0].size());
+        int changed = 0;
+        for (size_t i = 54; i + 2 < p[0].size(); i += 3)
+            changed += p[0].compare(i, 3, p[1], i, 3) != 0;
+        EXPECT_GT(changed, 300) << "the world turned";
+    }
 }
 
 // The object scouter: the pointer moved onto a box commented "a lamp" shows
@@ -4017,10 +4056,16 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         // greeting, or disconnected.
         {"nothing listening", false, DiriAnswer::Hello, {}, "Can not connect to the shared-world"},
         {"garbage for a hello", true, DiriAnswer::Garbage, {}, "did not answer the greeting"},
-        {"a class-3 byte", true, DiriAnswer::Hello, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+        {"a class-3 byte",
+         true,
+         DiriAnswer::Hello,
+         {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
          "packets out of sync, the connection is closed"},
-        {"a header announcing 100,000", true, DiriAnswer::Hello,
-         {0, 0, 0, 0, 1, 0, 0, 0, 77, 0, 0, 0, 7, 0, 1, 0x86, 0xA0}, "packets out of sync, the connection is closed"},
+        {"a header announcing 100,000",
+         true,
+         DiriAnswer::Hello,
+         {0, 0, 0, 0, 1, 0, 0, 0, 77, 0, 0, 0, 7, 0, 1, 0x86, 0xA0},
+         "packets out of sync, the connection is closed"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
