@@ -1135,6 +1135,131 @@ TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
     }
 }
 
+// A shape the renderer cannot build leaves the rest of the world drawn: the
+// red box right of the centre shows, the shape left of it is left out (or,
+// a texture spanning it more than 32 times, drawn plain), and one line names
+// the node and its line. The whole world once failed to load, drawn in one
+// colour.
+TEST(RenderOffscreenPictures, AShapeThatCannotBeDrawnLeavesTheRestOfTheWorldDrawn) {
+    const struct {
+        const char *shape; // the Shape's fields, on line 4 of the file
+        bool drawn;        // the shape shows left of the box, plain white
+        const char *said;  // the line that tells of it
+    } cases[] = {
+        {"geometry Cone { height 1e39 }", false,
+         "The Cone at line 4 cannot be drawn: the world is shown without it."},
+        {"geometry Cylinder { radius 1e39 }", false,
+         "The Cylinder at line 4 cannot be drawn: the world is shown without it."},
+        {"geometry Sphere { radius 1e39 }", false,
+         "The Sphere at line 4 cannot be drawn: the world is shown without it."},
+        {"appearance Appearance { material Material { diffuseColor 1 1 1 }\n"
+         "  texture PixelTexture { image 1 2 3 0xFF0000 0x0000FF }\n"
+         "  textureTransform TextureTransform { scale 33 1 } }\n"
+         "geometry Extrusion { }",
+         true,
+         "The Extrusion at line 7 is drawn without its texture: its texture would repeat more "
+         "than 32 times across it."},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::string world =
+            f.write("left.wrl", std::string("#VRML V2.0 utf8\n"
+                                            "Viewpoint { position 0 0 10 }\n"
+                                            "Transform { translation -2 0 0 children Shape {\n") +
+                                    c.shape +
+                                    " } }\n"
+                                    "Transform { translation 2 0 0 children Shape {\n"
+                                    "  appearance Appearance { material Material { diffuseColor "
+                                    "1 0 0 } }\n"
+                                    "  geometry Box { } } }\n"
+                                    "Background { skyColor 0 0 1 }\n");
+        std::string out;
+        const Ppm ppm = picture(world, &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_TRUE(ppm.redDominant(47, 32)) << "the box";
+        // The extrusion stands from y 0 to 1, just above the middle.
+        const char left = colourAt(ppm, 16, 29);
+        if (c.drawn) {
+            EXPECT_GT(ppm.channel(16, 29, 0), 60) << "lit white, no red or blue texel";
+            EXPECT_NEAR(ppm.channel(16, 29, 0), ppm.channel(16, 29, 2), 10);
+        } else {
+            EXPECT_EQ(left, 'b') << "the sky where the shape would be";
+        }
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+}
+
+// A VRML 1.0 face set seen from behind (its corners run clockwise from the
+// camera) is drawn, both its sides, unless its ShapeHints say it is a solid
+// whose vertex ordering is known. Under CLOCKWISE the same corners face the
+// camera.
+TEST(RenderOffscreenPictures, Vrml1FaceSetIsSeenFromBehindUnlessSolidWithAKnownOrdering) {
+    const struct {
+        const char *hints; // the ShapeHints before the face set, if any
+        bool drawn;        // the red square shows
+    } cases[] = {
+        {"", true},
+        {"ShapeHints { shapeType SOLID }", true},
+        {"ShapeHints { vertexOrdering COUNTERCLOCKWISE }", true},
+        {"ShapeHints { shapeType SOLID vertexOrdering COUNTERCLOCKWISE }", false},
+        {"ShapeHints { shapeType SOLID vertexOrdering CLOCKWISE }", true},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hints);
+        const std::string world =
+            f.write("behind.wrl", std::string("#VRML V1.0 ascii\nSeparator {\n"
+                                              "  PerspectiveCamera { position 0 0 4 }\n  ") +
+                                      c.hints +
+                                      "\n  Material { diffuseColor 1 0 0 }\n"
+                                      "  Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }\n"
+                                      "  IndexedFaceSet { coordIndex [ 0, 3, 2, 1, -1 ] }\n}\n");
+        std::string out;
+        const Ppm ppm = picture(world, &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_EQ(ppm.redDominant(32, 32), c.drawn) << out;
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_EQ(ppm.channel(2, 2, ch), 0) << "black background";
+    }
+}
+
+// A TransparentTexture2's mask belongs to the Cube it textures: a Texture2
+// of the same picture elsewhere shows it whole, whichever of the two comes
+// first. The mask's black left column makes a hole in the masked cube's
+// front; the plain cube's front is red all over.
+TEST(RenderOffscreenPictures, AMaskHidesPartOfItsOwnShapeOnly) {
+    Folder f;
+    const std::vector<std::uint8_t> picture = rwFakeBmp(2, 2, RwFakePixels(4, 0xff0000));
+    f.write("red.bmp", std::string(picture.begin(), picture.end()));
+    const std::vector<std::uint8_t> mask = rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff});
+    f.write("mask.bmp", std::string(mask.begin(), mask.end()));
+    const std::string masked =
+        "TransparentTexture2 { filename \"red.bmp\" maskFilename \"mask.bmp\" }";
+    const std::string plain = "Texture2 { filename \"red.bmp\" }";
+    for (bool maskedFirst : {true, false}) {
+        SCOPED_TRACE(maskedFirst ? "masked first" : "plain first");
+        // The masked cube stands left, the plain one right, either way.
+        const std::string left =
+            "  Separator { Translation { translation -1.5 0 0 } " + masked + " Cube { } }\n";
+        const std::string right =
+            "  Separator { Translation { translation 1.5 0 0 } " + plain + " Cube { } }\n";
+        const std::string world =
+            f.write("masks.wrl", "#VRML V1.0 ascii\nSeparator {\n  PerspectiveCamera { position "
+                                 "0 0 10 }\n" +
+                                     (maskedFirst ? left + right : right + left) + "}\n");
+        std::string out;
+        ASSERT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+        const Ppm ppm(readAll(world + ".ppm"));
+        ASSERT_EQ(ppm.width, 128) << out;
+        // Each front face spans 18 pixels either side of its centre, 33 and 95.
+        EXPECT_TRUE(ppm.redDominant(87, 64)) << "the plain cube's left half";
+        EXPECT_TRUE(ppm.redDominant(103, 64)) << "the plain cube's right half";
+        EXPECT_TRUE(ppm.redDominant(41, 64)) << "the masked cube's right half";
+        EXPECT_FALSE(ppm.redDominant(25, 64)) << "the hole in the masked cube";
+    }
+}
+
 TEST(RenderOffscreenFailures, MissingOrBrokenWorldsLeaveNoImage) {
     Folder f;
     const struct {

@@ -954,7 +954,8 @@ TEST(VrhostWorlds, ATextureThatCannotBeReadLeavesItsShapeUntexturedInOneLine) {
 
 // A world of which nothing could be built fails the run, which says so; one
 // of which a part was built runs, and so does an empty one (a header alone,
-// or comments), which shows the background.
+// or comments), which shows the background. The renderer's part counts too:
+// a world whose only shape cannot be drawn shows nothing.
 TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
     const struct {
         const char *name; // the world
@@ -963,7 +964,9 @@ TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
     } worlds[] = {
         {"extern-missing.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1},
         {"broken.wrl", "Transform { translation x }\n", 1},
+        {"undrawable.wrl", "Shape { geometry Cylinder { radius 1e39 } }\n", 1},
         {"part.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\nShape { geometry Box { } }\n", 0},
+        {"part-drawn.wrl", "Shape { geometry Cone { height 1e39 } }\nShape { geometry Box { } }\n", 0},
         {"empty.wrl", "", 0},
         {"comments.wrl", "# nothing here\n\n# nor here\n", 0},
     };

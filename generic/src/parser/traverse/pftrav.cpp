@@ -342,6 +342,7 @@ int qePFnewQeObj(VpNodeList *node) {
     if (const QeRotateTrans *l = qePFgetRT(qePEelementLocalRT)) setQeObjRT(obj, l);
     obj->node.vrmlType = node->type;
     obj->node.versionType = node->dialect;
+    obj->line = node->line; // a shape the renderer cannot draw is told by it
     obj->obj_flags |= QE_OBJ_WRT_VALID;
     QeSFVec3f scale{};
     if (takeScale(&scale)) setQeObjScale(obj, &scale);
