@@ -793,6 +793,45 @@ TEST(RenderOffscreenPictures, Vrml1Texture2ShowsItsInlineImageWhenItNamesNoFile)
     }
 }
 
+// An inline image shows on a Cube whatever its number of components and
+// whether it repeats (the default) or clamps: an image with alpha looks as
+// the same colours without it, an intensity image with alpha as the same
+// intensities without it, each face dark where its texel is dark.
+TEST(RenderOffscreenPictures, Vrml1InlineImagesOfEveryComponentCountAreDrawnRepeatedOrClamped) {
+    const struct {
+        const char *image; // the Texture2's image
+        const char *like;  // the same picture without alpha
+    } cases[] = {
+        {"2 1 2 0xFFFF 0x00FF", "2 1 1 0xFF 0x00"},
+        {"2 1 4 0xFF0000FF 0x00FF00FF", "2 1 3 0xFF0000 0x00FF00"},
+    };
+    Folder f;
+    // The left and right texels' pixels of the front face.
+    auto seen = [&](const std::string &image, const char *wrap) {
+        const std::string world = f.write("components.wrl", "#VRML V1.0 ascii\nSeparator {\n"
+                                                            "  Texture2 { image " +
+                                                                image + " " + wrap +
+                                                                " }\n  Cube {}\n}\n");
+        std::string out;
+        EXPECT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+        const Ppm ppm(readAll(world + ".ppm"));
+        std::vector<int> rgb;
+        for (int x : {58, 70})
+            for (int c = 0; c < 3; ++c)
+                rgb.push_back(ppm.width ? ppm.channel(x, 64, c) : -1);
+        return rgb;
+    };
+    for (const auto &c : cases)
+        for (const char *wrap : {"", "wrapS CLAMP wrapT CLAMP"}) {
+            SCOPED_TRACE(std::string(c.image) + " " + wrap);
+            const std::vector<int> with = seen(c.image, wrap), without = seen(c.like, wrap);
+            EXPECT_EQ(with, without);
+            EXPECT_GT(with[0] + with[1] + with[2], 0);
+            EXPECT_NE(std::vector<int>(with.begin(), with.begin() + 3),
+                      std::vector<int>(with.begin() + 3, with.end()));
+        }
+}
+
 // A 64 x 64 checker of four 32 x 32 squares: red, green on top, blue, white
 // below, as indexes 0 to 3 of a four-colour table.
 std::vector<uint8_t> checkerIndexes() {
