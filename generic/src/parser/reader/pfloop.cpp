@@ -34,6 +34,7 @@ struct LoopState {
     int nesting = 0;                      // qePFreadLoop calls active
     bool tooDeep = false;                 // the nesting bound was passed: no more 114s
     int skippedNodes = 0;                 // node statements of the file read that were skipped
+    bool ownerClosed = false;             // a skip in a value took its owner's '}' (see below)
     int (*readRoute)(uint32_t) = nullptr; // the registered ROUTE reader
 };
 LoopState loop;
@@ -731,10 +732,24 @@ int readStatement(const VpToken &t, int mode, int entry, bool *stop) {
         break;
     }
     if (status != 0) return status;
-    if (out == Outcome::closed)
+    // The value of the field statement just read ended in a skip that took
+    // this level's '}': it closes here, where that brace belonged.
+    if (loop.ownerClosed) {
+        loop.ownerClosed = false;
+        out = Outcome::closed;
+    }
+    if (out == Outcome::closed && valueMode(mode) && qePFgetDepth() == entry) {
+        // The skipped block was the body of the node whose field this value
+        // is: the value ends, and the loop reading that body closes it. Closed
+        // here, the cursor went back to that node and its body read on into
+        // what follows it, a sibling taken for a child.
+        loop.ownerClosed = true;
+        *stop = true;
+    } else if (out == Outcome::closed) {
         *stop = closeLevel(mode, entry);
-    else if (out != Outcome::done)
+    } else if (out != Outcome::done) {
         *stop = *stop || valueMode(mode);
+    }
     return 0;
 }
 
@@ -799,7 +814,10 @@ int qePFstopRequested() {
 
 int qePFreadLoop(int mode) {
     if (loop.nesting >= qePFmaxNesting) return nestedTooDeep();
-    if (mode == qePEloopFile && loop.nesting == 0) loop.skippedNodes = 0;
+    if (mode == qePEloopFile && loop.nesting == 0) {
+        loop.skippedNodes = 0;
+        loop.ownerClosed = false;
+    }
     ++loop.nesting;
     int status = readLoop(mode);
     --loop.nesting;
@@ -810,6 +828,10 @@ int qePFreadLoop(int mode) {
 
 int qePFskippedNodeCount() {
     return loop.skippedNodes;
+}
+
+bool qePFvalueClosedItsOwner() {
+    return loop.ownerClosed;
 }
 
 void qePFsetNodeFlag(int value) {
