@@ -393,6 +393,30 @@ int srhProtoField(const VpNodeList *node, const char *name, VpFieldList *field) 
     return kStatusUnknownName;
 }
 
+// Whether the next token is IS (it stays with the scanner).
+bool isFollows() {
+    VpToken t = qePFnextToken();
+    qePFpushBack(t);
+    return t.code == qePElexISX;
+}
+
+// An exposedField x of an instance is also named by its events, set_x and
+// x_changed, in an IS statement, as one of a built-in node is: the statement
+// maps that event.
+int srhExposedFieldEvent(const VpNodeList *node, const LexName &name, VpFieldList *field) {
+    const VpNodeList *decl = node->protoDecl;
+    auto *iface = decl ? static_cast<VpProtoInterface *>(decl->vpRecord) : nullptr;
+    if (!iface || name.length > qePFmaxFieldName || !isFollows()) return kStatusUnknownName;
+    char plain[qePFmaxFieldName + 1];
+    qeGFgetEventFieldId(qeGEvrmlNone, name.text, plain);
+    const uint32_t type =
+        std::strcmp(plain, name.text) != 0 ? qePFgetMFFieldType(&iface->exposedFields, plain) : 0;
+    if (type == 0) return kStatusUnknownName;
+    field->kind = std::strncmp(name.text, "set_", 4) == 0 ? qePEkindEventIn : qePEkindEventOut;
+    field->type = type;
+    return 0;
+}
+
 // ---- skipping what the reader does not know ----
 
 bool isNumberToken(unsigned code) {
@@ -548,7 +572,8 @@ int readFieldNUL(LexName &name, uint32_t line, VpFieldList *field) {
         qePFprintNumberedMessage("readFieldNUL", 112, line, name.text);
         return -1;
     }
-    if (node->type == 0 && srhProtoField(node, name.text, field) != 0) {
+    if (node->type == 0 && srhProtoField(node, name.text, field) != 0 &&
+        srhExposedFieldEvent(node, name, field) != 0) {
         qePFprintNumberedMessage("readFieldNUL", 113, line, name.text, qePFnodeTypeName(node));
         return skipValue();
     }

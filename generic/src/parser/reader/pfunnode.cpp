@@ -11,6 +11,7 @@
 #include "pfnodelist.h"
 #include "pfparse.h"
 #include "pfproto.h"
+#include "pfroute.h"
 #include "pftrav.h"
 #include "pfurl.h"
 #include "pfutil.h"
@@ -741,6 +742,15 @@ Inner innerOf(QeNode *node, const VpSFIS &is) {
     if (node->protoInstance) return {&node->protoInstance->node, is.fieldName, 1};
     if (node->vrmlType == qeGEvrmlPROTO || node->vrmlType == qeGEvrmlScript)
         return {node, is.fieldName, 1};
+    // The field as the node's own table knows it, "set_x" and "x_changed"
+    // being x, as a route finds it: by its written name alone an eventIn
+    // set_diffuseColor had no id, and a route to the interface entry mapped
+    // to it found nothing to reach.
+    QeNode *owner = nullptr;
+    int id = 0, type = 0;
+    const QeDictionaryEntry *word = nullptr;
+    if (qePFsrhEventForRoute(node, is.fieldName, &owner, &id, &word, &type) == 0 && id != 0)
+        return {node, nullptr, id};
     return {node, nullptr, qeGFgetFieldIdByName(is.fieldName)};
 }
 
