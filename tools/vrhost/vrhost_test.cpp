@@ -1311,6 +1311,54 @@ TEST(VrhostWorlds, ASharedMaterialChangedByARouteRecoloursEveryShapeUsingIt) {
     unlink(world.c_str());
 }
 
+// Routes of a file reach what a PROTO maps and what its instance was given:
+// a colour routed to an eventIn the body maps to a Material's
+// set_diffuseColor turns the blue box red, and a translation routed to a
+// Transform DEF'd in an instance's field value moves the red box right. Both
+// routes were refused ("unknown event", "unknown node"), and nothing changed.
+TEST(VrhostWorlds, RoutesReachAPrototypesSetEventsAndTheNodesItWasGiven) {
+    const std::string clock = "DEF Clock TimeSensor { loop TRUE }\n";
+    const struct {
+        const char *what;  // the route's end
+        std::string world; // after the header and the viewpoint
+        int x;             // where the view's row through the middle turns red
+    } cases[] = {
+        {"set_diffuseColor IS newColor",
+         "PROTO Paint [ eventIn SFColor newColor ] { Shape { appearance Appearance {\n"
+         "  material Material { diffuseColor 0 0 1 set_diffuseColor IS newColor } }\n"
+         "  geometry Box { size 3 3 3 } } }\n"
+         "DEF A Paint { }\n" +
+             clock +
+             "DEF Red ColorInterpolator { key [ 0 1 ] keyValue [ 1 0 0, 1 0 0 ] }\n"
+             "ROUTE Clock.fraction_changed TO Red.set_fraction\n"
+             "ROUTE Red.value_changed TO A.newColor\n",
+         80},
+        {"a Transform DEF'd in an instance's children",
+         "PROTO Holder [ exposedField MFNode kids [ ] ] { Group { children IS kids } }\n"
+         "Holder { kids [ DEF MOVER Transform { children Shape {\n"
+         "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+         "  geometry Box { size 1.5 1.5 1.5 } } } ] }\n" +
+             clock +
+             "DEF Right PositionInterpolator { key [ 0 1 ] keyValue [ 2.5 0 0, 2.5 0 0 ] }\n"
+             "ROUTE Clock.fraction_changed TO Right.set_fraction\n"
+             "ROUTE Right.value_changed TO MOVER.set_translation\n",
+         116},
+    };
+    const std::string world = tempName("proto-routes") + ".wrl";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(world) << "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n" << c.world;
+        const Series s = snapshotSeries(world, 60, 5);
+        ASSERT_EQ(s.run.status, 0) << s.run.err;
+        const std::string said = s.run.out + s.run.err;
+        EXPECT_EQ(said.find("in ROUTE"), std::string::npos) << said;
+        const size_t red =
+            firstFrom(s, 0, [&](const Picture &p) { return hueOf(p.at(c.x, 60)) == Hue::red; });
+        EXPECT_LT(red, s.pictures.size()) << "the route changed nothing";
+    }
+    unlink(world.c_str());
+}
+
 // VisibilitySensors around a viewer at the origin who looks along -z with a
 // 45-degree field of view, each a unit box 10 m away in its direction. Each
 // sensor's enterTime starts a clock that turns its own lamp, in a row low in
