@@ -80,6 +80,9 @@ TEST(ElevationGridModule, SolidFalseDrawsBackFacesAndAnEmptyGridStillBuilds) {
         ASSERT_NE(g, nullptr) << fields;
         const bool backFaces = std::string(fields) == "solid FALSE";
         EXPECT_EQ((g->flags & 0x20u) != 0, backFaces) << fields;
+        // Left out, the spacing is a unit a step.
+        EXPECT_FLOAT_EQ(g->xSpacing, 1.0f) << fields;
+        EXPECT_FLOAT_EQ(g->zSpacing, 1.0f) << fields;
         EXPECT_EQ(g->solid, backFaces ? 0 : 1);
     }
 }
