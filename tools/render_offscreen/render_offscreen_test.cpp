@@ -469,6 +469,29 @@ TEST(RenderOffscreenPictures, AGridWithoutSpacingIsOneUnitAStep) {
         EXPECT_TRUE(ppm.dominant(p.first, p.second, 2)) << "sky at " << p.first << ", " << p.second;
 }
 
+// Two tubes whose near end is the end cap: the left one leaves out its
+// begin cap only and is closed towards the eye, the right one leaves out its
+// end cap and shows the sky through it (the begin cap faces away).
+TEST(RenderOffscreenPictures, EachCapOfAnExtrusionFollowsItsOwnField) {
+    Folder f;
+    std::string out;
+    std::string world = "#VRML V2.0 utf8\n"
+                        "Viewpoint { position 0 0 10 }\n"
+                        "Background { skyColor 0 0 1 }\n";
+    const std::pair<const char *, const char *> tubes[] = {{"-2", "beginCap FALSE"},
+                                                           {"2", "endCap FALSE"}};
+    for (const auto &[x, cap] : tubes)
+        world += std::string("Transform { translation ") + x +
+                 " 0 0 rotation 1 0 0 1.5708 children [\n"
+                 "  Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                 "    geometry Extrusion { " +
+                 cap + " } } ] }\n";
+    Ppm ppm = picture(f.write("caps.wrl", world), &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    EXPECT_TRUE(ppm.redDominant(15, 32)) << "the left tube's end cap";
+    EXPECT_TRUE(ppm.dominant(49, 32, 2)) << "the sky through the right tube's open end";
+}
+
 // A 2 x 2 checker on the front of a box seen face on: each quadrant of the
 // face shows its texel, the image's top-left at the face's top-left.
 TEST(RenderOffscreenPictures, CheckerTextureOnABoxFace) {
