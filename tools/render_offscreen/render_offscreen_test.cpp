@@ -414,28 +414,35 @@ TEST(RenderOffscreenPictures, Vrml1ScopesOfSeparatorsAndATransformSeparator) {
         EXPECT_EQ(ppm.channel(32, 5, c), 0);
 }
 
+// A green flat ElevationGrid of 3 x 3 points, both faces drawn, with the
+// spacing fields given.
+std::string greenGrid(const std::string &spacing) {
+    return "Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } }\n"
+           "  geometry ElevationGrid { xDimension 3 zDimension 3 " +
+           spacing + "\n    height [0 0 0 0 0 0 0 0 0] solid FALSE } }\n";
+}
+
 // A flat grid stood upright left of the centre, the default extrusion right
 // of it and a yellow line along the bottom; 7.7 pixels a unit at the
 // viewpoint's distance.
 TEST(RenderOffscreenPictures, GridExtrusionAndLine) {
     Folder f;
     std::string out;
+    const std::string grid = "Transform { translation -2 -1 0 rotation 1 0 0 1.5708 children [\n"
+                             "  Transform { translation -1 0 -1 children [\n" +
+                             greenGrid("xSpacing 1 zSpacing 1") + " ] } ] }\n";
     Ppm ppm = picture(
         f.write("surfaces.wrl",
                 "#VRML V2.0 utf8\n"
                 "Viewpoint { position 0 0 10 }\n"
-                "Background { skyColor 0 0 1 }\n"
-                "Transform { translation -2 -1 0 rotation 1 0 0 1.5708 children [\n"
-                "  Transform { translation -1 0 -1 children [\n"
-                "    Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } }\n"
-                "      geometry ElevationGrid { xDimension 3 zDimension 3 xSpacing 1 zSpacing 1\n"
-                "        height [0 0 0 0 0 0 0 0 0] solid FALSE } } ] } ] }\n"
-                "Transform { translation 2 0 0 children [\n"
-                "  Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
-                "    geometry Extrusion {} } ] }\n"
-                "Shape { geometry IndexedLineSet {\n"
-                "  coord Coordinate { point [-4 -3 0, 4 -3 0] }\n"
-                "  color Color { color [1 1 0] } coordIndex [0 1] } }\n"),
+                "Background { skyColor 0 0 1 }\n" +
+                    grid +
+                    "Transform { translation 2 0 0 children [\n"
+                    "  Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                    "    geometry Extrusion {} } ] }\n"
+                    "Shape { geometry IndexedLineSet {\n"
+                    "  coord Coordinate { point [-4 -3 0, 4 -3 0] }\n"
+                    "  color Color { color [1 1 0] } coordIndex [0 1] } }\n"),
         &out);
     ASSERT_EQ(ppm.width, 64) << out;
     EXPECT_TRUE(ppm.greenDominant(17, 40)) << "the grid's centre (-2, -1, 0)";
@@ -444,6 +451,47 @@ TEST(RenderOffscreenPictures, GridExtrusionAndLine) {
         EXPECT_FALSE(ppm.rowHasYellow(y)) << y;
     EXPECT_TRUE(ppm.rowHasYellow(54) || ppm.rowHasYellow(55) || ppm.rowHasYellow(56))
         << "the line at y = -3";
+}
+
+// A grid that leaves its spacing out is one unit a step: turned to face the
+// eye it covers the two units right of and below the centre, green on the
+// sky, and nothing further; it once drew nothing at all.
+TEST(RenderOffscreenPictures, AGridWithoutSpacingIsOneUnitAStep) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("grid.wrl", "#VRML V2.0 utf8\n"
+                                          "Viewpoint { position 0 0 10 }\n"
+                                          "Background { skyColor 0 0 1 }\n"
+                                          "Transform { rotation 1 0 0 1.5708 children [\n" +
+                                              greenGrid("") + " ] }\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    EXPECT_TRUE(ppm.greenDominant(40, 40)) << "the grid's middle at (1, -1, 0)";
+    for (const auto &p : {std::pair{24, 24}, std::pair{52, 52}, std::pair{40, 24}})
+        EXPECT_TRUE(ppm.dominant(p.first, p.second, 2)) << "sky at " << p.first << ", " << p.second;
+}
+
+// Two tubes whose near end is the end cap: the left one leaves out its
+// begin cap only and is closed towards the eye, the right one leaves out its
+// end cap and shows the sky through it (the begin cap faces away).
+TEST(RenderOffscreenPictures, EachCapOfAnExtrusionFollowsItsOwnField) {
+    Folder f;
+    std::string out;
+    std::string world = "#VRML V2.0 utf8\n"
+                        "Viewpoint { position 0 0 10 }\n"
+                        "Background { skyColor 0 0 1 }\n";
+    const std::pair<const char *, const char *> tubes[] = {{"-2", "beginCap FALSE"},
+                                                           {"2", "endCap FALSE"}};
+    for (const auto &[x, cap] : tubes)
+        world += std::string("Transform { translation ") + x +
+                 " 0 0 rotation 1 0 0 1.5708 children [\n"
+                 "  Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                 "    geometry Extrusion { " +
+                 cap + " } } ] }\n";
+    Ppm ppm = picture(f.write("caps.wrl", world), &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    EXPECT_TRUE(ppm.redDominant(15, 32)) << "the left tube's end cap";
+    EXPECT_TRUE(ppm.dominant(49, 32, 2)) << "the sky through the right tube's open end";
 }
 
 // A 2 x 2 checker on the front of a box seen face on: each quadrant of the
