@@ -5971,10 +5971,14 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
 // Three users: B and A stand side by side, C 8 m before them. B asks C
 // for a private chat with a Shift-click on C's avatar and says yes: C alone
 // is asked and rings B; A, for whom the request is not, sees no box and
-// says nothing. C says yes, and B and C each have a chat window, A none.
-// Then A asks C, who talks with B: C tells A it is busy and asks its user,
-// who says no, and C refuses A; B hears none of it. B's text and B's end
-// of the chat go to C, and nobody answers them.
+// says nothing. C closes the box with its close button, which is a no: C
+// refuses, and opens no chat. B asks again and C says yes: B and C each have
+// a chat window, A none, and C's, the one that accepted, says that the chat
+// has started before any text comes. Then A asks C, who talks with B: C tells
+// A it is busy, once, and neither C nor B is asked anything. B's text goes to
+// C; C's End in its multi-user window tells B, whose window shows one more
+// line, and C's closing its window after that says nothing more; B's closing
+// its own tells C. Nobody answers what is not for them.
 TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     const std::string worldC = dir.write("c.wrl", floorWorld(server.port(), "position 0 1.6 6"));
     const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 14"));
@@ -6013,15 +6017,35 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
         return fresh;
     };
     using Said = std::vector<std::string>;
+    // The lit pixels of a chat window's conversation (white letters on black,
+    // above the input line): each line shown adds to them.
+    auto written = [&](const XTop &chat) {
+        XRaiseWindow(x, chat.id);
+        XSync(x, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // repainted once uncovered
+        const Capture shot = capture(chat.id);
+        int lit = 0;
+        for (int py = 0; py + 30 < shot.height; ++py)
+            for (int px = 0; px < shot.width; ++px)
+                lit += (shot.at(px, py) & 0xC0C0C0) == 0xC0C0C0;
+        return lit;
+    };
     int cx = 0, cy = 0;
     ASSERT_TRUE(avatarAt(b.window, 40, &cx, &cy)) << "C's avatar before B's eyes";
-    shiftClickAt(b.window, cx, cy);
     XTop box;
-    ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
-    answer(box, true);
-    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C's box";
-    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"})) << "A rings nobody";
-    EXPECT_FALSE(shows(pa, "Vereze Rerudez Message")) << "A is asked nothing";
+    auto bAsksC = [&] {
+        shiftClickAt(b.window, cx, cy);
+        ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
+        answer(box, true);
+        ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C's box";
+        EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"})) << "A rings nobody";
+        EXPECT_FALSE(shows(pa, "Vereze Rerudez Message")) << "A is asked nothing";
+    };
+    ASSERT_NO_FATAL_FAILURE(bAsksC());
+    askToClose(box.id); // C's box closed, as a window manager's close button does
+    EXPECT_EQ(next(1), (Said{"1>2000:%%REJECT"})) << "a closed box is a no";
+    EXPECT_FALSE(shows(pc, "chat with ")) << "C opens no chat";
+    ASSERT_NO_FATAL_FAILURE(bAsksC());
     answer(box, true);
     EXPECT_EQ(next(1), (Said{"1>2000:%%ACCEPT"}));
     XTop chatB, chatC;
@@ -6029,24 +6053,41 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
         return shows(pb, "chat with ", &chatB) && shows(pc, "chat with ", &chatC);
     })) << "B's and C's chat windows";
     EXPECT_FALSE(shows(pa, "chat with ")) << "A has none";
-    // A asks C, who is busy, and C's user says no.
+    EXPECT_TRUE(eventually(10, [&] { return written(chatC) > 0; }))
+        << "C, who accepted, is told that the chat has started";
+    // A asks C, who is busy: C answers so, once, and is asked nothing.
     ASSERT_TRUE(avatarAt(a.window, 40, &cx, &cy)) << "C's avatar before A's eyes";
     shiftClickAt(a.window, cx, cy);
     ASSERT_TRUE(topOf(pa, "Vereze Rerudez Message", 30, &box)) << "A's question";
     answer(box, true);
-    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked about A";
+    EXPECT_EQ(next(2), (Said{"3>1000:%%REQ", "1>3000:%%BUSY"}));
+    EXPECT_FALSE(shows(pc, "Vereze Rerudez Message")) << "C is asked nothing";
     EXPECT_FALSE(shows(pb, "Vereze Rerudez Message")) << "B is asked nothing";
-    answer(box, false);
-    EXPECT_EQ(next(3), (Said{"3>1000:%%REQ", "1>3000:%%BUSY", "1>3000:%%REJECT"}));
-    // B's text, typed into its chat window's input line, then B ends the chat.
+    XTop chatA;
+    EXPECT_TRUE(eventually(20, [&] { return shows(pa, "chat with ", &chatA); }));
+    EXPECT_TRUE(eventually(10, [&] { return written(chatA) > 0; })) << "A reads that C is busy";
+    // B's text, typed into its chat window's input line.
     XRaiseWindow(x, chatB.id);
     XSync(x, False);
     clickAt(chatB.x + chatB.width / 2, chatB.y + chatB.height - 8);
     ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", "hello c"}, display), 0);
     ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
     EXPECT_EQ(next(1), (Said{"2>1000:hello c"}));
+    // C ends the chat with End, the right one of the two buttons in the
+    // middle of its multi-user window's top row: B is told.
+    XTop muC;
+    ASSERT_TRUE(topOf(pc, "MultiUser Window", 10, &muC));
+    const int linesB = written(chatB);
+    XRaiseWindow(x, muC.id);
+    XSync(x, False);
+    clickAt(muC.x + muC.width / 2 + 33, muC.y + 15);
+    EXPECT_EQ(next(1), (Said{"1>2000:%%END"})) << "End tells the partner";
+    EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; }))
+        << "B reads that the chat has ended";
+    askToClose(chatC.id);
+    EXPECT_EQ(next(0), Said{}) << "C told B once";
     askToClose(chatB.id);
-    EXPECT_EQ(next(1), (Said{"2>1000:%%END"}));
+    EXPECT_EQ(next(1), (Said{"2>1000:%%END"})) << "closing the window tells the partner too";
     for (Host *h : {&a, &b, &c}) {
         kill(h->process.pid, SIGTERM);
         const HostRun r = h->process.finish(endLimit);

@@ -654,6 +654,7 @@ void qeUFprivateChatRequest(QeInstance *inst) {
 
 void qeUFprivateChatEnd(QeInstance *inst) {
     if (!inst || !inst->privateChat) return;
+    qeUFtellPrivateChatEnd(inst); // the partner's chat ends too
     qeUFprivateChatAddMessage(306);
     qeUFsetPrivateChatState(1);
     qeUFsetPrivateChatState2(1);

@@ -136,7 +136,8 @@ void qeUFgoToSleep(QeInstance *inst);
 // The private chat's buttons. Request asks the partner again ("%%REQ"); with
 // the chat window open the first request state waits (2), and the second
 // too when the partner had ended or refused; without a partner nothing
-// happens. End stops waiting: chat message 306, both states idle.
+// happens. End ends the chat: the partner is told ("%%END"), chat message
+// 306, both states idle.
 void qeUFprivateChatRequest(QeInstance *inst);
 void qeUFprivateChatEnd(QeInstance *inst);
 // A custom button released: Remote ones are sent and set, Local ones set.

@@ -336,7 +336,8 @@ TEST_F(MultiUser, AnothersLineStandsOverItsAvatarAndItsNextLineRetextsIt) {
 
 // The private chat's buttons: Request asks the partner again and waits (the
 // second wait too for a partner who had refused), End stops waiting with its
-// line in the chat window; without a partner Request does nothing.
+// line in the chat window and tells the partner, once: the window's close
+// after it says nothing more. Without a partner Request does nothing.
 TEST_F(MultiUser, ThePrivateChatButtonsAskThePartnerAgainAndStopWaiting) {
     QePrivateChat *chat = inst->privateChat;
     ASSERT_NE(chat, nullptr);
@@ -380,7 +381,19 @@ TEST_F(MultiUser, ThePrivateChatButtonsAskThePartnerAgainAndStopWaiting) {
     f.tick(inst, 1);
     ASSERT_NE(chat->text->block->last, nullptr);
     EXPECT_STREQ(chat->text->block->last->text, ended);
-    EXPECT_EQ(requests(), asked) << "End sends nothing";
+    EXPECT_EQ(requests(), asked) << "End asks nothing";
+    auto endsIn = [](const std::vector<std::string> &packets) {
+        size_t n = 0;
+        for (const std::string &p : packets)
+            n += p.find("%%END") != std::string::npos;
+        return n;
+    };
+    EXPECT_TRUE(server.waitFor([&](const std::vector<DiriCapture> &captured) {
+        return endsIn(packetsOf(captured)) >= 1;
+    })) << "the partner is told";
+    qeUFclosePrivateChat(chat->frame);
+    server.waitFor([](const std::vector<DiriCapture> &) { return false; }, 300);
+    EXPECT_EQ(endsIn(packets()), 1u) << "told once";
 }
 
 TEST_F(MultiUser, TheChatLogKeepsItsLastParagraphsAndCutsALongText) {
