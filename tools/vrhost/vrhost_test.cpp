@@ -4018,9 +4018,10 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         {"nothing listening", false, DiriAnswer::Hello, {}, "Can not connect to the shared-world"},
         {"garbage for a hello", true, DiriAnswer::Garbage, {}, "did not answer the greeting"},
         {"a class-3 byte", true, DiriAnswer::Hello, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
-         "packets out of sync, the connection is closed"},
+         "messages lost their order: the connection is closed"},
         {"a header announcing 100,000", true, DiriAnswer::Hello,
-         {0, 0, 0, 0, 1, 0, 0, 0, 77, 0, 0, 0, 7, 0, 1, 0x86, 0xA0}, "packets out of sync, the connection is closed"},
+         {0, 0, 0, 0, 1, 0, 0, 0, 77, 0, 0, 0, 7, 0, 1, 0x86, 0xA0},
+         "messages lost their order: the connection is closed"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -4252,7 +4253,7 @@ TEST(VrhostShared, TwoBrowsersMeet) {
     };
     EXPECT_TRUE(inOrder(red, {"left", "right", "none"})) << joined(red);
     EXPECT_TRUE(inOrder(greens, {"left", "right"})) << joined(greens);
-    EXPECT_TRUE(has(rb.err, "qeUFchatAddText: ") && has(rb.err, ": hello from A")) << rb.err;
+    EXPECT_TRUE(has(rb.err, "\nhello from A\n")) << rb.err;
     // A's riding avatar: positions while it moves, the transform of its timer after them.
     std::vector<std::string> fromA;
     for (const DiriCapture &c : server.captures()) {
@@ -4861,6 +4862,16 @@ struct VerboseConfig : ConfigFolder {
     }
 };
 
+// The people counts a host with "Verbose" on logged, in order: "1", "2".
+std::vector<std::string> peopleCounts(const std::string &err) {
+    static const std::string said = "People in the shared world: ";
+    std::vector<std::string> shown;
+    std::stringstream lines(err);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind(said, 0) == 0) shown.push_back(l.substr(said.size()));
+    return shown;
+}
+
 // The test server, and a folder with a floor world that names it (entered
 // 9 m south of the middle) and the example's avatar beside it.
 struct SharedFloor {
@@ -4888,23 +4899,16 @@ TEST(VrhostShared, ThePeopleCountFollowsEveryoneWhoComesAndGoes) {
         {"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000", world}, env);
     ASSERT_TRUE(loggedIn(server, 1));
     // The counts A's window showed so far, in order.
-    auto counts = [&] {
-        std::vector<std::string> shown;
-        std::stringstream err(readAll(hostA.err));
-        for (std::string l; std::getline(err, l);)
-            if (l.rfind("qeUFupdatePeopleCount: ", 0) == 0) shown.push_back(l.substr(23));
-        return shown;
-    };
     auto showed = [&](const std::vector<std::string> &wanted) {
-        return eventually(60, [&] { return inOrder(counts(), wanted); });
+        return eventually(60, [&] { return inOrder(peopleCounts(readAll(hostA.err)), wanted); });
     };
-    EXPECT_TRUE(showed({"  1 people"}));
+    EXPECT_TRUE(showed({"1"}));
     HostProcess hostB = startHost(
         {"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000", world}, env);
-    EXPECT_TRUE(showed({"  1 people", "  2 people"}));
+    EXPECT_TRUE(showed({"1", "2"}));
     kill(hostB.pid, SIGTERM);
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
-    EXPECT_TRUE(showed({"  1 people", "  2 people", "  1 people"}));
+    EXPECT_TRUE(showed({"1", "2", "1"}));
     kill(hostA.pid, SIGTERM);
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
 }
@@ -5112,13 +5116,7 @@ struct Watcher {
         unlink(in.c_str());
         unlink(picture.c_str());
     }
-    std::vector<std::string> counts() const {
-        std::vector<std::string> shown;
-        std::stringstream err(readAll(host.err));
-        for (std::string l; std::getline(err, l);)
-            if (l.rfind("qeUFupdatePeopleCount: ", 0) == 0) shown.push_back(l.substr(23));
-        return shown;
-    }
+    std::vector<std::string> counts() const { return peopleCounts(readAll(host.err)); }
     // Whether the counts shown from the n-th on hold these in order.
     bool counted(size_t from, const std::vector<std::string> &wanted) const {
         return eventually(60, [&] {
@@ -5221,7 +5219,7 @@ TEST_P(VrhostSharedLeaving, SaysGoodbyeAndTheOthersCountDrops) {
     EXPECT_TRUE(waitid(P_PID, id_t(b.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                 ended.si_pid == 0)
         << "the user's host runs on";
-    EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people"}));
+    EXPECT_TRUE(a.counted(shown, {"2", "1"}));
     endByTerm(b, in);
 }
 
@@ -5261,7 +5259,7 @@ TEST_P(VrhostSharedReturning, IsAFirstEntryThatTheOthersSee) {
         return (logins = loginsAfter(j.server, before)).size() >= 2;
     })) << "no second login";
     const int again = logins[1];
-    EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people", "  2 people"}));
+    EXPECT_TRUE(a.counted(shown, {"2", "1", "2"}));
     EXPECT_TRUE(eventually(60, [&] {
         const auto [left, right] = a.blue();
         return right > 20 && left == 0;
@@ -7140,6 +7138,64 @@ TEST(VrhostExamples, EveryExampleOpensWithNoErrorLine) {
             unlink(ins[i].c_str());
         }
     }
+}
+
+// With "Verbose" on, the shared example tells what goes on in the user's own
+// words, kept in the Messages window without raising it over the world: the
+// server's address, the people there, and each chat line as the chat log
+// shows it, the speaker named once. Nothing fails when someone arrives (each
+// newcomer's avatar attribute, which the example's avatar does not show, was
+// refused, and the window raised at every arrival).
+TEST(VrhostExamples, TheSharedExamplesVerboseLinesAreTheUsersAndRaiseNoWindow) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string text = readAll(QE_SOURCE_DIR "/examples/shared.wrl");
+    text.replace(text.find("127.0.0.1:7100"), 14, "127.0.0.1:" + std::to_string(server.port()));
+    dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    const std::string world = dir.write("shared.wrl", text);
+    const VerboseConfig alice("alice"), bob("bob");
+    const std::string shot = tempName("verbose") + ".bmp";
+    std::string lines; // the screen, every 10 ticks
+    for (int t = 10; t <= 60000; t += 10)
+        lines += std::to_string(t) + " screenshot " + shot + "\n";
+    const std::string in = script("verbose", lines);
+    auto start = [&](const VerboseConfig &who, std::vector<std::string> input) {
+        std::vector<std::string> args{"--headless", "--no-java", "--size",
+                                      "320x240",    "--ticks",   "1000000"};
+        args.insert(args.end(), input.begin(), input.end());
+        args.push_back(world);
+        return startHost(args, {who.setting(), "SDL_AUDIODRIVER=dummy"}); // sound, as a user's
+    };
+    HostProcess a = start(alice, {"--input", in});
+    ASSERT_TRUE(loggedIn(server, 1));
+    HostProcess b = start(bob, {});
+    ASSERT_TRUE(loggedIn(server, 2));
+    const uint32_t bobsAvatar = server.users()[1].objectId;
+    EXPECT_TRUE(
+        eventually(60, [&] { return has(readAll(a.err), "People in the shared world: 2\n"); }));
+    ASSERT_EQ(server.sendTo(1, withHeader([&](uint8_t *p, int cap) {
+                                diriPackApplHeader(p, cap, bobsAvatar);
+                                return diriPackSendText(p, cap, "bob: hello");
+                            })),
+              0);
+    EXPECT_TRUE(eventually(60, [&] { return has(readAll(a.err), "\nbob: hello\n"); }));
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the ticks a raised window shows at
+    EXPECT_EQ(bmpSize(shot).second, 240) << "the Messages window is on the screen";
+    kill(b.pid, SIGTERM);
+    kill(a.pid, SIGTERM);
+    expectCleanEnd(b.finish(endLimit), "stopped by SIGTERM");
+    const HostRun r = a.finish(endLimit);
+    expectCleanEnd(r, "stopped by SIGTERM");
+    unlink(shot.c_str());
+    unlink(in.c_str());
+    EXPECT_TRUE(
+        has(r.err, "The shared-world server is 127.0.0.1:" + std::to_string(server.port()) + ".\n"))
+        << r.err;
+    EXPECT_EQ(count(r.err, "bob: hello"), 1) << r.err;
+    for (const char *internal : {"qeUF", "diriDispatch", "could not be acted on", " --- "})
+        EXPECT_FALSE(has(r.err, internal)) << internal << "\n" << r.err;
 }
 
 // The sensors' example as the build ships it: a click on the red box starts

@@ -113,11 +113,13 @@ void qeUFmultiUserDisconnected();
 // 1 while the user is asleep (the wake button enabled).
 int qeUFisSleepOn();
 // Shows "%3d people" of the current world, "--- people" for none or no
-// world, and the world's name as the title.
+// world, and the world's name as the title; with "Verbose" on, the count is
+// logged too ("People in the shared world: 2").
 void qeUFupdatePeopleCount();
 // A chat line of the speaker: into the chat log (cut to 30,000 characters)
 // and, when the speaker is not the user's own person, over its avatar as a
-// speech label. Shown at the next tick; any thread.
+// speech label. Shown at the next tick; any thread. With "Verbose" on the
+// line is logged as the chat log shows it.
 void qeUFchatAddText(QeObj *speaker, const char *text);
 // Shows the waiting chat lines and the people count; the browser thread.
 void qeUFshowWaitingChat(QeInstance *inst);

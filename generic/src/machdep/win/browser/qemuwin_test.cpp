@@ -14,6 +14,7 @@
 #include "qedict.h"
 #include "qeproto.h"
 #include "instance.h"
+#include "message.h"
 #include "msgtable.h"
 #include "objfind.h"
 #include "objtrans.h"
@@ -394,6 +395,31 @@ TEST_F(MultiUser, ThePrivateChatButtonsAskThePartnerAgainAndStopWaiting) {
     qeUFclosePrivateChat(chat->frame);
     server.waitFor([](const std::vector<DiriCapture> &) { return false; }, 300);
     EXPECT_EQ(endsIn(packets()), 1u) << "told once";
+}
+
+// With "Verbose" on, the people count and each chat line are logged in the
+// user's words (a line as the chat log shows it, its speaker named once), as
+// notes: kept in the Messages window without raising it over the world.
+std::vector<std::pair<std::string, int>> logLines; // each line, and 1 for a note
+
+TEST_F(MultiUser, VerboseLinesAreInTheUsersWordsAndRaiseNoWindow) {
+    const QeFrontEnd saved = qeFrontEndInForce();
+    QeFrontEnd fe = saved;
+    fe.logWinAppendText = [](const char *text) {
+        logLines.push_back({text, qeLogAppendingNote()});
+        return 0;
+    };
+    const QeVerboseSource verbose = qeVerboseSourceInForce();
+    logLines.clear();
+    qeSetFrontEnd(&fe);
+    qeSetVerboseSource([] { return 1; });
+    world->peopleCount = 2;
+    qeUFupdatePeopleCount();
+    qeUFchatAddText(bob, "bob: hello");
+    qeSetVerboseSource(verbose);
+    qeSetFrontEnd(&saved);
+    EXPECT_EQ(logLines, (std::vector<std::pair<std::string, int>>{
+                            {"People in the shared world: 2", 1}, {"bob: hello", 1}}));
 }
 
 TEST_F(MultiUser, TheChatLogKeepsItsLastParagraphsAndCutsALongText) {
