@@ -3328,6 +3328,22 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
     expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
 }
 
+// The window's close ends the run while a box waits for its OK (Help,
+// About), as SIGTERM or Ctrl+C does: the box is put away as its own close
+// button would, where the close waited for a person to press OK.
+TEST_F(OnScreen, ClosingTheWindowEndsTheRunWhileABoxIsOpen) {
+    const std::string in =
+        script("about", "20 rdown 120 110\n20 rup 120 110\n25 pick &Help/&About...\n");
+    HostProcess p = startOnScreen({"--no-java", "--input", in, helloWorld});
+    const Window w = hostWindow(30);
+    ASSERT_NE(w, 0u) << p.finish(1).err;
+    EXPECT_NE(hostWindow(30, "About Vereze Rerudez"), 0u) << "the box";
+    askToClose(w);
+    const HostRun r = p.finish(endLimit);
+    unlink(in.c_str());
+    expectCleanEnd(r, "the window was closed");
+}
+
 // A session bus that takes the connection and never answers: the window
 // still comes within seconds, a line says the bus was left out, and SIGTERM
 // ends the run cleanly. (The video start waited on such a bus for ever.)
@@ -6132,8 +6148,9 @@ TEST_F(OnScreenShared, TheExampleWorldShowsEachUserTheOthersAvatarAcrossTheSquar
 
 // Each host's "MultiUser Window" stands docked at the right of its own
 // world's window, top edges level, and follows that window when the user
-// moves it. Moved a little off by the user it snaps back; moved far away it
-// stays where it was put, and no longer follows.
+// moves it, to the screen's corner too, A's first move. Moved a little off by
+// the user it snaps back; moved far away it stays where it was put, and no
+// longer follows.
 TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollowsIt) {
     HostProcess hostA = startShared(world);
     XTop a;
@@ -6142,7 +6159,7 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
     XTop b;
     ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez", 60, &b)) << hostB.finish(1).err;
     ASSERT_TRUE(loggedIn(server, 2));
-    moveWindow(a.id, 30, 40);
+    moveWindow(a.id, 0, 0);
     moveWindow(b.id, 60, 560);
     // Docked at the world window's right (its left where the screen has no
     // room at the right), its top at the world window's top, wholly on the
@@ -6165,6 +6182,9 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
         });
     };
     XTop muA, muB;
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, Side::right, &muA))
+        << "followed to the corner: " << muA.x << "," << muA.y;
+    moveWindow(a.id, 30, 40);
     EXPECT_TRUE(dockedTo(hostA.pid, a.id, Side::right, &muA)) << muA.x << "," << muA.y;
     EXPECT_TRUE(dockedTo(hostB.pid, b.id, Side::right, &muB)) << muB.x << "," << muB.y;
     moveWindow(a.id, 700, 100);
@@ -6193,6 +6213,60 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
     kill(hostA.pid, SIGTERM);
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
+// The frame rate over the view is that of its world's drawing: a turning
+// world shows one; the still world the server sends the user to next shows
+// none of it; and none comes when the connection ends there, though the line
+// that says so scrolls over the still world for seconds (its frames read
+// some 49 fps, kept from then on and carried into the next world).
+TEST(VrhostShared, TheFrameRateIsOfTheWorldOnViewAndOfItsOwnDrawing) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    dir.write("still.wrl", floorWorld(server.port(), "position 0 1.6 9"));
+    const std::string turning = dir.write("turning.wrl", turningWorld(server.port()));
+    // A picture every two seconds (a picture's frame takes the world's next
+    // change, and the tick after it has none to draw: a rate needs a second
+    // of ticks that draw).
+    const std::string picture = dir.path + "/view.bmp";
+    std::string lines;
+    for (int t = 100; t <= 60000; t += 100)
+        lines += std::to_string(t) + " snapshot " + picture + "\n";
+    const std::string in = dir.write("pictures.in", lines);
+    const VerboseConfig config;
+    HostProcess host = startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                                  "1000000", "--input", in, turning},
+                                 {config.setting()});
+    // The white of "NN.NN fps" at the view's top left in the newest picture.
+    auto rate = [&] {
+        int width = 0, height = 0;
+        const std::vector<uint32_t> p = readBmp(picture, &width, &height);
+        int white = 0;
+        for (int y = 0; y < 16 && width == 160 && height == 120; ++y)
+            for (int x = 0; x < 80; ++x)
+                white += p[size_t(y * width + x)] == 0xFFFFFF;
+        return white;
+    };
+    ASSERT_TRUE(loggedIn(server, 1));
+    EXPECT_TRUE(eventually(60, [&] { return rate() > 0; })) << "the turning world's rate";
+    ASSERT_EQ(server.sendTo(1, withHeader([](uint8_t *p, int cap) {
+                                return diriPackRedirect(p, cap, "still.wrl");
+                            })),
+              0);
+    ASSERT_TRUE(loggedIn(server, 2)) << "the still world connects";
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(rate(), 0) << "the turning world's rate carried over";
+    ASSERT_EQ(server.sendTo(2, withHeader([](uint8_t *p, int cap) {
+                                return diriPackControlCode(p, cap, 2);
+                            })),
+              0);
+    std::this_thread::sleep_for(std::chrono::seconds(10)); // the line scrolls, and goes
+    EXPECT_EQ(rate(), 0) << "a rate of the scrolling line";
+    kill(host.pid, SIGTERM);
+    expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
 }
 
 } // namespace
