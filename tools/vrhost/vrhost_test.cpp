@@ -2156,6 +2156,12 @@ TEST(VrhostInput, TheUpKeyWalksIntoAProximitySensorThatTurnsTheWallRed) {
     }
 }
 
+// A world without a Viewpoint starts where its whole wall is seen, and its
+// sensor follows the user's eye there as it would a bound Viewpoint's.
+TEST(VrhostInput, AProximitySensorSeesTheViewerOfAWorldWithoutAViewpoint) {
+    expectWalkTurnsTheWallRed(QE_SOURCE_DIR "/tools/vrhost/fixtures/proximity-noviewpoint.wrl");
+}
+
 TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
     struct Case {
         const char *line;   // the second line of the script
