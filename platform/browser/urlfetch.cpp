@@ -130,17 +130,20 @@ HostFetch fetchFile(const std::string &url) {
     return f;
 }
 
-// The extension of the URL's last path step (".wrl"), "" when it has none usable.
-std::string extensionOf(const std::string &url) {
+enum { NAME_KEPT = 64 }; // characters of the URL's file name a download keeps, from its end
+
+// The name of the URL's last path step as a download's file keeps it
+// ("tex.jpg.gz"), for the unpacker and the converters, which know a file's
+// kind by all of its extensions and not only the last: characters other
+// than letters, digits and ".-_~" become '-', and a long name keeps its end.
+// "" when the step has no name.
+std::string fileNameOf(const std::string &url) {
     std::string path = url.substr(0, url.find_first_of("?#"));
-    size_t slash = path.rfind('/');
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    if (ext.size() < 2 || ext.size() > 9) return {};
-    for (size_t i = 1; i < ext.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(ext[i]))) return {};
-    return ext;
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.size() > NAME_KEPT) name.erase(0, name.size() - NAME_KEPT);
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(".-_~", c)) c = '-';
+    return name;
 }
 
 // The hosts not to reach through a proxy: the user's list, and always this machine.
@@ -318,9 +321,10 @@ int hostIsDownload(const std::string &url) {
 }
 
 HostDownload *hostStartDownload(const std::string &url, std::string *error) {
-    std::string ext = extensionOf(url);
-    std::string name = tempFolder() + "/vrhost-XXXXXX" + ext;
-    int fd = mkstemps(name.data(), static_cast<int>(ext.size()));
+    const std::string named = fileNameOf(url);
+    const std::string suffix = named.empty() ? "" : "-" + named;
+    std::string name = tempFolder() + "/vrhost-XXXXXX" + suffix;
+    int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
     if (fd < 0) {
         *error = "cannot make a temporary file in " + tempFolder() + ": " + std::strerror(errno);
         return nullptr;

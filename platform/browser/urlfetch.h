@@ -31,7 +31,10 @@ struct HostDownload;
 // 1 when url is fetched over the network ("http:", "https:"): a download.
 int hostIsDownload(const std::string &url);
 // Starts downloading an "http:" or "https:" URL into a temporary file on a
-// thread of its own; null, with *error set, when it cannot start.
+// thread of its own; null, with *error set, when it cannot start. The file's
+// name ends with the URL's file name ("vrhost-XXXXXX-tex.jpg.gz"), each of
+// its characters but letters, digits and ".-_~" made '-', so that the
+// file's kind is known from it as from a local file's.
 HostDownload *hostStartDownload(const std::string &url, std::string *error);
 // Moves the bytes that arrived since the last call to *data. True once the
 // transfer is over, *result then telling how it ended (its file, or why not).

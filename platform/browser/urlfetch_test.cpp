@@ -89,6 +89,40 @@ TEST_F(Fetch, HttpIsDownloadedIntoATemporaryFileWithItsExtension) {
     EXPECT_NE(access(f.file.c_str(), F_OK), 0);
 }
 
+// The download's file ends with the URL's file name, whose every extension
+// tells the unpacker and the converters what it holds ("tex.jpg.gz" is a
+// packed picture, not a packed world); what the name could do harm with
+// (another folder, a blank, a byte of its own) is left out.
+TEST_F(Fetch, ADownloadKeepsTheFileNameOfItsUrl) {
+    const std::string longName = std::string(200, 'n') + ".jpg.gz";
+    LoopbackHttpServer server(HttpPages{{"/t/tex.jpg.gz", "a"},
+                                        {"/t/tex_jpg.gz", "b"},
+                                        {"/t/a%2F..%2Fb%20c.wrl", "c"},
+                                        {"/t/" + longName, "d"},
+                                        {"/t/", "e"}});
+    const struct {
+        std::string path; // asked for
+        std::string ends; // the end of the file's name
+    } cases[] = {
+        {"/t/tex.jpg.gz?size=2#top", "-tex.jpg.gz"},
+        {"/t/tex_jpg.gz", "-tex_jpg.gz"},
+        {"/t/a%2F..%2Fb%20c.wrl", "-a-2F..-2Fb-20c.wrl"},
+        {"/t/" + longName, "-" + longName.substr(longName.size() - 64)},
+        {"/t/", ""},
+    };
+    const std::string folder = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    for (const auto &c : cases) {
+        HostFetch f = hostFetchUrl(server.url(c.path));
+        ASSERT_TRUE(f.ok) << c.path << ": " << f.error;
+        const std::string name = f.file.substr(f.file.rfind('/') + 1);
+        EXPECT_EQ(name.rfind("vrhost-", 0), 0u) << name;
+        EXPECT_EQ(name.size(), 13 + c.ends.size()) << name;
+        EXPECT_EQ(name.substr(13), c.ends) << c.path;
+        EXPECT_EQ(f.file.substr(0, f.file.rfind('/')), folder) << "no other folder";
+        hostRemoveTemporary(f.file);
+    }
+}
+
 TEST_F(Fetch, HttpFailuresLeaveNoFileBehind) {
     LoopbackHttpServer server(HttpPages{});
     for (const std::string &url :

@@ -145,7 +145,15 @@ enum : int { CW_USEDEFAULT = int(0x80000000u) };
 enum { GWLP_WNDPROC = -4, GWLP_ID = -12, GWL_STYLE = -16, GWLP_USERDATA = -21 };
 enum { SW_HIDE = 0, SW_SHOW = 5 };
 enum { TRANSPARENT = 1, OPAQUE = 2 };
-enum : unsigned { DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_SINGLELINE = 0x20 };
+// DT_END_ELLIPSIS: a text wider than the rectangle is cut to end with "..."
+// within it.
+enum : unsigned {
+    DT_CENTER = 0x1,
+    DT_RIGHT = 0x2,
+    DT_VCENTER = 0x4,
+    DT_SINGLELINE = 0x20,
+    DT_END_ELLIPSIS = 0x8000
+};
 // Our windows draw no frame or caption of their own (the screen's window
 // manager does): SM_CXFRAME, SM_CYFRAME and SM_CYCAPTION are 0.
 enum { SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CYCAPTION = 4, SM_CYMENU = 15, SM_CXFRAME = 32,

@@ -52,6 +52,8 @@ struct Tracking {
     HWND owner = nullptr;      // gets the messages
     std::vector<Level> levels; // the tracked popup first
     bool pressed = false;      // a button went down inside since it opened
+    size_t pressLevel = 0;     // the level that press went down on
+    POINT pressAt{};           // where it went down, on the screen
     HWND bar = nullptr;        // the window whose menu bar item opened it, or null
     int barItem = -1;          // that item, lit while its popup is open
 } track;
@@ -154,9 +156,7 @@ SIZE measure(HMENU menu, HWND owner) {
         width = std::max(width, w);
     }
     if (dc) ReleaseDC(owner, dc);
-    // An item's long text (a viewpoint's description) is cut at the screen's
-    // edge, not the menu made wider than the screen.
-    return {std::min(width + 2 * EDGE, GetSystemMetrics(SM_CXSCREEN)), y + EDGE};
+    return {width + 2 * EDGE, y + EDGE};
 }
 
 // Opens the menu's popup with its top left at the screen point, kept inside
@@ -166,7 +166,10 @@ SIZE measure(HMENU menu, HWND owner) {
 HWND openLevel(HMENU menu, int x, int y, int parentLeft = INT_MIN) {
     HWND top = qeWinTopOf(track.owner);
     if (!top) return nullptr;
-    const SIZE size = measure(menu, track.owner);
+    SIZE size = measure(menu, track.owner);
+    // A popup is drawn within the window: an item's long text (a viewpoint's
+    // description) ends with an ellipsis at its edge, where the popup ends.
+    size.cx = std::min(int(size.cx), top->width);
     POINT p{x, y};
     ScreenToClient(top, &p);
     if (parentLeft != INT_MIN && p.x + int(size.cx) > top->width) {
@@ -241,6 +244,8 @@ void press(HWND hwnd, LPARAM lparam) {
         return;
     }
     track.pressed = true;
+    track.pressLevel = level;
+    track.pressAt = screenPoint(hwnd, lparam);
     closeFrom(level + 1);
     if (index < 0) return;
     setHot(level, index);
@@ -266,7 +271,12 @@ void release(HWND hwnd, LPARAM lparam) {
     if (!track.pressed) return; // the release of the press that opened the menu
     size_t level = 0;
     int index = -1;
-    if (!hit(screenPoint(hwnd, lparam), &level, &index) || index < 0) return;
+    const POINT at = screenPoint(hwnd, lparam);
+    if (!hit(at, &level, &index) || index < 0) return;
+    // A submenu with room on neither side (as wide as the window) comes up
+    // under the pointer: the release of the click that opened it picks
+    // nothing there; one dragged onto an item does.
+    if (level > track.pressLevel && at.x == track.pressAt.x && at.y == track.pressAt.y) return;
     const QeMenuItem item = track.levels[level].menu->items[size_t(index)];
     if (item.popup || !usable(item)) return;
     HWND owner = track.owner;
@@ -316,7 +326,9 @@ void paintItem(HWND hwnd, QeDC *dc, HMENU menu, const QeMenuItem &item, bool hot
     }
     RECT text{r.left + CHECK_COLUMN, r.top, r.right, r.bottom};
     const std::string label = shown(item.text);
-    DrawTextA(dc, label.c_str(), int(label.size()), &text, DT_VCENTER | DT_SINGLELINE);
+    if (item.popup) text.right -= ARROW_COLUMN;
+    DrawTextA(dc, label.c_str(), int(label.size()), &text,
+              DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     if (item.popup) drawArrow(dc, r.right, r.top, item.height, ink);
 }
 

@@ -160,6 +160,75 @@ TEST_F(Menus, APopupWithoutRoomOnTheRightOpensOnTheLeft) {
         EXPECT_NE(g.message, unsigned(WM_COMMAND)) << "nothing picked";
 }
 
+// A popup is no wider than the window it opens in: an item too long for it
+// (a viewpoint's description) ends with an ellipsis inside the popup, where
+// the popup stood out of the window and the window's edge cut the text.
+TEST_F(Menus, AnItemTooLongForTheWindowEndsWithAnEllipsis) {
+    AppendMenuA(main, MF_STRING, 602,
+                "A view from the far end of the long hall, where the light falls on the green "
+                "box and the red one stands behind it");
+    open();
+    HWND popup = qeWinMenuWindow(0);
+    ASSERT_NE(popup, nullptr);
+    RECT box{}, window{}, item{};
+    GetWindowRect(popup, &box);
+    GetWindowRect(top, &window);
+    EXPECT_GE(box.left, window.left);
+    EXPECT_LE(box.right, window.right) << "within the window";
+    ASSERT_TRUE(qeWinMenuItemRect(popup, 3, &item));
+    // The label's ink, column by column: its last three runs are the dots,
+    // each a few pixels wide and low in the row, clear of the popup's edge.
+    auto inked = [&](int x, int from, int to) {
+        for (int y = from; y < to; ++y)
+            if ((qeWinDriverPixel(popup, x, y) & 0xFF) < 100) return true; // not the light grey
+        return false;
+    };
+    std::vector<std::pair<int, int>> runs; // first and last column of each run of ink
+    for (int x = item.left; x < item.right; ++x) {
+        if (!inked(x, item.top, item.bottom)) continue;
+        if (runs.empty() || x > runs.back().second + 1)
+            runs.push_back({x, x});
+        else
+            runs.back().second = x;
+    }
+    ASSERT_GE(runs.size(), 4u);
+    EXPECT_LT(runs.back().second, item.right - 1) << "the text ends inside the popup";
+    const int middle = (item.top + item.bottom) / 2;
+    for (size_t i = runs.size() - 3; i < runs.size(); ++i) {
+        EXPECT_LE(runs[i].second - runs[i].first, 2) << "a dot at " << runs[i].first;
+        for (int x = runs[i].first; x <= runs[i].second; ++x)
+            EXPECT_FALSE(inked(x, item.top, middle)) << "a dot is low: " << x;
+    }
+}
+
+// A submenu with room on neither side (an item as wide as the window) comes
+// up under the pointer: the click that opened it picks nothing there, and a
+// click on one of its items picks that item.
+TEST_F(Menus, TheClickThatOpensASubmenuUnderThePointerPicksNothingInIt) {
+    AppendMenuA(file, MF_STRING, 503,
+                "A view from the far end of the long hall, where the light falls on the green "
+                "box and the red one stands behind it");
+    open();
+    RECT item{};
+    ASSERT_TRUE(qeWinMenuItemRect(qeWinMenuWindow(0), 0, &item));
+    POINT clicked{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(qeWinMenuWindow(0), &clicked);
+    clickItem(0, 0); // "&File"
+    HWND beside = qeWinMenuWindow(1);
+    ASSERT_NE(beside, nullptr);
+    RECT under{};
+    GetWindowRect(beside, &under);
+    ASSERT_TRUE(clicked.x >= under.left && clicked.x < under.right && clicked.y >= under.top &&
+                clicked.y < under.bottom)
+        << "the submenu came up under the pointer";
+    for (const Got &g : got)
+        EXPECT_NE(g.message, unsigned(WM_COMMAND)) << "nothing picked by the click that opened it";
+    clickItem(1, 0);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.end()[-2].message, unsigned(WM_COMMAND));
+    EXPECT_EQ(got.end()[-2].wparam, WPARAM(501)) << "\"&Open\"";
+}
+
 TEST_F(Menus, APressOutsideEndsTheMenuWithoutACommand) {
     open();
     qeWinDriverClick(owner, 390, 290);

@@ -286,6 +286,18 @@ int extentOf(QeWinFont *f, const std::u32string &text) {
     return width;
 }
 
+// The text as it fits in width pixels: whole, or its longest beginning that
+// fits with "..." after it (the dots alone when none does).
+std::u32string fittedWithEllipsis(QeWinFont *f, const std::u32string &text, int width) {
+    if (extentOf(f, text) <= width) return text;
+    const std::u32string dots = U"...";
+    int room = width - extentOf(f, dots), used = 0;
+    size_t kept = 0;
+    while (kept < text.size() && used + glyphOf(f, text[kept])->advance <= room)
+        used += glyphOf(f, text[kept++])->advance;
+    return text.substr(0, kept) + dots;
+}
+
 uint32_t blend(uint32_t under, COLORREF over, unsigned coverage) {
     if (coverage == 255) return over | 0xFF000000u;
     uint32_t out = 0;
@@ -509,7 +521,8 @@ int DrawTextA(QeDC *dc, const char *text, int count, RECT *rect, unsigned flags)
     QeWinFont *f = fontOf(dc);
     if (!f || !f->ftFace) return 0;
     sized(f);
-    const std::u32string wide = decode(text, lengthOf(text, count));
+    std::u32string wide = decode(text, lengthOf(text, count));
+    if (flags & DT_END_ELLIPSIS) wide = fittedWithEllipsis(f, wide, rect->right - rect->left);
     int x = rect->left, y = rect->top;
     if (flags & DT_CENTER) x += (rect->right - rect->left - extentOf(f, wide)) / 2;
     if (flags & DT_RIGHT) x = rect->right - extentOf(f, wide);

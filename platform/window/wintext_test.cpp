@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,42 @@ TEST(Fonts, TextInksWithinItsExtentInTheTextColour) {
     EXPECT_EQ(p.at(10 + s.cx - 1, 5 + s.cy - 1), 0x0000FFu);
     EXPECT_EQ(p.at(10 + s.cx, 5), 0u);
     SelectObject(p.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+}
+
+// A line too wide for its rectangle, drawn with DT_END_ELLIPSIS, is its
+// longest beginning that fits with "..." after it, inked within the
+// rectangle; a line that fits is drawn whole, as without the flag.
+TEST(Fonts, ALineTooWideEndsWithAnEllipsisWithinItsRectangle) {
+    HFONT f = CreateFontA(16, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    auto draw = [&](const std::string &text, int right, unsigned flags) {
+        auto p = std::make_unique<Picture>(300, 30);
+        SelectObject(p->dc, f);
+        SetTextColor(p->dc, 0xFFFFFF);
+        SetBkMode(p->dc, TRANSPARENT);
+        RECT r{5, 5, right, 25};
+        DrawTextA(p->dc, text.c_str(), -1, &r, flags);
+        return p;
+    };
+    const std::string line = "A view from the far end of the hall";
+    const int right = 120;
+    // What fits, measured as a caller would.
+    auto extent = [&](const std::string &text) {
+        Picture m(1, 1);
+        SelectObject(m.dc, f);
+        SIZE s{};
+        GetTextExtentPoint32A(m.dc, text.c_str(), int(text.size()), &s);
+        return int(s.cx);
+    };
+    std::string fits = line;
+    while (!fits.empty() && extent(fits + "...") > right - 5)
+        fits.pop_back();
+    ASSERT_LT(fits.size(), line.size());
+    const auto cut = draw(line, right, DT_SINGLELINE | DT_END_ELLIPSIS);
+    EXPECT_EQ(cut->pixels, draw(fits + "...", right, DT_SINGLELINE)->pixels);
+    EXPECT_LE(cut->inked().right, right);
+    const auto whole = draw("A view", right, DT_SINGLELINE | DT_END_ELLIPSIS);
+    EXPECT_EQ(whole->pixels, draw("A view", right, DT_SINGLELINE)->pixels);
     DeleteObject(f);
 }
 

@@ -445,12 +445,30 @@ struct TickClock {
 
 enum class LoadEnd { LOADED, FAILED, STILL_LOADING, ENDED };
 
-// Ticks, uncounted, while the world downloads and loads, serving the files
-// the load asks for, until its load state says loaded or failed, the bound
-// passes or the run is asked to end.
-LoadEnd waitForLoad(HostBrowser *b, HostInstance *inst, long *waitedMs) {
+// The wait for the world's load, as a box raised meanwhile sees it.
+struct LoadWait {
+    HostBrowser *b;     // the browser
+    HostInstance *inst; // its instance
+    TickClock clock;    // real time
+};
+
+// A box raised while the world loads (an Inline that did not come) stands
+// over the window while the load goes on: its rounds are the load's ticks,
+// which serve the files the load asks for and draw what it built. Headless,
+// with nobody to answer it, the window layer cancels it after one round; a
+// stop signal or a close cancels it at once.
+int loadingTick(QeWinDisplay *, HWND dialog, void *data) {
+    auto *w = static_cast<LoadWait *>(data);
+    if (endAsked(w->inst)) PostMessageA(dialog, WM_CLOSE, 0, 0);
+    w->clock.tick(w->b);
+    return 0;
+}
+
+// The load's ticks: how the load ended.
+LoadEnd loadTicks(LoadWait *wait, long *waitedMs) {
+    HostBrowser *b = wait->b;
+    HostInstance *inst = wait->inst;
     const auto start = std::chrono::steady_clock::now();
-    TickClock clock;
     for (;;) {
         *waitedMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - start)
@@ -460,8 +478,19 @@ LoadEnd waitForLoad(HostBrowser *b, HostInstance *inst, long *waitedMs) {
         if (state != 3 && !hostLoading(b, inst)) return LoadEnd::FAILED;
         if (endAsked(inst)) return LoadEnd::ENDED;
         if (*waitedMs > LOAD_BOUND_MS) return LoadEnd::STILL_LOADING;
-        clock.tick(b);
+        wait->clock.tick(b);
     }
+}
+
+// Ticks, uncounted, while the world downloads and loads, serving the files
+// the load asks for, until its load state says loaded or failed, the bound
+// passes or the run is asked to end.
+LoadEnd waitForLoad(HostBrowser *b, HostInstance *inst, long *waitedMs) {
+    LoadWait wait{b, inst, TickClock{}};
+    qeWinSetModalHook(b->display, loadingTick, &wait);
+    const LoadEnd end = loadTicks(&wait, waitedMs);
+    qeWinSetModalHook(b->display, nullptr, nullptr);
+    return end;
 }
 
 // Tells how the load ended; false when it failed.

@@ -6,6 +6,7 @@
 #include "imagefixture_fake.h"
 #include "modfixture_fake.h"
 #include "soundfixture_fake.h"
+#include "tempdir_fake.h"
 #include "unlha_fake.h"
 #include "winxvfb_fake.h"
 
@@ -899,6 +900,33 @@ TEST(VrhostWorlds, TheHeadLightFollowsTheView) {
         EXPECT_NEAR(red, headOn, headOn / 10) << "lit as brightly as head-on";
     }
     unlink(world.c_str());
+}
+
+// A gzip-packed JPEG texture ("tex.jpg.gz") shows on its box in a world
+// served over http as in the same world read from local files: the
+// download's file keeps every extension of the URL's name, where it kept
+// ".gz" alone and the picture, once unpacked, was taken for a world.
+TEST(VrhostHttp, AGzipPackedTextureShowsAsFromLocalFiles) {
+    JpegFixture green;
+    for (int i = 0; i < green.width * green.height; ++i)
+        green.pixels.insert(green.pixels.end(), {0, 255, 0});
+    const std::string packed = gzipOf(jpegBytes(green));
+    const std::string world = "#VRML V2.0 utf8\nViewpoint { position 0 0 4 }\n"
+                              "Shape { appearance Appearance { material Material { diffuseColor "
+                              "1 0 0 } texture ImageTexture { url \"tex.jpg.gz\" } }\n"
+                              "  geometry Box { } }\n";
+    LoopbackHttpServer server(HttpPages{{"/w.wrl", world}, {"/tex.jpg.gz", packed}});
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::ofstream(folder.path + "/w.wrl", std::ios::binary) << world;
+    std::ofstream(folder.path + "/tex.jpg.gz", std::ios::binary) << packed;
+    for (const std::string &url : {server.url("/w.wrl"), folder.path + "/w.wrl"}) {
+        SCOPED_TRACE(url);
+        const Picture p = snapshot(url, 5);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(hueOf(p.at(80, 60)), Hue::green) << p.err;
+        EXPECT_FALSE(has(p.err, "Can not read the picture")) << p.err;
+    }
 }
 
 // Textures that cannot be had or read leave their shapes drawn without them,
@@ -2926,10 +2954,13 @@ TEST(VrhostInput, AUrlTypedThatFailsIsToldWithWhyAndTheWorldStays) {
 // the window says so as it does for a URL typed later, the URL asked for in
 // the URL bar and why in the message line over the empty view.
 TEST(VrhostInput, AFirstWorldThatFailsIsToldInTheWindow) {
-    LoopbackHttpServer server(HttpPages{});
+    // A gzip file cut short: it comes, but holds no world to read.
+    const std::string cut = gzipOf(readAll(helloWorld)).substr(0, 30);
+    LoopbackHttpServer server(HttpPages{{"/cut.wrl.gz", cut}});
     const std::string urls[] = {
         server.url("/nothere.wrl"),
         "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/w.wrl",
+        server.url("/cut.wrl.gz"),
     };
     for (const std::string &url : urls) {
         SCOPED_TRACE(url);
@@ -2941,6 +2972,7 @@ TEST(VrhostInput, AFirstWorldThatFailsIsToldInTheWindow) {
         const HostRun r = runWithBars(lines, 200, {url});
         EXPECT_EQ(r.status, 1) << "no world came: " << r.out << r.err;
         EXPECT_EQ(count(r.err, "Can not load '" + url + "': "), 1) << r.err;
+        EXPECT_FALSE(has(r.err, "qeStreamAsFile")) << "no line of the program's own: " << r.err;
         int most = 0, bar = 0; // the message line's white letters; the URL bar's
         for (int tick : shots) {
             const std::string file = shot + std::to_string(tick) + ".bmp";
@@ -3498,6 +3530,40 @@ TEST_F(OnScreen, ABoxRaisedWhileLoadingShowsOnTheScreen) {
     EXPECT_TRUE(has(r.err, "Can not build the world from 'file://" + world + "'.\n")) << r.err;
 }
 
+// A world whose Inline does not come goes on loading while the box that
+// says so stands, as a world whose texture does not come does: the box
+// textured after the Inline's failure, its picture fetched meanwhile, is
+// drawn in green before the box is answered.
+TEST_F(OnScreen, TheLoadGoesOnWhileAMissingInlinesBoxStands) {
+    JpegFixture green;
+    for (int i = 0; i < green.width * green.height; ++i)
+        green.pixels.insert(green.pixels.end(), {0, 255, 0});
+    LoopbackHttpServer server(
+        HttpPages{{"/w.wrl", "#VRML V2.0 utf8\nViewpoint { position 0 0 1.5 }\n"
+                             "Inline { url \"missing.wrl\" }\n"
+                             "Shape { appearance Appearance { texture ImageTexture { url "
+                             "\"green.jpg\" } } geometry Box { size 2 2 2 } }\n"},
+                  {"/green.jpg", jpegBytes(green)}});
+    HostProcess p =
+        startHost({"--no-java", "--size", "400x300", server.url("/w.wrl")},
+                  {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+    const Window w = hostWindow(60);
+    ASSERT_NE(w, 0u) << p.finish(1).err;
+    ASSERT_NE(hostWindow(60, "Vereze Rerudez Message"), 0u) << "the Inline's box";
+    EXPECT_TRUE(eventually(60, [&] {
+        const Capture c = capture(w);
+        int seen = 0;
+        for (uint32_t px : c.pixels)
+            seen += (px >> 8 & 0xFF) > 150 && (px >> 16) < 80 && (px & 0xFF) < 80;
+        return seen > 2000;
+    })) << "the green box, drawn while the box stands";
+    EXPECT_NE(hostWindow(1, "Vereze Rerudez Message"), 0u) << "the box still stands";
+    runQuietly({"xdotool", "key", "Return"}, display);
+    kill(p.pid, SIGTERM);
+    const HostRun r = p.finish(endLimit);
+    EXPECT_TRUE(has(r.err, "Can not open the file '" + server.url("/missing.wrl") + "'.")) << r.err;
+}
+
 // The world of the command line that comes slowly: the window shows at once
 // with its loading sign and answers its close, which ends the download at
 // once and the run cleanly.
@@ -3640,8 +3706,8 @@ struct ScreenDrag {
 };
 
 // Drags on a window away from the screen's corner, with a second window of
-// the host's on the screen (the "Messages" window, which a line about the
-// world's unknown node opens, and which may hold the pointer's grab): a drag
+// the host's on the screen (the "Messages" window, which the line that no
+// sound can be played opens, and which may hold the pointer's grab): a drag
 // up walks towards the red box, and a PlaneSensor's box follows the pointer.
 // The window's place on the screen and the place the pointer is read against
 // are one. Each test drags in one world (a test of both at once overran its
@@ -3655,12 +3721,13 @@ struct OnScreenDrag : OnScreen {
               const std::function<bool(const Capture &before, const Capture &now)> &met) {
         const ConfigFolder barsOff(true);
         const std::string file = tempName("screen-drag") + ".wrl";
-        std::ofstream(file) << "#VRML V2.0 utf8\nNoSuchNode { }\n" << world;
-        // A sound device of SDL's own: without one, the line saying so comes
-        // whenever the look for it ends, and raises the Messages window then.
+        std::ofstream(file) << "#VRML V2.0 utf8\n" << world;
+        // A sound driver SDL does not have: the line saying that no sound can
+        // be played comes whenever the look for a device ends, and raises the
+        // Messages window then, which the drag waits for.
         HostProcess p = startHost({"--no-java", "--size", "320x240", file},
                                   {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
-                                   "SDL_AUDIODRIVER=dummy", barsOff.setting()});
+                                   "SDL_AUDIODRIVER=none-here", barsOff.setting()});
         Window w = hostWindow(60);
         ASSERT_NE(w, 0u) << p.finish(1).err;
         ASSERT_NE(hostWindow(60, "Messages"), 0u) << p.finish(1).err;
@@ -6919,6 +6986,56 @@ TEST(VrhostMenu, PickingAViewpointOfTheGoMenuBindsIt) {
     EXPECT_EQ(seen.find('r', seen.find('g')), std::string::npos) << "once green it stays: " << seen;
 }
 
+// A viewpoint's description with line breaks is one line in the "&Go" menu,
+// its breaks blanks: the menu looks as it does for the same words with
+// blanks (no glyph at a break), and its item is picked by those words. A
+// description too long for the window ends with an ellipsis there.
+TEST(VrhostMenu, AViewpointsDescriptionIsOneLineInTheGoMenu) {
+    // The fixture's second and third viewpoints, described with the breaks.
+    auto world = [](const std::string &blank, const std::string &crlf) {
+        std::string text = readAll(QE_SOURCE_DIR "/tools/vrhost/fixtures/viewpoints.wrl");
+        text.replace(text.find("Green box"), 9, "Green" + blank + "box");
+        text.replace(text.find("Nothing"), 7,
+                     "A view from the far end" + crlf + "of the long hall, where the light falls" +
+                         blank + "on the green box");
+        return text;
+    };
+    const struct {
+        const char *what;  // the descriptions' breaks
+        std::string world; // its text
+    } cases[] = {{"blanks", world(" ", " ")}, {"line breaks", world("\n", "\r\n")}};
+    std::string menus[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string base = tempName("go-line");
+        std::ofstream(base + ".wrl", std::ios::binary) << cases[i].world;
+        const std::string in =
+            script("go-line", "10 rdown 120 110\n10 rup 120 110\n15 pick &Go\n20 snapshot " + base +
+                                  "-menu.bmp\n25 pick &Go/Green box\n120 snapshot " + base +
+                                  "-after.bmp\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "120",
+                             "--input", in, base + ".wrl"});
+        unlink(in.c_str());
+        unlink((base + ".wrl").c_str());
+        menus[i] = readAll(base + "-menu.bmp");
+        const std::string after = readAll(base + "-after.bmp");
+        unlink((base + "-menu.bmp").c_str());
+        unlink((base + "-after.bmp").c_str());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(has(r.out, "has no item")) << r.out;
+        const std::vector<int> c = bmpPixel(after, 128, 120);
+        EXPECT_TRUE(c[1] > 2 * c[0] && c[1] > 2 * c[2]) << "the green box's viewpoint";
+    }
+    // The rows of the "&Go" menu, below the main menu's first items (and
+    // clear of the frame rate over the view's top).
+    int differ = 0;
+    for (int y = 125; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            differ += bmpPixel(menus[0], x, y) != bmpPixel(menus[1], x, y);
+    EXPECT_GT(menus[0].size(), 54u);
+    EXPECT_EQ(differ, 0) << "the menu shows line breaks as blanks";
+}
+
 // What a picture of the walk world shows of the Float test's goals.
 struct FloatView {
     int red = 0;                         // red pixels of the 3-D view
@@ -7003,39 +7120,100 @@ TEST(VrhostWorlds, RoundShapesShowTheirPictureAsTheBoxDoes) {
     }
 }
 
-// The reader's complaint about a node of an unknown type is a log line: on
-// standard error and in the Messages window, which the screenshot pictures in
-// the screen's bottom right corner.
-TEST(VrhostMenu, AnUnknownNodeIsToldInTheMessagesWindow) {
-    const std::string shot = tempName("messages") + ".bmp";
-    const std::string in = script("messages", "30 screenshot " + shot + "\n");
+// The reader's complaint about a node of an unknown type is a note of what
+// the world goes on without: on standard error, and kept in the Messages
+// window without raising it, so that the screenshot pictures the instance's
+// window alone. A line for the user (an empty world's) raises it: the
+// screenshot pictures it in the screen's bottom right corner.
+TEST(VrhostMenu, AnUnknownNodeIsANoteAndALineForTheUserShowsTheMessagesWindow) {
+    const std::string empty = tempName("empty") + ".wrl";
+    std::ofstream(empty) << "#VRML V2.0 utf8\n";
+    const struct {
+        std::string world; // what is opened
+        std::string told;  // what standard error tells
+        bool raised;       // the Messages window shows
+    } cases[] = {
+        {QE_SOURCE_DIR "/tools/vrhost/fixtures/unknown-node.wrl",
+         "Line 2: unknown node type 'Foo'.", false},
+        {empty, "The file holds no VRML node.", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.world);
+        const std::string shot = tempName("messages") + ".bmp";
+        const std::string in = script("messages", "30 screenshot " + shot + "\n");
+        HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "40",
+                             "--input", in, c.world},
+                            {"SDL_AUDIODRIVER=dummy"}); // a sound device: no line for it
+        unlink(in.c_str());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has(r.err, c.told)) << r.err;
+        const std::string screen = readAll(shot);
+        unlink(shot.c_str());
+        int32_t w = 0, h = 0;
+        ASSERT_GT(screen.size(), 54u);
+        std::memcpy(&w, screen.data() + 18, 4);
+        std::memcpy(&h, screen.data() + 22, 4);
+        if (!c.raised) {
+            EXPECT_EQ(w, 320) << "the instance's window alone";
+            EXPECT_EQ(h, 240);
+            continue;
+        }
+        EXPECT_EQ(w, 480) << "the screen's windows: the Messages window below the instance's";
+        EXPECT_EQ(h, 240 + 280);
+        // The window: 480 x 280 below the instance's window, its view 10
+        // pixels in, lines of white text from its top, the "Close" button's
+        // light grey below.
+        const int x0 = 0, y0 = 240;
+        int lit = 0;
+        for (int y = y0 + 10; y < y0 + 70; ++y)
+            for (int x = x0 + 10; x < x0 + 300; ++x)
+                lit += bmpPixel(screen, x, y)[0] > 200;
+        EXPECT_GT(lit, 100) << "a line of text";
+        EXPECT_GT(bmpPixel(screen, x0 + (480 - 70) / 2 + 4, y0 + 280 - 35 + 4)[0], 150) << "Close";
+        // The instance's window keeps its place at the top left, uncovered.
+        const int under = bmpPixel(screen, 300, 200)[0];
+        EXPECT_GE(under, 0);
+        EXPECT_LT(under, 40);
+    }
+    unlink(empty.c_str());
+}
+
+// What a world goes on without is told in notes that raise no window: a
+// field the reader does not know, a script in a language it cannot run, a
+// picture that cannot be read (a JPEG that holds none, a PNG): each on
+// standard error, and the screenshot pictures the instance's window alone.
+TEST(VrhostMenu, NotesOfWhatAWorldGoesOnWithoutRaiseNoWindow) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::ofstream(folder.path + "/broken.jpg") << "this is no picture";
+    std::ofstream(folder.path + "/p.png") << std::string("\x89PNG\r\n\x1a\n", 8) << "not read";
+    std::ofstream(folder.path + "/w.wrl")
+        << "#VRML V2.0 utf8\n"
+           "Shape { appearance Appearance { material Material { reflSpecular 1 }\n"
+           "  texture ImageTexture { url \"broken.jpg\" } } geometry Box { } }\n"
+           "Shape { appearance Appearance { texture ImageTexture { url \"p.png\" } }\n"
+           "  geometry Sphere { } }\n"
+           "Script { url \"javascript: function initialize() { }\" }\n";
+    const std::string shot = tempName("notes") + ".bmp";
+    const std::string in = script("notes", "30 screenshot " + shot + "\n");
     HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "40", "--input",
-                         in, QE_SOURCE_DIR "/tools/vrhost/fixtures/unknown-node.wrl"});
+                         in, folder.path + "/w.wrl"},
+                        {"SDL_AUDIODRIVER=dummy"}); // a sound device: no line for it
     unlink(in.c_str());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.err, "Line 2: unknown node type 'Foo'.")) << r.err;
+    for (const std::string &told : {std::string("unknown field: Material, reflSpecular."),
+                                    std::string("is not a usable script"),
+                                    "Can not load 'file://" + folder.path + "/broken.jpg'.",
+                                    "Can not read the picture 'file://" + folder.path + "/p.png'"})
+        EXPECT_TRUE(has(r.err, told)) << told << "\n" << r.err;
     const std::string screen = readAll(shot);
     unlink(shot.c_str());
-    int32_t w = 0, h = 0;
     ASSERT_GT(screen.size(), 54u);
+    int32_t w = 0, h = 0;
     std::memcpy(&w, screen.data() + 18, 4);
     std::memcpy(&h, screen.data() + 22, 4);
-    EXPECT_EQ(w, 480) << "the screen's windows: the Messages window below the instance's";
-    EXPECT_EQ(h, 240 + 280);
-    // The window: 480 x 280 below the instance's window, its view 10 pixels
-    // in, lines of white text from its top, the "Close" button's light grey
-    // below.
-    const int x0 = 0, y0 = 240;
-    int lit = 0;
-    for (int y = y0 + 10; y < y0 + 70; ++y)
-        for (int x = x0 + 10; x < x0 + 300; ++x)
-            lit += bmpPixel(screen, x, y)[0] > 200;
-    EXPECT_GT(lit, 200) << "lines of text";
-    EXPECT_GT(bmpPixel(screen, x0 + (480 - 70) / 2 + 4, y0 + 280 - 35 + 4)[0], 150) << "Close";
-    // The instance's window keeps its place at the top left, uncovered.
-    const int under = bmpPixel(screen, 300, 200)[0];
-    EXPECT_GE(under, 0);
-    EXPECT_LT(under, 40);
+    EXPECT_EQ(w, 320) << "no Messages window: " << r.err;
+    EXPECT_EQ(h, 240);
 }
 
 // ---- LHA archives ----

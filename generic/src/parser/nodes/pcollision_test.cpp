@@ -4,6 +4,7 @@
 #include "pnode_fake.h"
 
 #include "objext.h"
+#include "qeproto.h"
 #include "qeobj.h"
 #include "vrml.h"
 #include "world.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,43 @@ TEST(CollisionModule, TheProxyHangsBesideTheChildrenAndGoesWithTheCollision) {
     ASSERT_EQ(qeDeleteQeObj(col), 0);
     EXPECT_EQ(w.world.objCount, 0u);
     EXPECT_EQ(w.world.topObjHead, nullptr);
+}
+
+// The collide flag of the Collision objects under obj, in order.
+void collectCollide(const QeObj *obj, std::vector<bool> *out) {
+    if (obj->node.vrmlType == qeGEvrmlCollision) out->push_back(obj->obj_flags & QE_OBJ_COLLISION);
+    for (QeObjCell *c = obj->child.head; c; c = c->next)
+        if (c->obj) collectCollide(c->obj, out);
+}
+
+// A PROTO's Collision takes its collide through IS as it is built, in an
+// instance and in one nested in another's body; the value is not pushed
+// again into a node that has no field to take it, which told a line for a
+// value that was applied.
+TEST(CollisionModule, ACollideThroughIsIsBuiltInWithoutALine) {
+    const std::string inner = "PROTO C [ field SFBool c TRUE ] {\n"
+                              "  Collision { collide IS c children " +
+                              kBox + " }\n}\n";
+    const struct {
+        const char *what; // how the Collision is reached
+        std::string text; // the world
+    } cases[] = {
+        {"an instance", k20 + inner + "C { c FALSE }\nC { }\n"},
+        {"a nested instance",
+         k20 + inner + "PROTO D [ field SFBool d TRUE ] { C { c IS d } }\nD { d FALSE }\nD { }\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleWorld w;
+        ASSERT_EQ(w.read(c.text), 0) << w.fe.lastLog();
+        std::vector<bool> collide;
+        for (QeObj *top : w.tops())
+            collectCollide(top, &collide);
+        EXPECT_EQ(collide, (std::vector<bool>{false, true}));
+        for (const std::string &line : w.fe.log)
+            EXPECT_EQ(line.find("non supported"), std::string::npos) << line;
+        qeGFdeleteProtoWorlds(&w.world);
+    }
 }
 
 } // namespace

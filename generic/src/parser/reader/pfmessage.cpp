@@ -52,8 +52,10 @@ void qePFprintError2(const char *function, const char *format, ...) {
     va_end(ap);
 }
 
+// What the reader tells of a file is what the world goes on without (a field
+// it does not know, a node it skips): a note, which raises no window.
 void qePFprintNumberedMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count) {
-    qeLogMessage("%s", numberedLine(n, args, count).c_str());
+    qeLogNote("%s", numberedLine(n, args, count).c_str());
 }
 
 void qePFprintVerboseMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count) {

@@ -24,8 +24,8 @@ int qePFwarningBox(const char *function, const char *format, ...) QE_PRINTF(2, 3
 
 // Numbered message n: its text (at most 512 bytes) filled with the arguments by
 // the checked formatter, so a text that does not fit its arguments is shown
-// as it is. Written to the log whatever the categories say; the function
-// name is not printed.
+// as it is. Written to the log whatever the categories say, as a note (it
+// raises no window); the function name is not printed.
 void qePFprintNumberedMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count);
 // The same, only while the "Verbose" preference is on.
 void qePFprintVerboseMessageArgs(const char *function, int n, const QeMsgArg *args, size_t count);

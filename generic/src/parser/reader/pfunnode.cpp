@@ -249,13 +249,11 @@ int pushValues(QeProtoInstance *instance, const VpMFField &list, const char *fun
             return -1;
         }
         // The body's nodes took their IS values as they were built; the push
-        // reaches the nodes that read none. A node that cannot change the
-        // field at run time (a Collision, a Switch without choices) has
-        // already been built with the value, so a refused push says so
-        // through the setter and loses nothing: ending the build there would
-        // drop the whole instance.
-        int s = qeGFsetProtoInstanceFieldOrEventInOut(instance, word, static_cast<int>(f.type),
-                                                      value);
+        // reaches the nodes that read none. A node whose type cannot change
+        // a field at run time (a Collision) is passed over: it was built with
+        // the value. One that refuses it (a Switch without choices) loses
+        // nothing either: ending the build there would drop the whole instance.
+        int s = qeGFpushProtoInstanceValue(instance, word, static_cast<int>(f.type), value);
         if (s == -5) {
             qePFprintNumberedMessage(function, 142, f.name ? f.name : "");
             return s;

@@ -384,6 +384,10 @@ void qeGFmessageLogArgs(int number, const QeMsgArg *args, size_t count) {
     qeLogMessage("%s", formatted(number, args, count).c_str());
 }
 
+void qeGFmessageNoteArgs(int number, const QeMsgArg *args, size_t count) {
+    qeLogNote("%s", formatted(number, args, count).c_str());
+}
+
 void qeGFverboseMessageLogArgs(int number, const QeMsgArg *args, size_t count) {
     if (qeIsVerbosePreference() == 1) qeLogNote("%s", formatted(number, args, count).c_str());
 }

@@ -126,6 +126,9 @@ void qeGFmessageLogArgs(int number, const QeMsgArg *args, size_t count);
 // The same, only while the preference "Verbose" is on, as a note (it raises
 // no window).
 void qeGFverboseMessageLogArgs(int number, const QeMsgArg *args, size_t count);
+// The same as a note (qeLogNote): what a world goes on without, which raises
+// no window.
+void qeGFmessageNoteArgs(int number, const QeMsgArg *args, size_t count);
 // Shows the formatted message in the 3-D view's message line.
 void qeGFmessageStatusArgs(int number, const QeMsgArg *args, size_t count);
 // Clears the message line if it shows the formatted message; the line's answer.
@@ -138,6 +141,7 @@ int qeGFclearMessageStatusArgs(int number, const QeMsgArg *args, size_t count);
     }
 QE_MSG_FORWARD(void, qeGFmessageLog, qeGFmessageLogArgs)
 QE_MSG_FORWARD(void, qeGFverboseMessageLog, qeGFverboseMessageLogArgs)
+QE_MSG_FORWARD(void, qeGFmessageNote, qeGFmessageNoteArgs)
 QE_MSG_FORWARD(void, qeGFmessageStatus, qeGFmessageStatusArgs)
 QE_MSG_FORWARD(int, qeGFclearMessageStatus, qeGFclearMessageStatusArgs)
 #undef QE_MSG_FORWARD

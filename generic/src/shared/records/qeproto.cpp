@@ -26,6 +26,15 @@ QeProtoWorldOps worldOps = kDefaultOps;
 
 // Nested instances the forwarding on this thread is inside.
 thread_local int forwardDepth = 0;
+// The forwarding on this thread pushes the values an instance is built with.
+thread_local bool pushingBuilt = false;
+
+// Whether fields of the node's type can be set once it is built. A node of
+// another type (a Collision) took its IS values as it was built.
+bool takesFieldValues(const QeNode *node) {
+    const void *setter = nullptr, *getter = nullptr;
+    return qeGFnodeFieldAccessInForce(node->vrmlType, &setter, &getter) && setter;
+}
 
 class Forwarding {
   public:
@@ -399,8 +408,7 @@ int qeGFaddMappingForProtoField(QeProtoInstance *instance, const char *interface
     // value (MFNode entries carry none) has nothing to push, and no setter is
     // handed a null value.
     if (inner->vrmlType != qeGEvrmlTransform && entry->base.value)
-        qeGFsetProtoInstanceFieldOrEventInOut(instance, entry->base.name, entry->base.type,
-                                              entry->base.value);
+        qeGFpushProtoInstanceValue(instance, entry->base.name, entry->base.type, entry->base.value);
     return 0;
 }
 
@@ -444,9 +452,19 @@ int qeGFsetProtoInstanceFieldOrEventInOut(QeProtoInstance *instance,
         return -1;
     }
     if (forwardDepth >= QE_PROTO_MAX_NESTING) return -1;
+    if (pushingBuilt && !takesFieldValues(entry->mappedNode)) return 0;
     Forwarding nested;
     return qeGFsetNodeField(entry->mappedNode, entry->mappedName, entry->mappedFieldId, dataType,
                             value);
+}
+
+int qeGFpushProtoInstanceValue(QeProtoInstance *instance, const QeDictionaryEntry *name,
+                               int dataType, void *value) {
+    const bool outermost = !pushingBuilt;
+    pushingBuilt = true;
+    const int status = qeGFsetProtoInstanceFieldOrEventInOut(instance, name, dataType, value);
+    if (outermost) pushingBuilt = false;
+    return status;
 }
 
 int qeGFmapGettingNodeFieldInProtoInstance(QeProtoInstance *instance,

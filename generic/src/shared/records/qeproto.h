@@ -167,6 +167,12 @@ QeProtoField *qeGFlookupProtoInstanceFieldOrEventInOut(QeProtoInstance *instance
 int qeGFsetProtoInstanceFieldOrEventInOut(QeProtoInstance *instance,
                                           const QeDictionaryEntry *name, int dataType,
                                           void *value);
+// The same for a value the instance's nodes are built with: a node that
+// cannot take a field once built (its type has no setter, as a Collision)
+// took its IS value as it was built, and is passed over without a line,
+// through nested instances too.
+int qeGFpushProtoInstanceValue(QeProtoInstance *instance, const QeDictionaryEntry *name,
+                               int dataType, void *value);
 // The inner node's own value of the field the entry maps to; the inner
 // getter's status, -1 when the name is unknown or unmapped.
 int qeGFmapGettingNodeFieldInProtoInstance(QeProtoInstance *instance,

@@ -114,9 +114,9 @@ const char *qePluginGetLocalFile(QeUrlHash *entry) {
     if (qePreProcessFile(deleteFlag, work.c_str(), prepared, sizeof prepared) != 0) {
         if (deleteFlag == 1) qeDeleteMadeFile(work.c_str());
         // A file that could not be unpacked or converted (a JPEG or GIF that
-        // is not there or holds no picture) is told once by its URL: the
-        // entry is not asked for again. A movie's converter tells its own.
-        if (entry->mimeType != QE_MIME_AVI) qeGFmessageLog(0, entry->absUrl);
+        // is not there or holds no picture) is told once by its URL, a note:
+        // the entry is not asked for again. A movie's converter tells its own.
+        if (entry->mimeType != QE_MIME_AVI) qeGFmessageNote(0, entry->absUrl);
         return nullptr;
     }
     entry->mimeType = qeGetMimeTypeFromExtension(prepared);

@@ -82,6 +82,35 @@ bool raises(const char *text) {
     return raised.insert(text).second;
 }
 
+// The file the window named last. The reader's lines end with
+// "\nVrmlFile: <file>": the window names a file once for the lines that
+// follow from it, not after each, so that a world's many notes are not two
+// lines each. A line without a file leaves it named.
+std::mutex namedLock;
+std::string named; // guarded by namedLock
+
+// The line as the window shows it: without its file when that was named last.
+std::string shownLine(const char *text) {
+    static const std::string tag = "\nVrmlFile: ";
+    std::string line = text;
+    const size_t at = line.rfind(tag);
+    if (at == std::string::npos) return line;
+    std::string file = line.substr(at + tag.size());
+    std::lock_guard<std::mutex> hold(namedLock);
+    if (file.empty() || file == named) {
+        line.erase(at);
+        return line;
+    }
+    named = std::move(file);
+    return line;
+}
+
+// The next line from a file names it again (the window was emptied).
+void forgetNamed() {
+    std::lock_guard<std::mutex> hold(namedLock);
+    named.clear();
+}
+
 // A failure to save a line is itself a log line, which would be saved again.
 thread_local bool savingNow = false;
 
@@ -292,6 +321,7 @@ void closeNotify() {
     SetWindowPos(notify.window, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE);
     // Emptied at once: a line that comes meanwhile is the next one shown.
     qeLogWinReset(notify.view);
+    forgetNamed();
 }
 
 LRESULT notifyProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
@@ -525,13 +555,15 @@ void qeNotifyTerm() {
     qeLogWinDestroy(notify.view);
     notify.view = nullptr;
     notify.news = 0;
+    forgetNamed();
     std::lock_guard<std::mutex> hold(raisedLock);
     raised.clear();
 }
 
 int qeNotifyAppendText(const char *text) {
     if (!text || !notify.view) return -1;
-    const int status = qeLogWinAppend(notify.view, text, QE_TEXT_STYLE_COLOUR, QE_TEXT_STYLE_COLOUR);
+    const int status = qeLogWinAppend(notify.view, shownLine(text).c_str(), QE_TEXT_STYLE_COLOUR,
+                                      QE_TEXT_STYLE_COLOUR);
     if (raises(text)) notify.news = 1;
     return status;
 }

@@ -88,7 +88,9 @@ void qeNotifyTerm();
 // news flag (the window shows at the next tick) goes up for a line the user
 // can act on, the first time it comes: an internal diagnostic, which names
 // the function telling it ("qeFoo: ...", "qeFoo() : ..."), is only kept, as
-// is a line that raised the window once already.
+// are a note (qeLogNote) and a line that raised the window once already. A
+// line that ends with "\nVrmlFile: <file>" (the reader's) is shown without
+// it when that file was the last the window named (since it was emptied).
 int qeNotifyAppendText(const char *text);
 int qeNotifyHasNews();
 // Clears the flag and shows the window without activating it.

@@ -219,6 +219,49 @@ TEST_F(Messages, ANoteIsKeptWithoutRaisingTheWindow) {
     EXPECT_TRUE(IsWindowVisible(window()));
 }
 
+// The reader's lines end with the file they are about: the window names a
+// file once for the lines that come from it, again when another file came
+// between and after Close emptied it; a line about no file names none.
+TEST_F(Messages, AFileIsNamedOnceForTheLinesFromIt) {
+    f.tick(inst, 1);
+    const struct {
+        const char *line; // what comes
+        const char *kept; // the paragraph the window shows
+    } cases[] = {
+        {"Line 3: unknown field: Material, reflSpecular.\nVrmlFile: /w/world.wrl",
+         "Line 3: unknown field: Material, reflSpecular.\nVrmlFile: /w/world.wrl"},
+        {"Line 4: unknown field: Material, reflSpecular.\nVrmlFile: /w/world.wrl",
+         "Line 4: unknown field: Material, reflSpecular."},
+        {"Line 1: bad value of Box.size.\nVrmlFile: /w/in.wrl",
+         "Line 1: bad value of Box.size.\nVrmlFile: /w/in.wrl"},
+        {"No sound can be played: no output device", "No sound can be played: no output device"},
+        {"Line 1: bad value of Box.size.\nVrmlFile: /w/in.wrl", "Line 1: bad value of Box.size."},
+        {"Line 9: unknown node type 'Foo'.\nVrmlFile: /w/world.wrl",
+         "Line 9: unknown node type 'Foo'.\nVrmlFile: /w/world.wrl"},
+        {"qePFnewNode: 'Box' is unsupported yet.\nVrmlFile: ",
+         "qePFnewNode: 'Box' is unsupported yet."},
+    };
+    std::vector<std::string> want;
+    for (const auto &c : cases) {
+        qeNotifyAppendText(c.line);
+        want.push_back(c.kept);
+    }
+    auto shown = [&] {
+        std::vector<std::string> texts;
+        for (QeTextPara *p = view->block->first; p; p = p->next)
+            texts.push_back(p->text);
+        return texts;
+    };
+    EXPECT_EQ(shown(), want);
+    f.tick(inst, 1);
+    ASSERT_NE(window(), nullptr);
+    PostMessageA(window(), WM_CLOSE, 0, 0);
+    f.tick(inst, 2);
+    ASSERT_TRUE(shown().empty()) << "Close empties it";
+    qeNotifyAppendText(cases[1].line);
+    EXPECT_EQ(shown(), std::vector<std::string>{cases[1].line}) << "named again";
+}
+
 TEST_F(Messages, AViewTellsItsParentAndCopiesOnlyASelection) {
     WNDCLASSA cls{};
     cls.lpszClassName = "qeLogTestParent";

@@ -27,6 +27,8 @@
 #include "vrml.h"
 #include "world.h"
 
+#include <string>
+
 namespace {
 
 QeMainMenu *menuOf(QeInstance *inst) {
@@ -277,6 +279,17 @@ int entryIndex(QeInstance *inst, int slot, int itemId) {
     return qeUFfindListEntryByIdWT(itemOf(inst, slot), itemId, nullptr);
 }
 
+// A viewpoint's description as a menu item's label: one line, each line
+// break (CR, LF or both) and tab a blank, where a menu would show a glyph.
+std::string oneLine(const char *description) {
+    std::string label;
+    for (const char *p = description; *p; ++p) {
+        if (*p == '\r' && p[1] == '\n') ++p;
+        label += *p == '\r' || *p == '\n' || *p == '\t' ? ' ' : *p;
+    }
+    return label;
+}
+
 } // namespace
 
 int qeMainCommandSlot(int number) {
@@ -341,7 +354,8 @@ int qeUFcreateViewpointMenu(QeWorld *world) {
     for (slist *c = nullptr; (c = qeNextSlist(world->cameraTable->viewpoints, c));) {
         auto *camera = static_cast<QeObj *>(c->data);
         auto *leaf = static_cast<QePerspectiveCamera *>(camera->leaf);
-        QeWTMenuNode *entry = qeUFnewMenuItemWT(go, leaf && leaf->description ? leaf->description : "");
+        const std::string label = oneLine(leaf && leaf->description ? leaf->description : "");
+        QeWTMenuNode *entry = qeUFnewMenuItemWT(go, label.c_str());
         if (!entry || !qeUFaddListEntryWT(go, entry)) {
             qeUFdeleteMenuNodeWT(entry);
             qeLogMessage("%s : fail to create a menu item.", name);

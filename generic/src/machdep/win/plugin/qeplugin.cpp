@@ -118,6 +118,8 @@ void copyGeometry(QeWindowCopy *copy, const NPWindow *w) {
     copy->height = w->height;
 }
 
+enum { DAMAGED = -2 }; // showWorld: the file holds no world to read, which was told
+
 // The file became the instance's world: record it and start the loader.
 int showWorld(QeInstance *inst, const std::string &url, const char *file) {
     if (url.size() + 1 > QE_URL_SIZE) {
@@ -132,9 +134,13 @@ int showWorld(QeInstance *inst, const std::string &url, const char *file) {
     // a "file:" URL is the user's own and stays.
     int handOver = qeGetUrlProtocol(url.c_str()) == QE_PROTO_FILE ? 0 : 1;
     if (qePreProcessFile(handOver, file, prepared, sizeof prepared) != 0) {
-        qeLogMessage("qeStreamAsFile() : can not prepare '%s' of '%s'; the world is not shown.",
-                     file, url.c_str());
-        return -1;
+        // It came, but holds no world to read (a gzip file cut short): told
+        // in the window as a world that did not come, once its download has
+        // ended (whose end clears the loading sign); the world on view stays.
+        qeFrame().downloadEnded(inst);
+        qeGFmessageStatus(13, url.c_str(), "the file is damaged");
+        qeFrame().worldMissed(inst, url.c_str());
+        return DAMAGED;
     }
     copyInto(inst->browserFile, sizeof inst->browserFile, file);
     copyInto(inst->preparedFile, sizeof inst->preparedFile, prepared);
@@ -406,9 +412,12 @@ void qePluginStreamOpened(QeInstance *inst, NPStream *stream) {
 int qePluginStreamAsFile(QeInstance *inst, NPStream *stream, const char *fname) {
     if (!inst || !stream) return -1;
     const int status = qeStreamAsFile(inst, stream->url, fname);
+    OpenStream told{};
+    // Its download's end was told with the damage: the stream's end changes nothing more.
+    if (status == DAMAGED) takeStream(inst, stream, &told);
     for (OpenStream &o : openStreams)
         if (o.inst == inst && o.stream == stream) o.handedOver = status == 0;
-    return status;
+    return status == 0 ? 0 : -1;
 }
 
 void qePluginStreamStarted(QeInstance *inst, const char *url) {

@@ -46,13 +46,15 @@ int qePluginSetWindow(QeInstance *inst, NPWindow *window);
 
 // The browser delivered url as the local file fname (escaped; null when it has
 // no file): the file goes to the worker thread waiting for url, or else becomes
-// the instance's world. 0, or -1 when nothing could be done with it.
+// the instance's world. 0, -1 when nothing could be done with it, or -2 for a
+// world file that holds no world to read (a gzip file cut short): its
+// download's end and why are told in the window.
 int qeStreamAsFile(QeInstance *inst, const char *url, const char *fname);
 // The browser opened a stream for the instance. One that no fetch waits for
 // brings a world: its download shows as the instance's load (loading state,
 // "Loading" and STOP), and a world still coming is stopped for it.
 void qePluginStreamOpened(QeInstance *inst, NPStream *stream);
-// The browser delivered the stream's file: as qeStreamAsFile.
+// The browser delivered the stream's file: as qeStreamAsFile, 0 or -1.
 int qePluginStreamAsFile(QeInstance *inst, NPStream *stream, const char *fname);
 // The browser continues the stream of url.
 void qePluginStreamStarted(QeInstance *inst, const char *url);

@@ -308,8 +308,8 @@ RwTexture *qeRFreadTexture(QeUrlHash *entry) {
         // no picture we read is told once, whichever shapes name it.
         if (file && !entry->unreadableTold) {
             entry->unreadableTold = 1;
-            qeLogMessage("Can not read the picture '%s': shapes show no texture from it.",
-                         entry->absUrl ? entry->absUrl : urlOf(entry));
+            qeLogNote("Can not read the picture '%s': shapes show no texture from it.",
+                      entry->absUrl ? entry->absUrl : urlOf(entry));
         }
         return nullptr;
     }
