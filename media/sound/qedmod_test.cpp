@@ -83,8 +83,12 @@ TEST_F(Driver, VolumePanAndFrequencyReachTheBuffer) {
     // The values stay with the channel for the next sample it plays.
     ASSERT_EQ(d.selectSample(s, 2, 0), 0);
     ASSERT_EQ(d.setVolume(s, 2, 32), 0);
+    ASSERT_EQ(d.setPan(s, 2, 32), 0);
+    ASSERT_EQ(d.setFrequency(s, 2, 11025 << 8), 0);
     ASSERT_EQ(d.selectSample(s, 2, 1), 0);
     EXPECT_EQ(b->volume, -1202);
+    EXPECT_EQ(b->pan, -954);
+    EXPECT_EQ(b->frequency, 11025u);
 }
 
 TEST_F(Driver, EverySampleHasABufferPerChannelAndFreeReleasesThemAll) {

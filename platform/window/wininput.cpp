@@ -224,7 +224,13 @@ void screenEvent(QeWinDisplay *d, const SDL_Event &e) {
         break;
     case SDL_SYSWMEVENT: {
         QeScreenPointer p{};
+        unsigned long xid = 0;
+        int x = 0, y = 0;
         if (qeScreenPointerOf(e, &p)) screenPointer(d, p);
+        // The display's own word of a move, which SDL does not always pass on.
+        if (qeScreenPlacedOf(e, &xid, &x, &y))
+            if (HWND top = topOfXWindow(d, xid); top && (x != top->x || y != top->y))
+                qeWinInputMove(top, x, y);
         break;
     }
     case SDL_MOUSEMOTION:

@@ -346,6 +346,27 @@ int qeScreenPointerOf(const SDL_Event &event, QeScreenPointer *pointer) {
     }
 }
 
+int qeScreenPlacedOf(const SDL_Event &event, unsigned long *window, int *x, int *y) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return 0;
+    const XEvent &e = event.syswm.msg->msg.x11.event;
+    if (e.type != ConfigureNotify) return 0;
+    const XConfigureEvent &c = e.xconfigure;
+    *window = c.window;
+    // A window manager's own notice names the place on the screen; the
+    // server's is within the parent, which a window manager's frame may be.
+    if (c.send_event) {
+        *x = c.x, *y = c.y;
+        return 1;
+    }
+    Window child = 0;
+    return XTranslateCoordinates(c.display, c.window, DefaultRootWindow(c.display), 0, 0, x, y,
+                                 &child)
+               ? 1
+               : 0;
+}
+
 unsigned long qeScreenXWindow(const QeScreenWindow *w) {
     return w ? w->xid : 0;
 }

@@ -79,3 +79,9 @@ int qeScreenPointerOf(const SDL_Event &event, QeScreenPointer *pointer);
 // The display's own id of the window (its X window), 0 for null or on other
 // drivers.
 unsigned long qeScreenXWindow(const QeScreenWindow *window);
+// 1 when the event is the display's word that a window was placed (an X11
+// configure notice), *window (qeScreenXWindow) and its client area's place on
+// the screen, *x and *y, filled in; 0 for any other event. SDL tells no move
+// to the screen's corner (0, 0) before a window's first move elsewhere: it
+// takes the corner for the place it already had.
+int qeScreenPlacedOf(const SDL_Event &event, unsigned long *window, int *x, int *y);

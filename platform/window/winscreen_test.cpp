@@ -355,4 +355,22 @@ TEST_F(XScreen, APressThatComesWithTheKeyboardIsNotLost) {
     EXPECT_EQ(heard, expected);
 }
 
+// Wherever the user moves a window, the layer knows its new place: the
+// screen's corner too, where SDL saw no move when it was the window's first.
+TEST_F(XScreen, AWindowMovedByTheUserIsWhereTheScreenShowsIt) {
+    HWND top = qeWinCreateTopLevel(display, "Pointing", "moved", 200, 150, nullptr);
+    ASSERT_EQ(qeWinOnScreen(top), 1);
+    settle();
+    const std::string window = xWindowOf(1);
+    ASSERT_FALSE(window.empty());
+    for (const POINT to : {POINT{0, 0}, POINT{120, 80}, POINT{0, 0}}) {
+        xdotool({"windowmove", window, std::to_string(to.x), std::to_string(to.y)});
+        settle();
+        RECT r{};
+        GetWindowRect(top, &r);
+        EXPECT_EQ(r.left, to.x) << "moved to " << to.x << "," << to.y;
+        EXPECT_EQ(r.top, to.y) << "moved to " << to.x << "," << to.y;
+    }
+}
+
 } // namespace

@@ -81,8 +81,19 @@ const QeDlgTemplate &templateOf(unsigned type) {
     }
 }
 
-int defaultAnswer(unsigned type) {
-    return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+// The answer of a box nobody answered (Escape, its close button, a run with
+// nobody to answer, a question from another thread): OK where the box only
+// tells, else the answer that lets nothing happen, Cancel or No. A question
+// left unanswered is never a yes.
+int unanswered(unsigned type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_YESNO:
+        return IDNO;
+    case MB_OKCANCEL:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
 }
 
 std::vector<std::string> linesOf(const char *text) {
@@ -256,14 +267,10 @@ int showBox(HWND owner, const char *text, const char *caption, unsigned type) {
     Box box{text, caption};
     const INT_PTR answer = DialogBoxParamA(nullptr, templateOf(type).name, IsWindow(owner) ? owner : nullptr,
                                            boxProc, reinterpret_cast<LPARAM>(&box));
-    // Nobody answered (Escape, a close, no template): the default button. A
-    // box without Cancel has no other way out.
-    if (answer == IDCANCEL && (type & MB_TYPEMASK) == MB_OKCANCEL) return IDCANCEL;
-    if (answer == IDOK || answer == IDCANCEL || answer == IDYES || answer == IDNO) {
-        if (answer == IDCANCEL) return defaultAnswer(type);
-        return int(answer);
-    }
-    return defaultAnswer(type);
+    // Escape and the close button end the dialog with Cancel, which a box
+    // without that button did not offer: it was not answered.
+    if (answer == IDOK || answer == IDYES || answer == IDNO) return int(answer);
+    return unanswered(type);
 }
 
 } // namespace
@@ -282,10 +289,10 @@ void qeWinShowPostedBox(QeWinDisplay *d) {
 int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned type) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     QeWinDisplay *d = owner && IsWindow(owner) ? qeWinDisplayOf(owner) : qeWinKnownDisplay();
-    if (!d) return defaultAnswer(type);
+    if (!d) return unanswered(type);
     // Another thread's box that only tells is shown by the pump, in its own
-    // time, over its owner; it is answered OK at once. One that asks gets its
-    // default answer here.
+    // time, over its owner; it is answered OK at once. One that asks is
+    // answered here as one nobody answered.
     if (std::this_thread::get_id() != d->pumpThread) {
         if ((type & MB_TYPEMASK) == MB_OK && IsWindow(owner)) {
             {
@@ -294,7 +301,7 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned type
             }
             qeWinPost(owner, QE_WM_POSTED_BOX, 0, 0);
         }
-        return defaultAnswer(type);
+        return unanswered(type);
     }
     return showBox(owner, text, caption, type);
 }

@@ -21,10 +21,11 @@ unsigned long WNetGetUserA(const char *localName, char *name, unsigned long *len
 // A modal box of the text (one line a '\n') with the caption as its title and
 // the buttons of the type (MB_OK, MB_OKCANCEL, MB_YESNO; the icon bits are
 // ignored), owned by the owner's top-level window: a dialog of the window
-// layer (windialog.h), answered by a person, the display's modal hook, or,
-// with nobody to answer, by its default button (OK, Yes). "caption: text" is
-// always written to standard error. Called on another thread than the one
-// that pumps the display, the box is only written there and answered by its
-// default button, since the dialog's loop must run on the pump's thread. The
-// button's id.
+// layer (windialog.h), answered by a person or the display's modal hook; its
+// default button is the first (OK, Yes). A box closed or escaped, or with
+// nobody to answer it, is answered OK when it only tells, else Cancel or No.
+// "caption: text" is always written to standard error. Called on another
+// thread than the one that pumps the display, the box is only written there
+// and answered as one nobody answered, since the dialog's loop must run on
+// the pump's thread. The button's id.
 int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned type);

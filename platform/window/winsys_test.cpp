@@ -1,6 +1,7 @@
 // Tests of message boxes as windows (their text, title and buttons, answered
-// by a click, or headless by their default button, and only written when
-// called off the pump's thread) and of the modules' version record.
+// by a click, and a question closed, escaped or left unanswered answered No,
+// only written when called off the pump's thread) and of the modules'
+// version record.
 #include "windialog.h"
 #include "windriver.h"
 #include "winsys.h"
@@ -16,13 +17,16 @@
 
 namespace {
 
-// What the box showed, and the button a click gives it (0: none).
+// Ways to end a box other than a button's click: its close button, Escape.
+enum { CLOSE = -1, ESCAPE = -2 };
+
+// What the box showed, and how it is answered.
 struct Shown {
     std::string title;
     std::vector<std::string> lines;
     std::vector<std::string> buttons;
-    int press = 0;
-    RECT rect{}; // the box's place on the screen
+    int press = 0; // the button a click gives, CLOSE, ESCAPE, or 0: left unanswered
+    RECT rect{};   // the box's place on the screen
 };
 
 int answerBox(QeWinDisplay *d, HWND box, void *data) {
@@ -39,9 +43,14 @@ int answerBox(QeWinDisplay *d, HWND box, void *data) {
         GetWindowTextA(c, text, sizeof text);
         s->buttons.push_back(text);
     }
-    if (s->press) qeWinDriverClick(GetDlgItem(box, s->press), 5, 5);
+    if (s->press == CLOSE)
+        PostMessageA(box, WM_CLOSE, 0, 0);
+    else if (s->press == ESCAPE)
+        qeWinDriverType(d, "\x1b");
+    else if (s->press)
+        qeWinDriverClick(GetDlgItem(box, s->press), 5, 5);
     qeWinDriverPumpIdle(d, 0);
-    return 0; // nothing more: headless, an unanswered box takes its default
+    return 0; // nothing more: headless, the box is given up unanswered
 }
 
 struct Boxes : ::testing::Test {
@@ -51,7 +60,9 @@ struct Boxes : ::testing::Test {
     void TearDown() override { qeWinCloseDisplay(display); }
 };
 
-TEST_F(Boxes, ABoxShowsItsLinesAndGivesTheButtonPressedOrItsDefault) {
+// A question closed, escaped or not answered at all is a No (a Cancel where
+// the box has that button): nothing the box asks about happens.
+TEST_F(Boxes, ABoxShowsItsLinesAndGivesTheButtonPressedAndAnUnansweredQuestionIsNo) {
     const struct {
         unsigned type;
         int press;
@@ -62,8 +73,14 @@ TEST_F(Boxes, ABoxShowsItsLinesAndGivesTheButtonPressedOrItsDefault) {
         {MB_OK, 0, IDOK, {"OK"}},
         {MB_OKCANCEL, IDCANCEL, IDCANCEL, {"OK", "Cancel"}},
         {MB_OKCANCEL, IDOK, IDOK, {"OK", "Cancel"}},
+        {MB_OKCANCEL, 0, IDCANCEL, {"OK", "Cancel"}},
+        {MB_OKCANCEL, CLOSE, IDCANCEL, {"OK", "Cancel"}},
         {MB_YESNO | 0x20, IDNO, IDNO, {"Yes", "No"}},
-        {MB_YESNO, 0, IDYES, {"Yes", "No"}},
+        {MB_YESNO, IDYES, IDYES, {"Yes", "No"}},
+        {MB_YESNO, 0, IDNO, {"Yes", "No"}},
+        {MB_YESNO, CLOSE, IDNO, {"Yes", "No"}},
+        {MB_YESNO, ESCAPE, IDNO, {"Yes", "No"}},
+        {MB_OK, ESCAPE, IDOK, {"OK"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " press " + std::to_string(c.press));
@@ -170,13 +187,13 @@ TEST_F(Boxes, ALineCentredWithBlanksIsCentredOverTheOthers) {
     EXPECT_GT(spans[2].second.first, left1) << "the indent kept";
 }
 
-TEST_F(Boxes, ABoxAskedForOffThePumpsThreadIsOnlyWrittenAndTakesItsDefault) {
+TEST_F(Boxes, ABoxAskedForOffThePumpsThreadIsOnlyWrittenAndAnsweredNo) {
     Shown shown;
     qeWinSetModalHook(display, answerBox, &shown);
     int answer = 0;
     std::thread worker([&] { answer = MessageBoxA(top, "from a worker", "Worker", MB_YESNO); });
     worker.join();
-    EXPECT_EQ(answer, IDYES);
+    EXPECT_EQ(answer, IDNO);
     EXPECT_TRUE(shown.title.empty()) << "no window was made";
 }
 

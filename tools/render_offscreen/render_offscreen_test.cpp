@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 // The software GL driver keeps allocations for the life of the process; the
 // suppressions name only its libraries.
@@ -412,28 +414,35 @@ TEST(RenderOffscreenPictures, Vrml1ScopesOfSeparatorsAndATransformSeparator) {
         EXPECT_EQ(ppm.channel(32, 5, c), 0);
 }
 
+// A green flat ElevationGrid of 3 x 3 points, both faces drawn, with the
+// spacing fields given.
+std::string greenGrid(const std::string &spacing) {
+    return "Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } }\n"
+           "  geometry ElevationGrid { xDimension 3 zDimension 3 " +
+           spacing + "\n    height [0 0 0 0 0 0 0 0 0] solid FALSE } }\n";
+}
+
 // A flat grid stood upright left of the centre, the default extrusion right
 // of it and a yellow line along the bottom; 7.7 pixels a unit at the
 // viewpoint's distance.
 TEST(RenderOffscreenPictures, GridExtrusionAndLine) {
     Folder f;
     std::string out;
+    const std::string grid = "Transform { translation -2 -1 0 rotation 1 0 0 1.5708 children [\n"
+                             "  Transform { translation -1 0 -1 children [\n" +
+                             greenGrid("xSpacing 1 zSpacing 1") + " ] } ] }\n";
     Ppm ppm = picture(
         f.write("surfaces.wrl",
                 "#VRML V2.0 utf8\n"
                 "Viewpoint { position 0 0 10 }\n"
-                "Background { skyColor 0 0 1 }\n"
-                "Transform { translation -2 -1 0 rotation 1 0 0 1.5708 children [\n"
-                "  Transform { translation -1 0 -1 children [\n"
-                "    Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } }\n"
-                "      geometry ElevationGrid { xDimension 3 zDimension 3 xSpacing 1 zSpacing 1\n"
-                "        height [0 0 0 0 0 0 0 0 0] solid FALSE } } ] } ] }\n"
-                "Transform { translation 2 0 0 children [\n"
-                "  Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
-                "    geometry Extrusion {} } ] }\n"
-                "Shape { geometry IndexedLineSet {\n"
-                "  coord Coordinate { point [-4 -3 0, 4 -3 0] }\n"
-                "  color Color { color [1 1 0] } coordIndex [0 1] } }\n"),
+                "Background { skyColor 0 0 1 }\n" +
+                    grid +
+                    "Transform { translation 2 0 0 children [\n"
+                    "  Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                    "    geometry Extrusion {} } ] }\n"
+                    "Shape { geometry IndexedLineSet {\n"
+                    "  coord Coordinate { point [-4 -3 0, 4 -3 0] }\n"
+                    "  color Color { color [1 1 0] } coordIndex [0 1] } }\n"),
         &out);
     ASSERT_EQ(ppm.width, 64) << out;
     EXPECT_TRUE(ppm.greenDominant(17, 40)) << "the grid's centre (-2, -1, 0)";
@@ -442,6 +451,47 @@ TEST(RenderOffscreenPictures, GridExtrusionAndLine) {
         EXPECT_FALSE(ppm.rowHasYellow(y)) << y;
     EXPECT_TRUE(ppm.rowHasYellow(54) || ppm.rowHasYellow(55) || ppm.rowHasYellow(56))
         << "the line at y = -3";
+}
+
+// A grid that leaves its spacing out is one unit a step: turned to face the
+// eye it covers the two units right of and below the centre, green on the
+// sky, and nothing further; it once drew nothing at all.
+TEST(RenderOffscreenPictures, AGridWithoutSpacingIsOneUnitAStep) {
+    Folder f;
+    std::string out;
+    Ppm ppm = picture(f.write("grid.wrl", "#VRML V2.0 utf8\n"
+                                          "Viewpoint { position 0 0 10 }\n"
+                                          "Background { skyColor 0 0 1 }\n"
+                                          "Transform { rotation 1 0 0 1.5708 children [\n" +
+                                              greenGrid("") + " ] }\n"),
+                      &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    EXPECT_TRUE(ppm.greenDominant(40, 40)) << "the grid's middle at (1, -1, 0)";
+    for (const auto &p : {std::pair{24, 24}, std::pair{52, 52}, std::pair{40, 24}})
+        EXPECT_TRUE(ppm.dominant(p.first, p.second, 2)) << "sky at " << p.first << ", " << p.second;
+}
+
+// Two tubes whose near end is the end cap: the left one leaves out its
+// begin cap only and is closed towards the eye, the right one leaves out its
+// end cap and shows the sky through it (the begin cap faces away).
+TEST(RenderOffscreenPictures, EachCapOfAnExtrusionFollowsItsOwnField) {
+    Folder f;
+    std::string out;
+    std::string world = "#VRML V2.0 utf8\n"
+                        "Viewpoint { position 0 0 10 }\n"
+                        "Background { skyColor 0 0 1 }\n";
+    const std::pair<const char *, const char *> tubes[] = {{"-2", "beginCap FALSE"},
+                                                           {"2", "endCap FALSE"}};
+    for (const auto &[x, cap] : tubes)
+        world += std::string("Transform { translation ") + x +
+                 " 0 0 rotation 1 0 0 1.5708 children [\n"
+                 "  Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                 "    geometry Extrusion { " +
+                 cap + " } } ] }\n";
+    Ppm ppm = picture(f.write("caps.wrl", world), &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    EXPECT_TRUE(ppm.redDominant(15, 32)) << "the left tube's end cap";
+    EXPECT_TRUE(ppm.dominant(49, 32, 2)) << "the sky through the right tube's open end";
 }
 
 // A 2 x 2 checker on the front of a box seen face on: each quadrant of the
@@ -699,6 +749,64 @@ TEST(RenderOffscreenPictures, Vrml1CubeFacesTakeTheirMaterialsByTheBinding) {
     }
 }
 
+// A VRML 1.0 OrthographicCamera draws a parallel view as high as its
+// height: a red cube and a green one thirty units farther are squares of
+// the same size, 2 / height of the view's side, where they stand; the eye's
+// ray through a pixel follows the view and finds each there.
+TEST(RenderOffscreenPictures, AnOrthographicCameraShowsAParallelViewAsHighAsItsHeight) {
+    Folder f;
+    for (int height : {8, 16}) {
+        SCOPED_TRACE("height " + std::to_string(height));
+        const std::string world =
+            f.write("ortho" + std::to_string(height) + ".wrl",
+                    "#VRML V1.0 ascii\nSeparator {\n"
+                    "  OrthographicCamera { position 0 0 10 height " +
+                        std::to_string(height) +
+                        " }\n"
+                        "  Separator { Translation { translation -2 0 0 }\n"
+                        "    Material { diffuseColor 1 0 0 } DEF NEAR Cube {} }\n"
+                        "  Separator { Translation { translation 2 0 -30 }\n"
+                        "    Material { diffuseColor 0 1 0 } DEF FAR Cube {} }\n"
+                        "}\n");
+        std::string out;
+        const Ppm ppm = picture(world, &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        const int unit = 64 / height, side = 2 * unit; // pixels of a world unit, of a cube
+        const struct {
+            const char *name; // the cube
+            int colour;       // its channel
+            int centre;       // its column
+        } cubes[] = {{"NEAR", 0, 32 - 2 * unit}, {"FAR", 1, 32 + 2 * unit}};
+        for (const auto &c : cubes) {
+            SCOPED_TRACE(c.name);
+            int count = 0, left = 64, right = -1;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    if (ppm.dominant(x, y, c.colour)) {
+                        ++count;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            EXPECT_NEAR(count, side * side, 2 * side + 1);
+            EXPECT_NEAR(left, c.centre - unit, 1);
+            EXPECT_NEAR(right, c.centre + unit - 1, 1);
+            float x = 0, y = 0, z = 0;
+            const std::string pixel = std::to_string(c.centre) + ",32";
+            std::string line;
+            ASSERT_EQ(render({"--size", "64x64", "--pick", pixel, world, world + ".ppm"}, &line),
+                      0);
+            line = line.substr(std::min(line.find("pick: "), line.size()));
+            ASSERT_EQ(
+                std::sscanf(line.c_str(),
+                            ("pick: " + std::string(c.name) + " leaf 8 at (%f, %f, %f)").c_str(),
+                            &x, &y, &z),
+                3)
+                << line;
+            EXPECT_NEAR(x, c.colour == 0 ? -2 : 2, 1.5f / unit);
+        }
+    }
+}
+
 // A Texture2 naming no file shows the image it gives inline, its first pixel
 // at the bottom left, on each face of the Cube after it; without an image
 // the cube is drawn plain. No file is asked for either way: the world's
@@ -731,6 +839,45 @@ TEST(RenderOffscreenPictures, Vrml1Texture2ShowsItsInlineImageWhenItNamesNoFile)
         EXPECT_EQ(out.find("Can not open"), std::string::npos) << out;
         EXPECT_EQ(out.find("cannot read texture"), std::string::npos) << out;
     }
+}
+
+// An inline image shows on a Cube whatever its number of components and
+// whether it repeats (the default) or clamps: an image with alpha looks as
+// the same colours without it, an intensity image with alpha as the same
+// intensities without it, each face dark where its texel is dark.
+TEST(RenderOffscreenPictures, Vrml1InlineImagesOfEveryComponentCountAreDrawnRepeatedOrClamped) {
+    const struct {
+        const char *image; // the Texture2's image
+        const char *like;  // the same picture without alpha
+    } cases[] = {
+        {"2 1 2 0xFFFF 0x00FF", "2 1 1 0xFF 0x00"},
+        {"2 1 4 0xFF0000FF 0x00FF00FF", "2 1 3 0xFF0000 0x00FF00"},
+    };
+    Folder f;
+    // The left and right texels' pixels of the front face.
+    auto seen = [&](const std::string &image, const char *wrap) {
+        const std::string world = f.write("components.wrl", "#VRML V1.0 ascii\nSeparator {\n"
+                                                            "  Texture2 { image " +
+                                                                image + " " + wrap +
+                                                                " }\n  Cube {}\n}\n");
+        std::string out;
+        EXPECT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+        const Ppm ppm(readAll(world + ".ppm"));
+        std::vector<int> rgb;
+        for (int x : {58, 70})
+            for (int c = 0; c < 3; ++c)
+                rgb.push_back(ppm.width ? ppm.channel(x, 64, c) : -1);
+        return rgb;
+    };
+    for (const auto &c : cases)
+        for (const char *wrap : {"", "wrapS CLAMP wrapT CLAMP"}) {
+            SCOPED_TRACE(std::string(c.image) + " " + wrap);
+            const std::vector<int> with = seen(c.image, wrap), without = seen(c.like, wrap);
+            EXPECT_EQ(with, without);
+            EXPECT_GT(with[0] + with[1] + with[2], 0);
+            EXPECT_NE(std::vector<int>(with.begin(), with.begin() + 3),
+                      std::vector<int>(with.begin() + 3, with.end()));
+        }
 }
 
 // A 64 x 64 checker of four 32 x 32 squares: red, green on top, blue, white
@@ -991,6 +1138,58 @@ TEST(RenderOffscreenPick, TheEyesRayThroughAPixelFindsTheWallTheFloorOrNothing) 
     EXPECT_EQ(pickLine(f.write("hidden.wrl", hidden), "160,120"), "pick: nothing\n");
 }
 
+// Text is met by its box, which lies in the plane of the glyphs: the rays
+// across the word, those in its plane coming from above or from the side,
+// and the eye's ray through a drawn letter hit it, VRML 2.0 Text and VRML
+// 1.0 AsciiText alike; a ray beside the word finds nothing.
+TEST(RenderOffscreenRay, TextIsMetByItsBoxAcrossAndInItsPlane) {
+    Folder f;
+    const struct {
+        const char *dialect; // the file's
+        std::string world;   // a yellow "HELLO" at the origin, DEF WORDS
+    } worlds[] = {
+        {"VRML 2.0", "#VRML V2.0 utf8\nDEF WORDS Transform { children Shape {\n"
+                     "  appearance Appearance { material Material { diffuseColor 1 1 0 } }\n"
+                     "  geometry Text { string \"HELLO\" } } }\n"},
+        {"VRML 1.0", "#VRML V1.0 ascii\nSeparator { DEF WORDS Separator {\n"
+                     "  FontStyle { size 1 } Material { diffuseColor 1 1 0 }\n"
+                     "  AsciiText { string \"HELLO\" } } }\n"},
+    };
+    const struct {
+        Point p0, p1; // the ray
+        Point at;     // the hit, NAN where the box's extent decides it
+    } rays[] = {
+        {{0.3f, 0.3f, 10}, {0.3f, 0.3f, 9}, {0.3f, 0.3f, 0}},
+        {{1.5f, 0.3f, 10}, {1.5f, 0.3f, 9}, {1.5f, 0.3f, 0}},
+        {{2.7f, 0.5f, -10}, {2.7f, 0.5f, -9}, {2.7f, 0.5f, 0}},
+        {{1.2f, 10, 0}, {1.2f, 9, 0}, {1.2f, NAN, 0}},
+        {{-10, 0.3f, 0}, {-9, 0.3f, 0}, {NAN, 0.3f, 0}},
+    };
+    for (const auto &w : worlds) {
+        SCOPED_TRACE(w.dialect);
+        const std::string world = f.write("hello.wrl", w.world);
+        for (const auto &r : rays) {
+            const RayAnswer a = castRay(f, world, r.p0, r.p1);
+            EXPECT_EQ(a.name, "WORDS") << r.p0.x << " " << r.p0.y << " " << r.p0.z;
+            EXPECT_EQ(a.leaf, 1);
+            for (const auto &[got, want] :
+                 {std::pair{a.point.x, r.at.x}, {a.point.y, r.at.y}, {a.point.z, r.at.z}})
+                if (!std::isnan(want)) EXPECT_NEAR(got, want, 1e-4);
+        }
+        EXPECT_EQ(castRay(f, world, {-1, 0.3f, 10}, {-1, 0.3f, 9}).name, "nothing");
+        std::string out;
+        ASSERT_EQ(render({world, world + ".ppm"}, &out), 0) << out;
+        const Ppm ppm(readAll(world + ".ppm"));
+        std::string letter;
+        for (int y = 0; y < ppm.height && letter.empty(); ++y)
+            for (int x = 0; x < ppm.width && letter.empty(); ++x)
+                if (ppm.yellow(x, y) && ppm.channel(x, y, 0) > 100)
+                    letter = std::to_string(x) + "," + std::to_string(y);
+        ASSERT_FALSE(letter.empty()) << "the word is drawn";
+        EXPECT_EQ(pickLine(world, letter.c_str()).rfind("pick: WORDS leaf 1 at", 0), 0u) << letter;
+    }
+}
+
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
     Folder f;
     std::string world = f.write("w.wrl", "#VRML V2.0 utf8\n");
@@ -1020,6 +1219,131 @@ TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
         EXPECT_EQ(render(args, &out), 2) << testing::PrintToString(args);
         EXPECT_NE(out.find("usage: render_offscreen"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(image));
+    }
+}
+
+// A shape the renderer cannot build leaves the rest of the world drawn: the
+// red box right of the centre shows, the shape left of it is left out (or,
+// a texture spanning it more than 32 times, drawn plain), and one line names
+// the node and its line. The whole world once failed to load, drawn in one
+// colour.
+TEST(RenderOffscreenPictures, AShapeThatCannotBeDrawnLeavesTheRestOfTheWorldDrawn) {
+    const struct {
+        const char *shape; // the Shape's fields, on line 4 of the file
+        bool drawn;        // the shape shows left of the box, plain white
+        const char *said;  // the line that tells of it
+    } cases[] = {
+        {"geometry Cone { height 1e39 }", false,
+         "The Cone at line 4 cannot be drawn: the world is shown without it."},
+        {"geometry Cylinder { radius 1e39 }", false,
+         "The Cylinder at line 4 cannot be drawn: the world is shown without it."},
+        {"geometry Sphere { radius 1e39 }", false,
+         "The Sphere at line 4 cannot be drawn: the world is shown without it."},
+        {"appearance Appearance { material Material { diffuseColor 1 1 1 }\n"
+         "  texture PixelTexture { image 1 2 3 0xFF0000 0x0000FF }\n"
+         "  textureTransform TextureTransform { scale 33 1 } }\n"
+         "geometry Extrusion { }",
+         true,
+         "The Extrusion at line 7 is drawn without its texture: its texture would repeat more "
+         "than 32 times across it."},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::string world =
+            f.write("left.wrl", std::string("#VRML V2.0 utf8\n"
+                                            "Viewpoint { position 0 0 10 }\n"
+                                            "Transform { translation -2 0 0 children Shape {\n") +
+                                    c.shape +
+                                    " } }\n"
+                                    "Transform { translation 2 0 0 children Shape {\n"
+                                    "  appearance Appearance { material Material { diffuseColor "
+                                    "1 0 0 } }\n"
+                                    "  geometry Box { } } }\n"
+                                    "Background { skyColor 0 0 1 }\n");
+        std::string out;
+        const Ppm ppm = picture(world, &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_TRUE(ppm.redDominant(47, 32)) << "the box";
+        // The extrusion stands from y 0 to 1, just above the middle.
+        const char left = colourAt(ppm, 16, 29);
+        if (c.drawn) {
+            EXPECT_GT(ppm.channel(16, 29, 0), 60) << "lit white, no red or blue texel";
+            EXPECT_NEAR(ppm.channel(16, 29, 0), ppm.channel(16, 29, 2), 10);
+        } else {
+            EXPECT_EQ(left, 'b') << "the sky where the shape would be";
+        }
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+}
+
+// A VRML 1.0 face set seen from behind (its corners run clockwise from the
+// camera) is drawn, both its sides, unless its ShapeHints say it is a solid
+// whose vertex ordering is known. Under CLOCKWISE the same corners face the
+// camera.
+TEST(RenderOffscreenPictures, Vrml1FaceSetIsSeenFromBehindUnlessSolidWithAKnownOrdering) {
+    const struct {
+        const char *hints; // the ShapeHints before the face set, if any
+        bool drawn;        // the red square shows
+    } cases[] = {
+        {"", true},
+        {"ShapeHints { shapeType SOLID }", true},
+        {"ShapeHints { vertexOrdering COUNTERCLOCKWISE }", true},
+        {"ShapeHints { shapeType SOLID vertexOrdering COUNTERCLOCKWISE }", false},
+        {"ShapeHints { shapeType SOLID vertexOrdering CLOCKWISE }", true},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hints);
+        const std::string world =
+            f.write("behind.wrl", std::string("#VRML V1.0 ascii\nSeparator {\n"
+                                              "  PerspectiveCamera { position 0 0 4 }\n  ") +
+                                      c.hints +
+                                      "\n  Material { diffuseColor 1 0 0 }\n"
+                                      "  Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }\n"
+                                      "  IndexedFaceSet { coordIndex [ 0, 3, 2, 1, -1 ] }\n}\n");
+        std::string out;
+        const Ppm ppm = picture(world, &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_EQ(ppm.redDominant(32, 32), c.drawn) << out;
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_EQ(ppm.channel(2, 2, ch), 0) << "black background";
+    }
+}
+
+// A TransparentTexture2's mask belongs to the Cube it textures: a Texture2
+// of the same picture elsewhere shows it whole, whichever of the two comes
+// first. The mask's black left column makes a hole in the masked cube's
+// front; the plain cube's front is red all over.
+TEST(RenderOffscreenPictures, AMaskHidesPartOfItsOwnShapeOnly) {
+    Folder f;
+    const std::vector<std::uint8_t> picture = rwFakeBmp(2, 2, RwFakePixels(4, 0xff0000));
+    f.write("red.bmp", std::string(picture.begin(), picture.end()));
+    const std::vector<std::uint8_t> mask = rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff});
+    f.write("mask.bmp", std::string(mask.begin(), mask.end()));
+    const std::string masked =
+        "TransparentTexture2 { filename \"red.bmp\" maskFilename \"mask.bmp\" }";
+    const std::string plain = "Texture2 { filename \"red.bmp\" }";
+    for (bool maskedFirst : {true, false}) {
+        SCOPED_TRACE(maskedFirst ? "masked first" : "plain first");
+        // The masked cube stands left, the plain one right, either way.
+        const std::string left =
+            "  Separator { Translation { translation -1.5 0 0 } " + masked + " Cube { } }\n";
+        const std::string right =
+            "  Separator { Translation { translation 1.5 0 0 } " + plain + " Cube { } }\n";
+        const std::string world =
+            f.write("masks.wrl", "#VRML V1.0 ascii\nSeparator {\n  PerspectiveCamera { position "
+                                 "0 0 10 }\n" +
+                                     (maskedFirst ? left + right : right + left) + "}\n");
+        std::string out;
+        ASSERT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+        const Ppm ppm(readAll(world + ".ppm"));
+        ASSERT_EQ(ppm.width, 128) << out;
+        // Each front face spans 18 pixels either side of its centre, 33 and 95.
+        EXPECT_TRUE(ppm.redDominant(87, 64)) << "the plain cube's left half";
+        EXPECT_TRUE(ppm.redDominant(103, 64)) << "the plain cube's right half";
+        EXPECT_TRUE(ppm.redDominant(41, 64)) << "the masked cube's right half";
+        EXPECT_FALSE(ppm.redDominant(25, 64)) << "the hole in the masked cube";
     }
 }
 

@@ -563,12 +563,14 @@ bool runTick(TickRun *r) {
 // the input answers it as it answers the window (its snapshots show the
 // dialog over the window). Once the input has nothing left for it, or the
 // ticks ran out, the window layer cancels it when headless; on the screen the
-// ticks go on for the person. A stop signal, a close or a failed snapshot
-// cancel it at once.
+// ticks go on for the person. A stop signal, the window's close or a failed
+// snapshot cancel it at once, as its own close button would: the run ends
+// then, whatever box was up.
 int modalTick(QeWinDisplay *, HWND dialog, void *data) {
     auto *r = static_cast<TickRun *>(data);
-    if (r->failed || stopSignal || hostWindowClosed(r->inst) || !ticksLeft(r)) {
-        if (r->failed || stopSignal) PostMessageA(dialog, WM_CLOSE, 0, 0);
+    const bool ending = r->failed || endAsked(r->inst);
+    if (ending || !ticksLeft(r)) {
+        if (ending) PostMessageA(dialog, WM_CLOSE, 0, 0);
         hostTick(r->b);
         return 0;
     }

@@ -954,7 +954,8 @@ TEST(VrhostWorlds, ATextureThatCannotBeReadLeavesItsShapeUntexturedInOneLine) {
 
 // A world of which nothing could be built fails the run, which says so; one
 // of which a part was built runs, and so does an empty one (a header alone,
-// or comments), which shows the background.
+// or comments), which shows the background. The renderer's part counts too:
+// a world whose only shape cannot be drawn shows nothing.
 TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
     const struct {
         const char *name; // the world
@@ -963,7 +964,9 @@ TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
     } worlds[] = {
         {"extern-missing.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1},
         {"broken.wrl", "Transform { translation x }\n", 1},
+        {"undrawable.wrl", "Shape { geometry Cylinder { radius 1e39 } }\n", 1},
         {"part.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\nShape { geometry Box { } }\n", 0},
+        {"part-drawn.wrl", "Shape { geometry Cone { height 1e39 } }\nShape { geometry Box { } }\n", 0},
         {"empty.wrl", "", 0},
         {"comments.wrl", "# nothing here\n\n# nor here\n", 0},
     };
@@ -1304,6 +1307,54 @@ TEST(VrhostWorlds, ASharedMaterialChangedByARouteRecoloursEveryShapeUsingIt) {
         ASSERT_LT(red, s.pictures.size()) << "the Box never turned red";
         EXPECT_EQ(hueOf(s.pictures[red].at(faces, 60)), Hue::red) << "the face set";
         EXPECT_EQ(hueOf(s.pictures[red].at(grid, 60)), Hue::red) << "the ElevationGrid";
+    }
+    unlink(world.c_str());
+}
+
+// Routes of a file reach what a PROTO maps and what its instance was given:
+// a colour routed to an eventIn the body maps to a Material's
+// set_diffuseColor turns the blue box red, and a translation routed to a
+// Transform DEF'd in an instance's field value moves the red box right. Both
+// routes were refused ("unknown event", "unknown node"), and nothing changed.
+TEST(VrhostWorlds, RoutesReachAPrototypesSetEventsAndTheNodesItWasGiven) {
+    const std::string clock = "DEF Clock TimeSensor { loop TRUE }\n";
+    const struct {
+        const char *what;  // the route's end
+        std::string world; // after the header and the viewpoint
+        int x;             // where the view's row through the middle turns red
+    } cases[] = {
+        {"set_diffuseColor IS newColor",
+         "PROTO Paint [ eventIn SFColor newColor ] { Shape { appearance Appearance {\n"
+         "  material Material { diffuseColor 0 0 1 set_diffuseColor IS newColor } }\n"
+         "  geometry Box { size 3 3 3 } } }\n"
+         "DEF A Paint { }\n" +
+             clock +
+             "DEF Red ColorInterpolator { key [ 0 1 ] keyValue [ 1 0 0, 1 0 0 ] }\n"
+             "ROUTE Clock.fraction_changed TO Red.set_fraction\n"
+             "ROUTE Red.value_changed TO A.newColor\n",
+         80},
+        {"a Transform DEF'd in an instance's children",
+         "PROTO Holder [ exposedField MFNode kids [ ] ] { Group { children IS kids } }\n"
+         "Holder { kids [ DEF MOVER Transform { children Shape {\n"
+         "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+         "  geometry Box { size 1.5 1.5 1.5 } } } ] }\n" +
+             clock +
+             "DEF Right PositionInterpolator { key [ 0 1 ] keyValue [ 2.5 0 0, 2.5 0 0 ] }\n"
+             "ROUTE Clock.fraction_changed TO Right.set_fraction\n"
+             "ROUTE Right.value_changed TO MOVER.set_translation\n",
+         116},
+    };
+    const std::string world = tempName("proto-routes") + ".wrl";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(world) << "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n" << c.world;
+        const Series s = snapshotSeries(world, 60, 5);
+        ASSERT_EQ(s.run.status, 0) << s.run.err;
+        const std::string said = s.run.out + s.run.err;
+        EXPECT_EQ(said.find("in ROUTE"), std::string::npos) << said;
+        const size_t red =
+            firstFrom(s, 0, [&](const Picture &p) { return hueOf(p.at(c.x, 60)) == Hue::red; });
+        EXPECT_LT(red, s.pictures.size()) << "the route changed nothing";
     }
     unlink(world.c_str());
 }
@@ -2105,6 +2156,12 @@ TEST(VrhostInput, TheUpKeyWalksIntoAProximitySensorThatTurnsTheWallRed) {
     }
 }
 
+// A world without a Viewpoint starts where its whole wall is seen, and its
+// sensor follows the user's eye there as it would a bound Viewpoint's.
+TEST(VrhostInput, AProximitySensorSeesTheViewerOfAWorldWithoutAViewpoint) {
+    expectWalkTurnsTheWallRed(QE_SOURCE_DIR "/tools/vrhost/fixtures/proximity-noviewpoint.wrl");
+}
+
 TEST(VrhostInput, ABadLineStopsTheHostWithItsNumber) {
     struct Case {
         const char *line;   // the second line of the script
@@ -2195,9 +2252,9 @@ struct BusyCore {
     }
 };
 
-// The 128 x 128 pictures of a sensor fixture taken at the ticks given (in
-// order) of one run of the input, which ends at the last of them; on the busy
-// core when one is given.
+// The 128 x 128 pictures of a sensor fixture (or of the world a full path
+// names) taken at the ticks given (in order) of one run of the input, which
+// ends at the last of them; on the busy core when one is given.
 std::vector<std::string> sensorPictures(const char *world, const std::string &input,
                                         const std::vector<int> &ticks, BusyCore *busy = nullptr) {
     std::string lines = input;
@@ -2207,9 +2264,10 @@ std::vector<std::string> sensorPictures(const char *world, const std::string &in
         lines += std::to_string(t) + " snapshot " + files.back() + "\n";
     }
     const std::string in = script("sensor", lines);
+    const std::string path = world[0] == '/' ? world : hostFixtures + world; // a fixture's name
     std::vector<std::string> args = {"--headless", "--no-java", "--size",
                                      "128x128",    "--ticks",   std::to_string(ticks.back()),
-                                     "--input",    in,          hostFixtures + world};
+                                     "--input",    in,          path};
     HostRun r = busy ? busy->run(std::move(args)) : runHost(std::move(args));
     unlink(in.c_str());
     EXPECT_EQ(r.status, 0) << world << r.out << r.err;
@@ -2524,6 +2582,44 @@ TEST(VrhostInput, AnAltShiftDragTurnsAMobileObjectAboutItsCentre) {
     const double degrees = low * 180 / M_PI;
     EXPECT_GT(degrees, 28.0) << shift << " pixels";
     EXPECT_LT(degrees, 52.0) << shift << " pixels";
+}
+
+// In an EXAMINE world a drag turns the world wherever the viewpoint stands
+// and wherever the drag begins: a viewpoint in one Transform with the
+// shapes, as exporters write many worlds (the person stands there with it),
+// a VRML 1.0 camera in the world's Group, and hello.wrl dragged from its
+// empty background. Each 40-pixel drag sideways changes the picture.
+TEST(VrhostInput, AnExamineDragTurnsTheWorldWhereverTheViewpointStandsAndTheDragBegins) {
+    const char *const examine = "20 rdown 64 64\n20 rup 64 64\n"
+                                "25 pick &Options/&Navigation Mode/&Examine\n";
+    const struct {
+        const char *what;   // the case
+        std::string world;  // its world
+        const char *before; // input before the drag: the mode, when not the world's
+        int x, y;           // where the drag begins
+    } cases[] = {
+        {"a viewpoint among the shapes", hostFixtures + "examine-grouped.wrl", "", 64, 64},
+        {"a VRML 1.0 camera among the shapes", hostFixtures + "examine-grouped10.wrl", examine, 64,
+         64},
+        {"a drag begun on the background", helloWorld, "", 10, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string drag = c.before + std::string("50 move ") + std::to_string(c.x) + " " +
+                           std::to_string(c.y) + "\n51 down " + std::to_string(c.x) + " " +
+                           std::to_string(c.y) + "\n";
+        for (int k = 1; k <= 4; ++k)
+            drag += std::to_string(51 + k) + " move " + std::to_string(c.x + 10 * k) + " " +
+                    std::to_string(c.y) + "\n";
+        drag += "56 up " + std::to_string(c.x + 40) + " " + std::to_string(c.y) + "\n";
+        const std::vector<std::string> p = sensorPictures(c.world.c_str(), drag, {45, 100});
+        ASSERT_EQ(p[0].size(), 54u + 128u * 128u * 3u);
+        ASSERT_EQ(p[1].size(), p[0].size());
+        int changed = 0;
+        for (size_t i = 54; i + 2 < p[0].size(); i += 3)
+            changed += p[0].compare(i, 3, p[1], i, 3) != 0;
+        EXPECT_GT(changed, 300) << "the world turned";
+    }
 }
 
 // The object scouter: the pointer moved onto a box commented "a lamp" shows
@@ -3328,6 +3424,22 @@ TEST_F(OnScreen, SigtermEndsTheRunCleanly) {
     expectCleanEnd(p.finish(endLimit), "stopped by SIGTERM");
 }
 
+// The window's close ends the run while a box waits for its OK (Help,
+// About), as SIGTERM or Ctrl+C does: the box is put away as its own close
+// button would, where the close waited for a person to press OK.
+TEST_F(OnScreen, ClosingTheWindowEndsTheRunWhileABoxIsOpen) {
+    const std::string in =
+        script("about", "20 rdown 120 110\n20 rup 120 110\n25 pick &Help/&About...\n");
+    HostProcess p = startOnScreen({"--no-java", "--input", in, helloWorld});
+    const Window w = hostWindow(30);
+    ASSERT_NE(w, 0u) << p.finish(1).err;
+    EXPECT_NE(hostWindow(30, "About Vereze Rerudez"), 0u) << "the box";
+    askToClose(w);
+    const HostRun r = p.finish(endLimit);
+    unlink(in.c_str());
+    expectCleanEnd(r, "the window was closed");
+}
+
 // A session bus that takes the connection and never answers: the window
 // still comes within seconds, a line says the bus was left out, and SIGTERM
 // ends the run cleanly. (The video start waited on such a bus for ever.)
@@ -4017,10 +4129,16 @@ TEST(VrhostShared, AServerThatFailsIsToldAndTheWorldRunsOn) {
         // greeting, or disconnected.
         {"nothing listening", false, DiriAnswer::Hello, {}, "Can not connect to the shared-world"},
         {"garbage for a hello", true, DiriAnswer::Garbage, {}, "did not answer the greeting"},
-        {"a class-3 byte", true, DiriAnswer::Hello, {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
-         "packets out of sync, the connection is closed"},
-        {"a header announcing 100,000", true, DiriAnswer::Hello,
-         {0, 0, 0, 0, 1, 0, 0, 0, 77, 0, 0, 0, 7, 0, 1, 0x86, 0xA0}, "packets out of sync, the connection is closed"},
+        {"a class-3 byte",
+         true,
+         DiriAnswer::Hello,
+         {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+         "messages lost their order: the connection is closed"},
+        {"a header announcing 100,000",
+         true,
+         DiriAnswer::Hello,
+         {0, 0, 0, 0, 1, 0, 0, 0, 77, 0, 0, 0, 7, 0, 1, 0x86, 0xA0},
+         "messages lost their order: the connection is closed"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -4252,7 +4370,7 @@ TEST(VrhostShared, TwoBrowsersMeet) {
     };
     EXPECT_TRUE(inOrder(red, {"left", "right", "none"})) << joined(red);
     EXPECT_TRUE(inOrder(greens, {"left", "right"})) << joined(greens);
-    EXPECT_TRUE(has(rb.err, "qeUFchatAddText: ") && has(rb.err, ": hello from A")) << rb.err;
+    EXPECT_TRUE(has(rb.err, "\nhello from A\n")) << rb.err;
     // A's riding avatar: positions while it moves, the transform of its timer after them.
     std::vector<std::string> fromA;
     for (const DiriCapture &c : server.captures()) {
@@ -4861,6 +4979,16 @@ struct VerboseConfig : ConfigFolder {
     }
 };
 
+// The people counts a host with "Verbose" on logged, in order: "1", "2".
+std::vector<std::string> peopleCounts(const std::string &err) {
+    static const std::string said = "People in the shared world: ";
+    std::vector<std::string> shown;
+    std::stringstream lines(err);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind(said, 0) == 0) shown.push_back(l.substr(said.size()));
+    return shown;
+}
+
 // The test server, and a folder with a floor world that names it (entered
 // 9 m south of the middle) and the example's avatar beside it.
 struct SharedFloor {
@@ -4888,23 +5016,16 @@ TEST(VrhostShared, ThePeopleCountFollowsEveryoneWhoComesAndGoes) {
         {"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000", world}, env);
     ASSERT_TRUE(loggedIn(server, 1));
     // The counts A's window showed so far, in order.
-    auto counts = [&] {
-        std::vector<std::string> shown;
-        std::stringstream err(readAll(hostA.err));
-        for (std::string l; std::getline(err, l);)
-            if (l.rfind("qeUFupdatePeopleCount: ", 0) == 0) shown.push_back(l.substr(23));
-        return shown;
-    };
     auto showed = [&](const std::vector<std::string> &wanted) {
-        return eventually(60, [&] { return inOrder(counts(), wanted); });
+        return eventually(60, [&] { return inOrder(peopleCounts(readAll(hostA.err)), wanted); });
     };
-    EXPECT_TRUE(showed({"  1 people"}));
+    EXPECT_TRUE(showed({"1"}));
     HostProcess hostB = startHost(
         {"--headless", "--no-java", "--size", "400x300", "--ticks", "1000000", world}, env);
-    EXPECT_TRUE(showed({"  1 people", "  2 people"}));
+    EXPECT_TRUE(showed({"1", "2"}));
     kill(hostB.pid, SIGTERM);
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
-    EXPECT_TRUE(showed({"  1 people", "  2 people", "  1 people"}));
+    EXPECT_TRUE(showed({"1", "2", "1"}));
     kill(hostA.pid, SIGTERM);
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
 }
@@ -5112,13 +5233,7 @@ struct Watcher {
         unlink(in.c_str());
         unlink(picture.c_str());
     }
-    std::vector<std::string> counts() const {
-        std::vector<std::string> shown;
-        std::stringstream err(readAll(host.err));
-        for (std::string l; std::getline(err, l);)
-            if (l.rfind("qeUFupdatePeopleCount: ", 0) == 0) shown.push_back(l.substr(23));
-        return shown;
-    }
+    std::vector<std::string> counts() const { return peopleCounts(readAll(host.err)); }
     // Whether the counts shown from the n-th on hold these in order.
     bool counted(size_t from, const std::vector<std::string> &wanted) const {
         return eventually(60, [&] {
@@ -5221,7 +5336,7 @@ TEST_P(VrhostSharedLeaving, SaysGoodbyeAndTheOthersCountDrops) {
     EXPECT_TRUE(waitid(P_PID, id_t(b.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                 ended.si_pid == 0)
         << "the user's host runs on";
-    EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people"}));
+    EXPECT_TRUE(a.counted(shown, {"2", "1"}));
     endByTerm(b, in);
 }
 
@@ -5261,7 +5376,7 @@ TEST_P(VrhostSharedReturning, IsAFirstEntryThatTheOthersSee) {
         return (logins = loginsAfter(j.server, before)).size() >= 2;
     })) << "no second login";
     const int again = logins[1];
-    EXPECT_TRUE(a.counted(shown, {"  2 people", "  1 people", "  2 people"}));
+    EXPECT_TRUE(a.counted(shown, {"2", "1", "2"}));
     EXPECT_TRUE(eventually(60, [&] {
         const auto [left, right] = a.blue();
         return right > 20 && left == 0;
@@ -5971,10 +6086,14 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
 // Three users: B and A stand side by side, C 8 m before them. B asks C
 // for a private chat with a Shift-click on C's avatar and says yes: C alone
 // is asked and rings B; A, for whom the request is not, sees no box and
-// says nothing. C says yes, and B and C each have a chat window, A none.
-// Then A asks C, who talks with B: C tells A it is busy and asks its user,
-// who says no, and C refuses A; B hears none of it. B's text and B's end
-// of the chat go to C, and nobody answers them.
+// says nothing. C closes the box with its close button, which is a no: C
+// refuses, and opens no chat. B asks again and C says yes: B and C each have
+// a chat window, A none, and C's, the one that accepted, says that the chat
+// has started before any text comes. Then A asks C, who talks with B: C tells
+// A it is busy, once, and neither C nor B is asked anything. B's text goes to
+// C; C's End in its multi-user window tells B, whose window shows one more
+// line, and C's closing its window after that says nothing more; B's closing
+// its own tells C. Nobody answers what is not for them.
 TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     const std::string worldC = dir.write("c.wrl", floorWorld(server.port(), "position 0 1.6 6"));
     const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 14"));
@@ -6013,15 +6132,35 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
         return fresh;
     };
     using Said = std::vector<std::string>;
+    // The lit pixels of a chat window's conversation (white letters on black,
+    // above the input line): each line shown adds to them.
+    auto written = [&](const XTop &chat) {
+        XRaiseWindow(x, chat.id);
+        XSync(x, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // repainted once uncovered
+        const Capture shot = capture(chat.id);
+        int lit = 0;
+        for (int py = 0; py + 30 < shot.height; ++py)
+            for (int px = 0; px < shot.width; ++px)
+                lit += (shot.at(px, py) & 0xC0C0C0) == 0xC0C0C0;
+        return lit;
+    };
     int cx = 0, cy = 0;
     ASSERT_TRUE(avatarAt(b.window, 40, &cx, &cy)) << "C's avatar before B's eyes";
-    shiftClickAt(b.window, cx, cy);
     XTop box;
-    ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
-    answer(box, true);
-    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C's box";
-    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"})) << "A rings nobody";
-    EXPECT_FALSE(shows(pa, "Vereze Rerudez Message")) << "A is asked nothing";
+    auto bAsksC = [&] {
+        shiftClickAt(b.window, cx, cy);
+        ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
+        answer(box, true);
+        ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C's box";
+        EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"})) << "A rings nobody";
+        EXPECT_FALSE(shows(pa, "Vereze Rerudez Message")) << "A is asked nothing";
+    };
+    ASSERT_NO_FATAL_FAILURE(bAsksC());
+    askToClose(box.id); // C's box closed, as a window manager's close button does
+    EXPECT_EQ(next(1), (Said{"1>2000:%%REJECT"})) << "a closed box is a no";
+    EXPECT_FALSE(shows(pc, "chat with ")) << "C opens no chat";
+    ASSERT_NO_FATAL_FAILURE(bAsksC());
     answer(box, true);
     EXPECT_EQ(next(1), (Said{"1>2000:%%ACCEPT"}));
     XTop chatB, chatC;
@@ -6029,24 +6168,41 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
         return shows(pb, "chat with ", &chatB) && shows(pc, "chat with ", &chatC);
     })) << "B's and C's chat windows";
     EXPECT_FALSE(shows(pa, "chat with ")) << "A has none";
-    // A asks C, who is busy, and C's user says no.
+    EXPECT_TRUE(eventually(10, [&] { return written(chatC) > 0; }))
+        << "C, who accepted, is told that the chat has started";
+    // A asks C, who is busy: C answers so, once, and is asked nothing.
     ASSERT_TRUE(avatarAt(a.window, 40, &cx, &cy)) << "C's avatar before A's eyes";
     shiftClickAt(a.window, cx, cy);
     ASSERT_TRUE(topOf(pa, "Vereze Rerudez Message", 30, &box)) << "A's question";
     answer(box, true);
-    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked about A";
+    EXPECT_EQ(next(2), (Said{"3>1000:%%REQ", "1>3000:%%BUSY"}));
+    EXPECT_FALSE(shows(pc, "Vereze Rerudez Message")) << "C is asked nothing";
     EXPECT_FALSE(shows(pb, "Vereze Rerudez Message")) << "B is asked nothing";
-    answer(box, false);
-    EXPECT_EQ(next(3), (Said{"3>1000:%%REQ", "1>3000:%%BUSY", "1>3000:%%REJECT"}));
-    // B's text, typed into its chat window's input line, then B ends the chat.
+    XTop chatA;
+    EXPECT_TRUE(eventually(20, [&] { return shows(pa, "chat with ", &chatA); }));
+    EXPECT_TRUE(eventually(10, [&] { return written(chatA) > 0; })) << "A reads that C is busy";
+    // B's text, typed into its chat window's input line.
     XRaiseWindow(x, chatB.id);
     XSync(x, False);
     clickAt(chatB.x + chatB.width / 2, chatB.y + chatB.height - 8);
     ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", "hello c"}, display), 0);
     ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
     EXPECT_EQ(next(1), (Said{"2>1000:hello c"}));
+    // C ends the chat with End, the right one of the two buttons in the
+    // middle of its multi-user window's top row: B is told.
+    XTop muC;
+    ASSERT_TRUE(topOf(pc, "MultiUser Window", 10, &muC));
+    const int linesB = written(chatB);
+    XRaiseWindow(x, muC.id);
+    XSync(x, False);
+    clickAt(muC.x + muC.width / 2 + 33, muC.y + 15);
+    EXPECT_EQ(next(1), (Said{"1>2000:%%END"})) << "End tells the partner";
+    EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; }))
+        << "B reads that the chat has ended";
+    askToClose(chatC.id);
+    EXPECT_EQ(next(0), Said{}) << "C told B once";
     askToClose(chatB.id);
-    EXPECT_EQ(next(1), (Said{"2>1000:%%END"}));
+    EXPECT_EQ(next(1), (Said{"2>1000:%%END"})) << "closing the window tells the partner too";
     for (Host *h : {&a, &b, &c}) {
         kill(h->process.pid, SIGTERM);
         const HostRun r = h->process.finish(endLimit);
@@ -6093,8 +6249,9 @@ TEST_F(OnScreenShared, TheExampleWorldShowsEachUserTheOthersAvatarAcrossTheSquar
 
 // Each host's "MultiUser Window" stands docked at the right of its own
 // world's window, top edges level, and follows that window when the user
-// moves it. Moved a little off by the user it snaps back; moved far away it
-// stays where it was put, and no longer follows.
+// moves it, to the screen's corner too, A's first move. Moved a little off by
+// the user it snaps back; moved far away it stays where it was put, and no
+// longer follows.
 TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollowsIt) {
     HostProcess hostA = startShared(world);
     XTop a;
@@ -6103,7 +6260,7 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
     XTop b;
     ASSERT_TRUE(topOf(hostB.pid, "Vereze Rerudez", 60, &b)) << hostB.finish(1).err;
     ASSERT_TRUE(loggedIn(server, 2));
-    moveWindow(a.id, 30, 40);
+    moveWindow(a.id, 0, 0);
     moveWindow(b.id, 60, 560);
     // Docked at the world window's right (its left where the screen has no
     // room at the right), its top at the world window's top, wholly on the
@@ -6126,6 +6283,9 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
         });
     };
     XTop muA, muB;
+    EXPECT_TRUE(dockedTo(hostA.pid, a.id, Side::right, &muA))
+        << "followed to the corner: " << muA.x << "," << muA.y;
+    moveWindow(a.id, 30, 40);
     EXPECT_TRUE(dockedTo(hostA.pid, a.id, Side::right, &muA)) << muA.x << "," << muA.y;
     EXPECT_TRUE(dockedTo(hostB.pid, b.id, Side::right, &muB)) << muB.x << "," << muB.y;
     moveWindow(a.id, 700, 100);
@@ -6154,6 +6314,60 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
     kill(hostA.pid, SIGTERM);
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
+// The frame rate over the view is that of its world's drawing: a turning
+// world shows one; the still world the server sends the user to next shows
+// none of it; and none comes when the connection ends there, though the line
+// that says so scrolls over the still world for seconds (its frames read
+// some 49 fps, kept from then on and carried into the next world).
+TEST(VrhostShared, TheFrameRateIsOfTheWorldOnViewAndOfItsOwnDrawing) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    dir.write("still.wrl", floorWorld(server.port(), "position 0 1.6 9"));
+    const std::string turning = dir.write("turning.wrl", turningWorld(server.port()));
+    // A picture every two seconds (a picture's frame takes the world's next
+    // change, and the tick after it has none to draw: a rate needs a second
+    // of ticks that draw).
+    const std::string picture = dir.path + "/view.bmp";
+    std::string lines;
+    for (int t = 100; t <= 60000; t += 100)
+        lines += std::to_string(t) + " snapshot " + picture + "\n";
+    const std::string in = dir.write("pictures.in", lines);
+    const VerboseConfig config;
+    HostProcess host = startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                                  "1000000", "--input", in, turning},
+                                 {config.setting()});
+    // The white of "NN.NN fps" at the view's top left in the newest picture.
+    auto rate = [&] {
+        int width = 0, height = 0;
+        const std::vector<uint32_t> p = readBmp(picture, &width, &height);
+        int white = 0;
+        for (int y = 0; y < 16 && width == 160 && height == 120; ++y)
+            for (int x = 0; x < 80; ++x)
+                white += p[size_t(y * width + x)] == 0xFFFFFF;
+        return white;
+    };
+    ASSERT_TRUE(loggedIn(server, 1));
+    EXPECT_TRUE(eventually(60, [&] { return rate() > 0; })) << "the turning world's rate";
+    ASSERT_EQ(server.sendTo(1, withHeader([](uint8_t *p, int cap) {
+                                return diriPackRedirect(p, cap, "still.wrl");
+                            })),
+              0);
+    ASSERT_TRUE(loggedIn(server, 2)) << "the still world connects";
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(rate(), 0) << "the turning world's rate carried over";
+    ASSERT_EQ(server.sendTo(2, withHeader([](uint8_t *p, int cap) {
+                                return diriPackControlCode(p, cap, 2);
+                            })),
+              0);
+    std::this_thread::sleep_for(std::chrono::seconds(10)); // the line scrolls, and goes
+    EXPECT_EQ(rate(), 0) << "a rate of the scrolling line";
+    kill(host.pid, SIGTERM);
+    expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
 }
 
 } // namespace
@@ -7161,6 +7375,64 @@ TEST(VrhostExamples, EveryExampleOpensWithNoErrorLine) {
             unlink(ins[i].c_str());
         }
     }
+}
+
+// With "Verbose" on, the shared example tells what goes on in the user's own
+// words, kept in the Messages window without raising it over the world: the
+// server's address, the people there, and each chat line as the chat log
+// shows it, the speaker named once. Nothing fails when someone arrives (each
+// newcomer's avatar attribute, which the example's avatar does not show, was
+// refused, and the window raised at every arrival).
+TEST(VrhostExamples, TheSharedExamplesVerboseLinesAreTheUsersAndRaiseNoWindow) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string text = readAll(QE_SOURCE_DIR "/examples/shared.wrl");
+    text.replace(text.find("127.0.0.1:7100"), 14, "127.0.0.1:" + std::to_string(server.port()));
+    dir.write("person.wrl", readAll(QE_SOURCE_DIR "/examples/person.wrl"));
+    const std::string world = dir.write("shared.wrl", text);
+    const VerboseConfig alice("alice"), bob("bob");
+    const std::string shot = tempName("verbose") + ".bmp";
+    std::string lines; // the screen, every 10 ticks
+    for (int t = 10; t <= 60000; t += 10)
+        lines += std::to_string(t) + " screenshot " + shot + "\n";
+    const std::string in = script("verbose", lines);
+    auto start = [&](const VerboseConfig &who, std::vector<std::string> input) {
+        std::vector<std::string> args{"--headless", "--no-java", "--size",
+                                      "320x240",    "--ticks",   "1000000"};
+        args.insert(args.end(), input.begin(), input.end());
+        args.push_back(world);
+        return startHost(args, {who.setting(), "SDL_AUDIODRIVER=dummy"}); // sound, as a user's
+    };
+    HostProcess a = start(alice, {"--input", in});
+    ASSERT_TRUE(loggedIn(server, 1));
+    HostProcess b = start(bob, {});
+    ASSERT_TRUE(loggedIn(server, 2));
+    const uint32_t bobsAvatar = server.users()[1].objectId;
+    EXPECT_TRUE(
+        eventually(60, [&] { return has(readAll(a.err), "People in the shared world: 2\n"); }));
+    ASSERT_EQ(server.sendTo(1, withHeader([&](uint8_t *p, int cap) {
+                                diriPackApplHeader(p, cap, bobsAvatar);
+                                return diriPackSendText(p, cap, "bob: hello");
+                            })),
+              0);
+    EXPECT_TRUE(eventually(60, [&] { return has(readAll(a.err), "\nbob: hello\n"); }));
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the ticks a raised window shows at
+    EXPECT_EQ(bmpSize(shot).second, 240) << "the Messages window is on the screen";
+    kill(b.pid, SIGTERM);
+    kill(a.pid, SIGTERM);
+    expectCleanEnd(b.finish(endLimit), "stopped by SIGTERM");
+    const HostRun r = a.finish(endLimit);
+    expectCleanEnd(r, "stopped by SIGTERM");
+    unlink(shot.c_str());
+    unlink(in.c_str());
+    EXPECT_TRUE(
+        has(r.err, "The shared-world server is 127.0.0.1:" + std::to_string(server.port()) + ".\n"))
+        << r.err;
+    EXPECT_EQ(count(r.err, "bob: hello"), 1) << r.err;
+    for (const char *internal : {"qeUF", "diriDispatch", "could not be acted on", " --- "})
+        EXPECT_FALSE(has(r.err, internal)) << internal << "\n" << r.err;
 }
 
 // The sensors' example as the build ships it: a click on the red box starts

@@ -31,7 +31,8 @@ struct Recorder {
     std::vector<std::pair<QeObj *, int>> lightStates;      // lights switched
     std::vector<std::pair<QeObj *, int>> objStates;        // trees shown or hidden
     std::vector<std::pair<QeObj *, QeRotateTrans>> places; // placements
-    float viewWindow = 0.5f; // half extents of the default camera's window
+    float viewWidth = 0.5f;  // half extents of the default camera's window: across
+    float viewHeight = 0.5f; // and up
     float nearDistance = 0.1f;
     QeWorldSeam savedWorld = qeWorldSeam();
 
@@ -52,7 +53,8 @@ struct Recorder {
         qeSetWorldSeam(&ws);
         QeCameraRenderer cr{};
         cr.getCameraViewWindow = [](QeObj *, float *w, float *h) {
-            *w = *h = active->viewWindow;
+            *w = active->viewWidth;
+            *h = active->viewHeight;
             return 0;
         };
         cr.getActiveCameraNearClipping = [](QeWorld *, float *d) {
@@ -222,22 +224,29 @@ TEST(PersonAttach, WithoutPersonOrEyeTheCallsRefuseWithAWarning) {
 }
 
 TEST(PersonView, AWorldWithoutCamerasIsSeenWhole) {
+    const std::string kFly = "NavigationInfo { type \"FLY\" }\n";
     struct Case {
         const char *name;
         std::string nav; // NavigationInfo of the world
         float cameraY;   // the default camera's height
         float nearDistance;
+        float width, height; // the default camera's view window, half extents
         QeSFVec3f expected;
     } cases[] = {
-        {"FLY", "NavigationInfo { type \"FLY\" }\n", 0, 1, {0, 0, 9}},
-        {"WALK", "NavigationInfo { type \"WALK\" }\n", 3, 1, {0, 3, 13}},
-        {"no NavigationInfo walks", "", 3, 1, {0, 3, 13}},
-        {"FLY ignores the camera height", "NavigationInfo { type \"FLY\" }\n", 3, 1, {0, 0, 9}},
-        {"nearer than near", "NavigationInfo { type \"FLY\" }\n", 0, 20, {0, 0, 22}},
+        {"FLY", kFly, 0, 1, 0.5f, 0.5f, {0, 0, 9}},
+        {"WALK", "NavigationInfo { type \"WALK\" }\n", 3, 1, 0.5f, 0.5f, {0, 3, 13}},
+        {"no NavigationInfo walks", "", 3, 1, 0.5f, 0.5f, {0, 3, 13}},
+        {"FLY ignores the camera height", kFly, 3, 1, 0.5f, 0.5f, {0, 0, 9}},
+        {"nearer than near", kFly, 0, 20, 0.5f, 0.5f, {0, 0, 22}},
+        // The box is higher than wide: the window's height decides.
+        {"a wide window", kFly, 0, 1, 0.5f, 0.25f, {0, 0, 17}},
+        {"a tall window", kFly, 0, 1, 0.25f, 0.5f, {0, 0, 9}},
     };
     for (const Case &c : cases) {
         PersonWorld p(k20 + c.nav + kPerson);
         p.r.nearDistance = c.nearDistance;
+        p.r.viewWidth = c.width;
+        p.r.viewHeight = c.height;
         const float box[6] = {-1, 0, -1, 1, 2, 1};
         std::copy(box, box + 6, p.w.world.boundingBox);
         const QeSFVec3f at{0, c.cameraY, 10};
@@ -249,14 +258,14 @@ TEST(PersonView, AWorldWithoutCamerasIsSeenWhole) {
         EXPECT_FLOAT_EQ(p.w.world.eyeRT.r.m[0], 1) << c.name;
     }
     // Set up from its starting place, the person goes to that view.
-    PersonWorld p(k20 + "NavigationInfo { type \"FLY\" }\n" + kPerson);
+    PersonWorld p(k20 + kFly + kPerson);
     const float box[6] = {-1, 0, -1, 1, 2, 1};
     std::copy(box, box + 6, p.w.world.boundingBox);
     ASSERT_EQ(qeSetupPerson(p.person), 0);
     EXPECT_STREQ(topFileName(&p.w.world, p.person), "PERSON");
     EXPECT_NEAR(p.r.places.back().second.t.z, 9, 1e-4);
     // A window without extent gives no view rather than one at infinity.
-    p.r.viewWindow = 0;
+    p.r.viewWidth = p.r.viewHeight = 0;
     p.w.world.eyeRT.t.z = 42;
     setInitialPositionToSeeAllObjects(&p.w.world);
     EXPECT_TRUE(p.w.logged("setInitialPositionToSeeAllObjects : cannot get a view window"));

@@ -80,6 +80,9 @@ int initElevationGrid(VpElevationGrid *r) {
     for (const Child &c : kChildren)
         qePFinitSFNode(&(r->*c.field));
     r->ccw = r->colorPerVertex = r->normalPerVertex = r->solid = 1;
+    // Worlds leave the spacing out meaning a unit a step; at 0 such a grid
+    // would collapse to nothing.
+    r->xSpacing = r->zSpacing = 1.0f;
     return qePFsetSFEvent(&r->setHeight, qeGEmfFloat, "set_height", 0);
 }
 

@@ -25,9 +25,9 @@ struct VpElevationGrid {
     uint32_t normalPerVertex; // SFBool; TRUE
     uint32_t solid;           // SFBool; TRUE
     int32_t xDimension;       // 0
-    float xSpacing;           // 0
+    float xSpacing;           // 1: a grid that leaves it out steps a unit
     int32_t zDimension;       // 0
-    float zSpacing;           // 0
+    float zSpacing;           // 1
     VpSFEvent setHeight;      // eventIn set_height
     VpMFIS isList;            // IS mappings
 };

@@ -80,6 +80,9 @@ TEST(ElevationGridModule, SolidFalseDrawsBackFacesAndAnEmptyGridStillBuilds) {
         ASSERT_NE(g, nullptr) << fields;
         const bool backFaces = std::string(fields) == "solid FALSE";
         EXPECT_EQ((g->flags & 0x20u) != 0, backFaces) << fields;
+        // Left out, the spacing is a unit a step.
+        EXPECT_FLOAT_EQ(g->xSpacing, 1.0f) << fields;
+        EXPECT_FLOAT_EQ(g->zSpacing, 1.0f) << fields;
         EXPECT_EQ(g->solid, backFaces ? 0 : 1);
     }
 }
@@ -183,7 +186,7 @@ TEST(ElevationGridModule, NodesThatBuildNothingArePassedOver) {
 TEST(ExtrusionModule, AnExtrusionWithoutFieldsHasTheDefaultSquareAndSpine) {
     ModuleWorld w;
     ASSERT_EQ(w.read(k20 + shape("Extrusion {}") +
-                     shape("Extrusion { convex FALSE solid FALSE"
+                     shape("Extrusion { convex FALSE solid FALSE beginCap FALSE"
                            " spine [0 0 0, 0 2 0, 1 3 0] }")),
               0);
     std::vector<QeObj *> tops = w.tops();
@@ -214,6 +217,8 @@ TEST(ExtrusionModule, AnExtrusionWithoutFieldsHasTheDefaultSquareAndSpine) {
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->convex, 0);
     EXPECT_EQ(other->solid, 0);
+    EXPECT_EQ(other->beginCap, 0);
+    EXPECT_EQ(other->endCap, 1) << "each cap its own field";
     EXPECT_NE(other->flags & 0x20u, 0u);
     ASSERT_EQ(other->spine.count, 3);
     EXPECT_FLOAT_EQ(other->spine.values[2].x, 1.0f);

@@ -3,6 +3,7 @@
 
 #include "objext.h"
 #include "pftrav.h"
+#include "pfunnode.h"
 #include "pfutil.h"
 #include "pnode.h"
 #include "qealloc.h"
@@ -169,7 +170,12 @@ int qePFtrvGrouping(VpNodeList *node, VpMFNode *children, VpISChildren *is,
         is->children = &taken;
         children = &taken;
     }
+    // Children an instance was given take their DEF names in the file that
+    // wrote the instance, which names them in its ROUTEs.
+    QeNameTable *scope = nullptr;
+    const bool given = is && is->source && qePFenterValueScope(is->oldParent, &scope);
     if (status == 0) status = qePFtrvStackingMFNodeMW(node, children);
+    if (given) qePFleaveValueScope(scope);
     if (status == 0 && how.afterChildren) status = how.afterChildren(node);
     if (pushed) {
         int popped = qePFpopStackVpElement();

@@ -3,15 +3,18 @@
 
 #include "funmf.h"
 #include "objext.h"
+#include "pbinding.h"
 #include "pfaceset.h"
 #include "pfclass.h"
 #include "pfmessage.h"
 #include "pftrav.h"
 #include "pfutil.h"
+#include "pidxtab.h"
 #include "pnode.h"
 #include "pshdvtx.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "vrml.h"
 
 int qePFcountIndexParts(QeMFInt32 *coordIndex, const char *function, const char *setName) {
     if (coordIndex->count < 1) {
@@ -92,11 +95,22 @@ int qePFgiveSetInfo(VpNodeList *node, VpSetBuild *build, const char *name) {
 
 namespace {
 
+// A VRML 1.0 face set shows both sides of its faces unless the shape hints
+// in force promise a solid whose vertex ordering is known: only then can the
+// faces turned away be left undrawn. An Attributes' dblside adds to this.
+void bothSidesUnlessSolid10(VpNodeList *node) {
+    if (node->type != qeGEvrmlIndexedFaceSet) return;
+    const auto *hints = qePFelementRecordOf<VpShapeHints>(qePEelementShapeHints);
+    const bool ordered = hints && (hints->vertexOrdering == 1 || hints->vertexOrdering == 2);
+    if (!(ordered && hints->shapeType == 1)) qePFsetQeLeafSolid(node->type, node->leafChain, 0);
+}
+
 int build10(VpNodeList *node, VpSetBuild *build, const char *name) {
     if (qePFnewLeaf(node) != 0) qePFprintError(name, "qePFnewQeLeaf( ) failed.");
     int status = 0;
     if (!qePFnewSetObject(node, build, &status)) return status;
     const int handler = qePFbehaviourSteps(node, name);
+    bothSidesUnlessSolid10(node);
     qePFsetQeObjMatrix(node);
     qePFaddQeLeaf(node);
     if ((status = qePFgiveSetInfo(node, build, name)) != 0) return status;

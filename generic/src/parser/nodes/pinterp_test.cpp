@@ -277,6 +277,34 @@ TEST_F(Animation, ATimeSensorThroughAPositionInterpolatorMovesATransform) {
     EXPECT_FLOAT_EQ(x(), 6.0f);
 }
 
+// The clock's first routes go to interpolators that once refused its first
+// fraction, 0: one of a single key (its one value at every fraction now) and
+// one without values (refusing each fraction still, logged and skipped). The
+// box behind them moves as it does alone; the first refusal once stopped the
+// clock for good.
+TEST_F(Animation, AReceiverThatRefusesTheClockStopsNoOtherRoute) {
+    ASSERT_EQ(w.read(k20 + "DEF Box Transform { children Shape { geometry Box {} } }\n"
+                           "DEF Clock TimeSensor { cycleInterval 4 loop TRUE startTime 1000000 }\n"
+                           "DEF One ScalarInterpolator { key [0] keyValue [0] }\n"
+                           "DEF Empty ScalarInterpolator { key [0 1] }\n"
+                           "DEF Path PositionInterpolator { key [0 1] keyValue [0 0 0, 8 0 0] }\n"
+                           "ROUTE Clock.fraction_changed TO One.set_fraction\n"
+                           "ROUTE Clock.fraction_changed TO Empty.set_fraction\n"
+                           "ROUTE Clock.fraction_changed TO Path.set_fraction\n"
+                           "ROUTE Path.value_changed TO Box.set_translation\n"),
+              0);
+    box = w.tops().at(0);
+    wakeAfter(0);
+    EXPECT_FLOAT_EQ(x(), 0.0f);
+    wakeAfter(1000);
+    EXPECT_FLOAT_EQ(x(), 2.0f);
+    wakeAfter(3000); // past the cycle's end, into the next
+    EXPECT_FLOAT_EQ(x(), 0.0f);
+    wakeAfter(2000);
+    EXPECT_FLOAT_EQ(x(), 4.0f);
+    EXPECT_TRUE(w.logged("sendOutValueEvent : invalid fraction given."));
+}
+
 // What the renderer would show: each object's shown flag, switched through
 // the world seam while it lives.
 struct ShownFlags {

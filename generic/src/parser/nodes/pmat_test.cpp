@@ -84,6 +84,34 @@ TEST(MaterialModule, AmbientIntensityDrivesTheAmbientColourInVrml20) {
     EXPECT_FLOAT_EQ(vp->ambientColor.values[0].r, 0.2f);
 }
 
+// A file's ambientColor list, then its ambientIntensity: in VRML 2.0 the
+// intensity makes the ambient colour its grey; a VRML 1.0 Material keeps the
+// colours it lists, one per element.
+TEST(MaterialModule, OnlyAVrml20AmbientIntensityReplacesTheAmbientColours) {
+    const struct {
+        int dialect;     // of the Material
+        int count;       // ambient colours after
+        QeSFColor first; // the first of them
+    } cases[] = {{qePEversion20, 1, {0.5f, 0.5f, 0.5f}}, {qePEversion10, 2, {1, 0, 0}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dialect);
+        ModuleWorld w;
+        VpNodeList *m = material(w, c.dialect);
+        QeMFColor colours{};
+        VpFieldList a = listField<QeMFColor, QeSFColor>(qeGEfieldAmbientColor, &colours,
+                                                        {{1, 0, 0}, {0, 0, 1}});
+        ASSERT_EQ(qePFsetFieldNode(m, &a, &colours), 0);
+        QeMFFloat intensity{};
+        VpFieldList i = listField<QeMFFloat, float>(qeGEfieldAmbientIntensity, &intensity, {0.5f});
+        ASSERT_EQ(qePFsetFieldNode(m, &i, &intensity), 0);
+        const auto *vp = static_cast<VpMaterial *>(m->vpRecord);
+        ASSERT_EQ(vp->ambientColor.count, c.count);
+        EXPECT_FLOAT_EQ(vp->ambientColor.values[0].r, c.first.r);
+        EXPECT_FLOAT_EQ(vp->ambientColor.values[0].g, c.first.g);
+        EXPECT_FLOAT_EQ(vp->ambientColor.values[0].b, c.first.b);
+    }
+}
+
 TEST(MaterialModule, TwoColoursGiveFirstInRecordAndBothInLeaf) {
     ModuleWorld w;
     VpNodeList *m = material(w, qePEversion20);

@@ -420,6 +420,7 @@ TEST(TransformModule, EachFieldMovesAChildPointAsTheFormulaSays) {
     } cases[] = {
         {"rotation 0 0 1 1.5708", {1, 0, 0}, {0, 1, 0}},
         {"rotation 0 1 0 1.5708 center 1 0 0", {2, 0, 0}, {1, 0, -1}},
+        {"rotation 1 0 0 1.5708 center 1 2 3", {1, 2, 4}, {1, 1, 3}},
         {"rotation 0 0 1 1.5708 translation 5 0 0", {1, 0, 0}, {5, 1, 0}},
         {"scale 2 1 1 scaleOrientation 0 0 1 0.785398", {1, 1, 0}, {2, 2, 0}},
         {"scale 2 1 1 scaleOrientation 0 0 1 0.785398", {1, -1, 0}, {1, -1, 0}},

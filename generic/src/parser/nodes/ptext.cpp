@@ -171,7 +171,10 @@ int qePFnewLeafText(VpNodeList *node) {
     return 0;
 }
 
-// The Appearance and the FontStyle onto the object; text never collides.
+// The Appearance and the FontStyle onto the object. The text keeps its
+// collide flag, as a VRML 1.0 AsciiText does: the rays of picking and
+// navigation meet it by its box, and a moving object, tested against faces
+// alone, never collides with it.
 int qePFtrvRestText(VpNodeList *node) {
     QeObj *obj = node->qeObj;
     if (!obj) return 0;
@@ -183,7 +186,6 @@ int qePFtrvRestText(VpNodeList *node) {
         qePFprintError("qePFtrvRestText", "Can not attach FontStyle to Shape.");
         return status;
     }
-    obj->obj_flags &= ~static_cast<uint32_t>(QE_OBJ_COLLISION);
     return 0;
 }
 

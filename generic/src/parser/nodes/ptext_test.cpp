@@ -31,7 +31,7 @@ std::string shapeWith(const std::string &text) {
 
 } // namespace
 
-TEST(TextModule, ATextWithoutFontStyleGetsTheDefaultOneAndNeverCollides) {
+TEST(TextModule, ATextWithoutFontStyleGetsTheDefaultOneAndTakesPartInRayTests) {
     ModuleWorld w;
     ASSERT_EQ(w.read(k20 + shapeWith("string [ \"HI\" \"there\" ] length [ 2 ] maxExtent 5")), 0);
     ASSERT_EQ(w.tops().size(), 1u);
@@ -52,7 +52,7 @@ TEST(TextModule, ATextWithoutFontStyleGetsTheDefaultOneAndNeverCollides) {
     EXPECT_EQ(t->font.leftToRight, 1);
     EXPECT_EQ(t->font.topToBottom, 1);
     EXPECT_FLOAT_EQ(t->font.spacing, 1.0f);
-    EXPECT_EQ(obj->obj_flags & QE_OBJ_COLLISION, 0u);
+    EXPECT_EQ(obj->obj_flags & QE_OBJ_COLLISION, uint32_t(QE_OBJ_COLLISION)) << "rays meet it";
     // The default FontStyle has its world record, attached to the text.
     ASSERT_NE(w.world.fontStyleNodes, nullptr);
     EXPECT_EQ(obj->attrNodes[QE_SLOT_FONT_STYLE], w.world.fontStyleNodes->data);

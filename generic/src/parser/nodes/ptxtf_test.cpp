@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(TextureMatrix, TableOfTransforms) {
@@ -59,20 +61,31 @@ TEST(TextureMatrix, TableOfTransforms) {
     }
 }
 
+// Only the single point (0, 0), which stands for no coordinates given,
+// becomes the four corners of a box face; a single point given elsewhere,
+// off either axis, is the file's and stays.
 TEST(TextureCoordinates, DefaultFourWidensOnlyTheSingleOrigin) {
-    QeMFVec2f one{};
-    qeGFinitMFVec2f(&one, 1);
-    ASSERT_EQ(qePFsetDefaultTextureCoordinate4(&one), 0);
-    ASSERT_EQ(one.count, 4);
-    EXPECT_FLOAT_EQ(one.values[2].x, 1);
-    EXPECT_FLOAT_EQ(one.values[3].y, 1);
-    qeGFclearMFVec2f(&one);
-    QeMFVec2f other{};
-    qeGFinitMFVec2f(&other, 1);
-    other.values[0] = {0.5f, 0};
-    ASSERT_EQ(qePFsetDefaultTextureCoordinate4(&other), 0);
-    EXPECT_EQ(other.count, 1);
-    qeGFclearMFVec2f(&other);
+    const struct {
+        QeSFVec2f point; // the list's one point
+        bool widened;    // it becomes the four corners
+    } cases[] = {{{0, 0}, true}, {{0.5f, 0}, false}, {{0, 0.5f}, false}, {{0.5f, 0.5f}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.point.x) + ", " + std::to_string(c.point.y));
+        QeMFVec2f list{};
+        qeGFinitMFVec2f(&list, 1);
+        list.values[0] = c.point;
+        ASSERT_EQ(qePFsetDefaultTextureCoordinate4(&list), 0);
+        if (c.widened) {
+            ASSERT_EQ(list.count, 4);
+            EXPECT_FLOAT_EQ(list.values[2].x, 1);
+            EXPECT_FLOAT_EQ(list.values[3].y, 1);
+        } else {
+            ASSERT_EQ(list.count, 1);
+            EXPECT_FLOAT_EQ(list.values[0].x, c.point.x);
+            EXPECT_FLOAT_EQ(list.values[0].y, c.point.y);
+        }
+        qeGFclearMFVec2f(&list);
+    }
 }
 
 TEST(TextureCoordinates, EmptyTextureCoordinateGivesTheOrigin) {

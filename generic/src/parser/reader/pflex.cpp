@@ -189,6 +189,20 @@ size_t fill(size_t keep) {
     return keep;
 }
 
+// The UTF-8 byte-order mark that some editors write before the header is no
+// part of the file: read as a name, it stood before the header as a statement
+// of its own, which a VRML 1.0 file refused.
+void skipByteOrderMark() {
+    static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+    unsigned char head[sizeof kMark];
+    if (std::fread(head, 1, sizeof head, s.file) == sizeof head &&
+        std::memcmp(head, kMark, sizeof kMark) == 0) {
+        s.fileRead = sizeof kMark;
+        return;
+    }
+    std::rewind(s.file);
+}
+
 // The byte off places after the token start (s.pos), reading on as needed; -1
 // past the end of input.
 int peek(size_t off) {
@@ -518,7 +532,9 @@ int qePFyyopen(const char *path) {
     s.file = std::fopen(path, "rb");
     s.fileSize = static_cast<uint64_t>(st.st_size);
     s.fileRead = s.stray = 0;
-    return s.file ? 0 : -1;
+    if (!s.file) return -1;
+    skipByteOrderMark();
+    return 0;
 }
 
 uint64_t qePFyystrayBytes() {

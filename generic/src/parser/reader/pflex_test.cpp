@@ -203,6 +203,9 @@ TEST_F(Scanner, Headers) {
         {"#VRML Draft#2 V2.0 utf8\nShape", qePElexNone, 0, nullptr, 229},
         {"#VRML Draft #3 V2.0 utf8\nShape", qePElexCHR, 1, nullptr, 230},
         {"#VRML Draft #4 V2.0 utf8\nShape", qePElexCHR, 0, "#VRML Draft #4 V2.0 utf8\n", 0},
+        // A UTF-8 byte-order mark before the header is no part of the file.
+        {"\xEF\xBB\xBF#VRML V1.0 ascii\nShape", qePElexCHR, 2, nullptr, 0},
+        {"\xEF\xBB\xBF#VRML V2.0 utf8\nShape", qePElexCHR, 1, nullptr, 0},
         // A header anywhere sets the version again.
         {"#VRML V1.0 ascii\nA\n#VRML V2.0 utf8\nShape", qePElexCHR, 2, nullptr, 0},
     };

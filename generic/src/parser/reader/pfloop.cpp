@@ -34,6 +34,7 @@ struct LoopState {
     int nesting = 0;                      // qePFreadLoop calls active
     bool tooDeep = false;                 // the nesting bound was passed: no more 114s
     int skippedNodes = 0;                 // node statements of the file read that were skipped
+    bool ownerClosed = false;             // a skip in a value took its owner's '}' (see below)
     int (*readRoute)(uint32_t) = nullptr; // the registered ROUTE reader
 };
 LoopState loop;
@@ -392,6 +393,30 @@ int srhProtoField(const VpNodeList *node, const char *name, VpFieldList *field) 
     return kStatusUnknownName;
 }
 
+// Whether the next token is IS (it stays with the scanner).
+bool isFollows() {
+    VpToken t = qePFnextToken();
+    qePFpushBack(t);
+    return t.code == qePElexISX;
+}
+
+// An exposedField x of an instance is also named by its events, set_x and
+// x_changed, in an IS statement, as one of a built-in node is: the statement
+// maps that event.
+int srhExposedFieldEvent(const VpNodeList *node, const LexName &name, VpFieldList *field) {
+    const VpNodeList *decl = node->protoDecl;
+    auto *iface = decl ? static_cast<VpProtoInterface *>(decl->vpRecord) : nullptr;
+    if (!iface || name.length > qePFmaxFieldName || !isFollows()) return kStatusUnknownName;
+    char plain[qePFmaxFieldName + 1];
+    qeGFgetEventFieldId(qeGEvrmlNone, name.text, plain);
+    const uint32_t type =
+        std::strcmp(plain, name.text) != 0 ? qePFgetMFFieldType(&iface->exposedFields, plain) : 0;
+    if (type == 0) return kStatusUnknownName;
+    field->kind = std::strncmp(name.text, "set_", 4) == 0 ? qePEkindEventIn : qePEkindEventOut;
+    field->type = type;
+    return 0;
+}
+
 // ---- skipping what the reader does not know ----
 
 bool isNumberToken(unsigned code) {
@@ -547,7 +572,8 @@ int readFieldNUL(LexName &name, uint32_t line, VpFieldList *field) {
         qePFprintNumberedMessage("readFieldNUL", 112, line, name.text);
         return -1;
     }
-    if (node->type == 0 && srhProtoField(node, name.text, field) != 0) {
+    if (node->type == 0 && srhProtoField(node, name.text, field) != 0 &&
+        srhExposedFieldEvent(node, name, field) != 0) {
         qePFprintNumberedMessage("readFieldNUL", 113, line, name.text, qePFnodeTypeName(node));
         return skipValue();
     }
@@ -731,10 +757,24 @@ int readStatement(const VpToken &t, int mode, int entry, bool *stop) {
         break;
     }
     if (status != 0) return status;
-    if (out == Outcome::closed)
+    // The value of the field statement just read ended in a skip that took
+    // this level's '}': it closes here, where that brace belonged.
+    if (loop.ownerClosed) {
+        loop.ownerClosed = false;
+        out = Outcome::closed;
+    }
+    if (out == Outcome::closed && valueMode(mode) && qePFgetDepth() == entry) {
+        // The skipped block was the body of the node whose field this value
+        // is: the value ends, and the loop reading that body closes it. Closed
+        // here, the cursor went back to that node and its body read on into
+        // what follows it, a sibling taken for a child.
+        loop.ownerClosed = true;
+        *stop = true;
+    } else if (out == Outcome::closed) {
         *stop = closeLevel(mode, entry);
-    else if (out != Outcome::done)
+    } else if (out != Outcome::done) {
         *stop = *stop || valueMode(mode);
+    }
     return 0;
 }
 
@@ -799,7 +839,10 @@ int qePFstopRequested() {
 
 int qePFreadLoop(int mode) {
     if (loop.nesting >= qePFmaxNesting) return nestedTooDeep();
-    if (mode == qePEloopFile && loop.nesting == 0) loop.skippedNodes = 0;
+    if (mode == qePEloopFile && loop.nesting == 0) {
+        loop.skippedNodes = 0;
+        loop.ownerClosed = false;
+    }
     ++loop.nesting;
     int status = readLoop(mode);
     --loop.nesting;
@@ -810,6 +853,10 @@ int qePFreadLoop(int mode) {
 
 int qePFskippedNodeCount() {
     return loop.skippedNodes;
+}
+
+bool qePFvalueClosedItsOwner() {
+    return loop.ownerClosed;
 }
 
 void qePFsetNodeFlag(int value) {

@@ -53,6 +53,10 @@ int qePFreadLoop(int mode);
 // types without a reader): a file that built no node from them still held
 // nodes, and is no empty world.
 int qePFskippedNodeCount();
+// True when the node value just read ended in a recovery skip (numbered
+// message 238) that took the '}' of the node whose field it is: the value
+// ends there, its list too, and the loop reading that node's body closes it.
+bool qePFvalueClosedItsOwner();
 
 // The node-position flag: 1 once a VRML 2.0 node stands at the current
 // place, so that a second one there, outside the top level and the top of a

@@ -47,6 +47,33 @@ TEST_F(ReaderLoop, Statements) {
         {"Transform {\n Shape {} }", -1, {210}, "Transform@1"},
         // The rest of the block is skipped, and its '}' closes the Group.
         {"Group { Cone height 1 } Group {}", 0, {238}, "Group@1 Group@1"},
+        // In a field's value the skip takes the '}' of the node whose field
+        // it is, which closes that node: what follows is its sibling, read in
+        // its place, and the elements read before stay.
+        {"Group {} Transform { children Box size 2 2 2 } Group {}",
+         0,
+         {238},
+         "Group@1 Transform@1 Group@1"},
+        {"Transform { children [ Cone {} Box size 2 ] } Group {}",
+         0,
+         {238},
+         "Transform@1 Cone@2 Group@1"},
+        {"Transform { children DEF B Box size 2 } Group {}", 0, {238}, "Transform@1 Group@1"},
+        {"Shape { geometry Box size 2 } Group {}", 0, {238}, "Shape@1 Group@1"},
+        {"Transform { children Transform { children Box size 2 } translation 1 0 0 } Group {}",
+         0,
+         {238},
+         "Transform@1 Transform@2 Group@1"},
+        {"Group { children [ Transform { children [ Box size 2 ] } Cone {} ] } Group {}",
+         0,
+         {238},
+         "Group@1 Transform@2 Cone@2 Group@1"},
+        // "Box }" without its '{': the skip takes that '}' for the Shape's,
+        // and the Shape's own, one too many in the list, is passed over.
+        {"Transform { children [ Shape { geometry Box } } Cone {} ] } Group {}",
+         0,
+         {238},
+         "Transform@1 Shape@2 Cone@2 Group@1"},
         {"Group { children [ Cone {} ] } Foo { height 1 } Group {}",
          0,
          {241},

@@ -52,6 +52,8 @@ int readElements(const VpFieldRead &read, Build &b, VpNodeList **marker) {
             qePFpushBack(t);
             if (int status = readElement(read.node); status != 0) return status;
             if (int status = enterNodes(b, read.node, marker); status != 0) return status;
+            // The owner's block is over, the list's ']' with it.
+            if (qePFvalueClosedItsOwner()) return 0;
             more = inBracket;
             continue;
         }
@@ -61,6 +63,14 @@ int readElements(const VpFieldRead &read, Build &b, VpNodeList **marker) {
             break;
         case qePElexCB2:
             more = false;
+            break;
+        case qePElexCB1:
+            // A '}' between the elements of a list closes none of its nodes:
+            // one too many, as after a node name whose '{' is missing
+            // ("geometry Box }"), whose skip took that '}' for its holder's.
+            if (!inBracket) return qePFsyntaxError(read, t.line);
+            qePFprintError(read.function, "Line %lu: a '}' that closes no node is skipped.",
+                           static_cast<unsigned long>(t.line));
             break;
         case qePElexCMA:
             break;
@@ -99,7 +109,7 @@ int qePFreadMFNode(VpNodeList *node, VpFieldList *field) {
     int status = 0;
     if (!qePFisExternProtoNode(node)) {
         status = readElements(read, b, &marker);
-        if (status == 0) status = readTrailingRoute(read, b, &marker);
+        if (status == 0 && !qePFvalueClosedItsOwner()) status = readTrailingRoute(read, b, &marker);
     }
     // Without a node, or for a VRML 1.0 declared field, nobody keeps the value.
     if (status == 0 && node && field->fieldId != qeGEfieldFields) {

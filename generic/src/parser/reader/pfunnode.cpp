@@ -11,6 +11,7 @@
 #include "pfnodelist.h"
 #include "pfparse.h"
 #include "pfproto.h"
+#include "pfroute.h"
 #include "pftrav.h"
 #include "pfurl.h"
 #include "pfutil.h"
@@ -416,6 +417,9 @@ void retire(QeWorld *world, QeProtoInstance *instance, QeObj *kept, Dropped &d, 
             qeRemoveSlist(list, &c);
     }
     if (kept) dropRoutesInTree(kept, gone);
+    // A node of a field value took its name where the instance was written.
+    for (const void *head : gone)
+        qeGFforgetNodeName(static_cast<QeNode *>(const_cast<void *>(head)));
     for (slist *entries : {instance->fields, instance->eventIns, instance->eventOuts})
         unmap(entries, gone);
     for (QeObj *o : d.objects)
@@ -613,6 +617,7 @@ struct Building {
     const QeWorld *protoWorld; // the type
     VpNodeList *body;          // its body's head
     const VpNodeList *node;    // the instance's parse node
+    QeNameTable *writerScope;  // the DEF names of the file or body that wrote it
 };
 thread_local std::vector<Building> building;
 
@@ -668,7 +673,7 @@ int buildInstance(VpNodeList *node, VpUnNode *un) {
             "Line %lu: PROTO instances nested deeper than %d levels; '%s' is not built.",
             static_cast<unsigned long>(node->line), qePFmaxInstanceDepth, typeNameOf(node));
     } else if ((status = newCopyProtoField(protoWorld, instance, un)) == 0) {
-        building.push_back({protoWorld, protoWorld->proto->body, node});
+        building.push_back({protoWorld, protoWorld->proto->body, node, qeGFtopNodeNameTable()});
         status = buildBody(node, protoWorld, instance, &b);
         building.pop_back();
     }
@@ -741,6 +746,15 @@ Inner innerOf(QeNode *node, const VpSFIS &is) {
     if (node->protoInstance) return {&node->protoInstance->node, is.fieldName, 1};
     if (node->vrmlType == qeGEvrmlPROTO || node->vrmlType == qeGEvrmlScript)
         return {node, is.fieldName, 1};
+    // The field as the node's own table knows it, "set_x" and "x_changed"
+    // being x, as a route finds it: by its written name alone an eventIn
+    // set_diffuseColor had no id, and a route to the interface entry mapped
+    // to it found nothing to reach.
+    QeNode *owner = nullptr;
+    int id = 0, type = 0;
+    const QeDictionaryEntry *word = nullptr;
+    if (qePFsrhEventForRoute(node, is.fieldName, &owner, &id, &word, &type) == 0 && id != 0)
+        return {node, nullptr, id};
     return {node, nullptr, qeGFgetFieldIdByName(is.fieldName)};
 }
 
@@ -861,6 +875,24 @@ int32_t qePFtakeFaceVertices(const VpNodeList *node, const VpTablePart *parts, i
 void qePFsetFaceVertexBounds(long long shape, long long world) {
     shapeFaceVertices = shape > 0 ? shape : qePFmaxShapeFaceVertices;
     worldFaceVertices = world > 0 ? world : qePFmaxWorldFaceVertices;
+}
+
+bool qePFenterValueScope(const VpNodeList *writer, QeNameTable **saved) {
+    // Most values are read for a node that is no instance: no look at all.
+    if (!writer || writer == qePFuncheckedParent() || writer->type != 0) return false;
+    // A value passed on through an inner instance's IS is still the one its
+    // writer read: it keeps the scope of the file that wrote that writer.
+    for (auto b = building.rbegin(); b != building.rend(); ++b) {
+        if (b->node != writer) continue;
+        if (!b->writerScope) return false;
+        *saved = qeGFswapNodeNameTable(b->writerScope);
+        return true;
+    }
+    return false;
+}
+
+void qePFleaveValueScope(QeNameTable *saved) {
+    qeGFswapNodeNameTable(saved);
 }
 
 QeProtoInstance *qePFgetCurrentProtoInstance() {

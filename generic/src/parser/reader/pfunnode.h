@@ -15,6 +15,11 @@
 //
 // An IS statement whose node is an inner instance maps to that inner
 // instance's interface, so settings, gettings and routes pass through both.
+//
+// Only the body is a scope of its own: a node given in an instance's field
+// value (a joint in a figure's children) belongs to the file that wrote the
+// instance, and so does its DEF name, which that file's ROUTEs name, though
+// the node is built inside the body.
 #pragma once
 
 #include "pfclass.h"
@@ -87,6 +92,14 @@ void qePFsetFaceVertexBounds(long long shape, long long world);
 // The instance whose body is being built; null outside any body.
 QeProtoInstance *qePFgetCurrentProtoInstance();
 void qePFsetCurrentProtoInstance(QeProtoInstance *instance);
+
+// While a node value is built inside a body: when writer (the parse node the
+// value was read for) is an instance being built, the DEF names go to the
+// scope that wrote it until qePFleaveValueScope, and *saved keeps the scope
+// to go back to; true then. False, and nothing changes, for any other writer.
+struct QeNameTable;
+bool qePFenterValueScope(const VpNodeList *writer, QeNameTable **saved);
+void qePFleaveValueScope(QeNameTable *saved);
 
 // Registers the IS statements of a body node with the current instance:
 // each interface entry named goes to the node's field (fields first, then

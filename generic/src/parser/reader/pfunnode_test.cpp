@@ -153,6 +153,77 @@ TEST_F(Protos, EachInstanceHasItsOwnInnerNodeAndValues) {
     EXPECT_EQ(protoWorlds(), 1);
 }
 
+// Every form of IS carries routed events, into and out of an instance and
+// through an instance nested in another: an eventIn of the inner node written
+// set_x or x, an exposedField routed as set_x or x_changed, an eventOut
+// written x_changed. An event sent from one lamp reaches the other's
+// intensity. Mapped by its written name, set_intensity or intensity_changed
+// had no field id, and the route was refused.
+TEST_F(Protos, RoutedEventsPassEveryFormOfIs) {
+    struct Case {
+        const char *what;
+        std::string protos; // the declarations: the instance I is a P
+        const char *route;  // between the file's lamp S and I
+        bool into;          // the event goes from S into I, else out of I to S
+    };
+    const std::string level = "PROTO L [ exposedField SFFloat level 1 ] {\n"
+                              "  PointLight { intensity IS level } }\n";
+    const Case cases[] = {
+        {"set_x IS eventIn",
+         "PROTO P [ eventIn SFFloat dim ] { PointLight { set_intensity IS dim } }\n",
+         "ROUTE S.intensity_changed TO I.dim", true},
+        {"x IS eventIn", "PROTO P [ eventIn SFFloat dim ] { PointLight { intensity IS dim } }\n",
+         "ROUTE S.intensity_changed TO I.dim", true},
+        {"x IS exposedField, to set_x",
+         "PROTO P [ exposedField SFFloat level 1 ] { PointLight { intensity IS level } }\n",
+         "ROUTE S.intensity_changed TO I.set_level", true},
+        {"x IS exposedField, from x_changed",
+         "PROTO P [ exposedField SFFloat level 1 ] { PointLight { intensity IS level } }\n",
+         "ROUTE I.level_changed TO S.set_intensity", false},
+        {"x_changed IS eventOut",
+         "PROTO P [ eventOut SFFloat glow ] { PointLight { intensity_changed IS glow } }\n",
+         "ROUTE I.glow TO S.set_intensity", false},
+        {"into a nested set_x",
+         "PROTO L [ eventIn SFFloat d ] { PointLight { set_intensity IS d } }\n"
+         "PROTO P [ eventIn SFFloat dim ] { L { d IS dim } }\n",
+         "ROUTE S.intensity_changed TO I.dim", true},
+        {"into a nested exposedField as set_x",
+         level + "PROTO P [ eventIn SFFloat dim ] { L { set_level IS dim } }\n",
+         "ROUTE S.intensity_changed TO I.dim", true},
+        {"out of a nested x_changed",
+         "PROTO L [ eventOut SFFloat o ] { PointLight { intensity_changed IS o } }\n"
+         "PROTO P [ eventOut SFFloat glow ] { L { o IS glow } }\n",
+         "ROUTE I.glow TO S.set_intensity", false},
+        {"out of a nested exposedField as x_changed",
+         level + "PROTO P [ eventOut SFFloat glow ] { L { level_changed IS glow } }\n",
+         "ROUTE I.glow TO S.set_intensity", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.fe.log.clear();
+        ASSERT_EQ(read("w.wrl", c.protos + "DEF S PointLight { }\nDEF I P { }\n" + c.route + "\n"),
+                  0);
+        const auto tops = w.tops();
+        ASSERT_GE(tops.size(), 2u);
+        QeNode *file = &tops[tops.size() - 2]->node;
+        QeNode *inner = &tops.back()->node;
+        QeNode *from = c.into ? file : inner;
+        QeNode *to = c.into ? inner : file;
+        EXPECT_FALSE(w.logged("in ROUTE")) << w.fe.lastLog();
+        ASSERT_EQ(from->routes.count, 1);
+        const size_t before = setsOn(to).size();
+        QeMwEvent event{};
+        qeGFinitQeMwEvent(&event);
+        const float sent = 0.6f;
+        qeGFsetEventValue(&event, qeGEsfFloat, &sent);
+        event.fieldId = qeGEfieldIntensity;
+        EXPECT_EQ(qeGFsendEvent(from, &event), 0);
+        qeGFclearQeMwEvent(&event);
+        ASSERT_EQ(setsOn(to).size(), before + 1);
+        EXPECT_FLOAT_EQ(setsOn(to).back(), 0.6f);
+    }
+}
+
 // An interface that declares a name twice keeps the first declaration
 // everywhere, the later one told and dropped: the IS in the body binds it,
 // an instance that gives no value gets its default (not the second's), and a

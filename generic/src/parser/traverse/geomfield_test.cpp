@@ -290,6 +290,7 @@ TEST_F(GeomFields, ListsAreCopiedInAndAnEmptyOneKeepsTheOld) {
     const int32_t no = 0;
     ASSERT_EQ(set(ext, qeGEfieldEndCap, qeGEsfBool, &no), 0);
     EXPECT_EQ(*get<int32_t>(ext, qeGEfieldEndCap, qeGEsfBool), 0);
+    EXPECT_EQ(*get<int32_t>(ext, qeGEfieldBeginCap, qeGEsfBool), 1) << "each cap its own field";
 
     float heights[] = {1, 2};
     QeMFFloat h{};

@@ -95,7 +95,12 @@ int trvValue(VpNodeList *node, VpNodeList *child) {
     // object of its own (a Shape given as a geometry) took that object as
     // its own, and it was owned twice.
     child->qeObj = nullptr;
+    // A node an instance was given for a field IS-mapped here takes its DEF
+    // name in the file that wrote the instance.
+    QeNameTable *scope = nullptr;
+    const bool given = qePFenterValueScope(child->parent, &scope);
     int status = qePFtraverseNode(child);
+    if (given) qePFleaveValueScope(scope);
     node->qeObj = own;
     if (!child->qeObj) return status;
     // What a failed child built still goes to the node, as with success.
@@ -342,6 +347,7 @@ int qePFnewQeObj(VpNodeList *node) {
     if (const QeRotateTrans *l = qePFgetRT(qePEelementLocalRT)) setQeObjRT(obj, l);
     obj->node.vrmlType = node->type;
     obj->node.versionType = node->dialect;
+    obj->line = node->line; // a shape the renderer cannot draw is told by it
     obj->obj_flags |= QE_OBJ_WRT_VALID;
     QeSFVec3f scale{};
     if (takeScale(&scale)) setQeObjScale(obj, &scale);

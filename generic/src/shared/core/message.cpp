@@ -126,9 +126,11 @@ void qeLogVerbose(const char *format, ...) {
     va_start(ap, format);
     std::string text = qeFormatV(format, ap);
     va_end(ap);
-    // The text is passed on as a text: a '%' in it must stay as it is.
+    // The text is passed on as a text: a '%' in it must stay as it is. The
+    // user asked for these lines to follow what goes on: they are kept in the
+    // log without raising it over the world.
     if (verboseSource() == 1)
-        qeLogMessage("%s", text.c_str());
+        qeLogNote("%s", text.c_str());
     else
         qeLogWarning("%s", text.c_str());
 }

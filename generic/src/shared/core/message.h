@@ -21,6 +21,8 @@ void qeFatalError(const char *format, ...) QE_PRINTF(1, 2);
 void qeLogWarning(const char *format, ...) QE_PRINTF(1, 2);
 int qeWarningBox(const char *format, ...) QE_PRINTF(1, 2);
 void qeLogMessage(const char *format, ...) QE_PRINTF(1, 2);
+// A line while the preference "Verbose" is on, kept as a note (it raises no
+// window); otherwise a line of the "warning" category.
 void qeLogVerbose(const char *format, ...) QE_PRINTF(1, 2);
 // A log line that tells the user what happened without asking them to act
 // (a file a world asked for that did not come, the world going on without

@@ -385,7 +385,7 @@ void qeGFmessageLogArgs(int number, const QeMsgArg *args, size_t count) {
 }
 
 void qeGFverboseMessageLogArgs(int number, const QeMsgArg *args, size_t count) {
-    if (qeIsVerbosePreference() == 1) qeGFmessageLogArgs(number, args, count);
+    if (qeIsVerbosePreference() == 1) qeLogNote("%s", formatted(number, args, count).c_str());
 }
 
 void qeGFmessageStatusArgs(int number, const QeMsgArg *args, size_t count) {

@@ -123,7 +123,8 @@ int qeGFmessageBoxArgs(int line, const char *file, int style, int number, const 
                        size_t count);
 // Appends the formatted message to the log (always shown).
 void qeGFmessageLogArgs(int number, const QeMsgArg *args, size_t count);
-// The same, only while the preference "Verbose" is on.
+// The same, only while the preference "Verbose" is on, as a note (it raises
+// no window).
 void qeGFverboseMessageLogArgs(int number, const QeMsgArg *args, size_t count);
 // Shows the formatted message in the 3-D view's message line.
 void qeGFmessageStatusArgs(int number, const QeMsgArg *args, size_t count);

@@ -78,6 +78,21 @@ TEST(Utf8, EncodesPairsEvenSplitAcrossCalls) {
     EXPECT_EQ(encode({{0x42}, {0x30}}), (Bytes{0xE3, 0x81, 0x82}));
     EXPECT_EQ(encode({{0xE9, 0x00}}), (Bytes{0xC3, 0xA9}));
     EXPECT_EQ(encode({{0x41, 0x00}}), Bytes{0x41});
+    // Each form up to its last character, and the next one in the longer form.
+    const struct {
+        uint16_t wide; // the character
+        Bytes utf8;    // its bytes
+    } edges[] = {
+        {0x007F, {0x7F}},
+        {0x0080, {0xC2, 0x80}},
+        {0x06FF, {0xDB, 0xBF}},
+        {0x0700, {0xDC, 0x80}},
+        {0x07FF, {0xDF, 0xBF}},
+        {0x0800, {0xE0, 0xA0, 0x80}},
+        {0xFFFF, {0xEF, 0xBF, 0xBF}},
+    };
+    for (const auto &e : edges)
+        EXPECT_EQ(encode({{uint8_t(e.wide & 0xFF), uint8_t(e.wide >> 8)}}), e.utf8) << e.wide;
     // A round trip of the characters the three forms cover.
     const std::string text = "a\xC3\xA9\xE3\x81\x82z";
     const Bytes wide = decode({text});

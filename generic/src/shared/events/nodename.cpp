@@ -20,6 +20,16 @@ QeNameTable *topTable() {
     return inst ? inst->nameTables : nullptr;
 }
 
+// Takes the node's DEF name out of the table when the table names this node.
+void forgetIn(QeNameTable *t, QeNode *node) {
+    const char *name = node->comment[1];
+    if (!name || !*name) return;
+    void *value = nullptr;
+    if (qeLookupHashEntry(t->table, name, static_cast<uint32_t>(std::strlen(name)), &value) == 0 &&
+        value == node)
+        qeDeleteHashEntry(t->table, name);
+}
+
 } // namespace
 
 int qeGFpushNodeNameTable() {
@@ -71,13 +81,24 @@ int qeGFregisterNodeName(QeNode *node) {
 }
 
 void qeGFunregisterNodeName(QeNode *node) {
-    QeNameTable *top = node ? topTable() : nullptr;
-    const char *name = node ? node->comment[1] : nullptr;
-    if (!top || !name || !*name) return;
-    void *value = nullptr;
-    if (qeLookupHashEntry(top->table, name, static_cast<uint32_t>(std::strlen(name)), &value) == 0 &&
-        value == node)
-        qeDeleteHashEntry(top->table, name);
+    if (QeNameTable *top = node ? topTable() : nullptr) forgetIn(top, node);
+}
+
+void qeGFforgetNodeName(QeNode *node) {
+    for (QeNameTable *t = node ? topTable() : nullptr; t; t = t->next)
+        forgetIn(t, node);
+}
+
+QeNameTable *qeGFtopNodeNameTable() {
+    return topTable();
+}
+
+QeNameTable *qeGFswapNodeNameTable(QeNameTable *table) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return nullptr;
+    QeNameTable *top = inst->nameTables;
+    inst->nameTables = table;
+    return top;
 }
 
 QeNode *qeGFlookupNodeName(const char *name) {

@@ -33,6 +33,19 @@ int qeGFregisterNodeName(QeNode *node);
 // Takes the node's DEF name out of the top table when the table names this
 // node, so that a node about to be freed is never found by its name.
 void qeGFunregisterNodeName(QeNode *node);
+// Takes the node's DEF name out of every table of the stack that names this
+// node: a node given in an instance's field value was entered in the scope of
+// the file that wrote it, below the body being built, where a node deleted
+// with that body must not stay.
+void qeGFforgetNodeName(QeNode *node);
+// The top table, null when the stack is empty.
+QeNameTable *qeGFtopNodeNameTable();
+// Makes a table of the stack the top (the ones above it are kept, unseen)
+// and returns the one that was, which the caller makes the top again: the
+// nodes given in an instance's field values take their names in the scope of
+// the file that wrote the instance while the instance's body is built. Tables
+// pushed meanwhile go on the new top and are popped back to it.
+QeNameTable *qeGFswapNodeNameTable(QeNameTable *table);
 // The node registered under exactly this name in the top table, or null; an
 // empty stack logs "qeGFlookupNodeName : there is no name table to use.", a
 // null name "qeGFlookupNodeName : null pointer given.".

@@ -50,17 +50,12 @@ int qeScreenPointToWorld(int sx, int sy, QeSFVec3f *eye, QeSFVec3f *point) {
     QeWorld *world = qeGetCurrentWorld();
     QeObj *camera = world ? qeGetActiveCamera(world) : nullptr;
     if (!camera) return -1;
-    int x0 = 0, y0 = 0, width = 0, height = 0;
-    float vw = 0, vh = 0;
-    if (int status = qeGetViewportRect(world, &x0, &y0, &width, &height)) return status;
-    if (width <= 0 || height <= 0) return -1;
-    if (int status = qeGetCameraViewWindow(camera, &vw, &vh)) return status;
-    if (int status = qeGetCameraPosition(camera, eye)) return status;
-    const QeSFVec3f local{(vw / float(width)) * float(sx - x0) - vw / 2,
-                          vh / 2 - (vh / float(height)) * float(sy - y0), -0.5f};
+    QeSFVec3f from, through;
+    if (int status = qeGetCameraRay(world, camera, sx, sy, &from, &through)) return status;
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, camera);
-    qeRTtransformPoint(&wrt, &local, point);
+    qeRTtransformPoint(&wrt, &from, eye);
+    qeRTtransformPoint(&wrt, &through, point);
     return 0;
 }
 

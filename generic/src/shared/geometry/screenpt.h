@@ -11,9 +11,11 @@
 #include "funsf.h"
 #include "qevec.h"
 
-// The current world's active camera: the eye and the point under the pixel
-// (sx, sy) of the viewport, in world coordinates. 0; -1 without a current
-// world or active camera; a failing camera query's status.
+// The current world's active camera: the start of its ray through the pixel
+// (sx, sy) of the viewport (the eye, or in a parallel view the eye moved
+// across to the pixel) and the point under the pixel on the view plane, in
+// world coordinates. 0; -1 without a current world or active camera; a
+// failing camera query's status.
 int qeScreenPointToWorld(int sx, int sy, QeSFVec3f *eye, QeSFVec3f *point);
 
 // The pointer's ray meeting the plane z = 0 of the drag frame: hit, in the

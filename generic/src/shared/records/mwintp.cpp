@@ -16,8 +16,15 @@
 
 namespace {
 
-// Computes the value of interval i at local fraction t into the last value.
-typedef int (*ValueStep)(QeMwInterpolator *record, const char *name, int i, float t);
+// Where a fraction falls: the two key values blended and how far between.
+struct Span {
+    int from; // the value at t = 0
+    int to;   // the value at t = 1: the next one, or from itself for a single key
+    float t;  // the local fraction
+};
+
+// Computes the value of the span into the last value.
+typedef int (*ValueStep)(QeMwInterpolator *record, const char *name, const Span &span);
 
 struct Kind {
     int vrmlType;   // node type
@@ -48,27 +55,27 @@ template <class MF> int valueCount(const QeMwInterpolator *record) {
     return v && v->values ? v->count : 0;
 }
 
-// Interval i needs values i and i + 1.
-bool hasPair(int i, int count, const char *name) {
-    if (i >= 0 && count > i + 1) return true;
+// The span needs both of its values.
+bool hasPair(const Span &span, int count, const char *name) {
+    if (span.from >= 0 && count > span.from && count > span.to) return true;
     qeLogWarning("%s : invalid index for values.", name);
     return false;
 }
 
 // Colour, position and scalar: one element blended from two.
-template <class MF, class Out> int blendOne(QeMwInterpolator *record, const char *name, int i,
-                                            float t) {
-    if (!hasPair(i, valueCount<MF>(record), name)) return -1;
+template <class MF, class Out>
+int blendOne(QeMwInterpolator *record, const char *name, const Span &span) {
+    if (!hasPair(span, valueCount<MF>(record), name)) return -1;
     const auto *v = valuesOf<MF>(record)->values;
-    *static_cast<Out *>(record->pLastValue) = blend(v[i], v[i + 1], t);
+    *static_cast<Out *>(record->pLastValue) = blend(v[span.from], v[span.to], span.t);
     return 0;
 }
 
 // Coordinate and normal: each key owns a run of count / keys vectors; the
-// runs of keys i and i + 1 are blended element by element.
-int blendRuns(QeMwInterpolator *record, const char *name, int i, float t) {
+// runs of the span's two keys are blended element by element.
+int blendRuns(QeMwInterpolator *record, const char *name, const Span &span) {
     const int m = valueCount<QeMFVec3f>(record);
-    if (!hasPair(i, m, name)) return -1;
+    if (!hasPair(span, m, name)) return -1;
     const int keys = record->key.count;
     if (keys <= 0 || m <= 0) {
         qeLogWarning("%s : keys or values contains no data.", name);
@@ -87,7 +94,7 @@ int blendRuns(QeMwInterpolator *record, const char *name, int i, float t) {
     }
     const QeSFVec3f *v = valuesOf<QeMFVec3f>(record)->values;
     for (int j = 0; j < c; ++j)
-        out->values[j] = blend(v[i * c + j], v[(i + 1) * c + j], t);
+        out->values[j] = blend(v[span.from * c + j], v[span.to * c + j], span.t);
     return 0;
 }
 
@@ -99,12 +106,12 @@ QeQuat quatOf(const QeSFRotation &r) {
 }
 
 // Orientation: the shorter spherical path between the two rotations.
-int blendRotations(QeMwInterpolator *record, const char *name, int i, float t) {
-    if (!hasPair(i, valueCount<QeMFRotation>(record), name)) return -1;
+int blendRotations(QeMwInterpolator *record, const char *name, const Span &span) {
+    if (!hasPair(span, valueCount<QeMFRotation>(record), name)) return -1;
     const QeSFRotation *v = valuesOf<QeMFRotation>(record)->values;
-    const QeQuat q0 = quatOf(v[i]), q1 = quatOf(v[i + 1]);
+    const QeQuat q0 = quatOf(v[span.from]), q1 = quatOf(v[span.to]);
     QeQuat q;
-    qeQuatSlerp(&q, &q0, &q1, t, 0);
+    qeQuatSlerp(&q, &q0, &q1, span.t, 0);
     double axis[3], angle;
     qeQuatToRotation(axis, &angle, &q);
     *static_cast<QeSFRotation *>(record->pLastValue) = {
@@ -140,27 +147,29 @@ const Kind &kindOf(const QeMwInterpolator *record) {
     return *kind;
 }
 
-// The interval i of the fraction f and the local fraction t in it; false when
-// none holds it. Two equal keys holding f give t = 0 rather than 0 / 0.
-bool findInterval(const QeMFFloat &key, float f, int *i, float *t) {
+// The span of the fraction f; false when none holds it. A single key is its
+// one value at every fraction. Two equal keys holding f give t = 0 rather
+// than 0 / 0.
+bool findInterval(const QeMFFloat &key, float f, Span *span) {
     const int n = key.values ? key.count : 0;
-    if (n <= 0) return false;
+    if (n <= 0 || f != f) return false; // no keys, or not a number
     const float *k = key.values;
+    if (n == 1) {
+        *span = {0, 0, 0};
+        return true;
+    }
     if (f < k[0]) {
-        *i = 0;
-        *t = 0;
+        *span = {0, 1, 0};
         return true;
     }
     if (f > k[n - 1]) {
-        *i = n - 2;
-        *t = 1;
+        *span = {n - 2, n - 1, 1};
         return true;
     }
     for (int j = 0; j + 1 < n; ++j) {
         if (k[j] <= f && f <= k[j + 1]) {
-            const float span = k[j + 1] - k[j];
-            *i = j;
-            *t = span == 0 ? 0 : (f - k[j]) / span;
+            const float width = k[j + 1] - k[j];
+            *span = {j, j + 1, width == 0 ? 0 : (f - k[j]) / width};
             return true;
         }
     }
@@ -325,9 +334,8 @@ int qeGFaddInterpolatorToWorld(QeWorld *world, QeMwInterpolator *record) {
 
 int sendOutValueEvent(QeMwInterpolator *record, float fraction) {
     QE_ASSERT(record != nullptr);
-    int i;
-    float t;
-    if (!findInterval(record->key, fraction, &i, &t)) {
+    Span span{};
+    if (!findInterval(record->key, fraction, &span)) {
         qeLogWarning("sendOutValueEvent : invalid fraction given.");
         return -1;
     }
@@ -336,7 +344,7 @@ int sendOutValueEvent(QeMwInterpolator *record, float fraction) {
         qeLogWarning("sendOutValueEvent : invalid interpolator type.");
         return -1;
     }
-    if (kind->step(record, kind->stepName, i, t) != 0) return -1;
+    if (kind->step(record, kind->stepName, span) != 0) return -1;
     // Without routes nobody hears the value: spare the event's copy of it.
     if (record->node.routes.count == 0) return 0;
     QeMwEvent event;

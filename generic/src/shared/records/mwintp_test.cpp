@@ -75,6 +75,40 @@ TEST_F(Interpolators, TheFractionFindsItsKeys) {
     }
 }
 
+// A single key stands for its one value at every fraction, of each kind: a
+// TimeSensor's first fraction, 0, below the key, once had no interval and was
+// refused, as was every fraction above it.
+TEST_F(Interpolators, ASingleKeyIsItsValueAtEveryFraction) {
+    FakeListener ear{&w.world, "value_changed", qeGEsfFloat};
+    QeMwInterpolator *scalar1 = make(qeGEvrmlScalarInterpolator, {0.5f}, FakeMF<QeMFFloat>{7});
+    ASSERT_EQ(ear.listenTo(&scalar1->node), 0);
+    QeMwInterpolator *colour =
+        make(qeGEvrmlColorInterpolator, {0.5f}, FakeMF<QeMFColor>{{1, 0.5f, 0}});
+    QeMwInterpolator *turn =
+        make(qeGEvrmlOrientationInterpolator, {0.5f}, FakeMF<QeMFRotation>{{0, 1, 0, 1}});
+    QeMwInterpolator *points =
+        make(qeGEvrmlCoordinateInterpolator, {0.5f}, FakeMF<QeMFVec3f>{{1, 2, 3}, {4, 5, 6}});
+    const float fractions[] = {0, -1, 0.5f, 0.7f, 2};
+    for (float f : fractions) {
+        SCOPED_TRACE(f);
+        for (QeMwInterpolator *record : {scalar1, colour, turn, points})
+            ASSERT_EQ(setFraction(record, f), 0);
+        EXPECT_EQ(scalar(scalar1), 7);
+        const auto *c = static_cast<const QeSFColor *>(colour->pLastValue);
+        EXPECT_EQ(c->r, 1);
+        EXPECT_EQ(c->g, 0.5f);
+        EXPECT_EQ(c->b, 0);
+        const auto *r = static_cast<const QeSFRotation *>(turn->pLastValue);
+        EXPECT_NEAR(r->y, 1, 1e-6);
+        EXPECT_NEAR(r->angle, 1, 1e-6);
+        const auto *run = static_cast<const QeMFVec3f *>(points->pLastValue);
+        ASSERT_EQ(run->count, 2);
+        EXPECT_EQ(run->values[0].x, 1);
+        EXPECT_EQ(run->values[1].z, 6);
+    }
+    EXPECT_EQ(ear.heard, std::vector<double>(std::size(fractions), 7.0));
+}
+
 TEST_F(Interpolators, RefusedFractionsSendNothing) {
     FakeListener ear{&w.world, "value_changed", qeGEsfFloat};
     struct Case {
@@ -86,9 +120,10 @@ TEST_F(Interpolators, RefusedFractionsSendNothing) {
     };
     const Case cases[] = {
         {"no keys", {}, {1, 2}, 0.5f, "sendOutValueEvent : invalid fraction given."},
-        {"the only key", {0.5f}, {1}, 0.5f, "sendOutValueEvent : invalid fraction given."},
-        {"above the only key", {0.5f}, {1}, 0.7f,
+        {"the only key without a value", {0.5f}, {}, 0.5f,
          "newScalarIntpOutValueEvent : invalid index for values."},
+        {"the only key, not a number", {0.5f}, {1}, std::nanf(""),
+         "sendOutValueEvent : invalid fraction given."},
         {"fewer values than keys", {0, 1}, {1}, 0.5f,
          "newScalarIntpOutValueEvent : invalid index for values."},
         {"no values", {0, 1}, {}, 0.5f, "newScalarIntpOutValueEvent : invalid index for values."},

@@ -111,6 +111,7 @@ int qeGFinitQeObjFields(QeObj *obj) {
     obj->obj_flags = QE_OBJ_INITIAL_FLAGS;
     obj->rendering = nullptr;
     obj->frameHost = nullptr;
+    obj->line = 0;
     return 0;
 }
 
@@ -164,6 +165,7 @@ int qeGFcopyQeObj(QeObj *dst, const QeObj *src) {
     dst->rendering = nullptr;
     dst->carriedWord = src->carriedWord;
     dst->carriedMinusOne = src->carriedMinusOne;
+    dst->line = src->line;
     if (src->qeEventHandlerList) qeLogWarning("qeGFcopyQeObj : qeEventHandlerList is NOT NULL?");
     forMovies(dst, src, qeObjSeam().setObjTextureMovie);
     return 0;

@@ -58,6 +58,15 @@ TEST_F(Transforms, TheFieldsMakeTheLocalTransformAboutTheCenter) {
     // (2,0,0) - c = (1,0,0); scaled (2,0,0); turned (0,2,0); + c (1,2,0); + t.
     expectNear(through(obj->localRT, {2, 0, 0}), 2, 4, 3);
     EXPECT_EQ(w.seam.count("addObjToTransferedObjList", obj), 4);
+    // A centre off every axis, turned about x: (1,2,4) - c = (0,0,1); turned
+    // (0,-1,0); + c (1,1,3).
+    QeObj *hinged = w.add(qeGEvrmlTransform);
+    const QeSFVec3f c3 = {1, 2, 3};
+    const QeSFRotation aboutX = {1, 0, 0, kHalfPi};
+    ASSERT_EQ(setQeObjCenter(hinged, &c3), 0);
+    ASSERT_EQ(setQeObjRotation(hinged, &aboutX), 0);
+    expectNear(through(hinged->localRT, {1, 2, 4}), 1, 1, 3);
+    expectNear(through(hinged->localRT, c3), 1, 2, 3);
 }
 
 TEST_F(Transforms, ScaleOrientationTurnsTheAxesTheScaleActsAlong) {

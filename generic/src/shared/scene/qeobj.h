@@ -123,6 +123,7 @@ struct QeObj {
     void *rendering;                      // the renderer's handle; null until drawn
     QeObj *frameHost; // a PROTO body's later object: the instance's representative, whose
                       // place in the scene it follows (it is no child there); not owned
+    uint32_t line;    // line of its file where the node that made it stands; 0 when not known
 };
 
 // ---- ids ----

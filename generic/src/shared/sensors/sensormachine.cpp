@@ -187,13 +187,9 @@ int qeGFsensorCursorRay(QeObj *sensor, int x, int y, QeWorld *world, QeSFVec3f *
                         QeSFVec3f *direction) {
     QeObj *camera = qeGetActiveCamera(world);
     if (!camera) return -1;
-    int vx = 0, vy = 0, vw = 0, vh = 0;
-    if (int status = qeGetViewportRect(world, &vx, &vy, &vw, &vh); status != 0) return status;
-    float ww = 0, wh = 0;
-    if (int status = qeGetCameraViewWindow(camera, &ww, &wh); status != 0) return status;
-    if (vw <= 0 || vh <= 0) return -1;
-    const QeSFVec3f q{(ww / float(vw)) * float(x - vx) - ww / 2.0f,
-                      wh / 2.0f - (wh / float(vh)) * float(y - vy), -0.5f};
+    QeSFVec3f from, through;
+    if (int status = qeGetCameraRay(world, camera, x, y, &from, &through); status != 0)
+        return status;
     // Camera coordinates to the sensor's: the camera's world transform, then
     // the inverse of the sensor's.
     QeRotateTrans cam, sensorWorld, toLocal, m;
@@ -201,7 +197,8 @@ int qeGFsensorCursorRay(QeObj *sensor, int x, int y, QeWorld *world, QeSFVec3f *
     getQeObjWRT(&sensorWorld, sensor);
     qeRTinvert(&sensorWorld, &toLocal);
     qeRTcompose(&toLocal, &cam, &m);
-    *eye = m.t;
-    qeVec3mulMat3(&m.r, &q, direction);
+    qeRTtransformPoint(&m, &from, eye);
+    const QeSFVec3f along{through.x - from.x, through.y - from.y, through.z - from.z};
+    qeVec3mulMat3(&m.r, &along, direction);
     return 0;
 }

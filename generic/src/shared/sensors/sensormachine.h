@@ -92,8 +92,9 @@ int qeGFfireDragSensorWhenPressed(const QeDragSensorKind &kind, const QeDragInpu
 int qeGFfireDragSensorWhenReleased(const QeDragSensorKind &kind, const QeDragInput &in,
                                    QeWorld *world);
 
-// The cursor's ray in the sensor's local coordinates: the eye E and the
-// direction d (not normalised) through the client point (x, y), from the
-// world's active camera. 0, -1 without a camera, or a failed query's status.
+// The cursor's ray in the sensor's local coordinates: its start E (the eye,
+// or in a parallel view the eye moved across to the point) and the direction
+// d (not normalised) through the client point (x, y), from the world's
+// active camera. 0, -1 without a camera, or a failed query's status.
 int qeGFsensorCursorRay(QeObj *sensor, int x, int y, QeWorld *world, QeSFVec3f *eye,
                         QeSFVec3f *direction);

@@ -451,6 +451,20 @@ TEST_F(Sphere, ThePressFixesTheRadiusAndTheDragTurnsAboutTheCentre) {
     EXPECT_EQ(take().size(), 8u);
 }
 
+// One step across more than a quarter turn: pressed left of the outline and
+// dragged to its right in one step, the point goes from the sphere's left
+// side round its back to the right (about -y), and the sphere turns the whole
+// obtuse angle between the two points, not its mirror below a quarter turn.
+TEST_F(Sphere, OneStepPastAQuarterTurnTurnsTheObtuseAngle) {
+    pressed(48, 64);
+    ASSERT_LT(leaf->pressPoint.x, -0.9f);
+    moved(88, 64);
+    const double expected = angleTo(88, 64);
+    ASSERT_GT(expected, 1.5707963267948966 + 0.5);
+    EXPECT_NEAR(leaf->rotation_changed.y, -1.0f, 1e-4);
+    EXPECT_NEAR(leaf->rotation_changed.angle, expected, 1e-3);
+}
+
 TEST_F(Sphere, ASecondDragContinuesTheFirstFromTheFileOffset) {
     leaf->offset = {0, 1, 0, 1.57f};
     pressed(64, 64);

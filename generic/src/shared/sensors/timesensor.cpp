@@ -499,7 +499,9 @@ int qeGFinvokeTimeSensorFirstTime(QeTimeSensor *sensor, const QeFtime *time) {
     sensor->isActive = 1;
     sensor->cycleTime = sensor->time;
     sensor->pRefHandler = nullptr;
-    if (send(sensor, createEventForTimeSensorFirstTime, name) != 0) return 0;
+    // A receiver that refuses is logged and skipped: the sensor runs on for
+    // the others, as it does after a refusal at a cycle's end.
+    send(sensor, createEventForTimeSensorFirstTime, name);
     updateCurrentTimeAndFraction(sensor, FractionMode::Running);
     // The cascade may have changed the state through the setters.
     if (sensor->state != qeGEtimeSensorInFirstInvocation) return 0;

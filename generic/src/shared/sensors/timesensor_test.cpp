@@ -27,6 +27,7 @@ struct TimeSensors : ::testing::Test {
     std::vector<Got> got;
     std::vector<QeTimeSensor *> sensors;
     uint64_t t0 = 0;
+    int refused = -1; // the field whose events the receiver refuses (recorded all the same)
 
     void SetUp() override {
         receiver.vrmlType = qeGEvrmlTransform;
@@ -37,7 +38,7 @@ struct TimeSensors : ::testing::Test {
             if (set.dataType == qeGEsfFloat) v = *static_cast<QeSFFloat *>(set.value);
             if (set.dataType == qeGEsfTime) v = *static_cast<QeSFTime *>(set.value);
             got.push_back({set.fieldId, v});
-            return 0;
+            return set.fieldId == refused ? -1 : 0;
         };
         t0 = w.clock.now();
     }
@@ -139,6 +140,23 @@ TEST_F(TimeSensors, OneCycleSendsStartTicksAndEnd) {
         EXPECT_EQ(s->state, qeGEtimeSensorIdle);
         EXPECT_EQ(s->pRefHandler, nullptr);
     }
+}
+
+// A receiver that refuses the fractions (an interpolator that cannot take
+// them) is logged and skipped: the sensor goes on through its cycles, its
+// other routes hearing every start, tick and cycle end. A refusal of the
+// first invocation once left the sensor in it for good, silent.
+TEST_F(TimeSensors, AReceiverThatRefusesIsSkippedAndTheSensorRunsOn) {
+    refused = qeGEfieldFraction_changed;
+    QeTimeSensor *s = make(0, 0, 1, 1, 1);
+    for (uint64_t ms = 0; ms <= 2500; ms += 250)
+        wakeAt(ms);
+    EXPECT_TRUE(w.logged("qeGFinvokeTimeSensorFirstTime : fail to create and route events."));
+    EXPECT_EQ(s->state, qeGEtimeSensorWaitingForNextInvocation);
+    EXPECT_EQ(values(qeGEfieldIsActive), (std::vector<double>{1}));
+    EXPECT_EQ(values(qeGEfieldCycleTime).size(), 3u) << "the start and two cycle ends";
+    EXPECT_EQ(values(qeGEfieldFraction_changed).size(), values(qeGEfieldTime).size());
+    EXPECT_GT(values(qeGEfieldTime).size(), 10u);
 }
 
 TEST_F(TimeSensors, WithoutLoopTheDefaultStartIsIdleWithLoopItStartsAtOnce) {

@@ -155,9 +155,11 @@ QeSFVec3f cross(const QeSFVec3f &a, const QeSFVec3f &b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// The four corners of the plane at distance d of a view window (w, h), in world coordinates.
-void planeCorners(const QeRotateTrans &m, float w, float h, float d, QeSFVec3f out[4]) {
-    const float a = d * w, b = d * h;
+// The four corners of the plane at distance d of a view window (w, h), in
+// world coordinates; a parallel view's window is as wide at every distance.
+void planeCorners(const QeRotateTrans &m, float w, float h, float d, bool parallel,
+                  QeSFVec3f out[4]) {
+    const float a = parallel ? w : d * w, b = parallel ? h : d * h;
     const QeSFVec3f local[4] = {{-a, -b, -d}, {a, -b, -d}, {a, b, -d}, {-a, b, -d}};
     for (int i = 0; i < 4; ++i)
         qeRTtransformPoint(&m, &local[i], &out[i]);
@@ -478,8 +480,49 @@ int qeGetViewVolumeCorners(QeWorld *world, QeSFVec3f nearCorners[4], QeSFVec3f f
         return -1;
     QeRotateTrans m;
     getQeObjWRT(&m, camera);
-    planeCorners(m, w, h, n, nearCorners);
-    planeCorners(m, w, h, f, farCorners);
+    const bool parallel = qeIsCameraParallel(camera);
+    planeCorners(m, w, h, n, parallel, nearCorners);
+    planeCorners(m, w, h, f, parallel, farCorners);
+    return 0;
+}
+
+const QeLeaf *qeGetCameraLens(QeObj *camera) {
+    if (!camera || !camera->leaf) return nullptr;
+    QeWorld *world = camera->node.world;
+    if (!world || !world->cameraTable || camera != qeGetActiveCamera(world)) return camera->leaf;
+    const QeObj *bound = qeFindBoundCamera(world);
+    const bool parallel = bound && bound->leaf && bound->leaf->type == QE_LEAF_ORTHOGRAPHIC_CAMERA;
+    return parallel ? bound->leaf : camera->leaf;
+}
+
+int qeIsCameraParallel(QeObj *camera) {
+    const QeLeaf *lens = qeGetCameraLens(camera);
+    return lens && lens->type == QE_LEAF_ORTHOGRAPHIC_CAMERA ? 1 : 0;
+}
+
+void qeGetCameraRayThrough(QeObj *camera, const QeSFVec3f *viewPoint, QeSFVec3f *from,
+                           QeSFVec3f *through) {
+    if (!qeIsCameraParallel(camera)) {
+        *from = {0, 0, 0};
+        *through = *viewPoint;
+        return;
+    }
+    // The view window is half the view's size, the view plane's point half
+    // the way to its edge at distance 0.5.
+    *from = {2 * viewPoint->x, 2 * viewPoint->y, 0};
+    *through = {from->x, from->y, viewPoint->z};
+}
+
+int qeGetCameraRay(QeWorld *world, QeObj *camera, int x, int y, QeSFVec3f *from,
+                   QeSFVec3f *through) {
+    int vx = 0, vy = 0, w = 0, h = 0;
+    float vw = 0, vh = 0;
+    if (int status = qeGetViewportRect(world, &vx, &vy, &w, &h)) return status;
+    if (w <= 0 || h <= 0) return -1;
+    if (int status = qeGetCameraViewWindow(camera, &vw, &vh)) return status;
+    const QeSFVec3f viewPoint{(vw / float(w)) * float(x - vx) - vw / 2,
+                              vh / 2 - (vh / float(h)) * float(y - vy), -0.5f};
+    qeGetCameraRayThrough(camera, &viewPoint, from, through);
     return 0;
 }
 

@@ -158,6 +158,24 @@ int qeSetCameraLookAt(QeObj *camera, const QeSFVec3f *direction);
 // coordinates: 0, or -1 without an active camera or renderer answers.
 int qeGetViewVolumeCorners(QeWorld *world, QeSFVec3f nearCorners[4], QeSFVec3f farCorners[4]);
 
+// The camera leaf whose lens a camera draws with: the active camera (the
+// person's eye) takes an OrthographicCamera's bound in its world, which its
+// own leaf, a Viewpoint's, cannot hold; any other camera its own leaf. Null
+// for an object without a leaf.
+const QeLeaf *qeGetCameraLens(QeObj *camera);
+// 1 when the camera draws a parallel view (an orthographic lens), else 0.
+int qeIsCameraParallel(QeObj *camera);
+// The camera's ray through a point (x, y, -0.5) of its view plane, in its own
+// frame: from its eye in a perspective view, straight ahead from the point
+// of the view that the view plane's point stands for in a parallel one.
+void qeGetCameraRayThrough(QeObj *camera, const QeSFVec3f *viewPoint, QeSFVec3f *from,
+                           QeSFVec3f *through);
+// The same through the window point (x, y) of the world's viewport: 0, or
+// the status of the viewport or view-window query that failed (-1 for an
+// empty viewport).
+int qeGetCameraRay(QeWorld *world, QeObj *camera, int x, int y, QeSFVec3f *from,
+                   QeSFVec3f *through);
+
 // The person's body for a viewpoint snapshot: 0, or -1 without a person.
 int qeShowPersonBody(int mode, float viewParam);
 int qeHidePersonBody(int mode);

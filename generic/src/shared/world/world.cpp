@@ -7,13 +7,16 @@
 #include "instance.h"
 #include "message.h"
 #include "objseam.h"
+#include "objtrans.h"
 #include "qealloc.h"
 #include "qehash.h"
+#include "qeobj.h"
 #include "qeproto.h"
 #include "qert.h"
 #include "soundseam.h"
 #include "timeout.h"
 #include "urlhash.h"
+#include "vrml.h"
 #include "worldclear.h"
 #include "worldnodes.h"
 #include "worldseam.h"
@@ -88,6 +91,60 @@ void forgetObjects(QeWorld *world) {
 // A box of 6 floats from the outer box (parent frame) of a top object.
 const float *outerBox(const float *cube) {
     return cube + 6;
+}
+
+// The world's box as it is gathered: min x, y, z, max x, y, z.
+struct WorldBox {
+    float *box;         // the world's six floats
+    bool found = false; // whether anything widened it yet
+
+    void widen(const float b[6]) {
+        for (int i = 0; i < 3; ++i) {
+            box[i] = found ? std::fmin(box[i], b[i]) : b[i];
+            box[i + 3] = found ? std::fmax(box[i + 3], b[i + 3]) : b[i + 3];
+        }
+        found = true;
+    }
+    // The object's local box carried into the world by its world transform.
+    void widenByObject(QeObj *obj) {
+        const float *cube = qeObjSeam().getBoundingCube(obj);
+        if (!cube) return;
+        QeRotateTrans wrt;
+        getQeObjWRT(&wrt, obj);
+        float b[6];
+        for (int k = 0; k < 8; ++k) {
+            const QeSFVec3f corner{cube[k & 1 ? 3 : 0], cube[k & 2 ? 4 : 1], cube[k & 4 ? 5 : 2]};
+            QeSFVec3f p;
+            qeRTtransformPoint(&wrt, &corner, &p);
+            const float v[3] = {p.x, p.y, p.z};
+            for (int i = 0; i < 3; ++i) {
+                b[i] = k ? std::fmin(b[i], v[i]) : v[i];
+                b[i + 3] = k ? std::fmax(b[i + 3], v[i]) : v[i];
+            }
+        }
+        widen(b);
+    }
+};
+
+bool holds(const QeObj *obj, const QeObj *person) {
+    for (const QeObj *o = person; o; o = o->parent)
+        if (o == obj) return true;
+    return false;
+}
+
+// Widens the box by a branch below a top object, less the person: a
+// viewpoint standing in a group with the shapes takes the person there, and
+// the group's shapes are still the world. A Switch or LOD on the way counts
+// as its box has it, its shown child alone.
+void widenWithout(QeObj *obj, const QeObj *person, WorldBox *box) {
+    if (obj == person) return;
+    const int type = obj->node.vrmlType;
+    if (!holds(obj, person) || type == qeGEvrmlSwitch || type == qeGEvrmlLOD) {
+        box->widenByObject(obj);
+        return;
+    }
+    for (QeObjCell *c = obj->child.head; c; c = c->next)
+        widenWithout(c->obj, person, box);
 }
 
 } // namespace
@@ -228,23 +285,16 @@ int qeClearWorld(QeWorld *world) {
 
 void qeCalcWorldBoundingBox(QeWorld *world) {
     if (!world || !world->topObjHead || !world->topObjHead->obj) return;
-    QeObj *person = world->personRoot;
-    while (person && person->parent)
-        person = person->parent;
-    bool found = false;
-    float *box = world->boundingBox;
+    const QeObj *person = world->personRoot;
+    WorldBox box{world->boundingBox};
     for (QeTopObjList *c = world->topObjHead; QeObj *obj = qeGetNextTopObject(&c);) {
-        if (obj == person) continue;
-        const float *cube = qeObjSeam().getBoundingCube(obj);
-        if (!cube) continue;
-        const float *b = outerBox(cube);
-        for (int i = 0; i < 3; ++i) {
-            box[i] = found ? std::fmin(box[i], b[i]) : b[i];
-            box[i + 3] = found ? std::fmax(box[i + 3], b[i + 3]) : b[i + 3];
+        if (holds(obj, person)) {
+            widenWithout(obj, person, &box);
+            continue;
         }
-        found = true;
+        if (const float *cube = qeObjSeam().getBoundingCube(obj)) box.widen(outerBox(cube));
     }
-    if (!found) std::memset(world->boundingBox, 0, sizeof world->boundingBox);
+    if (!box.found) std::memset(world->boundingBox, 0, sizeof world->boundingBox);
 }
 
 void qeGetWorldCenterAndRadius(QeWorld *world, float center[3], float *radius) {

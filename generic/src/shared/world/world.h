@@ -148,9 +148,9 @@ int qeDeleteWorld(QeWorld *world);
 // : fail to delete contents." (or when the initialisation fails). Null gives 0.
 int qeClearWorld(QeWorld *world);
 
-// The box of the top objects' outer boxes, the person left out, into
-// world->boundingBox: unchanged without top objects, all 0 when none has a
-// box.
+// The box of the top objects' outer boxes, the person left out (a group the
+// person stands in counts by its other children), into world->boundingBox:
+// unchanged without top objects, all 0 when none has a box.
 void qeCalcWorldBoundingBox(QeWorld *world);
 // The box recomputed, then its centre and the distance from it to the max
 // corner.

@@ -15,8 +15,10 @@
 #include "mwtxtf.h"
 #include "mwvertex.h"
 #include "objseam.h"
+#include "objtrans.h"
 #include "qealloc.h"
 #include "qehash.h"
+#include "qert.h"
 #include "runworld_fake.h"
 #include "timeout.h"
 #include "timesensor.h"
@@ -205,13 +207,27 @@ const float *cubeOf(QeObj *obj) {
     return it == cubes->end() ? nullptr : it->second.data();
 }
 
+// The boxes a test gives its objects, in place of the box module's.
+struct GivenBoxes {
+    std::map<QeObj *, std::array<float, 12>> boxes; // local then outer box, by object
+    GivenBoxes() {
+        cubes = &boxes;
+        QeObjSeam seam{};
+        seam.getBoundingCube = cubeOf;
+        qeSetObjSeam(&seam);
+    }
+    ~GivenBoxes() {
+        qeSetObjSeam(nullptr);
+        cubes = nullptr;
+    }
+    GivenBoxes(const GivenBoxes &) = delete;
+    GivenBoxes &operator=(const GivenBoxes &) = delete;
+};
+
 TEST(WorldLife, TheBoundingBoxLeavesThePersonOut) {
     RunWorld w;
-    std::map<QeObj *, std::array<float, 12>> boxes;
-    cubes = &boxes;
-    QeObjSeam seam{};
-    seam.getBoundingCube = cubeOf;
-    qeSetObjSeam(&seam);
+    GivenBoxes given;
+    auto &boxes = given.boxes;
     float *box = w.world->boundingBox;
     box[0] = 7;
     qeCalcWorldBoundingBox(w.world); // no top objects: kept
@@ -238,8 +254,32 @@ TEST(WorldLife, TheBoundingBoxLeavesThePersonOut) {
     boxes.erase(b);
     qeCalcWorldBoundingBox(w.world); // only the person has a box
     EXPECT_EQ(std::vector<float>(box, box + 6), std::vector<float>(6, 0.0f));
-    qeSetObjSeam(nullptr);
-    cubes = nullptr;
+}
+
+// A viewpoint standing in a group with the shapes takes the person into the
+// group: the group still counts, by its other children (each carried into
+// the world by its transforms), and the person, whatever it wears, does not.
+TEST(WorldLife, AGroupThePersonStandsInCountsByItsOtherChildren) {
+    RunWorld w;
+    GivenBoxes given;
+    auto &boxes = given.boxes;
+    QeObj *group = nullptr, *shape = nullptr, *person = nullptr;
+    for (QeObj **o : {&group, &shape, &person})
+        ASSERT_EQ(qeNewQeObj(w.world, o, 0), 0);
+    qeAddTopObject(group, nullptr);
+    qeAddChild(group, shape);
+    qeAddChild(group, person);
+    w.world->personRoot = person;
+    boxes[group] = {-100, -100, -100, 100, 100, 100, -100, -100, -100, 100, 100, 100};
+    boxes[person] = {-100, -100, -100, 100, 100, 100, -100, -100, -100, 100, 100, 100};
+    boxes[shape] = {-1, -2, -1, 1, 2, 1, 0, 0, 0, 0, 0, 0};
+    QeRotateTrans moved;
+    qeRTidentity(&moved);
+    moved.t = {10, 0, 0};
+    setQeObjRT(shape, &moved);
+    qeCalcWorldBoundingBox(w.world);
+    const float *box = w.world->boundingBox;
+    EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{9, -2, -1, 11, 2, 1}));
 }
 
 TEST(WorldLife, TheCurrentWorldIsSetOnTheInstance) {

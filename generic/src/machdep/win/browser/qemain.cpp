@@ -52,6 +52,7 @@
 #include "qewt3d.h"
 #include "qewtcomp.h"
 #include "qewwwurl.h"
+#include "rfbuild.h"
 #include "rfcamera.h"
 #include "rfframe.h"
 #include "rftexture.h"
@@ -433,7 +434,9 @@ bool load(QeInstance *inst) {
     // A broken file is told, by the URL the user knows, and the part read is shown.
     if (qeConstructWorldIncremental(entry, world) != 0)
         qeGFmessageBox(__LINE__, __FILE__, 1, 1, inst->worldUrl);
-    inst->loadBuiltNothing = qeWorldBuiltNothing(world); // before the person joins
+    // Before the person joins; a world all of whose shapes the renderer had
+    // to leave out shows nothing either.
+    inst->loadBuiltNothing = qeWorldBuiltNothing(world) || qeRenderDrewNothing(world);
     inst->stopLoading = 0;
     qeSetCriticalSection(1);
     enterTable(inst, world);

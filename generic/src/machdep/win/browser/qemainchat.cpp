@@ -31,6 +31,7 @@ constexpr int FONT_SIZE = 12;     // the conversation's "Arial" size
 constexpr int WIDTH_PERCENT = 40; // of the 3-D view, at the first opening
 constexpr int HEIGHT_PERCENT = 80;
 constexpr int LINE_SIZE = 256; // a numbered message as shown
+constexpr int STARTED = 300;   // chat message: "The private chat has started."
 enum { IDLE = 1, WAITING = 2 };
 
 // Lines the task thread asks to show wait here for the browser thread.
@@ -94,6 +95,7 @@ int frameEvent(QeWTComponent *frame, QeWTEvent *event) {
     } else if (event->code == QE_WT_EV_ENTER) {
         if (const char *typed = qeUFgetEditTextWT(chat->input)) {
             const std::string text = typed;
+            chat->endTold = 0;
             qeUFsendPrivateChatText(text.c_str());
             showOwnLine(inst, text.c_str());
         }
@@ -212,9 +214,13 @@ void qeUFopenPrivateChat(QeObj *partner) {
     // for the partner alone, never the public chat that may have had it.
     qeUFfocusEditWT(chat->input);
     chat->inUse = 1;
+    chat->endTold = 0;
     const char *name = nameOr(partner, nullptr);
     qeUFsetPrivateChatTitle(name ? name : "someone");
-    qeUFrequestPrivateChat(partner->id, name);
+    if (qeUFrequestPrivateChat(partner->id, name) == 1) {
+        qeUFprivateChatAddMessage(STARTED);
+        setStates(WAITING, IDLE);
+    }
     showWaitingLines(inst);
 }
 
@@ -232,13 +238,19 @@ void qeUFclosePrivateChat(QeWTFrame *frame) {
     QeInstance *inst = qeGetCurrentInstance();
     QePrivateChat *chat = chatOf(inst);
     if (!chat || !frame || chat->frame != frame) return;
-    qeUFsendPrivateChatText("%%END");
+    qeUFtellPrivateChatEnd(inst);
     setStates(IDLE, IDLE);
     qeUFhideComponentWT(&frame->head);
     chat->inUse = 0;
     dropWaitingLines(inst);
     qeUFlogWindowClear(chat->text);
     qeUFsetEditTextWT(chat->input, nullptr);
+}
+
+void qeUFtellPrivateChatEnd(QeInstance *inst) {
+    QePrivateChat *chat = chatOf(inst);
+    if (!chat || !chat->inUse || chat->endTold.exchange(1)) return;
+    qeUFsendPrivateChatText("%%END");
 }
 
 void qeUFstartPrivateChat(QeObj *partner) {
@@ -300,8 +312,10 @@ int qeUFprivateChatAddMessage(int n) {
 }
 
 void qeUFsetPrivateChatState(int state) {
-    if (QePrivateChat *chat = chatOf(qeGetCurrentInstance()))
-        setState(&chat->state, &chat->stateSince, state);
+    QePrivateChat *chat = chatOf(qeGetCurrentInstance());
+    if (!chat) return;
+    setState(&chat->state, &chat->stateSince, state);
+    if (state == WAITING) chat->endTold = 0;
 }
 
 void qeUFsetPrivateChatState2(int state) {

@@ -40,6 +40,7 @@ struct QePrivateChat {
     uint64_t state2Since; // and the second
     std::atomic<int> toAsk; // requests the task thread recorded, not yet put to the user
     int asking;             // a request's box is up (the ticks inside it ask nothing)
+    std::atomic<int> endTold; // 1 once the partner heard "%%END" of this chat
 };
 
 // The record of the instance (made once, with the chat partner); 0 or -1.
@@ -54,12 +55,19 @@ void qeUFdeletePrivateChatFrame(QeInstance *inst);
 // Opens the chat with the partner: the first time sized to 40 % x 80 % of
 // the 3-D view at its "RightTopInside"; shown on top, titled "chat with
 // <name>" ("someone" without one), the partner recorded and invited. A chat
-// open with another partner is closed first.
+// open with another partner is closed first. Opened to accept the partner's
+// request, it says that the chat has started (message 300), as the partner's
+// does when the acceptance comes.
 void qeUFopenPrivateChat(QeObj *partner);
 void qeUFsetPrivateChatTitle(const char *name);
 void qeUFshowPrivateChatFrame(QeWTFrame *frame);
-// Sends "%%END", resets both states, hides the frame and empties it.
+// Tells the partner "%%END" (unless the user's End told it already), resets
+// both states, hides the frame and empties it.
 void qeUFclosePrivateChat(QeWTFrame *frame);
+// The user ended the open chat: the partner hears "%%END", once however many
+// ways the user ends it (End, then the window's close) until the chat goes on
+// again (text, a request, either side talking). Nothing without an open chat.
+void qeUFtellPrivateChatEnd(QeInstance *inst);
 // The user picked another user's avatar: asks with box 310 and opens the chat
 // when the answer is yes.
 void qeUFstartPrivateChat(QeObj *partner);
@@ -76,7 +84,8 @@ void qeUFaskPrivateChat(QeInstance *inst);
 int qeUFprivateChatAddText(const char *text);
 // Appends numbered message n; -1 when the message is unknown.
 int qeUFprivateChatAddMessage(int n);
-// The first and second request states; entering 2 stamps the time.
+// The first and second request states; entering 2 stamps the time (and the
+// first entering 2, the chat going on, lets a later end be told again).
 void qeUFsetPrivateChatState(int state);
 void qeUFsetPrivateChatState2(int state);
 // Each tick while a world is loaded: a request state left at 2 too long

@@ -160,6 +160,21 @@ TEST_F(ChatFrame, TypedTextGoesToThePartnerAndClosingSaysEnd) {
     qeDIRIExit();
 }
 
+// The side that accepts a request is told that the chat has started, as the
+// asker is by the acceptance, before any text comes; the side that asks is
+// told by its partner's answers alone.
+TEST_F(ChatFrame, AcceptingARequestSaysTheChatHasStarted) {
+    ASSERT_EQ(qeUFaddChatRequest(601, "bob", "hi"), 0);
+    qeUFopenPrivateChat(bob);
+    f.tick(inst, 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"The private chat has started."}));
+    EXPECT_EQ(chat()->state, 2) << "talking";
+    qeUFclosePrivateChat(chat()->frame);
+    qeUFopenPrivateChat(bob); // nothing pending from bob now: it asks
+    f.tick(inst, 1);
+    EXPECT_TRUE(lines().empty());
+}
+
 TEST_F(ChatFrame, FocusOnTheChatFrameGoesToItsInputWhileItShowsElseToTheMainFrame) {
     qeUFopenPrivateChat(bob);
     HWND frame = chat()->frame->head.window;

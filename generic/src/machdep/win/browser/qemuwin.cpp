@@ -553,7 +553,7 @@ void qeUFupdatePeopleCount() {
         std::snprintf(text, sizeof text, "--- people");
     else
         std::snprintf(text, sizeof text, "%3u people", count);
-    qeLogVerbose("qeUFupdatePeopleCount: %s", text);
+    if (count) qeLogVerbose("People in the shared world: %u", count);
     qeUFsetLabelTextWT(mu->people, text);
     qeUFsetLabelTextWT(mu->title, (" " + worldName(world) + " ").c_str());
     // A label is as wide as its text: the panel is laid out for the new one.
@@ -563,8 +563,8 @@ void qeUFupdatePeopleCount() {
 
 void qeUFchatAddText(QeObj *speaker, const char *text) {
     QeInstance *inst = qeGetCurrentInstance();
-    const char *name = speaker ? speaker->node.comment[1] : nullptr;
-    qeLogVerbose("qeUFchatAddText: %s: %s", name ? name : "", text ? text : "");
+    // As the chat log shows it: the speaker's line begins with their name.
+    qeLogVerbose("%s", text ? text : "");
     queueLine(inst, speaker, text);
 }
 
@@ -654,6 +654,7 @@ void qeUFprivateChatRequest(QeInstance *inst) {
 
 void qeUFprivateChatEnd(QeInstance *inst) {
     if (!inst || !inst->privateChat) return;
+    qeUFtellPrivateChatEnd(inst); // the partner's chat ends too
     qeUFprivateChatAddMessage(306);
     qeUFsetPrivateChatState(1);
     qeUFsetPrivateChatState2(1);

@@ -113,11 +113,13 @@ void qeUFmultiUserDisconnected();
 // 1 while the user is asleep (the wake button enabled).
 int qeUFisSleepOn();
 // Shows "%3d people" of the current world, "--- people" for none or no
-// world, and the world's name as the title.
+// world, and the world's name as the title; with "Verbose" on, the count is
+// logged too ("People in the shared world: 2").
 void qeUFupdatePeopleCount();
 // A chat line of the speaker: into the chat log (cut to 30,000 characters)
 // and, when the speaker is not the user's own person, over its avatar as a
-// speech label. Shown at the next tick; any thread.
+// speech label. Shown at the next tick; any thread. With "Verbose" on the
+// line is logged as the chat log shows it.
 void qeUFchatAddText(QeObj *speaker, const char *text);
 // Shows the waiting chat lines and the people count; the browser thread.
 void qeUFshowWaitingChat(QeInstance *inst);
@@ -136,7 +138,8 @@ void qeUFgoToSleep(QeInstance *inst);
 // The private chat's buttons. Request asks the partner again ("%%REQ"); with
 // the chat window open the first request state waits (2), and the second
 // too when the partner had ended or refused; without a partner nothing
-// happens. End stops waiting: chat message 306, both states idle.
+// happens. End ends the chat: the partner is told ("%%END"), chat message
+// 306, both states idle.
 void qeUFprivateChatRequest(QeInstance *inst);
 void qeUFprivateChatEnd(QeInstance *inst);
 // A custom button released: Remote ones are sent and set, Local ones set.

@@ -14,6 +14,7 @@
 #include "qedict.h"
 #include "qeproto.h"
 #include "instance.h"
+#include "message.h"
 #include "msgtable.h"
 #include "objfind.h"
 #include "objtrans.h"
@@ -336,7 +337,8 @@ TEST_F(MultiUser, AnothersLineStandsOverItsAvatarAndItsNextLineRetextsIt) {
 
 // The private chat's buttons: Request asks the partner again and waits (the
 // second wait too for a partner who had refused), End stops waiting with its
-// line in the chat window; without a partner Request does nothing.
+// line in the chat window and tells the partner, once: the window's close
+// after it says nothing more. Without a partner Request does nothing.
 TEST_F(MultiUser, ThePrivateChatButtonsAskThePartnerAgainAndStopWaiting) {
     QePrivateChat *chat = inst->privateChat;
     ASSERT_NE(chat, nullptr);
@@ -380,7 +382,44 @@ TEST_F(MultiUser, ThePrivateChatButtonsAskThePartnerAgainAndStopWaiting) {
     f.tick(inst, 1);
     ASSERT_NE(chat->text->block->last, nullptr);
     EXPECT_STREQ(chat->text->block->last->text, ended);
-    EXPECT_EQ(requests(), asked) << "End sends nothing";
+    EXPECT_EQ(requests(), asked) << "End asks nothing";
+    auto endsIn = [](const std::vector<std::string> &packets) {
+        size_t n = 0;
+        for (const std::string &p : packets)
+            n += p.find("%%END") != std::string::npos;
+        return n;
+    };
+    EXPECT_TRUE(server.waitFor([&](const std::vector<DiriCapture> &captured) {
+        return endsIn(packetsOf(captured)) >= 1;
+    })) << "the partner is told";
+    qeUFclosePrivateChat(chat->frame);
+    server.waitFor([](const std::vector<DiriCapture> &) { return false; }, 300);
+    EXPECT_EQ(endsIn(packets()), 1u) << "told once";
+}
+
+// With "Verbose" on, the people count and each chat line are logged in the
+// user's words (a line as the chat log shows it, its speaker named once), as
+// notes: kept in the Messages window without raising it over the world.
+std::vector<std::pair<std::string, int>> logLines; // each line, and 1 for a note
+
+TEST_F(MultiUser, VerboseLinesAreInTheUsersWordsAndRaiseNoWindow) {
+    const QeFrontEnd saved = qeFrontEndInForce();
+    QeFrontEnd fe = saved;
+    fe.logWinAppendText = [](const char *text) {
+        logLines.push_back({text, qeLogAppendingNote()});
+        return 0;
+    };
+    const QeVerboseSource verbose = qeVerboseSourceInForce();
+    logLines.clear();
+    qeSetFrontEnd(&fe);
+    qeSetVerboseSource([] { return 1; });
+    world->peopleCount = 2;
+    qeUFupdatePeopleCount();
+    qeUFchatAddText(bob, "bob: hello");
+    qeSetVerboseSource(verbose);
+    qeSetFrontEnd(&saved);
+    EXPECT_EQ(logLines, (std::vector<std::pair<std::string, int>>{
+                            {"People in the shared world: 2", 1}, {"bob: hello", 1}}));
 }
 
 TEST_F(MultiUser, TheChatLogKeepsItsLastParagraphsAndCutsALongText) {

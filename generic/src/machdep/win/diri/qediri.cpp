@@ -147,8 +147,12 @@ bool socks4(QeInstance *inst, QeSocket s, const char *host, int port, const char
     return true;
 }
 
+// Which server a connection went to, for the user who follows it.
+void logPlace(const char *host, const char *port) {
+    qeLogVerbose("The shared-world server is %s:%s.", host, port);
+}
 void logPlace(const char *host, int port) {
-    qeLogVerbose("    --- '%s:%4d' --- ", host, port);
+    logPlace(host, std::to_string(port).c_str());
 }
 
 // Direct connection: FAILED or CONNECTED with *out.
@@ -203,11 +207,11 @@ int viaLocation(QeInstance *inst, QeWorld *world, const char *wlsHost, const cha
         const QeSocket s = qeConnectTcpStream(inst, h, parsePort(p));
         if (s == QE_INVALID_SOCKET) {
             connectFailed(__LINE__, 54);
-            qeLogVerbose("    --- '%s:%s' --- ", h, p);
+            logPlace(h, p);
             return FAILED;
         }
         qeGFmessageStatus(51);
-        qeLogVerbose("    --- '%s:%s' --- ", h, p);
+        logPlace(h, p);
         const int shake = qeDIRIHandshake(inst, s);
         if (shake == 0) {
             *out = s;
@@ -216,10 +220,10 @@ int viaLocation(QeInstance *inst, QeWorld *world, const char *wlsHost, const cha
         connectFailed(__LINE__, 56);
         qeWinsock().closeSocket(s);
         if (shake != 1) {
-            qeLogVerbose("HelloPacket Error --- '%s:%s' --- ", h, p);
+            qeLogVerbose("The shared-world server at %s:%s did not answer the greeting.", h, p);
             break;
         }
-        qeLogVerbose("    --- '%s:%s' --- ", h, p);
+        logPlace(h, p);
         retry = '1';
         std::snprintf(prevHost, sizeof prevHost, "%s", h);
         std::snprintf(prevPort, sizeof prevPort, "%s", p);

@@ -253,9 +253,8 @@ TEST_F(Diri, ADirectConnectionSaysHelloLogsInAndIsConnected) {
     EXPECT_EQ(inst->diriHandshakeId, 0x1001u);
     EXPECT_EQ(inst->diriClientId, 1u);
     EXPECT_TRUE(status(51));
-    char place[64];
-    std::snprintf(place, sizeof place, "    --- '127.0.0.1:%4d' --- ", server.port());
-    EXPECT_TRUE(logged(place));
+    EXPECT_TRUE(
+        logged("The shared-world server is 127.0.0.1:" + std::to_string(server.port()) + "."));
     EXPECT_TRUE(fe.boxes.empty());
     // The greeting reaches the handlers through the poller's read event.
     ASSERT_TRUE(pump([&] { return !seen.empty(); }));

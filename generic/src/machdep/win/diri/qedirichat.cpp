@@ -76,22 +76,24 @@ void send(QeObj *to, const char *text) {
     diriSendPrivateChat(to, text);
 }
 
-// Puts the request to the user; a refusal is told to the sender.
-void putToUser(QeObj *sender) {
-    if (host.answerRequest() == 0) send(sender, "%%REJECT");
-}
-
-// Records the request, then puts it to the user.
+// Records the request, then puts it to the user; a refusal is told to the
+// sender.
 int consult(QeObj *sender, const char *text) {
     if (qeUFaddChatRequest(sender->id, nameOf(sender), text) != 0) return -1;
-    putToUser(sender);
+    if (host.answerRequest() == 0) send(sender, "%%REJECT");
     return 0;
 }
 
 // Someone who is not the partner (or any sender while the window is closed)
-// called: busy when talking, else ringing, and the request is put to the user.
+// called. A user in a chat is busy: the caller hears that alone, and the
+// user is not asked, so that the chat going on is neither interrupted nor
+// dropped. Otherwise it rings and the request is put to the user.
 int notForNow(bool active, QeObj *sender, const char *text) {
-    send(sender, active ? "%%BUSY" : "%%RINGING");
+    if (active) {
+        send(sender, "%%BUSY");
+        return 0;
+    }
+    send(sender, "%%RINGING");
     return consult(sender, text);
 }
 
@@ -137,14 +139,9 @@ int request(bool active, bool fromPartner, QeChatObjInfo *partner, QeObj *sender
 }
 
 int accepted(bool active, bool fromPartner, QeObj *sender, const char *text) {
-    if (active && fromPartner) {
-        host.addMessage(300);
-        setState(TALKING);
-        return 0;
-    }
-    if (!active) return notForNow(false, sender, text);
-    send(sender, "%%BUSY");
-    putToUser(sender); // the oldest request, this one not recorded
+    if (!active || !fromPartner) return notForNow(active, sender, text);
+    host.addMessage(300);
+    setState(TALKING);
     return 0;
 }
 
@@ -301,7 +298,7 @@ int qeUFrequestPrivateChat(QeId id, const char *name) {
         }
     }
     send(obj, pending ? "%%ACCEPT" : "%%REQ");
-    return 0;
+    return pending ? 1 : 0;
 }
 
 void qeUFrefuseChatRequest(QeId id) {

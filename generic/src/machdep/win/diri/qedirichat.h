@@ -4,11 +4,11 @@
 // The conversation travels as application messages of subtype 15 whose text
 // is chat text or a control text: "%%REQ" (asks for a chat), "%%RINGING" (the
 // request is put to the user), "%%ACCEPT", "%%OK" (already talking), "%%BUSY"
-// (talking with somebody else), "%%REJECT", "%%END" and "%%SILENT". Any
-// other text beginning with "%%" is ignored on receipt. Each instance keeps
-// its partner and up to three pending requests, newest first; the browser
-// thread (the chat frame) and the task thread (incoming messages) meet in
-// them under a lock of this module.
+// (talking with somebody else: the user is not asked), "%%REJECT", "%%END"
+// and "%%SILENT". Any other text beginning with "%%" is ignored on receipt.
+// Each instance keeps its partner and up to three pending requests, newest
+// first; the browser thread (the chat frame) and the task thread (incoming
+// messages) meet in them under a lock of this module.
 #pragma once
 
 #include "qeftime.h"
@@ -60,8 +60,9 @@ void qeUFclearChatObjInfo(QeChatObjInfo *info);
 void qeUFdeleteChatObjInfo(QeChatObjInfo *info);
 
 // The user invites the avatar of that id, which must exist and bear that
-// name (null: no name) (else -1, nothing sent): it becomes the partner; "%%ACCEPT" answers a
-// request pending from it (the request goes), else "%%REQ" is sent. 0.
+// name (null: no name) (else -1, nothing sent): it becomes the partner.
+// "%%ACCEPT" answers a request pending from it (the request goes): 1, the
+// chat has started; else "%%REQ" is sent: 0.
 int qeUFrequestPrivateChat(QeId id, const char *name);
 // The user refused the request of the avatar of that id: "%%REJECT" to it
 // when it is still there.

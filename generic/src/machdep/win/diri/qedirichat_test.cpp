@@ -197,6 +197,24 @@ TEST_F(Chat, ChatTextWhileClosedRingsAndARefusalRejects) {
     EXPECT_TRUE(sent().empty());
 }
 
+// A user in a chat is busy for everyone else: whatever another sends (text,
+// a request, an acceptance), the one answer is "%%BUSY", and the user is not
+// asked, so that the chat going on is neither interrupted nor dropped.
+TEST_F(Chat, AUserInAChatAnswersOthersBusyWithoutBeingAsked) {
+    talkingWithAlice();
+    for (const char *text : {"hi", "%%REQ", "%%ACCEPT"}) {
+        SCOPED_TRACE(text);
+        win.answers = {0}; // the user would say no, were they asked
+        EXPECT_EQ(from(bob, text), 0);
+        EXPECT_EQ(sent(1), (Texts{"602:%%BUSY"}));
+        EXPECT_EQ(win.asked, 0);
+        EXPECT_TRUE(pending().empty());
+        EXPECT_TRUE(win.messages.empty());
+        EXPECT_TRUE(win.states.empty());
+        EXPECT_EQ(w.instance.chatPartner->id, 601) << "still talking with alice";
+    }
+}
+
 TEST_F(Chat, OnlyThePartnerEndsAndARequestAfterItsRefusalIsAccepted) {
     talkingWithAlice();
     EXPECT_EQ(from(bob, "%%END"), 0);
@@ -273,7 +291,7 @@ TEST_F(Chat, RequestingAChatChecksTheNameAndAnswersAPendingRequest) {
     EXPECT_EQ(w.instance.chatPartner->id, 601);
     EXPECT_STREQ(w.instance.chatPartner->name, "alice");
     ASSERT_EQ(qeUFaddChatRequest(602, "bob", "hi"), 0);
-    EXPECT_EQ(qeUFrequestPrivateChat(602, "bob"), 0);
+    EXPECT_EQ(qeUFrequestPrivateChat(602, "bob"), 1) << "the chat has started";
     EXPECT_EQ(sent(1), (Texts{"602:%%ACCEPT"}));
     EXPECT_TRUE(pending().empty()) << "the request was answered";
 }

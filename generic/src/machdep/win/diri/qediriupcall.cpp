@@ -23,12 +23,14 @@
 #include "qedirisend.h"
 #include "qescript.h"
 #include "urlhash.h"
+#include "vrml.h"
 #include "worldload.h"
 #include "world.h"
 #include "worldnodes.h"
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +66,15 @@ int handToNode(QeObj *obj, const float pos[3]) {
     vector.count = 2;
     vector.values = both;
     return diriSetObjMFVec3fField(obj, "dazuAvatarVector", &vector);
+}
+
+// Whether the object's node can have a field of that name: a PROTO or a
+// Script declares its own; a node of a built-in type (the Group of the
+// example's avatar) has only the fields the vocabulary names.
+bool mayHaveField(const QeObj *obj, const char *name) {
+    if (obj->node.protoInstance) return true;
+    std::string reduced(std::strlen(name) + 1, '\0');
+    return qeGFgetEventFieldId(obj->node.vrmlType, name, reduced.data()) != 0;
 }
 
 int replaceName(QeObj *obj, const char *name) {
@@ -351,7 +362,11 @@ int diriUpcallAvatarAttribute(const uint8_t *packet, int size) {
     if (diriUnpackAvatarAttribute(packet, size, &id, &text, nullptr) != 0) return -1;
     QeObj *obj = targetOf(id, "diriUpcallApplSendText: target object is not found.");
     if (!obj) return -1;
-    return diriSetObjStringField(obj, "dazuAvatarAttribute", text ? text : "") == 0 ? 0 : -1;
+    // Every user who enters tells the others its attribute: an avatar that
+    // shows none takes it as nothing to do.
+    static const char *const field = "dazuAvatarAttribute";
+    if (!mayHaveField(obj, field)) return 0;
+    return diriSetObjStringField(obj, field, text ? text : "") == 0 ? 0 : -1;
 }
 
 int diriUpcallApplName(const uint8_t *packet, int size) {

@@ -26,6 +26,8 @@ int diriUpcallApplSpecific(const uint8_t *packet, int size);
 // An object's event from the server: its target looked up (a line when it is
 // missing), and refused: -1 always. No subtype is dispatched to it.
 int diriUpcallApplEvent(const uint8_t *packet, int size);
+// The sender's avatar attribute into its node's "dazuAvatarAttribute"; an
+// avatar whose node has no such field (a plain group) takes nothing: 0.
 int diriUpcallAvatarAttribute(const uint8_t *packet, int size);
 int diriUpcallApplName(const uint8_t *packet, int size);
 int diriUpcallApplChangeURL(const uint8_t *packet, int size);

@@ -470,6 +470,14 @@ TEST_F(Upcall, ApplicationMessagesReachTheChatFieldsHandlersAndNames) {
     EXPECT_EQ(fields.sets[0].text, "sleep:1 ");
     EXPECT_EQ(run(diriUpcallAvatarAttribute, attribute(999, "x")), -1);
     EXPECT_TRUE(w.logged("diriUpcallApplSendText: target object is not found."));
+    // Everyone who enters tells their attribute; an avatar of plain nodes (a
+    // Group, as the example's) has no field for it and takes nothing, which
+    // is no failure.
+    QeObj *plain = object(800);
+    plain->node.vrmlType = qeGEvrmlGroup;
+    fields.sets.clear();
+    EXPECT_EQ(run(diriUpcallAvatarAttribute, attribute(800, "sleep:0 ")), 0);
+    EXPECT_TRUE(fields.sets.empty());
 
     auto name = [](uint32_t target, const char *t) {
         return appl(target, [&](uint8_t *b, int cap) { return diriPackApplName(b, cap, t); });

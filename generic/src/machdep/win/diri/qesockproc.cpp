@@ -50,12 +50,13 @@ Pass readSome(QeInstance *inst) {
         if (want <= 0) return DONE;
         got = ws.recv(inst->diriSocket, reinterpret_cast<char *>(chunk), want, 0);
         if (got < 0) {
-            qeLogVerbose("qeSockProc: recv failed (%d).", ws.getLastError());
+            qeLogVerbose("Reading from the shared-world server failed (error %d).",
+                         ws.getLastError());
             return LEAVE;
         }
     }
     if (got == 0) {
-        qeLogVerbose("qeSockProc: socket close detected.");
+        qeLogVerbose("The shared-world server closed the connection.");
         return LEAVE;
     }
     const int status = diriPutData(&inst->diriBuffer, chunk, got);
@@ -77,9 +78,10 @@ Pass pass(QeInstance *inst) {
         qeLockInstanceObjects(inst);
         const int status = diriDispatch(b);
         qeUnlockInstanceObjects(inst);
-        if (status < 0) qeLogVerbose("diriDispatch failed (%d)", status);
+        if (status < 0) qeLogVerbose("A message of the shared-world server could not be acted on.");
         if (b->outOfSync) {
-            qeLogVerbose("qeSockProc: packets out of sync, the connection is closed.");
+            qeLogVerbose("The shared-world server's messages lost their order: the connection "
+                         "is closed.");
             return LEAVE;
         }
         // A handler ended the connection (the server said exit): what

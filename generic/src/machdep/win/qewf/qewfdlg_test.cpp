@@ -163,18 +163,37 @@ TEST_F(FileDialogs, AMissingFileIsRefusedAndTheDialogStays) {
     EXPECT_EQ(dc, nullptr);
 }
 
+// Saving over a file asks first, and only a yes replaces it: the question
+// closed or left unanswered keeps the file, the dialog waiting for another
+// name (here given up).
 TEST_F(FileDialogs, SavingAddsTheExtensionAndAsksBeforeReplacing) {
     char name[260];
     std::snprintf(name, sizeof name, "%s/new", folder.c_str());
     script = {{[](HWND dlg) { type(dlg, "\n"); }}, 0};
     EXPECT_EQ(qeWFsaveFileDialog(frame, name, sizeof name, "VRML Files (*.wrl)", "wrl"), 0);
     EXPECT_EQ(std::string(name), folder + "/new.wrl");
-    std::snprintf(name, sizeof name, "%s/a.wrl", folder.c_str());
-    script = {{[](HWND dlg) { type(dlg, "\n"); }}, 0};
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(qeWFsaveFileDialog(frame, name, sizeof name, "VRML Files (*.wrl)", "wrl"), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("a.wrl already exists."), std::string::npos) << err;
+    const struct {
+        const char *how;
+        std::vector<std::function<void(HWND)>> steps; // the file dialog's Enter, then the box's
+        int result;
+    } cases[] = {
+        {"yes", {[](HWND dlg) { type(dlg, "\n"); }, [](HWND box) { type(box, "\n"); }}, 0},
+        {"closed",
+         {[](HWND dlg) { type(dlg, "\n"); }, [](HWND box) { PostMessageA(box, WM_CLOSE, 0, 0); }},
+         -1},
+        {"unanswered", {[](HWND dlg) { type(dlg, "\n"); }}, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        std::snprintf(name, sizeof name, "%s/a.wrl", folder.c_str());
+        script = {c.steps, 0};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(qeWFsaveFileDialog(frame, name, sizeof name, "VRML Files (*.wrl)", "wrl"),
+                  c.result);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("a.wrl already exists."), std::string::npos) << err;
+        EXPECT_EQ(std::string(name), folder + "/a.wrl");
+    }
 }
 
 } // namespace

@@ -64,6 +64,9 @@ uint64_t tickClockMs(const QeWT3DWindow *view) {
 void noteShown(QeWT3DWindow *view, QeInstance *inst, QeWorld *world) {
     const unsigned changes = RwGetChangeCount();
     const uint32_t worldChanges = qeWorldChangeCount();
+    // A rate is of the world it was measured on: another world has none
+    // until its own drawing is counted.
+    if (world != view->shownWorld) qeUFforgetRate3DWindowWT(view);
     if (changes != view->shownChanges || worldChanges != view->shownWorldChanges ||
         world != view->shownWorld)
         view->settleFrames = (world->lodObjs.count + QE_LOD_PER_FRAME - 1) / QE_LOD_PER_FRAME;
@@ -317,20 +320,26 @@ int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
 }
 
 int qeUF3DWindowWantsFrameWT(QeWT3DWindow *view) {
+    return qeUFframeWanted3DWindowWT(view) != QE_WT_FRAME_NONE ? 1 : 0;
+}
+
+int qeUFframeWanted3DWindowWT(QeWT3DWindow *view) {
     QeInstance *inst = view ? instanceOf(view) : nullptr;
-    if (!inst) return 1;
+    if (!inst) return QE_WT_FRAME_WORLD;
     const int state = inst->loadState.load();
     QeWorld *world = inst->currentWorld;
-    if (state != view->shownLoadState || world != view->shownWorld) return 1;
+    if (state != view->shownLoadState || world != view->shownWorld) return QE_WT_FRAME_WORLD;
     // What is painted over the world moves on although the world stands.
-    if (view->blinkCount > 0 || (services.overlayMoving && services.overlayMoving(view))) return 1;
-    if (state == 3) return int32_t(nowMs() - view->loadFrameDue) >= 0 ? 1 : 0;
-    if (state != 2 || !world) return 0;
-    if (view->settleFrames > 0 || !poseCamera(inst, world)) return 1;
-    return RwGetChangeCount() != view->shownChanges ||
-                   qeWorldChangeCount() != view->shownWorldChanges
-               ? 1
-               : 0;
+    const int over =
+        view->blinkCount > 0 || (services.overlayMoving && services.overlayMoving(view))
+            ? QE_WT_FRAME_OVERLAY
+            : QE_WT_FRAME_NONE;
+    if (state == 3) return int32_t(nowMs() - view->loadFrameDue) >= 0 ? QE_WT_FRAME_WORLD : over;
+    if (state != 2 || !world) return over;
+    if (view->settleFrames > 0 || !poseCamera(inst, world) ||
+        RwGetChangeCount() != view->shownChanges || qeWorldChangeCount() != view->shownWorldChanges)
+        return QE_WT_FRAME_WORLD;
+    return over;
 }
 
 void qeUFskip3DFrameWT(QeWT3DWindow *view) {
@@ -402,7 +411,8 @@ void qeUFflushMouse3DWindowWT(QeWT3DWindow *view) {
     // The navigation above may have closed the window.
     if (!view->head.window) return;
     // A frame that would show what the window already shows is not drawn.
-    if (!qeUF3DWindowWantsFrameWT(view)) {
+    const int wanted = qeUFframeWanted3DWindowWT(view);
+    if (wanted == QE_WT_FRAME_NONE) {
         qeUFskip3DFrameWT(view);
         return;
     }
@@ -410,6 +420,11 @@ void qeUFflushMouse3DWindowWT(QeWT3DWindow *view) {
         qeUFdraw3DWindowWT(view, dc);
         ReleaseDC(view->head.window, dc);
     }
+    // A frame drawn only for what moves over a world that stands (a scrolling
+    // message line, a blink) is no frame of the world's drawing: as a tick
+    // without a frame, it ends the counting window uncounted, and the world
+    // keeps the rate it had, or none.
+    if (wanted == QE_WT_FRAME_OVERLAY) view->frameCount = 0;
 }
 
 void qeUFdrawFps3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
@@ -424,6 +439,12 @@ void qeUFdrawFps3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
     TextOutA(dc, 0, 0, text, n);
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
+}
+
+void qeUFforgetRate3DWindowWT(QeWT3DWindow *view) {
+    if (!view) return;
+    view->msPerFrame = 0.0f;
+    view->frameCount = 0;
 }
 
 void qeUFstartBlink3DWindowWT(QeWT3DWindow *view, COLORREF colour) {

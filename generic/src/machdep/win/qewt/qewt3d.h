@@ -86,6 +86,11 @@ int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc);
 // load state or the view's world changed since the last frame (a loading
 // world at most once a second). 1 also when that cannot be told.
 int qeUF3DWindowWantsFrameWT(QeWT3DWindow *view);
+// Why the tick would have the view painted: QE_WT_FRAME_WORLD for what the
+// world shows (as above), QE_WT_FRAME_OVERLAY only for what is painted over
+// a world that stands (a scrolling message line, a blink), QE_WT_FRAME_NONE.
+enum { QE_WT_FRAME_NONE = 0, QE_WT_FRAME_WORLD = 1, QE_WT_FRAME_OVERLAY = 2 };
+int qeUFframeWanted3DWindowWT(QeWT3DWindow *view);
 // The tick without a frame: what a paint would do besides drawing (the
 // navigation step), and the frame clock kept at the tick so that the next
 // frame's period does not count the idle time.
@@ -101,7 +106,9 @@ void qeUFfollowDrawing3DWindowWT(QeWT3DWindow *view, uint32_t drawMs);
 // The tick's work of the view: the pending move, then the pending release,
 // each through the mouse path (gestures, navigation, pointer-over, trackball)
 // and cleared; then one frame into the window's context when it would differ
-// from the last one (else the tick without a frame, qeUFskip3DFrameWT).
+// from the last one (else the tick without a frame, qeUFskip3DFrameWT). A
+// frame drawn only for what moves over a world that stands counts toward no
+// rate; the first frame of another world forgets the last world's rate.
 void qeUFflushMouse3DWindowWT(QeWT3DWindow *view);
 // Hands the view's pending move and release on through the mouse path now,
 // unless the world is held (load state 4: the tick hands them on then). Input
@@ -120,4 +127,6 @@ void qeUFstartBlink3DWindowWT(QeWT3DWindow *view, COLORREF colour);
 void qeUFstepBlink3DWindowWT(QeWT3DWindow *view, QeDC *dc);
 // 1000.0 / milliseconds a frame; 0.0 before a rate was measured.
 double qeUFget3DWindowFpsWT(const QeWT3DWindow *view);
+// No rate any more, until one is counted anew (the view shows another world).
+void qeUFforgetRate3DWindowWT(QeWT3DWindow *view);
 LRESULT qeUF3DWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam);

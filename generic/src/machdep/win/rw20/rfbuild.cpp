@@ -19,6 +19,7 @@
 #include "rflight.h"
 #include "rfprim.h"
 #include "rfshape.h"
+#include "rftexture.h"
 #include "rftext.h"
 #include "rfframe.h"
 #include "rfrecord.h"
@@ -96,7 +97,7 @@ const BuilderRow kBuilders[] = {
     {QE_LEAF_SOUND, nullptr, BUILD_NOTHING},
 };
 
-int buildLeaf(QeLeaf *leaf) {
+int runBuilder(QeLeaf *leaf) {
     const BuilderRow *row = std::find_if(std::begin(kBuilders), std::end(kBuilders),
                                          [&](const BuilderRow &r) { return r.type == leaf->type; });
     if (row == std::end(kBuilders)) {
@@ -111,6 +112,37 @@ int buildLeaf(QeLeaf *leaf) {
 }
 
 bool isShapeType(int t) { return t >= QE_LEAF_ASCII_TEXT && t <= QE_LEAF_EXTRUSION; }
+
+// Takes down the clumps or the light the object's leaves hold: 0, or -1.
+int destroyLeaves(QeObj *obj) {
+    QeLeaf *leaf = obj->leaf;
+    if (!leaf || qeIsCameraLeaf(leaf)) return 0;
+    if (qeIsLightLeaf(leaf)) return leaf->rendering ? qeRwDestroyLight(leaf) : 0;
+    if (!isShapeType(leaf->type)) return 0;
+    for (QeLeaf *l = leaf; l; l = l->next)
+        if (qeRwDestroyShape(l) != 0) return -1;
+    return 0;
+}
+
+// One object the walk built or left out, counted in its world's record.
+void countBuilt(QeObj *obj, bool built) {
+    qeRenderingStruct *rec = obj->node.world ? obj->node.world->renderingRecord : nullptr;
+    if (rec) ++(built ? rec->objectsBuilt : rec->objectsLeftOut);
+}
+
+// The object's leaves built. One whose builder fails (a size out of range, a
+// clump the layer refuses) takes no part of the world down with it: what the
+// builder made goes, the object is left out of the scene, and one line names
+// its node and line.
+void buildLeaf(QeObj *obj) {
+    const bool built = runBuilder(obj->leaf) == 0;
+    countBuilt(obj, built);
+    if (built) return;
+    destroyLeaves(obj);
+    qeVFforgetPendingTextures(obj);
+    qeLogNote("The %s cannot be drawn: the world is shown without it.",
+              qeRwShapeWords(obj).c_str());
+}
 
 int constructChildren(QeObj *obj) {
     for (QeObjCell *c = obj->child.head; c; c = c->next)
@@ -315,20 +347,13 @@ int qeRenderConstructPartInViewer(QeObj *obj) {
     if (type == qeGEvrmlLOD) return constructLOD(obj);
     if (type == qeGEvrmlBillboard) qeRwMarkBillboardChildren(obj);
     if (obj->child.head) return constructChildren(obj); // its own leaves are not built
-    return obj->leaf ? buildLeaf(obj->leaf) : 0;
+    if (obj->leaf) buildLeaf(obj);
+    return 0;
 }
 
 int qeRenderDestructPartInViewer(QeObj *obj) {
     if (!obj) return 0;
-    QeLeaf *leaf = obj->leaf;
-    if (leaf && !qeIsCameraLeaf(leaf)) {
-        if (qeIsLightLeaf(leaf)) {
-            if (leaf->rendering && qeRwDestroyLight(leaf) != 0) return -1;
-        } else if (isShapeType(leaf->type)) {
-            for (QeLeaf *l = leaf; l; l = l->next)
-                if (qeRwDestroyShape(l) != 0) return -1;
-        }
-    }
+    if (destroyLeaves(obj) != 0) return -1;
     if (qeRenderDeleteBoundingBoxInViewer(obj) != 0) return -1;
     for (QeObjCell *c = obj->child.head; c; c = c->next)
         if (c->obj && qeRenderDestructPartInViewer(c->obj) != 0) return -1;
@@ -640,6 +665,11 @@ int qeRFsetCoord(RwClump *clump, int count, const float (*points)[3]) {
             return -1;
         }
     return 0;
+}
+
+int qeRenderDrewNothing(const QeWorld *world) {
+    const qeRenderingStruct *rec = world ? world->renderingRecord : nullptr;
+    return rec && rec->objectsLeftOut > 0 && rec->objectsBuilt == 0 ? 1 : 0;
 }
 
 float qeRenderGetWorldCountRatio(QeWorld *world) {

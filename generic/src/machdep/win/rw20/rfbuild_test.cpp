@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 void setChoice(QeObj *obj, int choice) {
@@ -205,4 +208,101 @@ TEST(RenderBuild, RebuildingTheWorldBuildsEveryShapeIntoANewScene) {
         ASSERT_NE(clump, nullptr);
         EXPECT_GT(RwGetClumpNumPolygons(clump), 0);
     }
+}
+
+namespace {
+
+const float kOutOfRange = std::numeric_limits<float>::infinity(); // a file's 1e39, read
+
+// Shapes whose builders the layer refuses: a size or a point out of range.
+QeObj *coneOfHugeHeight(FakeRenderWorld &r) {
+    // Its bottom is built before its side fails: that goes too.
+    return fakeShape(r, {fakeDisc(QE_LEAF_CONE_BOTTOM, 1, 2), fakeConeSide(1, kOutOfRange)},
+                     qeGEvrmlCone);
+}
+QeObj *cylinderOfHugeRadius(FakeRenderWorld &r) {
+    return fakeShape(r, {fakeCylinderSide(kOutOfRange, 2)}, qeGEvrmlCylinder);
+}
+QeObj *sphereOfHugeRadius(FakeRenderWorld &r) {
+    return fakeShape(r, {fakeSphere(kOutOfRange)}, qeGEvrmlSphere);
+}
+QeObj *faceSetWithAFarPoint(FakeRenderWorld &r) {
+    QeObj *obj = fakeFaceSet(r, {{0, 0, 0}, {1, kOutOfRange, 0}, {1, 1, 0}}, {{0, 1, 2}});
+    obj->node.vrmlType = qeGEvrmlIndexedFaceSet;
+    return obj;
+}
+QeObj *gridWithAFarHeight(FakeRenderWorld &r) {
+    QeObj *obj = fakeGrid(r, 2, 2, {0, kOutOfRange, 0, 0});
+    obj->node.vrmlType = qeGEvrmlElevationGrid;
+    return obj;
+}
+QeObj *extrusionWithAFarSpine(FakeRenderWorld &r) {
+    QeObj *obj = fakeExtrusion(r, {{1, 1}, {1, -1}, {-1, -1}}, {{0, 0, 0}, {0, kOutOfRange, 0}});
+    obj->node.vrmlType = qeGEvrmlExtrusion;
+    return obj;
+}
+
+bool anyLeafBuilt(const QeObj *obj) {
+    for (const QeLeaf *l = obj->leaf; l; l = l->next)
+        if (l->rendering) return true;
+    return false;
+}
+
+} // namespace
+
+// A shape the renderer cannot build takes nothing else down with it: what
+// its builder made goes, the walk builds the rest of the world, and one line
+// names the node and its line. No fatal box, which would close the browser.
+TEST(RenderBuild, AShapeThatCannotBeBuiltIsLeftOutAndTheRestIsBuilt) {
+    const struct {
+        QeObj *(*make)(FakeRenderWorld &); // the shape
+        const char *said;                  // the line that tells of it
+    } cases[] = {
+        {coneOfHugeHeight, "The Cone at line 7 cannot be drawn: the world is shown without it."},
+        {cylinderOfHugeRadius,
+         "The Cylinder at line 7 cannot be drawn: the world is shown without it."},
+        {sphereOfHugeRadius,
+         "The Sphere at line 7 cannot be drawn: the world is shown without it."},
+        {faceSetWithAFarPoint,
+         "The IndexedFaceSet at line 7 cannot be drawn: the world is shown without it."},
+        {gridWithAFarHeight,
+         "The ElevationGrid at line 7 cannot be drawn: the world is shown without it."},
+        {extrusionWithAFarSpine,
+         "The Extrusion at line 7 cannot be drawn: the world is shown without it."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        FakeRenderWorld r;
+        QeObj *bad = c.make(r);
+        bad->line = 7;
+        QeObj *good = fakeShape(r, {fakeSphere(1)});
+        QeWorld *world = r.world();
+        ASSERT_EQ(qeRenderBuildWorld(world), 0);
+        EXPECT_FALSE(anyLeafBuilt(bad));
+        ASSERT_NE(qeRwGetLeafClump(good->leaf), nullptr);
+        EXPECT_EQ(RwGetSceneNumClumps(qeRwGetScene(world)), 1);
+        EXPECT_EQ(std::count(r.w.fe.log.begin(), r.w.fe.log.end(), c.said), 1);
+        EXPECT_TRUE(r.w.fe.boxes.empty());
+        EXPECT_EQ(r.w.fe.closes, 0);
+        EXPECT_EQ(qeRenderDrewNothing(world), 0);
+    }
+}
+
+// A world of which nothing at all can be built shows nothing: its load ends
+// as one that built nothing does. One shape built is enough to show.
+TEST(RenderBuild, AWorldOfShapesNoneOfWhichCanBeBuiltDrewNothing) {
+    const struct {
+        bool withGoodShape; // a sphere that can be built beside the cone
+        int drewNothing;    // qeRenderDrewNothing after
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const auto &c : cases) {
+        FakeRenderWorld r;
+        coneOfHugeHeight(r);
+        if (c.withGoodShape) fakeShape(r, {fakeSphere(1)});
+        ASSERT_EQ(qeRenderBuildWorld(r.world()), 0);
+        EXPECT_EQ(qeRenderDrewNothing(r.world()), c.drewNothing) << c.withGoodShape;
+    }
+    FakeRenderWorld empty;
+    ASSERT_EQ(qeRenderBuildWorld(empty.world()), 0);
+    EXPECT_EQ(qeRenderDrewNothing(empty.world()), 0) << "nothing left out";
 }

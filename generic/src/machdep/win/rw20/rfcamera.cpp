@@ -43,14 +43,15 @@ RwCamera *sharedCamera() {
 
 // The view window of a camera leaf in a viewport of w x h pixels: the
 // viewport's aspect for both the frame and every query. false for a leaf
-// that has no projection.
+// that has no projection. The window is half the view: a parallel view's
+// half the height the file gives its whole view.
 bool viewWindowOf(const QeLeaf *leaf, int w, int h, float *ww, float *wh) {
     const bool tiny = w <= 1 || h <= 1;
     const float aspect = tiny ? 1.0f : float(w) / float(h);
     if (leaf->type == QE_LEAF_ORTHOGRAPHIC_CAMERA) {
-        const float height = static_cast<const QeOrthographicCamera *>(leaf)->height;
-        *wh = height;
-        *ww = tiny ? 1.0f : aspect * height;
+        const float half = static_cast<const QeOrthographicCamera *>(leaf)->height / 2;
+        *wh = half;
+        *ww = tiny ? 1.0f : aspect * half;
         return true;
     }
     if (leaf->type != QE_LEAF_PERSPECTIVE_CAMERA) return false;
@@ -203,14 +204,16 @@ RwCamera *SetQeCameraParameters(QeLeaf *leaf, RwCamera *camera) {
     }
     int x, y, w, h;
     qeRwGetViewport(&x, &y, &w, &h);
+    const QeLeaf *lens = leaf->owner ? qeGetCameraLens(leaf->owner) : leaf;
     float ww, wh;
-    if (viewWindowOf(leaf, w, h, &ww, &wh)) {
-        const int projection = leaf->type == QE_LEAF_ORTHOGRAPHIC_CAMERA ? RW_PARALLEL : RW_PERSPECTIVE;
+    if (viewWindowOf(lens, w, h, &ww, &wh)) {
+        const int projection =
+            lens->type == QE_LEAF_ORTHOGRAPHIC_CAMERA ? RW_PARALLEL : RW_PERSPECTIVE;
         if (!RwSetCameraProjection(camera, projection)) return fail("cannot set camera projection");
         if (!RwSetCameraViewwindow(camera, ww, wh)) return fail("cannot set view window");
     }
     float nearD = 0, farD = 0;
-    if (distancesOf(leaf, &nearD, &farD)) {
+    if (distancesOf(lens, &nearD, &farD)) {
         nearD = nearD > kMinNear ? nearD : kMinNear;
         farD = farD > 0.00001f ? farD : kNoFar;
         if (!RwSetCameraNearClipping(camera, nearD)) return fail("cannot set camera near distance");
@@ -305,7 +308,8 @@ int qeRenderGetCameraViewWindow(QeObj *camera, float *width, float *height) {
     }
     int x, y, w, h;
     qeRwGetViewport(&x, &y, &w, &h);
-    if (!qeIsCameraLeaf(camera->leaf) || !viewWindowOf(camera->leaf, w, h, width, height)) {
+    if (!qeIsCameraLeaf(camera->leaf) ||
+        !viewWindowOf(qeGetCameraLens(camera), w, h, width, height)) {
         qeFatalError("%s : %s", kName, "specified obj is not a camera");
         return -1;
     }
@@ -444,8 +448,10 @@ int qeRenderProjectPoint(QeWorld *world, const QeSFVec3f *point, int *x, int *y,
         *inView = 0;
         return 0;
     }
-    *x = int(std::trunc(p.x / p.z * W * -0.5 / vww)) + W / 2 + vx;
-    *y = vy + H / 2 - int(std::trunc(p.y / p.z * H * -0.5 / vwh));
+    // A parallel view does not shrink with the distance.
+    const double depth = qeIsCameraParallel(camera) ? -1.0 : p.z;
+    *x = int(std::trunc(p.x / depth * W * -0.5 / vww)) + W / 2 + vx;
+    *y = vy + H / 2 - int(std::trunc(p.y / depth * H * -0.5 / vwh));
     *inView = (vx <= *x && *x <= vx + W && vy <= *y && *y <= vy + H) ? 1 : 0;
     return 0;
 }

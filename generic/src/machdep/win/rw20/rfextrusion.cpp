@@ -115,8 +115,13 @@ bool addRings(RwClump *clump, const QeMwExtrusion *e, Box *box) {
             RwV3d p;
             RwTransformVector(&p, &in, m);
             p = {p.x + s[i].x, p.y + s[i].y, p.z + s[i].z};
-            if (!RwAddVertexToClump(clump, p.x, p.y, p.z))
-                qeFatalError("%s : %s", kName, "cannot create vertex");
+            // A refused point (out of range) stops the extrusion: going on
+            // would give every later point the number of the one before it.
+            if (!RwAddVertexToClump(clump, p.x, p.y, p.z)) {
+                qeRwBuildRefused(kName, "cannot create vertex");
+                RwDestroyMatrix(m);
+                return false;
+            }
             box->widen(p);
         }
     }
@@ -124,20 +129,23 @@ bool addRings(RwClump *clump, const QeMwExtrusion *e, Box *box) {
     return true;
 }
 
-void copyRing(RwClump *clump, int first, int count) {
+bool copyRing(RwClump *clump, int first, int count) {
     for (int v = first; v < first + count; ++v) {
         RwV3d p{};
         RwGetClumpVertex(clump, v, &p);
-        if (!RwAddVertexToClump(clump, p.x, p.y, p.z))
-            qeFatalError("%s : %s", kName, "cannot create vertex");
+        if (!RwAddVertexToClump(clump, p.x, p.y, p.z)) {
+            qeRwBuildRefused(kName, "cannot create vertex");
+            return false;
+        }
     }
+    return true;
 }
 
 RwPolygon *addTriangle(RwClump *clump, int a, int b, int c, int tag) {
     const int v[3] = {a, b, c};
     RwPolygon *p = RwAddPolygonToClump(clump, 3, v);
     if (!p) {
-        qeFatalError("%s : %s", kName, "cannot add polygon to clump");
+        qeRwBuildRefused(kName, "cannot add polygon to clump");
         return nullptr;
     }
     if (!RwSetPolygonTag(p, tag)) {
@@ -185,7 +193,7 @@ void setUnitNormal(RwClump *clump, int vertex, RwV3d n) {
     }
     RwNormalize(&n);
     if (!RwSetClumpVertexNormal(clump, vertex, n.x, n.y, n.z))
-        qeFatalError("%s : %s", kName, "cannot set normal to vertex");
+        qeRwBuildRefused(kName, "cannot set normal to vertex");
 }
 
 // Each side vertex gets the mean of its side triangles' normals, each cap
@@ -228,12 +236,12 @@ RwClump *buildClump(QeMwExtrusion *e, Box *box) {
     bool ok = addRings(clump, e, box);
     if (ok && e->beginCap == 1) {
         capFirst[0] = next;
-        copyRing(clump, 1, nC);
+        ok = copyRing(clump, 1, nC);
         next += nC;
     }
     if (ok && e->endCap == 1) {
         capFirst[1] = next;
-        copyRing(clump, nC * (nS - 1) + 1, nC);
+        ok = copyRing(clump, nC * (nS - 1) + 1, nC);
     }
     int tag = 2 * (nC - 1) * (nS - 1);
     int capTag[2] = {-1, -1};
@@ -284,9 +292,8 @@ int qeRwSetExtrusion(QeObj *obj) {
     e->rendering = clump;
     if (qeRwTagClump(clump, e, obj, kName) != 0) return -1;
     e->flags |= kLeafSmooth;
-    if (qeRenderTransformQeShape(e) != 0 || qeRenderSetMaterial(e) != 0 ||
-        qeRenderSetObjTexture(obj) != 0)
-        return -1;
+    if (qeRenderTransformQeShape(e) != 0 || qeRenderSetMaterial(e) != 0) return -1;
+    qeRwTextureShape(obj);
     return qeRwShowClump(clump, obj, kName, "cannot add extrusion to the world");
 }
 

@@ -70,7 +70,7 @@ bool usableFace(const QeFace *face, int faceNo, int coordCount) {
 bool setNormal(RwClump *clump, int vertex, const QeSFVec3f &n) {
     if (squared(n) <= kTinyNormal) return true;
     if (RwSetClumpVertexNormal(clump, vertex, n.x, n.y, n.z)) return true;
-    qeFatalError("%s : %s", kName, "cannot set normal to vertex");
+    qeRwBuildRefused(kName, "cannot set normal to vertex");
     return false;
 }
 
@@ -109,7 +109,7 @@ int buildFace(RwClump *clump, QeObj *obj, QeFace *face, bool computed, std::vect
         numbers[static_cast<size_t>(i)] = coords.values[i] + 1;
     RwPolygon *polygon = RwAddPolygonToClump(clump, n, numbers.data());
     if (!polygon) {
-        qeFatalError("%s : %s", kName, "cannot add polygon to clump");
+        qeRwBuildRefused(kName, "cannot add polygon to clump");
         return -1;
     }
     if (obj->node.versionType == kV2) {
@@ -127,6 +127,8 @@ int buildFace(RwClump *clump, QeObj *obj, QeFace *face, bool computed, std::vect
     return 0;
 }
 
+// A refused point (a coordinate out of range) stops the set: going on would
+// give every later point the number of the one before it.
 RwClump *clumpOfPoints(const QeMFVec3f &points, int faces) {
     RwClump *clump = RwCreateClump(points.count, faces);
     if (!clump) {
@@ -135,8 +137,11 @@ RwClump *clumpOfPoints(const QeMFVec3f &points, int faces) {
     }
     for (int i = 0; i < points.count; ++i) {
         const QeSFVec3f &p = points.values[i];
-        if (!RwAddVertexToClump(clump, p.x, p.y, p.z))
-            qeFatalError("%s : %s", kName, "cannot create vertex");
+        if (!RwAddVertexToClump(clump, p.x, p.y, p.z)) {
+            qeRwBuildRefused(kName, "cannot create vertex");
+            RwDestroyClump(clump);
+            return nullptr;
+        }
     }
     return clump;
 }
@@ -157,7 +162,7 @@ int finishFaceSet(QeObj *obj, RwClump *clump) {
     while (placed && !placed->rendering)
         placed = placed->next;
     if (placed && qeRenderTransformQeShape(placed) != 0) return -1;
-    if (qeRenderSetObjTexture(obj) != 0) return -1;
+    qeRwTextureShape(obj);
     for (QeLeaf *l = first; l; l = l->next)
         if (asFace(l) && qeRenderSetMaterial(l) != 0) return -1;
     return qeRwShowClump(clump, obj, "qeRwAddClumpToScene()", "cannot add the clump to the scene");

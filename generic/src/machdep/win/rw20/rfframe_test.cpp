@@ -22,11 +22,13 @@ extern "C" const char *__lsan_default_options() {
     return "suppressions=" QE_SOURCE_DIR "/platform/rw/lsan.supp:print_suppressions=0";
 }
 
+// Of several sky colours (a gradient from the zenith down) the first, the
+// zenith's, fills the sky.
 TEST(RenderFrame, DrawsTheSceneFromTheActiveCameraOverTheSky) {
     FakeRenderWorld r;
-    QeSFColor sky{0, 1, 0};
-    r.world()->background.skyColor.count = 1;
-    r.world()->background.skyColor.values = &sky;
+    QeSFColor sky[] = {{0, 1, 0}, {0, 0, 1}, {0, 0, 1}};
+    r.world()->background.skyColor.count = 3;
+    r.world()->background.skyColor.values = sky;
     r.quad(1, 0, 0);
     ASSERT_EQ(qeRenderShowWorld(r.world()), 0);
     int centre[3], corner[3];

@@ -78,7 +78,7 @@ bool setNormals(RwClump *clump, const QeMwElevationGrid *g) {
                 n = computedNormal(g, row, col);
             }
             if (!RwSetClumpVertexNormal(clump, i + 1, n.x, n.y, n.z)) {
-                qeFatalError("%s : %s", kName, "cannot set normal to vertex");
+                qeRwBuildRefused(kName, "cannot set normal to vertex");
                 return false;
             }
         }
@@ -89,7 +89,7 @@ bool addTriangle(RwClump *clump, int a, int b, int c, int *tag) {
     const int v[3] = {a, b, c};
     RwPolygon *p = RwAddPolygonToClump(clump, 3, v);
     if (!p) {
-        qeFatalError("%s : %s", kName, "cannot add polygon to clump");
+        qeRwBuildRefused(kName, "cannot add polygon to clump");
         return false;
     }
     if (!RwSetPolygonTag(p, (*tag)++)) {
@@ -133,13 +133,16 @@ RwClump *buildClump(QeMwElevationGrid *g) {
         qeFatalError("%s : %s", kName, "cannot create clump");
         return nullptr;
     }
-    for (int row = 0; row < z; ++row)
-        for (int col = 0; col < x; ++col) {
+    // A refused vertex (a height out of range) stops the grid: going on would
+    // give every later point the number of the one before it.
+    bool ok = true;
+    for (int row = 0; row < z && ok; ++row)
+        for (int col = 0; col < x && ok; ++col) {
             const Vec p = gridPoint(g, row, col);
-            if (!RwAddVertexToClump(clump, p.x, p.y, p.z))
-                qeFatalError("%s : %s", kName, "cannot create vertex");
+            ok = RwAddVertexToClump(clump, p.x, p.y, p.z) != 0;
+            if (!ok) qeRwBuildRefused(kName, "cannot create vertex");
         }
-    bool ok = (g->normalPerVertex != 1 || setNormals(clump, g)) && addTriangles(clump, x, z);
+    ok = ok && (g->normalPerVertex != 1 || setNormals(clump, g)) && addTriangles(clump, x, z);
     if (ok && g->ccw == 0 && !RwReverseClumpFaces(clump)) {
         qeFatalError("%s : %s", kName, "cannot reverse polygon face in clump");
         ok = false;
@@ -162,8 +165,7 @@ int qeRwSetElevationGrid(QeObj *obj) {
         g->flags |= kLeafSmooth;
     else
         g->flags &= ~kLeafSmooth;
-    if (qeRenderTransformQeShape(g) != 0 || qeRenderSetMaterial(g) != 0 ||
-        qeRenderSetObjTexture(obj) != 0)
-        return -1;
+    if (qeRenderTransformQeShape(g) != 0 || qeRenderSetMaterial(g) != 0) return -1;
+    qeRwTextureShape(obj);
     return qeRwShowClump(clump, obj, kName, "cannot add elevation grid to the world");
 }

@@ -6,6 +6,7 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "rfcamera.h"
+#include "rfshape.h"
 #include "rftransfer.h"
 
 #include <cmath>
@@ -36,8 +37,10 @@ const LightRow kLights[] = {
      false},
 };
 
+// A value out of range (an intensity of 1e39, a cut-off angle past a half
+// turn) is refused: the light is left out.
 int lightFail(RwLight *light, const char *name, const char *text) {
-    qeFatalError("%s : %s", name, text);
+    qeRwBuildRefused(name, text);
     if (light) RwDestroyLight(light);
     return -1;
 }

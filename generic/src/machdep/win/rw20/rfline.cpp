@@ -124,7 +124,7 @@ int qeRwSetLine(QeObj *obj) {
         leaf->rendering = clump;
         if (qeRwTagClump(clump, leaf, obj, kName) != 0) return -1;
         if (!RwTransformClump(clump, m, RW_COMBINE_REPLACE)) {
-            qeFatalError("%s : %s", kName, "cannot transform clump");
+            qeRwBuildRefused(kName, "cannot transform clump");
             return -1;
         }
         return qeRwShowClump(clump, obj, "qeRwAddClumpToScene()",
@@ -168,7 +168,7 @@ int qeRwSetPointSet(QeObj *obj) {
         return -1;
     }
     auto fail = [&](const char *name, const char *text) {
-        qeFatalError("%s : %s", name, text);
+        qeRwBuildRefused(name, text); // a coordinate out of range, say
         RwDestroyClump(clump);
         return -1;
     };
@@ -190,8 +190,7 @@ int qeRwSetPointSet(QeObj *obj) {
     // The data word lets a hidden point set be shown again: showing a clump
     // finds its world's scene through it.
     if (qeRwTagClump(clump, leaf, obj, kName) != 0) return -1;
-    if (qeRenderTransformQeShape(leaf) != 0 || qeRenderSetMaterial(leaf) != 0 ||
-        qeRenderSetObjTexture(obj) != 0)
-        return -1;
+    if (qeRenderTransformQeShape(leaf) != 0 || qeRenderSetMaterial(leaf) != 0) return -1;
+    qeRwTextureShape(obj);
     return qeRwShowClump(clump, obj, "qeRwAddClumpToScene()", "cannot add the clump to the scene");
 }

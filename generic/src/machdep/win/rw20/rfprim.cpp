@@ -42,15 +42,15 @@ QeSFVec3f sideNormal(QeSFVec3f radial, QeSFVec3f slant) {
     return cross(tangent, unit(slant));
 }
 
-// Adds a vertex with its normal; false after a fatal report under name.
+// Adds a vertex with its normal; false after a report under name.
 bool addVertex(RwClump *clump, QeSFVec3f p, QeSFVec3f n, const char *name) {
     const int v = RwAddVertexToClump(clump, p.x, p.y, p.z);
     if (!v) {
-        qeFatalError("%s : %s", name, "cannot create vertex");
+        qeRwBuildRefused(name, "cannot create vertex");
         return false;
     }
     if (!RwSetClumpVertexNormal(clump, v, n.x, n.y, n.z)) {
-        qeFatalError("%s : %s", name, "cannot set normal to vertex");
+        qeRwBuildRefused(name, "cannot set normal to vertex");
         return false;
     }
     return true;
@@ -59,7 +59,7 @@ bool addVertex(RwClump *clump, QeSFVec3f p, QeSFVec3f n, const char *name) {
 bool addPolygon(RwClump *clump, std::initializer_list<int> corners, const char *name) {
     const std::vector<int> v(corners);
     if (RwAddPolygonToClump(clump, int(v.size()), v.data())) return true;
-    qeFatalError("%s : %s", name, "cannot add polygon to clump");
+    qeRwBuildRefused(name, "cannot add polygon to clump");
     return false;
 }
 
@@ -113,7 +113,7 @@ RwClump *discMesh(float offset, float radius, const char *name) {
         failure = "cannot create disc";
     else if (!RwClumpEnd(&clump) || !clump)
         failure = "cannot end clump definition";
-    if (failure) qeFatalError("%s : %s", name, failure);
+    if (failure) qeRwBuildRefused(name, failure); // a size out of range makes no disc
     if (!RwModelEnd()) {
         qeFatalError("%s : %s", name, "cannot end modeling");
         if (clump) RwDestroyClump(clump);
@@ -132,7 +132,7 @@ int finishPart(RwClump *clump, QeLeaf *leaf, QeObj *obj, RwMatrix *m, const char
     leaf->rendering = clump;
     if (qeRwTagClump(clump, leaf, obj, name) != 0) return -1;
     if (!RwTransformClump(clump, m, RW_COMBINE_REPLACE)) {
-        qeFatalError("%s : %s", name, "cannot transform clump");
+        qeRwBuildRefused(name, "cannot transform clump");
         return -1;
     }
     if (qeRenderSetMaterial(leaf) != 0) return -1;
@@ -198,7 +198,7 @@ int buildPart(const RoundShape &shape, const RoundPart &part, QeLeaf *leaf, QeOb
         clump = sideOf(leaf);
         if (!clump) {
             if (shape.meshFailFatal)
-                qeFatalError("%s : %s", shape.name, shape.meshFail);
+                qeRwBuildRefused(shape.name, shape.meshFail);
             else
                 qeLogWarning("%s : %s", shape.name, shape.meshFail);
             return -1;
@@ -224,7 +224,8 @@ int buildRound(QeObj *obj, const RoundShape &shape) {
         return 0;
     });
     if (status != 0) return -1;
-    return qeRenderSetObjTexture(obj) == 0 ? 0 : -1;
+    qeRwTextureShape(obj);
+    return 0;
 }
 
 // ---- faces of textured boxes ----
@@ -240,7 +241,7 @@ float squared(const QeSFVec3f &v) {
 bool setNormal(RwClump *clump, int vertex, const QeSFVec3f &n, const char *name) {
     if (squared(n) <= kTinyNormal) return true;
     if (RwSetClumpVertexNormal(clump, vertex, n.x, n.y, n.z)) return true;
-    qeFatalError("%s : %s", name, "cannot set normal to vertex");
+    qeRwBuildRefused(name, "cannot set normal to vertex");
     return false;
 }
 
@@ -278,6 +279,15 @@ bool indicesInside(const QeFace *face) {
     return true;
 }
 
+// A clump that never reached the scene goes with its polygons, so no face
+// keeps a handle into it: -1.
+int abandonFaces(QeObj *obj, RwClump *clump) {
+    for (QeLeaf *l = obj->leaf; l; l = l->next)
+        if (asFace(l)) l->rendering = nullptr;
+    RwDestroyClump(clump);
+    return -1;
+}
+
 // One face: its own vertices, normals and polygon. 0 (also for a skipped
 // face) or -1.
 int buildOwnFace(RwClump *clump, QeObj *obj, QeFace *face, const char *name) {
@@ -297,7 +307,7 @@ int buildOwnFace(RwClump *clump, QeObj *obj, QeFace *face, const char *name) {
         const QeSFVec3f &p = face->coord->values[coords.values[i]];
         v[size_t(i)] = RwAddVertexToClump(clump, p.x, p.y, p.z);
         if (!v[size_t(i)]) {
-            qeFatalError("%s : %s", name, "cannot create vertex");
+            qeRwBuildRefused(name, "cannot create vertex");
             return -1;
         }
     }
@@ -310,7 +320,7 @@ int buildOwnFace(RwClump *clump, QeObj *obj, QeFace *face, const char *name) {
     if ((face->flags & kLeafSmooth) && setFaceNormals(clump, face, v, name) != 0) return -1;
     RwPolygon *polygon = RwAddPolygonToClump(clump, n, v.data());
     if (!polygon) {
-        qeFatalError("%s : %s", name, "cannot add polygon to clump");
+        qeRwBuildRefused(name, "cannot add polygon to clump");
         return -1;
     }
     face->rendering = polygon;
@@ -377,12 +387,15 @@ int qeRwSetSphere(QeObj *obj) {
     RwClump *clump = qeRwSphere(static_cast<QeSphere *>(leaf));
     if (!clump) {
         qeLogWarning("%s : %s", kName, "cannot create sphere");
-        return 0;
+        // A sphere of no size is nothing to draw; one the layer refused
+        // (a radius out of range) is a shape that could not be built.
+        return static_cast<QeSphere *>(leaf)->radius > 0 ? -1 : 0;
     }
     leaf->rendering = clump;
     if (qeRwTagClump(clump, leaf, obj, kName) != 0 || qeRenderTransformQeShape(leaf) != 0 ||
-        qeRenderSetMaterial(leaf) != 0 || qeRenderSetObjTexture(obj) != 0)
+        qeRenderSetMaterial(leaf) != 0)
         return -1;
+    qeRwTextureShape(obj);
     return qeRwShowClump(clump, obj, "qeRwAddClumpToScene()", "cannot add the clump to the scene");
 }
 
@@ -395,7 +408,8 @@ int qeRwSetFace(QeObj *obj) {
     RwClump *clump = newMesh(vertices, faces, kName);
     if (!clump) return -1;
     for (QeLeaf *l = obj->leaf; l; l = l->next)
-        if (QeFace *f = asFace(l); f && buildOwnFace(clump, obj, f, kName) != 0) return -1;
+        if (QeFace *f = asFace(l); f && buildOwnFace(clump, obj, f, kName) != 0)
+            return abandonFaces(obj, clump);
     QeLeaf *first = obj->leaf;
     if (qeRwTagClump(clump, first, obj, kName) != 0) return -1;
     // The clump is placed through a face that has a polygon in it.
@@ -406,7 +420,8 @@ int qeRwSetFace(QeObj *obj) {
         RwDestroyClump(clump); // no face made it: nothing holds the clump
         return 0;
     }
-    if (qeRenderTransformQeShape(placed) != 0 || qeRenderSetObjTexture(obj) != 0) return -1;
+    if (qeRenderTransformQeShape(placed) != 0) return -1;
+    qeRwTextureShape(obj);
     for (QeLeaf *l = first; l; l = l->next)
         if (asFace(l) && l->rendering && qeRenderSetMaterial(l) != 0) return -1;
     return qeRwShowClump(clump, obj, "qeRwAddClumpToScene()", "cannot add the clump to the scene");

@@ -4,6 +4,7 @@
 #include "message.h"
 #include "qeobj.h"
 #include "rfcamera.h"
+#include "vrml.h"
 
 int qeRwAddClumpToScene(QeWorld *world, RwClump *clump) {
     RwScene *scene = qeRwGetScene(world);
@@ -26,6 +27,20 @@ void qeRwMarkBillboardChildren(QeObj *obj) {
 
 void qeRwSetBillboardClumpHints(RwClump *clump, QeObj *obj) {
     if (obj->obj_flags & QE_OBJ_SPRITE) RwSetClumpHints(clump, RW_HINT_BILLBOARD);
+}
+
+std::string qeRwShapeWords(const QeObj *obj) {
+    const char *type = qeGFgetVrmlTypeName(obj->node.vrmlType);
+    std::string words = type && *type ? type : "shape";
+    if (obj->line > 0) words += " at line " + std::to_string(obj->line);
+    return words;
+}
+
+void qeRwBuildRefused(const char *name, const char *text) {
+    if (RwGetError() == RW_ERR_NO_MEMORY)
+        qeFatalError("%s : %s", name, text);
+    else
+        qeLogWarning("%s : %s", name, text);
 }
 
 int qeRwTagClump(RwClump *clump, QeLeaf *leaf, QeObj *obj, const char *name) {

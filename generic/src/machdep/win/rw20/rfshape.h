@@ -5,6 +5,8 @@
 
 #include "rw.h"
 
+#include <string>
+
 struct QeLeaf;
 struct QeObj;
 struct QeWorld;
@@ -21,6 +23,15 @@ void qeRwSetBillboardClumpHints(RwClump *clump, QeObj *obj);
 // The clump's tag (its first leaf) and data word (the object): 0, or -1
 // after a fatal report under name.
 int qeRwTagClump(RwClump *clump, QeLeaf *leaf, QeObj *obj, const char *name);
+// How the lines that tell of a shape name it: its node type and the line of
+// its file the node stands at ("Cone at line 3"; the type alone when the line
+// is not known).
+std::string qeRwShapeWords(const QeObj *obj);
+// Tells a value the 3-D layer refused while a shape was built, under name.
+// What a world gives (a size or a coordinate out of range, say 1e39) is no
+// fault of the browser: a warning, and the construction walk leaves the
+// shape out and says so. Only running out of memory is fatal.
+void qeRwBuildRefused(const char *name, const char *text);
 // Into the scene of the object's world (addFail: the fatal text when the
 // scene refuses it), out again when the object is hidden, Billboard hints:
 // 0 or -1.

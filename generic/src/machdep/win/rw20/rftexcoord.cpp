@@ -404,7 +404,8 @@ int qeRwSetExtrusionTexturizeClump(QeLeaf *leaf) {
     for (const QeSFVec2f &c : corners)
         minS = std::min(minS, c.x), maxS = std::max(maxS, c.x), minT = std::min(minT, c.y),
         maxT = std::max(maxT, c.y);
-    if (spanTooWide(minS, maxS, minT, maxT)) return -1;
+    // Drawn untextured, as a face set of such a span is; the world goes on.
+    if (spanTooWide(minS, maxS, minT, maxT)) return 1;
     std::vector<QeSFVec2f> st;
     for (int j = 0; j < ns; ++j)
         for (int i = 0; i < nc; ++i)

@@ -29,6 +29,8 @@ int qeRwCylinderTexturizeClump(QeLeaf *leaf);
 int qeRwSetSphereTextureCoord(QeLeaf *leaf);
 int qeRwSphereTexturizeClump(QeLeaf *leaf);
 int qeRwSetElevationGridTextureCoord(QeLeaf *leaf);
+// 0; 1 when the texture transform spans the side more than 32 times (the
+// clump keeps no coordinates and is drawn untextured); -1.
 int qeRwSetExtrusionTexturizeClump(QeLeaf *leaf);
 // Face sets: faces without coordinates of their own (all zero) are projected
 // from the object's box; all faces' transformed range is checked. 0; 1

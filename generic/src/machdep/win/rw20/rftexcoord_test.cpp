@@ -329,3 +329,36 @@ TEST(TextureCoords, EachVertexShowsThePlaceOfThePictureWhereItLies) {
         }
     }
 }
+
+// The discs of a cone and a cylinder show the picture once, as seen from
+// outside along the axis, its s along +x: a top seen from above has the
+// image's top towards the back (-z), a bottom seen from below towards the
+// front (+z). A flipped disc shows it mirrored (every value still in the
+// image, as a check of the range alone would let pass).
+TEST(TextureCoords, DiscsShowThePictureAsSeenFromOutside) {
+    const struct {
+        int type;       // the disc's leaf type
+        bool fromAbove; // a top, seen from above
+    } cases[] = {{QE_LEAF_CONE_BOTTOM, false},
+                 {QE_LEAF_CYLINDER_BOTTOM, false},
+                 {QE_LEAF_CYLINDER_TOP, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("leaf type " + std::to_string(c.type));
+        FakeRenderWorld r;
+        const bool cone = c.type == QE_LEAF_CONE_BOTTOM;
+        QeObj *obj = fakeShape(
+            r, {cone ? fakeConeSide(2, 4) : fakeCylinderSide(2, 4), fakeDisc(c.type, 2, 4)});
+        ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+        ASSERT_EQ(
+            cone ? qeRwSetConeTextureCoord(obj->leaf) : qeRwSetCylinderTextureCoord(obj->leaf), 0);
+        RwClump *disc = qeRwGetLeafClump(obj->leaf->next);
+        ASSERT_GT(RwGetClumpNumVertices(disc), 2);
+        for (int v = 1; v <= RwGetClumpNumVertices(disc); ++v) {
+            const RwV3d p = positionOf(disc, v);
+            const QeSFVec2f st = stOf(disc, v, {0, 0});
+            const double towardsBack = (2 - p.z) / 4; // 0 at the front, 1 at the back
+            EXPECT_NEAR(st.x, (p.x + 2) / 4, 1e-5) << "vertex " << v;
+            EXPECT_NEAR(st.y, c.fromAbove ? towardsBack : 1 - towardsBack, 1e-5) << "vertex " << v;
+        }
+    }
+}

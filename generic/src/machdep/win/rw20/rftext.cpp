@@ -195,8 +195,7 @@ int qeRwSetAsciiText(QeObj *obj) {
     }
     first->rendering = clump;
     if (qeRwTagClump(clump, first, obj, kName) != 0) return -1;
-    if (qeRenderTransformQeShape(first) != 0 || qeRenderSetMaterial(first) != 0 ||
-        qeRenderSetObjTexture(obj) != 0)
-        return -1;
+    if (qeRenderTransformQeShape(first) != 0 || qeRenderSetMaterial(first) != 0) return -1;
+    qeRwTextureShape(obj);
     return qeRwShowClump(clump, obj, kName, "cannot add ascii to the world");
 }

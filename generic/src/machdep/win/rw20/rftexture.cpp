@@ -12,12 +12,14 @@
 #include "qethread.h"
 #include "qewwwurl.h"
 #include "rfbackground.h"
+#include "rfshape.h"
 #include "rftexcoord.h"
 #include "rftransfer.h"
 #include "texmovie.h"
 #include "urlhash.h"
 #include "world.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -324,19 +326,48 @@ RwTexture *qeRFreadTexture(QeUrlHash *entry) {
     return texture;
 }
 
-RwTexture *ReadTexture(QeLeaf *leaf) {
+namespace {
+
+// A leaf's picture, and whether it is the leaf's own texture.
+struct LeafPicture {
+    RwTexture *texture; // null after a message
+    bool own;           // made for the leaf: the caller's hold, dropped once the polygons show it
+};
+
+// The leaf's picture. A mask belongs to the shape that names it: it goes on a
+// copy of the picture of its own, so that the other shapes showing the same
+// file (which share its texture) keep it whole. A mask image that cannot be
+// read leaves the picture unmasked.
+LeafPicture leafPicture(QeLeaf *leaf) {
     const QeTexture &part = *shapeOf(leaf)->texture;
     RwTexture *texture = qeRFreadTexture(part.picture);
     if (!texture) {
         qeLogWarning("ReadTexture : cannot read texture '%s'.", urlOf(part.picture));
-        return nullptr;
+        return {nullptr, false};
     }
     const char *maskFile = part.mask ? qeGetLocalFile(part.mask) : nullptr;
-    if (!applyMask(texture, maskFile)) {
-        qeLogWarning("ReadTexture : Mismatch texture and mask.");
-        return nullptr;
+    RwRaster *mask = maskFile ? RwReadMaskRaster(maskFile) : nullptr;
+    if (!mask) return {texture, false};
+    RwRaster *copy = RwCopyRaster(RwGetTextureRaster(texture));
+    RwTexture *own = copy ? RwCreateTexture(copy) : nullptr;
+    if (!own) {
+        if (copy) RwDestroyRaster(copy);
+        RwDestroyRaster(mask);
+        qeLogWarning("ReadTexture : cannot copy texture '%s'.", urlOf(part.picture));
+        return {nullptr, false};
     }
-    return texture;
+    if (!RwSetTextureMask(own, mask)) {
+        RwDestroyTexture(own);
+        qeLogWarning("ReadTexture : Mismatch texture and mask.");
+        return {nullptr, false};
+    }
+    return {own, true};
+}
+
+} // namespace
+
+RwTexture *ReadTexture(QeLeaf *leaf) {
+    return leafPicture(leaf).texture;
 }
 
 int qeRenderSetObjTexture(QeObj *obj) {
@@ -344,6 +375,10 @@ int qeRenderSetObjTexture(QeObj *obj) {
     if (coords < 0) return -1;
     if (coords > 0) return 0; // drawn without its texture
     return qeRenderSetObjTextureMap(obj) == 0 ? 0 : -1;
+}
+
+void qeRwTextureShape(QeObj *obj) {
+    qeRenderSetObjTexture(obj);
 }
 
 int qeRenderSetObjTextureCoord(QeObj *obj) {
@@ -357,12 +392,16 @@ int qeRenderSetObjTextureCoord(QeObj *obj) {
         return -1;
     }
     const int status = row->coord(obj->leaf);
+    if (status != 1 || mode != kDeferred) return status;
     // Refused coordinates leave the shape untextured: the queue does not map
-    // it later either.
+    // it later either. Told once, as the world loads.
     QeInstance *inst = qeGetCurrentInstance();
-    if (status == 1 && mode == kDeferred && inst && inst->pendingTextureCount > 0 &&
+    if (inst && inst->pendingTextureCount > 0 &&
         inst->pendingTextures[inst->pendingTextureCount - 1] == obj)
         --inst->pendingTextureCount;
+    qeLogNote("The %s is drawn without its texture: its texture would repeat more than 32 times "
+              "across it.",
+              qeRwShapeWords(obj).c_str());
     return status;
 }
 
@@ -519,18 +558,23 @@ int qeRenderSetLeafTexture(QeLeaf *leaf) {
 int qeRwSetDefaultTexture(QeLeaf *leaf, RwTexture *texture) {
     const QeTexture &part = *shapeOf(leaf)->texture;
     const bool given = texture != nullptr;
+    bool own = false;
     if (!texture) {
         if (!part.picture) {
             qeRwSetAllPolygonTexture(leaf, nullptr);
             return 0;
         }
-        texture = ReadTexture(leaf);
+        const LeafPicture picture = leafPicture(leaf);
+        texture = picture.texture;
+        own = picture.own;
         if (!texture) {
             qeLogWarning("qeRwSetDefaultTexture : cannot read texture '%s'.", urlOf(part.picture));
             return -1;
         }
     }
-    if (setAllPolygons(leaf, {texture, modesOf(leaf, given)}) != 0) {
+    const int status = setAllPolygons(leaf, {texture, modesOf(leaf, given)});
+    if (own) RwDestroyTexture(texture); // the polygons keep it while they show it
+    if (status != 0) {
         qeLogWarning("qeRwSetDefaultTexture : cannot set texture");
         return -1;
     }
@@ -574,6 +618,13 @@ int qeVFaddPendingTextures(QeObj *obj) {
     }
     inst->pendingTextures[inst->pendingTextureCount++] = obj;
     return 0;
+}
+
+void qeVFforgetPendingTextures(QeObj *obj) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst || !inst->pendingTextures) return;
+    QeObj **begin = inst->pendingTextures, **end = begin + inst->pendingTextureCount;
+    inst->pendingTextureCount = int32_t(std::remove(begin, end, obj) - begin);
 }
 
 int qeVFgetPendingTextureCount() {

@@ -20,12 +20,19 @@ struct QeWorld;
 // The texture of the image entry (with the mask the world's cache names for
 // its file), or null after a message.
 RwTexture *qeRFreadTexture(QeUrlHash *entry);
-// The leaf's texture with the leaf's own mask, or null after a message.
+// The leaf's texture, or null after a message. Under the leaf's own mask it
+// is a masked copy for the leaf alone, which the caller destroys; the
+// picture's shared texture stays whole.
 RwTexture *ReadTexture(QeLeaf *leaf);
 
 // Coordinates, then (when they succeeded) the map: 0, or -1. A shape whose
 // coordinates were refused (1) stays untextured: 0.
 int qeRenderSetObjTexture(QeObj *obj);
+// The texture step of the shape builders: a texture that cannot be had (its
+// file did not come, its mask does not fit, its coordinates were refused)
+// leaves the shape untextured, as the texture code tells; the shape is drawn
+// all the same.
+void qeRwTextureShape(QeObj *obj);
 // The coordinates of the object's first leaf chain; queues the object in
 // mode 1 and does nothing in mode 2. 0; 1 when the chain is to stay
 // untextured; -1.
@@ -62,6 +69,8 @@ int qeRwSetCylinderTexture(QeLeaf *first, RwTexture *texture);
 // *more is 1 while entries remain.
 void qeVFclearPendingTextures();
 int qeVFaddPendingTextures(QeObj *obj);
+// Takes every entry of the object off the list (a shape left out of the scene).
+void qeVFforgetPendingTextures(QeObj *obj);
 int qeVFgetPendingTextureCount();
 int qeVFloadAllPendingTextures();
 // The loader's form, run without the render lock: each shape is mapped under

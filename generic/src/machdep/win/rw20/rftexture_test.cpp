@@ -10,6 +10,7 @@
 #include "qeobj.h"
 #include "qewwwurl.h"
 #include "rfbuild.h"
+#include "rfcamera.h"
 #include "rfleaf_fake.h"
 #include "rftransfer.h"
 #include "rwimagefile_fake.h"
@@ -134,10 +135,12 @@ TEST(TextureMap, AVrml1ShapeGetsCoordinatesForThePictureOfItsLeaf) {
     }
 }
 
+// The shape is drawn all the same, untextured.
 TEST(TextureMap, MissingFileLeavesTheShapeUntexturedAndTellsEachStep) {
     TextureWorld t;
     QeObj *obj = t.sphere(t.entry("gone.bmp", {}));
-    EXPECT_EQ(qeRenderConstructPartInViewer(obj), -1);
+    EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    EXPECT_EQ(RwGetSceneNumClumps(qeRwGetScene(t.r.world())), 1);
     EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
     EXPECT_TRUE(
         loggedInOrder(t.r, {"qeRFreadTexture : cannot read texture 'file:///gone.bmp'.",
@@ -162,7 +165,7 @@ TEST(TextureMap, MasksOfAnotherSizeAreRefusedWithTheTexture) {
         ASSERT_NE(mask, nullptr);
         QeObj *obj = t.sphere(picture);
         if (!c.byCache) static_cast<QeShapeLeaf *>(obj->leaf)->texture->mask = mask;
-        EXPECT_EQ(qeRenderConstructPartInViewer(obj), -1) << c.said;
+        EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0) << c.said; // drawn untextured
         EXPECT_TRUE(t.r.w.logged(c.said)) << c.said;
         EXPECT_EQ(RwGetPolygonTexture(firstPolygon(obj)), nullptr);
         static_cast<QeShapeLeaf *>(obj->leaf)->texture->mask = nullptr;

@@ -43,23 +43,25 @@ int viewOf(QeWorld *world, QeObj *camera, int *vx, int *vy, int *w, int *h, floa
     return *w > 0 && *h > 0 ? 0 : -1;
 }
 
-// Where the lines from the eye through both window points meet the target's
-// sphere (modes 0, 1: in the target's frame) or the world's (mode 2).
+// Where the lines through both window points meet the target's sphere
+// (modes 0, 1: in the target's frame) or the world's (mode 2).
 struct SphereHits {
     QeSFVec3f h0, h1; // the two hits
     QeSFVec3f centre; // the sphere's centre, same frame
     float radius;     // its radius
+    QeSFVec3f pivot;  // the point the turn goes about, same frame
 };
 
-bool hitObjectSphere(QeObj *target, float s, const QeSFVec3f &e, const QeSFVec3f p[2],
+bool hitObjectSphere(QeObj *target, float s, const QeSFVec3f e[2], const QeSFVec3f p[2],
                      SphereHits *out) {
     QeSFVec3f h[2];
-    bool hit = qeIntersectLineAndBoundingSphere(&e, &p[0], nullptr, target, s, &h[0]) &&
-               qeIntersectLineAndBoundingSphere(&e, &p[1], nullptr, target, s, &h[1]);
+    bool hit = qeIntersectLineAndBoundingSphere(&e[0], &p[0], nullptr, target, s, &h[0]) &&
+               qeIntersectLineAndBoundingSphere(&e[1], &p[1], nullptr, target, s, &h[1]);
     if (!hit)
-        hit = qeIntersectLineAndBoundingSphere(&e, &p[0], nullptr, target, 2 * s, &h[0]) &&
-              qeIntersectLineAndBoundingSphere(&e, &p[1], nullptr, target, 2 * s, &h[1]);
+        hit = qeIntersectLineAndBoundingSphere(&e[0], &p[0], nullptr, target, 2 * s, &h[0]) &&
+              qeIntersectLineAndBoundingSphere(&e[1], &p[1], nullptr, target, 2 * s, &h[1]);
     if (!hit || !qeGetBoundingSphere(target, &out->centre, &out->radius)) return false;
+    out->pivot = out->centre;
     QeRotateTrans wrt, inverse;
     getQeObjWRT(&wrt, target);
     qeRTinvert(&wrt, &inverse);
@@ -68,18 +70,40 @@ bool hitObjectSphere(QeObj *target, float s, const QeSFVec3f &e, const QeSFVec3f
     return true;
 }
 
-bool hitWorldSphere(QeWorld *world, float s, const QeSFVec3f &e, const QeSFVec3f p[2],
-                    SphereHits *out) {
-    bool hit = qeIntersectLineAndWorldSphere(&e, &p[0], nullptr, world, s, &out->h0) &&
-               qeIntersectLineAndWorldSphere(&e, &p[1], nullptr, world, s, &out->h1);
-    if (!hit)
-        hit = qeIntersectLineAndWorldSphere(&e, &p[0], nullptr, world, s / 2.0f, &out->h0) &&
-              qeIntersectLineAndWorldSphere(&e, &p[1], nullptr, world, s / 2.0f, &out->h1);
-    if (!hit) return false;
+// Where the line from e through p meets the sphere about c of radius r, or,
+// when it passes the sphere by, the sphere's point nearest to it: its edge
+// as the viewer sees it. The centre for a sphere of no size.
+QeSFVec3f onSphere(const QeSFVec3f &e, const QeSFVec3f &p, const QeSFVec3f &c, float r) {
+    if (!(r > 0)) return c;
+    const QeSFVec3f q0{(e.x - c.x) / r, (e.y - c.y) / r, (e.z - c.z) / r};
+    const QeSFVec3f q1{(p.x - c.x) / r, (p.y - c.y) / r, (p.z - c.z) / r};
+    QeSFVec3f h;
+    if (!qeIntersectLineAndUnitSphere(&q0, &q1, nullptr, &h)) {
+        const QeSFVec3f d = sub(q1, q0);
+        const double t = -qeVectorDot(&q0, &d) / qeVectorDot(&d, &d);
+        h = {float(q0.x + t * d.x), float(q0.y + t * d.y), float(q0.z + t * d.z)};
+        qeVectorNormalize(&h, &h);
+    }
+    return {c.x + h.x * r, c.y + h.y * r, c.z + h.z * r};
+}
+
+// The examine turn goes about the world's centre. The drag is read on a
+// sphere as large as the world's, straight ahead of the viewer as far as the
+// world's centre, so that a level drag through the middle of the view turns
+// the world about the view's vertical alone wherever its centre is seen, and
+// a drag anywhere in the view meets the sphere, at its edge when off it.
+void hitWorldSphere(QeWorld *world, float s, const QeRotateTrans &view, const QeSFVec3f e[2],
+                    const QeSFVec3f p[2], SphereHits *out) {
     float c[3];
     qeGetWorldCenterAndRadius(world, c, &out->radius);
-    out->centre = {c[0], c[1], c[2]};
-    return true;
+    out->pivot = {c[0], c[1], c[2]};
+    const QeSFVec3f toCentre = sub(out->pivot, view.t);
+    QeSFVec3f ahead{-view.r.m[6], -view.r.m[7], -view.r.m[8]};
+    qeVectorNormalize(&ahead, &ahead);
+    const float dist = float(std::sqrt(qeVectorDot(&toCentre, &toCentre)));
+    out->centre = add(view.t, {ahead.x * dist, ahead.y * dist, ahead.z * dist});
+    out->h0 = onSphere(e[0], p[0], out->centre, out->radius * s);
+    out->h1 = onSphere(e[1], p[1], out->centre, out->radius * s);
 }
 
 // Translation by -c, the rotation, translation by +c.
@@ -159,22 +183,20 @@ int qeApplyVirtualTrackball(int mode, float scale, QeObj *obj, int x0, int y0, i
     if (mode != 2 && !target) return 0;
     QeRotateTrans v;
     getQeObjWRT(&v, camera);
-    QeSFVec3f e;
-    if (qeGetCameraPosition(camera, &e) != 0) return -1;
-    int vx = 0, vy = 0, w = 0, h = 0;
-    float vw = 0, vh = 0;
-    if (int status = viewOf(world, camera, &vx, &vy, &w, &h, &vw, &vh); status != 0) return status;
     const int xs[2] = {x0, x1}, ys[2] = {y0, y1};
-    QeSFVec3f p[2];
+    QeSFVec3f e[2], p[2];
     for (int i = 0; i < 2; ++i) {
-        const QeSFVec3f q{(vw / float(w)) * float(xs[i] - vx) - vw / 2.0f,
-                          vh / 2.0f - (vh / float(h)) * float(ys[i] - vy), -0.5f};
-        qeRTtransformPoint(&v, &q, &p[i]);
+        QeSFVec3f from, through;
+        if (int status = qeGetCameraRay(world, camera, xs[i], ys[i], &from, &through))
+            return status;
+        qeRTtransformPoint(&v, &from, &e[i]);
+        qeRTtransformPoint(&v, &through, &p[i]);
     }
     SphereHits hits{};
-    const bool hit = mode == 2 ? hitWorldSphere(world, scale, e, p, &hits)
-                               : hitObjectSphere(target, scale, e, p, &hits);
-    if (!hit) return 0;
+    if (mode == 2)
+        hitWorldSphere(world, scale, v, e, p, &hits);
+    else if (!hitObjectSphere(target, scale, e, p, &hits))
+        return 0;
     QeSFVec3f a = sub(hits.h0, hits.centre), b = sub(hits.h1, hits.centre), axis;
     qeVectorNormalize(&a, &a);
     qeVectorNormalize(&b, &b);
@@ -182,12 +204,12 @@ int qeApplyVirtualTrackball(int mode, float scale, QeObj *obj, int x0, int y0, i
     if (qeTrackballTurn(&a, &b, &axis, &angle) != 0) return 0;
     if (mode == 2) {
         angle *= 2.0;
-        const QeSFVec3f d = sub(hits.centre, v.t);
+        const QeSFVec3f d = sub(hits.pivot, v.t);
         // From outside the world's sphere the viewer goes against the drag,
         // so that the world is seen to follow it.
         if (std::sqrt(qeVectorDot(&d, &d)) > hits.radius) angle = -angle;
     }
-    const QeRotateTrans m = turnAbout(hits.centre, axis, angle);
+    const QeRotateTrans m = turnAbout(hits.pivot, axis, angle);
     if (mode != 2) return diriRotateTransObjAndSend(target, &m, QE_COORD_OWN, 1);
     // Without a person the camera is what the viewer moves.
     QeObj *viewer = world->personRoot ? world->personRoot : camera;
@@ -317,10 +339,13 @@ int qeTrackballCursorRay(QeObj *camera, int x, int y, QeSFVec3f *origin, QeSFVec
     if (int status = viewOf(world, camera, &vx, &vy, &w, &h, &vw, &vh); status != 0) return status;
     const QeSFVec3f p{float(x) * vw / float(w) - vw / 2.0f,
                       float((h - 1) - y) * vh / float(h) - vh / 2.0f, -0.5f};
+    QeSFVec3f from, through;
+    qeGetCameraRayThrough(camera, &p, &from, &through);
     QeRotateTrans v;
     getQeObjWRT(&v, camera);
-    *origin = v.t;
-    qeVec3mulMat3(&v.r, &p, direction);
+    qeRTtransformPoint(&v, &from, origin);
+    const QeSFVec3f along = sub(through, from);
+    qeVec3mulMat3(&v.r, &along, direction);
     return 0;
 }
 

@@ -8,12 +8,14 @@
 #include "instance.h"
 #include "navworld_fake.h"
 #include "objtrans.h"
+#include "objworld_fake.h"
 #include "vrml.h"
 #include "window.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -101,20 +103,57 @@ TEST(TrackballWorld, TheExamineDragTurnsTheWorldOneWayFromOutsideAndTheOtherFrom
     // inside (the ray leaving it) its back, whose turn has the other sign: the
     // viewer's orbit is undone outside only, so it goes left both times. The
     // world seen from outside follows the drag; seen from inside it turns
-    // the other way.
+    // the other way. A viewpoint standing in a group with the shapes, as
+    // exported worlds have it, takes the person into the group: the group's
+    // shapes are the world all the same.
     struct Case {
-        float half; // half-size of the world's only box
-        float sign; // where the viewer goes when the drag goes right
+        float half;   // half-size of the world's only box
+        float sign;   // where the viewer goes when the drag goes right
+        bool grouped; // the person stands in the box's group
     };
-    const Case cases[] = {{1, -1}, {20, -1}};
+    const Case cases[] = {{1, -1, false}, {20, -1, false}, {1, -1, true}, {20, -1, true}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.half) + (c.grouped ? " in the box's group" : " at the top"));
         FakeNavWorld w;
-        w.s.box(nullptr, {-c.half, -c.half, -c.half}, {c.half, c.half, c.half});
-        QeObj *person = w.addPerson(0, 0, 10);
+        QeObj *group = c.grouped ? w.s.group(qeGEvrmlTransform) : nullptr;
+        w.s.box(group, {-c.half, -c.half, -c.half}, {c.half, c.half, c.half});
+        QeObj *person = w.addPerson(group, fakeTranslation(0, 0, 10));
         ASSERT_EQ(qeApplyVirtualTrackball(2, 1.0f, nullptr, 160, 120, 170, 120), 0);
         QeRotateTrans wrt;
         getQeObjWRT(&wrt, person);
-        EXPECT_GT(wrt.t.x * c.sign, 0.01f) << c.half;
+        EXPECT_GT(wrt.t.x * c.sign, 0.01f);
+    }
+}
+
+// The world's centre below the middle of the view: a drag begun on the
+// background, off the world's sphere, turns the world as one from its edge
+// does; a level drag through the middle turns it about the vertical alone,
+// the viewer staying level and at its height.
+TEST(TrackballWorld, ADragAnywhereTurnsTheWorldAndALevelOneThroughTheMiddleKeepsItUpright) {
+    struct Case {
+        const char *what;
+        int x0, y0, x1, y1; // the drag, window pixels (the middle at 160, 120)
+        bool level;         // the viewer stays level
+    } const cases[] = {
+        {"level through the middle", 160, 120, 200, 120, true},
+        {"on the background", 10, 10, 50, 10, false},
+        {"down the left edge", 5, 100, 5, 140, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNavWorld w;
+        w.s.box(nullptr, {-1, -1.5f, -1}, {1, 0.5f, 1});
+        QeObj *person = w.addPerson(0, 0, 10);
+        ASSERT_EQ(qeApplyVirtualTrackball(2, 1.0f, nullptr, c.x0, c.y0, c.x1, c.y1), 0);
+        QeRotateTrans wrt;
+        getQeObjWRT(&wrt, person);
+        const QeSFVec3f up{wrt.r.m[3], wrt.r.m[4], wrt.r.m[5]};
+        const double moved = std::hypot(wrt.t.x, wrt.t.y, wrt.t.z - 10);
+        EXPECT_GT(moved, 0.05) << "the world turned";
+        if (!c.level) continue;
+        EXPECT_NEAR(up.x, 0, 1e-4) << "no roll";
+        EXPECT_NEAR(up.z, 0, 1e-4) << "no tilt";
+        EXPECT_NEAR(wrt.t.y, 0, 1e-4);
     }
 }
 
