@@ -7282,12 +7282,7 @@ TEST(VrhostHostile, ThousandsComingAndGoingLeaveTheHostQuick) {
     server.rawAfterLogin = raw;
     ASSERT_EQ(server.start(), 0);
     const std::string world =
-        dir.write("square.wrl",
-                  "#VRML V2.0 utf8\nPROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:" +
-                      std::to_string(server.port()) +
-                      "\" ] { }\nDazu_WorldInfo { }\nNavigationInfo { type \"WALK\" }\n"
-                      "Viewpoint { position 0 1.6 10 }\nTransform { translation 0 -0.5 0 "
-                      "children Shape { geometry Box { size 100 1 100 } } }\n");
+        dir.write("square.wrl", floorWorld(server.port(), "position 0 1.6 10"));
     const std::string in = script("crowd", "5 move 160 120\n10 keydown 38\n");
     HostProcess p = startHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "1000000",
                                "--input", in, world},
