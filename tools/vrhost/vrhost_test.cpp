@@ -7431,6 +7431,63 @@ TEST(VrhostHostile, ASharedWorldServerReachesNoLocalFileAndItsExitEndsTheConnect
     EXPECT_EQ(bye.back(), 3);
 }
 
+// A shared-world server that greets the user, then adds and removes 20,000
+// people, each with a fresh id (1.2 MB, as it comes at once), while the user
+// walks on the world's floor, and asks for an echo after them. The host
+// handles them all and answers the echo, and the run ends promptly at its
+// SIGTERM: each of them stayed hidden in the world, and every ray of every
+// step looked each one's file up in a list as long as them all, so that a
+// step took seconds and the run ended minutes late.
+TEST(VrhostHostile, ThousandsComingAndGoingLeaveTheHostQuick) {
+    WorldFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    dir.write("person.wrl", "#VRML V2.0 utf8\nTransform { children Shape { geometry Box { size "
+                            "0.6 1.6 0.6 } } }\n");
+    DiriTestServer server(DiriRole::World);
+    std::vector<uint8_t> raw;
+    auto add = [&](const std::function<int(uint8_t *, int)> &pack) {
+        const std::vector<uint8_t> p = withHeader(pack);
+        raw.insert(raw.end(), p.begin(), p.end());
+    };
+    for (uint32_t id = 10000; id < 30000; ++id) {
+        add([id](uint8_t *p, int cap) {
+            return diriPackAddObject(p, cap, id, id, "person.wrl", "x");
+        });
+        add([id](uint8_t *p, int cap) { return diriPackRemoveObject(p, cap, id); });
+    }
+    const uint8_t payload[4] = {'d', 'o', 'n', 'e'};
+    add([&](uint8_t *p, int cap) { return diriPackEcho(p, cap, 0, payload, 4); });
+    server.rawAfterLogin = raw;
+    ASSERT_EQ(server.start(), 0);
+    const std::string world =
+        dir.write("square.wrl", floorWorld(server.port(), "position 0 1.6 10"));
+    const std::string in = script("crowd", "5 move 160 120\n10 keydown 38\n");
+    HostProcess p = startHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "1000000",
+                               "--input", in, world},
+                              hostEnv({}));
+    const bool echoed = server.waitFor(
+        [](auto &c) {
+            for (const DiriCapture &x : c)
+                if (x.what == "packet" && x.bytes.size() > 4 &&
+                    std::equal(x.bytes.end() - 4, x.bytes.end(), "done"))
+                    return true;
+            return false;
+        },
+        60000);
+    EXPECT_TRUE(echoed) << "the people were not all handled within a minute";
+    // Steps of the walk among them.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(p.pid, SIGTERM);
+    const auto termed = std::chrono::steady_clock::now();
+    const HostRun r = p.finish(endLimit);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - termed).count();
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_LT(took, 10) << "the SIGTERM waited for a step among those who left";
+    EXPECT_FALSE(sanitizerReport(r.err)) << r.err;
+}
+
 } // namespace
 
 // ---- the bundled examples ----

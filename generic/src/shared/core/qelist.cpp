@@ -54,6 +54,10 @@ slist *lastCell(slist *head) {
 
 } // namespace
 
+slist *qeLastSlist(slist *head) {
+    return head ? lastCell(head) : nullptr;
+}
+
 int qePrependSlist(slist **head, void *data) {
     if (!head || !data) return 0;
     slist *c = newCell(data);

@@ -19,6 +19,8 @@ int qeIsEmptySlist(const slist *head);
 // The first cell when cell is null, else the cell's next; null at the end:
 //   for (slist *c = nullptr; (c = qeNextSlist(list, c));) use(c->data);
 slist *qeNextSlist(slist *head, slist *cell);
+// The last cell, null for an empty list; one step however long the list.
+slist *qeLastSlist(slist *head);
 // A new cell at the head / after the last cell; 0 for a null address or data
 // or when the heap is exhausted.
 int qePrependSlist(slist **head, void *data);

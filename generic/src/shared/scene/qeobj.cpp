@@ -35,6 +35,7 @@ void removeIdEntry(QeHash *table, const QeId *id, const QeObj *obj) {
             *link = e->next;
             qeFree(e->key);
             qeFree(e);
+            --table->count; // the count is of the entries held
             return;
         }
     }

@@ -1,11 +1,15 @@
 // Tests of the active-object list: which objects qualify, membership through
-// the world's id lookup, and that every holder is freed once.
+// the world's id lookup, and that every holder is freed once; and the
+// records of what the server's files built, found among a few.
 #include "activeobj.h"
 #include "objworld_fake.h"
 #include "qealloc.h"
+#include "qehash.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +83,30 @@ TEST_F(ActiveList, ClearingAndAFailedAllocation) {
     EXPECT_EQ(qeClearActiveObjList(&w.world), 0);
     EXPECT_EQ(w.world.activeObjs, nullptr);
     EXPECT_EQ(qeIsActiveObj(a), -1);
+}
+
+// However many shared ids there are, and however the server numbers them
+// (one after another, or in runs of 100 or 1024 apart), the record of one is
+// found among a few: the rays of every navigation step look one up for each
+// object of the world.
+TEST_F(ActiveList, TheRecordOfAnIdIsFoundAmongAFew) {
+    for (int stride : {1, 100, 1024})
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_EQ(qeSetSharedObjFile(&w.world, 10000 + stride * i, "person.wrl"), 0);
+    const QeHash *table = w.world.sharedObjs;
+    ASSERT_NE(table, nullptr);
+    uint32_t longest = 0;
+    for (uint32_t b = 0; b < table->size; ++b) {
+        uint32_t chain = 0;
+        for (const QeHashEntry *e = table->buckets[b]; e; e = e->next)
+            ++chain;
+        longest = std::max(longest, chain);
+    }
+    EXPECT_LE(longest, 4u * QE_HASH_LOAD) << table->count << " records in " << table->size;
+    EXPECT_STREQ(qeGetSharedObjFile(&w.world, 10000 + 100 * 19999), "person.wrl");
+    EXPECT_EQ(qeGetSharedObjFile(&w.world, 9999), nullptr);
+    qeClearSharedObjFiles(&w.world);
+    EXPECT_EQ(w.world.sharedObjs, nullptr);
 }
 
 } // namespace

@@ -107,7 +107,8 @@ struct QeWorld {
     QeSFVec3f cameraSlot;         // the renderer's camera value, copied in by camera attribute 6
     int32_t hasCameraSlot;        // 1 once cameraSlot was set
     slist *activeObjs;            // ids of the server-managed objects (owned QeId holders)
-    slist *sharedObjFiles;        // the local file each shared object was built from (activeobj.h)
+    QeHash *sharedObjs;           // what the server's files built, by shared id: owned records
+                                  // (activeobj.h); null until the first
     // What the renderer counts of the world.
     int32_t rendererTeardowns;    // rendering records freed so far
     int32_t statPolygons;         // polygons of the scene at the last count

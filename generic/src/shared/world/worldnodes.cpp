@@ -15,6 +15,8 @@
 #include "mwvertex.h"
 #include "mwworldrec.h"
 #include "timesensor.h"
+#include "qealloc.h"
+#include "qelist.h"
 #include "world.h"
 
 namespace {
@@ -60,7 +62,64 @@ constexpr QeWorldNodeList kLists[QE_WORLD_NODE_LISTS] = {
     {&QeWorld::visibilitySensorObjs, nullptr, P::Leftovers},
 };
 
+// Calls take(i, record) for each record list i gained since the mark: the
+// cells before its first cell then those after its last. A list empty at
+// the mark gained all it holds.
+template <class Take> void eachSince(QeWorld *world, const QeWorldNodeMark *mark, Take take) {
+    for (int i = 0; i < QE_WORLD_NODE_LISTS; ++i) {
+        if (!kLists[i].deleter) continue; // its members leave with their objects
+        slist *head = world->*kLists[i].list;
+        slist *first = mark->first[i], *last = mark->last[i];
+        slist *c = head;
+        for (; c && c != first; c = c->next)
+            take(i, c->data);
+        for (c = last ? last->next : nullptr; c; c = c->next)
+            take(i, c->data);
+    }
+}
+
 } // namespace
+
+void qeMarkWorldNodeLists(QeWorld *world, QeWorldNodeMark *mark) {
+    for (int i = 0; i < QE_WORLD_NODE_LISTS; ++i) {
+        slist *head = world->*kLists[i].list;
+        mark->first[i] = head;
+        mark->last[i] = qeLastSlist(head);
+    }
+}
+
+int qeWorldNodesSince(QeWorld *world, const QeWorldNodeMark *mark, QeWorldNodeRefs *out) {
+    *out = QeWorldNodeRefs{};
+    int32_t n = 0;
+    eachSince(world, mark, [&n](int, void *) { ++n; });
+    if (n == 0) return 0;
+    out->refs = qeNew<QeWorldNodeRef>(size_t(n));
+    if (!out->refs) return -1;
+    eachSince(world, mark, [out](int list, void *record) {
+        out->refs[out->count++] = QeWorldNodeRef{list, record};
+    });
+    return 0;
+}
+
+void qeDeleteWorldNodes(QeWorld *world, QeWorldNodeRefs *refs) {
+    // The table's order is the teardown's: behaviour, interpolators, PROTO
+    // worlds, then the records they may have used.
+    for (int i = 0; i < QE_WORLD_NODE_LISTS; ++i)
+        for (int32_t r = 0; r < refs->count; ++r) {
+            if (refs->refs[r].list != i) continue;
+            slist *cell = nullptr;
+            if (!qeFindSlist(world->*kLists[i].list, refs->refs[r].record, nullptr, &cell))
+                continue;
+            qeRemoveSlist(&(world->*kLists[i].list), &cell);
+            kLists[i].deleter(refs->refs[r].record);
+        }
+    qeForgetWorldNodes(refs);
+}
+
+void qeForgetWorldNodes(QeWorldNodeRefs *refs) {
+    qeFree(refs->refs);
+    *refs = QeWorldNodeRefs{};
+}
 
 const QeWorldNodeList *qeWorldNodeLists() {
     return kLists;

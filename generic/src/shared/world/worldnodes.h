@@ -1,6 +1,10 @@
 // worldnodes.h: the 22 node lists of a world and how the world empties them
-// when its contents go, driven from one table of (list, deleter, phase).
+// when its contents go, driven from one table of (list, deleter, phase); and
+// the records one read of a file added to them, which can go before the
+// world does (a shared-world object's file, when the server takes it away).
 #pragma once
+
+#include <cstdint>
 
 struct QeWorld;
 struct slist;
@@ -37,3 +41,36 @@ void qeInitWorldNodeLists(QeWorld *world);
 // NavigationInfo or world-info node taken. A world whose file held no node
 // at all built all there was to build: 0.
 int qeWorldBuiltNothing(const QeWorld *world);
+
+// ---- the records of one read ----
+
+// Where each list ended before a read: what the read adds stands before the
+// first cell (a list kept newest first) or after the last.
+struct QeWorldNodeMark {
+    slist *first[QE_WORLD_NODE_LISTS]; // each list's first cell at the mark; null when empty
+    slist *last[QE_WORLD_NODE_LISTS];  // each list's last cell at the mark; null when empty
+};
+
+// One record a read added.
+struct QeWorldNodeRef {
+    int32_t list; // its list: the index in qeWorldNodeLists()
+    void *record; // the element, owned by that list
+};
+
+// The records one read added, list by list.
+struct QeWorldNodeRefs {
+    int32_t count;        // records held
+    QeWorldNodeRef *refs; // count entries (qeMalloc); null when none
+};
+
+void qeMarkWorldNodeLists(QeWorld *world, QeWorldNodeMark *mark);
+// The records that the lists with a deleter gained since the mark, into
+// *out (its earlier array not freed). 0, or -1 when memory runs out: *out
+// empty, the records stay the world's.
+int qeWorldNodesSince(QeWorld *world, const QeWorldNodeMark *mark, QeWorldNodeRefs *out);
+// Takes each record out of its list and deletes it, the lists in the
+// teardown's order, then frees the array (*refs empty). For records whose
+// objects went first, as the teardown has them go.
+void qeDeleteWorldNodes(QeWorld *world, QeWorldNodeRefs *refs);
+// Frees the array alone; the records stay the world's.
+void qeForgetWorldNodes(QeWorldNodeRefs *refs);

@@ -236,13 +236,17 @@ bool namesServer(const QeWorld *world) {
 }
 
 // The shared objects go out of the view and out of the list, and the person
-// leaves the id table. The list is walked before it is emptied.
+// leaves the id table. The list is walked before it is emptied. Those there
+// stay in the world for the next entry, which shows them again; those kept
+// from the entry before that this one did not show again go, so that what a
+// world holds of people is those of one entry, however often it is entered.
 // The instance's objects are locked for the change, unless the calling thread
 // holds them already: a handler of the server's messages (the task thread,
 // in the middle of its pass) may end the connection.
 void releaseSharedObjects(QeInstance *inst, QeWorld *world) {
     const bool held = qeHoldsInstanceObjects(inst);
     if (!held) qeLockInstanceObjects(inst);
+    qeDeleteSharedObjsNotActive(world);
     for (slist *c = world->activeObjs; c; c = c->next) {
         const QeId *id = static_cast<const QeId *>(c->data);
         if (!qeIsValidQeId(id) || *id < 0) continue;

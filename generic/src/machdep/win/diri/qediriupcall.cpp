@@ -26,6 +26,7 @@
 #include "vrml.h"
 #include "worldload.h"
 #include "world.h"
+#include "worldnodes.h"
 
 #include <climits>
 #include <cstring>
@@ -91,18 +92,33 @@ Fetched fetch(const char *url, const char *who) {
     return {entry, entry ? qeGetLocalFile(entry) : nullptr};
 }
 
-// Reads file into a new top object of the current world, its ids out of
-// [first, last]. Null when the reader fails (the counter popped).
-QeObj *readShared(const char *who, QeUrlHash *entry, QeId first, QeId last) {
+// Reads file into new top objects of the current world, their ids out of
+// [first, last]: the first is the shared object, and what the read built
+// goes with it. No top when the reader fails (the counter popped).
+QeSharedBuild readShared(const char *who, QeUrlHash *entry, QeId first, QeId last) {
     QeWorld *world = qeGetCurrentWorld();
     if (qePushIdCounter(&first, &last, 1) != 0) {
         qeLogMessage("%s: qePushIdCounter() failed.", who);
-        return nullptr;
+        return {};
     }
+    QeWorldNodeMark mark;
+    qeMarkWorldNodeLists(world, &mark);
     QeObj *camera = nullptr;
     QeTopObjList *cell = qePFinCameraVRML(world, entry, &camera);
     qePopIdCounter();
-    return cell ? cell->obj : nullptr;
+    if (!cell) return {};
+    QeSharedBuild read{cell->obj, world->topObjTail->obj, {}};
+    // Without the list of its records they stay with the world.
+    qeWorldNodesSince(world, &mark, &read.records);
+    return read;
+}
+
+// What the server built for the id before goes: a removed person leaves
+// nothing behind. An object the world itself has, or the user's own, is
+// only hidden and loses the id.
+void dropBuilt(QeWorld *world, QeObj *old, QeId id) {
+    diriSwitchOffSharedObj(old);
+    if (qeDeleteSharedObj(world, id) != 1) diriReleaseObjId(old);
 }
 
 // A server-chosen id range the client can hold: first <= last, both valid.
@@ -194,18 +210,23 @@ int diriUpcallAddObjects(const uint8_t *packet, int size) {
             return 0;
         }
         if (old == world->personRoot) return qeIsActiveObj(old) != 0 ? qeAddActiveObj(old) : 0;
-        diriSwitchOffSharedObj(old);
-        diriReleaseObjId(old);
+        dropBuilt(world, old, QeId(id));
     }
     if (access(file, R_OK) != 0) {
         qeLogMessage("diriUpcallAddObjects: The file cannot be fetched.");
         return -1;
     }
-    QeObj *obj = readShared(who, got.entry, QeId(id), QeId(end));
+    QeSharedBuild read = readShared(who, got.entry, QeId(id), QeId(end));
+    QeObj *obj = read.top;
     if (!obj) {
         qeLogMessage("diriUpcallAddObjects: qePFinCameraVRML failed.");
         return -1;
     }
+    // Recorded first, so that the tree and its records go with the id
+    // whatever happens next.
+    const int recorded = qeSetSharedObjBuilt(world, int(id), file, &read);
+    qeForgetWorldNodes(&read.records);
+    if (recorded != 0) return -1;
     if (qeAddObjToViewer(obj) != 0) {
         qeLogMessage("diriUpcallAddObjects: qeConstructPartInViewer failed.");
         return -1;
@@ -215,7 +236,6 @@ int diriUpcallAddObjects(const uint8_t *packet, int size) {
     const QeId given = QeId(id);
     if (!qeIsValidQeId(&obj->id) && qeObjAssignId(obj, &given) != 0) return -1;
     obj->obj_flags |= QE_OBJ_SHARED_SHOWN;
-    qeSetSharedObjFile(world, int(id), file);
     if (replaceName(obj, name) != 0) return -1;
     qeAddActiveObj(obj);
     return 0;
@@ -224,12 +244,15 @@ int diriUpcallAddObjects(const uint8_t *packet, int size) {
 int diriUpcallRemoveObject(const uint8_t *packet, int size) {
     uint32_t id = 0;
     if (diriUnpackRemoveObject(packet, size, &id) != 0) return -1;
-    QeObj *obj = objectById(qeGetCurrentWorld(), id);
+    QeWorld *world = qeGetCurrentWorld();
+    QeObj *obj = objectById(world, id);
     if (!obj) return -1;
     diriChatPartnerLeft(obj);
     qeRemoveActiveObj(obj);
     qeObjSeam().labelWinDeleteObjLabels(obj);
     diriSwitchOffSharedObj(obj);
+    // Every arrival has a fresh id: one that left comes back built anew.
+    if (qeIsActiveObj(obj) != 0) qeDeleteSharedObj(world, QeId(id));
     return 0;
 }
 
@@ -369,13 +392,15 @@ int diriUpcallApplChangeURL(const uint8_t *packet, int size) {
     if (!rangeOk(who, int64_t(oldId), int64_t(oldId) + 1000)) return -1;
     const Fetched got = fetch(url, who);
     if (!got.file) return -1;
-    QeObj *obj = readShared(who, got.entry, oldId, oldId + 1000);
+    QeSharedBuild read = readShared(who, got.entry, oldId, oldId + 1000);
+    QeObj *obj = read.top;
     if (!obj) {
         qeLogMessage("diriUpcallApplChageURL: qePFinCameraVRML failed.");
         return -1;
     }
     if (qeAddObjToViewer(obj) != 0) {
         qeLogMessage("diriUpcallApplName: qeConstructPartInViewer failed.");
+        qeForgetWorldNodes(&read.records);
         return -1;
     }
     qeTurnOffQeObj(obj);
@@ -383,10 +408,13 @@ int diriUpcallApplChangeURL(const uint8_t *packet, int size) {
     getQeObjRT(&local, old);
     qeObjectRotateTrans(obj, &local, QE_COORD_OWN, 0);
     replaceName(obj, old->node.comment[1]);
-    diriSwitchOffSharedObj(old);
-    diriReleaseObjId(old);
-    if (qeObjAssignId(obj, &oldId) != 0) return -1;
-    qeSetSharedObjFile(obj->node.world, oldId, got.file);
+    // The avatar replaced goes, as a person who left does.
+    QeWorld *world = obj->node.world;
+    dropBuilt(world, old, oldId);
+    const int assigned = qeObjAssignId(obj, &oldId);
+    qeSetSharedObjBuilt(world, oldId, got.file, &read);
+    qeForgetWorldNodes(&read.records);
+    if (assigned != 0) return -1;
     obj->obj_flags |= QE_OBJ_SHARED_SHOWN;
     qeTurnOnQeObj(obj);
     return 0;

@@ -19,6 +19,7 @@
 #include "objtrans.h"
 #include "qealloc.h"
 #include "qedict.h"
+#include "qehash.h"
 #include "qediri.h"
 #include "qediri_fake.h"
 #include "qedirichat.h"
@@ -29,9 +30,11 @@
 #include "pftrav.h"
 #include "qelocal.h"
 #include "wwwanchor.h"
+#include "timeout.h"
 #include "urlhash.h"
 #include "vrml.h"
 #include "world.h"
+#include "worldnodes.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,7 @@
 #include <tuple>
 #include <unistd.h>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -223,6 +227,14 @@ TEST_F(Upcall, RotTransTurnsOnlyWhenTheNodeTakesThePositionElseAppliesTheWhole) 
 
 // ---- shared objects appearing and leaving ----
 
+// The top objects of the world.
+int topCount(QeWorld *world) {
+    int n = 0;
+    for (QeTopObjList *c = world->topObjHead; c; c = c->next)
+        ++n;
+    return n;
+}
+
 TEST_F(Upcall, AddObjectBuildsRenamesReshowsAndRebuilds) {
     const std::string box = file("box.wrl", kBox), sphere = file("sphere.wrl", kSphere);
     EXPECT_EQ(run(diriUpcallAddObjects, addObject(800, 900, box, "alice")), 0);
@@ -232,34 +244,106 @@ TEST_F(Upcall, AddObjectBuildsRenamesReshowsAndRebuilds) {
     EXPECT_EQ(qeIsActiveObj(obj), 0);
     EXPECT_TRUE(obj->obj_flags & QE_OBJ_SHARED_SHOWN);
 
-    // Removed: hidden, unlisted, kept in the world.
+    // Removed: gone from the world, and its file's record with it.
     ASSERT_EQ(run(diriUpcallRemoveObject, removeObject(800)), 0);
-    EXPECT_EQ(byId(800), obj);
-    EXPECT_FALSE(obj->obj_flags & QE_OBJ_SHARED_SHOWN);
-    EXPECT_NE(qeIsActiveObj(obj), 0);
+    EXPECT_EQ(byId(800), nullptr);
+    EXPECT_EQ(topCount(w.world), 1) << "the person alone";
+    EXPECT_EQ(qeGetSharedObjFile(w.world, 800), nullptr);
     EXPECT_EQ(run(diriUpcallRemoveObject, removeObject(801)), -1);
 
-    // The same file again: the same object shown, under its new name.
+    // The same id again: built anew and shown.
+    ASSERT_EQ(run(diriUpcallAddObjects, addObject(800, 900, box, "alice")), 0);
+    obj = byId(800);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_TRUE(obj->obj_flags & QE_OBJ_SHARED_SHOWN);
+
+    // Named again with the same file while there: the same object, under its new name.
     ASSERT_EQ(run(diriUpcallAddObjects, addObject(800, 900, box, nullptr)), 0);
     EXPECT_EQ(byId(800), obj);
     EXPECT_TRUE(obj->obj_flags & QE_OBJ_SHARED_SHOWN);
     EXPECT_STREQ(nameOf(obj), "");
     EXPECT_EQ(qeIsActiveObj(obj), 0);
 
-    // Another file: a new object takes the id, the old one is hidden without it.
+    // Another file: a new object takes the id, the old one goes.
     ASSERT_EQ(run(diriUpcallAddObjects, addObject(800, 900, sphere, "bob")), 0);
     QeObj *rebuilt = byId(800);
     ASSERT_NE(rebuilt, nullptr);
-    EXPECT_NE(rebuilt, obj);
     EXPECT_STREQ(nameOf(rebuilt), "bob");
-    EXPECT_FALSE(qeIsValidQeId(&obj->id));
-    EXPECT_FALSE(obj->obj_flags & QE_OBJ_SHARED_SHOWN);
+    EXPECT_EQ(topCount(w.world), 2) << "the person and bob";
 
     // The person with another file is only listed.
     ASSERT_EQ(qeSetSharedObjFile(w.world, 500, box.c_str()), 0);
     EXPECT_EQ(run(diriUpcallAddObjects, addObject(500, 600, sphere, "me")), 0);
     EXPECT_EQ(byId(500), person);
     EXPECT_EQ(qeIsActiveObj(person), 0);
+}
+
+// What the world holds: its top objects, objects, ids, node records, timers
+// and records of what the server's files built.
+struct Holdings {
+    int tops, objects, ids, records, timers, shared;
+    bool operator==(const Holdings &) const = default;
+};
+std::ostream &operator<<(std::ostream &o, const Holdings &h) {
+    return o << h.tops << " tops, " << h.objects << " objects, " << h.ids << " ids, " << h.records
+             << " records, " << h.timers << " timers, " << h.shared << " shared";
+}
+Holdings holdings(QeWorld *world) {
+    Holdings h{topCount(world),
+               int(world->objCount),
+               int(world->idHash->count),
+               0,
+               0,
+               world->sharedObjs ? int(world->sharedObjs->count) : 0};
+    const QeWorldNodeList *lists = qeWorldNodeLists();
+    for (int i = 0; i < QE_WORLD_NODE_LISTS; ++i)
+        for (slist *c = world->*lists[i].list; c; c = c->next)
+            ++h.records;
+    for (QeTimeOutHandlerList *t = world->timeOutHandlers; t; t = t->next)
+        ++h.timers;
+    return h;
+}
+
+// An avatar of two top nodes, records of each kind a plain avatar has, and
+// a clock that moves it along routes.
+const char *kBusy = "#VRML V2.0 utf8\n"
+                    "DEF T Transform { children [\n"
+                    "  Shape { appearance Appearance { material Material { } } geometry Box { } }\n"
+                    "  DEF C TimeSensor { loop TRUE }\n"
+                    "  DEF P PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 0 1 0 ] }\n"
+                    "] }\n"
+                    "ROUTE C.fraction_changed TO P.set_fraction\n"
+                    "ROUTE P.value_changed TO T.set_translation\n"
+                    "Transform { translation 2 0 0 children Shape { geometry Sphere { } } }\n";
+
+// Every arrival has a fresh id: those who came and went leave nothing in the
+// world, however many they were, and neither does an avatar replaced by
+// another (a change of avatar, or the same id named with another file).
+TEST_F(Upcall, ThoseWhoLeftLeaveNothingBehind) {
+    const std::string busy = file("busy.wrl", kBusy), box = file("box.wrl", kBox);
+    const Holdings before = holdings(w.world);
+    for (uint32_t id = 10000; id < 10040; ++id) {
+        ASSERT_EQ(run(diriUpcallAddObjects, addObject(id, id + 10, busy, "x")), 0) << id;
+        ASSERT_NE(byId(id), nullptr);
+        ASSERT_EQ(run(diriUpcallRemoveObject, removeObject(id)), 0) << id;
+    }
+    EXPECT_EQ(holdings(w.world), before);
+
+    ASSERT_EQ(run(diriUpcallAddObjects, addObject(800, 900, busy, "stays")), 0);
+    const Holdings one = holdings(w.world);
+    ASSERT_NE(one, before);
+    auto change = [](const std::string &url) {
+        return appl(
+            800, [&](uint8_t *b, int cap) { return diriPackApplChangeURL(b, cap, url.c_str()); });
+    };
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(run(diriUpcallApplChangeURL, change(box)), 0);
+        ASSERT_EQ(run(diriUpcallApplChangeURL, change(busy)), 0);
+        ASSERT_EQ(run(diriUpcallAddObjects, addObject(800, 900, box, "stays")), 0);
+        ASSERT_EQ(run(diriUpcallAddObjects, addObject(800, 900, busy, "stays")), 0);
+    }
+    EXPECT_EQ(holdings(w.world), one);
+    EXPECT_STREQ(nameOf(byId(800)), "stays");
 }
 
 TEST_F(Upcall, AddObjectRefusesWhatItCannotBuild) {
@@ -428,7 +512,7 @@ TEST_F(Upcall, ChangeUrlReplacesTheAvatarKeepingPlaceNameAndId) {
     EXPECT_STREQ(nameOf(now), "alice");
     EXPECT_FLOAT_EQ(worldPos(now).x, 3);
     EXPECT_FLOAT_EQ(worldPos(now).z, -2);
-    EXPECT_FALSE(old->obj_flags & QE_OBJ_SHARED_SHOWN);
+    EXPECT_EQ(topCount(w.world), 2) << "the person and the new avatar: the old one went";
 
     EXPECT_EQ(run(diriUpcallApplChangeURL, change(999, sphere)), -1);
     EXPECT_TRUE(w.logged("diriUpcallApplChageURL: target obj is not found."));
@@ -505,8 +589,7 @@ TEST_F(FromServer, AnotherUsersAvatarAppearsMovesTalksAndLeaves) {
     EXPECT_EQ(chatLines[0], (std::pair<std::string, std::string>{"alice", "hi"}));
 
     ASSERT_EQ(server.sendTo(1, removeObject(800)), 0);
-    ASSERT_TRUE(pump([&] { return !(alice->obj_flags & QE_OBJ_SHARED_SHOWN); }));
-    EXPECT_EQ(byId(800), alice) << "hidden, kept";
+    EXPECT_TRUE(pump([&] { return byId(800) == nullptr; })) << "gone with what it was built of";
 }
 
 // Leaving the server hides the others' avatars and empties the list; the
@@ -531,6 +614,41 @@ TEST_F(FromServer, ASecondEntryShowsThoseAlreadyThere) {
     EXPECT_EQ(byId(800), alice) << "the same avatar";
     EXPECT_EQ(qeIsActiveObj(alice), 0);
     EXPECT_STREQ(nameOf(alice), "alice");
+}
+
+// What a world keeps of the people for its next entry is those there at the
+// leaving: one kept from an entry before, whom the next entry did not show
+// again, goes at the next leaving; one shown again is the same object.
+TEST_F(FromServer, OnlyThoseThereAtTheLeavingAreKeptForTheNextEntry) {
+    const std::string person = file("person.wrl", kBox);
+    // Connects again as the next client and waits for its login.
+    int client = 1;
+    auto connectAgain = [&] {
+        ++client;
+        return qeDIRIConnect() == 0 && server.waitFor([&](auto &c) {
+            for (auto &x : c)
+                if (x.what == "packet" && x.client == client) return true;
+            return false;
+        });
+    };
+    QeObj *alice = aliceArrives();
+    ASSERT_NE(alice, nullptr);
+    ASSERT_EQ(qeDIRIExit(), 0);
+    EXPECT_EQ(byId(800), alice) << "kept for the next entry";
+
+    ASSERT_TRUE(connectAgain());
+    ASSERT_EQ(server.sendTo(client, addObject(810, 820, person, "carol")), 0);
+    ASSERT_TRUE(pump([&] { return byId(810) != nullptr; }));
+    QeObj *carol = byId(810);
+    ASSERT_EQ(qeDIRIExit(), 0);
+    EXPECT_EQ(byId(800), nullptr) << "alice was not there this time";
+    EXPECT_EQ(byId(810), carol);
+    EXPECT_EQ(topCount(w.world), 2) << "the person and carol";
+
+    ASSERT_TRUE(connectAgain());
+    ASSERT_EQ(server.sendTo(client, addObject(810, 820, person, "carol")), 0);
+    EXPECT_TRUE(pump([&] { return (carol->obj_flags & QE_OBJ_SHARED_SHOWN) != 0; }));
+    EXPECT_EQ(byId(810), carol) << "the same avatar";
 }
 
 // ---- posture ----

@@ -210,7 +210,7 @@ int64_t msSince(const QeFtime &t) {
 // who come in at one place stand inside each other's avatar: they walk
 // apart instead of being held where they stand.
 bool passesThrough(QeWorld *world, QeObj *top, const QeSFVec3f &from) {
-    if (!world->sharedObjFiles || !qeIsValidQeId(&top->id) || !qeGetSharedObjFile(world, top->id))
+    if (!world->sharedObjs || !qeIsValidQeId(&top->id) || !qeGetSharedObjFile(world, top->id))
         return false;
     if (!(top->obj_flags & QE_OBJ_SHARED_SHOWN)) return true;
     const QeBoundingCube *box = qeGetBoundingCube(top);

@@ -1,0 +1,287 @@
+// qemain_bench.cpp: a shared world in the running frame after people came
+// and went: each came with a fresh id (the server's add-object) and left (its
+// remove-object), as every arrival in a real shared world does. Measured
+// after 0, 1,000 and 20,000 of them, which should all cost the same: a
+// walking step of the user (its rays over the world's objects), a packet (a
+// move of one who stays, and one more coming and going), and a reconnect to
+// the server with 50 new people there. Then the memory the world holds over
+// 200 reconnects with 50 new people each, as counters: after the first
+// ("firstMB"), after the last ("lastMB"), and the growth ("grownMB").
+#include "codec.h"
+#include "diriserver_fake.h"
+#include "framerun_fake.h"
+#include "instance.h"
+#include "navstep.h"
+#include "qediri.h"
+#include "qediriupcall.h"
+#include "qealloc.h"
+#include "qetask.h"
+#include "qethread.h"
+#include "world.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer's count of the bytes in use (its allocator's, which
+// malloc's own figures do not see).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The bytes the program has allocated and not freed.
+double heldMB() {
+#ifdef __SANITIZE_ADDRESS__
+    return double(__sanitizer_get_current_allocated_bytes()) / 1e6;
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1e6;
+#endif
+}
+
+const char *const kWorld = "#VRML V2.0 utf8\n"
+                           "NavigationInfo { type \"WALK\" }\n"
+                           "Viewpoint { position 0 1.6 10 }\n"
+                           "Transform { translation 0 -0.5 0 children Shape {\n"
+                           "  geometry Box { size 100 1 100 } } }\n";
+const char *const kPerson = "#VRML V2.0 utf8\n"
+                            "Group { children Transform { translation 0 -0.7 0 children Shape {\n"
+                            "  appearance Appearance { material Material { } }\n"
+                            "  geometry Box { size 0.6 1.6 0.6 } } } }\n";
+
+// A message of the server: the header, then what pack writes.
+template <class F> Bytes message(F pack) {
+    uint8_t buf[DIRI_MAX_PACKET] = {};
+    diriPackHeader(buf, sizeof buf, 0, 1, 77);
+    const int n = pack(buf, int(sizeof buf));
+    return Bytes(buf, buf + (n > 0 ? n : 0));
+}
+Bytes arrives(uint32_t id, const std::string &url) {
+    return message(
+        [&](uint8_t *b, int cap) { return diriPackAddObject(b, cap, id, id, url.c_str(), "x"); });
+}
+Bytes leaves(uint32_t id) {
+    return message([&](uint8_t *b, int cap) { return diriPackRemoveObject(b, cap, id); });
+}
+void append(Bytes *to, const Bytes &b) {
+    to->insert(to->end(), b.begin(), b.end());
+}
+
+// The world on view, connected to the test server, and how many came and
+// went so far.
+struct Crowd {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    DiriTestServer server{DiriRole::World};
+    std::string person = "file://" + f.write("person.wrl", kPerson);
+    int client = 1;          // the server's number of the current connection
+    uint32_t nextId = 10000; // the next fresh id
+    int left = 0;            // people who came and went
+    uint32_t stays = 0;      // the id of one who stays; 0 until there
+
+    Crowd() {
+        if (!f.openWorld(npp, "square.wrl", kWorld) || !connect()) return;
+        stays = nextId++;
+        if (!send(arrives(stays, person))) stays = 0;
+        left = 0; // the first batch's marker is no person of the count
+    }
+    QeWorld *world() const { return inst->currentWorld; }
+    bool has(uint32_t id) {
+        const QeId q = QeId(id);
+        return qeLookupQeObjById(world(), &q) != nullptr;
+    }
+    // Sends the bytes, then one more arrival, and waits until the client
+    // has handled it: all before it is handled too.
+    bool send(Bytes bytes) {
+        const uint32_t marker = nextId++;
+        append(&bytes, arrives(marker, person));
+        if (server.sendTo(client, bytes) != 0) return false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(30);
+        // The socket's news reach the task thread through the frame's messages.
+        while (!has(marker)) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            f.run->pump(0);
+            f.waitIdle(inst);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        f.waitIdle(inst);
+        ++left; // the marker goes with the next batch
+        server.sendTo(client, leaves(marker));
+        return true;
+    }
+    // As many more come and go as make n in all.
+    bool comeAndGo(int n) {
+        Bytes bytes;
+        for (; left < n - 1; ++left) {
+            append(&bytes, arrives(nextId, person));
+            append(&bytes, leaves(nextId++));
+        }
+        return bytes.empty() || send(bytes);
+    }
+    // The world names the server, which takes the client's login.
+    bool connect() {
+        server.greet = false;
+        if (server.start() != 0) return false;
+        const std::string at = "127.0.0.1:" + std::to_string(server.port());
+        qeFree(world()->dazuWorldInfo.tzDranel);
+        world()->dazuWorldInfo.tzDranel = qeStrdup(at.c_str());
+        return connectAgain();
+    }
+    bool connectAgain() {
+        if (qeDIRIConnect() != 0) return false;
+        return server.waitFor([this](auto &c) {
+            for (auto &x : c)
+                if (x.what == "packet" && x.client == client) return true;
+            return false;
+        });
+    }
+    // Leaves the server, connects again and waits until 50 new people are there.
+    bool reconnect() {
+        qeSelectInstance(inst);
+        if (qeDIRIExit() != 0) return false;
+        ++client;
+        if (!connectAgain()) return false;
+        // The one who stays is there again, as a server names those there.
+        Bytes bytes = arrives(stays, person);
+        for (int i = 0; i < 50; ++i)
+            append(&bytes, arrives(nextId++, person));
+        left += 50; // gone at the next leaving
+        return send(bytes);
+    }
+};
+
+std::unique_ptr<Crowd> crowd;
+
+// The crowd after n came and went: a new world when fewer are wanted.
+Crowd *after(benchmark::State &state, int n) {
+    if (crowd && crowd->left > n) crowd.reset();
+    if (!crowd) {
+        crowd = std::make_unique<Crowd>();
+        // Shut down before the socket layer's own threads are torn down.
+        static const bool shutDown = (std::atexit([] { crowd.reset(); }), true);
+        (void)shutDown;
+    }
+    if (!crowd->stays || !crowd->comeAndGo(n)) {
+        state.SkipWithError("the server's people did not come");
+        return nullptr;
+    }
+    qeSelectInstance(crowd->inst);
+    return crowd.get();
+}
+
+// Up, then Down: the user walks to and fro on the floor, every step casting
+// its rays (ahead, and to the floor under the end of the move).
+void BM_WalkStepAfterPeopleLeft(benchmark::State &state) {
+    Crowd *c = after(state, int(state.range(0)));
+    if (!c) return;
+    uint8_t *keys = c->inst->keyState;
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        keys[0x26] = up ? 0x80 : 0;
+        keys[0x28] = up ? 0 : 0x80;
+        qeLockInstanceObjects(c->inst);
+        qeNavStep();
+        qeUnlockInstanceObjects(c->inst);
+    }
+    keys[0x26] = keys[0x28] = 0;
+    state.counters["left"] = c->left;
+}
+
+void BM_MovePacketAfterPeopleLeft(benchmark::State &state) {
+    Crowd *c = after(state, int(state.range(0)));
+    if (!c) return;
+    uint8_t p[DIRI_MAX_PACKET];
+    float pos[3] = {1, 0, 2};
+    const int n = diriPackSys2(p, sizeof p, 2, 77, c->stays, pos, 1);
+    for (auto _ : state) {
+        p[13] ^= 1; // another place each time
+        qeLockInstanceObjects(c->inst);
+        benchmark::DoNotOptimize(diriUpcallSys2(p, n));
+        qeUnlockInstanceObjects(c->inst);
+    }
+    state.counters["left"] = c->left;
+}
+
+void BM_ComeAndGoPacketsAfterPeopleLeft(benchmark::State &state) {
+    Crowd *c = after(state, int(state.range(0)));
+    if (!c) return;
+    for (auto _ : state) {
+        const uint32_t id = c->nextId++;
+        const Bytes in = arrives(id, c->person), out = leaves(id);
+        qeLockInstanceObjects(c->inst);
+        benchmark::DoNotOptimize(diriUpcallAddObjects(in.data(), int(in.size())));
+        benchmark::DoNotOptimize(diriUpcallRemoveObject(out.data(), int(out.size())));
+        qeUnlockInstanceObjects(c->inst);
+        ++c->left;
+    }
+    state.counters["left"] = c->left;
+}
+
+void BM_ReconnectAfterPeopleLeft(benchmark::State &state) {
+    Crowd *c = after(state, int(state.range(0)));
+    if (!c) return;
+    for (auto _ : state)
+        if (!c->reconnect()) {
+            state.SkipWithError("the reconnect did not come through");
+            break;
+        }
+    state.counters["left"] = c->left;
+}
+
+void BM_MemoryOver200Reconnects(benchmark::State &state) {
+    crowd.reset();
+    Crowd *c = after(state, 0);
+    if (!c) return;
+    for (auto _ : state) {
+        if (!c->reconnect()) break;
+        const double first = heldMB();
+        for (int i = 1; i < 200; ++i)
+            if (!c->reconnect()) {
+                state.SkipWithError("a reconnect did not come through");
+                return;
+            }
+        const double last = heldMB();
+        state.counters["firstMB"] = first;
+        state.counters["lastMB"] = last;
+        state.counters["grownMB"] = last - first;
+    }
+    state.counters["left"] = c->left;
+}
+
+// Each at the three levels in turn, so that the people there are the same
+// at each (a reconnect leaves 50 there); a level of people gone is built up
+// from the one before.
+BENCHMARK(BM_WalkStepAfterPeopleLeft)->Arg(0)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovePacketAfterPeopleLeft)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComeAndGoPacketsAfterPeopleLeft)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+BENCHMARK(BM_ReconnectAfterPeopleLeft)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_MemoryOver200Reconnects)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
