@@ -2,6 +2,7 @@
 #include "world.h"
 
 #include "activeobj.h"
+#include "collide.h"
 #include "fieldqueue.h"
 #include "frontend.h"
 #include "instance.h"
@@ -111,11 +112,13 @@ struct WorldBox {
         if (!cube) return;
         QeRotateTrans wrt;
         getQeObjWRT(&wrt, obj);
+        const QeSFVec3f min{cube[0], cube[1], cube[2]}, max{cube[3], cube[4], cube[5]};
+        QeSFVec3f corners[8];
+        qeGetBoxCorners(&min, &max, corners);
         float b[6];
         for (int k = 0; k < 8; ++k) {
-            const QeSFVec3f corner{cube[k & 1 ? 3 : 0], cube[k & 2 ? 4 : 1], cube[k & 4 ? 5 : 2]};
             QeSFVec3f p;
-            qeRTtransformPoint(&wrt, &corner, &p);
+            qeRTtransformPoint(&wrt, &corners[k], &p);
             const float v[3] = {p.x, p.y, p.z};
             for (int i = 0; i < 3; ++i) {
                 b[i] = k ? std::fmin(b[i], v[i]) : v[i];
