@@ -6994,18 +6994,20 @@ TEST(VrhostMenu, PickingAViewpointOfTheGoMenuBindsIt) {
 TEST(VrhostMenu, HomeAfterAGoMenuViewBringsTheEntryViewBackWhole) {
     const std::string base = tempName("home");
     const char *const views[] = {"Back View", "Top View"};
+    // The main menu opened at a tick, an item of "&Go" picked two ticks
+    // later, the picture taken ten ticks after that.
+    const auto go = [&](int tick, const std::string &item, const std::string &picture) {
+        const std::string t = std::to_string(tick);
+        return t + " rdown 120 110\n" + t + " rup 120 110\n" + std::to_string(tick + 2) +
+               " pick &Go/" + item + "\n" + std::to_string(tick + 12) + " snapshot " + base +
+               picture + "\n";
+    };
     std::string lines = "5 snapshot " + base + "-entry.bmp\n";
-    for (int i = 0; i < 2; ++i) {
-        const int t = 10 + 120 * i;
-        const auto at = [&](int dt) { return std::to_string(t + dt); };
-        lines += at(0) + " rdown 120 110\n" + at(0) + " rup 120 110\n" + at(5) + " pick &Go/" +
-                 views[i] + "\n" + at(50) + " snapshot " + base + "-view" + std::to_string(i) +
-                 ".bmp\n" + at(55) + " rdown 120 110\n" + at(55) + " rup 120 110\n" + at(60) +
-                 " pick &Go/&Home\n" + at(110) + " snapshot " + base + "-home" +
-                 std::to_string(i) + ".bmp\n";
-    }
+    for (int i = 0; i < 2; ++i)
+        lines += go(8 + 28 * i, views[i], "-view" + std::to_string(i) + ".bmp") +
+                 go(22 + 28 * i, "&Home", "-home" + std::to_string(i) + ".bmp");
     const std::string in = script("home", lines);
-    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "250", "--input",
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "64", "--input",
                          in, hostFixtures + "figure-views.wrl"});
     unlink(in.c_str());
     ASSERT_EQ(r.status, 0) << r.out << r.err;

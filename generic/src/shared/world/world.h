@@ -116,7 +116,7 @@ struct QeWorld {
     int32_t statTexturedPolygons; // polygons of textured shapes at the last count
     // What the browser frame keeps of the user's way through the world.
     int32_t navigationType;     // 0 WALK, 1 EXAMINE, 2 FLY, 3 NONE; -1 until entered
-    QeRotateTrans examineSaved;    // the person's world transform when EXAMINE was entered
+    QeRotateTrans examineSaved; // the person's world transform when EXAMINE was entered
     QeRotateTrans examineSavedEye; // the eye's (the active camera's) world transform then
 };
 

@@ -102,7 +102,8 @@ int turnWorld(QeWorld *world, QeObj *camera, float s, int x0, int y0, int x1, in
     QeRotateTrans view, body;
     getQeObjWRT(&view, camera);
     getQeObjWRT(&body, viewer);
-    QeSFVec3f right{view.r.m[0], view.r.m[1], view.r.m[2]}, up{body.r.m[3], body.r.m[4], body.r.m[5]};
+    QeSFVec3f right{view.r.m[0], view.r.m[1], view.r.m[2]},
+        up{body.r.m[3], body.r.m[4], body.r.m[5]};
     qeVectorNormalize(&right, &right);
     qeVectorNormalize(&up, &up);
     QeSFVec3f axis{float(dy * right.x + dx * up.x), float(dy * right.y + dx * up.y),
