@@ -6986,6 +6986,67 @@ TEST(VrhostMenu, PickingAViewpointOfTheGoMenuBindsIt) {
     EXPECT_EQ(seen.find('r', seen.find('g')), std::string::npos) << "once green it stays: " << seen;
 }
 
+// HOME brings the entry view back whole after a view of the "&Go" menu: the
+// figure's Back View looks down on him from behind, its Top View straight
+// down on his head; HOME after either shows him from the front as on entry
+// (his red body and blue legs where they were), not the entry place looking
+// the way the chosen view looked (the top of his head, or nothing at all).
+TEST(VrhostMenu, HomeAfterAGoMenuViewBringsTheEntryViewBackWhole) {
+    const std::string base = tempName("home");
+    const char *const views[] = {"Back View", "Top View"};
+    // The main menu opened at a tick, an item of "&Go" picked two ticks
+    // later, the picture taken ten ticks after that.
+    const auto go = [&](int tick, const std::string &item, const std::string &picture) {
+        const std::string t = std::to_string(tick);
+        return t + " rdown 120 110\n" + t + " rup 120 110\n" + std::to_string(tick + 2) +
+               " pick &Go/" + item + "\n" + std::to_string(tick + 12) + " snapshot " + base +
+               picture + "\n";
+    };
+    std::string lines = "5 snapshot " + base + "-entry.bmp\n";
+    for (int i = 0; i < 2; ++i)
+        lines += go(8 + 28 * i, views[i], "-view" + std::to_string(i) + ".bmp") +
+                 go(22 + 28 * i, "&Home", "-home" + std::to_string(i) + ".bmp");
+    const std::string in = script("home", lines);
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "64", "--input",
+                         in, hostFixtures + "figure-views.wrl"});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // How many red and blue pixels a picture shows, and their mean rows.
+    struct Seen {
+        int red = 0, blue = 0;
+        double redRow = 0, blueRow = 0;
+    };
+    const auto seen = [&](const std::string &name) {
+        const std::string data = readAll(base + name);
+        unlink((base + name).c_str());
+        Seen s;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const Hue hue = hueOf(bmpPixel(data, x, y));
+                if (hue == Hue::red) ++s.red, s.redRow += y;
+                if (hue == Hue::blue) ++s.blue, s.blueRow += y;
+            }
+        if (s.red) s.redRow /= s.red;
+        if (s.blue) s.blueRow /= s.blue;
+        return s;
+    };
+    const Seen entry = seen("-entry.bmp");
+    ASSERT_GT(entry.red, 200);
+    ASSERT_GT(entry.blue, 100);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(views[i]);
+        const Seen view = seen("-view" + std::to_string(i) + ".bmp");
+        const Seen home = seen("-home" + std::to_string(i) + ".bmp");
+        EXPECT_TRUE(std::abs(view.red - entry.red) > entry.red / 10 ||
+                    std::fabs(view.redRow - entry.redRow) > 5)
+            << "the view was another";
+        EXPECT_NEAR(home.red, entry.red, entry.red / 20.0);
+        EXPECT_NEAR(home.blue, entry.blue, entry.blue / 20.0);
+        EXPECT_NEAR(home.redRow, entry.redRow, 2.0);
+        EXPECT_NEAR(home.blueRow, entry.blueRow, 2.0);
+    }
+}
+
 // A viewpoint's description with line breaks is one line in the "&Go" menu,
 // its breaks blanks: the menu looks as it does for the same words with
 // blanks (no glyph at a break), and its item is picked by those words. A
