@@ -6129,19 +6129,27 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     EXPECT_TRUE(eventually(20, [&] {
         return chats({"%%ACCEPT"}) == std::vector<std::pair<int, std::string>>{{1, "%%ACCEPT"}};
     })) << "B's answer";
-    // Each side's chat window stands over its world's window, on the screen.
+    // Each side's chat window stands wholly on the screen (B's window runs
+    // off the screen's bottom); A's, whose world has room beside it, covers
+    // neither the world's window (its menus and radar) nor the multi-user
+    // window.
     for (const auto &[pid, world] : {std::pair{hostA.pid, a}, std::pair{hostB.pid, b}}) {
         XTop chat;
         EXPECT_TRUE(eventually(20, [&] { return shows(pid, "chat with ", &chat); }))
             << "the chat window of " << pid;
-        XTop w;
+        XTop w, mu;
         topOf(pid, "Vereze Rerudez", 1, &w);
-        // Over it, and wholly on the screen (B's window runs off the screen's
-        // bottom: its chat window is lifted onto the screen).
-        EXPECT_TRUE(chat.x >= w.x && chat.x + chat.width <= w.x + w.width &&
-                    chat.y < w.y + w.height && chat.y + chat.height > w.y)
-            << chat.x << "," << chat.y << " over " << w.x << "," << w.y;
-        EXPECT_TRUE(chat.y >= 0 && chat.y + chat.height <= 768) << chat.y << "+" << chat.height;
+        topOf(pid, "MultiUser Window", 1, &mu);
+        auto covers = [&](const XTop &o) {
+            return chat.x < o.x + o.width && o.x < chat.x + chat.width &&
+                   chat.y < o.y + o.height && o.y < chat.y + chat.height;
+        };
+        if (pid == hostA.pid)
+            EXPECT_TRUE(!covers(w) && !covers(mu))
+                << chat.x << "," << chat.y << " beside " << w.x << "," << w.y;
+        EXPECT_TRUE(chat.x >= 0 && chat.x + chat.width <= 1024 && chat.y >= 0 &&
+                    chat.y + chat.height <= 768)
+            << chat.x << "," << chat.y << "+" << chat.width << "x" << chat.height;
     }
     EXPECT_GT(tops().size(), before);
     kill(hostA.pid, SIGTERM);
@@ -6160,7 +6168,11 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
 // A it is busy, once, and neither C nor B is asked anything. B's text goes to
 // C; C's End in its multi-user window tells B, whose window shows one more
 // line, and C's closing its window after that says nothing more; B's closing
-// its own tells C. Nobody answers what is not for them.
+// its own tells C. Nobody answers what is not for them. A chat window put
+// behind its world by the world's window raised over it (as a window manager
+// does on a click in the world) comes to the front for a line, a request and
+// an answer for it, and a click in the world where it lies hidden is the
+// world's: B's Shift-click there asks B's question.
 TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     const std::string worldC = dir.write("c.wrl", floorWorld(server.port(), "position 0 1.6 6"));
     const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 14"));
@@ -6212,8 +6224,29 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
                 lit += (shot.at(px, py) & 0xC0C0C0) == 0xC0C0C0;
         return lit;
     };
+    // Whether the first window stands over the second on the screen (the
+    // root's children come bottom first).
+    auto over = [&](const XTop &first, const XTop &second) {
+        int i = 0, above = -1, below = -1;
+        for (const XTop &t : tops()) {
+            if (t.id == first.id) above = i;
+            if (t.id == second.id) below = i;
+            ++i;
+        }
+        return above > below && below >= 0;
+    };
+    // The world's window raised over the chat window, as a click in it does.
+    auto behind = [&](const XTop &chat, const XTop &world) {
+        XRaiseWindow(x, world.id);
+        XSync(x, False);
+        ASSERT_TRUE(over(world, chat));
+    };
+    auto toFront = [&](const XTop &chat, const XTop &world) {
+        return eventually(10, [&] { return over(chat, world); });
+    };
     int cx = 0, cy = 0;
     ASSERT_TRUE(avatarAt(b.window, 40, &cx, &cy)) << "C's avatar before B's eyes";
+    const int bcx = cx, bcy = cy; // C's avatar on B's screen
     XTop box;
     auto bAsksC = [&] {
         shiftClickAt(b.window, cx, cy);
@@ -6248,22 +6281,57 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     XTop chatA;
     EXPECT_TRUE(eventually(20, [&] { return shows(pa, "chat with ", &chatA); }));
     EXPECT_TRUE(eventually(10, [&] { return written(chatA) > 0; })) << "A reads that C is busy";
-    // B's text, typed into its chat window's input line.
+    // A asks again with Request in its multi-user window (the left one of the
+    // two buttons in the middle of its top row), its chat window behind its
+    // world: C's answer brings it to the front.
+    XTop muA;
+    ASSERT_TRUE(topOf(pa, "MultiUser Window", 10, &muA));
+    ASSERT_NO_FATAL_FAILURE(behind(chatA, a.window));
+    XRaiseWindow(x, muA.id);
+    XSync(x, False);
+    clickAt(muA.x + muA.width / 2 - 19, muA.y + 15);
+    EXPECT_EQ(next(2), (Said{"3>1000:%%REQ", "1>3000:%%BUSY"}));
+    EXPECT_TRUE(toFront(chatA, a.window)) << "an answer brings A's chat window to the front";
+    // B's text, typed into its chat window's input line, to C's window behind
+    // C's world.
+    ASSERT_NO_FATAL_FAILURE(behind(chatC, c.window));
     XRaiseWindow(x, chatB.id);
     XSync(x, False);
     clickAt(chatB.x + chatB.width / 2, chatB.y + chatB.height - 8);
     ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", "hello c"}, display), 0);
     ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
     EXPECT_EQ(next(1), (Said{"2>1000:hello c"}));
+    EXPECT_TRUE(toFront(chatC, c.window)) << "a line brings C's chat window to the front";
+    // B's Request, C's window behind C's world again.
+    XTop muB;
+    ASSERT_TRUE(topOf(pb, "MultiUser Window", 10, &muB));
+    ASSERT_NO_FATAL_FAILURE(behind(chatC, c.window));
+    XRaiseWindow(x, muB.id);
+    XSync(x, False);
+    clickAt(muB.x + muB.width / 2 - 19, muB.y + 15);
+    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%OK"}));
+    EXPECT_TRUE(toFront(chatC, c.window)) << "a request brings C's chat window to the front";
+    // B's chat window over C's avatar in B's world, behind the world: B's
+    // Shift-click on the avatar asks B's question (B says no).
+    moveWindow(chatB.id, bcx - chatB.width / 2, bcy - chatB.height / 2);
+    shiftClickAt(b.window, bcx, bcy);
+    EXPECT_TRUE(over(b.window, chatB));
+    const bool asked = topOf(pb, "Vereze Rerudez Message", 30, &box);
+    EXPECT_TRUE(asked) << "B's question, past the hidden chat window";
+    if (asked) answer(box, false);
+    EXPECT_EQ(next(0), Said{}) << "B said no";
+    ASSERT_TRUE(shows(pb, "chat with ", &chatB)); // where it now stands
     // C ends the chat with End, the right one of the two buttons in the
     // middle of its multi-user window's top row: B is told.
     XTop muC;
     ASSERT_TRUE(topOf(pc, "MultiUser Window", 10, &muC));
     const int linesB = written(chatB);
+    ASSERT_NO_FATAL_FAILURE(behind(chatB, b.window));
     XRaiseWindow(x, muC.id);
     XSync(x, False);
     clickAt(muC.x + muC.width / 2 + 33, muC.y + 15);
     EXPECT_EQ(next(1), (Said{"1>2000:%%END"})) << "End tells the partner";
+    EXPECT_TRUE(toFront(chatB, b.window)) << "the end brings B's chat window to the front";
     EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; }))
         << "B reads that the chat has ended";
     askToClose(chatC.id);
@@ -6312,6 +6380,48 @@ TEST_F(OnScreenShared, TheExampleWorldShowsEachUserTheOthersAvatarAcrossTheSquar
     kill(hostA.pid, SIGTERM);
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
+// "&Radar Map" switched on in a world that stands still shows the radar on
+// the screen at once: the menu's pick draws the world again. The menu is
+// worked with the pointer, as a person does.
+TEST_F(OnScreenShared, TheRadarSwitchedOnInAStillWorldShowsAtOnce) {
+    const std::string still = dir.write("still.wrl", floorWorld(server.port(), "position 0 1.6 9"));
+    HostProcess host = startShared(still, {"--size", "400x300"});
+    XTop w;
+    ASSERT_TRUE(topOf(host.pid, "Vereze Rerudez", 60, &w)) << host.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 1));
+    moveWindow(w.id, 40, 40);
+    ASSERT_TRUE(topOf(host.pid, "Vereze Rerudez", 10, &w));
+    auto radarGrey = [&] {
+        XRaiseWindow(x, w.id);
+        XSync(x, False);
+        const Capture c = capture(w.id);
+        return std::count(c.pixels.begin(), c.pixels.end(), 0x7F7F7Fu);
+    };
+    // The menu at a point of the view: "&MultiUser" its third row (3 pixels
+    // of edge, rows of 18), "&Radar Map" the second row of the submenu that
+    // opens at its right edge.
+    const int mx = 60, my = 60;
+    const uint32_t face = 0xC0C0C0;
+    clickAt(w.x + mx, w.y + my, 3);
+    int width = 1;
+    ASSERT_TRUE(eventually(10, [&] {
+        const Capture c = capture(w.id);
+        width = 1;
+        while (c.width && mx + width < c.width && c.at(mx + width, my + 1) == face)
+            ++width;
+        return width > 40;
+    })) << "the menu";
+    EXPECT_LT(radarGrey(), 100) << "no radar before";
+    const int row = w.y + my + 3 + 2 * 18 + 9;
+    clickAt(w.x + mx + 20, row);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    clickAt(w.x + mx + width + 20, row + 18);
+    EXPECT_TRUE(eventually(5, [&] { return radarGrey() > 100; }))
+        << "the radar's grey circle and cross";
+    kill(host.pid, SIGTERM);
+    expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
 }
 
 // Each host's "MultiUser Window" stands docked at the right of its own

@@ -94,6 +94,7 @@ int toggleMultiUserWindow(QeInstance *inst) {
 int toggleRadar(QeInstance *inst) {
     qeMainToggle(&inst->radarShown);
     qeUFupdateRader(inst);
+    qeNoteWorldChange(); // a world that stands still is drawn again, with or without it
     return 0;
 }
 
