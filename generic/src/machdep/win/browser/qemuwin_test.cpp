@@ -441,7 +441,8 @@ TEST_F(MultiUser, ThePrivateChatButtonsAskThePartnerAgainAndStopWaiting) {
 
 // With "Verbose" on, the people count and each chat line are logged in the
 // user's words (a line as the chat log shows it, its speaker named once), as
-// notes: kept in the Messages window without raising it over the world.
+// notes: kept in the Messages window without raising it over the world. A
+// count shown again unchanged is not told again.
 std::vector<std::pair<std::string, int>> logLines; // each line, and 1 for a note
 
 TEST_F(MultiUser, VerboseLinesAreInTheUsersWordsAndRaiseNoWindow) {
@@ -457,6 +458,7 @@ TEST_F(MultiUser, VerboseLinesAreInTheUsersWordsAndRaiseNoWindow) {
     qeSetVerboseSource([] { return 1; });
     world->peopleCount = 2;
     qeUFupdatePeopleCount();
+    qeUFupdatePeopleCount(); // shown again, as an entry shows it with the window and the status list
     qeUFchatAddText(bob, "bob: hello");
     qeSetVerboseSource(verbose);
     qeSetFrontEnd(&saved);
