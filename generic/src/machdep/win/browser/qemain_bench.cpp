@@ -231,6 +231,12 @@ Crowd *with(benchmark::State &state, int n) {
     return c;
 }
 
+// The crowd's people who left and who are present, as the row's counters.
+void counted(benchmark::State &state, const Crowd *c) {
+    state.counters["left"] = c->left;
+    state.counters["present"] = double(c->present.size());
+}
+
 // Up, then Down: the user walks to and fro on the floor, every step casting
 // its rays (ahead, and to the floor under the end of the move).
 void walkSteps(benchmark::State &state, Crowd *c) {
@@ -246,8 +252,7 @@ void walkSteps(benchmark::State &state, Crowd *c) {
         qeUnlockInstanceObjects(c->inst);
     }
     keys[0x26] = keys[0x28] = 0;
-    state.counters["left"] = c->left;
-    state.counters["present"] = double(c->present.size());
+    counted(state, c);
 }
 void BM_WalkStepAfterPeopleLeft(benchmark::State &state) {
     walkSteps(state, after(state, int(state.range(0))));
@@ -267,8 +272,7 @@ void movePackets(benchmark::State &state, Crowd *c) {
         benchmark::DoNotOptimize(diriUpcallSys2(p, n));
         qeUnlockInstanceObjects(c->inst);
     }
-    state.counters["left"] = c->left;
-    state.counters["present"] = double(c->present.size());
+    counted(state, c);
 }
 void BM_MovePacketAfterPeopleLeft(benchmark::State &state) {
     movePackets(state, after(state, int(state.range(0))));
@@ -288,8 +292,7 @@ void comeAndGoPackets(benchmark::State &state, Crowd *c) {
         qeUnlockInstanceObjects(c->inst);
         ++c->left;
     }
-    state.counters["left"] = c->left;
-    state.counters["present"] = double(c->present.size());
+    counted(state, c);
 }
 void BM_ComeAndGoPacketsAfterPeopleLeft(benchmark::State &state) {
     comeAndGoPackets(state, after(state, int(state.range(0))));
