@@ -333,6 +333,14 @@ void DiriTestServer::worldInput(Conn &c) {
                 continue;
             // A private chat is for its partner alone: the owner of its target.
             relay(c, pkt, n, sub == DIRI_S_PRIVATE_CHAT ? &target : nullptr);
+            // Those who come later are told the user's name and avatar as they are now.
+            const char *text = nullptr;
+            if (target == c.user.objectId && sub == DIRI_S_APPL_NAME &&
+                diriUnpackApplName(pkt, n, nullptr, &text, nullptr) == 0 && text)
+                c.user.name = text;
+            if (target == c.user.objectId && sub == DIRI_S_APPL_CHANGE_URL &&
+                diriUnpackApplChangeURL(pkt, n, nullptr, &text, nullptr) == 0 && text)
+                c.user.avatar = text;
         }
     }
 }

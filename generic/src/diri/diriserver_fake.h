@@ -51,8 +51,8 @@ struct DiriCapture {
 struct DiriUser {
     int client;          // its connection
     uint32_t objectId;   // its avatar's object id
-    std::string name;    // login name
-    std::string avatar;  // login avatar URL
+    std::string name;    // login name, or the name it took since
+    std::string avatar;  // login avatar URL, or the one it changed to
     bool loggedIn;       // the login came
 };
 

@@ -65,6 +65,29 @@ struct RawClient {
         send(b, subtype == DIRI_S_PRIVATE_CHAT ? diriPackPrivateChat(b, sizeof b, myself, text)
                                                : diriPackSendText(b, sizeof b, text));
     }
+    // The user's own new name or avatar (subtype 13 or 14), told to the server.
+    void tell(DiriSubtype subtype, const char *text) const {
+        uint8_t b[DIRI_MAX_PACKET];
+        diriPackHeader(b, sizeof b, 0, 0, 77);
+        diriPackApplHeader(b, sizeof b, myself);
+        send(b, subtype == DIRI_S_APPL_NAME ? diriPackApplName(b, sizeof b, text)
+                                            : diriPackApplChangeURL(b, sizeof b, text));
+    }
+    // The name and avatar URL an add-object message gives the id, as
+    // "name url"; "(none)" when none came.
+    std::string addedAs(uint32_t id) {
+        for (Bytes p; next(&p);) {
+            uint32_t type = 0, added = 0;
+            const char *url = nullptr, *name = nullptr;
+            diriUnpackHeader(p.data(), int(p.size()), nullptr, nullptr, nullptr, &type, nullptr);
+            if (type == DIRI_T_ADD_OBJECT &&
+                diriUnpackAddObject(p.data(), int(p.size()), &added, nullptr, &url, &name,
+                                    nullptr) == 0 &&
+                added == id)
+                return std::string(name ? name : "") + " " + (url ? url : "");
+        }
+        return "(none)";
+    }
     // The next whole packet, within three seconds; false when none came.
     bool next(Bytes *packet) {
         for (int rounds = 0; rounds < 30; ++rounds) {
@@ -148,6 +171,25 @@ TEST(DiriTestServerWorld, APrivateChatReachesOnlyTheOwnerOfItsTarget) {
     b.say(b.myself, DIRI_S_SEND_TEXT, "public");
     EXPECT_TRUE(a.heardUntil("public").empty());
     EXPECT_TRUE(c.heardUntil("public").empty());
+}
+
+// A user who took another name or avatar is named to those who come later
+// as they are now, not as they logged in.
+TEST(DiriTestServerWorld, ThoseWhoComeLaterSeeTheNameAndAvatarTakenSince) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_EQ(server.start(), 0);
+    RawClient a(server.port(), "root");
+    ASSERT_NE(a.myself, 0u);
+    RawClient b(server.port(), "b");
+    EXPECT_EQ(b.addedAs(a.myself), "root file:///person.wrl");
+    a.tell(DIRI_S_APPL_NAME, "alice");
+    a.tell(DIRI_S_APPL_CHANGE_URL, "file:///green.wrl");
+    // b, there, hears the change as it is said; what the server keeps is
+    // known once b has heard it.
+    a.say(a.myself, DIRI_S_SEND_TEXT, "public");
+    b.heardUntil("public");
+    RawClient c(server.port(), "c");
+    EXPECT_EQ(c.addedAs(a.myself), "alice file:///green.wrl");
 }
 
 } // namespace

@@ -295,26 +295,32 @@ int qeConstructWorld(QeUrlHash *entry, QeWorld *world) {
     return status;
 }
 
-int qeAddPersonToWorld(QeWorld *world) {
+QeUrlHash *qeRuntimeFileEntry(QeWorld *world, const char *name, std::string *path) {
+    path->clear();
     // The folder and name are bounded by the buffer: a longer path is refused
     // rather than cut to the name of another file.
     char folder[256];
-    if (qeMFgetTzDirName(6, folder, sizeof folder) == 0) {
-        qeFatalError("qeMFgetTzDirName: error");
-        return -1;
-    }
-    const std::string path = std::string(folder) + "person.wrl";
-    if (path.size() >= sizeof folder || access(path.c_str(), R_OK) != 0) {
-        qeFatalError("qeAddPersonToWorld: can not read file %s", path.c_str());
-        return -1;
-    }
+    if (qeMFgetTzDirName(6, folder, sizeof folder) == 0) return nullptr;
+    *path = std::string(folder) + name;
+    if (path->size() >= sizeof folder || access(path->c_str(), R_OK) != 0) return nullptr;
     // The installation's own file, named with its local file: it is no request
     // of the world, which may come from the network and read no local file.
-    const char *url = qePathToFileUrl(path.c_str());
-    QeUrlHash *entry = url && world->urlHash ? qeNewUrlHashEntry(world->urlHash, url, path.c_str(),
-                                                                 QE_MIME_WRL, QE_URL_NO_BASE)
-                                             : nullptr;
-    if (!entry) return -1;
+    const char *url = qePathToFileUrl(path->c_str());
+    return url && world->urlHash ? qeNewUrlHashEntry(world->urlHash, url, path->c_str(),
+                                                     QE_MIME_WRL, QE_URL_NO_BASE)
+                                 : nullptr;
+}
+
+int qeAddPersonToWorld(QeWorld *world) {
+    std::string path;
+    QeUrlHash *entry = qeRuntimeFileEntry(world, "person.wrl", &path);
+    if (!entry) {
+        if (path.empty())
+            qeFatalError("qeMFgetTzDirName: error");
+        else
+            qeFatalError("qeAddPersonToWorld: can not read file %s", path.c_str());
+        return -1;
+    }
     QeObj *camera = nullptr;
     QeTopObjList *cell = qePFinCameraVRML(world, entry, &camera);
     if (!cell) return -1;

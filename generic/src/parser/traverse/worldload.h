@@ -18,6 +18,8 @@
 #include "funsf.h"
 #include "objchoice.h"
 
+#include <string>
+
 struct QeLeaf;
 struct QeObj;
 struct QeUrlHash;
@@ -32,6 +34,10 @@ int qeConstructWorldIncremental(QeUrlHash *entry, QeWorld *world);
 int new_constructWorldIncremental(QeUrlHash *entry, QeWorld *world);
 // The whole file read at once, then the world's drawing rebuilt.
 int qeConstructWorld(QeUrlHash *entry, QeWorld *world);
+// The cache entry of the file name of the runtime library folder, named by
+// its local file, whose path goes to *path; null when the file cannot be
+// read, with *path empty when the folder is not known.
+QeUrlHash *qeRuntimeFileEntry(QeWorld *world, const char *name, std::string *path);
 // Reads "person.wrl" of the runtime library folder into the world, hides its
 // shapes and binds its first camera as the person's eye. 0 / -1.
 int qeAddPersonToWorld(QeWorld *world);

@@ -74,11 +74,14 @@ bool qualifies(const QeObj *obj) {
     return obj && obj->node.world && qeIsValidQeId(&obj->id) && obj->id >= 0;
 }
 
-// The first cell whose id names obj in its world, or null.
+// The first cell whose id names obj in its world, or null. An id names one
+// object at a time: an entry stands for obj when it holds obj's id and the
+// world knows obj by it, which is looked up once, not once an entry.
 slist *cellOf(QeObj *obj) {
     QeWorld *world = obj->node.world;
+    if (qeLookupQeObjById(world, &obj->id) != obj) return nullptr;
     for (slist *c = nullptr; (c = qeNextSlist(world->activeObjs, c));)
-        if (qeLookupQeObjById(world, static_cast<const QeId *>(c->data)) == obj) return c;
+        if (*static_cast<const QeId *>(c->data) == obj->id) return c;
     return nullptr;
 }
 
@@ -88,12 +91,17 @@ QeObj *topOf(QeObj *obj) {
     return obj;
 }
 
-// The top objects one read added, first to last; none when the first is
-// gone from the list. Cells are only appended to the list, so those of one
-// read stay together.
-std::vector<QeObj *> topsOf(QeWorld *world, const QeSharedBuild &b) {
+// The top objects one read of the id added, first to last; none when the
+// first is gone from the list. Cells are only appended to the list, so those
+// of one read stay together. A file of one top node (an avatar, mostly) whose
+// top the world still knows by the id is that top alone: no walk of the list.
+std::vector<QeObj *> topsOf(QeWorld *world, QeId id, const QeSharedBuild &b) {
     std::vector<QeObj *> tops;
     if (!b.top) return tops;
+    if (b.top == b.lastTop && qeLookupQeObjById(world, &id) == b.top && !b.top->parent) {
+        tops.push_back(b.top);
+        return tops;
+    }
     QeTopObjList *c = world->topObjHead;
     while (c && c->obj != b.top)
         c = c->next;
@@ -132,7 +140,7 @@ bool deleteTrees(QeWorld *world, const std::vector<QeObj *> &tops, SharedObj *r)
 
 // 1 deleted, 0 nothing to delete or kept, -1 refused: as qeDeleteSharedObj.
 int deleteBuilt(QeWorld *world, SharedObj *r) {
-    const std::vector<QeObj *> tops = topsOf(world, r->built);
+    const std::vector<QeObj *> tops = topsOf(world, r->id, r->built);
     if (tops.empty() || holdsUser(world, tops)) return 0;
     return deleteTrees(world, tops, r) ? 1 : -1;
 }

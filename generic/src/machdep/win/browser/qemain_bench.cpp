@@ -7,6 +7,10 @@
 // the server with 50 new people there. Then the memory the world holds over
 // 200 reconnects with 50 new people each, as counters: after the first
 // ("firstMB"), after the last ("lastMB"), and the growth ("grownMB").
+// Then the same step and packets with 0 and 20,000 people present, who came
+// and stay; and what one person of 10,000 coming, leaving or changing their
+// avatar at once costs with 0 and 20,000 present, which should all be the
+// same too.
 #include "codec.h"
 #include "diriserver_fake.h"
 #include "framerun_fake.h"
@@ -59,6 +63,11 @@ const char *const kPerson = "#VRML V2.0 utf8\n"
                             "Group { children Transform { translation 0 -0.7 0 children Shape {\n"
                             "  appearance Appearance { material Material { } }\n"
                             "  geometry Box { size 0.6 1.6 0.6 } } } }\n";
+// The avatar a person changes to.
+const char *const kOther = "#VRML V2.0 utf8\n"
+                           "Group { children Transform { translation 0 -0.7 0 children Shape {\n"
+                           "  appearance Appearance { material Material { } }\n"
+                           "  geometry Cylinder { radius 0.3 height 1.6 } } } }\n";
 
 // A message of the server: the header, then what pack writes.
 template <class F> Bytes message(F pack) {
@@ -86,10 +95,12 @@ struct Crowd {
     QeInstance *inst = FrameRun::record(npp);
     DiriTestServer server{DiriRole::World};
     std::string person = "file://" + f.write("person.wrl", kPerson);
+    std::string other = "file://" + f.write("other.wrl", kOther);
     int client = 1;          // the server's number of the current connection
     uint32_t nextId = 10000; // the next fresh id
     int left = 0;            // people who came and went
     uint32_t stays = 0;      // the id of one who stays; 0 until there
+    std::vector<uint32_t> present; // the ids of those who came and stay
 
     Crowd() {
         if (!f.openWorld(npp, "square.wrl", kWorld) || !connect()) return;
@@ -129,6 +140,32 @@ struct Crowd {
             append(&bytes, leaves(nextId++));
         }
         return bytes.empty() || send(bytes);
+    }
+    // n come at once (fresh ids, into *ids), with the avatar at url.
+    bool come(int n, const std::string &url, std::vector<uint32_t> *ids) {
+        Bytes bytes;
+        for (int i = 0; i < n; ++i) {
+            ids->push_back(nextId);
+            append(&bytes, arrives(nextId++, url));
+        }
+        return send(bytes);
+    }
+    // Those of ids change their avatar to url at once, as the server names
+    // them with another file.
+    bool change(const std::vector<uint32_t> &ids, const std::string &url) {
+        Bytes bytes;
+        for (uint32_t id : ids)
+            append(&bytes, arrives(id, url));
+        return send(bytes);
+    }
+    // Those of ids leave at once.
+    bool go(std::vector<uint32_t> *ids) {
+        Bytes bytes;
+        for (uint32_t id : *ids)
+            append(&bytes, leaves(id));
+        left += int(ids->size());
+        ids->clear();
+        return send(bytes);
     }
     // The world names the server, which takes the client's login.
     bool connect() {
@@ -181,10 +218,28 @@ Crowd *after(benchmark::State &state, int n) {
     return crowd.get();
 }
 
+// The crowd with n present: a new world when more are there.
+Crowd *with(benchmark::State &state, int n) {
+    if (crowd && int(crowd->present.size()) > n) crowd.reset();
+    Crowd *c = after(state, crowd ? crowd->left : 0);
+    if (!c) return nullptr;
+    if (int(c->present.size()) < n && !c->come(n - int(c->present.size()), c->person, &c->present)) {
+        state.SkipWithError("the people present did not come");
+        return nullptr;
+    }
+    qeSelectInstance(c->inst);
+    return c;
+}
+
+// The crowd's people who left and who are present, as the row's counters.
+void counted(benchmark::State &state, const Crowd *c) {
+    state.counters["left"] = c->left;
+    state.counters["present"] = double(c->present.size());
+}
+
 // Up, then Down: the user walks to and fro on the floor, every step casting
 // its rays (ahead, and to the floor under the end of the move).
-void BM_WalkStepAfterPeopleLeft(benchmark::State &state) {
-    Crowd *c = after(state, int(state.range(0)));
+void walkSteps(benchmark::State &state, Crowd *c) {
     if (!c) return;
     uint8_t *keys = c->inst->keyState;
     bool up = false;
@@ -197,11 +252,16 @@ void BM_WalkStepAfterPeopleLeft(benchmark::State &state) {
         qeUnlockInstanceObjects(c->inst);
     }
     keys[0x26] = keys[0x28] = 0;
-    state.counters["left"] = c->left;
+    counted(state, c);
+}
+void BM_WalkStepAfterPeopleLeft(benchmark::State &state) {
+    walkSteps(state, after(state, int(state.range(0))));
+}
+void BM_WalkStepWithPeoplePresent(benchmark::State &state) {
+    walkSteps(state, with(state, int(state.range(0))));
 }
 
-void BM_MovePacketAfterPeopleLeft(benchmark::State &state) {
-    Crowd *c = after(state, int(state.range(0)));
+void movePackets(benchmark::State &state, Crowd *c) {
     if (!c) return;
     uint8_t p[DIRI_MAX_PACKET];
     float pos[3] = {1, 0, 2};
@@ -212,11 +272,16 @@ void BM_MovePacketAfterPeopleLeft(benchmark::State &state) {
         benchmark::DoNotOptimize(diriUpcallSys2(p, n));
         qeUnlockInstanceObjects(c->inst);
     }
-    state.counters["left"] = c->left;
+    counted(state, c);
+}
+void BM_MovePacketAfterPeopleLeft(benchmark::State &state) {
+    movePackets(state, after(state, int(state.range(0))));
+}
+void BM_MovePacketWithPeoplePresent(benchmark::State &state) {
+    movePackets(state, with(state, int(state.range(0))));
 }
 
-void BM_ComeAndGoPacketsAfterPeopleLeft(benchmark::State &state) {
-    Crowd *c = after(state, int(state.range(0)));
+void comeAndGoPackets(benchmark::State &state, Crowd *c) {
     if (!c) return;
     for (auto _ : state) {
         const uint32_t id = c->nextId++;
@@ -227,7 +292,48 @@ void BM_ComeAndGoPacketsAfterPeopleLeft(benchmark::State &state) {
         qeUnlockInstanceObjects(c->inst);
         ++c->left;
     }
-    state.counters["left"] = c->left;
+    counted(state, c);
+}
+void BM_ComeAndGoPacketsAfterPeopleLeft(benchmark::State &state) {
+    comeAndGoPackets(state, after(state, int(state.range(0))));
+}
+void BM_ComeAndGoPacketsWithPeoplePresent(benchmark::State &state) {
+    comeAndGoPackets(state, with(state, int(state.range(0))));
+}
+
+// 10,000 people at once, with the crowd present: what is timed is the
+// batch (from the server's send until the last is handled), given per
+// person. What it needs first and leaves after is not timed.
+constexpr int kBatch = 10000;
+enum class Batch { Come, Leave, Change };
+void batchOfPeople(benchmark::State &state, Batch what) {
+    Crowd *c = with(state, int(state.range(0)));
+    if (!c) return;
+    for (auto _ : state) {
+        std::vector<uint32_t> ids;
+        if (what != Batch::Come && !c->come(kBatch, c->person, &ids)) break;
+        const auto start = std::chrono::steady_clock::now();
+        bool ok = what == Batch::Come    ? c->come(kBatch, c->person, &ids)
+                  : what == Batch::Leave ? c->go(&ids)
+                                         : c->change(ids, c->other);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count() / kBatch);
+        if (ok && !ids.empty()) ok = c->go(&ids);
+        if (!ok) {
+            state.SkipWithError("the batch did not come through");
+            break;
+        }
+    }
+    state.counters["present"] = double(c->present.size());
+}
+void BM_TenThousandComeWithPeoplePresent(benchmark::State &state) {
+    batchOfPeople(state, Batch::Come);
+}
+void BM_TenThousandLeaveWithPeoplePresent(benchmark::State &state) {
+    batchOfPeople(state, Batch::Leave);
+}
+void BM_TenThousandChangeAvatarWithPeoplePresent(benchmark::State &state) {
+    batchOfPeople(state, Batch::Change);
 }
 
 void BM_ReconnectAfterPeopleLeft(benchmark::State &state) {
@@ -283,5 +389,32 @@ BENCHMARK(BM_ReconnectAfterPeopleLeft)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 BENCHMARK(BM_MemoryOver200Reconnects)->Unit(benchmark::kSecond)->Iterations(1);
+// With people present, at 0 then 20,000 (a crowd with more is built anew).
+BENCHMARK(BM_WalkStepWithPeoplePresent)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovePacketWithPeoplePresent)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComeAndGoPacketsWithPeoplePresent)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+// Per person of the 10,000.
+BENCHMARK(BM_TenThousandComeWithPeoplePresent)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_TenThousandLeaveWithPeoplePresent)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_TenThousandChangeAvatarWithPeoplePresent)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace

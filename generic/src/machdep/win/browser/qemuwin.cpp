@@ -447,6 +447,7 @@ void refreshPanels(QeInstance *inst) {
     QeMultiUser *mu = muOf(inst);
     if (!mu) return;
     if (mu->hidePending.exchange(0)) {
+        mu->countTold = 0; // the next entry's count is news
         qeUFhideMultiUserWindow(inst);
         qeMainSvc().hidePrivateChat(inst);
     }
@@ -556,7 +557,10 @@ void qeUFupdatePeopleCount() {
         std::snprintf(text, sizeof text, "--- people");
     else
         std::snprintf(text, sizeof text, "%3u people", count);
-    if (count) qeLogVerbose("People in the shared world: %u", count);
+    // The window shows the count on its showing and at each status list: the
+    // log tells it when it changed.
+    if (count && count != mu->countTold) qeLogVerbose("People in the shared world: %u", count);
+    mu->countTold = count;
     qeUFsetLabelTextWT(mu->people, text);
     qeUFsetLabelTextWT(mu->title, (" " + worldName(world) + " ").c_str());
     // A label is as wide as its text: the panel is laid out for the new one.

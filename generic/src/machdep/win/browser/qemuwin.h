@@ -90,6 +90,7 @@ struct QeMultiUser {
     int dockPending;                        // dock at "RightTopOutside" when next connected
     std::atomic<int> hidePending;           // the connection ended: hide
     std::atomic<int> peoplePending;         // the people count changed
+    unsigned countTold; // the people count the log last told; 0 until told in this connection
     std::mutex linesLock;                   // guards lines
     std::vector<QeMuChatLine> lines;        // chat lines waiting for the tick
 };

@@ -6,6 +6,7 @@
 #include "qemuwin.h"
 
 #include "activeobj.h"
+#include "codec.h"
 #include "camera.h"
 #include "diriserver_fake.h"
 #include "framerun_fake.h"
@@ -27,6 +28,7 @@
 #include "qediri_fake.h"
 #include "qedirichat.h"
 #include "qedirisend.h"
+#include "qediriupcall.h"
 #include "qelabelwin.h"
 #include "qemainchat.h"
 #include "qemaincmd.h"
@@ -55,9 +57,12 @@ namespace {
 
 const std::string box = "#VRML V2.0 utf8\n"
                         "Shape { geometry Box { size 1 1 1 } }\n"
-                        // An avatar whose posture field its gestures set.
-                        "PROTO Avatar [ exposedField SFString posture \"standing\" ]\n"
-                        "{ Transform { children Anchor { description IS posture } } }\n"
+                        // An avatar whose posture field its gestures set, and
+                        // that shows its attribute.
+                        "PROTO Avatar [ exposedField SFString posture \"standing\"\n"
+                        "  exposedField SFString dazuAvatarAttribute \"\" ]\n"
+                        "{ Transform { children [ Anchor { description IS posture }\n"
+                        "  Anchor { description IS dazuAvatarAttribute } ] } }\n"
                         "Avatar { }\n";
 
 // What the speech labels were asked, in order.
@@ -253,23 +258,32 @@ TEST_F(MultiUser, ARemoteGestureIsSentAndALocalOneIsNot) {
     EXPECT_EQ(packets().size(), afterLocal + 1);
 }
 
-// A gesture sets the avatar's own field of its event name; a Remote one is
-// sent as well, a Local one is not.
-TEST_F(MultiUser, AGestureSetsTheAvatarsFieldARemoteOneIsSentToo) {
-    auto posture = [](QeObj *o) -> std::string {
-        int type = 0;
-        void *value = nullptr;
-        if (!o || !o->node.protoInstance ||
-            qeGFmapGettingNodeFieldInProtoInstance(o->node.protoInstance, qeRegisterWord("posture"),
-                                                   &type, &value) != 0 ||
-            type != qeGEsfString || !value)
-            return "?";
-        return static_cast<const char *>(value);
-    };
+// The string field of that name of a PROTO instance's object; "?" when it has none.
+std::string protoField(QeObj *o, const char *name) {
+    int type = 0;
+    void *value = nullptr;
+    if (!o || !o->node.protoInstance ||
+        qeGFmapGettingNodeFieldInProtoInstance(o->node.protoInstance, qeRegisterWord(name), &type,
+                                               &value) != 0 ||
+        type != qeGEsfString || !value)
+        return "?";
+    return static_cast<const char *>(value);
+}
+
+// The world's PROTO avatar, whose posture is "standing" until a gesture.
+QeObj *protoAvatarOf(QeWorld *world) {
     QeObj *avatar = nullptr;
     QeTopObjList *cursor = world->topObjHead;
     while (QeObj *o = qeGetNextTopObject(&cursor))
-        if (posture(o) == "standing") avatar = o;
+        if (protoField(o, "posture") == "standing") avatar = o;
+    return avatar;
+}
+
+// A gesture sets the avatar's own field of its event name; a Remote one is
+// sent as well, a Local one is not.
+TEST_F(MultiUser, AGestureSetsTheAvatarsFieldARemoteOneIsSentToo) {
+    auto posture = [](QeObj *o) { return protoField(o, "posture"); };
+    QeObj *avatar = protoAvatarOf(world);
     ASSERT_NE(avatar, nullptr);
     giveAvatar("DazuActionPanel: Sit,,posture,sitting,Local; Wave,,posture,waving,;", avatar);
     auto buttons = customButtons();
@@ -280,6 +294,34 @@ TEST_F(MultiUser, AGestureSetsTheAvatarsFieldARemoteOneIsSentToo) {
     EXPECT_EQ(posture(avatar), "waving");
     ASSERT_TRUE(sent("waving"));
     EXPECT_TRUE(neverSent("sitting")) << "a Local gesture stays here";
+}
+
+// An avatar that is a PROTO instance (its object typed as its body's first
+// node) takes the attribute into its own field: the user's own as they sleep
+// and wake, another's as the server tells it.
+TEST_F(MultiUser, APrototypeAvatarShowsItsSleepAndWakeAttribute) {
+    QeObj *avatar = protoAvatarOf(world);
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_NE(avatar->node.vrmlType, qeGEvrmlPROTO);
+    giveAvatar("DazuActionPanel: Wave,,posture,waving,;", avatar);
+    click(mu()->sleep);
+    EXPECT_EQ(protoField(avatar, "dazuAvatarAttribute"), "sleep:1 ");
+    click(mu()->wake);
+    EXPECT_EQ(protoField(avatar, "dazuAvatarAttribute"), "sleep:0 ");
+
+    world->avatarObj = nullptr;
+    QeId id = 602;
+    ASSERT_EQ(qeObjAssignId(avatar, &id), 0);
+    qeAddActiveObj(avatar);
+    for (const char *told : {"sleep:1 color:0 0 1", "sleep:0 color:0 0 1"}) {
+        uint8_t buf[DIRI_MAX_PACKET] = {};
+        diriPackHeader(buf, sizeof buf, 0, 1, 77);
+        diriPackApplHeader(buf, sizeof buf, 602);
+        const int n = diriPackAvatarAttribute(buf, sizeof buf, told);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(diriUpcallAvatarAttribute(buf, n), 0) << told;
+        EXPECT_EQ(protoField(avatar, "dazuAvatarAttribute"), told);
+    }
 }
 
 TEST_F(MultiUser, TypedChatIsLoggedAndSentAndOthersSpeakOverTheirAvatars) {
@@ -401,7 +443,8 @@ TEST_F(MultiUser, ThePrivateChatButtonsAskThePartnerAgainAndStopWaiting) {
 
 // With "Verbose" on, the people count and each chat line are logged in the
 // user's words (a line as the chat log shows it, its speaker named once), as
-// notes: kept in the Messages window without raising it over the world.
+// notes: kept in the Messages window without raising it over the world. A
+// count shown again unchanged is not told again.
 std::vector<std::pair<std::string, int>> logLines; // each line, and 1 for a note
 
 TEST_F(MultiUser, VerboseLinesAreInTheUsersWordsAndRaiseNoWindow) {
@@ -417,6 +460,7 @@ TEST_F(MultiUser, VerboseLinesAreInTheUsersWordsAndRaiseNoWindow) {
     qeSetVerboseSource([] { return 1; });
     world->peopleCount = 2;
     qeUFupdatePeopleCount();
+    qeUFupdatePeopleCount(); // shown again, as an entry shows it with the window and the status list
     qeUFchatAddText(bob, "bob: hello");
     qeSetVerboseSource(verbose);
     qeSetFrontEnd(&saved);

@@ -113,6 +113,39 @@ QeSharedBuild readShared(const char *who, QeUrlHash *entry, QeId first, QeId las
     return read;
 }
 
+// The installation's own avatar, for a person whose avatar file did not come
+// or does not read: they are still there, listed, heard and seen.
+Fetched standIn(const char *url, const char *name) {
+    qeLogNote("The avatar %s of %s did not come: a stand-in shows them.", url ? url : "",
+              name ? name : "");
+    std::string path;
+    QeUrlHash *entry = qeRuntimeFileEntry(qeGetCurrentWorld(), "avatar.wrl", &path);
+    return {entry, entry ? qeGetLocalFile(entry) : nullptr};
+}
+
+// The person's avatar file as fetched, or the stand-in.
+Fetched avatarFile(const char *url, const char *name) {
+    Fetched got = fetch(url, "diriUpcallAddObjects");
+    if (got.file && access(got.file, R_OK) != 0) {
+        qeLogMessage("diriUpcallAddObjects: The file cannot be fetched.");
+        got = {};
+    }
+    return got.file ? got : standIn(url, name);
+}
+
+// Reads the avatar into the world; a file that does not read gives way to
+// the stand-in, which *got then names.
+QeSharedBuild readAvatar(const char *url, const char *name, Fetched *got, QeId first, QeId last) {
+    static const char *const who = "diriUpcallAddObjects";
+    QeSharedBuild read = readShared(who, got->entry, first, last);
+    if (read.top) return read;
+    qeLogMessage("diriUpcallAddObjects: qePFinCameraVRML failed.");
+    const Fetched other = standIn(url, name);
+    if (!other.file || other.entry == got->entry) return {};
+    *got = other;
+    return readShared(who, got->entry, first, last);
+}
+
 // What the server built for the id before goes: a removed person leaves
 // nothing behind. An object the world itself has, or the user's own, is
 // only hidden and loses the id.
@@ -197,13 +230,12 @@ int diriUpcallAddObjects(const uint8_t *packet, int size) {
     if (diriUnpackAddObject(packet, size, &id, &end, &url, &name, nullptr) != 0) return -1;
     QeWorld *world = qeGetCurrentWorld();
     if (!world || !rangeOk(who, int64_t(int32_t(id)), int64_t(int32_t(end)))) return -1;
-    const Fetched got = fetch(url, who);
-    const char *file = got.file;
-    if (!file) return -1;
+    Fetched got = avatarFile(url, name);
+    if (!got.file) return -1;
     if (QeObj *old = objectById(world, id)) {
         const char *builtFrom = qeGetSharedObjFile(world, int(id));
         if (!builtFrom) return -1;
-        if (std::strcmp(builtFrom, file) == 0) {
+        if (std::strcmp(builtFrom, got.file) == 0) {
             old->obj_flags |= QE_OBJ_SHARED_SHOWN;
             if (qeTurnOnQeObj(old) != 0 || replaceName(old, name) != 0) return -1;
             if (qeIsActiveObj(old) != 0) qeAddActiveObj(old);
@@ -212,19 +244,12 @@ int diriUpcallAddObjects(const uint8_t *packet, int size) {
         if (old == world->personRoot) return qeIsActiveObj(old) != 0 ? qeAddActiveObj(old) : 0;
         dropBuilt(world, old, QeId(id));
     }
-    if (access(file, R_OK) != 0) {
-        qeLogMessage("diriUpcallAddObjects: The file cannot be fetched.");
-        return -1;
-    }
-    QeSharedBuild read = readShared(who, got.entry, QeId(id), QeId(end));
+    QeSharedBuild read = readAvatar(url, name, &got, QeId(id), QeId(end));
     QeObj *obj = read.top;
-    if (!obj) {
-        qeLogMessage("diriUpcallAddObjects: qePFinCameraVRML failed.");
-        return -1;
-    }
+    if (!obj) return -1;
     // Recorded first, so that the tree and its records go with the id
     // whatever happens next.
-    const int recorded = qeSetSharedObjBuilt(world, int(id), file, &read);
+    const int recorded = qeSetSharedObjBuilt(world, int(id), got.file, &read);
     qeForgetWorldNodes(&read.records);
     if (recorded != 0) return -1;
     if (qeAddObjToViewer(obj) != 0) {

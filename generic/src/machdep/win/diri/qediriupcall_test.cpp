@@ -346,39 +346,79 @@ TEST_F(Upcall, ThoseWhoLeftLeaveNothingBehind) {
     EXPECT_STREQ(nameOf(byId(800)), "stays");
 }
 
-TEST_F(Upcall, AddObjectRefusesWhatItCannotBuild) {
+// A person whose avatar file cannot be had (it did not come, does not read,
+// is not the server's to name) is still there: shown with the browser's own
+// avatar, listed under their name, heard and moved. Only an id range the
+// client cannot hold is refused.
+TEST_F(Upcall, APersonWhoseAvatarCannotBeHadIsShownWithTheStandIn) {
     const std::string broken = file("broken.wrl", "#VRML V2.0 utf8\nTransform { children [ \n");
     const std::string box = file("box.wrl", kBox);
     const std::string unreadable = file("locked.wrl", kBox);
     const std::string lockedPath = dir + "/locked.wrl";
     chmod(lockedPath.c_str(), 0);
+    const std::string standIn = std::string(std::getenv("QE_HOME")) + "/lib/runtime/avatar.wrl";
     struct Case {
         const char *name;
-        Bytes packet;
+        uint32_t id;
+        std::string url;
         const char *line; // the log line, or null
     };
     const Case cases[] = {
-        {"broken file", addObject(810, 820, broken, "x"),
-         "diriUpcallAddObjects: qePFinCameraVRML failed."},
-        {"range end below the id", addObject(830, 829, box, "x"), nullptr},
-        {"negative id", addObject(0x80000001u, 0x80000010u, box, "x"), nullptr},
-        {"missing file", addObject(840, 850, "file://" + dir + "/none.wrl", "x"), nullptr},
+        {"broken file", 810, broken, "diriUpcallAddObjects: qePFinCameraVRML failed."},
+        {"missing file", 840, "file://" + dir + "/none.wrl", nullptr},
+        {"a local file outside the world's folder", 850, "file:///etc/hostname", nullptr},
+        {"no URL", 870, "", nullptr},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(run(diriUpcallAddObjects, c.packet), -1) << c.name;
+        ASSERT_EQ(run(diriUpcallAddObjects, addObject(c.id, c.id + 5, c.url, c.name)), 0) << c.name;
         if (c.line) {
             EXPECT_TRUE(w.logged(c.line)) << c.name;
         }
+        QeObj *obj = byId(c.id);
+        ASSERT_NE(obj, nullptr) << c.name;
+        EXPECT_STREQ(nameOf(obj), c.name);
+        EXPECT_EQ(qeIsActiveObj(obj), 0) << c.name;
+        EXPECT_TRUE(obj->obj_flags & QE_OBJ_SHARED_SHOWN) << c.name;
+        ASSERT_NE(qeGetSharedObjFile(w.world, int(c.id)), nullptr) << c.name;
+        EXPECT_EQ(qeGetSharedObjFile(w.world, int(c.id)), standIn) << c.name;
     }
     if (access(lockedPath.c_str(), R_OK) != 0) { // root reads anything
-        EXPECT_EQ(run(diriUpcallAddObjects, addObject(860, 870, unreadable, "x")), -1);
+        EXPECT_EQ(run(diriUpcallAddObjects, addObject(860, 870, unreadable, "x")), 0);
+        EXPECT_EQ(qeGetSharedObjFile(w.world, 860), standIn);
     }
     EXPECT_EQ(w.instance.idCounterSlot, 0) << "every pushed range popped";
-    for (QeId id : {810, 830, 840, 860})
-        EXPECT_EQ(byId(id), nullptr) << id;
-    // Nothing half-built: a good file still builds.
-    EXPECT_EQ(run(diriUpcallAddObjects, addObject(810, 820, box, "x")), 0);
-    EXPECT_NE(byId(810), nullptr);
+
+    // Heard under their name, moved, and named again with the same URL: the same object.
+    QeObj *missing = byId(840);
+    auto text = [](uint32_t target, const char *t) {
+        return appl(target, [&](uint8_t *b, int cap) { return diriPackSendText(b, cap, t); });
+    };
+    EXPECT_EQ(run(diriUpcallApplSendText, text(840, "can you see me")), 0);
+    EXPECT_EQ(chatLines, (std::vector<std::pair<std::string, std::string>>{
+                             {"missing file", "can you see me"}}));
+    const float rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, t[3] = {4, 0, 1};
+    EXPECT_EQ(run(diriUpcallRotTrans, rotTrans(840, rot, t)), 0);
+    EXPECT_NEAR(worldPos(missing).x, 4, 1e-3);
+    ASSERT_EQ(run(diriUpcallAddObjects, addObject(840, 845, "file://" + dir + "/none.wrl", "m")), 0);
+    EXPECT_EQ(byId(840), missing);
+    // Their own avatar once it can be had replaces the stand-in; leaving, they go.
+    ASSERT_EQ(run(diriUpcallAddObjects, addObject(840, 845, box, "m")), 0);
+    EXPECT_NE(byId(840), nullptr);
+    EXPECT_EQ(qeGetSharedObjFile(w.world, 840), dir + "/box.wrl");
+    ASSERT_EQ(run(diriUpcallRemoveObject, removeObject(810)), 0);
+    EXPECT_EQ(byId(810), nullptr);
+
+    struct Refused {
+        const char *name;
+        Bytes packet;
+    };
+    const Refused refused[] = {
+        {"range end below the id", addObject(830, 829, box, "x")},
+        {"negative id", addObject(0x80000001u, 0x80000010u, box, "x")},
+    };
+    for (const Refused &r : refused)
+        EXPECT_EQ(run(diriUpcallAddObjects, r.packet), -1) << r.name;
+    EXPECT_EQ(byId(830), nullptr);
 }
 
 // ---- control and world messages ----
