@@ -28,12 +28,21 @@ struct Hit {
 RwV3d sub(RwV3d a, RwV3d b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-RwV3d cross(RwV3d a, RwV3d b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 float dot(RwV3d a, RwV3d b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
+
+// A vector in double precision, for the triangle test.
+struct D3 {
+    double x, y, z; // components
+
+    static D3 of(RwV3d v) { return {v.x, v.y, v.z}; }
+    D3 operator-(const D3 &b) const { return {x - b.x, y - b.y, z - b.z}; }
+    double dot(const D3 &b) const { return x * b.x + y * b.y + z * b.z; }
+    D3 cross(const D3 &b) const {
+        return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x};
+    }
+};
 
 Ray rayThrough(const RwCamera &c, int x, int y) {
     float sx = (x + 0.5f - c.viewport[0]) / c.viewport[2] * 2 - 1;
@@ -66,19 +75,24 @@ bool meetsBox(const Ray &r, const RwV3d &min, const RwV3d &max, float lo, float 
     return true;
 }
 
-// Ray against triangle (both faces); the parameter t of the hit, or -1.
+// Ray against triangle (both faces); the parameter t of the hit, or -1. Worked in double
+// precision, with a sliver of slack at the edges: a ray that runs along the seam of two
+// triangles (a level ray at the eye's height across a sphere's equator) would otherwise
+// fall between them, each rounding it to the other's side.
 float meetsTriangle(const Ray &r, RwV3d a, RwV3d b, RwV3d c) {
-    RwV3d e1 = sub(b, a), e2 = sub(c, a), p = cross(r.direction, e2);
-    float det = dot(e1, p);
-    if (std::fabs(det) < 1e-20f) return -1;
-    float inv = 1 / det;
-    RwV3d s = sub(r.origin, a);
-    float u = dot(s, p) * inv;
-    if (u < 0 || u > 1) return -1;
-    RwV3d q = cross(s, e1);
-    float v = dot(r.direction, q) * inv;
-    if (v < 0 || u + v > 1) return -1;
-    return dot(e2, q) * inv;
+    constexpr double kSlack = 1e-9; // in barycentric units
+    const D3 o = D3::of(r.origin), d = D3::of(r.direction), pa = D3::of(a);
+    const D3 e1 = D3::of(b) - pa, e2 = D3::of(c) - pa, p = d.cross(e2);
+    const double det = e1.dot(p);
+    if (std::fabs(det) < 1e-20) return -1;
+    const double inv = 1 / det;
+    const D3 s = o - pa;
+    const double u = s.dot(p) * inv;
+    if (u < -kSlack || u > 1 + kSlack) return -1;
+    const D3 q = s.cross(e1);
+    const double v = d.dot(q) * inv;
+    if (v < -kSlack || u + v > 1 + kSlack) return -1;
+    return float(e2.dot(q) * inv);
 }
 
 void searchClump(RwClump &clump, const RwMatrix &parentLTM, const Ray &world, Hit &hit) {
