@@ -55,8 +55,10 @@ Ray rayThrough(const RwCamera &c, int x, int y) {
     return {rwTransformPoint(origin, c.matrix), rwTransformVector(direction, c.matrix)};
 }
 
-// Whether the ray meets the box for some t in [lo, hi].
-bool meetsBox(const Ray &r, const RwV3d &min, const RwV3d &max, float lo, float hi) {
+// Whether the ray meets the box for some t in [lo, hi]; entry (when given) takes the
+// first such t.
+bool meetsBox(const Ray &r, const RwV3d &min, const RwV3d &max, float lo, float hi,
+              float *entry = nullptr) {
     const float o[3] = {r.origin.x, r.origin.y, r.origin.z},
                 d[3] = {r.direction.x, r.direction.y, r.direction.z};
     const float a[3] = {min.x, min.y, min.z}, b[3] = {max.x, max.y, max.z};
@@ -72,6 +74,7 @@ bool meetsBox(const Ray &r, const RwV3d &min, const RwV3d &max, float lo, float 
         hi = std::min(hi, t1);
         if (lo > hi) return false;
     }
+    if (entry) *entry = lo;
     return true;
 }
 
@@ -95,11 +98,32 @@ float meetsTriangle(const Ray &r, RwV3d a, RwV3d b, RwV3d c) {
     return float(e2.dot(q) * inv);
 }
 
+// The first polygon of the clump or of its children, or null.
+RwPolygon *firstPolygon(RwClump &clump) {
+    if (!clump.polygons.empty()) return &clump.polygons[0];
+    for (RwClump *child : clump.children)
+        if (RwPolygon *p = firstPolygon(*child)) return p;
+    return nullptr;
+}
+
+// A clump met on its pick box is reported with its first polygon, which gives the normal.
+void searchPickBox(RwClump &clump, const Ray &local, Hit &hit) {
+    float t = 0;
+    if (!clump.pickBox || !meetsBox(local, clump.pickMin, clump.pickMax, hit.nearest, hit.t, &t))
+        return;
+    if (RwPolygon *polygon = firstPolygon(clump); polygon && t < hit.t) {
+        hit.t = t;
+        hit.clump = hit.top;
+        hit.polygon = polygon;
+    }
+}
+
 void searchClump(RwClump &clump, const RwMatrix &parentLTM, const Ray &world, Hit &hit) {
     RwMatrix ltm = rwMultiply(clump.matrix, parentLTM), inverse;
     if (clump.hints & RW_HINT_BILLBOARD) ltm = rwBillboard(ltm, hit.camera);
     if (!rwInvert(ltm, inverse)) return; // flattened to nothing: cannot be hit
     Ray local{rwTransformPoint(world.origin, inverse), rwTransformVector(world.direction, inverse)};
+    searchPickBox(clump, local, hit);
     rwUpdateGeometry(&clump);
     if (clump.triangleCount > 0 &&
         meetsBox(local, clump.boxMin, clump.boxMax, hit.nearest, hit.t)) {
