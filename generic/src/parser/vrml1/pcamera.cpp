@@ -2,6 +2,8 @@
 #include "pcamera.h"
 
 #include "camera.h"
+#include "message.h"
+#include "pfmessage.h"
 #include "pnode.h"
 #include "pviewpoint.h"
 #include "vrml.h"
@@ -73,7 +75,8 @@ template <> struct Camera<VpOrthographicCamera> {
     // A view of no height, of a speck's or beyond measure shows nothing.
     static bool usable(float height) { return std::isfinite(height) && height / 2 >= FLT_MIN; }
     static constexpr const char *unusable =
-        "Line %lu: the OrthographicCamera's height %g cannot be used; the height 2 is used.";
+        "Line %lu: the OrthographicCamera's height %g cannot be used; the height 2 is used.\n"
+        "VrmlFile: %s";
 };
 
 template <class R> void *newCamera() {
@@ -125,9 +128,10 @@ template <class R> int newLeafCamera(VpNodeList *node) {
     leaf->focalDistance = r->focalDistance;
     leaf->*C::leafParam = r->*C::param;
     if (!C::usable(r->*C::param)) {
+        // A note for the user, which the world goes on without.
         if constexpr (requires { C::unusable; })
-            qePFprintError(C::leafName, C::unusable, static_cast<unsigned long>(node->line),
-                           double(r->*C::param));
+            qeLogNote(C::unusable, static_cast<unsigned long>(node->line), double(r->*C::param),
+                      qePFgetCurrentFileName());
         leaf->*C::leafParam = C::paramDefault;
     }
     leaf->nearDistance = r->nearDistance;
