@@ -101,6 +101,9 @@ RwClump *copyClump(RwLibrary &lib, const RwClump &from) {
     copy->tag = from.tag;
     copy->data = from.data;
     copy->hints = from.hints;
+    copy->pickBox = from.pickBox;
+    copy->pickMin = from.pickMin;
+    copy->pickMax = from.pickMax;
     copy->callback = from.callback;
     for (const RwClump *child : from.children) {
         RwClump *childCopy = copyClump(lib, *child);
@@ -684,6 +687,17 @@ RwClump *RwSetClumpHints(RwClump *clump, int hints) {
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     clump->hints = hints;
+    return clump;
+}
+
+RwClump *RwSetClumpPickBox(RwClump *clump, const RwV3d *min, const RwV3d *max) {
+    if (!rwOpenLibrary()) return nullptr;
+    if (!clump || (min == nullptr) != (max == nullptr)) return rwFail(RW_ERR_BAD_ARGUMENT);
+    clump->pickBox = min != nullptr;
+    if (min) {
+        clump->pickMin = *min;
+        clump->pickMax = *max;
+    }
     return clump;
 }
 

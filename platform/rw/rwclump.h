@@ -88,6 +88,9 @@ void *RwGetClumpData(RwClump *clump);
 RwClump *RwSetClumpHints(RwClump *clump, int hints);
 RwClump *RwRemoveHintFromClump(RwClump *clump, int hints);
 int RwGetClumpHints(RwClump *clump);
+// A box in the clump's own coordinates where a pick meets the clump (with its children) as
+// well as on its polygons: a text is touched between its letters. Null corners clear it.
+RwClump *RwSetClumpPickBox(RwClump *clump, const RwV3d *min, const RwV3d *max);
 RwClump *RwAddChildToClump(RwClump *parent, RwClump *child);
 RwClump *RwRemoveChildFromClump(RwClump *child);
 RwClump *RwGetClumpParent(RwClump *clump);

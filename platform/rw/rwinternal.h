@@ -181,6 +181,9 @@ struct RwClump {
     std::size_t triangleCount = 0;      // triangles of all polygons, fans included
     RwV3d boxMin{0, 0, 0};              // bounding box of the vertices
     RwV3d boxMax{0, 0, 0};              // bounding box of the vertices
+    bool pickBox = false;               // a pick also meets the box below
+    RwV3d pickMin{0, 0, 0};             // smallest corner of that box, own coordinates
+    RwV3d pickMax{0, 0, 0};             // largest corner of that box, own coordinates
     bool tagIndexDirty = true;          // the tag index must be rebuilt
     std::unordered_map<std::intptr_t, RwPolygon *> tagIndex; // first polygon with each tag
     std::vector<RwBatch> batches;                            // drawable runs in the vertex buffer

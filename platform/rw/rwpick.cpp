@@ -28,12 +28,21 @@ struct Hit {
 RwV3d sub(RwV3d a, RwV3d b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-RwV3d cross(RwV3d a, RwV3d b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 float dot(RwV3d a, RwV3d b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
+
+// A vector in double precision, for the triangle test.
+struct D3 {
+    double x, y, z; // components
+
+    static D3 of(RwV3d v) { return {v.x, v.y, v.z}; }
+    D3 operator-(const D3 &b) const { return {x - b.x, y - b.y, z - b.z}; }
+    double dot(const D3 &b) const { return x * b.x + y * b.y + z * b.z; }
+    D3 cross(const D3 &b) const {
+        return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x};
+    }
+};
 
 Ray rayThrough(const RwCamera &c, int x, int y) {
     float sx = (x + 0.5f - c.viewport[0]) / c.viewport[2] * 2 - 1;
@@ -46,8 +55,10 @@ Ray rayThrough(const RwCamera &c, int x, int y) {
     return {rwTransformPoint(origin, c.matrix), rwTransformVector(direction, c.matrix)};
 }
 
-// Whether the ray meets the box for some t in [lo, hi].
-bool meetsBox(const Ray &r, const RwV3d &min, const RwV3d &max, float lo, float hi) {
+// Whether the ray meets the box for some t in [lo, hi]; entry (when given) takes the
+// first such t.
+bool meetsBox(const Ray &r, const RwV3d &min, const RwV3d &max, float lo, float hi,
+              float *entry = nullptr) {
     const float o[3] = {r.origin.x, r.origin.y, r.origin.z},
                 d[3] = {r.direction.x, r.direction.y, r.direction.z};
     const float a[3] = {min.x, min.y, min.z}, b[3] = {max.x, max.y, max.z};
@@ -63,22 +74,48 @@ bool meetsBox(const Ray &r, const RwV3d &min, const RwV3d &max, float lo, float 
         hi = std::min(hi, t1);
         if (lo > hi) return false;
     }
+    if (entry) *entry = lo;
     return true;
 }
 
-// Ray against triangle (both faces); the parameter t of the hit, or -1.
+// Ray against triangle (both faces); the parameter t of the hit, or -1. Worked in double
+// precision, with a sliver of slack at the edges: a ray that runs along the seam of two
+// triangles (a level ray at the eye's height across a sphere's equator) would otherwise
+// fall between them, each rounding it to the other's side.
 float meetsTriangle(const Ray &r, RwV3d a, RwV3d b, RwV3d c) {
-    RwV3d e1 = sub(b, a), e2 = sub(c, a), p = cross(r.direction, e2);
-    float det = dot(e1, p);
-    if (std::fabs(det) < 1e-20f) return -1;
-    float inv = 1 / det;
-    RwV3d s = sub(r.origin, a);
-    float u = dot(s, p) * inv;
-    if (u < 0 || u > 1) return -1;
-    RwV3d q = cross(s, e1);
-    float v = dot(r.direction, q) * inv;
-    if (v < 0 || u + v > 1) return -1;
-    return dot(e2, q) * inv;
+    constexpr double kSlack = 1e-9; // in barycentric units
+    const D3 o = D3::of(r.origin), d = D3::of(r.direction), pa = D3::of(a);
+    const D3 e1 = D3::of(b) - pa, e2 = D3::of(c) - pa, p = d.cross(e2);
+    const double det = e1.dot(p);
+    if (std::fabs(det) < 1e-20) return -1;
+    const double inv = 1 / det;
+    const D3 s = o - pa;
+    const double u = s.dot(p) * inv;
+    if (u < -kSlack || u > 1 + kSlack) return -1;
+    const D3 q = s.cross(e1);
+    const double v = d.dot(q) * inv;
+    if (v < -kSlack || u + v > 1 + kSlack) return -1;
+    return float(e2.dot(q) * inv);
+}
+
+// The first polygon of the clump or of its children, or null.
+RwPolygon *firstPolygon(RwClump &clump) {
+    if (!clump.polygons.empty()) return &clump.polygons[0];
+    for (RwClump *child : clump.children)
+        if (RwPolygon *p = firstPolygon(*child)) return p;
+    return nullptr;
+}
+
+// A clump met on its pick box is reported with its first polygon, which gives the normal.
+void searchPickBox(RwClump &clump, const Ray &local, Hit &hit) {
+    float t = 0;
+    if (!clump.pickBox || !meetsBox(local, clump.pickMin, clump.pickMax, hit.nearest, hit.t, &t))
+        return;
+    if (RwPolygon *polygon = firstPolygon(clump); polygon && t < hit.t) {
+        hit.t = t;
+        hit.clump = hit.top;
+        hit.polygon = polygon;
+    }
 }
 
 void searchClump(RwClump &clump, const RwMatrix &parentLTM, const Ray &world, Hit &hit) {
@@ -86,6 +123,7 @@ void searchClump(RwClump &clump, const RwMatrix &parentLTM, const Ray &world, Hi
     if (clump.hints & RW_HINT_BILLBOARD) ltm = rwBillboard(ltm, hit.camera);
     if (!rwInvert(ltm, inverse)) return; // flattened to nothing: cannot be hit
     Ray local{rwTransformPoint(world.origin, inverse), rwTransformVector(world.direction, inverse)};
+    searchPickBox(clump, local, hit);
     rwUpdateGeometry(&clump);
     if (clump.triangleCount > 0 &&
         meetsBox(local, clump.boxMin, clump.boxMax, hit.nearest, hit.t)) {

@@ -839,6 +839,43 @@ TEST(RenderOffscreenPictures, AnOrthographicCameraShowsAParallelViewAsHighAsItsH
     }
 }
 
+// An OrthographicCamera whose height cannot make a view (none, below none, a
+// speck, beyond a float) is told in the user's words and draws with the
+// default height 2, in the world's own file or in an inlined one (each
+// height once, the two ways taken in turn): the red box 2 high and 1 wide
+// fills the view's middle from top to bottom, the sky beside it.
+TEST(RenderOffscreenPictures, AnOrthographicCameraOfAnUnusableHeightDrawsWithTheDefault) {
+    Folder f;
+    const std::string camera = "#VRML V1.0 ascii\nSeparator {\n"
+                               "  OrthographicCamera { position 0 0 10 height ";
+    const std::string box = " }\n  Material { diffuseColor 1 0 0 } Cube { width 1 }\n}\n";
+    const std::string inlining = "#VRML V1.0 ascii\nWWWInline { name \"camera.wrl\" }\n";
+    const struct {
+        const char *height; // as the file writes it
+        const char *told;   // as the note tells it
+        bool inlined;       // whether the camera's file is inlined
+    } cases[] = {{"0", "0", false},
+                 {"-2", "-2", true},
+                 {"1e-45", "1.4013e-45", false},
+                 {"1e39", "inf", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.height) + (c.inlined ? " inlined" : " alone"));
+        const std::string own = f.write("camera.wrl", camera + c.height + box);
+        const std::string world = c.inlined ? f.write("world.wrl", inlining) : own;
+        std::string out;
+        const Ppm ppm = picture(world, &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_NE(out.find("the OrthographicCamera's height " + std::string(c.told) +
+                           " cannot be used; the height 2 is used."),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("Fatal"), std::string::npos) << out;
+        for (int y : {1, 32, 62})
+            EXPECT_TRUE(ppm.redDominant(32, y)) << y;
+        EXPECT_FALSE(ppm.redDominant(4, 32));
+    }
+}
+
 // A Texture2 naming no file shows the image it gives inline, its first pixel
 // at the bottom left, on each face of the Cube after it; without an image
 // the cube is drawn plain. No file is asked for either way: the world's

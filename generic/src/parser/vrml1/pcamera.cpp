@@ -2,10 +2,14 @@
 #include "pcamera.h"
 
 #include "camera.h"
+#include "message.h"
+#include "pfmessage.h"
 #include "pnode.h"
 #include "pviewpoint.h"
 #include "vrml.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -50,6 +54,8 @@ template <> struct Camera<VpPerspectiveCamera> {
     static constexpr const char *leafMessage = "cannot allocate memory for PerspectiveCamera Leaf.";
     static constexpr const char *restName = "qePFtrvRestPerspectiveCamera";
     static Leaf *newLeaf() { return QeNewPerspectiveCamera(); }
+    // The renderer takes the default field of view for one it cannot use.
+    static bool usable(float) { return true; }
 };
 template <> struct Camera<VpOrthographicCamera> {
     using Leaf = QeOrthographicCamera;
@@ -66,6 +72,11 @@ template <> struct Camera<VpOrthographicCamera> {
     static constexpr const char *leafMessage = "cannot allocate memory for OrthographicCamera Leaf.";
     static constexpr const char *restName = "qePFtrvRestOrthographicCamera";
     static Leaf *newLeaf() { return QeNewOrthographicCamera(); }
+    // A view of no height, of a speck's or beyond measure shows nothing.
+    static bool usable(float height) { return std::isfinite(height) && height / 2 >= FLT_MIN; }
+    static constexpr const char *unusable =
+        "Line %lu: the OrthographicCamera's height %g cannot be used; the height 2 is used.\n"
+        "VrmlFile: %s";
 };
 
 template <class R> void *newCamera() {
@@ -116,6 +127,13 @@ template <class R> int newLeafCamera(VpNodeList *node) {
     }
     leaf->focalDistance = r->focalDistance;
     leaf->*C::leafParam = r->*C::param;
+    if (!C::usable(r->*C::param)) {
+        // A note for the user, which the world goes on without.
+        if constexpr (requires { C::unusable; })
+            qeLogNote(C::unusable, static_cast<unsigned long>(node->line), double(r->*C::param),
+                      qePFgetCurrentFileName());
+        leaf->*C::leafParam = C::paramDefault;
+    }
     leaf->nearDistance = r->nearDistance;
     leaf->farDistance = r->farDistance;
     leaf->position = r->position;

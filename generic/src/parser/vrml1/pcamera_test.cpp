@@ -116,6 +116,38 @@ TEST_F(Cameras10, FieldsReachTheLeafAsRead) {
     EXPECT_FLOAT_EQ(o->farDistance, 9.0f);
 }
 
+// An OrthographicCamera's height that makes no view is told, with its line,
+// and the leaf takes the default 2; a small but usable one is kept untold.
+TEST_F(Cameras10, AnOrthographicHeightThatMakesNoViewIsToldAndTakesTheDefault) {
+    const struct {
+        const char *height; // as the file writes it
+        float kept;         // the leaf's
+        const char *told;   // as the note tells it, null for no note
+    } cases[] = {
+        {"0", 2, "0"}, {"-2", 2, "-2"}, {"1e-45", 2, "1.4013e-45"}, {"1e39", 2, "inf"},
+        {"1e-30", 1e-30f, nullptr},
+    };
+    std::string body;
+    for (const auto &c : cases)
+        body += "OrthographicCamera { height " + std::string(c.height) + " }\n";
+    const std::vector<QeObj *> tops = read(body);
+    ASSERT_EQ(tops.size(), std::size(cases));
+    for (size_t i = 0; i < tops.size(); ++i) {
+        const auto &c = cases[i];
+        EXPECT_FLOAT_EQ(static_cast<const QeOrthographicCamera *>(tops[i]->leaf)->height, c.kept)
+            << c.height;
+        if (c.told)
+            EXPECT_TRUE(w.logged("Line " + std::to_string(3 + i) +
+                                 ": the OrthographicCamera's height " + c.told +
+                                 " cannot be used; the height 2 is used."))
+                << c.height;
+    }
+    int notes = 0;
+    for (const std::string &line : w.fe.log)
+        notes += line.find("cannot be used") != std::string::npos;
+    EXPECT_EQ(notes, 4);
+}
+
 TEST_F(Cameras10, PlacedByTheStateThenByItsOwnPositionAndOrientation) {
     std::vector<QeObj *> kids = read(
         "Separator { Translation { translation 5 0 0 } PerspectiveCamera { position 0 0 10 } }\n"

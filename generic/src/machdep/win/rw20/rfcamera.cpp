@@ -17,6 +17,7 @@
 #include "rfrecord.h"
 #include "world.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -25,6 +26,7 @@ RwCamera *gCamera = nullptr; // the shared camera, made on first use
 int gLodCursor = 0;          // next LOD object to examine
 
 constexpr float kDefaultHeightAngle = 0.785398f;
+constexpr float kDefaultViewHeight = 2.0f; // a parallel view's, when its own cannot be used
 constexpr float kMinNear = 0.3f;
 constexpr float kNoFar = 1e8f;
 
@@ -49,9 +51,13 @@ bool viewWindowOf(const QeLeaf *leaf, int w, int h, float *ww, float *wh) {
     const bool tiny = w <= 1 || h <= 1;
     const float aspect = tiny ? 1.0f : float(w) / float(h);
     if (leaf->type == QE_LEAF_ORTHOGRAPHIC_CAMERA) {
-        const float half = static_cast<const QeOrthographicCamera *>(leaf)->height / 2;
-        *wh = half;
-        *ww = tiny ? 1.0f : aspect * half;
+        // A height whose window would be nothing or beyond measure (0, below
+        // 0, a speck, an overflow) draws with the default height instead.
+        const auto usable = [](double v) { return v >= FLT_MIN && v <= FLT_MAX; };
+        double half = double(static_cast<const QeOrthographicCamera *>(leaf)->height) / 2;
+        if (!usable(half) || !usable(aspect * half)) half = kDefaultViewHeight / 2;
+        *wh = float(half);
+        *ww = tiny ? 1.0f : float(aspect * half);
         return true;
     }
     if (leaf->type != QE_LEAF_PERSPECTIVE_CAMERA) return false;

@@ -7,14 +7,18 @@
 #include "objext.h"
 #include "objtrans.h"
 #include "qealloc.h"
+#include "qeleaf.h"
 #include "rfbuild.h"
 #include "rfframe.h"
+#include "rfleaf_fake.h"
 #include "rfrecord.h"
 #include "rfworld_fake.h"
 #include "vrml.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -44,6 +48,35 @@ TEST(RenderCamera, ViewWindowFollowsTheViewportForFrameAndQueryAlike) {
         EXPECT_FLOAT_EQ(fw, qw);
         EXPECT_FLOAT_EQ(fh, qh);
     }
+}
+
+// A parallel view whose height makes no window in the viewport (none, below
+// none, not a number, or one that overflows across a wide viewport) takes the
+// default height 2, and the shared camera is set up from it.
+TEST(RenderCamera, AParallelViewOfAnUnusableHeightTakesTheDefault) {
+    FakeRenderWorld r;
+    QeObj *obj = r.w.add(qeGEvrmlOrthographicCamera);
+    auto *lens = QeNewOrthographicCamera();
+    qeAddLeaf(obj, 0, lens);
+    struct Case {
+        int w, h;     // viewport
+        float height; // the camera's
+        float ww, wh; // the view window
+    } cases[] = {{400, 200, 4, 4, 2},
+                 {400, 200, 0, 2, 1},
+                 {400, 200, -3, 2, 1},
+                 {400, 200, std::nanf(""), 2, 1},
+                 {4000, 2, 3e38f, 2000, 1}};
+    for (const Case &c : cases) {
+        qeRwSetViewport(0, 0, c.w, c.h);
+        lens->height = c.height;
+        float ww = 0, wh = 0;
+        ASSERT_EQ(qeRenderGetCameraViewWindow(obj, &ww, &wh), 0) << c.height;
+        EXPECT_FLOAT_EQ(ww, c.ww) << c.height;
+        EXPECT_FLOAT_EQ(wh, c.wh) << c.height;
+        EXPECT_NE(qeRwGetCameraFromQeLeaf(lens), nullptr) << c.height;
+    }
+    EXPECT_FALSE(rwReported(r, "cannot set view window"));
 }
 
 TEST(RenderCamera, ClippingDefaultsVisibilityLimitAndFog) {

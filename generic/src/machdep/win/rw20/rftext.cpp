@@ -1,6 +1,7 @@
 // rftext.cpp: text leaves laid out from glyph copies.
 #include "rftext.h"
 
+#include "boundcube.h"
 #include "message.h"
 #include "qeleaf.h"
 #include "qeobj.h"
@@ -194,6 +195,12 @@ int qeRwSetAsciiText(QeObj *obj) {
         return -1;
     }
     first->rendering = clump;
+    // Touched wherever its box is, between the letters too, as rays meet it.
+    if (const QeBoundingCube *box = qeGetBoundingCube(obj)) {
+        const RwV3d min{box->local_min.x, box->local_min.y, box->local_min.z};
+        const RwV3d max{box->local_max.x, box->local_max.y, box->local_max.z};
+        RwSetClumpPickBox(clump, &min, &max);
+    }
     if (qeRwTagClump(clump, first, obj, kName) != 0) return -1;
     if (qeRenderTransformQeShape(first) != 0 || qeRenderSetMaterial(first) != 0) return -1;
     qeRwTextureShape(obj);

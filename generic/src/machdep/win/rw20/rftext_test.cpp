@@ -8,8 +8,11 @@
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "rfbuild.h"
+#include "rfcamera.h"
 #include "rfleaf_fake.h"
 #include "rftexcoord.h"
+#include "rftransfer.h"
 #include "rfworld_fake.h"
 #include "vrml.h"
 
@@ -238,6 +241,43 @@ TEST(TextBuild, TheTextFitsItsBoundingBox) {
         EXPECT_GE(l.minY, box[1] - slack) << c.justify << c.leftToRight;
         EXPECT_LE(l.maxY, box[4] + slack) << c.justify << c.leftToRight;
         EXPECT_LT(box[3] - box[0], (l.maxX - l.minX) + 1.0f) << "and the box is not much wider";
+    }
+}
+
+// A click anywhere in a text's box picks the text, between its letters and
+// between its lines as on a stroke (as rays meet it by that box); one just
+// outside the box picks nothing. The text stands 2 high, "I   I" over
+// "I   I", so the middle of its box and the middle of its first line lie
+// between glyphs.
+TEST(TextBuild, APickMeetsTheTextAnywhereInItsBox) {
+    FakeRenderWorld r;
+    QeObj *obj = nullptr;
+    addText(r, {"I   I", "I   I"}, &obj)->font.size = 2;
+    ASSERT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    const QeBoundingCube *box = qeGetBoundingCube(obj);
+    ASSERT_NE(box, nullptr);
+    const QeSFVec3f &lo = box->local_min, &hi = box->local_max;
+    const float midX = (lo.x + hi.x) / 2, midY = (lo.y + hi.y) / 2;
+    struct Case {
+        const char *where; // the point clicked
+        QeSFVec3f at;      // where it lies in the text's frame
+        bool hit;          // whether the text is picked
+    } cases[] = {
+        {"between the letters and lines", {midX, midY, 0}, true},
+        {"between the letters of the first line", {midX, hi.y - 0.75f, 0}, true},
+        {"on the first I", {lo.x + 0.3f, hi.y - 0.75f, 0}, true},
+        {"above the box", {midX, hi.y + 0.3f, 0}, false},
+        {"right of the box", {hi.x + 0.3f, midY, 0}, false},
+    };
+    for (const Case &c : cases) {
+        int x = 0, y = 0, in = 0;
+        ASSERT_EQ(qeRenderProjectPoint(r.world(), &c.at, &x, &y, &in), 0);
+        ASSERT_EQ(in, 1) << c.where;
+        QePickResult result{};
+        const int status = qePickupQeShape(r.world(), x, y, &result);
+        EXPECT_EQ(status, c.hit ? 0 : -7) << c.where;
+        EXPECT_EQ(result.object, c.hit ? obj : nullptr) << c.where;
+        if (c.hit) EXPECT_NEAR(result.normal.z, 1, 1e-4) << c.where << ": the text faces the eye";
     }
 }
 

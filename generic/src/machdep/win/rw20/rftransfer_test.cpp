@@ -3,9 +3,11 @@
 
 #include "objext.h"
 #include "objtrans.h"
+#include "qeleaf.h"
 #include "rfbuild.h"
 #include "rfcamera.h"
 #include "rfframe.h"
+#include "rfleaf_fake.h"
 #include "rfrecord.h"
 #include "rfworld_fake.h"
 #include "vrml.h"
@@ -77,4 +79,57 @@ TEST(RenderPick, ShapesAndTheWireGoBackIntoTheirOwnWorldWhateverWorldIsCurrent) 
     EXPECT_EQ(RwGetSceneNumClumps(current), 0);
     r.w.instance.currentWorld = r.world();
     qeRwFreeRWStruct(&other);
+}
+
+namespace {
+
+// A shape of the built leaves, moved to (x, 0, 0) and built as the loader
+// builds it.
+QeObj *builtShapeAt(FakeRenderWorld &r, std::initializer_list<QeLeaf *> leaves, float x) {
+    QeObj *obj = fakeShape(r, leaves);
+    const QeSFVec3f at{x, 0, 0};
+    setQeObjTranslation(obj, &at);
+    EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0);
+    return obj;
+}
+
+} // namespace
+
+// In a view of an odd number of rows, the ray through the middle row runs
+// level, at the eye's height, straight through the seams where the round
+// shapes' facets meet: a click there meets the shape as the rows above and
+// below do. The eye is 10 from the shapes, the sphere 4 to its right, as a
+// sphere 8 to the side of an eye 20 away is seen at 640 x 477; the columns
+// are taken every twentieth of a unit across the middle nine tenths of each
+// shape's width at the eye's height.
+TEST(RenderPick, ARayAtTheEyesHeightMeetsRoundShapesOffTheAxis) {
+    FakeRenderWorld r;
+    qeRwSetViewport(0, 0, 640, 477);
+    struct Case {
+        const char *name; // the shape
+        QeObj *shape;     // its object
+        float x;          // where its axis stands
+    } cases[] = {
+        {"sphere", builtShapeAt(r, {fakeSphere(0.5f)}, 4), 4},
+        {"cone", builtShapeAt(r, {fakeConeSide(1, 1), fakeDisc(QE_LEAF_CONE_BOTTOM, 1, 1)}, -4),
+         -4},
+        {"cylinder",
+         builtShapeAt(r,
+                      {fakeCylinderSide(0.5f, 1), fakeDisc(QE_LEAF_CYLINDER_BOTTOM, 0.5f, 1),
+                       fakeDisc(QE_LEAF_CYLINDER_TOP, 0.5f, 1)},
+                      -1.5f),
+         -1.5f},
+    };
+    for (const Case &c : cases)
+        for (float across = -0.45f; across <= 0.45f; across += 0.05f) {
+            const QeSFVec3f at{c.x + across, 0, 0};
+            int x = 0, middle = 0, in = 0;
+            ASSERT_EQ(qeRenderProjectPoint(r.world(), &at, &x, &middle, &in), 0);
+            ASSERT_EQ(middle, 238) << "the eye's row";
+            for (int y : {middle - 1, middle, middle + 1}) {
+                QePickResult result{};
+                qePickupQeShape(r.world(), x, y, &result);
+                EXPECT_EQ(result.object, c.shape) << c.name << " at " << x << "," << y;
+            }
+        }
 }
