@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // How a polygon is drawn; new polygons copy the library's current surface. Every
@@ -233,6 +235,8 @@ struct RwTexture {
     int frame = -1;             // frame shown, -1 for the whole image
     int holds = 1;              // callers' holds (read, create); destroy drops one
     int uses = 0;               // polygons that show it
+    std::pair<std::string, std::string> maskedOf; // (picture's name, mask file) of a shared
+                                                  // masked copy; empty names otherwise
     unsigned glTexture = 0;     // GL texture, 0 before the first draw
     bool glDirty = true;        // image or frame changed since the GL copy
 };
@@ -289,6 +293,8 @@ struct RwLibrary {
     RwPool<RwMatrix> matrices;        // matrices made by RwCreateMatrix
     RwPool<RwImmState> immStates;     // immediate-mode states
     std::unordered_map<std::string, RwTexture *> dictionary; // named textures by file name
+    std::map<std::pair<std::string, std::string>, RwTexture *>
+        maskedCopies; // masked copies of named textures by (picture's name, mask file)
     std::array<RwMatrix, rwScratchDepth> scratch;            // scratch matrix stack
     int scratchTop = 0;                                      // index of the current scratch matrix
     RwSurface surface;                                       // current surface for new polygons

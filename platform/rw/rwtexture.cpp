@@ -3,9 +3,12 @@
 #include "rwtexture.h"
 
 #include "rwinternal.h"
+#include "rwlib.h"
 #include "rwraster.h"
 
 #include <new>
+#include <string>
+#include <utility>
 
 RwRaster *rwReadRasterFile(RwLibrary &lib, const char *filename);
 
@@ -27,6 +30,7 @@ RwTexture *textureOver(RwLibrary &lib, RwRaster *raster, const char *name) {
 
 void freeTexture(RwLibrary &lib, RwTexture *texture) {
     if (!texture->name.empty()) lib.dictionary.erase(texture->name);
+    if (!texture->maskedOf.second.empty()) lib.maskedCopies.erase(texture->maskedOf);
     if (texture->glTexture) lib.deadTextures.push_back(texture->glTexture);
     texture->raster->owner = nullptr;
     rwForgetRasterEverywhere(texture->raster);
@@ -130,6 +134,54 @@ RwTexture *RwSetTextureMask(RwTexture *texture, RwRaster *mask) {
     RwDestroyRaster(mask); // taken over either way
     if (!texture) return rwFail(RW_ERR_BAD_ARGUMENT);
     return fits ? texture : rwFail(RW_ERR_MASK_MISMATCH);
+}
+
+namespace {
+
+// A new texture over a copy of the texture's picture through the mask, which it
+// takes over (destroyed in success and failure).
+RwTexture *maskedCopy(RwLibrary &lib, RwTexture *texture, RwRaster *mask) {
+    RwRaster *copy = RwCopyRaster(texture->raster);
+    RwTexture *own = copy ? textureOver(lib, copy, nullptr) : nullptr;
+    if (!own) {
+        if (copy) RwDestroyRaster(copy);
+        RwDestroyRaster(mask);
+        return nullptr;
+    }
+    if (RwSetTextureMask(own, mask)) return own;
+    const int error = RwGetError();
+    RwDestroyTexture(own);
+    return rwFail(error);
+}
+
+} // namespace
+
+RwTexture *RwReadMaskedTexture(RwTexture *texture, const char *maskFilename) {
+    RwLibrary *lib = rwOpenLibrary();
+    if (!lib) return nullptr;
+    if (!maskFilename || !lib->textures.has(texture)) return rwFail(RW_ERR_BAD_ARGUMENT);
+    // Only a named picture has a name to find its copies by.
+    const bool shared = !texture->name.empty();
+    std::pair<std::string, std::string> key;
+    try {
+        if (shared) key = {texture->name, maskFilename};
+    } catch (const std::bad_alloc &) {
+        return rwFail(RW_ERR_NO_MEMORY);
+    }
+    if (auto known = lib->maskedCopies.find(key); shared && known != lib->maskedCopies.end()) {
+        known->second->holds++;
+        return known->second;
+    }
+    RwRaster *mask = rwReadRasterFile(*lib, maskFilename);
+    RwTexture *own = mask ? maskedCopy(*lib, texture, mask) : nullptr;
+    if (!own || !shared) return own;
+    try {
+        lib->maskedCopies[key] = own;
+        own->maskedOf = std::move(key);
+    } catch (const std::bad_alloc &) {
+        // The copy still serves this caller; it is only not found again.
+    }
+    return own;
 }
 
 int RwGetTextureNumFrames(RwTexture *texture) {

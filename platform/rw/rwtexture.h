@@ -19,6 +19,12 @@ RwRaster *RwReadMaskRaster(const char *filename);
 // (it is destroyed in success and failure); a mask of another size gives
 // RW_ERR_MASK_MISMATCH ("Mismatch texture and mask.").
 RwTexture *RwSetTextureMask(RwTexture *texture, RwRaster *mask);
+// The texture's picture through the mask read from the file, on a copy of its own so that
+// the texture stays whole. The copy of a named texture is made once per mask file: later
+// calls give it again (held once more) while it lives. Null when the mask file cannot be
+// read (RW_ERR_FILE_OPEN, RW_ERR_BAD_IMAGE), does not fit (RW_ERR_MASK_MISMATCH) or
+// memory runs out.
+RwTexture *RwReadMaskedTexture(RwTexture *texture, const char *maskFilename);
 // Frames: squares of the image's width stacked from the top. Until a frame is chosen the
 // whole image shows.
 int RwGetTextureNumFrames(RwTexture *texture);

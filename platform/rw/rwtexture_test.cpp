@@ -87,3 +87,41 @@ TEST_F(RwTextureTest, ATruncatedImageIsRefused) {
     EXPECT_EQ(RwReadRaster(cut.c_str(), 0x12), nullptr);
     EXPECT_EQ(RwFindNamedTexture(cut.c_str()), nullptr);
 }
+
+// A named picture's masked copy is made once per mask file and lives while it is held or
+// shown; a picture from a raster gets a copy each time. The picture itself stays whole.
+TEST_F(RwTextureTest, MaskedCopiesAreMadeOncePerPictureAndMask) {
+    const std::string mask =
+        rwFakeFile("hole.bmp", rwFakeBmp(2, 2, {0, 0xffffff, 0xffffff, 0xffffff}));
+    RwTexture *picture = RwReadTexture(file.c_str());
+    RwTexture *masked = RwReadMaskedTexture(picture, mask.c_str());
+    ASSERT_NE(masked, nullptr);
+    EXPECT_NE(masked, picture);
+    EXPECT_EQ(RwGetRasterPixels(RwGetTextureRaster(masked))[0] >> 24, 0u);
+    EXPECT_EQ(RwGetRasterPixels(RwGetTextureRaster(picture))[0] >> 24, 0xffu);
+    EXPECT_EQ(RwReadMaskedTexture(picture, mask.c_str()), masked); // held twice now
+    EXPECT_NE(RwDestroyTexture(masked), 0);
+    EXPECT_NE(RwDestroyTexture(masked), 0); // gone: the next call makes a new copy
+    RwTexture *again = RwReadMaskedTexture(picture, mask.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(RwGetRasterPixels(RwGetTextureRaster(again))[0] >> 24, 0u);
+
+    RwTexture *unnamed = RwCreateTexture(RwCreateRaster(2, 2));
+    RwTexture *a = RwReadMaskedTexture(unnamed, mask.c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(RwReadMaskedTexture(unnamed, mask.c_str()), a);
+
+    const struct {
+        const char *what;
+        std::string maskFile;
+        int error;
+    } failures[] = {
+        {"no file", "/nonexistent/mask.bmp", RW_ERR_FILE_OPEN},
+        {"another size", rwFakeFile("big.bmp", rwFakeBmp(4, 4, RwFakePixels(16, 0))),
+         RW_ERR_MASK_MISMATCH},
+    };
+    for (const auto &f : failures) {
+        EXPECT_EQ(RwReadMaskedTexture(picture, f.maskFile.c_str()), nullptr) << f.what;
+        EXPECT_EQ(RwGetError(), f.error) << f.what;
+    }
+}

@@ -1,6 +1,7 @@
 // render_offscreen_bench.cpp: reading and first picture of a large world, the
 // grid world of gridworld.h at three sizes, written once per size, and the
-// whole start of the programs on a small world and a large one. Every run
+// whole start of the programs on a small world and a large one, and many
+// shapes showing one picture through one mask. Every run
 // is a child process, so that its peak memory (the child's maximum resident
 // set) belongs to that run alone; the time is the child's wall time from
 // start to exit, and cpuSec its processor time (user and system), the figure
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -215,6 +218,109 @@ BENCHMARK(BM_FirstPicture)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Shapes showing one picture through one mask: n VRML 1.0 cubes, each with
+// a TransparentTexture2 of the same 512 x 512 picture and mask (masked 1),
+// or a Texture2 of the picture alone (masked 0), read and drawn once in a
+// child. The masked shapes share one masked copy of the picture, so they
+// cost about what the plain ones do; a copy and a mask read for every shape
+// once cost five times the memory and more than ten times the time.
+constexpr int kPictureSide = 512;
+
+// A 24-bit BMP of the side, each pixel from fn(x, y) as 0xRRGGBB.
+bool writeBmp(const std::string &path, int side, std::uint32_t (*fn)(int x, int y)) {
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const std::uint32_t rowBytes = std::uint32_t(side) * 3, image = rowBytes * std::uint32_t(side);
+    unsigned char header[54] = {'B', 'M'};
+    const auto put = [&header](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = static_cast<unsigned char>(v >> 8 * i);
+    };
+    put(2, 54 + image);
+    put(10, 54);
+    put(14, 40);
+    put(18, std::uint32_t(side));
+    put(22, std::uint32_t(side));
+    header[26] = 1;  // planes
+    header[28] = 24; // bits per pixel
+    put(34, image);
+    std::fwrite(header, 1, sizeof header, f);
+    std::vector<unsigned char> row(rowBytes);
+    for (int y = side - 1; y >= 0; --y) { // the bottom row first
+        for (int x = 0; x < side; ++x) {
+            const std::uint32_t c = fn(x, y);
+            row[size_t(x) * 3] = static_cast<unsigned char>(c);
+            row[size_t(x) * 3 + 1] = static_cast<unsigned char>(c >> 8);
+            row[size_t(x) * 3 + 2] = static_cast<unsigned char>(c >> 16);
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    return std::fclose(f) == 0;
+}
+
+// The world of n cubes in rows of 20, and its picture and mask beside it,
+// written once per size and kind.
+const std::string &maskedWorld(int n, bool masked) {
+    static std::map<std::pair<int, bool>, std::string> files;
+    std::string &path = files[{n, masked}];
+    if (!path.empty()) return path;
+    const std::string dir = "/tmp/render-offscreen-bench-" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    writeBmp(dir + "/picture.bmp", kPictureSide, [](int x, int y) {
+        return std::uint32_t((x * 255 / kPictureSide) << 16 | (y & 255));
+    });
+    writeBmp(dir + "/mask.bmp", kPictureSide,
+             [](int x, int y) { return (x / 32 + y / 32) % 2 ? 0xffffffu : 0u; });
+    path = dir + "/cubes-" + std::to_string(n) + (masked ? "-masked" : "-plain") + ".wrl";
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) return path;
+    std::fputs("#VRML V1.0 ascii\nSeparator {\n  PerspectiveCamera { position 0 0 60 }\n", f);
+    const char *texture = masked ? "TransparentTexture2 { filename \"picture.bmp\" "
+                                   "maskFilename \"mask.bmp\" }"
+                                 : "Texture2 { filename \"picture.bmp\" }";
+    for (int i = 0; i < n; ++i)
+        std::fprintf(f, "  Separator { Translation { translation %d %d 0 } %s Cube { } }\n",
+                     (i % 20) * 3 - 30, (i / 20) * 3 - 15, texture);
+    std::fputs("}\n", f);
+    std::fclose(f);
+    return path;
+}
+
+void removeMaskedWorlds() {
+    std::filesystem::remove_all("/tmp/render-offscreen-bench-" + std::to_string(getpid()));
+}
+
+void BM_MaskedShapes(benchmark::State &state) {
+    const int n = int(state.range(0));
+    const bool masked = state.range(1) != 0;
+    const std::string &world = maskedWorld(n, masked);
+    const std::string image = world + ".ppm";
+    const auto draw = [&] {
+        std::string out;
+        return renderOffscreenRun({world, image}, &out);
+    };
+    ChildCost cost;
+    double cpu = 0;
+    for (auto _ : state) {
+        if (!inChild(draw, &cost)) {
+            state.SkipWithError("the world was not read or drawn");
+            return;
+        }
+        state.SetIterationTime(cost.seconds);
+        cpu += cost.cpu;
+    }
+    std::remove(image.c_str());
+    state.counters["peakMiB"] = cost.peakMiB;
+    state.counters["ownMiB"] = cost.peakMiB - cost.startMiB;
+    state.counters["cpuSec"] = cpu / double(state.iterations());
+}
+// shapes, masked (1) or plain (0).
+BENCHMARK(BM_MaskedShapes)
+    ->ArgsProduct({{200}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 // A program's whole run as a person starts it, from its start to its exit:
 // the libraries loaded, the world read and its first picture drawn. The
 // small world is the bundled example, whose time is mostly the start-up; the
@@ -309,5 +415,6 @@ BENCHMARK(BM_ProgramStart)
     ->Iterations(3);
 
 const int cleanUp = std::atexit(removeWorlds);
+const int cleanUpMasked = std::atexit(removeMaskedWorlds);
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -880,17 +881,24 @@ TEST(RenderOffscreenPictures, AnOrthographicCameraOfAnUnusableHeightDrawsWithThe
 // at the bottom left, on each face of the Cube after it; without an image
 // the cube is drawn plain. No file is asked for either way: the world's
 // folder was once opened as the picture, once for every face, and the cube
-// drawn plain.
-TEST(RenderOffscreenPictures, Vrml1Texture2ShowsItsInlineImageWhenItNamesNoFile) {
+// drawn plain. A file named beside the image is shown when it can be had;
+// when it cannot, the image is (the cube was once drawn plain), and the
+// missing file is told.
+TEST(RenderOffscreenPictures, Vrml1Texture2ShowsItsInlineImageUnlessItsFileCanBeHad) {
     const struct {
         const char *texture; // the Texture2's fields
         const char *seen;    // the left and the right of the front face
+        bool missing;        // a file named cannot be had, and the log says so
     } cases[] = {
-        {"image 2 1 3 0xFF0000 0x00FF00", "rg"},
-        {"filename \"\" image 2 1 3 0x0000FF 0xFF0000", "br"},
-        {"", "yy"},
+        {"image 2 1 3 0xFF0000 0x00FF00", "rg", false},
+        {"filename \"\" image 2 1 3 0x0000FF 0xFF0000", "br", false},
+        {"", "yy", false},
+        {"filename \"gone.bmp\" image 2 1 3 0xFF0000 0x00FF00", "rg", true},
+        {"image 2 1 3 0xFF0000 0x00FF00 filename \"blue.bmp\"", "bb", false},
     };
     Folder f;
+    const std::vector<std::uint8_t> blue = rwFakeBmp(1, 1, {0x0000ff});
+    f.write("blue.bmp", std::string(blue.begin(), blue.end()));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.texture);
         const std::string world =
@@ -905,8 +913,9 @@ TEST(RenderOffscreenPictures, Vrml1Texture2ShowsItsInlineImageWhenItNamesNoFile)
         // The front face spans x and y 52 to 76; a texel's centre lies a
         // quarter of the face in from its side.
         EXPECT_EQ(std::string({colourAt(ppm, 58, 64), colourAt(ppm, 70, 64)}), c.seen);
-        EXPECT_EQ(out.find("Can not open"), std::string::npos) << out;
-        EXPECT_EQ(out.find("cannot read texture"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Can not open") != std::string::npos, c.missing) << out;
+        EXPECT_EQ(out.find("gone.bmp") != std::string::npos, c.missing) << out;
+        if (!c.missing) EXPECT_EQ(out.find("cannot read texture"), std::string::npos) << out;
     }
 }
 
@@ -1291,30 +1300,148 @@ TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
     }
 }
 
+// A texture repeats as many times across a shape as its coordinates or its
+// texture transform ask, 40 here: a red and a blue texel side by side, a row
+// through a strip seen face on, as wide as the picture, shows about 40 runs
+// of red. Past 32 repeats the shape was once drawn plain, without its
+// texture. The VRML 2.0 strips lie one above the other in one world.
+TEST(RenderOffscreenPictures, ATextureRepeatsAsOftenAsTheShapeAsks) {
+    const std::string texture = "texture PixelTexture { image 2 1 3 0xFF0000 0x0000FF }";
+    const std::string scaled = " textureTransform TextureTransform { scale 40 1 }";
+    // A strip from x -1 to 1 and y 0.4 high about its row's middle, y 0.6, 0
+    // or -0.6: the picture's rows 51, 128 and 205.
+    const auto strip = [](float y) {
+        const std::string lo = std::to_string(y - 0.2f), hi = std::to_string(y + 0.2f);
+        return "coord Coordinate { point [ -1 " + lo + " 0, 1 " + lo + " 0, 1 " + hi + " 0, -1 " +
+               hi + " 0 ] } coordIndex [ 0 1 2 3 -1 ]";
+    };
+    const std::string v2 =
+        "#VRML V2.0 utf8\nViewpoint { position 0 0 2.4 }\n"
+        "Shape { appearance Appearance { " +
+        texture + " }\n  geometry IndexedFaceSet { " + strip(0.6f) +
+        " texCoord TextureCoordinate { point [ 0 0, 40 0, 40 1, 0 1 ] } } }\n"
+        "Shape { appearance Appearance { " +
+        texture + scaled + " }\n  geometry IndexedFaceSet { " + strip(0) +
+        " } }\n"
+        "Shape { appearance Appearance { " +
+        texture + scaled +
+        " }\n  geometry Extrusion { crossSection [ -1 0, 1 0 ] spine [ 0 -0.8 0, 0 -0.4 0 ] "
+        "solid FALSE beginCap FALSE endCap FALSE } }\n";
+    const std::string v1 = "#VRML V1.0 ascii\nSeparator {\n"
+                           "  PerspectiveCamera { position 0 0 2.4 }\n"
+                           "  Texture2 { image 2 1 3 0xFF0000 0x0000FF }\n"
+                           "  Texture2Transform { scaleFactor 40 1 }\n"
+                           "  Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }\n"
+                           "  IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n}\n";
+    const struct {
+        const char *what;
+        const std::string *world;
+        int row; // of the picture
+    } cases[] = {
+        {"face set, its own coordinates", &v2, 51},
+        {"face set, a texture transform", &v2, 128},
+        {"extrusion, a texture transform", &v2, 205},
+        {"VRML 1.0 face set, a texture transform", &v1, 128},
+    };
+    Folder f;
+    std::map<const std::string *, std::pair<Ppm, std::string>> drawn; // world: picture, output
+    for (const std::string *world : {&v2, &v1}) {
+        const std::string file = f.write("repeat.wrl", *world);
+        std::string out;
+        EXPECT_EQ(render({"--size", "256x256", file, file + ".ppm"}, &out), 0) << out;
+        drawn.emplace(world, std::make_pair(Ppm(readAll(file + ".ppm")), out));
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto &[ppm, out] = drawn.at(c.world);
+        ASSERT_EQ(ppm.width, 256) << out;
+        int runs = 0;
+        for (int x = 0; x < 256; ++x)
+            if (colourAt(ppm, x, c.row) == 'r' && (x == 0 || colourAt(ppm, x - 1, c.row) != 'r'))
+                ++runs;
+        EXPECT_GE(runs, 35) << out;
+        EXPECT_LE(runs, 45) << out;
+        EXPECT_EQ(out.find("drawn without its texture"), std::string::npos) << out;
+    }
+}
+
+// A colour picture replaces the colours a Color node (or an elevation grid's
+// colors) gives the shape: each coloured shape is drawn as the plain one of
+// its row, which has none. They once dimmed it to about half its brightness,
+// by their own. Rows: a face set with a PixelTexture, with an ImageTexture,
+// an elevation grid (turned to face the eye) with a PixelTexture.
+TEST(RenderOffscreenPictures, AColourPictureIsDrawnAsWithoutTheShapesColours) {
+    const char *const quad =
+        "IndexedFaceSet { coord Coordinate { point [ -0.5 -0.5 0, 0.5 -0.5 0, 0.5 0.5 0, "
+        "-0.5 0.5 0 ] } coordIndex [ 0 1 2 3 -1 ] ";
+    const char *const grid = "ElevationGrid { xDimension 2 zDimension 2 height [ 0 0 0 0 ] "
+                             "solid FALSE ";
+    const char *const pixels = "PixelTexture { image 1 1 3 0xFFFF00 }";
+    const char *const file = "ImageTexture { url \"yellow.bmp\" }";
+    const struct {
+        const char *texture, *geometry, *colours; // the shape: colours none in a row's first
+    } rows[3][3] = {
+        {{pixels, quad, ""},
+         {pixels, quad, "color Color { color [ 1 0 0, 0 1 0, 0 0 1, 0 0 0 ] }"},
+         {pixels, quad, "colorPerVertex FALSE color Color { color [ 0.2 0 0 ] }"}},
+        {{file, quad, ""},
+         {file, quad, "color Color { color [ 1 0 0, 0 1 0, 0 0 1, 0 0 0 ] }"},
+         {file, quad, "colorPerVertex FALSE color Color { color [ 0.2 0 0 ] }"}},
+        {{pixels, grid, ""},
+         {pixels, grid, "colorPerVertex FALSE color Color { color [ 0 0 0.1 ] }"},
+         {pixels, grid, "color Color { color [ 0 0 0.1, 0 0 0.1, 0 0 0.1, 0 0 0.1 ] }"}},
+    };
+    Folder f;
+    const std::vector<std::uint8_t> bmp = rwFakeBmp(1, 1, {0xffff00});
+    f.write("yellow.bmp", std::string(bmp.begin(), bmp.end()));
+    // Shapes 1.5 apart around the middle, each a unit square seen face on.
+    std::string world = "#VRML V2.0 utf8\nViewpoint { position 0 0 6 }\n";
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const auto &shape = rows[row][col];
+            const bool isGrid = shape.geometry == grid; // its corner at its origin
+            const float x = 1.5f * float(col - 1) - (isGrid ? 0.5f : 0);
+            const float y = 1.5f * float(1 - row) + (isGrid ? 0.5f : 0);
+            world += "Transform { translation " + std::to_string(x) + " " + std::to_string(y) +
+                     " 0" + (isGrid ? " rotation 1 0 0 1.5708" : "") +
+                     " children Shape { appearance Appearance { material Material { } texture " +
+                     shape.texture + " }\n  geometry " + shape.geometry + shape.colours +
+                     " } } }\n";
+        }
+    std::string out;
+    const std::string path = f.write("coloured.wrl", world);
+    ASSERT_EQ(render({"--size", "128x128", path, path + ".ppm"}, &out), 0) << out;
+    const Ppm ppm(readAll(path + ".ppm"));
+    ASSERT_EQ(ppm.width, 128) << out;
+    const auto centre = [&](int row, int col) {
+        // 6 units from the eye the picture is 2 * 6 * tan(22.5 degrees) high.
+        const double perUnit = 128 / (12 * std::tan(M_PI / 8));
+        const int x = int(64 + 1.5 * (col - 1) * perUnit), y = int(64 - 1.5 * (1 - row) * perUnit);
+        return std::vector<int>{ppm.channel(x, y, 0), ppm.channel(x, y, 1), ppm.channel(x, y, 2)};
+    };
+    for (int row = 0; row < 3; ++row) {
+        const std::vector<int> plain = centre(row, 0);
+        EXPECT_GT(plain[0], 100) << "row " << row << " lit yellow";
+        for (int col = 1; col < 3; ++col)
+            EXPECT_EQ(centre(row, col), plain) << "row " << row << ", " << rows[row][col].colours;
+    }
+}
+
 // A shape the renderer cannot build leaves the rest of the world drawn: the
-// red box right of the centre shows, the shape left of it is left out (or,
-// a texture spanning it more than 32 times, drawn plain), and one line names
-// the node and its line. The whole world once failed to load, drawn in one
-// colour.
+// red box right of the centre shows, the shape left of it is left out, and
+// one line names the node and its line. The whole world once failed to load,
+// drawn in one colour.
 TEST(RenderOffscreenPictures, AShapeThatCannotBeDrawnLeavesTheRestOfTheWorldDrawn) {
     const struct {
         const char *shape; // the Shape's fields, on line 4 of the file
-        bool drawn;        // the shape shows left of the box, plain white
         const char *said;  // the line that tells of it
     } cases[] = {
-        {"geometry Cone { height 1e39 }", false,
+        {"geometry Cone { height 1e39 }",
          "The Cone at line 4 cannot be drawn: the world is shown without it."},
-        {"geometry Cylinder { radius 1e39 }", false,
+        {"geometry Cylinder { radius 1e39 }",
          "The Cylinder at line 4 cannot be drawn: the world is shown without it."},
-        {"geometry Sphere { radius 1e39 }", false,
+        {"geometry Sphere { radius 1e39 }",
          "The Sphere at line 4 cannot be drawn: the world is shown without it."},
-        {"appearance Appearance { material Material { diffuseColor 1 1 1 }\n"
-         "  texture PixelTexture { image 1 2 3 0xFF0000 0x0000FF }\n"
-         "  textureTransform TextureTransform { scale 33 1 } }\n"
-         "geometry Extrusion { }",
-         true,
-         "The Extrusion at line 7 is drawn without its texture: its texture would repeat more "
-         "than 32 times across it."},
     };
     Folder f;
     for (const auto &c : cases) {
@@ -1334,14 +1461,7 @@ TEST(RenderOffscreenPictures, AShapeThatCannotBeDrawnLeavesTheRestOfTheWorldDraw
         const Ppm ppm = picture(world, &out);
         ASSERT_EQ(ppm.width, 64) << out;
         EXPECT_TRUE(ppm.redDominant(47, 32)) << "the box";
-        // The extrusion stands from y 0 to 1, just above the middle.
-        const char left = colourAt(ppm, 16, 29);
-        if (c.drawn) {
-            EXPECT_GT(ppm.channel(16, 29, 0), 60) << "lit white, no red or blue texel";
-            EXPECT_NEAR(ppm.channel(16, 29, 0), ppm.channel(16, 29, 2), 10);
-        } else {
-            EXPECT_EQ(left, 'b') << "the sky where the shape would be";
-        }
+        EXPECT_EQ(colourAt(ppm, 16, 29), 'b') << "the sky where the shape would be";
         EXPECT_NE(out.find(c.said), std::string::npos) << out;
     }
 }

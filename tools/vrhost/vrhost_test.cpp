@@ -833,9 +833,9 @@ TEST(VrhostWorlds, FixturesShowTheirShapes) {
         {"unknown-fields.wrl", 80, 44, Hue::red},
         {"unknown-fields.wrl", 80, 82, Hue::green},
         {"unknown-fields10.wrl", 80, 60, Hue::blue},
-        // Texture coordinates spanning over 32: the face set untextured (grey,
-        // lit white), the box beside it.
-        {"texcoord-range.wrl", 60, 60, Hue::grey},
+        // Texture coordinates spanning 40: the face set shows its red picture
+        // repeated (it was once left plain grey), the box beside it.
+        {"texcoord-range.wrl", 60, 60, Hue::red},
         {"texcoord-range.wrl", 120, 60, Hue::yellow},
         // PROTOs of a library file: a red box (a body using another PROTO of
         // the library) and a green ball (the library's default appearance).

@@ -449,13 +449,14 @@ int setQePicture(QeTexture *texture, bool *neither) {
     texture->wrapS = r->wrapS;
     texture->wrapT = r->wrapT;
     texture->mask = nullptr;
-    // A picture that cannot be had is reported there and leaves the leaf
-    // untextured, not dropped. Without a file named nothing is fetched: the
-    // leaf shows the image given inline, or no picture.
+    // Without a file named nothing is fetched. A file named is shown when it
+    // can be had; the image given inline beside it is the leaf's picture
+    // when it cannot (the renderer tells which once it reads the file). With
+    // neither, a picture that cannot be had is reported there and leaves the
+    // leaf untextured, not dropped.
     if (const char *name = firstName(r->filename); *name)
         texture->picture = qePFwwwLoadFile(name);
-    else
-        texture->image = inlineImage(r);
+    texture->image = inlineImage(r);
     return 0;
 }
 

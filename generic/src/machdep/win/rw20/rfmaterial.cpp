@@ -2,9 +2,11 @@
 #include "rfmaterial.h"
 
 #include "message.h"
+#include "mwmaterial.h"
 #include "mwshap.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "rftexture.h"
 #include "rftransfer.h"
 
 #include <algorithm>
@@ -99,7 +101,27 @@ bool anyFaceBuilt(const QeLeaf *leaf) {
     return false;
 }
 
-int setOneTriangle(QeLeaf *leaf, RwClump *clump, int tag) {
+// The surface of the shape's Material alone (its defaults without one): what
+// a colour picture leaves of the colours the shape's Color node gives.
+int materialAlone(QePolygonMaterial *out, const QeObj *obj) {
+    QeSFColor colours[4] = {};
+    float shininess = 0, transparency = 0;
+    QeMaterial one{};
+    one.numMaterials = 1;
+    QeMFColor *lists[] = {&one.ambient_color, &one.diffuse_color, &one.specular_color,
+                          &one.emmisive_color};
+    for (int i = 0; i < 4; ++i)
+        lists[i]->count = 1, lists[i]->values = &colours[i];
+    one.shininess.count = one.transparency.count = 1;
+    one.shininess.values = &shininess;
+    one.transparency.values = &transparency;
+    const auto *material = reinterpret_cast<const QeMwMaterial *>(obj->attrNodes[QE_SLOT_MATERIAL]);
+    qeGFconvertQeMwMaterialIntoQeMaterial(material, nullptr, 0, &one, 0, obj->node.vrmlType);
+    return qeRwCalcMaterial(out, &one, 0);
+}
+
+// pictured: the grid shows a colour picture, which its colours give way to.
+int setOneTriangle(QeLeaf *leaf, RwClump *clump, int tag, bool pictured) {
     static const char *const kName = "qeRenderSetElevationMaterial()";
     RwPolygon *p = RwFindTaggedPolygon(clump, tag);
     if (!p) {
@@ -110,7 +132,8 @@ int setOneTriangle(QeLeaf *leaf, RwClump *clump, int tag) {
     // diffuse list stays the node's colour.
     Element el = elementAt(shape(leaf)->material, 0);
     float rgb[3];
-    if (qeRwElevationTriangleColor(leaf, tag, rgb) == 0) el.diffuse = {rgb[0], rgb[1], rgb[2]};
+    if (!pictured && qeRwElevationTriangleColor(leaf, tag, rgb) == 0)
+        el.diffuse = {rgb[0], rgb[1], rgb[2]};
     QePolygonMaterial m{};
     condense(&m, el);
     leafWords(&m, shape(leaf));
@@ -207,6 +230,11 @@ int qeRenderSetFaceMaterial(QeLeaf *leaf) {
                                                   qeFaceIndex(face, QE_FACE_COORD_INDEX).count)
                            : qeRwCalcMaterial(&m, face->material, first);
     if (status != 0) return -1;
+    // A colour picture replaces the Color node's colours.
+    const QeObj *obj = face->owner;
+    if (obj && obj->attrNodes[QE_SLOT_COLOR] && qeRwShowsColourPicture(face) &&
+        materialAlone(&m, obj) != 0)
+        return -1;
     leafWords(&m, face);
     if (!qeRwSetMaterialToPolygon(static_cast<RwPolygon *>(face->rendering), &m)) {
         qeFatalError("%s : %s", "qeRenderSetFaceMaterial()", "cannot set material");
@@ -236,8 +264,9 @@ int qeRenderSetElevationMaterial(QeLeaf *leaf) {
     if (!clump) return 0;
     if (noElements(shape(leaf)->material)) return -1;
     const int count = RwGetClumpNumPolygons(clump);
+    const bool pictured = qeRwShowsColourPicture(leaf);
     for (int tag = 0; tag < count; ++tag)
-        if (setOneTriangle(leaf, clump, tag) != 0) return -1;
+        if (setOneTriangle(leaf, clump, tag, pictured) != 0) return -1;
     return 0;
 }
 

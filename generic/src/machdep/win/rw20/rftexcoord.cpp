@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kMaxVertices = 16384; // the default projection's limit
-constexpr float kMaxSpan = 32.0f;   // widest (u, v) range a face set or extrusion takes
 constexpr int kColumns = 16;        // segments of a side or sphere
 constexpr int kBands = 8;           // sphere bands
 
@@ -342,12 +341,6 @@ namespace {
 
 const char *const kExtrusion = "qeRwSetExtrusionTexturizeClump()";
 
-bool spanTooWide(float minS, float maxS, float minT, float maxT) {
-    if (maxS - minS <= kMaxSpan && maxT - minT <= kMaxSpan) return false;
-    qeLogWarning("%s : %s", kExtrusion, "It is impossible to mapping texture for u range.");
-    return true;
-}
-
 // Writes the pairs from vertex first on; a vertex refused is told and the
 // others still get theirs.
 void writeEach(RwClump *clump, int first, const std::vector<QeSFVec2f> &st) {
@@ -356,18 +349,6 @@ void writeEach(RwClump *clump, int first, const std::vector<QeSFVec2f> &st) {
         if (!RwSetClumpVertexUV(clump, first + int(i), uv.u, uv.v))
             qeFatalError("%s : %s", kExtrusion, "cannot create vertex");
     }
-}
-
-// The pairs written when their range is not too wide.
-bool mapRange(RwClump *clump, int first, const std::vector<QeSFVec2f> &st) {
-    float minS = st[0].x, maxS = st[0].x, minT = st[0].y, maxT = st[0].y;
-    for (const QeSFVec2f &p : st) {
-        minS = std::min(minS, p.x), maxS = std::max(maxS, p.x);
-        minT = std::min(minT, p.y), maxT = std::max(maxT, p.y);
-    }
-    if (spanTooWide(minS, maxS, minT, maxT)) return false;
-    writeEach(clump, first, st);
-    return true;
 }
 
 // A cap of nc vertices from vertex first: x and z over the cap's larger extent.
@@ -385,7 +366,7 @@ void capCoords(RwClump *clump, const QeRT2 &rt, int first, int nc, bool end) {
     std::vector<QeSFVec2f> st;
     for (const RwV3d &v : p)
         st.push_back(transformed(rt, (v.x - x0) / scale, (end ? z1 - v.z : v.z - z0) / scale));
-    mapRange(clump, first, st);
+    writeEach(clump, first, st);
 }
 
 } // namespace
@@ -397,15 +378,6 @@ int qeRwSetExtrusionTexturizeClump(QeLeaf *leaf) {
     const int nc = e->crossSection.count, ns = e->spine.count;
     if (nc < 2 || ns < 2) return -1; // no extrusion was built for it
     const QeRT2 &rt = transformOf(leaf);
-    std::vector<QeSFVec2f> corners;
-    for (const QeSFVec2f c : {QeSFVec2f{0, 0}, QeSFVec2f{0, 1}, QeSFVec2f{1, 0}, QeSFVec2f{1, 1}})
-        corners.push_back(transformed(rt, c.x, c.y));
-    float minS = corners[0].x, maxS = minS, minT = corners[0].y, maxT = minT;
-    for (const QeSFVec2f &c : corners)
-        minS = std::min(minS, c.x), maxS = std::max(maxS, c.x), minT = std::min(minT, c.y),
-        maxT = std::max(maxT, c.y);
-    // Drawn untextured, as a face set of such a span is; the world goes on.
-    if (spanTooWide(minS, maxS, minT, maxT)) return 1;
     std::vector<QeSFVec2f> st;
     for (int j = 0; j < ns; ++j)
         for (int i = 0; i < nc; ++i)
@@ -520,12 +492,6 @@ int qeRwSetFaceSetTextureCoord(QeLeaf *first) {
     if (qeSetUVRTFaceSet(first, range) != 0) {
         qeLogWarning("%s : %s", kName, "cannot set uv from UVRT");
         return -1;
-    }
-    if (range[2] - range[0] > kMaxSpan || range[3] - range[1] > kMaxSpan) {
-        // The clump is left without coordinates, drawn untextured; the world
-        // goes on.
-        qeLogWarning("%s : %s", kName, "cannot map texture for uv range");
-        return 1;
     }
     // No whole periods taken off, as for the other shapes: (u, v) = (s, 1 - t).
     for (QeLeaf *l = first; l; l = l->next)

@@ -2,7 +2,8 @@
 // (s, t) with t upwards, put through the leaf's texture transform and written
 // as the renderer's (u, v) = (s, 1 - t). No whole period is taken off: an
 // axis the file keeps from repeating stops at the image's edges where the
-// file's own coordinate leaves [0, 1].
+// file's own coordinate leaves [0, 1], and a repeating one repeats however
+// many times the coordinates or the texture transform span it.
 //
 // The rules rely on the vertex numbering of the leaf builders' clumps.
 #pragma once
@@ -29,13 +30,10 @@ int qeRwCylinderTexturizeClump(QeLeaf *leaf);
 int qeRwSetSphereTextureCoord(QeLeaf *leaf);
 int qeRwSphereTexturizeClump(QeLeaf *leaf);
 int qeRwSetElevationGridTextureCoord(QeLeaf *leaf);
-// 0; 1 when the texture transform spans the side more than 32 times (the
-// clump keeps no coordinates and is drawn untextured); -1.
+// 0 or -1.
 int qeRwSetExtrusionTexturizeClump(QeLeaf *leaf);
 // Face sets: faces without coordinates of their own (all zero) are projected
-// from the object's box; all faces' transformed range is checked. 0; 1
-// when a span over 32 is refused (the clump keeps no coordinates and is drawn
-// untextured); -1.
+// from the object's box. 0; -1 when no face has coordinates.
 int qeRwSetFaceSetTextureCoord(QeLeaf *first);
 // 1 when any (s, t) pair of the face is nonzero.
 int qeFaceHasTextureCoords(const QeFace *face);

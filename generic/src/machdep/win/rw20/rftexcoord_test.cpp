@@ -179,16 +179,25 @@ TEST(TextureCoords, FacesSharingTheirZerosAreProjectedEachIntoItsOwn) {
     }
 }
 
-// The face set is left untextured (1), not failed: its world still builds.
-TEST(TextureCoords, FaceSetSpanningMoreThanThirtyTwoIsRefused) {
+// Coordinates that span a face set or an extrusion far more than 32 times
+// are written as they come, so that the picture repeats across the whole
+// shape. Such a shape was once left without coordinates, drawn plain.
+TEST(TextureCoords, FaceSetsAndExtrusionsRepeatTheirPictureHoweverFar) {
     FakeRenderWorld r;
     QeObj *obj = fakeFaceSet(r, kSquare, {{0, 1, 2}});
     ASSERT_EQ(qeRwSetIndexedFaceSet(obj), 0);
-    setUV(faceNo(obj, 0), {{0, 0}, {40, 0}, {40, 1}});
-    EXPECT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 1);
-    EXPECT_TRUE(r.w.logged("qeRwSetFaceSetTextureCoord() : cannot map texture for uv range"));
-    RwUV uv[3];
-    EXPECT_EQ(RwGetPolygonUV(static_cast<RwPolygon *>(faceNo(obj, 0)->rendering), 3, uv), nullptr);
+    setUV(faceNo(obj, 0), {{0, 0}, {100, 0}, {100, 1}});
+    ASSERT_EQ(qeRwSetFaceSetTextureCoord(obj->leaf), 0);
+    EXPECT_FLOAT_EQ(polygonUV(faceNo(obj, 0))[1].u, 100);
+    const std::vector<QeSFVec2f> wall = {{-1, 0}, {1, 0}};
+    QeObj *extrusion = fakeExtrusion(r, wall, {{0, 0, 0}, {0, 1, 0}});
+    ASSERT_EQ(qeRwSetExtrusion(extrusion), 0);
+    static_cast<QeShapeLeaf *>(extrusion->leaf)->texture->transform.r.m[0] = 100;
+    ASSERT_EQ(qeRwSetExtrusionTexturizeClump(extrusion->leaf), 0);
+    EXPECT_FLOAT_EQ(uvOf(qeRwGetLeafClump(extrusion->leaf), 2).u, 100);
+    EXPECT_FALSE(r.w.logged("qeRwSetFaceSetTextureCoord() : cannot map texture for uv range"));
+    EXPECT_FALSE(r.w.logged(
+        "qeRwSetExtrusionTexturizeClump() : It is impossible to mapping texture for u range."));
 }
 
 TEST(TextureCoords, FaceOfManyCornersTakesThemAll) {

@@ -5,6 +5,7 @@
 #include "instance.h"
 #include "message.h"
 #include "mwappear.h"
+#include "mwshap.h"
 #include "mwtexture.h"
 #include "qealloc.h"
 #include "qeleaf.h"
@@ -12,6 +13,7 @@
 #include "qethread.h"
 #include "qewwwurl.h"
 #include "rfbackground.h"
+#include "rfmaterial.h"
 #include "rfshape.h"
 #include "rftexcoord.h"
 #include "rftransfer.h"
@@ -331,13 +333,14 @@ namespace {
 // A leaf's picture, and whether it is the leaf's own texture.
 struct LeafPicture {
     RwTexture *texture; // null after a message
-    bool own;           // made for the leaf: the caller's hold, dropped once the polygons show it
+    bool own;           // held for the caller: the hold is dropped once the polygons show it
 };
 
-// The leaf's picture. A mask belongs to the shape that names it: it goes on a
-// copy of the picture of its own, so that the other shapes showing the same
-// file (which share its texture) keep it whole. A mask image that cannot be
-// read leaves the picture unmasked.
+// The leaf's picture. A mask belongs to the shapes that name it: they show a
+// masked copy of the picture, one for every shape of the same picture and
+// mask, so that the other shapes showing the same file (which share its
+// texture) keep it whole. A mask image that cannot be read leaves the
+// picture unmasked.
 LeafPicture leafPicture(QeLeaf *leaf) {
     const QeTexture &part = *shapeOf(leaf)->texture;
     RwTexture *texture = qeRFreadTexture(part.picture);
@@ -346,22 +349,19 @@ LeafPicture leafPicture(QeLeaf *leaf) {
         return {nullptr, false};
     }
     const char *maskFile = part.mask ? qeGetLocalFile(part.mask) : nullptr;
-    RwRaster *mask = maskFile ? RwReadMaskRaster(maskFile) : nullptr;
-    if (!mask) return {texture, false};
-    RwRaster *copy = RwCopyRaster(RwGetTextureRaster(texture));
-    RwTexture *own = copy ? RwCreateTexture(copy) : nullptr;
-    if (!own) {
-        if (copy) RwDestroyRaster(copy);
-        RwDestroyRaster(mask);
-        qeLogWarning("ReadTexture : cannot copy texture '%s'.", urlOf(part.picture));
-        return {nullptr, false};
-    }
-    if (!RwSetTextureMask(own, mask)) {
-        RwDestroyTexture(own);
+    if (!maskFile) return {texture, false};
+    if (RwTexture *masked = RwReadMaskedTexture(texture, maskFile)) return {masked, true};
+    switch (RwGetError()) {
+    case RW_ERR_FILE_OPEN:
+    case RW_ERR_BAD_IMAGE:
+        return {texture, false};
+    case RW_ERR_MASK_MISMATCH:
         qeLogWarning("ReadTexture : Mismatch texture and mask.");
-        return {nullptr, false};
+        break;
+    default:
+        qeLogWarning("ReadTexture : cannot copy texture '%s'.", urlOf(part.picture));
     }
-    return {own, true};
+    return {nullptr, false};
 }
 
 } // namespace
@@ -371,9 +371,7 @@ RwTexture *ReadTexture(QeLeaf *leaf) {
 }
 
 int qeRenderSetObjTexture(QeObj *obj) {
-    const int coords = qeRenderSetObjTextureCoord(obj);
-    if (coords < 0) return -1;
-    if (coords > 0) return 0; // drawn without its texture
+    if (qeRenderSetObjTextureCoord(obj) != 0) return -1;
     return qeRenderSetObjTextureMap(obj) == 0 ? 0 : -1;
 }
 
@@ -391,18 +389,7 @@ int qeRenderSetObjTextureCoord(QeObj *obj) {
         qeLogWarning("qeRenderSetObjTextureCoord : shape type is invalid.");
         return -1;
     }
-    const int status = row->coord(obj->leaf);
-    if (status != 1 || mode != kDeferred) return status;
-    // Refused coordinates leave the shape untextured: the queue does not map
-    // it later either. Told once, as the world loads.
-    QeInstance *inst = qeGetCurrentInstance();
-    if (inst && inst->pendingTextureCount > 0 &&
-        inst->pendingTextures[inst->pendingTextureCount - 1] == obj)
-        --inst->pendingTextureCount;
-    qeLogNote("The %s is drawn without its texture: its texture would repeat more than 32 times "
-              "across it.",
-              qeRwShapeWords(obj).c_str());
-    return status;
+    return row->coord(obj->leaf);
 }
 
 namespace {
@@ -426,13 +413,16 @@ std::uint32_t rasterPixel(std::uint32_t word, int components) {
 }
 
 // The pixels the shape shows as its picture: its PixelTexture's, or those a
-// VRML 1.0 Texture2 gave its leaves inline; null for none.
+// VRML 1.0 Texture2 gave its leaves inline, unless the file it names beside
+// them can be read; null for none.
 const QeSFImage *givenImage(const QeObj *obj) {
     if (const auto *node =
             reinterpret_cast<const QeMwPixelTexture *>(obj->attrNodes[QE_SLOT_PIXEL_TEXTURE]))
         return &node->image;
     if (obj->node.versionType != kVrml10 || !qeIsShapeLeaf(obj->leaf)) return nullptr;
-    return shapeOf(obj->leaf)->texture->image;
+    const QeTexture &part = *shapeOf(obj->leaf)->texture;
+    if (!part.image || (part.picture && qeRFreadTexture(part.picture))) return nullptr;
+    return part.image;
 }
 
 // A texture over the shape's given pixels, held once by the caller; null for
@@ -467,6 +457,24 @@ RwTexture *pixelTexture(const QeObj *obj) {
     return texture;
 }
 
+// Whether the shape has colours of its own that a colour picture replaces:
+// a face set's Color node, an elevation grid's colours.
+bool hasColours(const QeObj *obj) {
+    if (obj->attrNodes[QE_SLOT_COLOR]) return true;
+    const QeLeaf *leaf = obj->leaf;
+    return leaf->type == QE_LEAF_ELEVATION_GRID &&
+           static_cast<const QeMwElevationGrid *>(leaf)->color.count > 0;
+}
+
+// The surfaces of a shape with colours of its own, set again for what its
+// polygons show now: its colours give way to a colour picture and come back
+// without one.
+void resurface(QeObj *obj) {
+    if (!hasColours(obj)) return;
+    for (QeLeaf *l = obj->leaf; l; l = l->next)
+        if (l->type == QE_LEAF_FACE || l->type == QE_LEAF_ELEVATION_GRID) qeRenderSetMaterial(l);
+}
+
 // The texture given (null: the leaf's picture) on the shape's clumps.
 int mapShape(QeObj *obj, RwTexture *texture) {
     if (textureMode() == kDeferred) return 0;
@@ -480,6 +488,7 @@ int mapShape(QeObj *obj, RwTexture *texture) {
         return -1;
     }
     const int status = row->map(obj->leaf, texture);
+    resurface(obj);
     // A strip shows the movie's frame, not all its frames at once.
     const QeTextureMovie *movie = qeGetObjTextureMovie(obj);
     if (status == 0 && movie && movie->frameCount > 0)
@@ -503,8 +512,7 @@ int qeRenderSetObjTextureMapEx(QeObj *obj, RwTexture *texture) {
 }
 
 int qeRenderRemapPixelTexture(QeObj *obj, int) {
-    // Through the coordinates: a shape whose coordinates were refused stays
-    // untextured whatever its pixels.
+    // Through the coordinates, which a new image may need first.
     return qeRenderSetObjTexture(obj);
 }
 
@@ -579,6 +587,19 @@ int qeRwSetDefaultTexture(QeLeaf *leaf, RwTexture *texture) {
         return -1;
     }
     return 0;
+}
+
+bool qeRwShowsColourPicture(QeLeaf *leaf) {
+    RwClump *clump = leaf->type == QE_LEAF_FACE ? nullptr : qeRwGetLeafClump(leaf);
+    auto *polygon = leaf->type == QE_LEAF_FACE ? static_cast<RwPolygon *>(leaf->rendering)
+                    : clump                    ? RwFindTaggedPolygon(clump, 0)
+                                               : nullptr;
+    if (!polygon || !RwGetPolygonTexture(polygon)) return false;
+    const QeObj *obj = leaf->owner;
+    const auto *pixels =
+        obj ? reinterpret_cast<const QeMwPixelTexture *>(obj->attrNodes[QE_SLOT_PIXEL_TEXTURE])
+            : nullptr;
+    return !pixels || pixels->image.components >= 3;
 }
 
 int qeRwSetAllPolygonTexture(QeLeaf *leaf, RwTexture *texture) {

@@ -29,13 +29,12 @@ RwTexture *ReadTexture(QeLeaf *leaf);
 // coordinates were refused (1) stays untextured: 0.
 int qeRenderSetObjTexture(QeObj *obj);
 // The texture step of the shape builders: a texture that cannot be had (its
-// file did not come, its mask does not fit, its coordinates were refused)
+// file did not come, its mask does not fit)
 // leaves the shape untextured, as the texture code tells; the shape is drawn
 // all the same.
 void qeRwTextureShape(QeObj *obj);
 // The coordinates of the object's first leaf chain; queues the object in
-// mode 1 and does nothing in mode 2. 0; 1 when the chain is to stay
-// untextured; -1.
+// mode 1 and does nothing in mode 2. 0 or -1.
 int qeRenderSetObjTextureCoord(QeObj *obj);
 // The texture on the shape's clumps (nothing in mode 1): 0, or -1. A shape
 // with a PixelTexture shows a texture made of its pixels (1 to 4 components,
@@ -57,6 +56,12 @@ int qeRenderSetLeafTexture(QeLeaf *leaf);
 int qeRwSetDefaultTexture(QeLeaf *leaf, RwTexture *texture);
 // Sets the texture (null removes it) and texture modes 3 on every polygon.
 int qeRwSetAllPolygonTexture(QeLeaf *leaf, RwTexture *texture);
+// Whether the polygons of a face or grid leaf show a colour picture: a
+// file's (read as colour, whatever the file holds) or a PixelTexture of three
+// or four components. Its colours replace those of the shape's Color node
+// (or a grid's colours), as an intensity picture's do not: the shape is lit
+// as its Material alone lights it. Mapping a texture sets the surfaces again.
+bool qeRwShowsColourPicture(QeLeaf *leaf);
 // qeRwSetDefaultTexture on every built leaf of a cone's or cylinder's chain.
 int qeRwSetConeTexture(QeLeaf *first, RwTexture *texture);
 int qeRwSetCylinderTexture(QeLeaf *first, RwTexture *texture);

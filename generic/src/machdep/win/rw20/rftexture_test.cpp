@@ -172,6 +172,51 @@ TEST(TextureMap, MasksOfAnotherSizeAreRefusedWithTheTexture) {
     }
 }
 
+// Every shape showing one picture through one mask shows one masked copy:
+// the mask is read once and the picture copied once, however many shapes
+// there are. Another mask makes a copy of its own, the plain picture stays
+// whole, and a copy that no shape shows any more goes.
+TEST(TextureMap, ShapesOfOnePictureAndMaskShareOneMaskedCopy) {
+    TextureWorld t;
+    QeUrlHash *picture = t.entry("red.bmp", rwFakeBmp(2, 1, RwFakePixels(2, 0xff0000)));
+    QeUrlHash *leftHole = t.entry("left.bmp", rwFakeBmp(2, 1, {0, 0xffffff}));
+    QeUrlHash *rightHole = t.entry("right.bmp", rwFakeBmp(2, 1, {0xffffff, 0}));
+    const auto masked = [&](QeUrlHash *mask) {
+        QeObj *obj = t.sphere(picture);
+        static_cast<QeShapeLeaf *>(obj->leaf)->texture->mask = mask;
+        EXPECT_EQ(qeRenderConstructPartInViewer(obj), 0);
+        return RwGetPolygonTexture(firstPolygon(obj));
+    };
+    RwTexture *first = masked(leftHole);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(masked(leftHole), first);
+    EXPECT_EQ(masked(leftHole), first);
+    RwTexture *other = masked(rightHole);
+    EXPECT_NE(other, first);
+    QeObj *plain = t.sphere(picture);
+    ASSERT_EQ(qeRenderConstructPartInViewer(plain), 0);
+    RwTexture *whole = RwGetPolygonTexture(firstPolygon(plain));
+    EXPECT_NE(whole, first);
+    // Alpha in the top byte: the hole on the left of one copy, the right of
+    // the other, none in the picture itself.
+    const auto alpha = [](RwTexture *texture, int x) {
+        return RwGetRasterPixels(RwGetTextureRaster(texture))[x] >> 24;
+    };
+    EXPECT_EQ(alpha(first, 0), 0u);
+    EXPECT_EQ(alpha(first, 1), 0xffu);
+    EXPECT_EQ(alpha(other, 0), 0xffu);
+    EXPECT_EQ(alpha(other, 1), 0u);
+    EXPECT_EQ(alpha(whole, 0), 0xffu);
+    // Every shape of the first mask taken off: its copy goes, and a new shape
+    // gets a good one again.
+    for (QeObj *obj : {t.shapes[0], t.shapes[1], t.shapes[2]})
+        qeRwSetAllPolygonTexture(obj->leaf, nullptr);
+    RwTexture *again = masked(leftHole);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(alpha(again, 0), 0u);
+    EXPECT_EQ(masked(leftHole), again);
+}
+
 TEST(TexturePending, ALoadingWorldQueuesEveryCallAndMapsThemAfterwards) {
     TextureWorld t;
     QeObj *obj = t.sphere(t.entry("checker.bmp", rwFakeBmp(2, 2, kChecker)));
