@@ -37,7 +37,10 @@ TEST_F(ReaderLoop, Statements) {
         {"Group { children [ Cone {} ] } Cone {}", 0, {}, "Group@1 Cone@2 Cone@1"},
         {"DEF A Box {} Group {} USE A", 0, {}, "Box#A@1 Group@1 Box=A@1"},
         {"DEF \"A b\" Box {} USE \"A b\"", 0, {}, "Box#A b@1 Box=A b@1"},
-        {"USE B", -1, {108}, ""},
+        {"USE B", 0, {108}, ""},
+        // A PROTO body's names are its own: the file after it does not see them.
+        {"PROTO P [ ] { DEF A Box {} } USE A Cone {}", 0, {108}, "PROTO:P@1 Box#A@2 Cone@1"},
+        {"PROTO P [ ] { DEF A Box {} USE A }", 0, {}, "PROTO:P@1 Box#A@2 Box=A@2"},
         {"DEF A Box {} USE", -1, {218}, "Box#A@1"},
         {"Group {", -1, {218}, "Group@1"},
         {"Shape { geometry Cone {", -1, {218, 114}, "Shape@1 Cone@2"},
