@@ -536,6 +536,35 @@ TEST(WrlCheckWorlds, NamesDefinedInABodyStayInIt) {
     }
 }
 
+// An MFNode field of an instance passed on to an inner instance through IS
+// builds the outer instance's nodes, those it was given and its default.
+TEST(WrlCheckWorlds, NodesPassOnThroughANestedInstance) {
+    const std::string protos =
+        "PROTO Inner [ field MFNode kids [ ] ] { Group { children IS kids } }\n"
+        "PROTO Outer [ field MFNode kids [ Shape { geometry Box { } } ] ]\n"
+        "  { Inner { kids IS kids } }\n";
+    const struct {
+        const char *what;    // what the outer instance is given
+        const char *world;   // its statements
+        const char *summary; // what is built
+    } cases[] = {
+        {"nothing: its default", "Outer { }\n", "top=1 objects=2 leaves=6 "},
+        {"a node of its own", "Outer { kids [ Shape { geometry Sphere { } } ] }\n",
+         "top=1 objects=2 leaves=1 "},
+        {"two instances, each its own",
+         "Outer { }\nOuter { kids [ Shape { geometry Sphere { } } ] }\n",
+         "top=2 objects=4 leaves=7 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("passed.wrl", "#VRML V2.0 utf8\n" + protos + c.world), &out), 0)
+            << out;
+        EXPECT_NE(out.find(c.summary), std::string::npos) << out;
+    }
+}
+
 // A fixture read whole, with the summary line it gives and a line it prints.
 struct FixtureRead {
     const char *file;    // the fixture
