@@ -383,8 +383,7 @@ int qePFnewVpNodeList(int type, int kind, char **defName, char **protoName, uint
 int qePFuseVpNodeList(char *name, uint32_t line) {
     VpNodeList *def = defined(name);
     if (!def) {
-        // A name not in sight (never DEF'd, or a PROTO body's own) uses
-        // nothing; the read goes on.
+        // A misspelt name costs only its USE: nothing is used, the read goes on.
         qePFprintNumberedMessage("qePFuseVpNodeList", 108, line, name ? name : "");
         qeFree(name);
         return 0;
