@@ -440,54 +440,6 @@ TEST(WrlCheckWorlds, NestedInstancesBuild256LevelsDeep) {
     EXPECT_TRUE(endsWith(out, "top=1 objects=257 leaves=6 routes=0 protos=1 status=0\n")) << out;
 }
 
-// A node DEF'd in a field value of an instance belongs to the file that wrote
-// the instance, as a joint of a figure does to the file that animates it:
-// only a PROTO's body is a scope of its own. Each world's ROUTE is installed
-// (the name was unknown to the file: the route was refused, the joint still).
-TEST(WrlCheckWorlds, NamesGivenInAnInstancesValuesBelongToItsWriter) {
-    const std::string holder = "PROTO Holder [ exposedField MFNode kids [ ] ]\n"
-                               "  { Group { children IS kids } }\n";
-    const std::string path =
-        "DEF PATH PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 0 0 ] }\n";
-    const std::string route = "ROUTE PATH.value_changed TO MOVER.set_translation\n";
-    const struct {
-        const char *what;  // where the name is given
-        std::string world; // after the header
-    } cases[] = {
-        {"a child given to a Group",
-         holder + path + "Holder { kids [ DEF MOVER Transform { } ] }\n" + route},
-        {"a joint in another joint's children",
-         "PROTO Joint [ exposedField SFRotation rotation 0 0 1 0\n"
-         "  exposedField MFNode children [ ] ]\n"
-         "  { Transform { rotation IS rotation children IS children } }\n"
-         "DEF TURN OrientationInterpolator { key [ 0 1 ] keyValue [ 0 1 0 0, 0 1 0 1 ] }\n"
-         "DEF HIP Joint { children [\n"
-         "  DEF KNEE Joint { children [ Shape { geometry Box { } } ] } ] }\n"
-         "ROUTE TURN.value_changed TO KNEE.set_rotation\n"},
-        {"a ROUTE among the values",
-         holder + path + "Holder { kids [ DEF MOVER Transform { } " + route + " ] }\n"},
-        {"a node given to a Shape's appearance",
-         "PROTO Look [ exposedField SFNode app NULL ]\n"
-         "  { Shape { appearance IS app geometry Box { } } }\n"
-         "DEF C ColorInterpolator { key [ 0 1 ] keyValue [ 1 0 0, 0 0 1 ] }\n"
-         "Look { app Appearance { material DEF M Material { } } }\n"
-         "ROUTE C.value_changed TO M.set_diffuseColor\n"},
-        // Written inside a body, the instance's values name in that body.
-        {"an instance written in a body",
-         holder + "PROTO Room [ ] {\n" +
-             "  Group { children [ Holder { kids [ DEF MOVER Transform { } ] } ] }\n" + path +
-             route + "}\nRoom { }\n"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        Folder f;
-        std::string out;
-        EXPECT_EQ(check(f.write("named.wrl", "#VRML V2.0 utf8\n" + c.world), &out), 0) << out;
-        EXPECT_EQ(out.find("unknown node"), std::string::npos) << out;
-        EXPECT_NE(out.find(" routes=1 "), std::string::npos) << out;
-    }
-}
-
 // A name DEF'd in a PROTO's body is the body's own: the file after the
 // declaration does not see it, wherever it names it, and reads on. Seen, the
 // USE drew a second copy of the body's node, failed the world with the IS
@@ -562,6 +514,54 @@ TEST(WrlCheckWorlds, NodesPassOnThroughANestedInstance) {
         EXPECT_EQ(check(f.write("passed.wrl", "#VRML V2.0 utf8\n" + protos + c.world), &out), 0)
             << out;
         EXPECT_NE(out.find(c.summary), std::string::npos) << out;
+    }
+}
+
+// A node DEF'd in a field value of an instance belongs to the file that wrote
+// the instance, as a joint of a figure does to the file that animates it:
+// only a PROTO's body is a scope of its own. Each world's ROUTE is installed
+// (the name was unknown to the file: the route was refused, the joint still).
+TEST(WrlCheckWorlds, NamesGivenInAnInstancesValuesBelongToItsWriter) {
+    const std::string holder = "PROTO Holder [ exposedField MFNode kids [ ] ]\n"
+                               "  { Group { children IS kids } }\n";
+    const std::string path =
+        "DEF PATH PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 0 0 ] }\n";
+    const std::string route = "ROUTE PATH.value_changed TO MOVER.set_translation\n";
+    const struct {
+        const char *what;  // where the name is given
+        std::string world; // after the header
+    } cases[] = {
+        {"a child given to a Group",
+         holder + path + "Holder { kids [ DEF MOVER Transform { } ] }\n" + route},
+        {"a joint in another joint's children",
+         "PROTO Joint [ exposedField SFRotation rotation 0 0 1 0\n"
+         "  exposedField MFNode children [ ] ]\n"
+         "  { Transform { rotation IS rotation children IS children } }\n"
+         "DEF TURN OrientationInterpolator { key [ 0 1 ] keyValue [ 0 1 0 0, 0 1 0 1 ] }\n"
+         "DEF HIP Joint { children [\n"
+         "  DEF KNEE Joint { children [ Shape { geometry Box { } } ] } ] }\n"
+         "ROUTE TURN.value_changed TO KNEE.set_rotation\n"},
+        {"a ROUTE among the values",
+         holder + path + "Holder { kids [ DEF MOVER Transform { } " + route + " ] }\n"},
+        {"a node given to a Shape's appearance",
+         "PROTO Look [ exposedField SFNode app NULL ]\n"
+         "  { Shape { appearance IS app geometry Box { } } }\n"
+         "DEF C ColorInterpolator { key [ 0 1 ] keyValue [ 1 0 0, 0 0 1 ] }\n"
+         "Look { app Appearance { material DEF M Material { } } }\n"
+         "ROUTE C.value_changed TO M.set_diffuseColor\n"},
+        // Written inside a body, the instance's values name in that body.
+        {"an instance written in a body",
+         holder + "PROTO Room [ ] {\n" +
+             "  Group { children [ Holder { kids [ DEF MOVER Transform { } ] } ] }\n" + path +
+             route + "}\nRoom { }\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("named.wrl", "#VRML V2.0 utf8\n" + c.world), &out), 0) << out;
+        EXPECT_EQ(out.find("unknown node"), std::string::npos) << out;
+        EXPECT_NE(out.find(" routes=1 "), std::string::npos) << out;
     }
 }
 
