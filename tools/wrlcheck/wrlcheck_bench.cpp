@@ -13,6 +13,12 @@
 // repeated route looks the sender's routes up in an index, not one by one).
 // Each load runs in a child of its own, timed from the fork to its end.
 //
+// PROTO instances: worlds of n instances of one PROTO, each given a
+// Transform in its MFNode field, and the same with the Transform DEF'd and
+// USE'd again in each value, at n = 10,000 and 40,000: an instance finds its
+// declaration, and a USE its DEF, without a walk back over the nodes read
+// before, so the read and build stays linear in n.
+//
 // Routes' memory: a world of TimeSensors and interpolators with a million
 // distinct ROUTE statements between them, loaded in a child, against the same
 // world without them; "bytes_per_route" is the difference of the two loads'
@@ -242,5 +248,45 @@ void BM_LoadFannedRoutes(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadFannedRoutes)
     ->Apply(inChildAtThreeSizes);
+
+// n instances of a PROTO with an MFNode field, each given a Transform (DEF'd
+// and USE'd again in the value when named).
+struct InstanceWorld {
+    std::string path; // the temporary file
+    InstanceWorld(int n, bool named) {
+        std::FILE *f = newWorldFile(&path);
+        if (!f) return;
+        std::fputs("#VRML V2.0 utf8\n"
+                   "PROTO Holder [ field MFNode kids [ ] ] { Group { children IS kids } }\n",
+                   f);
+        for (int i = 0; i < n; ++i)
+            if (named)
+                std::fprintf(f, "Holder { kids [ DEF T%d Transform { } USE T%d ] }\n", i, i);
+            else
+                std::fputs("Holder { kids [ Transform { } ] }\n", f);
+        std::fclose(f);
+    }
+    ~InstanceWorld() { std::remove(path.c_str()); }
+};
+
+// range(0) instances; range(1) 1 when each value DEFs and USEs its node.
+void BM_LoadProtoInstances(benchmark::State &state) {
+    const int n = static_cast<int>(state.range(0));
+    const InstanceWorld world(n, state.range(1) != 0);
+    for (auto _ : state) {
+        const double seconds = timedLoad(world.path, 0);
+        if (seconds < 0) {
+            state.SkipWithError("the world did not load whole");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_LoadProtoInstances)
+    ->ArgNames({"instances", "defUse"})
+    ->ArgsProduct({{10000, 40000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -440,6 +440,83 @@ TEST(WrlCheckWorlds, NestedInstancesBuild256LevelsDeep) {
     EXPECT_TRUE(endsWith(out, "top=1 objects=257 leaves=6 routes=0 protos=1 status=0\n")) << out;
 }
 
+// A name DEF'd in a PROTO's body is the body's own: the file after the
+// declaration does not see it, wherever it names it, and reads on. Seen, the
+// USE drew a second copy of the body's node, failed the world with the IS
+// mappings of that node ("no PROTO instance"), or made the body hold itself
+// when the instance was given it. The body still uses its own names, and the
+// file its own, the same name too.
+TEST(WrlCheckWorlds, NamesDefinedInABodyStayInIt) {
+    const std::string box = "PROTO P [ ] { DEF INNER Shape { geometry Box { } } }\nP { }\n";
+    const std::string rest = "Shape { geometry Sphere { } }\n";
+    const struct {
+        const char *where;   // the USE of the body's name
+        std::string world;   // after the header
+        const char *summary; // what is built
+        bool told;           // the USE is told as a name never defined
+    } cases[] = {
+        {"at the top level", box + "USE INNER\n" + rest, "top=2 objects=2 leaves=7 ", true},
+        {"in a Transform's children", box + "Transform { children [ USE INNER ] }\n" + rest,
+         "top=3 objects=3 leaves=7 ", true},
+        {"of a node with IS mappings",
+         "PROTO P [ field SFColor c 1 0 0 ] { DEF INNER Shape { appearance Appearance {\n"
+         "  material Material { diffuseColor IS c } } geometry Box { } } }\n"
+         "P { }\nUSE INNER\n" + rest,
+         "top=2 objects=2 leaves=7 ", true},
+        {"in the instance's own value",
+         "PROTO Holder [ field MFNode kids [ ] ] { DEF INNER Group { children IS kids } }\n"
+         "Holder { kids [ Shape { geometry Box { } } USE INNER ] }\n" + rest,
+         "top=2 objects=3 leaves=7 ", true},
+        {"in the body itself",
+         "PROTO P [ ] { Group { children [ DEF INNER Shape { geometry Box { } }\n"
+         "  Transform { children [ USE INNER ] } ] } }\nP { }\n" + rest,
+         "top=2 objects=5 leaves=13 ", false},
+        {"the file's own name, taken again in a body",
+         "DEF INNER Shape { geometry Sphere { } }\n" + box + "USE INNER\n",
+         "top=3 objects=3 leaves=8 ", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("scoped.wrl", "#VRML V2.0 utf8\n" + c.world), &out), 0) << out;
+        EXPECT_NE(out.find(c.summary), std::string::npos) << out;
+        const std::string told = "USE of 'INNER', which was never defined.";
+        const size_t first = out.find(told);
+        EXPECT_EQ(first != std::string::npos, c.told) << out;
+        if (c.told) EXPECT_EQ(out.find(told, first + 1), std::string::npos) << out;
+    }
+}
+
+// An MFNode field of an instance passed on to an inner instance through IS
+// builds the outer instance's nodes, those it was given and its default.
+TEST(WrlCheckWorlds, NodesPassOnThroughANestedInstance) {
+    const std::string protos =
+        "PROTO Inner [ field MFNode kids [ ] ] { Group { children IS kids } }\n"
+        "PROTO Outer [ field MFNode kids [ Shape { geometry Box { } } ] ]\n"
+        "  { Inner { kids IS kids } }\n";
+    const struct {
+        const char *what;    // what the outer instance is given
+        const char *world;   // its statements
+        const char *summary; // what is built
+    } cases[] = {
+        {"nothing: its default", "Outer { }\n", "top=1 objects=2 leaves=6 "},
+        {"a node of its own", "Outer { kids [ Shape { geometry Sphere { } } ] }\n",
+         "top=1 objects=2 leaves=1 "},
+        {"two instances, each its own",
+         "Outer { }\nOuter { kids [ Shape { geometry Sphere { } } ] }\n",
+         "top=2 objects=4 leaves=7 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("passed.wrl", "#VRML V2.0 utf8\n" + protos + c.world), &out), 0)
+            << out;
+        EXPECT_NE(out.find(c.summary), std::string::npos) << out;
+    }
+}
+
 // A node DEF'd in a field value of an instance belongs to the file that wrote
 // the instance, as a joint of a figure does to the file that animates it:
 // only a PROTO's body is a scope of its own. Each world's ROUTE is installed

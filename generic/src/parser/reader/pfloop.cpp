@@ -153,15 +153,6 @@ int skipNode(NodeStatement &s, Outcome *out) {
     return status;
 }
 
-// Whether a PROTO or EXTERNPROTO of that name was declared before.
-bool protoDeclared(const char *name) {
-    for (const VpNodeList *n = qePFgetTailVpNodeList(); n; n = n->prev)
-        if ((n->kind == qePEnodePROTO || n->kind == qePEnodeEXTERNPROTO) && n->protoName &&
-            std::strcmp(n->protoName, name) == 0)
-            return true;
-    return false;
-}
-
 // The type of a node statement: a built-in type, or 0 for an instance of a
 // declared PROTO (*protoName its copy). 1 when the node is to be skipped.
 int nodeType(NodeStatement &s, int *type, char **protoName) {
@@ -172,7 +163,7 @@ int nodeType(NodeStatement &s, int *type, char **protoName) {
         qePFprintNumberedMessage("readNodesNUL", 203, s.line, s.typeName);
         return 1;
     }
-    if (!protoDeclared(s.typeName)) {
+    if (!qePFfindDeclaration(s.typeName)) {
         qePFprintNumberedMessage("readNodesNUL", 241, s.line, s.typeName);
         return 1;
     }
@@ -337,7 +328,9 @@ int readNodesBody(uint32_t line) {
     ++loop.braceCount;
     int flag = loop.nodeFlag;
     loop.nodeFlag = 0;
+    qePFopenNameScope();
     int status = qePFreadLoop(qePEloopProtoBody);
+    qePFcloseNameScope();
     loop.nodeFlag = flag;
     if (loop.braceCount > 0) --loop.braceCount;
     if (status == 0) {

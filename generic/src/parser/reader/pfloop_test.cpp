@@ -37,7 +37,9 @@ TEST_F(ReaderLoop, Statements) {
         {"Group { children [ Cone {} ] } Cone {}", 0, {}, "Group@1 Cone@2 Cone@1"},
         {"DEF A Box {} Group {} USE A", 0, {}, "Box#A@1 Group@1 Box=A@1"},
         {"DEF \"A b\" Box {} USE \"A b\"", 0, {}, "Box#A b@1 Box=A b@1"},
-        {"USE B", -1, {108}, ""},
+        // A name never defined costs only its USE.
+        {"USE B Group {}", 0, {108}, "Group@1"},
+        {"Group { children [ USE B Cone {} ] } Group {}", 0, {108}, "Group@1 Cone@2 Group@1"},
         {"DEF A Box {} USE", -1, {218}, "Box#A@1"},
         {"Group {", -1, {218}, "Group@1"},
         {"Shape { geometry Cone {", -1, {218, 114}, "Shape@1 Cone@2"},
@@ -87,6 +89,9 @@ TEST_F(ReaderLoop, Statements) {
         {"Cone { " + longName + " 1 }", 0, {113}, "Cone@1"},
         // An unknown statement at the top level is skipped to its line's end.
         {"EXPORT A AS B\nGroup {}", 0, {}, "Group@1"},
+        // A PROTO body's names are its own: the file after it does not see them.
+        {"PROTO P [ ] { DEF A Box {} } USE A Cone {}", 0, {108}, "PROTO:P@1 Box#A@2 Cone@1"},
+        {"PROTO P [ ] { DEF A Box {} USE A }", 0, {}, "PROTO:P@1 Box#A@2 Box=A@2"},
         // A PROTO declared before makes its name a node type.
         {"PROTO Foo [ field SFFloat height 1 ] { Cone {} } Foo { height 2 }",
          0,

@@ -146,6 +146,21 @@ VpMFNode *qePFcopyMFNode(const VpMFNode *value) {
     return copy;
 }
 
+VpMFNode *qePFshareMFNode(const VpMFNode *value) {
+    VpMFNode *copy = qeNew<VpMFNode>();
+    auto *entries = value && value->count > 0 ? qeNew<VpSFNode>(static_cast<size_t>(value->count))
+                                              : nullptr;
+    if (!copy || (value && value->count > 0 && !entries)) {
+        qeFree(copy);
+        qePFprintError("qePFshareMFNode", "cannot allocate memory for %s.", "VpMFNode");
+        return nullptr;
+    }
+    for (int32_t i = 0; entries && i < value->count; ++i)
+        entries[i] = value->values[i];
+    *copy = VpMFNode{entries ? value->count : 0, entries};
+    return copy;
+}
+
 int qePFsetParentMFNode(VpMFNode *value, VpNodeList *parent) {
     for (int32_t i = 0; i < value->count; ++i)
         if (value->values[i].node) value->values[i].node->parent = parent;

@@ -36,6 +36,9 @@ void qePFfreeMFNode(VpMFNode *value);
 void qePFdeleteMFNode(VpMFNode *value);
 // A new record taking over value's entry array; null out of memory.
 VpMFNode *qePFcopyMFNode(const VpMFNode *value);
+// A new record with an entry array of its own naming value's nodes (which
+// stay the list's); null out of memory. A null value gives an empty record.
+VpMFNode *qePFshareMFNode(const VpMFNode *value);
 // Gives the first node of every entry parent as its parent: 1 when the value
 // has entries, else 0.
 int qePFsetParentMFNode(VpMFNode *value, VpNodeList *parent);

@@ -12,7 +12,10 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,10 @@ bool isLiveCut(const VpNodeList *decl) {
     return cutDeclarations.count(decl) != 0;
 }
 
+// Names of the list to the latest node that took them, keyed by the node's
+// own copy of the name (the nodes live as long as the list).
+using NameIndex = std::unordered_map<std::string_view, VpNodeList *>;
+
 // The list being built by the current parse.
 struct NodeListState {
     VpNodeList *head = nullptr;    // first node made
@@ -35,8 +42,39 @@ struct NodeListState {
     VpNodeList *current = nullptr; // cursor: the node whose body is being read
     int depth = 1;                 // depth a new node gets
     int versionType = 0;           // QePFversionType set by the last header line
+    NameIndex declarations;        // PROTO and EXTERNPROTO declarations by type name
+    // DEF'd nodes: the file's names, then those of each PROTO body being
+    // read. A body's names are its own and go when it closes; inside it the
+    // names read before it stay in sight.
+    std::vector<NameIndex> scopes;
 };
 NodeListState list;
+
+NameIndex &innermostScope() {
+    if (list.scopes.empty()) list.scopes.emplace_back();
+    return list.scopes.back();
+}
+
+// The node that took the name last in the innermost scope that knows it.
+VpNodeList *defined(const char *name) {
+    if (!name) return nullptr;
+    for (auto scope = list.scopes.rbegin(); scope != list.scopes.rend(); ++scope)
+        if (auto found = scope->find(name); found != scope->end()) return found->second;
+    return nullptr;
+}
+
+// A new node's names go to the indexes that find it.
+void indexNames(VpNodeList *node) {
+    const bool declaration = node->kind == qePEnodePROTO || node->kind == qePEnodeEXTERNPROTO;
+    if (declaration && node->protoName) list.declarations[node->protoName] = node;
+    if (node->kind == qePEnodeDEF && node->defName && node->defName[0])
+        innermostScope()[node->defName] = node;
+}
+
+void forgetNames() {
+    list.declarations.clear();
+    list.scopes.clear();
+}
 
 int noClassNew(VpNodeList *node) {
     const char *name = qeGFgetVrmlTypeName(node->type);
@@ -130,13 +168,6 @@ void freeNode(VpNodeList *node) {
     qeFree(node->defName);
     qeFree(node->protoName);
     qeFree(node);
-}
-
-// The latest node of the list, from the tail back, that matches.
-template <class Match> VpNodeList *latest(Match match) {
-    for (VpNodeList *n = list.tail; n; n = n->prev)
-        if (match(n)) return n;
-    return nullptr;
 }
 
 // Whether the node's body is still being read: no node made after it stands
@@ -285,7 +316,10 @@ void detachCutBodies(VpNodeList *tail) {
 } // namespace
 
 void qePFfreeVpNodeList(VpNodeList *tail) {
-    if (tail && tail == list.tail) list.head = list.tail = list.current = nullptr;
+    if (tail && tail == list.tail) {
+        list.head = list.tail = list.current = nullptr;
+        forgetNames();
+    }
     detachCutBodies(tail);
     while (tail) {
         VpNodeList *prev = tail->prev;
@@ -337,10 +371,8 @@ int qePFnewVpNodeList(int type, int kind, char **defName, char **protoName, uint
     node->line = line;
     node->depth = list.depth;
     if (kind != qePEnodePROTO && node->protoName)
-        node->protoDecl = latest([&](const VpNodeList *n) {
-            return (n->kind == qePEnodePROTO || n->kind == qePEnodeEXTERNPROTO) &&
-                   sameText(n->protoName, node->protoName);
-        });
+        node->protoDecl = qePFfindDeclaration(node->protoName);
+    indexNames(node);
     qePFappendVpNodeList(&list.head, &list.tail, node);
     list.current = node;
     int status = hooks.newNode(node);
@@ -349,13 +381,12 @@ int qePFnewVpNodeList(int type, int kind, char **defName, char **protoName, uint
 }
 
 int qePFuseVpNodeList(char *name, uint32_t line) {
-    VpNodeList *def = latest([&](const VpNodeList *n) {
-        return n->kind == qePEnodeDEF && n->defName && n->defName[0] && sameText(n->defName, name);
-    });
+    VpNodeList *def = defined(name);
     if (!def) {
+        // A misspelt name costs only its USE: nothing is used, the read goes on.
         qePFprintNumberedMessage("qePFuseVpNodeList", 108, line, name ? name : "");
         qeFree(name);
-        return -1;
+        return 0;
     }
     if (isOpen(def)) {
         // The node would hold itself: nothing is used, the read goes on.
@@ -384,6 +415,22 @@ int qePFuseVpNodeList(char *name, uint32_t line) {
 void qePFresetVpNodeList() {
     list.head = list.tail = list.current = nullptr;
     list.depth = 1;
+    forgetNames();
+}
+
+VpNodeList *qePFfindDeclaration(const char *name) {
+    if (!name) return nullptr;
+    auto found = list.declarations.find(name);
+    return found != list.declarations.end() ? found->second : nullptr;
+}
+
+void qePFopenNameScope() {
+    innermostScope();
+    list.scopes.emplace_back();
+}
+
+void qePFcloseNameScope() {
+    if (list.scopes.size() > 1) list.scopes.pop_back();
 }
 
 void qePFresetVRMLVersionType() {

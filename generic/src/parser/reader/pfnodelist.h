@@ -92,15 +92,23 @@ void qePFforgetDeclaration(VpNodeList *head);
 // A new node of the file; takes both names (the caller's pointers are cleared,
 // on failure too). 0; -1 before a valid header; -5; or the class's status.
 int qePFnewVpNodeList(int type, int kind, char **defName, char **protoName, uint32_t line);
-// A USE of the latest DEF of name; takes the name. 0; -1 (message 108); -5.
+// A USE of the latest DEF of name; takes the name. 0 (with numbered message
+// 108 and no node made when no DEF of the name was read); -5.
 int qePFuseVpNodeList(char *name, uint32_t line);
 
 // Moves the run of nodes first..last (in list order) to just before the node
 // before, their depths lowered by lift; the list's head and tail follow.
 void qePFmoveRunBefore(VpNodeList *first, VpNodeList *last, VpNodeList *before, int32_t lift);
 
-// Depth 1, empty list, no cursor; version type 0.
+// Depth 1, empty list, no cursor, no names; version type 0.
 void qePFresetVpNodeList();
+// The latest PROTO or EXTERNPROTO declaration of the type name, null when none.
+VpNodeList *qePFfindDeclaration(const char *name);
+// A PROTO body begins and ends: the DEF names read in between are the body's,
+// and a USE after it (which looks for the latest DEF of its name still in
+// sight) does not see them; inside, the names read before it stay in sight.
+void qePFopenNameScope();
+void qePFcloseNameScope();
 void qePFresetVRMLVersionType();
 int qePFgetDepth();
 int qePFincDepth();

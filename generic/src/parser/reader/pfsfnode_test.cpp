@@ -127,10 +127,11 @@ TEST_F(NodeValues, ANodeWithTwoChildrenCountsThree) {
 }
 
 TEST_F(NodeValues, UseGivesTheUseNode) {
-    ASSERT_EQ(readNode("Cone { }"), 0);
+    // The DEF'd node, made as the reader makes one: its name is looked up.
+    char *def = qeStrdup("C");
+    ASSERT_EQ(qePFnewVpNodeList(qeGEvrmlCone, qePEnodeDEF, &def, nullptr, 1), 0);
     VpNodeList *cone = qePFgetTailVpNodeList();
-    cone->kind = qePEnodeDEF;
-    cone->defName = qeStrdup("C");
+    qePFupVpNodeList();
     EXPECT_EQ(readNode("USE C"), 0);
     const VpSFNode &value = classes.last().sfnode;
     ASSERT_EQ(value.count, 1u);

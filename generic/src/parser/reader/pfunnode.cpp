@@ -8,6 +8,7 @@
 #include "pfclass.h"
 #include "pfexprot.h"
 #include "pfmessage.h"
+#include "pfmfnode.h"
 #include "pfnodelist.h"
 #include "pfparse.h"
 #include "pfproto.h"
@@ -162,9 +163,12 @@ int takeNestedIS(VpUnNode *un, VpProtoInterface *decl) {
         // of its type: the field keeps its default.
         if (outer && outer->type != target->type) continue;
         VpMFField &own = exposed ? un->iface.exposedFields : un->iface.fields;
-        if (int s = qePFappendInterfaceField(&own, target->type, is.fieldName,
-                                             qePFcopyInterfaceValue(target->type, value));
-            s)
+        // Nodes passed on are built by the inner body as its own IS builds
+        // them: the value names the outer instance's nodes.
+        void *copy = target->type == qeGEmfNode
+                         ? qePFshareMFNode(static_cast<const VpMFNode *>(value))
+                         : qePFcopyInterfaceValue(target->type, value);
+        if (int s = qePFappendInterfaceField(&own, target->type, is.fieldName, copy); s)
             return s;
         target->instanceValue = own.values[own.count - 1].value;
     }

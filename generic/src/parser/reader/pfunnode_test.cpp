@@ -224,6 +224,46 @@ TEST_F(Protos, RoutedEventsPassEveryFormOfIs) {
     }
 }
 
+// A nested instance's exposedField named by both its events in one body:
+// set_level carries the event in, level_changed carries it out. Each kind is
+// seen by the route that needs it: one taken for the other leaves that route
+// without its mapping.
+TEST_F(Protos, AnExposedFieldsTwoEventsCarryTheirOwnWays) {
+    ASSERT_EQ(read("w.wrl", "PROTO L [ exposedField SFFloat level 1 ] {\n"
+                            "  PointLight { intensity IS level } }\n"
+                            "PROTO P [ eventIn SFFloat dim eventOut SFFloat glow ] {\n"
+                            "  L { set_level IS dim level_changed IS glow } }\n"
+                            "DEF S PointLight { }\nDEF I P { }\nDEF T PointLight { }\n"
+                            "ROUTE S.intensity_changed TO I.dim\n"
+                            "ROUTE I.glow TO T.set_intensity\n"),
+              0);
+    EXPECT_FALSE(w.logged("in ROUTE")) << w.fe.lastLog();
+    const auto tops = w.tops();
+    ASSERT_EQ(tops.size(), 3u);
+    const struct {
+        const char *way; // in through set_level, out through level_changed
+        QeNode *from;    // where the event is sent
+        QeNode *to;      // where it arrives
+        float value;     // what it carries
+    } ways[] = {
+        {"in", &tops[0]->node, &tops[1]->node, 0.6f},
+        {"out", &tops[1]->node, &tops[2]->node, 0.3f},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        ASSERT_EQ(way.from->routes.count, 1);
+        const size_t before = setsOn(way.to).size();
+        QeMwEvent event{};
+        qeGFinitQeMwEvent(&event);
+        qeGFsetEventValue(&event, qeGEsfFloat, &way.value);
+        event.fieldId = qeGEfieldIntensity;
+        EXPECT_EQ(qeGFsendEvent(way.from, &event), 0);
+        qeGFclearQeMwEvent(&event);
+        ASSERT_EQ(setsOn(way.to).size(), before + 1);
+        EXPECT_FLOAT_EQ(setsOn(way.to).back(), way.value);
+    }
+}
+
 // An interface that declares a name twice keeps the first declaration
 // everywhere, the later one told and dropped: the IS in the body binds it,
 // an instance that gives no value gets its default (not the second's), and a
