@@ -37,7 +37,9 @@ TEST_F(ReaderLoop, Statements) {
         {"Group { children [ Cone {} ] } Cone {}", 0, {}, "Group@1 Cone@2 Cone@1"},
         {"DEF A Box {} Group {} USE A", 0, {}, "Box#A@1 Group@1 Box=A@1"},
         {"DEF \"A b\" Box {} USE \"A b\"", 0, {}, "Box#A b@1 Box=A b@1"},
-        {"USE B", -1, {108}, ""},
+        // A name never defined costs only its USE.
+        {"USE B Group {}", 0, {108}, "Group@1"},
+        {"Group { children [ USE B Cone {} ] } Group {}", 0, {108}, "Group@1 Cone@2 Group@1"},
         {"DEF A Box {} USE", -1, {218}, "Box#A@1"},
         {"Group {", -1, {218}, "Group@1"},
         {"Shape { geometry Cone {", -1, {218, 114}, "Shape@1 Cone@2"},
@@ -98,7 +100,15 @@ TEST_F(ReaderLoop, Statements) {
          {},
          "EXTERNPROTO:E@1 E@1 Group@1"},
         {"PROTO P { }", -1, {239}, ""},
-        {"Box size 1 2 3", -1, {238}, ""},
+        // At the top level it costs only that node: up to the '}' that
+        // closes it, or the next statement standing as no field's value.
+        {"Box size 1 2 3", 0, {238}, ""},
+        {"Group {} Box size 1 2 3\nDEF G Group {} Cone {}", 0, {238}, "Group@1 Group#G@1 Cone@1"},
+        {"Shape geometry Box { size 1 2 3 } } Group {}", 0, {238}, "Group@1"},
+        {"Transform children [ Cone {} ] translation 1 0 0 }\nGroup {}",
+         0,
+         {238},
+         "Group@1"},
     };
     for (const StatementCase &c : cases) {
         SCOPED_TRACE(c.text);

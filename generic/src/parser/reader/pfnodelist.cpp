@@ -353,9 +353,10 @@ int qePFuseVpNodeList(char *name, uint32_t line) {
         return n->kind == qePEnodeDEF && n->defName && n->defName[0] && sameText(n->defName, name);
     });
     if (!def) {
+        // A misspelt name costs only its USE: nothing is used, the read goes on.
         qePFprintNumberedMessage("qePFuseVpNodeList", 108, line, name ? name : "");
         qeFree(name);
-        return -1;
+        return 0;
     }
     if (isOpen(def)) {
         // The node would hold itself: nothing is used, the read goes on.

@@ -92,7 +92,8 @@ void qePFforgetDeclaration(VpNodeList *head);
 // A new node of the file; takes both names (the caller's pointers are cleared,
 // on failure too). 0; -1 before a valid header; -5; or the class's status.
 int qePFnewVpNodeList(int type, int kind, char **defName, char **protoName, uint32_t line);
-// A USE of the latest DEF of name; takes the name. 0; -1 (message 108); -5.
+// A USE of the latest DEF of name; takes the name. 0 (with numbered message
+// 108 and no node made when no DEF of the name was read); -5.
 int qePFuseVpNodeList(char *name, uint32_t line);
 
 // Moves the run of nodes first..last (in list order) to just before the node

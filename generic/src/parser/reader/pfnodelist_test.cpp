@@ -107,9 +107,9 @@ TEST_F(NodeList, UseFindsTheLatestNonEmptyDef) {
     EXPECT_EQ(u->vpRecord, nullptr);
     EXPECT_EQ(later->lastUse, u);
     EXPECT_EQ(qePFgetDepth(), 1); // a USE neither nests nor moves the cursor
-    EXPECT_EQ(use("", 5), -1);
+    EXPECT_EQ(use("", 5), 0);
     EXPECT_EQ(messages.last(108), "108 line=5 name=");
-    EXPECT_EQ(use("Nope", 6), -1);
+    EXPECT_EQ(use("Nope", 6), 0);
     EXPECT_EQ(messages.last(108), "108 line=6 name=Nope");
     EXPECT_EQ(qePFgetTailVpNodeList(), u);
 }
