@@ -718,6 +718,60 @@ TEST(WrlCheckWorlds, InstancesNestUpToTheirBound) {
     EXPECT_TRUE(endsWith(out, "top=2 objects=2 leaves=6 routes=0 protos=302 status=0\n")) << out;
 }
 
+// A ROUTE into an exposedField handed down by IS through nested instances:
+// installed through 20 levels; through 40, past the bound, refused with a
+// message that names the bound, not an unknown event.
+TEST(WrlCheckWorlds, RoutesThroughNestedInstancesStopAtTheBound) {
+    for (const int levels : {20, 40}) {
+        SCOPED_TRACE(levels);
+        std::string text = "#VRML V2.0 utf8\n"
+                           "PROTO L0 [ exposedField SFVec3f e 0 0 0 ] "
+                           "{ Transform { translation IS e } }\n";
+        for (int i = 1; i <= levels; ++i)
+            text += "PROTO L" + std::to_string(i) + " [ exposedField SFVec3f e 0 0 0 ] { L" +
+                    std::to_string(i - 1) + " { e IS e } }\n";
+        text += "DEF X L" + std::to_string(levels) + " { }\n" +
+                "DEF S PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 0 0 ] }\n" +
+                "ROUTE S.value_changed TO X.set_e\n";
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("nested.wrl", text), &out), 0) << out;
+        const bool past = levels > 32;
+        EXPECT_EQ(out.find("unknown event"), std::string::npos) << out;
+        EXPECT_EQ(out.find("nested deeper than 32 levels; it is not installed.") !=
+                      std::string::npos,
+                  past)
+            << out;
+        EXPECT_NE(out.find(past ? " routes=0 " : " routes=1 "), std::string::npos) << out;
+    }
+}
+
+// An IS joining a body's eventOut to an interface's eventIn, or the reverse,
+// is told once and left out; the PROTO is built without it.
+TEST(WrlCheckWorlds, AnIsAgainstTheEventsDirectionIsLeftOut) {
+    const struct {
+        std::string world; // after the header
+        const char *said;  // the line it prints
+    } cases[] = {
+        {"PROTO P [ eventIn SFTime go ] { TimeSensor { cycleTime IS go }\n"
+         "  Shape { geometry Box { } } }\nP { } P { }\n",
+         "Line 2: eventOut 'cycleTime' IS eventIn 'go': an event runs one way only"},
+        {"PROTO Q [ eventOut MFNode out ] { Group { addChildren IS out\n"
+         "  children Shape { geometry Box { } } } }\nQ { } Q { }\n",
+         "Line 2: eventIn 'addChildren' IS eventOut 'out': an event runs one way only"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("is.wrl", "#VRML V2.0 utf8\n" + c.world), &out), 0) << out;
+        const size_t said = out.find(c.said);
+        EXPECT_NE(said, std::string::npos) << out;
+        EXPECT_EQ(out.find(c.said, said + 1), std::string::npos) << out;
+        EXPECT_NE(out.find(" leaves=12 routes=0 protos=1 status=0"), std::string::npos) << out;
+    }
+}
+
 // An IS in a default value of the interface, and a declaration after the
 // body: both would leave the body's IS pointing into a list that grew and
 // moved. The file is refused with the line, nothing is read freed.
