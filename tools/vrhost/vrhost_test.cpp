@@ -2326,6 +2326,21 @@ TEST(VrhostInput, APlaneSensorDragMovesTheBoxUnderTheCursor) {
     EXPECT_FALSE(redAt(dragged, 50, 64));
 }
 
+// A click on the ball sends it up and back down within its clock's second,
+// along routes written inside its Group after the children: before the
+// click it stands in the middle, halfway through the bounce above it, and
+// after the bounce in the middle again.
+TEST(VrhostInput, AClickBouncesTheBallWhoseRoutesStandInItsGroup) {
+    const std::vector<int> ticks = {40, 70, 75, 80, 85, 90, 160};
+    const std::vector<std::string> seen =
+        sensorPictures("bounce.wrl", "50 move 64 64\n51 down 64 64\n52 up 64 64\n", ticks);
+    EXPECT_TRUE(redAt(seen.front(), 64, 64));
+    const auto up = [](const std::string &p) { return redAt(p, 64, 30) && !redAt(p, 64, 64); };
+    EXPECT_TRUE(std::any_of(seen.begin() + 1, seen.end() - 1, up)) << "never up";
+    EXPECT_TRUE(redAt(seen.back(), 64, 64));
+    EXPECT_FALSE(redAt(seen.back(), 64, 30));
+}
+
 // A click on the TouchSensor's box starts the clock that turns it blue; a
 // Shift-click goes to navigation and touches nothing. In the second world
 // the sensor is a later node of a PROTO body whose first node draws the box;

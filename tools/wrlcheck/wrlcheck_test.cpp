@@ -565,6 +565,82 @@ TEST(WrlCheckWorlds, NamesGivenInAnInstancesValuesBelongToItsWriter) {
     }
 }
 
+// ROUTEs written inside a node's body, before or after any of its fields,
+// any number of them, in a node of the file or of a PROTO's body: each is
+// installed, and the fields after them are read into their node.
+TEST(WrlCheckWorlds, RoutesInsideANodesBodyAreInstalled) {
+    const std::string nodes = "DEF C TimeSensor { } DEF P PositionInterpolator { key [ 0 1 ] "
+                              "keyValue [ 0 0 0, 1 0 0 ] } DEF T Transform { }";
+    const std::string routes = " ROUTE C.fraction_changed TO P.set_fraction"
+                               " ROUTE P.value_changed TO T.set_translation ";
+    const struct {
+        const char *where;   // where the ROUTEs stand
+        std::string world;   // after the header
+        const char *summary; // the summary line it gives
+    } cases[] = {
+        {"before the children",
+         "Group {" + routes + "children [ Shape { geometry Box { } } " + nodes + " ] }",
+         "top=1 objects=3 leaves=6 routes=2 protos=0 status=0\n"},
+        {"after the children, a field after them",
+         "Transform { children [ Shape { geometry Box { } } " + nodes + " ]" + routes +
+             "translation 1 0 0 }",
+         "top=1 objects=3 leaves=6 routes=2 protos=0 status=0\n"},
+        {"between a Shape's fields",
+         nodes + " Shape { appearance Appearance { }" + routes + "geometry Box { } }",
+         "top=2 objects=2 leaves=6 routes=2 protos=0 status=0\n"},
+        {"in a node of a PROTO's body, each instance's own",
+         "PROTO Mover [ ] { Group { children [ " + nodes + " ]" + routes +
+             "} }\nMover { } Mover { }",
+         "top=2 objects=4 leaves=0 routes=4 protos=1 status=0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("routes.wrl", "#VRML V2.0 utf8\n" + c.world), &out), 0) << out;
+        EXPECT_TRUE(endsWith(out, c.summary)) << out;
+        EXPECT_EQ(out.find("unknown field"), std::string::npos) << out;
+    }
+    // The bouncing ball, its ROUTEs in its Group after the children.
+    std::string out;
+    EXPECT_EQ(check(QE_SOURCE_DIR "/tools/vrhost/fixtures/bounce.wrl", &out), 0) << out;
+    EXPECT_TRUE(endsWith(out, " routes=3 protos=0 status=0\n")) << out;
+}
+
+// A USE of a name never defined is told with its line and left out, wherever
+// it stands; the rest of the world is read and built.
+TEST(WrlCheckWorlds, AUseOfANameNeverDefinedCostsOnlyThatUse) {
+    const std::string holder = "PROTO Holder [ exposedField MFNode kids [ ] ]\n"
+                               "  { Group { children IS kids } }\n";
+    const std::string box = "Shape { geometry Box { } }\n";
+    const struct {
+        const char *where;   // where the USE stands
+        std::string world;   // the whole file
+        const char *summary; // the summary line it gives
+    } cases[] = {
+        {"a list", "#VRML V2.0 utf8\nGroup { children [ USE NOPE\n" + box + "] }",
+         "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n"},
+        {"an SFNode field",
+         "#VRML V2.0 utf8\nShape { appearance\n USE NOPE geometry Box { } }\n",
+         "top=1 objects=1 leaves=6 routes=0 protos=0 status=0\n"},
+        {"the top level", "#VRML V2.0 utf8\n" + box + "USE NOPE\n" + box,
+         "top=2 objects=2 leaves=12 routes=0 protos=0 status=0\n"},
+        {"an instance's value", "#VRML V2.0 utf8\n" + holder + "Holder { kids [\n USE NOPE " +
+                                    box + "] }\n",
+         "top=1 objects=2 leaves=6 routes=0 protos=1 status=0\n"},
+        {"VRML 1.0", "#VRML V1.0 ascii\nSeparator { Cube { }\n USE NOPE Cube { } }\n",
+         "top=2 objects=2 leaves=12 routes=0 protos=0 status=0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("use.wrl", c.world), &out), 0) << out;
+        EXPECT_NE(out.find("USE of 'NOPE', which was never defined"), std::string::npos) << out;
+        EXPECT_TRUE(endsWith(out, c.summary)) << out;
+    }
+}
+
 // A fixture read whole, with the summary line it gives and a line it prints.
 struct FixtureRead {
     const char *file;    // the fixture
@@ -717,6 +793,60 @@ TEST(WrlCheckWorlds, InstancesNestUpToTheirBound) {
               std::string::npos)
         << out;
     EXPECT_TRUE(endsWith(out, "top=2 objects=2 leaves=6 routes=0 protos=302 status=0\n")) << out;
+}
+
+// A ROUTE into an exposedField handed down by IS through nested instances:
+// installed through 20 levels; through 40, past the bound, refused with a
+// message that names the bound, not an unknown event.
+TEST(WrlCheckWorlds, RoutesThroughNestedInstancesStopAtTheBound) {
+    for (const int levels : {20, 40}) {
+        SCOPED_TRACE(levels);
+        std::string text = "#VRML V2.0 utf8\n"
+                           "PROTO L0 [ exposedField SFVec3f e 0 0 0 ] "
+                           "{ Transform { translation IS e } }\n";
+        for (int i = 1; i <= levels; ++i)
+            text += "PROTO L" + std::to_string(i) + " [ exposedField SFVec3f e 0 0 0 ] { L" +
+                    std::to_string(i - 1) + " { e IS e } }\n";
+        text += "DEF X L" + std::to_string(levels) + " { }\n" +
+                "DEF S PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 0 0 ] }\n" +
+                "ROUTE S.value_changed TO X.set_e\n";
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("nested.wrl", text), &out), 0) << out;
+        const bool past = levels > 32;
+        EXPECT_EQ(out.find("unknown event"), std::string::npos) << out;
+        EXPECT_EQ(out.find("nested deeper than 32 levels; it is not installed.") !=
+                      std::string::npos,
+                  past)
+            << out;
+        EXPECT_NE(out.find(past ? " routes=0 " : " routes=1 "), std::string::npos) << out;
+    }
+}
+
+// An IS joining a body's eventOut to an interface's eventIn, or the reverse,
+// is told once and left out; the PROTO is built without it.
+TEST(WrlCheckWorlds, AnIsAgainstTheEventsDirectionIsLeftOut) {
+    const struct {
+        std::string world; // after the header
+        const char *said;  // the line it prints
+    } cases[] = {
+        {"PROTO P [ eventIn SFTime go ] { TimeSensor { cycleTime IS go }\n"
+         "  Shape { geometry Box { } } }\nP { } P { }\n",
+         "Line 2: eventOut 'cycleTime' IS eventIn 'go': an event runs one way only"},
+        {"PROTO Q [ eventOut MFNode out ] { Group { addChildren IS out\n"
+         "  children Shape { geometry Box { } } } }\nQ { } Q { }\n",
+         "Line 2: eventIn 'addChildren' IS eventOut 'out': an event runs one way only"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        Folder f;
+        std::string out;
+        EXPECT_EQ(check(f.write("is.wrl", "#VRML V2.0 utf8\n" + c.world), &out), 0) << out;
+        const size_t said = out.find(c.said);
+        EXPECT_NE(said, std::string::npos) << out;
+        EXPECT_EQ(out.find(c.said, said + 1), std::string::npos) << out;
+        EXPECT_NE(out.find(" leaves=12 routes=0 protos=1 status=0"), std::string::npos) << out;
+    }
 }
 
 // An IS in a default value of the interface, and a declaration after the

@@ -116,6 +116,20 @@ constexpr Search kSearchOrder[] = {
                           const void **d) { return matchEvent(&i->eventOuts, w, d); }},
 };
 
+// An eventOut of the body mapped to an eventIn of the interface, or the
+// reverse: the event would have to run against its direction. Told, and the
+// mapping is left out.
+bool againstDirection(const VpFieldList *is, QeFieldKind kind, const IsWanted &w) {
+    const bool outToIn = is->kind == qePEkindEventOut && kind == qeGEkindEventIn;
+    const bool inToOut = is->kind == qePEkindEventIn && kind == qeGEkindEventOut;
+    if (!outToIn && !inToOut) return false;
+    qePFprintError("chkFieldTypeIS", "Line %lu: %s '%s' IS %s '%s': an event runs one way only; "
+                   "the mapping is left out.",
+                   static_cast<unsigned long>(w.line), outToIn ? "eventOut" : "eventIn", w.field,
+                   outToIn ? "eventIn" : "eventOut", w.name);
+    return true;
+}
+
 // Finds the interface entry an IS statement names and its kind.
 int chkFieldTypeIS(const VpFieldList *is, const void **declaration, QeFieldKind *kind) {
     *declaration = nullptr;
@@ -145,6 +159,7 @@ int chkFieldTypeIS(const VpFieldList *is, const void **declaration, QeFieldKind 
         // an undeclared name is: the rest of the PROTO still stands.
         if (m == Match::wrongType) return qePFstatusISDropped;
         if (m == Match::found) {
+            if (againstDirection(is, s.kind, wanted)) return qePFstatusISDropped;
             *kind = s.kind;
             return 0;
         }

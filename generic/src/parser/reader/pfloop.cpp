@@ -24,6 +24,7 @@
 #include "vrml.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -36,6 +37,9 @@ struct LoopState {
     int skippedNodes = 0;                 // node statements of the file read that were skipped
     bool ownerClosed = false;             // a skip in a value took its owner's '}' (see below)
     int (*readRoute)(uint32_t) = nullptr; // the registered ROUTE reader
+    int statementDepth = 1;               // where the statements of the file or PROTO body stand
+    VpNodeList *heldRoutes = nullptr;     // ROUTEs read inside a node's body, chained both ways
+    VpNodeList *lastHeld = nullptr;       // the last of them
 };
 LoopState loop;
 
@@ -59,6 +63,11 @@ struct LexName {
     LexName &operator=(const LexName &) = delete;
     ~LexName() { qeFree(heap); }
 };
+
+// The statement readers that hold a LexName are kept out of line
+// ([[gnu::noinline]]): inlined into the loop, every name would take its room
+// on the stack once per level of a file's nesting, and a file nested to the
+// bound would overrun a worker thread's stack.
 
 int takeName(LexName *name, const char *text, uint32_t length, const char *function) {
     name->length = length;
@@ -114,6 +123,15 @@ int skipRestOfBlock(Outcome *out) {
     loop.nodeFlag = 0;
     if (status == 0) *out = Outcome::closed;
     return status;
+}
+
+// A node type name without its '{': at the top level of the file there is
+// no enclosing block to skip the rest of, only the node itself. Kept out of
+// line, as the statement readers are (see LexName).
+[[gnu::noinline]] int skipBracelessNode();
+
+int skipAfterTypeName(Outcome *out) {
+    return qePFgetDepth() == 1 ? skipBracelessNode() : skipRestOfBlock(out);
 }
 
 // ---- node position ----
@@ -196,12 +214,12 @@ int readNodesNUL(NodeStatement &s, Outcome *out) {
         qePFprintNumberedMessage("readNodesNUL", 238, s.line, s.typeName);
         qeFree(s.defName);
         qeFree(protoName);
-        return skipRestOfBlock(out);
+        return skipAfterTypeName(out);
     }
     return qePFnewVpNodeList(type, s.kind, &s.defName, &protoName, s.line);
 }
 
-int readNodesDEF(const VpToken &t, Outcome *out) {
+[[gnu::noinline]] int readNodesDEF(const VpToken &t, Outcome *out) {
     char *defName = nullptr;
     if (t.code == qePElexDF1) {
         // One lexeme: "DEF", white space, the name.
@@ -516,6 +534,57 @@ int unknownStatement(const LexName &name, uint32_t line) {
     }
 }
 
+// Whether a token begins a statement of the top level when no field name
+// stands before it (after one it begins the field's value).
+bool beginsTopStatement(const VpToken &t) {
+    switch (t.code) {
+    case qePElexPRO:
+    case qePElexEXT:
+    case qePElexROU:
+    case qePElexDF1:
+    case qePElexDF2:
+    case qePElexUSE:
+        return true;
+    case qePElexCHR: {
+        // A name and '{': a node. The name is copied, as giving the '{'
+        // back may overwrite the text it points at (on the heap: this
+        // frame may stand on a reader nested hundreds of levels deep).
+        const std::string name(t.text, t.length);
+        VpToken next = qePFnextToken();
+        qePFpushBack(next);
+        if (next.code != qePElexOB1) return false;
+        qePFpushBack(VpToken{t.code, name.c_str(), t.length, t.line});
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The body of a node whose '{' is missing, at the top level: skipped up to
+// the '}' that closes it, or up to the next statement of the top level (a
+// node, DEF, USE, PROTO or ROUTE not standing as a field's value), which is
+// read. The file's end ends it too: what was read before stays.
+[[gnu::noinline]] int skipBracelessNode() {
+    loop.nodeFlag = 0;
+    bool afterName = false; // the token before was a name: a field's value may follow
+    for (int open = 0;;) {
+        VpToken t = qePFnextToken();
+        if (t.code == qePElexEOF) return 0;
+        if (t.code == qePElexNone) return -1;
+        if (open == 0 && t.code == qePElexCB1) return 0;
+        if (open == 0 && !afterName && beginsTopStatement(t)) {
+            if (t.code != qePElexCHR) qePFpushBack(t);
+            return 0;
+        }
+        if (t.code == qePElexOB1 || t.code == qePElexOB2) ++open;
+        if ((t.code == qePElexCB1 || t.code == qePElexCB2) && open > 0) --open;
+        if (t.code == qePElexDQC)
+            if (int status = skipString(); status != 0) return status;
+        afterName = t.code == qePElexCHR;
+    }
+}
+
 void badValue(const LexName &name, uint32_t line, int status) {
     if (status != 0 && status != kStatusKinematic && !loop.tooDeep)
         qePFprintNumberedMessage("readFieldNUL", 114, line, currentTypeName(), name.text);
@@ -593,7 +662,7 @@ int readFieldNUL(LexName &name, uint32_t line, VpFieldList *field) {
     return status;
 }
 
-int readFieldFLD(const VpToken &keyword) {
+[[gnu::noinline]] int readFieldFLD(const VpToken &keyword) {
     QePFfieldKind kind = keyword.text[0] == 'e' ? qePEkindExposedField : qePEkindField;
     const char *text = nullptr;
     uint32_t length = 0, line = 0;
@@ -633,7 +702,7 @@ bool namesClassField(const VpNodeList *node, const VpFieldList &field) {
     return false;
 }
 
-int readFieldEVT(const VpToken &keyword) {
+[[gnu::noinline]] int readFieldEVT(const VpToken &keyword) {
     VpNodeList *node = qePFgetCurrentVpNodeList();
     if (!node) return -1;
     QePFfieldKind kind =
@@ -673,7 +742,7 @@ int readFieldEVT(const VpToken &keyword) {
 // ---- the statement switch ----
 
 // A name: a node when '{' follows, else a field of the current node.
-int readSwitchNF(const VpToken &t, Outcome *out) {
+[[gnu::noinline]] int readSwitchNF(const VpToken &t, Outcome *out) {
     LexName name;
     if (int status = takeName(&name, t.text, t.length, "readSwitchNF"); status != 0) return status;
     uint32_t line = t.line;
@@ -689,7 +758,7 @@ int readSwitchNF(const VpToken &t, Outcome *out) {
     qePFpushBack(next);
     if (qeGFgetVrmlTypeByName(name.text) != 0) {
         qePFprintNumberedMessage("readSwitchNF", 238, line, name.text);
-        return skipRestOfBlock(out);
+        return skipAfterTypeName(out);
     }
     if (qePFgetDepth() == 1 && isVrml20()) return unknownStatement(name, line);
     VpFieldList field;
@@ -699,6 +768,76 @@ int readSwitchNF(const VpToken &t, Outcome *out) {
 
 bool valueMode(int mode) {
     return mode == qePEloopSFNode || mode == qePEloopMFNode;
+}
+
+// ---- ROUTEs inside a node's body ----
+
+// A VRML 2.0 ROUTE may stand in a node's body, before or after any of its
+// fields. A node's traversal visits only what its fields hold, and a ROUTE
+// left where it stood would never be installed; nor may it stay the current
+// node, or the fields after it go to nobody. Its parse node is held apart
+// until the statement that holds the node is closed, then placed after it,
+// where every name the statement DEFs is known. A ROUTE standing as an
+// element of a value belongs to that value.
+bool inNodeBody(int mode, int entry) {
+    const int depth = qePFgetDepth();
+    return isVrml20() && depth > loop.statementDepth && !(valueMode(mode) && depth == entry);
+}
+
+[[gnu::noinline]] int readBodyRoute(uint32_t line) {
+    VpNodeList *owner = qePFgetCurrentVpNodeList();
+    VpNodeList *before = qePFgetTailVpNodeList();
+    const int status = qePFreadRouteStatement(line);
+    qePFsetCurrentVpNodeList(owner);
+    VpNodeList *route = qePFgetTailVpNodeList();
+    if (status != 0 || route == before || !route->prev) return status;
+    qePFsetTailVpNodeList(route->prev);
+    route->prev->next = nullptr;
+    route->prev = loop.lastHeld;
+    if (loop.lastHeld)
+        loop.lastHeld->next = route;
+    else
+        loop.heldRoutes = route;
+    loop.lastHeld = route;
+    return 0;
+}
+
+// The held ROUTEs follow the list's tail at the statements' depth.
+void placeHeldRoutes() {
+    VpNodeList *tail = qePFgetTailVpNodeList();
+    if (!loop.heldRoutes || !tail) return;
+    for (VpNodeList *n = loop.heldRoutes; n; n = n->next)
+        n->depth = loop.statementDepth;
+    tail->next = loop.heldRoutes;
+    loop.heldRoutes->prev = tail;
+    qePFsetTailVpNodeList(loop.lastHeld);
+    loop.heldRoutes = loop.lastHeld = nullptr;
+}
+
+// The statements of the file and of each PROTO body stand at a level of
+// their own (a body's one below its declaration), with the ROUTEs held for
+// them: those of a statement around a PROTO declared in a node's body wait
+// while the PROTO's body is read.
+struct StatementLevel {
+    int depth;         // the level's depth
+    VpNodeList *held;  // its held ROUTEs
+    VpNodeList *last;  // the last of them
+};
+
+StatementLevel enterStatementLevel(int depth) {
+    StatementLevel outer{loop.statementDepth, loop.heldRoutes, loop.lastHeld};
+    loop.statementDepth = depth;
+    loop.heldRoutes = loop.lastHeld = nullptr;
+    return outer;
+}
+
+// A read that failed inside a node drops the ROUTEs held for it.
+void leaveStatementLevel(const StatementLevel &outer, int status) {
+    if (status == 0) placeHeldRoutes();
+    qePFfreeSubVpNodeList(loop.heldRoutes);
+    loop.statementDepth = outer.depth;
+    loop.heldRoutes = outer.held;
+    loop.lastHeld = outer.last;
 }
 
 // One statement: its status; *stop when the loop ends after it.
@@ -737,7 +876,7 @@ int readStatement(const VpToken &t, int mode, int entry, bool *stop) {
                                  "readNodesEXT");
         break;
     case qePElexROU:
-        status = qePFreadRouteStatement(t.line);
+        status = inNodeBody(mode, entry) ? readBodyRoute(t.line) : qePFreadRouteStatement(t.line);
         break;
     case qePElexXF1:
         status = qePFreadFieldsXF1();
@@ -789,6 +928,7 @@ int readLoop(int mode) {
         }
         bool stop = false;
         if (int status = readStatement(t, mode, entry, &stop); status != 0) return status;
+        if (loop.heldRoutes && qePFgetDepth() == loop.statementDepth) placeHeldRoutes();
         if (stop) return 0;
     }
 }
@@ -836,9 +976,13 @@ int qePFreadLoop(int mode) {
         loop.skippedNodes = 0;
         loop.ownerClosed = false;
     }
+    const bool ownLevel = mode == qePEloopFile || mode == qePEloopProtoBody;
+    StatementLevel outer{};
+    if (ownLevel) outer = enterStatementLevel(qePFgetDepth() + (mode == qePEloopProtoBody));
     ++loop.nesting;
     int status = readLoop(mode);
     --loop.nesting;
+    if (ownLevel) leaveStatementLevel(outer, status);
     if (mode == qePEloopFile && status == 0) status = appendEndMarker();
     if (loop.nesting == 0) loop.tooDeep = false;
     return status;

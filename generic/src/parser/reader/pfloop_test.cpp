@@ -103,7 +103,15 @@ TEST_F(ReaderLoop, Statements) {
          {},
          "EXTERNPROTO:E@1 E@1 Group@1"},
         {"PROTO P { }", -1, {239}, ""},
-        {"Box size 1 2 3", -1, {238}, ""},
+        // At the top level it costs only that node: up to the '}' that
+        // closes it, or the next statement standing as no field's value.
+        {"Box size 1 2 3", 0, {238}, ""},
+        {"Group {} Box size 1 2 3\nDEF G Group {} Cone {}", 0, {238}, "Group@1 Group#G@1 Cone@1"},
+        {"Shape geometry Box { size 1 2 3 } } Group {}", 0, {238}, "Group@1"},
+        {"Transform children [ Cone {} ] translation 1 0 0 }\nGroup {}",
+         0,
+         {238},
+         "Group@1"},
     };
     for (const StatementCase &c : cases) {
         SCOPED_TRACE(c.text);

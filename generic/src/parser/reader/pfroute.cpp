@@ -43,6 +43,10 @@ struct Operand {
     std::string event; // event name
 };
 
+// Set when a resolution stopped at the nesting bound of PROTO instances, so
+// that the message names the bound, not an unknown event.
+bool pastNestingBound = false;
+
 bool tooLong(const std::string &name) {
     return name.size() > static_cast<size_t>(qePFmaxRouteName);
 }
@@ -214,7 +218,10 @@ int resolveInstance(QeNode *node, const char *event, Resolved *out, int depth) {
     if (!entry || !entry->mappedNode) return -1;
     // A mapping loop, or a nesting deeper than any body builds, is not
     // followed: the event stays unresolved.
-    if (depth + 1 >= QE_PROTO_MAX_NESTING) return -1;
+    if (depth + 1 >= QE_PROTO_MAX_NESTING) {
+        pastNestingBound = true;
+        return -1;
+    }
     if (resolve(entry->mappedNode, mappedText(entry), out, depth + 1) == 0) return 0;
     out->node = nullptr;
     return -1;
@@ -260,6 +267,13 @@ int resolve(QeNode *node, const char *event, Resolved *out, int depth) {
 // ---- the route of a parse node ----
 
 void reportUnresolved(const VpRouteNames *route) {
+    if (pastNestingBound) {
+        qePFprintError("qePFtrvRoute",
+                       "Line %ld: the ROUTE passes through PROTO instances nested deeper than "
+                       "%d levels; it is not installed.",
+                       static_cast<long>(route->line), static_cast<int>(QE_PROTO_MAX_NESTING));
+        return;
+    }
     switch (qeGFgetRouteError()) {
     case QE_ROUTE_NO_SOURCE:
         qePFprintNumberedMessage("qePFtrvRoute", 221, static_cast<long>(route->line),
@@ -287,6 +301,7 @@ void installRoute(const VpRouteNames &route) {
     if (!src) return;
     QeNode *dst = namedNode(&route, route.dstNode);
     if (!dst) return;
+    pastNestingBound = false;
     if (qeGFaddRoute(src, route.srcEvent, dst, route.dstEvent) != 0) reportUnresolved(&route);
 }
 
