@@ -6150,19 +6150,27 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
 }
 
-// Three users: B and A stand side by side, C 8 m before them. B asks C
-// for a private chat with a Shift-click on C's avatar and says yes: C alone
-// is asked and rings B; A, for whom the request is not, sees no box and
-// says nothing. C closes the box with its close button, which is a no: C
+// Three users: B and A stand side by side, C 8 m before them, turned to A.
+// B asks C for a private chat with a Shift-click on C's avatar and says yes:
+// C alone is asked and rings B; A, for whom the request is not, sees no box
+// and says nothing. C closes the box with its close button, which is a no: C
 // refuses, and opens no chat. B asks again and C says yes: B and C each have
 // a chat window, A none, and C's, the one that accepted, says that the chat
 // has started before any text comes. Then A asks C, who talks with B: C tells
 // A it is busy, once, and neither C nor B is asked anything. B's text goes to
 // C; C's End in its multi-user window tells B, whose window shows one more
-// line, and C's closing its window after that says nothing more; B's closing
-// its own tells C. Nobody answers what is not for them.
+// line. The chat is then over for both, their windows still open: B's next
+// line goes nowhere (it stays in B's input line), and B reads why. Each
+// answer closed its request: C asks A, answered busy before, and A is asked;
+// A says no, then asks C, and C is asked (and accepts nothing unasked); C
+// says yes. A's closing its window ends that chat, and B, whose window still
+// holds its ended chat, asks C anew: C is asked and says yes, and B's line
+// goes now. C's close tells B; B's close after it says nothing more. Nobody
+// answers what is not for them.
 TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
-    const std::string worldC = dir.write("c.wrl", floorWorld(server.port(), "position 0 1.6 6"));
+    // C turned to A.
+    const std::string worldC = dir.write(
+        "c.wrl", floorWorld(server.port(), "position 0 1.6 6 orientation 0 1 0 3.5004"));
     const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 14"));
     // A beside B, turned towards C.
     const std::string worldA =
@@ -6249,32 +6257,77 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     EXPECT_TRUE(eventually(20, [&] { return shows(pa, "chat with ", &chatA); }));
     EXPECT_TRUE(eventually(10, [&] { return written(chatA) > 0; })) << "A reads that C is busy";
     // B's text, typed into its chat window's input line.
-    XRaiseWindow(x, chatB.id);
-    XSync(x, False);
-    clickAt(chatB.x + chatB.width / 2, chatB.y + chatB.height - 8);
-    ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", "hello c"}, display), 0);
-    ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
+    auto typeInto = [&](const XTop &chat, const std::string &text) {
+        XRaiseWindow(x, chat.id);
+        XSync(x, False);
+        clickAt(chat.x + chat.width / 2, chat.y + chat.height - 8);
+        if (!text.empty())
+            ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", text}, display), 0);
+        ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(typeInto(chatB, "hello c"));
     EXPECT_EQ(next(1), (Said{"2>1000:hello c"}));
     // C ends the chat with End, the right one of the two buttons in the
     // middle of its multi-user window's top row: B is told.
     XTop muC;
     ASSERT_TRUE(topOf(pc, "MultiUser Window", 10, &muC));
-    const int linesB = written(chatB);
+    int linesB = written(chatB);
     XRaiseWindow(x, muC.id);
     XSync(x, False);
     clickAt(muC.x + muC.width / 2 + 33, muC.y + 15);
     EXPECT_EQ(next(1), (Said{"1>2000:%%END"})) << "End tells the partner";
     EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; }))
         << "B reads that the chat has ended";
+    // Over for both: B's line goes nowhere, and B reads why.
+    linesB = written(chatB);
+    ASSERT_NO_FATAL_FAILURE(typeInto(chatB, "still there"));
+    EXPECT_EQ(next(0), Said{}) << "no line passes";
+    EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; })) << "B is told why";
+    // C asks A, whom C answered busy: A is asked, and says no.
+    int ax = 0, ay = 0;
+    ASSERT_TRUE(avatarAt(c.window, 40, &ax, &ay)) << "A's avatar before C's eyes";
+    shiftClickAt(c.window, ax, ay);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pa, "Vereze Rerudez Message", 30, &box)) << "A is asked";
+    EXPECT_EQ(next(2), (Said{"1>3000:%%REQ", "3>1000:%%RINGING"}));
+    ASSERT_TRUE(eventually(20, [&] { return shows(pc, "chat with ", &chatC); }));
+    const int linesC = written(chatC);
+    answer(box, false);
+    EXPECT_EQ(next(1), (Said{"3>1000:%%REJECT"}));
+    EXPECT_TRUE(eventually(10, [&] { return written(chatC) > linesC; })) << "C reads the no";
+    // A asks C, who was refused: C is asked, and says yes.
+    ASSERT_TRUE(avatarAt(a.window, 40, &cx, &cy));
+    shiftClickAt(a.window, cx, cy);
+    ASSERT_TRUE(topOf(pa, "Vereze Rerudez Message", 30, &box)) << "A's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked";
+    EXPECT_EQ(next(2), (Said{"3>1000:%%REQ", "1>3000:%%RINGING"})) << "nothing accepted unasked";
+    answer(box, true);
+    EXPECT_EQ(next(1), (Said{"1>3000:%%ACCEPT"}));
+    // A's close ends it; B asks C anew, from its window of the ended chat.
+    askToClose(chatA.id);
+    EXPECT_EQ(next(1), (Said{"3>1000:%%END"}));
+    ASSERT_TRUE(avatarAt(b.window, 40, &cx, &cy));
+    shiftClickAt(b.window, cx, cy);
+    ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked";
+    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"}));
+    answer(box, true);
+    EXPECT_EQ(next(1), (Said{"1>2000:%%ACCEPT"}));
+    ASSERT_NO_FATAL_FAILURE(typeInto(chatB, "")); // the line kept in B's input goes now
+    EXPECT_EQ(next(1), (Said{"2>1000:still there"}));
+    ASSERT_TRUE(shows(pc, "chat with ", &chatC));
     askToClose(chatC.id);
-    EXPECT_EQ(next(0), Said{}) << "C told B once";
+    EXPECT_EQ(next(1), (Said{"1>2000:%%END"})) << "closing the window tells the partner";
     askToClose(chatB.id);
-    EXPECT_EQ(next(1), (Said{"2>1000:%%END"})) << "closing the window tells the partner too";
+    EXPECT_EQ(next(0), Said{}) << "the chat was over";
     for (Host *h : {&a, &b, &c}) {
         kill(h->process.pid, SIGTERM);
         const HostRun r = h->process.finish(endLimit);
         expectCleanEnd(r, "stopped by SIGTERM");
-        EXPECT_EQ(count(r.err, "asks for a private chat"), h == &c ? 2 : 0) << r.err;
+        EXPECT_EQ(count(r.err, "asks for a private chat"), h == &c ? 4 : h == &a ? 1 : 0) << r.err;
     }
 }
 
