@@ -768,7 +768,13 @@ int MoveWindow(HWND hwnd, int x, int y, int width, int height, int repaint) {
 
 int SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, unsigned flags) {
     if (!qeWinAlive(hwnd)) return 0;
-    if (!(flags & SWP_NOZORDER)) placeInZOrder(hwnd, insertAfter);
+    if (!(flags & SWP_NOZORDER)) {
+        placeInZOrder(hwnd, insertAfter);
+        // A top-level window put on top is put on top of the screen too: a
+        // window the user raised over it (the world's, clicked to walk in)
+        // would hide it however often it is shown.
+        if (!hwnd->parent && insertAfter == HWND_TOP) qeScreenRaise(hwnd->screen);
+    }
     if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
         const bool move = !(flags & SWP_NOMOVE), size = !(flags & SWP_NOSIZE);
         MoveWindow(hwnd, move ? x : hwnd->x, move ? y : hwnd->y, size ? width : hwnd->width,

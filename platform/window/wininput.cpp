@@ -184,6 +184,19 @@ HWND topOfXWindow(QeWinDisplay *d, unsigned long xid) {
     return nullptr;
 }
 
+// With no button held the display tells the pointer to the window it shows
+// under it. Where our z-order has another window on top there, the screen's
+// stacking changed without us (a window manager raised the window the user
+// clicked): ours follows, so that what the user sees takes the pointer, not
+// a window hidden behind it.
+void followScreenStacking(QeWinDisplay *d, HWND told, int x, int y) {
+    if (!told->visible || !contains(told, x, y)) return;
+    HWND under = hitTest(d, x, y);
+    if (!under || qeWinTopOf(under) == told) return;
+    std::erase(d->tops, told);
+    d->tops.push_back(told);
+}
+
 // The pointer as the display reports it, with the buttons the display says
 // were held before it.
 void screenPointer(QeWinDisplay *d, const QeScreenPointer &p) {
@@ -203,6 +216,7 @@ void screenPointer(QeWinDisplay *d, const QeScreenPointer &p) {
     HWND told = topOfXWindow(d, p.window);
     if (!message || !told) return;
     const int x = told->x + p.x, y = told->y + p.y;
+    if (!p.held) followScreenStacking(d, told, x, y);
     // A press gives the keyboard (see screenMouse) to the window under the
     // pointer, whichever window the display told it to (the one that holds
     // the pointer, if another does).

@@ -265,6 +265,19 @@ void qeScreenFocus(QeScreenWindow *w) {
     if (w && !w->lost) SDL_SetWindowInputFocus(w->sdl);
 }
 
+void qeScreenRaise(QeScreenWindow *w) {
+    if (!w || w->lost) return;
+    // SDL's raise asks the window manager to activate the window as well,
+    // which takes the keys from the window the user works in: X's own raise
+    // only restacks it.
+    if (!w->xdisplay) {
+        SDL_RaiseWindow(w->sdl);
+        return;
+    }
+    XRaiseWindow(w->xdisplay, w->xid);
+    XFlush(w->xdisplay);
+}
+
 void qeScreenSetTitle(QeScreenWindow *w, const char *title) {
     if (w && !w->lost) SDL_SetWindowTitle(w->sdl, title ? title : "");
 }
@@ -360,11 +373,16 @@ int qeScreenPlacedOf(const SDL_Event &event, unsigned long *window, int *x, int 
         *x = c.x, *y = c.y;
         return 1;
     }
+    // The window may be gone by the time its notice is read (a box answered
+    // while a window manager places it): the server's refusal then only
+    // means that it is placed nowhere, whichever handler is in force (the
+    // other copy of this code made the window, and ours does not know it).
     Window child = 0;
-    return XTranslateCoordinates(c.display, c.window, DefaultRootWindow(c.display), 0, 0, x, y,
-                                 &child)
-               ? 1
-               : 0;
+    const XErrorHandler was = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    const Bool placed = XTranslateCoordinates(c.display, c.window, DefaultRootWindow(c.display), 0,
+                                              0, x, y, &child);
+    XSetErrorHandler(was);
+    return placed ? 1 : 0;
 }
 
 unsigned long qeScreenXWindow(const QeScreenWindow *w) {

@@ -38,6 +38,9 @@ void qeScreenGetPosition(QeScreenWindow *window, int *x, int *y);
 void qeScreenSetPosition(QeScreenWindow *window, int x, int y);
 // The window takes the keyboard's focus (null, or a lost window: nothing).
 void qeScreenFocus(QeScreenWindow *window);
+// The window comes over every other window of the screen; the keyboard
+// stays where it was (null, or a lost window: nothing).
+void qeScreenRaise(QeScreenWindow *window);
 // The window's title, as the window manager shows it.
 void qeScreenSetTitle(QeScreenWindow *window, const char *title);
 // Copies pixels (0x00BBGGRR, width a row, top row first) to the window and

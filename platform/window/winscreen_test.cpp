@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -371,6 +372,80 @@ TEST_F(XScreen, AWindowMovedByTheUserIsWhereTheScreenShowsIt) {
         EXPECT_EQ(r.left, to.x) << "moved to " << to.x << "," << to.y;
         EXPECT_EQ(r.top, to.y) << "moved to " << to.x << "," << to.y;
     }
+}
+
+// The X errors that reached the process's handler (the one in force when
+// a window of the other copy of the layer is refused).
+int xErrors = 0;
+int countXError(Display *, XErrorEvent *) {
+    ++xErrors;
+    return 0;
+}
+
+// A window placed by the screen and gone before the notice of its place is
+// read causes no X error: the notice places nothing.
+TEST_F(XScreen, ANoticeOfAWindowAlreadyGoneIsNoError) {
+    HWND top = qeWinCreateTopLevel(display, "Pointing", "going", 200, 150, nullptr);
+    ASSERT_EQ(qeWinOnScreen(top), 1);
+    settle();
+    const std::string window = xWindowOf(1);
+    ASSERT_FALSE(window.empty());
+    xdotool({"windowmove", window, "120", "80"});
+    const XErrorHandler was = XSetErrorHandler(countXError);
+    xErrors = 0;
+    DestroyWindow(top);
+    settle();
+    XSetErrorHandler(was);
+    EXPECT_EQ(xErrors, 0);
+}
+
+// The screen's stacking and ours agree. A window the user raised over
+// another (as a window manager does on a click) takes the clicks where it
+// shows, not the window hidden behind it; a window the program puts on top
+// comes over the other on the screen too.
+TEST_F(XScreen, TheWindowShownOnTopIsTheOneThePointerMeets) {
+    HWND below = qeWinCreateTopLevel(display, "Pointing", "below", 200, 150, nullptr);
+    HWND above = qeWinCreateTopLevel(display, nullptr, "above", 200, 150, nullptr);
+    ASSERT_EQ(qeWinOnScreen(below) + qeWinOnScreen(above), 2);
+    MoveWindow(below, 100, 100, 200, 150, 1);
+    MoveWindow(above, 140, 120, 200, 150, 1);
+    settle();
+    const std::string belowId = xWindowOf(1), aboveId = xWindowOf(2);
+    ASSERT_FALSE(belowId.empty() || aboveId.empty());
+    Display *x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    // Whether the first X window stands over the second on the screen.
+    auto over = [&](const std::string &first, const std::string &second) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+        int a = -1, b = -1;
+        for (unsigned i = 0; i < count; ++i) {
+            if (std::to_string(children[i]) == first) a = int(i);
+            if (std::to_string(children[i]) == second) b = int(i);
+        }
+        if (children) XFree(children);
+        return a > b && b >= 0;
+    };
+    ASSERT_TRUE(over(aboveId, belowId));
+    const std::vector<std::string> clickInBoth{"mousemove", "200", "180", "click", "1"};
+    xdotool({"windowraise", belowId});
+    xdotool(clickInBoth);
+    settle();
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
+                            [](const Heard &h) { return h.message == WM_LBUTTONDOWN; }),
+              1)
+        << "the window raised over the other takes the press";
+    BringWindowToTop(above);
+    settle();
+    EXPECT_TRUE(over(aboveId, belowId)) << "put on top on the screen";
+    heard.clear();
+    xdotool(clickInBoth);
+    settle();
+    EXPECT_TRUE(std::none_of(heard.begin(), heard.end(),
+                             [](const Heard &h) { return h.message == WM_LBUTTONDOWN; }))
+        << "the window on top takes the press";
+    XCloseDisplay(x);
 }
 
 } // namespace

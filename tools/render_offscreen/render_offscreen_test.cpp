@@ -471,6 +471,38 @@ TEST(RenderOffscreenPictures, AGridWithoutSpacingIsOneUnitAStep) {
         EXPECT_TRUE(ppm.dominant(p.first, p.second, 2)) << "sky at " << p.first << ", " << p.second;
 }
 
+// A grid drawn from both sides is lit on the side the eye sees as its front
+// would be from there, whichever way its faces run and whether its normals
+// are the grid's own (per vertex) or the faces': with ccw FALSE the normals
+// computed per vertex kept pointing up while the faces were turned round, so
+// the side seen was lit from behind and stood dark.
+TEST(RenderOffscreenPictures, ATwoSidedGridIsLitOnEitherSideWhicheverWayItRuns) {
+    Folder f;
+    int reference = -1; // the green of the first picture's middle
+    const std::pair<const char *, const char *> grids[] = {
+        {"TRUE", "TRUE"}, {"FALSE", "TRUE"}, {"FALSE", "FALSE"}}; // ccw, normalPerVertex
+    for (const auto &[ccw, perVertex] : grids)
+        for (const char *eye : {"position 0 6 0 orientation 1 0 0 -1.5708",
+                                "position 0 -6 0 orientation 1 0 0 1.5708"}) {
+            SCOPED_TRACE(std::string("ccw ") + ccw + ", normalPerVertex " + perVertex + ", " + eye);
+            std::string out;
+            const Ppm ppm = picture(
+                f.write("twosided.wrl",
+                        std::string("#VRML V2.0 utf8\nViewpoint { ") + eye +
+                            " }\nTransform { translation -1 0 -1 children Shape {\n"
+                            "  appearance Appearance { material Material { diffuseColor 0 1 0 } }\n"
+                            "  geometry ElevationGrid { xDimension 3 zDimension 3 xSpacing 1 "
+                            "zSpacing 1\n    height [0 0 0 0 0 0 0 0 0] ccw " +
+                            ccw + " normalPerVertex " + perVertex + " solid FALSE } } }\n"),
+                &out);
+            ASSERT_EQ(ppm.width, 64) << out;
+            const int green = ppm.channel(32, 32, 1);
+            if (reference < 0) reference = green;
+            EXPECT_NEAR(green, reference, 3);
+            EXPECT_GT(green, 80) << "lit, not its ambient share alone";
+        }
+}
+
 // Two tubes whose near end is the end cap: the left one leaves out its
 // begin cap only and is closed towards the eye, the right one leaves out its
 // end cap and shows the sky through it (the begin cap faces away).
@@ -1277,38 +1309,41 @@ TEST(RenderOffscreenPictures, AShapeThatCannotBeDrawnLeavesTheRestOfTheWorldDraw
     }
 }
 
-// A VRML 1.0 face set seen from behind (its corners run clockwise from the
-// camera) is drawn, both its sides, unless its ShapeHints say it is a solid
-// whose vertex ordering is known. Under CLOCKWISE the same corners face the
-// camera.
+// A VRML 1.0 face set is drawn from both its sides unless its ShapeHints say
+// it is a solid whose vertex ordering is known: then only the side its
+// corners run around as the ordering says is drawn. The corners run
+// clockwise as seen from +z, counter-clockwise from -z.
 TEST(RenderOffscreenPictures, Vrml1FaceSetIsSeenFromBehindUnlessSolidWithAKnownOrdering) {
     const struct {
         const char *hints; // the ShapeHints before the face set, if any
-        bool drawn;        // the red square shows
+        bool fromFront;    // the red square shows from +z
+        bool fromBack;     // and from -z
     } cases[] = {
-        {"", true},
-        {"ShapeHints { shapeType SOLID }", true},
-        {"ShapeHints { vertexOrdering COUNTERCLOCKWISE }", true},
-        {"ShapeHints { shapeType SOLID vertexOrdering COUNTERCLOCKWISE }", false},
-        {"ShapeHints { shapeType SOLID vertexOrdering CLOCKWISE }", true},
+        {"", true, true},
+        {"ShapeHints { shapeType SOLID }", true, true},
+        {"ShapeHints { vertexOrdering COUNTERCLOCKWISE }", true, true},
+        {"ShapeHints { vertexOrdering CLOCKWISE }", true, true},
+        {"ShapeHints { shapeType SOLID vertexOrdering COUNTERCLOCKWISE }", false, true},
+        {"ShapeHints { shapeType SOLID vertexOrdering CLOCKWISE }", true, false},
     };
+    const char *cameras[] = {"position 0 0 4", "position 0 0 -4 orientation 0 1 0 3.14159"};
     Folder f;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.hints);
-        const std::string world =
-            f.write("behind.wrl", std::string("#VRML V1.0 ascii\nSeparator {\n"
-                                              "  PerspectiveCamera { position 0 0 4 }\n  ") +
-                                      c.hints +
-                                      "\n  Material { diffuseColor 1 0 0 }\n"
-                                      "  Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }\n"
-                                      "  IndexedFaceSet { coordIndex [ 0, 3, 2, 1, -1 ] }\n}\n");
-        std::string out;
-        const Ppm ppm = picture(world, &out);
-        ASSERT_EQ(ppm.width, 64) << out;
-        EXPECT_EQ(ppm.redDominant(32, 32), c.drawn) << out;
-        for (int ch = 0; ch < 3; ++ch)
-            EXPECT_EQ(ppm.channel(2, 2, ch), 0) << "black background";
-    }
+    for (const auto &c : cases)
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(std::string(c.hints) + (side ? " from -z" : " from +z"));
+            const std::string world = f.write(
+                "behind.wrl", std::string("#VRML V1.0 ascii\nSeparator {\n  PerspectiveCamera { ") +
+                                  cameras[side] + " }\n  " + c.hints +
+                                  "\n  Material { diffuseColor 1 0 0 }\n"
+                                  "  Coordinate3 { point [ -1 -1 0, 1 -1 0, 1 1 0, -1 1 0 ] }\n"
+                                  "  IndexedFaceSet { coordIndex [ 0, 3, 2, 1, -1 ] }\n}\n");
+            std::string out;
+            const Ppm ppm = picture(world, &out);
+            ASSERT_EQ(ppm.width, 64) << out;
+            EXPECT_EQ(ppm.redDominant(32, 32), side ? c.fromBack : c.fromFront) << out;
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_EQ(ppm.channel(2, 2, ch), 0) << "black background";
+        }
 }
 
 // A TransparentTexture2's mask belongs to the Cube it textures: a Texture2

@@ -6129,19 +6129,27 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     EXPECT_TRUE(eventually(20, [&] {
         return chats({"%%ACCEPT"}) == std::vector<std::pair<int, std::string>>{{1, "%%ACCEPT"}};
     })) << "B's answer";
-    // Each side's chat window stands over its world's window, on the screen.
+    // Each side's chat window stands wholly on the screen (B's window runs
+    // off the screen's bottom); A's, whose world has room beside it, covers
+    // neither the world's window (its menus and radar) nor the multi-user
+    // window.
     for (const auto &[pid, world] : {std::pair{hostA.pid, a}, std::pair{hostB.pid, b}}) {
         XTop chat;
         EXPECT_TRUE(eventually(20, [&] { return shows(pid, "chat with ", &chat); }))
             << "the chat window of " << pid;
-        XTop w;
+        XTop w, mu;
         topOf(pid, "Vereze Rerudez", 1, &w);
-        // Over it, and wholly on the screen (B's window runs off the screen's
-        // bottom: its chat window is lifted onto the screen).
-        EXPECT_TRUE(chat.x >= w.x && chat.x + chat.width <= w.x + w.width &&
-                    chat.y < w.y + w.height && chat.y + chat.height > w.y)
-            << chat.x << "," << chat.y << " over " << w.x << "," << w.y;
-        EXPECT_TRUE(chat.y >= 0 && chat.y + chat.height <= 768) << chat.y << "+" << chat.height;
+        topOf(pid, "MultiUser Window", 1, &mu);
+        auto covers = [&](const XTop &o) {
+            return chat.x < o.x + o.width && o.x < chat.x + chat.width &&
+                   chat.y < o.y + o.height && o.y < chat.y + chat.height;
+        };
+        if (pid == hostA.pid)
+            EXPECT_TRUE(!covers(w) && !covers(mu))
+                << chat.x << "," << chat.y << " beside " << w.x << "," << w.y;
+        EXPECT_TRUE(chat.x >= 0 && chat.x + chat.width <= 1024 && chat.y >= 0 &&
+                    chat.y + chat.height <= 768)
+            << chat.x << "," << chat.y << "+" << chat.width << "x" << chat.height;
     }
     EXPECT_GT(tops().size(), before);
     kill(hostA.pid, SIGTERM);
@@ -6166,7 +6174,11 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
 // says yes. A's closing its window ends that chat, and B, whose window still
 // holds its ended chat, asks C anew: C is asked and says yes, and B's line
 // goes now. C's close tells B; B's close after it says nothing more. Nobody
-// answers what is not for them.
+// answers what is not for them. A chat window put behind its world by the
+// world's window raised over it (as a window manager does on a click in the
+// world) comes to the front for a line, a request and an answer for it, and a
+// click in the world where it lies hidden is the world's: B's Shift-click
+// there asks B's question.
 TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     // C turned to A.
     const std::string worldC = dir.write(
@@ -6220,8 +6232,29 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
                 lit += (shot.at(px, py) & 0xC0C0C0) == 0xC0C0C0;
         return lit;
     };
+    // Whether the first window stands over the second on the screen (the
+    // root's children come bottom first).
+    auto over = [&](const XTop &first, const XTop &second) {
+        int i = 0, above = -1, below = -1;
+        for (const XTop &t : tops()) {
+            if (t.id == first.id) above = i;
+            if (t.id == second.id) below = i;
+            ++i;
+        }
+        return above > below && below >= 0;
+    };
+    // The world's window raised over the chat window, as a click in it does.
+    auto behind = [&](const XTop &chat, const XTop &world) {
+        XRaiseWindow(x, world.id);
+        XSync(x, False);
+        ASSERT_TRUE(over(world, chat));
+    };
+    auto toFront = [&](const XTop &chat, const XTop &world) {
+        return eventually(10, [&] { return over(chat, world); });
+    };
     int cx = 0, cy = 0;
     ASSERT_TRUE(avatarAt(b.window, 40, &cx, &cy)) << "C's avatar before B's eyes";
+    const int bcx = cx, bcy = cy; // C's avatar on B's screen
     XTop box;
     auto bAsksC = [&] {
         shiftClickAt(b.window, cx, cy);
@@ -6265,17 +6298,55 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
             ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", text}, display), 0);
         ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
     };
+    // A asks again with Request in its multi-user window (the left one of the
+    // two buttons in the middle of its top row), its chat window behind its
+    // world: C's answer brings it to the front.
+    XTop muA;
+    ASSERT_TRUE(topOf(pa, "MultiUser Window", 10, &muA));
+    ASSERT_NO_FATAL_FAILURE(behind(chatA, a.window));
+    XRaiseWindow(x, muA.id);
+    XSync(x, False);
+    clickAt(muA.x + muA.width / 2 - 19, muA.y + 15);
+    EXPECT_EQ(next(2), (Said{"3>1000:%%REQ", "1>3000:%%BUSY"}));
+    EXPECT_TRUE(toFront(chatA, a.window)) << "an answer brings A's chat window to the front";
+    // B's line to C's window behind C's world.
+    ASSERT_NO_FATAL_FAILURE(behind(chatC, c.window));
     ASSERT_NO_FATAL_FAILURE(typeInto(chatB, "hello c"));
     EXPECT_EQ(next(1), (Said{"2>1000:hello c"}));
+    EXPECT_TRUE(toFront(chatC, c.window)) << "a line brings C's chat window to the front";
+    // B's Request, C's window behind C's world again.
+    XTop muB;
+    ASSERT_TRUE(topOf(pb, "MultiUser Window", 10, &muB));
+    ASSERT_NO_FATAL_FAILURE(behind(chatC, c.window));
+    XRaiseWindow(x, muB.id);
+    XSync(x, False);
+    clickAt(muB.x + muB.width / 2 - 19, muB.y + 15);
+    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%OK"}));
+    EXPECT_TRUE(toFront(chatC, c.window)) << "a request brings C's chat window to the front";
+    // B's chat window over C's avatar in B's world, behind the world: B's
+    // Shift-click on the avatar asks B's question (B says no).
+    const XTop chatBBefore = chatB;
+    moveWindow(chatB.id, bcx - chatB.width / 2, bcy - chatB.height / 2);
+    shiftClickAt(b.window, bcx, bcy);
+    EXPECT_TRUE(over(b.window, chatB));
+    const bool asked = topOf(pb, "Vereze Rerudez Message", 30, &box);
+    EXPECT_TRUE(asked) << "B's question, past the hidden chat window";
+    if (asked) answer(box, false);
+    EXPECT_EQ(next(0), Said{}) << "B said no";
+    // Back where it stood, off C's avatar, which B clicks again below.
+    moveWindow(chatB.id, chatBBefore.x, chatBBefore.y);
+    ASSERT_TRUE(shows(pb, "chat with ", &chatB)); // where it now stands
     // C ends the chat with End, the right one of the two buttons in the
     // middle of its multi-user window's top row: B is told.
     XTop muC;
     ASSERT_TRUE(topOf(pc, "MultiUser Window", 10, &muC));
     int linesB = written(chatB);
+    ASSERT_NO_FATAL_FAILURE(behind(chatB, b.window));
     XRaiseWindow(x, muC.id);
     XSync(x, False);
     clickAt(muC.x + muC.width / 2 + 33, muC.y + 15);
     EXPECT_EQ(next(1), (Said{"1>2000:%%END"})) << "End tells the partner";
+    EXPECT_TRUE(toFront(chatB, b.window)) << "the end brings B's chat window to the front";
     EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; }))
         << "B reads that the chat has ended";
     // Over for both: B's line goes nowhere, and B reads why.
@@ -6365,6 +6436,48 @@ TEST_F(OnScreenShared, TheExampleWorldShowsEachUserTheOthersAvatarAcrossTheSquar
     kill(hostA.pid, SIGTERM);
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+}
+
+// "&Radar Map" switched on in a world that stands still shows the radar on
+// the screen at once: the menu's pick draws the world again. The menu is
+// worked with the pointer, as a person does.
+TEST_F(OnScreenShared, TheRadarSwitchedOnInAStillWorldShowsAtOnce) {
+    const std::string still = dir.write("still.wrl", floorWorld(server.port(), "position 0 1.6 9"));
+    HostProcess host = startShared(still, {"--size", "400x300"});
+    XTop w;
+    ASSERT_TRUE(topOf(host.pid, "Vereze Rerudez", 60, &w)) << host.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 1));
+    moveWindow(w.id, 40, 40);
+    ASSERT_TRUE(topOf(host.pid, "Vereze Rerudez", 10, &w));
+    auto radarGrey = [&] {
+        XRaiseWindow(x, w.id);
+        XSync(x, False);
+        const Capture c = capture(w.id);
+        return std::count(c.pixels.begin(), c.pixels.end(), 0x7F7F7Fu);
+    };
+    // The menu at a point of the view: "&MultiUser" its third row (3 pixels
+    // of edge, rows of 18), "&Radar Map" the second row of the submenu that
+    // opens at its right edge.
+    const int mx = 60, my = 60;
+    const uint32_t face = 0xC0C0C0;
+    clickAt(w.x + mx, w.y + my, 3);
+    int width = 1;
+    ASSERT_TRUE(eventually(10, [&] {
+        const Capture c = capture(w.id);
+        width = 1;
+        while (c.width && mx + width < c.width && c.at(mx + width, my + 1) == face)
+            ++width;
+        return width > 40;
+    })) << "the menu";
+    EXPECT_LT(radarGrey(), 100) << "no radar before";
+    const int row = w.y + my + 3 + 2 * 18 + 9;
+    clickAt(w.x + mx + 20, row);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    clickAt(w.x + mx + width + 20, row + 18);
+    EXPECT_TRUE(eventually(5, [&] { return radarGrey() > 100; }))
+        << "the radar's grey circle and cross";
+    kill(host.pid, SIGTERM);
+    expectCleanEnd(host.finish(endLimit), "stopped by SIGTERM");
 }
 
 // Each host's "MultiUser Window" stands docked at the right of its own
@@ -7037,6 +7150,67 @@ TEST(VrhostMenu, PickingAViewpointOfTheGoMenuBindsIt) {
         seen += hue(bmpPixel(take("-" + std::to_string(t) + ".bmp"), 128, 120));
     EXPECT_EQ(seen.back(), 'g') << seen << r.err;
     EXPECT_EQ(seen.find('r', seen.find('g')), std::string::npos) << "once green it stays: " << seen;
+}
+
+// HOME brings the entry view back whole after a view of the "&Go" menu: the
+// figure's Back View looks down on him from behind, its Top View straight
+// down on his head; HOME after either shows him from the front as on entry
+// (his red body and blue legs where they were), not the entry place looking
+// the way the chosen view looked (the top of his head, or nothing at all).
+TEST(VrhostMenu, HomeAfterAGoMenuViewBringsTheEntryViewBackWhole) {
+    const std::string base = tempName("home");
+    const char *const views[] = {"Back View", "Top View"};
+    // The main menu opened at a tick, an item of "&Go" picked two ticks
+    // later, the picture taken ten ticks after that.
+    const auto go = [&](int tick, const std::string &item, const std::string &picture) {
+        const std::string t = std::to_string(tick);
+        return t + " rdown 120 110\n" + t + " rup 120 110\n" + std::to_string(tick + 2) +
+               " pick &Go/" + item + "\n" + std::to_string(tick + 12) + " snapshot " + base +
+               picture + "\n";
+    };
+    std::string lines = "5 snapshot " + base + "-entry.bmp\n";
+    for (int i = 0; i < 2; ++i)
+        lines += go(8 + 28 * i, views[i], "-view" + std::to_string(i) + ".bmp") +
+                 go(22 + 28 * i, "&Home", "-home" + std::to_string(i) + ".bmp");
+    const std::string in = script("home", lines);
+    HostRun r = runHost({"--headless", "--no-java", "--size", "320x240", "--ticks", "64", "--input",
+                         in, hostFixtures + "figure-views.wrl"});
+    unlink(in.c_str());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // How many red and blue pixels a picture shows, and their mean rows.
+    struct Seen {
+        int red = 0, blue = 0;
+        double redRow = 0, blueRow = 0;
+    };
+    const auto seen = [&](const std::string &name) {
+        const std::string data = readAll(base + name);
+        unlink((base + name).c_str());
+        Seen s;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const Hue hue = hueOf(bmpPixel(data, x, y));
+                if (hue == Hue::red) ++s.red, s.redRow += y;
+                if (hue == Hue::blue) ++s.blue, s.blueRow += y;
+            }
+        if (s.red) s.redRow /= s.red;
+        if (s.blue) s.blueRow /= s.blue;
+        return s;
+    };
+    const Seen entry = seen("-entry.bmp");
+    ASSERT_GT(entry.red, 200);
+    ASSERT_GT(entry.blue, 100);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(views[i]);
+        const Seen view = seen("-view" + std::to_string(i) + ".bmp");
+        const Seen home = seen("-home" + std::to_string(i) + ".bmp");
+        EXPECT_TRUE(std::abs(view.red - entry.red) > entry.red / 10 ||
+                    std::fabs(view.redRow - entry.redRow) > 5)
+            << "the view was another";
+        EXPECT_NEAR(home.red, entry.red, entry.red / 20.0);
+        EXPECT_NEAR(home.blue, entry.blue, entry.blue / 20.0);
+        EXPECT_NEAR(home.redRow, entry.redRow, 2.0);
+        EXPECT_NEAR(home.blueRow, entry.blueRow, 2.0);
+    }
 }
 
 // A viewpoint's description with line breaks is one line in the "&Go" menu,

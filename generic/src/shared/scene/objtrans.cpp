@@ -87,8 +87,10 @@ int fieldChanged(QeObj *obj) {
 }
 
 // K = m then the local RT; the rotation field takes m's rotation before its
-// own, the translation field K's translation. -1 when that product is no
-// rotation (nothing changed).
+// own, the translation field what puts the local RT's translation at K's
+// (the fields turn about the object's center: with one, the translation
+// field is not K's translation). -1 when that product is no rotation
+// (nothing changed).
 int combineQeObjOwnRT(QeObj *obj, const QeRotateTrans *m) {
     QeRotateTrans own;
     qeGFconvQeSFRotationToQeRotateTrans(&obj->rotation, &own);
@@ -98,9 +100,11 @@ int combineQeObjOwnRT(QeObj *obj, const QeRotateTrans *m) {
     if (qeMat3toRotation(&product, &rotation) != 0) return -1;
     QeRotateTrans k;
     qeRTcompose(&obj->localRT, m, &k);
-    obj->translation = k.t;
     setQeObjRotation(obj, &rotation);
-    return 0;
+    const QeSFVec3f &t = obj->localRT.t;
+    obj->translation = {obj->translation.x + k.t.x - t.x, obj->translation.y + k.t.y - t.y,
+                        obj->translation.z + k.t.z - t.z};
+    return rebuildQeObjRT(obj);
 }
 
 // The local RT that puts the object at world RT w; false under a parent whose

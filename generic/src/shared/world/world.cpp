@@ -190,6 +190,7 @@ int qeInitWorld(QeWorld *world, uint32_t idHashSize, const char *url) {
     world->title = nullptr;
     world->navigationType = -1;
     qeRTidentity(&world->examineSaved);
+    qeRTidentity(&world->examineSavedEye);
     world->url = url ? qeStrdup(url) : nullptr;
     if (url && !world->url) {
         qeLogWarning("qeInitWorld : fail to copy URL.");

@@ -117,6 +117,7 @@ struct QeWorld {
     // What the browser frame keeps of the user's way through the world.
     int32_t navigationType;     // 0 WALK, 1 EXAMINE, 2 FLY, 3 NONE; -1 until entered
     QeRotateTrans examineSaved; // the person's world transform when EXAMINE was entered
+    QeRotateTrans examineSavedEye; // the eye's (the active camera's) world transform then
 };
 
 // The current world of the calling thread's instance; null without an

@@ -651,8 +651,7 @@ int qeMainEnterWorld(QeInstance *inst) {
     svc.connect(inst);
     if (world->navigationType < 0) {
         world->navigationType = navigationTypeOf(world);
-        if (world->navigationType == 1 && world->personRoot)
-            getQeObjWRT(&world->examineSaved, world->personRoot);
+        if (world->navigationType == 1) qeMainSaveExamineView(world);
     }
     svc.showNavigationType(inst, world->navigationType);
     qeUFlayoutPanels(inst);

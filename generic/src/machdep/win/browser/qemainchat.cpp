@@ -11,6 +11,7 @@
 #include "qediri.h"
 #include "qemainpanel.h"
 #include "qemainsvc.h"
+#include "qemuwin.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
 #include "qewtlayout.h"
@@ -144,13 +145,53 @@ void frameGone(QeWTComponent *frame) {
     chat->inUse = chat->placed = 0;
 }
 
-// The chat window as the shared-world client sees it.
-void addSpokenText(QeObj *speaker, const char *text) {
-    qeUFprivateChatAddText(qeFormat("%s: %s", nameOr(speaker, "someone"), text).c_str());
+// Whether the window covers none of the others that are shown.
+bool coversNone(QeWTComponent *c, std::initializer_list<QeWTComponent *> others) {
+    RECT r{}, o{};
+    GetWindowRect(c->window, &r);
+    for (QeWTComponent *other : others)
+        if (other && other->window && IsWindowVisible(other->window) &&
+            GetWindowRect(other->window, &o) && r.left < o.right && o.left < r.right &&
+            r.top < o.bottom && o.top < r.bottom)
+            return false;
+    return true;
 }
+
+// Beside the frame, not over it: a window over the view would hide the
+// popup menus that open there and the radar at its top right. Under the
+// multi-user window, which docks at the frame's side, when there is room;
+// else at a side of the frame.
+void placeBeside(QeInstance *inst, QeWTComponent *frame) {
+    QeMultiUser *mu = inst->multiUser;
+    QeWTComponent *spare = mu && mu->frame && inst->multiUserShown ? &mu->frame->head : nullptr;
+    if (spare && qeUFplaceBesideWT(spare, frame, {"BottomLeftOutside"}, {inst->frame}) &&
+        coversNone(frame, {spare, inst->frame}))
+        return;
+    qeUFplaceBesideWT(inst->frame, frame, {"LeftTopOutside", "RightTopOutside", "BottomLeftOutside"},
+                      {spare});
+}
+
 void setStates(int first, int second) {
     qeUFsetPrivateChatState(first);
     qeUFsetPrivateChatState2(second);
+}
+
+// The chat window as the shared-world client sees it (the task thread):
+// whatever the partner says for it brings it to the front at the tick.
+void toFront() {
+    if (QePrivateChat *chat = chatOf(qeGetCurrentInstance())) chat->toFront = 1;
+}
+void addSpokenText(QeObj *speaker, const char *text) {
+    qeUFprivateChatAddText(qeFormat("%s: %s", nameOr(speaker, "someone"), text).c_str());
+    toFront();
+}
+int addPartnersMessage(int n) {
+    toFront();
+    return qeUFprivateChatAddMessage(n);
+}
+void setPartnersStates(int first, int second) {
+    setStates(first, second);
+    toFront();
 }
 
 // The task thread cannot show a box: the request is put to the user at the
@@ -214,7 +255,7 @@ void qeUFopenPrivateChat(QeObj *partner) {
         inst->mainPanel && inst->mainPanel->view ? &inst->mainPanel->view->head : nullptr;
     if (!chat->placed && view) {
         qeUFsizeRelativeWT(view, frame, WIDTH_PERCENT, HEIGHT_PERCENT);
-        qeUFplaceRelativeWT(view, frame, "RightTopInside", 0, 0);
+        placeBeside(inst, frame);
         chat->placed = 1;
     }
     qeUFshowPrivateChatFrame(chat->frame);
@@ -337,6 +378,8 @@ void qeUFtickPrivateChat() {
     if (chat->state == WAITING && now - chat->stateSince > QE_CHAT_REQUEST_MS) chat->state = IDLE;
     if (chat->state2 == WAITING && now - chat->state2Since > QE_CHAT_SECOND_REQUEST_MS)
         chat->state2 = IDLE;
+    if (chat->toFront.exchange(0) && chat->inUse && chat->frame)
+        qeUFraiseComponentWT(&chat->frame->head);
     showWaitingLines(inst);
 }
 
@@ -356,8 +399,8 @@ void qeUFregisterPrivateChat() {
     host.isActive = qeUFisPrivateChatActive;
     host.answerRequest = askAtTheTick;
     host.addText = addSpokenText;
-    host.addMessage = qeUFprivateChatAddMessage;
-    host.setStates = setStates;
+    host.addMessage = addPartnersMessage;
+    host.setStates = setPartnersStates;
     host.setTitle = qeUFsetPrivateChatTitle;
     qeUFsetChatWindowHost(&host);
     QeMainServices svc{};

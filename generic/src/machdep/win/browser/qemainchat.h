@@ -40,6 +40,7 @@ struct QePrivateChat {
     uint64_t state2Since;   // and the second
     std::atomic<int> toAsk; // requests the task thread recorded, not yet put to the user
     int asking;             // a request's box is up (the ticks inside it ask nothing)
+    std::atomic<int> toFront; // the partner said something for the window: front at the tick
 };
 
 // The record of the instance (made once, with the chat partner); 0 or -1.
@@ -52,7 +53,9 @@ int qeUFcreatePrivateChatFrame(QeInstance *inst);
 void qeUFdeletePrivateChatFrame(QeInstance *inst);
 
 // Opens the chat with the partner: the first time sized to 40 % x 80 % of
-// the 3-D view at its "RightTopInside"; shown on top, titled "chat with
+// the 3-D view and placed beside the frame where it covers neither the
+// frame (the view's menus and radar) nor the multi-user window, as far as
+// the screen has room; shown on top, titled "chat with
 // <name>" ("someone" without one), the partner recorded and invited. A chat
 // open with another partner is closed first. Opened to accept the partner's
 // request, it says that the chat has started (message 300), as the partner's
@@ -89,7 +92,9 @@ int qeUFprivateChatAddMessage(int n);
 void qeUFsetPrivateChatState(int state);
 void qeUFsetPrivateChatState2(int state);
 // Each tick while a world is loaded: a request state left at 2 too long
-// goes back to 1.
+// goes back to 1; what the partner said since the last tick is shown, and
+// brings the open window to the front of the screen (the user may have
+// raised the world's window over it).
 void qeUFtickPrivateChat();
 // Hides the frame without a word to the partner, and the chat is over (the
 // world is left).

@@ -72,7 +72,7 @@ struct ChatFrame : ::testing::Test {
     }
 };
 
-TEST_F(ChatFrame, OpensBesideTheViewTitledWithThePartner) {
+TEST_F(ChatFrame, OpensBesideTheWorldsWindowTitledWithThePartner) {
     ASSERT_NE(chat(), nullptr) << "made with the instance";
     qeUFopenPrivateChat(bob);
     ASSERT_NE(chat()->frame, nullptr);
@@ -83,8 +83,11 @@ TEST_F(ChatFrame, OpensBesideTheViewTitledWithThePartner) {
     const RECT frame = rectOf(&chat()->frame->head);
     EXPECT_EQ(frame.right - frame.left, (view.right - view.left) * 40 / 100);
     EXPECT_EQ(frame.bottom - frame.top, (view.bottom - view.top) * 80 / 100);
-    EXPECT_EQ(frame.right, view.right) << "inside the view's right edge";
-    EXPECT_EQ(frame.top, view.top) << "at its top";
+    // Beside the world's window, where it hides none of the view's menus and
+    // radar: at its right (the multi-user window is not shown).
+    const RECT world = rectOf(inst->frame);
+    EXPECT_EQ(frame.left, world.right);
+    EXPECT_EQ(frame.top, world.top);
     EXPECT_EQ(inst->chatPartner->id, 601);
     // A nameless partner is "someone"; a moved frame stays where the user put it.
     SetWindowPos(chat()->frame->head.window, nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER);

@@ -8,6 +8,7 @@
 #include "instance.h"
 #include "message.h"
 #include "navctx.h"
+#include "navplace.h"
 #include "objfield.h"
 #include "objtrans.h"
 #include "person.h"
@@ -58,14 +59,14 @@ int closeFrame(QeInstance *inst) {
     return 0;
 }
 
-// Back where the world was entered: EXAMINE worlds take the transform saved
-// on entering it, the others the bound viewpoint's place.
+// Back where the world was entered: EXAMINE worlds take the view saved on
+// entering it, the others the bound viewpoint's place.
 int goHome(QeInstance *inst) {
     QeWorld *world = inst->currentWorld;
     if (!world || !world->personRoot) return 0;
     qeLockInstanceObjects(inst);
     if (world->navigationType == 1)
-        qeObjectRotateTrans(world->personRoot, &world->examineSaved, QE_COORD_WORLD, 0);
+        qeMainRestoreExamineView(world);
     else
         qeGFadjustPersonToBoundCamera(world);
     qeUnlockInstanceObjects(inst);
@@ -93,6 +94,7 @@ int toggleMultiUserWindow(QeInstance *inst) {
 int toggleRadar(QeInstance *inst) {
     qeMainToggle(&inst->radarShown);
     qeUFupdateRader(inst);
+    qeNoteWorldChange(); // a world that stands still is drawn again, with or without it
     return 0;
 }
 
@@ -395,15 +397,31 @@ int qeMainTogglePreference(int id) {
     return value;
 }
 
+void qeMainSaveExamineView(QeWorld *world) {
+    if (!world->personRoot) return;
+    getQeObjWRT(&world->examineSaved, world->personRoot);
+    QeObj *eye = qeGetActiveCamera(world);
+    world->examineSavedEye = world->examineSaved;
+    if (eye) getQeObjWRT(&world->examineSavedEye, eye);
+}
+
+void qeMainRestoreExamineView(QeWorld *world) {
+    if (!world->personRoot) return;
+    qeObjectRotateTrans(world->personRoot, &world->examineSaved, QE_COORD_WORLD, 0);
+    // A viewpoint bound since then (the Go menu's) left the eye tilted in
+    // the person as it looked: the eye looks as it did on entering again.
+    qeNavPlaceObject(world->personRoot, &world->examineSavedEye);
+}
+
 void qeMainSetNavigationType(QeInstance *inst, int type) {
     QeWorld *world = inst ? inst->currentWorld : nullptr;
     if (!world || type < 0 || type > 3) return;
-    if (QeObj *person = world->personRoot) {
+    if (world->personRoot) {
         qeLockInstanceObjects(inst);
         if (world->navigationType == 1 && type != 1)
-            qeObjectRotateTrans(person, &world->examineSaved, QE_COORD_WORLD, 0);
+            qeMainRestoreExamineView(world);
         else if (type == 1)
-            getQeObjWRT(&world->examineSaved, person);
+            qeMainSaveExamineView(world);
         qeUnlockInstanceObjects(inst);
         qeNoteWorldChange();
     }

@@ -36,8 +36,14 @@ int qeMainToggle(int *value);
 // Flips a preference (0 becomes 1, anything else 0) and stores it; the new value.
 int qeMainTogglePreference(int id);
 // The navigation type 0 WALK .. 3 NONE: leaving EXAMINE puts back the
-// person's transform saved when it was entered, entering saves it.
+// view saved when it was entered, entering saves it.
 void qeMainSetNavigationType(QeInstance *inst, int type);
+// Keeps the view on entering EXAMINE: the person's world transform and its
+// eye's. Nothing without a person.
+void qeMainSaveExamineView(QeWorld *world);
+// Puts that view back, whole: the person where it stood, the eye looking as
+// it looked (a viewpoint bound since then tilted it in the person).
+void qeMainRestoreExamineView(QeWorld *world);
 // Shows or hides the tool bar (the frame's East); a full-page instance keeps
 // the choice in preference 22.
 void qeMainToggleToolBar(QeInstance *inst);

@@ -187,7 +187,8 @@ bool buildChatPanel(QeMultiUser *mu, QeInstance *inst) {
     // The input line with its send and log buttons at the bottom.
     QeWTPanel *line = borderPanel(p, QE_MU_WIDTH, INPUT_HEIGHT, inst);
     if (!put(p, line ? &line->head : nullptr, "South")) return false;
-    mu->input = qeUFnewEditWT(&line->head, INPUT_WIDTH, INPUT_HEIGHT, 0, inst);
+    // Framed (mode 1): a black line on the black panel would not show.
+    mu->input = qeUFnewEditWT(&line->head, INPUT_WIDTH, INPUT_HEIGHT, 1, inst);
     mu->send = imageButton(&line->head, 36, INPUT_HEIGHT, "CHATBTN1", "CHATBTN2", "CHATBTN3", inst);
     mu->logButton = imageButton(&line->head, 30, INPUT_HEIGHT, "CHATLOG", nullptr, nullptr, inst);
     if (!put(&line->head, mu->logButton ? &mu->logButton->head : nullptr, "East") ||
@@ -505,8 +506,10 @@ int qeUFcreateMultiUserWindow(QeInstance *inst) {
 void qeUFshowMultiUserWindow(QeInstance *inst) {
     QeMultiUser *mu = muOf(inst);
     if (!mu || qeUFcreateMultiUserWindow(inst) != 0) return;
-    if (mu->dockPending) {
-        dock(inst, mu, "RightTopOutside");
+    // A window shown again docks at once: the frame may have moved meanwhile,
+    // and a place kept from before would only be put right by its next move.
+    if (mu->dockPending || !IsWindowVisible(mu->frame->head.window)) {
+        dock(inst, mu, mu->dockSide && !mu->dockPending ? mu->dockSide : "RightTopOutside");
         mu->dockPending = 0;
     }
     qeUFlimitEditWT(mu->input, qeUFchatInputLimit());

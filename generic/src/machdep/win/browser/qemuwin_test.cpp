@@ -29,6 +29,8 @@
 #include "qedirisend.h"
 #include "qelabelwin.h"
 #include "qemainchat.h"
+#include "qemaincmd.h"
+#include "qemainmenu.h"
 #include "qewtbutton.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
@@ -523,6 +525,39 @@ TEST_F(MultiUser, AWindowMovedNearTheFrameSnapsToIt) {
         EXPECT_EQ(r.left - frame.right, c.left) << c.dx << "," << c.dy;
         EXPECT_EQ(r.top - frame.top, c.top) << c.dx << "," << c.dy;
     }
+}
+
+// Closed and opened again from the menu, the window docks at once beside
+// the frame where the frame now stands, whether it stood docked or the user
+// had put it elsewhere.
+TEST_F(MultiUser, OpenedAgainFromTheMenuItDocksAtOnce) {
+    QeWTComponent *w = &mu()->frame->head;
+    for (const bool undocked : {false, true}) {
+        if (undocked) {
+            SetWindowPos(w->window, nullptr, 700, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            qeUFpostEventWT(w, 0, QE_WT_EV_SIZE_END, 0);
+        }
+        qeUFpostEventWT(w, 0, QE_WT_EV_CLOSE, 0);
+        ASSERT_FALSE(IsWindowVisible(w->window));
+        SetWindowPos(inst->frame->window, nullptr, undocked ? 30 : 60, 40, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
+        qeMainRunCommand(inst, QE_MENU_MULTIUSER_WINDOW);
+        EXPECT_TRUE(IsWindowVisible(w->window));
+        const RECT r = rectOf(w), frame = rectOf(inst->frame);
+        EXPECT_EQ(r.left, frame.right) << (undocked ? "undocked" : "docked");
+        EXPECT_EQ(r.top, frame.top) << (undocked ? "undocked" : "docked");
+    }
+}
+
+// The public chat's input line stands out of the black panel: a white frame
+// around it, before anything is typed.
+TEST_F(MultiUser, TheInputLineIsFramedBeforeAnythingIsTyped) {
+    f.tick(inst, 1);
+    QeWTComponent *line = &mu()->input->head;
+    QeDC *dc = GetDC(line->window);
+    EXPECT_EQ(GetPixel(dc, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, line->width - 1, line->height / 2), 0xFFFFFFu);
+    ReleaseDC(line->window, dc);
 }
 
 // The view itself goes: the eye, below the person, is found two metres

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -112,15 +113,23 @@ void qeUFplaceRelativeWT(QeWTComponent *reference, QeWTComponent *c, const char 
 }
 
 const char *qeUFplaceBesideWT(QeWTComponent *reference, QeWTComponent *c,
-                              std::initializer_list<const char *> sideNames) {
+                              std::initializer_list<const char *> sideNames,
+                              std::initializer_list<QeWTComponent *> spare) {
+    std::vector<RECT> others;
+    for (QeWTComponent *o : spare)
+        if (RECT r{}; o && o != c && o->window && IsWindowVisible(o->window) &&
+                      GetWindowRect(o->window, &r))
+            others.push_back(r);
     const char *best = nullptr;
     RECT bestAt{};
     long least = -1;
     for (const char *side : sideNames) {
         RECT at{}, ref{};
         if (!placeFor(reference, c, side, 0, 0, &at, &ref)) continue;
-        if (const long cover = reference ? covered(at, ref) : 0; least < 0 || cover < least)
-            best = side, bestAt = at, least = cover;
+        long cover = reference ? covered(at, ref) : 0;
+        for (const RECT &o : others)
+            cover += covered(at, o);
+        if (least < 0 || cover < least) best = side, bestAt = at, least = cover;
     }
     if (best) moveTo(c->window, bestAt.left, bestAt.top);
     return best;

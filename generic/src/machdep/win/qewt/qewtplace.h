@@ -20,10 +20,12 @@ void qeUFsizeRelativeWT(QeWTComponent *reference, QeWTComponent *c, int widthPer
 void qeUFplaceRelativeWT(QeWTComponent *reference, QeWTComponent *c, const char *side, int dx,
                          int dy);
 // Moves the window to the first of the sides that covers none of the
-// reference's window once held within the screen, else to the one that
-// covers least of it; the side chosen, or null when none could be placed.
+// reference's window (nor of the shown windows of spare, null ones left out)
+// once held within the screen, else to the one that covers least of them;
+// the side chosen, or null when none could be placed.
 const char *qeUFplaceBesideWT(QeWTComponent *reference, QeWTComponent *c,
-                              std::initializer_list<const char *> sideNames);
+                              std::initializer_list<const char *> sideNames,
+                              std::initializer_list<QeWTComponent *> spare = {});
 // The component window's offset from the reference window by side name
 // ("Right", "Left", "Top", "Bottom"): 1, or 0 for a missing window or an
 // unknown name.

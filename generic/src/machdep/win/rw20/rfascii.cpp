@@ -109,24 +109,6 @@ void qeRFinitAsciiFonts() {
     }
 }
 
-// The outline's contours as marked points: a curve's start carries the
-// curve's type, the contour's last point ends it as a line.
-std::vector<QeGlyphContour> markedContours(const GlyphOutline &outline) {
-    std::vector<QeGlyphContour> out;
-    for (const GlyphContour &c : outline.contours) {
-        QeGlyphContour contour;
-        contour.points.push_back({c.start.x / 90.0f, c.start.y / 90.0f, QE_GLYPH_MARK_NONE, {}});
-        for (const GlyphCurve &curve : c.curves) {
-            contour.points.back().mark = curve.type;
-            for (const GlyphPoint &p : curve.points)
-                contour.points.push_back({p.x / 90.0f, p.y / 90.0f, QE_GLYPH_MARK_NONE, {}});
-        }
-        contour.points.back().mark = QE_GLYPH_MARK_LINE;
-        out.push_back(std::move(contour));
-    }
-    return out;
-}
-
 // Adds the piece as one polygon, its corners in reverse outline order so
 // that the glyph faces +z.
 int addPiece(RwClump *clump, const QeGlyphPiece &piece) {
@@ -165,8 +147,8 @@ int LoadClump(GlyphFont *font, int character, GlyphEntry *entry, int32_t emSquar
     }
     entry->pieceMask = outline.pieceMask;
     std::vector<QeGlyphPiece> pieces;
-    const int status =
-        qeGlyphFlattenContours(markedContours(outline), outline.pieceMask, emSquare, &pieces);
+    const int status = qeGlyphFlattenContours(qeGlyphMarkedContours(outline), outline.pieceMask,
+                                              emSquare, &pieces);
     if (status == QE_GLYPH_TOO_MANY_SPLINE_POINTS || status == QE_GLYPH_UNKNOWN_MARK) {
         // One unusable glyph is left blank rather than ending the program.
         qeLogWarning("%s : %s [%c]", "LoadClump()",

@@ -103,29 +103,117 @@ int flattenContour(const QeGlyphContour &in, double tolerance, QeGlyphContour *o
     return 0;
 }
 
-// Hangs the hole on the nearest point of the outer contour that has no
-// bridge yet (any point when all have one), the hole starting at its own
-// nearest point.
-void bridgeHole(QeGlyphPiece &piece, QeGlyphContour hole) {
+// Twice the signed area of the contour: positive when it runs counter-clockwise.
+double twiceArea(const std::vector<QeGlyphPoint> &pts) {
+    double a = 0;
+    for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
+        a += double(pts[j].x) * pts[i].y - double(pts[i].x) * pts[j].y;
+    return a;
+}
+
+// Turns the contour round unless it already runs clockwise (cw) or
+// counter-clockwise: fonts differ in which way their outer contours and
+// holes run, and the polygon of a piece needs the holes against the outer.
+void orient(QeGlyphContour &c, bool cw) {
+    if ((twiceArea(c.points) < 0) != cw) std::reverse(c.points.begin(), c.points.end());
+}
+
+double orientation(const QeGlyphPoint &o, const QeGlyphPoint &a, const QeGlyphPoint &b) {
+    return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+}
+
+// Whether the segments ab and cd cross at a point inside both; touching at
+// an end, as the edges next to a bridge's ends do, is no crossing.
+bool crosses(const QeGlyphPoint &a, const QeGlyphPoint &b, const QeGlyphPoint &c,
+             const QeGlyphPoint &d) {
+    const double d1 = orientation(c, d, a), d2 = orientation(c, d, b);
+    const double d3 = orientation(a, b, c), d4 = orientation(a, b, d);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+bool crossesContour(const QeGlyphPoint &a, const QeGlyphPoint &b, const QeGlyphContour &c) {
+    const auto &pts = c.points;
+    for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
+        if (crosses(a, b, pts[j], pts[i])) return true;
+    return false;
+}
+
+// Whether a bridge from the outer point to the hole point stays clear of
+// every contour of the piece (its holes still to be bridged among them) and
+// of the bridges already made: a bridge that cuts across an edge makes the
+// piece's polygon cross itself, and it would be filled whole.
+bool bridgeIsClear(const QeGlyphPiece &piece, const std::vector<QeGlyphContour> &pending,
+                   const QeGlyphPoint &a, const QeGlyphPoint &b) {
+    if (crossesContour(a, b, piece.outer)) return false;
+    for (const QeGlyphContour &h : piece.holes)
+        if (crossesContour(a, b, h)) return false;
+    for (const QeGlyphContour &h : pending)
+        if (crossesContour(a, b, h)) return false;
+    for (const QeGlyphPoint &p : piece.outer.points)
+        for (size_t h : p.bridges)
+            if (crosses(a, b, p, piece.holes[h].points.front())) return false;
+    return true;
+}
+
+// A way to hang a hole: outer point, hole point, and their squared distance.
+struct BridgeChoice {
+    size_t outer; // index into the outer contour
+    size_t hole;  // index into the hole
+    double d2;    // squared length of the bridge
+};
+
+// Hangs the hole on the outer contour by the shortest bridge that stays
+// clear of the piece's edges, an outer point without a bridge preferred,
+// the hole starting at its end of the bridge. When no bridge is clear (an
+// outline that crosses itself), the nearest free point serves as before.
+void bridgeHole(QeGlyphPiece &piece, QeGlyphContour hole,
+                const std::vector<QeGlyphContour> &pending) {
     std::vector<QeGlyphPoint> &outer = piece.outer.points;
-    const bool anyFree = std::any_of(outer.begin(), outer.end(),
-                                     [](const QeGlyphPoint &p) { return p.bridges.empty(); });
-    double best = 1e8;
-    size_t bestOuter = 0, bestHole = 0;
-    for (size_t i = 0; i < outer.size(); ++i) {
-        if (anyFree && !outer[i].bridges.empty()) continue;
+    std::vector<BridgeChoice> choices;
+    choices.reserve(outer.size() * hole.points.size());
+    for (size_t i = 0; i < outer.size(); ++i)
         for (size_t j = 0; j < hole.points.size(); ++j) {
             const double dx = outer[i].x - hole.points[j].x, dy = outer[i].y - hole.points[j].y;
-            if (dx * dx + dy * dy < best) {
-                best = dx * dx + dy * dy;
-                bestOuter = i;
-                bestHole = j;
-            }
+            choices.push_back({i, j, dx * dx + dy * dy});
         }
+    std::stable_sort(choices.begin(), choices.end(),
+                     [](const BridgeChoice &a, const BridgeChoice &b) { return a.d2 < b.d2; });
+    const BridgeChoice *chosen = nullptr;
+    for (const bool freeOnly : {true, false})
+        for (const BridgeChoice &c : choices) {
+            if (chosen) break;
+            if (freeOnly && !outer[c.outer].bridges.empty()) continue;
+            if (bridgeIsClear(piece, pending, outer[c.outer], hole.points[c.hole])) chosen = &c;
+        }
+    if (!chosen) {
+        const bool anyFree = std::any_of(outer.begin(), outer.end(),
+                                         [](const QeGlyphPoint &p) { return p.bridges.empty(); });
+        for (const BridgeChoice &c : choices)
+            if (!chosen && (!anyFree || outer[c.outer].bridges.empty())) chosen = &c;
     }
-    std::rotate(hole.points.begin(), hole.points.begin() + long(bestHole), hole.points.end());
-    outer[bestOuter].bridges.push_back(piece.holes.size());
+    std::rotate(hole.points.begin(), hole.points.begin() + long(chosen->hole), hole.points.end());
+    outer[chosen->outer].bridges.push_back(piece.holes.size());
     piece.holes.push_back(std::move(hole));
+}
+
+// One piece as read: its outer contour and its holes, not yet bridged.
+struct RawPiece {
+    QeGlyphContour outer;              // the contour that begins the piece
+    std::vector<QeGlyphContour> holes; // the contours after it until the next piece
+};
+
+// The piece with its outer contour clockwise, as the fonts' own outlines
+// run, its holes against it and bridged to it.
+QeGlyphPiece bridgedPiece(RawPiece raw) {
+    QeGlyphPiece piece{std::move(raw.outer), {}};
+    for (QeGlyphContour &h : raw.holes)
+        orient(h, false);
+    while (!raw.holes.empty()) {
+        QeGlyphContour hole = std::move(raw.holes.front());
+        raw.holes.erase(raw.holes.begin());
+        bridgeHole(piece, std::move(hole), raw.holes);
+    }
+    return piece;
 }
 
 } // namespace
@@ -148,24 +236,44 @@ int qeGlyphFlattenContours(const std::vector<QeGlyphContour> &contours, uint32_t
     const double tolerance = double(emSquare) * emSquare / 256 / 8100;
     pieces->clear();
     try {
+        std::vector<RawPiece> raw;
         for (size_t i = 0; i < contours.size(); ++i) {
             QeGlyphContour flat;
             const int status = flattenContour(contours[i], tolerance, &flat);
             if (status != 0) return status;
             if (flat.points.empty()) continue;
-            if (i == 0) qeGlyphRotateContour(&flat);
-            const bool begins =
-                i == 0 || pieces->empty() || (i - 1 < 32 && (pieceMask >> (i - 1) & 1));
-            if (begins)
-                pieces->push_back({std::move(flat), {}});
-            else
-                bridgeHole(pieces->back(), std::move(flat));
+            const bool begins = i == 0 || raw.empty() || (i - 1 < 32 && (pieceMask >> (i - 1) & 1));
+            if (begins) {
+                orient(flat, true);
+                if (i == 0) qeGlyphRotateContour(&flat);
+                raw.push_back({std::move(flat), {}});
+            } else {
+                raw.back().holes.push_back(std::move(flat));
+            }
         }
+        for (RawPiece &r : raw)
+            pieces->push_back(bridgedPiece(std::move(r)));
     } catch (const std::bad_alloc &) {
         qeFatalError("%s : %s", "reconfig_buffer()", "cannot allocate memory");
         return -1;
     }
     return 0;
+}
+
+std::vector<QeGlyphContour> qeGlyphMarkedContours(const GlyphOutline &outline) {
+    std::vector<QeGlyphContour> out;
+    for (const GlyphContour &c : outline.contours) {
+        QeGlyphContour contour;
+        contour.points.push_back({c.start.x / 90.0f, c.start.y / 90.0f, QE_GLYPH_MARK_NONE, {}});
+        for (const GlyphCurve &curve : c.curves) {
+            contour.points.back().mark = curve.type;
+            for (const GlyphPoint &p : curve.points)
+                contour.points.push_back({p.x / 90.0f, p.y / 90.0f, QE_GLYPH_MARK_NONE, {}});
+        }
+        contour.points.back().mark = QE_GLYPH_MARK_LINE;
+        out.push_back(std::move(contour));
+    }
+    return out;
 }
 
 int qeGlyphCountVertices(const QeGlyphPiece &piece) {

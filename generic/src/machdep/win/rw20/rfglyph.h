@@ -5,6 +5,8 @@
 // Coordinates are font units divided by 90, as the text builder scales them.
 #pragma once
 
+#include "glyph.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,10 +45,16 @@ struct QeGlyphPiece {
     std::vector<QeGlyphContour> holes; // each starts at the point nearest its bridge
 };
 
+// The font outline's contours as marked points in font units / 90: a curve's
+// start carries the curve's type, the contour's last point ends it as a line.
+std::vector<QeGlyphContour> qeGlyphMarkedContours(const GlyphOutline &outline);
 // Flattens the contours into pieces: a contour begins a new piece when the
 // previous contour's bit is set in the piece mask (the first always does),
-// any other is a hole of the current piece. The spline tolerance follows the
-// em square. 0, -1 without memory, or one of the skip results above.
+// any other is a hole of the current piece. Whichever way the font runs its
+// contours, an outer contour comes out clockwise and its holes
+// counter-clockwise, each hole bridged by the shortest bridge that crosses no
+// edge of the piece. The spline tolerance follows the em square. 0, -1
+// without memory, or one of the skip results above.
 int qeGlyphFlattenContours(const std::vector<QeGlyphContour> &contours, uint32_t pieceMask,
                            int32_t emSquare, std::vector<QeGlyphPiece> *pieces);
 // Vertices of the piece's polygon: each outer point, each bridged hole with

@@ -2,6 +2,7 @@
 // outer contour, and the skipped glyphs.
 #include "rfglyph.h"
 
+#include "glyph.h"
 #include "rwtriangulate.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,56 @@ TEST(GlyphFlatten, HolesAreBridgedAndPiecesFollowTheMask) {
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].holes.size(), 2u);
     EXPECT_NEAR(filledArea(qeGlyphPieceVertices(pieces[0])), 95, 1e-3);
+}
+
+// Holes stay open, and the glyph faces the same way, whichever way the font
+// runs its outer contour and each hole.
+TEST(GlyphFlatten, HolesStayOpenWhicheverWayTheContoursRun) {
+    for (int ways = 0; ways < 8; ++ways) {
+        const bool outerCw = ways & 1, firstCw = ways & 2, secondCw = ways & 4;
+        SCOPED_TRACE(ways);
+        std::vector<QeGlyphPiece> pieces;
+        ASSERT_EQ(
+            qeGlyphFlattenContours({square(0, 0, 10, 10, outerCw), square(1, 1, 4, 4, firstCw),
+                                    square(6, 6, 9, 9, secondCw)},
+                                   0, 2048, &pieces),
+            0);
+        ASSERT_EQ(pieces.size(), 1u);
+        std::vector<float> outer;
+        for (const QeGlyphPoint &p : pieces[0].outer.points)
+            outer.insert(outer.end(), {p.x, p.y});
+        EXPECT_LT(signedArea(outer), 0) << "the outer contour runs clockwise";
+        const std::vector<float> xy = qeGlyphPieceVertices(pieces[0]);
+        EXPECT_NEAR(std::fabs(signedArea(xy)), 82, 1e-3);
+        EXPECT_NEAR(filledArea(xy), 82, 1e-3);
+    }
+}
+
+// Every glyph of the three faces in their four styles is filled exactly
+// where its outline says, its holes left open: a bridge that cut across an
+// edge (the bold monospaced B's second hole, hung across the notch between
+// its bowls) made the polygon cross itself, and the whole letter was filled.
+TEST(GlyphFlatten, EveryGlyphOfEveryFontIsFilledWithItsHolesOpen) {
+    for (const char *face : {"Times New Roman", "Arial", "Courier New"})
+        for (int style = 0; style < 4; ++style) {
+            GlyphFont *font = glyphOpenFont(face, style & 1 ? 700 : 400, style & 2);
+            ASSERT_NE(font, nullptr) << face;
+            GlyphMetrics m{};
+            ASSERT_EQ(glyphGetMetrics(font, &m), 0);
+            for (int c = 33; c < 127; ++c) {
+                GlyphOutline outline{};
+                ASSERT_EQ(glyphGetOutline(font, c, &outline), 0);
+                std::vector<QeGlyphPiece> pieces;
+                ASSERT_EQ(qeGlyphFlattenContours(qeGlyphMarkedContours(outline), outline.pieceMask,
+                                                 m.emSquare, &pieces),
+                          0);
+                for (const QeGlyphPiece &piece : pieces) {
+                    const std::vector<float> xy = qeGlyphPieceVertices(piece);
+                    const double area = std::fabs(signedArea(xy));
+                    EXPECT_NEAR(filledArea(xy), area, 1e-3 * area + 1e-4)
+                        << face << " style " << style << " '" << char(c) << "'";
+                }
+            }
+            glyphCloseFont(font);
+        }
 }

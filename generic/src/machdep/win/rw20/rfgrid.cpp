@@ -76,6 +76,10 @@ bool setNormals(RwClump *clump, const QeMwElevationGrid *g) {
                 n = unit({v.x, v.y, v.z});
             } else {
                 n = computedNormal(g, row, col);
+                // The faces are turned round below for a grid whose front is
+                // its underside: its normals point that way too, so that each
+                // side is lit as a front seen from there.
+                if (g->ccw == 0) n = {-n.x, -n.y, -n.z};
             }
             if (!RwSetClumpVertexNormal(clump, i + 1, n.x, n.y, n.z)) {
                 qeRwBuildRefused(kName, "cannot set normal to vertex");

@@ -15,6 +15,7 @@
 #include "rftransfer.h"
 #include "world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -43,13 +44,12 @@ int viewOf(QeWorld *world, QeObj *camera, int *vx, int *vy, int *w, int *h, floa
     return *w > 0 && *h > 0 ? 0 : -1;
 }
 
-// Where the lines through both window points meet the target's sphere
-// (modes 0, 1: in the target's frame) or the world's (mode 2).
+// Where the lines through both window points meet the target's sphere, in
+// the target's frame.
 struct SphereHits {
     QeSFVec3f h0, h1; // the two hits
-    QeSFVec3f centre; // the sphere's centre, same frame
+    QeSFVec3f centre; // the sphere's centre, the point the turn goes about
     float radius;     // its radius
-    QeSFVec3f pivot;  // the point the turn goes about, same frame
 };
 
 bool hitObjectSphere(QeObj *target, float s, const QeSFVec3f e[2], const QeSFVec3f p[2],
@@ -61,49 +61,12 @@ bool hitObjectSphere(QeObj *target, float s, const QeSFVec3f e[2], const QeSFVec
         hit = qeIntersectLineAndBoundingSphere(&e[0], &p[0], nullptr, target, 2 * s, &h[0]) &&
               qeIntersectLineAndBoundingSphere(&e[1], &p[1], nullptr, target, 2 * s, &h[1]);
     if (!hit || !qeGetBoundingSphere(target, &out->centre, &out->radius)) return false;
-    out->pivot = out->centre;
     QeRotateTrans wrt, inverse;
     getQeObjWRT(&wrt, target);
     qeRTinvert(&wrt, &inverse);
     qeRTtransformPoint(&inverse, &h[0], &out->h0);
     qeRTtransformPoint(&inverse, &h[1], &out->h1);
     return true;
-}
-
-// Where the line from e through p meets the sphere about c of radius r, or,
-// when it passes the sphere by, the sphere's point nearest to it: its edge
-// as the viewer sees it. The centre for a sphere of no size.
-QeSFVec3f onSphere(const QeSFVec3f &e, const QeSFVec3f &p, const QeSFVec3f &c, float r) {
-    if (!(r > 0)) return c;
-    const QeSFVec3f q0{(e.x - c.x) / r, (e.y - c.y) / r, (e.z - c.z) / r};
-    const QeSFVec3f q1{(p.x - c.x) / r, (p.y - c.y) / r, (p.z - c.z) / r};
-    QeSFVec3f h;
-    if (!qeIntersectLineAndUnitSphere(&q0, &q1, nullptr, &h)) {
-        const QeSFVec3f d = sub(q1, q0);
-        const double t = -qeVectorDot(&q0, &d) / qeVectorDot(&d, &d);
-        h = {float(q0.x + t * d.x), float(q0.y + t * d.y), float(q0.z + t * d.z)};
-        qeVectorNormalize(&h, &h);
-    }
-    return {c.x + h.x * r, c.y + h.y * r, c.z + h.z * r};
-}
-
-// The examine turn goes about the world's centre. The drag is read on a
-// sphere as large as the world's, straight ahead of the viewer as far as the
-// world's centre, so that a level drag through the middle of the view turns
-// the world about the view's vertical alone wherever its centre is seen, and
-// a drag anywhere in the view meets the sphere, at its edge when off it.
-void hitWorldSphere(QeWorld *world, float s, const QeRotateTrans &view, const QeSFVec3f e[2],
-                    const QeSFVec3f p[2], SphereHits *out) {
-    float c[3];
-    qeGetWorldCenterAndRadius(world, c, &out->radius);
-    out->pivot = {c[0], c[1], c[2]};
-    const QeSFVec3f toCentre = sub(out->pivot, view.t);
-    QeSFVec3f ahead{-view.r.m[6], -view.r.m[7], -view.r.m[8]};
-    qeVectorNormalize(&ahead, &ahead);
-    const float dist = float(std::sqrt(qeVectorDot(&toCentre, &toCentre)));
-    out->centre = add(view.t, {ahead.x * dist, ahead.y * dist, ahead.z * dist});
-    out->h0 = onSphere(e[0], p[0], out->centre, out->radius * s);
-    out->h1 = onSphere(e[1], p[1], out->centre, out->radius * s);
 }
 
 // Translation by -c, the rotation, translation by +c.
@@ -118,6 +81,40 @@ QeRotateTrans turnAbout(const QeSFVec3f &c, const QeSFVec3f &axis, double angle)
     qeRTcomposeInto(&r, &m);
     qeRTcomposeInto(&back, &m);
     return m;
+}
+
+// The examine turn, as though the world stood on a turntable before the
+// viewer: a drag sideways turns it about the viewer's own vertical (the
+// world's, unless a drag up or down tipped it), a drag up or down tips it
+// about the view's horizontal, each with the drag and about the world's
+// centre, a quarter turn for a drag as long as scale times half the view's
+// shorter side. Where the drag begins, how large the world is and how near
+// the eye stands change nothing: a level drag never rolls the world, and a
+// longer drag turns it further. The viewer goes the other way.
+int turnWorld(QeWorld *world, QeObj *camera, float s, int x0, int y0, int x1, int y1) {
+    int vx = 0, vy = 0, w = 0, h = 0;
+    if (int status = qeGetViewportRect(world, &vx, &vy, &w, &h); status != 0) return status;
+    const double dx = x1 - x0, dy = y1 - y0; // the window's y grows downwards
+    const double length = std::hypot(dx, dy), radius = s * std::min(w, h) / 2.0;
+    if (length == 0 || !(radius > 0)) return 0;
+    // Without a person the camera is what the viewer moves.
+    QeObj *viewer = world->personRoot ? world->personRoot : camera;
+    QeRotateTrans view, body;
+    getQeObjWRT(&view, camera);
+    getQeObjWRT(&body, viewer);
+    QeSFVec3f right{view.r.m[0], view.r.m[1], view.r.m[2]},
+        up{body.r.m[3], body.r.m[4], body.r.m[5]};
+    qeVectorNormalize(&right, &right);
+    qeVectorNormalize(&up, &up);
+    QeSFVec3f axis{float(dy * right.x + dx * up.x), float(dy * right.y + dx * up.y),
+                   float(dy * right.z + dx * up.z)};
+    if (qeVectorDot(&axis, &axis) == 0) return 0;
+    qeVectorNormalize(&axis, &axis);
+    float c[3], worldRadius = 0;
+    qeGetWorldCenterAndRadius(world, c, &worldRadius);
+    const double angle = 1.5707964 * length / radius;
+    const QeRotateTrans m = turnAbout({c[0], c[1], c[2]}, axis, -angle);
+    return diriRotateTransObjAndSend(viewer, &m, QE_COORD_WORLD, 1);
 }
 
 QeObj *topmost(QeObj *obj) {
@@ -179,8 +176,9 @@ int qeApplyVirtualTrackball(int mode, float scale, QeObj *obj, int x0, int y0, i
     QeWorld *world = qeGetCurrentWorld();
     QeObj *camera = world ? qeGetActiveCamera(world) : nullptr;
     if (!camera) return -1;
-    QeObj *target = mode == 0 ? obj : mode == 1 ? topmost(obj) : nullptr;
-    if (mode != 2 && !target) return 0;
+    if (mode == 2) return turnWorld(world, camera, scale, x0, y0, x1, y1);
+    QeObj *target = mode == 0 ? obj : topmost(obj);
+    if (!target) return 0;
     QeRotateTrans v;
     getQeObjWRT(&v, camera);
     const int xs[2] = {x0, x1}, ys[2] = {y0, y1};
@@ -193,27 +191,14 @@ int qeApplyVirtualTrackball(int mode, float scale, QeObj *obj, int x0, int y0, i
         qeRTtransformPoint(&v, &through, &p[i]);
     }
     SphereHits hits{};
-    if (mode == 2)
-        hitWorldSphere(world, scale, v, e, p, &hits);
-    else if (!hitObjectSphere(target, scale, e, p, &hits))
-        return 0;
+    if (!hitObjectSphere(target, scale, e, p, &hits)) return 0;
     QeSFVec3f a = sub(hits.h0, hits.centre), b = sub(hits.h1, hits.centre), axis;
     qeVectorNormalize(&a, &a);
     qeVectorNormalize(&b, &b);
     double angle = 0;
     if (qeTrackballTurn(&a, &b, &axis, &angle) != 0) return 0;
-    if (mode == 2) {
-        angle *= 2.0;
-        const QeSFVec3f d = sub(hits.pivot, v.t);
-        // From outside the world's sphere the viewer goes against the drag,
-        // so that the world is seen to follow it.
-        if (std::sqrt(qeVectorDot(&d, &d)) > hits.radius) angle = -angle;
-    }
-    const QeRotateTrans m = turnAbout(hits.pivot, axis, angle);
-    if (mode != 2) return diriRotateTransObjAndSend(target, &m, QE_COORD_OWN, 1);
-    // Without a person the camera is what the viewer moves.
-    QeObj *viewer = world->personRoot ? world->personRoot : camera;
-    return diriRotateTransObjAndSend(viewer, &m, QE_COORD_WORLD, 1);
+    const QeRotateTrans m = turnAbout(hits.centre, axis, angle);
+    return diriRotateTransObjAndSend(target, &m, QE_COORD_OWN, 1);
 }
 
 void qeTrackballMouseProc(HWND window, unsigned message, WPARAM wParam, LPARAM lParam) {

@@ -31,10 +31,12 @@ QeTrackballDrag *qeTrackballDragOf(QeInstance *inst);
 void qeTrackballDropInstance(QeInstance *inst);
 
 // The trackball turn for a drag from (x0, y0) to (x1, y1), client pixels:
-// mode 0 the object, 1 its topmost ancestor, 2 the whole world (the viewer
-// turns about the world's centre, the drag read on the world's sphere set
-// straight ahead, a point off it taken at its edge); scale enlarges the
-// sphere. 0 (also when the drag misses an object's sphere or gives no axis);
+// mode 0 the object, 1 its topmost ancestor (both read on its sphere, which
+// scale enlarges), 2 the whole world (the viewer turns about the world's
+// centre so that the world turns with the drag, sideways about the viewer's
+// vertical, up and down about the view's horizontal, a quarter turn for a
+// drag as long as scale times half the view's shorter side, wherever it
+// begins). 0 (also when the drag misses an object's sphere or gives no axis);
 // -1 without a world or an active camera, or a failed camera query's status;
 // any other mode the fatal "qeApplyVirtualTrackball: unknown mode" and -1.
 int qeApplyVirtualTrackball(int mode, float scale, QeObj *obj, int x0, int y0, int x1, int y1);

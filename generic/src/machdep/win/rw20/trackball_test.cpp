@@ -90,6 +90,54 @@ TEST_F(Trackball, ADragTurnsTheObjectWithTheCursor) {
     EXPECT_FLOAT_EQ(g.x, f.x);
 }
 
+// An object turns about the centre of its box, whatever transform it has
+// of its own and however its parts lie about its origin: after a drag of
+// several steps the centre stands where it stood and the object turned.
+TEST(TrackballObject, AnObjectTurnsAboutItsOwnCentre) {
+    struct Case {
+        const char *what;
+        QeSFVec3f translation, center, scale; // the group's own fields
+        float angle;                          // its own rotation about y
+        bool twoParts;                        // two boxes apart, else one off the origin
+    } const cases[] = {
+        {"a bar off its origin", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0, false},
+        {"two parts apart", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0, true},
+        {"moved and turned", {1, 0.5f, 0}, {0, 0, 0}, {1, 1, 1}, 0.5f, false},
+        {"with a centre of its own", {0, 0, 0}, {-0.5f, 0, 0}, {1, 1, 1}, 0.3f, true},
+        {"scaled", {0, 0, 0}, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNavWorld w;
+        QeObj *group = w.s.group(qeGEvrmlTransform);
+        group->obj_flags |= QE_OBJ_MOBILE;
+        setQeObjTranslation(group, &c.translation);
+        setQeObjCenter(group, &c.center);
+        setQeObjScale(group, &c.scale);
+        const QeSFRotation turn{0, 1, 0, c.angle};
+        setQeObjRotation(group, &turn);
+        if (c.twoParts) {
+            w.s.box(group, {-2, -0.5f, -0.5f}, {-1, 0.5f, 0.5f});
+            w.s.box(group, {1, -0.5f, -0.5f}, {2, 0.5f, 0.5f});
+        } else {
+            w.s.box(group, {-1, -0.2f, -0.2f}, {2, 0.2f, 0.2f});
+        }
+        QeSFVec3f before, after;
+        ASSERT_EQ(qeTrackballBoxCentre(group, &before), 0);
+        QeRotateTrans was;
+        getQeObjWRT(&was, group);
+        for (int x = 160; x < 190; x += 5)
+            ASSERT_EQ(qeApplyVirtualTrackball(0, 1.0f, group, x, 120, x + 5, 120), 0);
+        ASSERT_EQ(qeTrackballBoxCentre(group, &after), 0);
+        EXPECT_NEAR(after.x, before.x, 1e-3);
+        EXPECT_NEAR(after.y, before.y, 1e-3);
+        EXPECT_NEAR(after.z, before.z, 1e-3);
+        QeRotateTrans now;
+        getQeObjWRT(&now, group);
+        EXPECT_GT(std::fabs(now.r.m[6] - was.r.m[6]), 0.1f) << "it turned";
+    }
+}
+
 TEST_F(Trackball, AnUnknownModeIsFatal) {
     EXPECT_EQ(qeApplyVirtualTrackball(5, 1.0f, nullptr, 0, 0, 1, 1), -1);
     bool shown = false;
@@ -98,20 +146,30 @@ TEST_F(Trackball, AnUnknownModeIsFatal) {
     EXPECT_TRUE(shown);
 }
 
-TEST(TrackballWorld, TheExamineDragTurnsTheWorldOneWayFromOutsideAndTheOtherFromInside) {
-    // From outside the cursor drags the front of the world's sphere, from
-    // inside (the ray leaving it) its back, whose turn has the other sign: the
-    // viewer's orbit is undone outside only, so it goes left both times. The
-    // world seen from outside follows the drag; seen from inside it turns
-    // the other way. A viewpoint standing in a group with the shapes, as
-    // exported worlds have it, takes the person into the group: the group's
-    // shapes are the world all the same.
+// How the world is seen to have turned, from the viewer's camera: the turn
+// about the vertical (the view's right swung towards the world's back,
+// positive when the world went right), its tip (the world's up leaning
+// towards the viewer) and its roll (the world's up leaning sideways on the
+// screen), in degrees.
+struct SeenTurn {
+    double turn, tip, roll;
+};
+SeenTurn seenTurn(const QeRotateTrans &eye) {
+    const float *r = eye.r.m; // rows: the view's right, up and back in the world
+    const double deg = 180 / M_PI;
+    return {std::atan2(r[2], r[0]) * deg, std::atan2(r[7], r[4]) * deg,
+            std::atan2(r[1], r[4]) * deg};
+}
+
+// The person of a world stands in a group with its shapes as exporters
+// write many, or at the top; outside the world's sphere or inside it. A
+// drag right turns the world right all the same: the viewer goes left.
+TEST(TrackballWorld, ADragRightTurnsTheWorldRightWhereverThePersonStands) {
     struct Case {
         float half;   // half-size of the world's only box
-        float sign;   // where the viewer goes when the drag goes right
         bool grouped; // the person stands in the box's group
     };
-    const Case cases[] = {{1, -1, false}, {20, -1, false}, {1, -1, true}, {20, -1, true}};
+    const Case cases[] = {{1, false}, {20, false}, {1, true}, {20, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.half) + (c.grouped ? " in the box's group" : " at the top"));
         FakeNavWorld w;
@@ -121,39 +179,59 @@ TEST(TrackballWorld, TheExamineDragTurnsTheWorldOneWayFromOutsideAndTheOtherFrom
         ASSERT_EQ(qeApplyVirtualTrackball(2, 1.0f, nullptr, 160, 120, 170, 120), 0);
         QeRotateTrans wrt;
         getQeObjWRT(&wrt, person);
-        EXPECT_GT(wrt.t.x * c.sign, 0.01f);
+        EXPECT_LT(wrt.t.x, -0.01f);
+        EXPECT_GT(seenTurn(w.eyePose()).turn, 1.0);
     }
 }
 
-// The world's centre below the middle of the view: a drag begun on the
-// background, off the world's sphere, turns the world as one from its edge
-// does; a level drag through the middle turns it about the vertical alone,
-// the viewer staying level and at its height.
-TEST(TrackballWorld, ADragAnywhereTurnsTheWorldAndALevelOneThroughTheMiddleKeepsItUpright) {
+// A short level drag turns the world about the vertical, with the drag and
+// without a roll, wherever it begins: on the world, on the sky above it, in
+// the margins beside it, on the background, on a ground as wide as 400
+// around the eye. The view is 320 x 240 (the middle at 160, 120); the
+// castle is seen from 40 away, a little from above; the ground from 30
+// away and 2 above it. A drag up or down tips the world and does not turn
+// it; a drag twice as long turns it twice as far.
+TEST(TrackballWorld, AShortLevelDragTurnsTheWorldWithItAndKeepsItUpright) {
+    struct World {
+        QeSFVec3f min, max; // its ground
+        float eyeY, eyeZ;   // where the eye stands
+        float pitch;        // how far it looks down, radians
+    };
+    const World castle{{-15, -0.1f, -15}, {15, 0.1f, 15}, 8, 40, 0.2f};
+    const World ground{{-200, -0.1f, -200}, {200, 0.1f, 200}, 2, 30, 0};
     struct Case {
         const char *what;
-        int x0, y0, x1, y1; // the drag, window pixels (the middle at 160, 120)
-        bool level;         // the viewer stays level
+        const World &world;
+        int x0, y0, x1, y1; // the drag, window pixels
+        double turn, tip;   // the turn and tip expected, degrees (1 either way)
     } const cases[] = {
-        {"level through the middle", 160, 120, 200, 120, true},
-        {"on the background", 10, 10, 50, 10, false},
-        {"down the left edge", 5, 100, 5, 140, false},
+        {"on the castle", castle, 145, 130, 175, 130, 22.5, 0},
+        {"on the castle, leftwards", castle, 175, 130, 145, 130, -22.5, 0},
+        {"twice as long on the castle", castle, 130, 130, 190, 130, 45, 0},
+        {"in the left margin", castle, 2, 120, 32, 120, 22.5, 0},
+        {"in the right margin", castle, 285, 120, 315, 120, 22.5, 0},
+        {"from the top left background", castle, 5, 5, 35, 5, 22.5, 0},
+        {"down on the castle", castle, 160, 100, 160, 130, 0, 22.5},
+        {"on the ground", ground, 145, 200, 175, 200, 22.5, 0},
+        {"on the sky above the middle", ground, 145, 30, 175, 30, 22.5, 0},
+        {"lower right", ground, 260, 220, 290, 220, 22.5, 0},
+        {"in the left margin", ground, 2, 120, 32, 120, 22.5, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.what + std::string(c.world.eyeZ == 40 ? " (castle)" : " (ground)"));
         FakeNavWorld w;
-        w.s.box(nullptr, {-1, -1.5f, -1}, {1, 0.5f, 1});
-        QeObj *person = w.addPerson(0, 0, 10);
+        w.s.box(nullptr, c.world.min, c.world.max);
+        w.s.box(nullptr, {-1, 0, -1}, {1, 10, 1}); // a tower or a pillar
+        QeRotateTrans pose = fakeTranslation(0, c.world.eyeY, c.world.eyeZ);
+        const QeSFVec3f right{1, 0, 0};
+        qeMat3fromAxisAngle(&right, -c.world.pitch, &pose.r);
+        w.addPerson(nullptr, pose);
+        const SeenTurn before = seenTurn(w.eyePose());
         ASSERT_EQ(qeApplyVirtualTrackball(2, 1.0f, nullptr, c.x0, c.y0, c.x1, c.y1), 0);
-        QeRotateTrans wrt;
-        getQeObjWRT(&wrt, person);
-        const QeSFVec3f up{wrt.r.m[3], wrt.r.m[4], wrt.r.m[5]};
-        const double moved = std::hypot(wrt.t.x, wrt.t.y, wrt.t.z - 10);
-        EXPECT_GT(moved, 0.05) << "the world turned";
-        if (!c.level) continue;
-        EXPECT_NEAR(up.x, 0, 1e-4) << "no roll";
-        EXPECT_NEAR(up.z, 0, 1e-4) << "no tilt";
-        EXPECT_NEAR(wrt.t.y, 0, 1e-4);
+        const SeenTurn after = seenTurn(w.eyePose());
+        EXPECT_NEAR(after.turn, c.turn, 1.0);
+        EXPECT_NEAR(after.tip - before.tip, c.tip, 1.0);
+        EXPECT_NEAR(after.roll, 0, 0.05);
     }
 }
 
