@@ -5953,20 +5953,38 @@ struct OnScreenShared : OnScreen {
                   0);
     }
     // The middle of the red figure (an avatar of person.wrl) in the middle
-    // half of the window, once it is at least `high` pixels high.
+    // half of the window, once it is at least `high` pixels high; of two
+    // standing apart, the one nearer the window's middle.
     bool avatarAt(const XTop &w, int high, int *ax, int *ay) {
         return eventually(30, [&] {
             XRaiseWindow(x, w.id);
             XSync(x, False);
             const Capture c = capture(w.id);
-            int top = c.height, bottom = -1, left = c.width, right = -1;
-            for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
-                for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
-                    const uint32_t p = c.at(x, y);
-                    if ((p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30)
-                        top = std::min(top, y), bottom = std::max(bottom, y),
-                        left = std::min(left, x), right = std::max(right, x);
-                }
+            auto red = [&](int px, int py) {
+                const uint32_t p = c.at(px, py);
+                return (p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30;
+            };
+            auto redColumn = [&](int px) {
+                for (int py = c.height / 4; py < c.height * 3 / 4; ++py)
+                    if (red(px, py)) return true;
+                return false;
+            };
+            // The run of red columns whose middle lies nearest the window's.
+            int left = -1, right = -1;
+            for (int px = c.width / 4; px < c.width * 3 / 4; ++px) {
+                if (!redColumn(px)) continue;
+                int end = px;
+                while (end + 1 < c.width * 3 / 4 && redColumn(end + 1))
+                    ++end;
+                if (left < 0 || std::abs((px + end) / 2 - c.width / 2) <
+                                    std::abs((left + right) / 2 - c.width / 2))
+                    left = px, right = end;
+                px = end;
+            }
+            int top = c.height, bottom = -1;
+            for (int py = c.height / 4; py < c.height * 3 / 4; ++py)
+                for (int px = std::max(left, 0); px <= right; ++px)
+                    if (red(px, py)) top = std::min(top, py), bottom = std::max(bottom, py);
             *ax = w.x + (left + right) / 2, *ay = w.y + (top + bottom) / 2;
             return bottom - top > high;
         });
