@@ -5968,20 +5968,38 @@ struct OnScreenShared : OnScreen {
                   0);
     }
     // The middle of the red figure (an avatar of person.wrl) in the middle
-    // half of the window, once it is at least `high` pixels high.
+    // half of the window, once it is at least `high` pixels high; of two
+    // standing apart, the one nearer the window's middle.
     bool avatarAt(const XTop &w, int high, int *ax, int *ay) {
         return eventually(30, [&] {
             XRaiseWindow(x, w.id);
             XSync(x, False);
             const Capture c = capture(w.id);
-            int top = c.height, bottom = -1, left = c.width, right = -1;
-            for (int y = c.height / 4; y < c.height * 3 / 4; ++y)
-                for (int x = c.width / 4; x < c.width * 3 / 4; ++x) {
-                    const uint32_t p = c.at(x, y);
-                    if ((p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30)
-                        top = std::min(top, y), bottom = std::max(bottom, y),
-                        left = std::min(left, x), right = std::max(right, x);
-                }
+            auto red = [&](int px, int py) {
+                const uint32_t p = c.at(px, py);
+                return (p >> 16 & 0xFF) > 0x60 && (p >> 8 & 0xFF) < 0x30 && (p & 0xFF) < 0x30;
+            };
+            auto redColumn = [&](int px) {
+                for (int py = c.height / 4; py < c.height * 3 / 4; ++py)
+                    if (red(px, py)) return true;
+                return false;
+            };
+            // The run of red columns whose middle lies nearest the window's.
+            int left = -1, right = -1;
+            for (int px = c.width / 4; px < c.width * 3 / 4; ++px) {
+                if (!redColumn(px)) continue;
+                int end = px;
+                while (end + 1 < c.width * 3 / 4 && redColumn(end + 1))
+                    ++end;
+                if (left < 0 || std::abs((px + end) / 2 - c.width / 2) <
+                                    std::abs((left + right) / 2 - c.width / 2))
+                    left = px, right = end;
+                px = end;
+            }
+            int top = c.height, bottom = -1;
+            for (int py = c.height / 4; py < c.height * 3 / 4; ++py)
+                for (int px = std::max(left, 0); px <= right; ++px)
+                    if (red(px, py)) top = std::min(top, py), bottom = std::max(bottom, py);
             *ax = w.x + (left + right) / 2, *ay = w.y + (top + bottom) / 2;
             return bottom - top > high;
         });
@@ -6173,23 +6191,31 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
 }
 
-// Three users: B and A stand side by side, C 8 m before them. B asks C
-// for a private chat with a Shift-click on C's avatar and says yes: C alone
-// is asked and rings B; A, for whom the request is not, sees no box and
-// says nothing. C closes the box with its close button, which is a no: C
+// Three users: B and A stand side by side, C 8 m before them, turned to A.
+// B asks C for a private chat with a Shift-click on C's avatar and says yes:
+// C alone is asked and rings B; A, for whom the request is not, sees no box
+// and says nothing. C closes the box with its close button, which is a no: C
 // refuses, and opens no chat. B asks again and C says yes: B and C each have
 // a chat window, A none, and C's, the one that accepted, says that the chat
 // has started before any text comes. Then A asks C, who talks with B: C tells
 // A it is busy, once, and neither C nor B is asked anything. B's text goes to
 // C; C's End in its multi-user window tells B, whose window shows one more
-// line, and C's closing its window after that says nothing more; B's closing
-// its own tells C. Nobody answers what is not for them. A chat window put
-// behind its world by the world's window raised over it (as a window manager
-// does on a click in the world) comes to the front for a line, a request and
-// an answer for it, and a click in the world where it lies hidden is the
-// world's: B's Shift-click there asks B's question.
+// line. The chat is then over for both, their windows still open: B's next
+// line goes nowhere (it stays in B's input line), and B reads why. Each
+// answer closed its request: C asks A, answered busy before, and A is asked;
+// A says no, then asks C, and C is asked (and accepts nothing unasked); C
+// says yes. A's closing its window ends that chat, and B, whose window still
+// holds its ended chat, asks C anew: C is asked and says yes, and B's line
+// goes now. C's close tells B; B's close after it says nothing more. Nobody
+// answers what is not for them. A chat window put behind its world by the
+// world's window raised over it (as a window manager does on a click in the
+// world) comes to the front for a line, a request and an answer for it, and a
+// click in the world where it lies hidden is the world's: B's Shift-click
+// there asks B's question.
 TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
-    const std::string worldC = dir.write("c.wrl", floorWorld(server.port(), "position 0 1.6 6"));
+    // C turned to A.
+    const std::string worldC = dir.write(
+        "c.wrl", floorWorld(server.port(), "position 0 1.6 6 orientation 0 1 0 3.5004"));
     const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 14"));
     // A beside B, turned towards C.
     const std::string worldA =
@@ -6296,6 +6322,15 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     XTop chatA;
     EXPECT_TRUE(eventually(20, [&] { return shows(pa, "chat with ", &chatA); }));
     EXPECT_TRUE(eventually(10, [&] { return written(chatA) > 0; })) << "A reads that C is busy";
+    // B's text, typed into its chat window's input line.
+    auto typeInto = [&](const XTop &chat, const std::string &text) {
+        XRaiseWindow(x, chat.id);
+        XSync(x, False);
+        clickAt(chat.x + chat.width / 2, chat.y + chat.height - 8);
+        if (!text.empty())
+            ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", text}, display), 0);
+        ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
+    };
     // A asks again with Request in its multi-user window (the left one of the
     // two buttons in the middle of its top row), its chat window behind its
     // world: C's answer brings it to the front.
@@ -6307,14 +6342,9 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     clickAt(muA.x + muA.width / 2 - 19, muA.y + 15);
     EXPECT_EQ(next(2), (Said{"3>1000:%%REQ", "1>3000:%%BUSY"}));
     EXPECT_TRUE(toFront(chatA, a.window)) << "an answer brings A's chat window to the front";
-    // B's text, typed into its chat window's input line, to C's window behind
-    // C's world.
+    // B's line to C's window behind C's world.
     ASSERT_NO_FATAL_FAILURE(behind(chatC, c.window));
-    XRaiseWindow(x, chatB.id);
-    XSync(x, False);
-    clickAt(chatB.x + chatB.width / 2, chatB.y + chatB.height - 8);
-    ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", "hello c"}, display), 0);
-    ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
+    ASSERT_NO_FATAL_FAILURE(typeInto(chatB, "hello c"));
     EXPECT_EQ(next(1), (Said{"2>1000:hello c"}));
     EXPECT_TRUE(toFront(chatC, c.window)) << "a line brings C's chat window to the front";
     // B's Request, C's window behind C's world again.
@@ -6328,6 +6358,7 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     EXPECT_TRUE(toFront(chatC, c.window)) << "a request brings C's chat window to the front";
     // B's chat window over C's avatar in B's world, behind the world: B's
     // Shift-click on the avatar asks B's question (B says no).
+    const XTop chatBBefore = chatB;
     moveWindow(chatB.id, bcx - chatB.width / 2, bcy - chatB.height / 2);
     shiftClickAt(b.window, bcx, bcy);
     EXPECT_TRUE(over(b.window, chatB));
@@ -6335,12 +6366,14 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     EXPECT_TRUE(asked) << "B's question, past the hidden chat window";
     if (asked) answer(box, false);
     EXPECT_EQ(next(0), Said{}) << "B said no";
+    // Back where it stood, off C's avatar, which B clicks again below.
+    moveWindow(chatB.id, chatBBefore.x, chatBBefore.y);
     ASSERT_TRUE(shows(pb, "chat with ", &chatB)); // where it now stands
     // C ends the chat with End, the right one of the two buttons in the
     // middle of its multi-user window's top row: B is told.
     XTop muC;
     ASSERT_TRUE(topOf(pc, "MultiUser Window", 10, &muC));
-    const int linesB = written(chatB);
+    int linesB = written(chatB);
     ASSERT_NO_FATAL_FAILURE(behind(chatB, b.window));
     XRaiseWindow(x, muC.id);
     XSync(x, False);
@@ -6349,15 +6382,56 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     EXPECT_TRUE(toFront(chatB, b.window)) << "the end brings B's chat window to the front";
     EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; }))
         << "B reads that the chat has ended";
+    // Over for both: B's line goes nowhere, and B reads why.
+    linesB = written(chatB);
+    ASSERT_NO_FATAL_FAILURE(typeInto(chatB, "still there"));
+    EXPECT_EQ(next(0), Said{}) << "no line passes";
+    EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; })) << "B is told why";
+    // C asks A, whom C answered busy: A is asked, and says no.
+    int ax = 0, ay = 0;
+    ASSERT_TRUE(avatarAt(c.window, 40, &ax, &ay)) << "A's avatar before C's eyes";
+    shiftClickAt(c.window, ax, ay);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pa, "Vereze Rerudez Message", 30, &box)) << "A is asked";
+    EXPECT_EQ(next(2), (Said{"1>3000:%%REQ", "3>1000:%%RINGING"}));
+    ASSERT_TRUE(eventually(20, [&] { return shows(pc, "chat with ", &chatC); }));
+    const int linesC = written(chatC);
+    answer(box, false);
+    EXPECT_EQ(next(1), (Said{"3>1000:%%REJECT"}));
+    EXPECT_TRUE(eventually(10, [&] { return written(chatC) > linesC; })) << "C reads the no";
+    // A asks C, who was refused: C is asked, and says yes.
+    ASSERT_TRUE(avatarAt(a.window, 40, &cx, &cy));
+    shiftClickAt(a.window, cx, cy);
+    ASSERT_TRUE(topOf(pa, "Vereze Rerudez Message", 30, &box)) << "A's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked";
+    EXPECT_EQ(next(2), (Said{"3>1000:%%REQ", "1>3000:%%RINGING"})) << "nothing accepted unasked";
+    answer(box, true);
+    EXPECT_EQ(next(1), (Said{"1>3000:%%ACCEPT"}));
+    // A's close ends it; B asks C anew, from its window of the ended chat.
+    askToClose(chatA.id);
+    EXPECT_EQ(next(1), (Said{"3>1000:%%END"}));
+    ASSERT_TRUE(avatarAt(b.window, 40, &cx, &cy));
+    shiftClickAt(b.window, cx, cy);
+    ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
+    answer(box, true);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked";
+    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"}));
+    answer(box, true);
+    EXPECT_EQ(next(1), (Said{"1>2000:%%ACCEPT"}));
+    ASSERT_NO_FATAL_FAILURE(typeInto(chatB, "")); // the line kept in B's input goes now
+    EXPECT_EQ(next(1), (Said{"2>1000:still there"}));
+    ASSERT_TRUE(shows(pc, "chat with ", &chatC));
     askToClose(chatC.id);
-    EXPECT_EQ(next(0), Said{}) << "C told B once";
+    EXPECT_EQ(next(1), (Said{"1>2000:%%END"})) << "closing the window tells the partner";
     askToClose(chatB.id);
-    EXPECT_EQ(next(1), (Said{"2>1000:%%END"})) << "closing the window tells the partner too";
+    EXPECT_EQ(next(0), Said{}) << "the chat was over";
     for (Host *h : {&a, &b, &c}) {
         kill(h->process.pid, SIGTERM);
         const HostRun r = h->process.finish(endLimit);
         expectCleanEnd(r, "stopped by SIGTERM");
-        EXPECT_EQ(count(r.err, "asks for a private chat"), h == &c ? 2 : 0) << r.err;
+        EXPECT_EQ(count(r.err, "asks for a private chat"), h == &c ? 4 : h == &a ? 1 : 0) << r.err;
     }
 }
 

@@ -33,6 +33,8 @@ constexpr int WIDTH_PERCENT = 40; // of the 3-D view, at the first opening
 constexpr int HEIGHT_PERCENT = 80;
 constexpr int LINE_SIZE = 256; // a numbered message as shown
 constexpr int STARTED = 300;   // chat message: "The private chat has started."
+constexpr int ENDED = 301;     // "The private chat has ended."
+constexpr int CALLING = 303;   // "Calling your partner..."
 enum { IDLE = 1, WAITING = 2 };
 
 // Lines the task thread asks to show wait here for the browser thread.
@@ -96,8 +98,14 @@ int frameEvent(QeWTComponent *frame, QeWTEvent *event) {
     } else if (event->code == QE_WT_EV_ENTER) {
         if (const char *typed = qeUFgetEditTextWT(chat->input)) {
             const std::string text = typed;
-            chat->endTold = 0;
-            qeUFsendPrivateChatText(text.c_str());
+            if (qeUFsendPrivateChatText(text.c_str()) == 1) {
+                // No chat going on: the line stays in the input, and the
+                // window says why it did not go.
+                qeUFprivateChatAddMessage(qeUFprivateChatPhase() == QE_CHAT_ASKING ? CALLING
+                                                                                   : ENDED);
+                showWaitingLines(inst);
+                return 1;
+            }
             showOwnLine(inst, text.c_str());
         }
         qeUFsetEditTextWT(chat->input, nullptr);
@@ -255,7 +263,6 @@ void qeUFopenPrivateChat(QeObj *partner) {
     // for the partner alone, never the public chat that may have had it.
     qeUFfocusEditWT(chat->input);
     chat->inUse = 1;
-    chat->endTold = 0;
     const char *name = nameOr(partner, nullptr);
     qeUFsetPrivateChatTitle(name ? name : "someone");
     if (qeUFrequestPrivateChat(partner->id, name) == 1) {
@@ -289,9 +296,7 @@ void qeUFclosePrivateChat(QeWTFrame *frame) {
 }
 
 void qeUFtellPrivateChatEnd(QeInstance *inst) {
-    QePrivateChat *chat = chatOf(inst);
-    if (!chat || !chat->inUse || chat->endTold.exchange(1)) return;
-    qeUFsendPrivateChatText("%%END");
+    if (chatOf(inst)) qeUFsendPrivateChatText("%%END"); // said only while a chat is on
 }
 
 void qeUFstartPrivateChat(QeObj *partner) {
@@ -310,7 +315,9 @@ int qeUFanswerChatRequest() {
     QeChatReqRecord *r = inst ? qeUFtakeOldestChatRequest() : nullptr;
     if (!r) return 2;
     int result = 0;
-    if (qeGFmessageBox(__LINE__, __FILE__, 0, 309, r->name ? r->name : "someone") == 1) {
+    if (qeUFanswerChatRequestBusy(r->id)) {
+        // Answered busy without a box, as it would be were it coming now.
+    } else if (qeGFmessageBox(__LINE__, __FILE__, 0, 309, r->name ? r->name : "someone") == 1) {
         QeWorld *world = inst->currentWorld;
         if (!world || !qeLookupQeObjById(world, &r->id)) {
             result = 2;
@@ -356,7 +363,6 @@ void qeUFsetPrivateChatState(int state) {
     QePrivateChat *chat = chatOf(qeGetCurrentInstance());
     if (!chat) return;
     setState(&chat->state, &chat->stateSince, state);
-    if (state == WAITING) chat->endTold = 0;
 }
 
 void qeUFsetPrivateChatState2(int state) {
@@ -379,7 +385,9 @@ void qeUFtickPrivateChat() {
 
 void qeUFhidePrivateChat(QeInstance *inst) {
     QePrivateChat *chat = chatOf(inst);
-    if (!chat || !chat->frame || !chat->inUse) return;
+    if (!chat) return;
+    qeUFdropPrivateChat(inst);
+    if (!chat->frame || !chat->inUse) return;
     qeUFhideComponentWT(&chat->frame->head);
     chat->inUse = 0;
     dropWaitingLines(inst);

@@ -29,18 +29,17 @@ enum {
 };
 
 struct QePrivateChat {
-    QeWTFrame *frame;     // the frame, null until first opened
-    QeWTLogWindow *text;  // the conversation, "Arial" 12
-    QeWTEdit *input;      // the input line
-    int inUse;            // 1 while a chat is open
-    int placed;           // 1 once sized and placed beside the view
-    int state;            // first request state: 1 idle, 2 waiting or talking
-    int state2;           // second request state
-    uint64_t stateSince;  // qeClockMs when the first state last became 2
-    uint64_t state2Since; // and the second
+    QeWTFrame *frame;       // the frame, null until first opened
+    QeWTLogWindow *text;    // the conversation, "Arial" 12
+    QeWTEdit *input;        // the input line
+    int inUse;              // 1 while a chat is open
+    int placed;             // 1 once sized and placed beside the view
+    int state;              // first request state: 1 idle, 2 waiting or talking
+    int state2;             // second request state
+    uint64_t stateSince;    // qeClockMs when the first state last became 2
+    uint64_t state2Since;   // and the second
     std::atomic<int> toAsk; // requests the task thread recorded, not yet put to the user
     int asking;             // a request's box is up (the ticks inside it ask nothing)
-    std::atomic<int> endTold; // 1 once the partner heard "%%END" of this chat
     std::atomic<int> toFront; // the partner said something for the window: front at the tick
 };
 
@@ -64,12 +63,12 @@ void qeUFdeletePrivateChatFrame(QeInstance *inst);
 void qeUFopenPrivateChat(QeObj *partner);
 void qeUFsetPrivateChatTitle(const char *name);
 void qeUFshowPrivateChatFrame(QeWTFrame *frame);
-// Tells the partner "%%END" (unless the user's End told it already), resets
+// Tells the partner "%%END" (unless the chat had ended already), resets
 // both states, hides the frame and empties it.
 void qeUFclosePrivateChat(QeWTFrame *frame);
-// The user ended the open chat: the partner hears "%%END", once however many
-// ways the user ends it (End, then the window's close) until the chat goes on
-// again (text, a request, either side talking). Nothing without an open chat.
+// The user ended the chat: the partner hears "%%END", once however many
+// ways the user ends it (End, then the window's close), and only while a
+// chat is going on or asked for: one the partner ended is over already.
 void qeUFtellPrivateChatEnd(QeInstance *inst);
 // The user picked another user's avatar: asks with box 310 and opens the chat
 // when the answer is yes.
@@ -78,7 +77,9 @@ void qeUFstartPrivateChat(QeObj *partner);
 int qeUFisPrivateChatActive();
 // Puts the oldest pending request to the user with box 309: 1 accepted (the
 // chat opens at the next tick), 0 refused ("%%REJECT" goes to its avatar),
-// 2 when there is none or its avatar has gone. The browser's thread.
+// 2 when there is none or its avatar has gone. A user who began a chat or
+// asked for one since the request came is not asked: 0, its avatar hears
+// "%%BUSY". The browser's thread.
 int qeUFanswerChatRequest();
 // At the tick: a request the task thread recorded is put to the user, one a
 // tick; the box waits for the user's answer while the world runs on.
@@ -87,8 +88,7 @@ void qeUFaskPrivateChat(QeInstance *inst);
 int qeUFprivateChatAddText(const char *text);
 // Appends numbered message n; -1 when the message is unknown.
 int qeUFprivateChatAddMessage(int n);
-// The first and second request states; entering 2 stamps the time (and the
-// first entering 2, the chat going on, lets a later end be told again).
+// The first and second request states; entering 2 stamps the time.
 void qeUFsetPrivateChatState(int state);
 void qeUFsetPrivateChatState2(int state);
 // Each tick while a world is loaded: a request state left at 2 too long
@@ -96,7 +96,8 @@ void qeUFsetPrivateChatState2(int state);
 // brings the open window to the front of the screen (the user may have
 // raised the world's window over it).
 void qeUFtickPrivateChat();
-// Hides the frame without a word to the partner (the world is left).
+// Hides the frame without a word to the partner, and the chat is over (the
+// world is left).
 void qeUFhidePrivateChat(QeInstance *inst);
 
 // Registers the chat window with the shared-world client and the frame's

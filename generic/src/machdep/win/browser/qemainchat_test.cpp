@@ -131,25 +131,53 @@ TEST_F(ChatFrame, ChoosingAnAvatarAsksBeforeTheChatOpens) {
     EXPECT_EQ(title(), "chat with bob");
 }
 
-TEST_F(ChatFrame, TypedTextGoesToThePartnerAndClosingSaysEnd) {
+// A typed line goes to the partner while the chat is on, and the window's
+// close tells the partner the end. Once the partner has ended, a line goes
+// nowhere: it stays in the input line, the window says the chat has ended,
+// and the close says nothing more.
+TEST_F(ChatFrame, TypedTextGoesToThePartnerOnlyWhileTheChatIsOn) {
     DiriTestServer server(DiriRole::World);
     QeWorld *world = inst->currentWorld;
     ASSERT_TRUE(qeDIRIconnectToTestServer(server, world));
     QeId me = 500;
     ASSERT_EQ(qeObjAssignId(world->personRoot, &me), 0);
     qeAddActiveObj(bob);
+    auto fromBob = [&](const char *text) {
+        uint8_t b[DIRI_MAX_PACKET];
+        diriPackHeader(b, sizeof b, 0, 9, 77);
+        diriPackApplHeader(b, sizeof b, 500);
+        EXPECT_EQ(diriUpcallPrivateChat(b, diriPackPrivateChat(b, sizeof b, 601, text)), 0);
+        f.tick(inst, 1); // the lines it asked for are shown
+    };
+    auto type = [&](const char *text) {
+        qeUFsetEditTextWT(chat()->input, text);
+        qeUFpostEventWT(&chat()->input->head, 0, QE_WT_EV_ENTER, 13);
+    };
     qeUFopenPrivateChat(bob);
-    qeUFsetEditTextWT(chat()->input, "hello bob");
-    qeUFpostEventWT(&chat()->input->head, 0, QE_WT_EV_ENTER, 13);
+    fromBob("%%ACCEPT");
+    type("hello bob");
     EXPECT_EQ(qeUFgetEditTextWT(chat()->input), nullptr) << "the input is cleared";
-    EXPECT_EQ(lines().size(), 1u);
-    EXPECT_NE(lines()[0].find(": hello bob"), std::string::npos);
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_NE(lines()[1].find(": hello bob"), std::string::npos);
     qeUFpostEventWT(&chat()->frame->head, 0, QE_WT_EV_CLOSE, 0);
     EXPECT_EQ(qeUFisPrivateChatActive(), 0);
     EXPECT_FALSE(IsWindowVisible(chat()->frame->head.window));
     EXPECT_TRUE(lines().empty());
+    qeUFopenPrivateChat(bob);
+    fromBob("%%ACCEPT");
+    fromBob("%%END");
+    type("still there?");
+    const char *kept = qeUFgetEditTextWT(chat()->input);
+    EXPECT_STREQ(kept ? kept : "", "still there?") << "kept in the input";
+    f.tick(inst, 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"The private chat has started.",
+                                                 "The private chat has ended.",
+                                                 "The private chat has ended."}));
+    qeUFpostEventWT(&chat()->frame->head, 0, QE_WT_EV_CLOSE, 0);
+    // connect, hello, login, then the texts, and a while for any more
+    server.waitFor([](auto &c) { return c.size() >= 7; });
+    server.waitFor([](auto &) { return false; }, 300);
     std::vector<std::string> texts;
-    server.waitFor([](auto &c) { return c.size() >= 6; }); // connect, hello, login, three texts
     for (const DiriCapture &c : server.captures()) {
         const char *text = nullptr;
         uint32_t target = 0;
@@ -159,7 +187,8 @@ TEST_F(ChatFrame, TypedTextGoesToThePartnerAndClosingSaysEnd) {
             c.bytes[24] == 15)
             texts.push_back(std::to_string(target) + ":" + text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"601:%%REQ", "601:hello bob", "601:%%END"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"601:%%REQ", "601:hello bob", "601:%%END", "601:%%REQ"}));
     qeDIRIExit();
 }
 
@@ -271,6 +300,33 @@ TEST(ChatRequest, ARefusedRequestGoesAndAnAcceptedOneOpensAtTheNextTick) {
     ASSERT_EQ(qeUFaddChatRequest(999, "ghost", "hi"), 0);
     w.fe.answers = {QE_IDYES};
     EXPECT_EQ(qeUFanswerChatRequest(), 2);
+    qeUFtermPrivateChat(&w.instance);
+    qeGFfreeMessageTable();
+}
+
+// A request that waited while the user began a chat with someone else, or
+// asked for one, is answered busy as it would be were it coming now: the
+// user is not asked.
+TEST(ChatRequest, ARequestWaitingWhileTheUserBeginsAChatIsNotPutToThem) {
+    RunWorld w;
+    qeGFinitMessageTable();
+    w.world->instance = &w.instance;
+    ASSERT_EQ(qeUFinitPrivateChat(&w.instance), 0);
+    for (const auto &[id, name] : {std::pair{601, "bob"}, std::pair{602, "carol"}}) {
+        QeObj *obj = nullptr;
+        ASSERT_EQ(qeNewQeObj(w.world, &obj, 1), 0);
+        qeAddTopObject(obj, nullptr);
+        QeId given = id;
+        ASSERT_EQ(qeObjAssignId(obj, &given), 0);
+        qeSetQeObjName(obj, name);
+    }
+    ASSERT_EQ(qeUFaddChatRequest(601, "bob", "hi"), 0);
+    EXPECT_EQ(qeUFrequestPrivateChat(602, "carol"), 0);
+    w.fe.answers = {QE_IDYES};
+    EXPECT_EQ(qeUFanswerChatRequest(), 0);
+    EXPECT_TRUE(w.fe.boxes.empty()) << "not asked";
+    EXPECT_EQ(qeUFgetChatReqList(), nullptr) << "answered";
+    EXPECT_EQ(w.instance.chatPartnerPending, 0);
     qeUFtermPrivateChat(&w.instance);
     qeGFfreeMessageTable();
 }

@@ -84,12 +84,13 @@ int consult(QeObj *sender, const char *text) {
     return 0;
 }
 
-// Someone who is not the partner (or any sender while the window is closed)
-// called. A user in a chat is busy: the caller hears that alone, and the
-// user is not asked, so that the chat going on is neither interrupted nor
-// dropped. Otherwise it rings and the request is put to the user.
-int notForNow(bool active, QeObj *sender, const char *text) {
-    if (active) {
+// A request (or text, or an acceptance) from someone who is not in a chat
+// with the user. A user in a chat, or asking for one, is busy: the caller
+// hears that alone, and the user is not asked, so that the chat is neither
+// interrupted nor dropped. Otherwise it rings and the request is put to the
+// user.
+int notForNow(bool busy, QeObj *sender, const char *text) {
+    if (busy) {
         send(sender, "%%BUSY");
         return 0;
     }
@@ -97,51 +98,90 @@ int notForNow(bool active, QeObj *sender, const char *text) {
     return consult(sender, text);
 }
 
-// The partner's control texts that only change the window.
-struct PartnerAnswer {
-    const char *text; // the control text
-    int message;      // chat message shown, 0 none
-    int state;        // IDLE or TALKING
-    int endsPartner;  // 1: a later "%%REQ" of the partner is accepted
-};
-const PartnerAnswer partnerAnswers[] = {
-    {"%%END", 301, IDLE, 1}, {"%%BUSY", 302, IDLE, 0},   {"%%RINGING", 303, TALKING, 0},
-    {"%%OK", 0, TALKING, 0}, {"%%SILENT", 304, IDLE, 0}, {"%%REJECT", 311, IDLE, 1},
-};
-
 void setState(int state) {
     host.setStates(state, IDLE);
 }
+
+// Moves the chat to its next phase; the window shows it waiting or talking
+// while the chat is asked for or going on.
+void setPhase(QeChatObjInfo *partner, int phase) {
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        partner->phase = phase;
+    }
+    setState(phase == QE_CHAT_NONE ? IDLE : TALKING);
+}
+
+// Drops the pending requests of the avatar: its request was answered or
+// taken back. The caller holds the lock.
+bool dropRequestsOf(QeInstance *inst, QeId id) {
+    bool dropped = false;
+    for (QeChatReqRecord **link = &inst->chatRequests; *link;) {
+        if ((*link)->id != id) {
+            link = &(*link)->next;
+            continue;
+        }
+        QeChatReqRecord *r = *link;
+        *link = r->next;
+        qeUFdeleteChatReqRecord(r);
+        dropped = true;
+    }
+    return dropped;
+}
+
+// The chat with the partner is going on: a request of theirs still waiting
+// is answered by it.
+void partnerStarts(QeInstance *inst, QeChatObjInfo *partner, QeObj *sender) {
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        dropRequestsOf(inst, sender->id);
+    }
+    setPhase(partner, QE_CHAT_TALKING);
+}
+
+// The partner's answers within a chat going on or asked for, and where each
+// leaves it.
+struct PartnerAnswer {
+    const char *text; // the control text
+    int message;      // chat message shown, 0 none
+    int phase;        // the chat's phase after it
+    int endsPartner;  // 1: a later request of ours waits longer
+};
+const PartnerAnswer partnerAnswers[] = {
+    {"%%END", 301, QE_CHAT_NONE, 1},       {"%%BUSY", 302, QE_CHAT_NONE, 0},
+    {"%%RINGING", 303, QE_CHAT_ASKING, 0}, {"%%OK", 0, QE_CHAT_TALKING, 0},
+    {"%%SILENT", 304, QE_CHAT_NONE, 0},    {"%%REJECT", 311, QE_CHAT_NONE, 1},
+};
 
 int partnerAnswer(QeChatObjInfo *partner, const char *text) {
     for (const PartnerAnswer &a : partnerAnswers) {
         if (std::strcmp(a.text, text) != 0) continue;
         if (a.message) host.addMessage(a.message);
-        setState(a.state);
         if (a.endsPartner) partner->flag = 1;
+        setPhase(partner, a.phase);
         return 0;
     }
     return 0; // an unknown control text is ignored
 }
 
-int request(bool active, bool fromPartner, QeChatObjInfo *partner, QeObj *sender,
-            const char *text) {
-    if (!active || !fromPartner) return notForNow(active, sender, text);
-    if (partner->flag == 1) {
-        partner->flag = 0;
+// The partner asks: while talking, "already talking"; while the user asks
+// them too, both want the chat, and it starts.
+int partnerRequest(QeInstance *inst, QeChatObjInfo *partner, int phase, QeObj *sender) {
+    if (phase == QE_CHAT_TALKING) {
+        send(sender, "%%OK");
+    } else {
         host.addMessage(308);
         send(sender, "%%ACCEPT");
-    } else {
-        send(sender, "%%OK");
     }
-    setState(TALKING);
+    partnerStarts(inst, partner, sender);
     return 0;
 }
 
-int accepted(bool active, bool fromPartner, QeObj *sender, const char *text) {
-    if (!active || !fromPartner) return notForNow(active, sender, text);
-    host.addMessage(300);
-    setState(TALKING);
+// The partner accepted the user's request: the chat has started (a second
+// acceptance, as when both asked at once, says nothing more).
+int partnerAccepted(QeInstance *inst, QeChatObjInfo *partner, int phase, QeObj *sender) {
+    if (phase == QE_CHAT_ASKING) host.addMessage(300);
+    partnerStarts(inst, partner, sender);
     return 0;
 }
 
@@ -267,6 +307,7 @@ void qeUFclearChatObjInfo(QeChatObjInfo *info) {
     qeFree(info->name);
     info->name = nullptr;
     info->id = 0;
+    info->phase = QE_CHAT_NONE;
 }
 
 void qeUFdeleteChatObjInfo(QeChatObjInfo *info) {
@@ -286,16 +327,8 @@ int qeUFrequestPrivateChat(QeId id, const char *name) {
     {
         std::lock_guard<std::mutex> hold(requestsLock);
         if (qeUFsetChatObjInfo(inst->chatPartner, id, name, 0) != 0) return -1;
-        for (QeChatReqRecord **link = &inst->chatRequests; *link;) {
-            if ((*link)->id != id) {
-                link = &(*link)->next;
-                continue;
-            }
-            QeChatReqRecord *r = *link;
-            *link = r->next;
-            qeUFdeleteChatReqRecord(r);
-            pending = true;
-        }
+        pending = dropRequestsOf(inst, id);
+        inst->chatPartner->phase = pending ? QE_CHAT_TALKING : QE_CHAT_ASKING;
     }
     send(obj, pending ? "%%ACCEPT" : "%%REQ");
     return pending ? 1 : 0;
@@ -305,18 +338,59 @@ void qeUFrefuseChatRequest(QeId id) {
     if (QeObj *obj = objectById(qeGetCurrentInstance(), id)) send(obj, "%%REJECT");
 }
 
+int qeUFanswerChatRequestBusy(QeId id) {
+    QeInstance *inst = qeGetCurrentInstance();
+    QeChatObjInfo *partner = inst ? inst->chatPartner : nullptr;
+    if (!partner) return 0;
+    bool partnersOwn;
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        if (partner->phase == QE_CHAT_NONE) return 0;
+        partnersOwn = partner->id == id;
+    }
+    QeObj *obj = objectById(inst, id);
+    if (!partnersOwn && obj) send(obj, "%%BUSY");
+    return 1;
+}
+
 int qeUFsendPrivateChatText(const char *text) {
     QeInstance *inst = qeGetCurrentInstance();
     QeChatObjInfo *partner = inst ? inst->chatPartner : nullptr;
     if (!partner || !text) return -1;
-    partner->flag = 0;
     QeObj *obj = objectById(inst, partner->id);
     if (!obj) return -1;
+    const bool chatText = std::strncmp(text, "%%", 2) != 0;
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        int &phase = partner->phase;
+        // A chat that ended lets no line through, and is ended once.
+        if (chatText && phase != QE_CHAT_TALKING) return 1;
+        if (std::strcmp(text, "%%END") == 0) {
+            if (phase == QE_CHAT_NONE) return 0;
+            phase = QE_CHAT_NONE;
+        } else if (std::strcmp(text, "%%REQ") == 0 && phase != QE_CHAT_TALKING) {
+            phase = QE_CHAT_ASKING;
+        }
+    }
+    partner->flag = 0;
     if (qeIsActiveObj(obj) == 0)
         send(obj, text);
-    else if (std::strncmp(text, "%%", 2) != 0)
+    else if (chatText)
         host.addMessage(307);
     return 0;
+}
+
+int qeUFprivateChatPhase() {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst || !inst->chatPartner) return QE_CHAT_NONE;
+    std::lock_guard<std::mutex> hold(requestsLock);
+    return inst->chatPartner->phase;
+}
+
+void qeUFdropPrivateChat(QeInstance *inst) {
+    if (!inst || !inst->chatPartner) return;
+    std::lock_guard<std::mutex> hold(requestsLock);
+    inst->chatPartner->phase = QE_CHAT_NONE;
 }
 
 // ---- incoming ----
@@ -337,23 +411,31 @@ int diriUpcallPrivateChat(const uint8_t *packet, int size) {
     if (qeIsActiveObj(sender) != 0) return 0; // not one of the server's objects
     QeChatObjInfo *partner = inst->chatPartner;
     if (!partner) return 0;
-    const bool active = host.isActive() != 0;
     bool fromPartner;
+    int phase;
     {
         // The browser thread may be naming a new partner.
         std::lock_guard<std::mutex> hold(requestsLock);
         fromPartner = isPartner(partner, sender);
+        phase = partner->phase;
+        // An end takes back a request of the sender still waiting.
+        if (std::strcmp(text, "%%END") == 0) dropRequestsOf(inst, sender->id);
     }
-    if (std::strncmp(text, "%%", 2) != 0) {
-        if (!active || !fromPartner) return notForNow(active, sender, text);
+    const bool busy = phase != QE_CHAT_NONE;
+    const bool control = std::strncmp(text, "%%", 2) == 0;
+    const bool asks = std::strcmp(text, "%%REQ") == 0 || std::strcmp(text, "%%ACCEPT") == 0;
+    // Whoever is not in a chat with the user, the partner of one that ended
+    // too, asks anew with a text, a request or an acceptance; their other
+    // control texts answer nothing of ours.
+    if (!fromPartner || !busy) return !control || asks ? notForNow(busy, sender, text) : 0;
+    if (!control) {
         host.addText(sender, text);
-        setState(TALKING);
+        setPhase(partner, QE_CHAT_TALKING);
         return 0;
     }
-    if (std::strcmp(text, "%%REQ") == 0) return request(active, fromPartner, partner, sender, text);
-    if (std::strcmp(text, "%%ACCEPT") == 0) return accepted(active, fromPartner, sender, text);
-    if (active && fromPartner) return partnerAnswer(partner, text);
-    return 0;
+    if (std::strcmp(text, "%%REQ") == 0) return partnerRequest(inst, partner, phase, sender);
+    if (std::strcmp(text, "%%ACCEPT") == 0) return partnerAccepted(inst, partner, phase, sender);
+    return partnerAnswer(partner, text);
 }
 
 // ---- the shared-object table ----
@@ -430,6 +512,7 @@ bool diriChatIsPartner(QeObj *obj) {
 
 void diriChatPartnerLeft(QeObj *obj) {
     if (!diriChatIsPartner(obj)) return;
+    qeUFdropPrivateChat(qeGetCurrentInstance());
     host.addMessage(305);
     host.setStates(TALKING, IDLE);
 }

@@ -9,6 +9,13 @@
 // Each instance keeps its partner and up to three pending requests, newest
 // first; the browser thread (the chat frame) and the task thread (incoming
 // messages) meet in them under a lock of this module.
+//
+// The chat with the partner is asked for, going on, or not there at all
+// (never begun, answered busy or no, ended by either side, or its partner
+// gone): an answer closes the request it answers, and an end is over at
+// once, so that a later request from anyone rings and asks, whether or not
+// the chat window still shows the old one. The user is busy, and answered so
+// without being asked, only while a chat is going on or asked for.
 #pragma once
 
 #include "qeftime.h"
@@ -27,11 +34,19 @@ struct QeChatReqRecord {
     QeChatReqRecord *next; // the next older request
 };
 
+// Where the chat with the partner stands.
+enum {
+    QE_CHAT_NONE = 0,    // no chat: never begun, answered, ended or its partner gone
+    QE_CHAT_ASKING = 1,  // the user asked the partner and waits for the answer
+    QE_CHAT_TALKING = 2, // the chat is going on
+};
+
 // The chat partner.
 struct QeChatObjInfo {
     QeId id;    // the partner's object id; the null id when there is none
     char *name; // owned copy of its name, or null
-    int flag;   // 1: the partner ended or refused, so its next "%%REQ" is accepted
+    int flag;   // 1: the partner ended or refused, so a request of ours waits longer
+    int phase;  // QE_CHAT_NONE, QE_CHAT_ASKING or QE_CHAT_TALKING
 };
 
 // n zeroed records, null for n < 1 or without memory (logged).
@@ -54,7 +69,7 @@ void qeUFclearChatRequests(QeInstance *inst);
 // n partner records, the first with the null id; null for n < 1 or without
 // memory (logged).
 QeChatObjInfo *qeUFnewChatObjInfo(int n);
-// 0, or -1 when the name cannot be copied.
+// 0, or -1 when the name cannot be copied; the phase is kept.
 int qeUFsetChatObjInfo(QeChatObjInfo *info, QeId id, const char *name, int flag);
 void qeUFclearChatObjInfo(QeChatObjInfo *info);
 void qeUFdeleteChatObjInfo(QeChatObjInfo *info);
@@ -62,15 +77,29 @@ void qeUFdeleteChatObjInfo(QeChatObjInfo *info);
 // The user invites the avatar of that id, which must exist and bear that
 // name (null: no name) (else -1, nothing sent): it becomes the partner.
 // "%%ACCEPT" answers a request pending from it (the request goes): 1, the
-// chat has started; else "%%REQ" is sent: 0.
+// chat has started; else "%%REQ" is sent and the user waits: 0.
 int qeUFrequestPrivateChat(QeId id, const char *name);
 // The user refused the request of the avatar of that id: "%%REJECT" to it
 // when it is still there.
 void qeUFrefuseChatRequest(QeId id);
+// A request of the avatar of that id waited while the user began a chat or
+// asked for one: 1 when the user is so busy, and is not to be asked (the
+// avatar hears "%%BUSY", unless it is the partner, whose request the chat
+// answered); 0 when the user is free.
+int qeUFanswerChatRequestBusy(QeId id);
 // Text to the partner, clearing its flag: sent when the partner is a shared
-// object, else chat message 307 unless the text is a control text. -1 when
-// the partner object does not exist.
+// object, else chat message 307 unless the text is a control text. Chat text
+// passes only while the chat is going on (else 1, nothing sent); "%%REQ"
+// waits for the partner's answer (a chat going on goes on); "%%END" is said
+// once, only while a chat is going on or asked for, and the chat is over.
+// -1 when the partner object does not exist.
 int qeUFsendPrivateChatText(const char *text);
+// Where the current instance's chat stands (QE_CHAT_NONE without a partner
+// record).
+int qeUFprivateChatPhase();
+// The instance's chat is over without a word to the partner (the world is
+// left).
+void qeUFdropPrivateChat(QeInstance *inst);
 // The handler of subtype 15: a message whose target is not the user's own
 // person is for someone else and changes nothing. 0, or -1 when the sender
 // is unknown.
@@ -103,8 +132,8 @@ const QeChatWindowHost &qeUFchatWindowHost();
 
 // Whether obj is the partner of the open chat (same id and name).
 bool diriChatIsPartner(QeObj *obj);
-// The server removed obj: when it is the open chat's partner, message 305
-// and the window's states 2 and 1.
+// The server removed obj: when it is the open chat's partner, message 305,
+// the window's states 2 and 1, and the chat is over.
 void diriChatPartnerLeft(QeObj *obj);
 // The partner took a new name: the record takes it (flag 1), the title
 // follows, message 312.

@@ -151,9 +151,15 @@ struct Chat : ::testing::Test {
             ids.push_back(r->id);
         return ids;
     }
+    // We asked alice, who accepted: the chat is going on in our open window.
     void talkingWithAlice() {
-        qeUFsetChatObjInfo(w.instance.chatPartner, 601, "alice", 0);
+        qeUFclearChatRequests(&w.instance);
         win.active = true;
+        ASSERT_EQ(qeUFrequestPrivateChat(601, "alice"), 0);
+        ASSERT_EQ(from(alice, "%%ACCEPT"), 0);
+        EXPECT_EQ(sent(1), (std::vector<std::string>{"601:%%REQ"}));
+        win.messages.clear();
+        win.states.clear();
     }
 };
 
@@ -215,25 +221,124 @@ TEST_F(Chat, AUserInAChatAnswersOthersBusyWithoutBeingAsked) {
     }
 }
 
-TEST_F(Chat, OnlyThePartnerEndsAndARequestAfterItsRefusalIsAccepted) {
+TEST_F(Chat, OnlyThePartnerEndsAndAPartnerAskingWhileTalkingIsTalkingAlready) {
     talkingWithAlice();
     EXPECT_EQ(from(bob, "%%END"), 0);
     EXPECT_TRUE(win.messages.empty());
     EXPECT_TRUE(win.states.empty());
     EXPECT_EQ(w.instance.chatPartner->flag, 0) << "a non-partner changes nothing";
+    EXPECT_EQ(from(alice, "%%REQ"), 0);
+    EXPECT_EQ(sent(1), (Texts{"601:%%OK"})) << "already talking";
     EXPECT_EQ(from(alice, "%%REJECT"), 0);
     EXPECT_EQ(win.messages, (std::vector<int>{311}));
     EXPECT_EQ(win.states.back(), (std::pair<int, int>{1, 1}));
-    EXPECT_EQ(from(alice, "%%REQ"), 0);
-    EXPECT_EQ(sent(1), (Texts{"601:%%ACCEPT"}));
-    EXPECT_EQ(win.messages.back(), 308);
-    EXPECT_EQ(w.instance.chatPartner->flag, 0);
-    EXPECT_EQ(from(alice, "%%REQ"), 0);
-    EXPECT_EQ(sent(1), (Texts{"601:%%OK"})) << "already talking";
+    EXPECT_EQ(w.instance.chatPartner->flag, 1);
     // A partner with the same id but another name is not the partner.
+    talkingWithAlice();
     qeSetQeObjName(alice, "mallory");
     EXPECT_EQ(from(alice, "%%END"), 0);
-    EXPECT_EQ(win.messages.back(), 308);
+    EXPECT_TRUE(win.messages.empty());
+}
+
+// Every way a chat ends, and every answer to a request, leaves the user
+// free at once, the window open or not: no line of theirs passes, and a
+// later request, of the old partner or of anyone else, rings and is put to
+// them. While a chat is asked for or going on, others hear busy.
+TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
+    struct Order {
+        std::vector<const char *> steps; // below
+        bool fromAlice;                  // the next request is alice's, else bob's
+        const char *heard;               // what its asker hears
+        bool linePasses;                 // a line of ours reaches alice
+    };
+    // Steps: "ask" we ask alice; "accept" or "refuse" her request; "end"
+    // our End; "close" our window (after the End); else a text of alice's.
+    const Order orders[] = {
+        {{"ask", "%%ACCEPT", "end"}, false, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "end"}, true, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "%%END"}, false, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "%%END"}, true, "%%RINGING", false},
+        {{"%%REQ", "accept", "end"}, false, "%%RINGING", false},
+        {{"%%REQ", "accept", "%%END"}, false, "%%RINGING", false},
+        {{"%%REQ", "accept", "%%END"}, true, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "end", "close"}, false, "%%RINGING", false},
+        {{"ask", "%%BUSY"}, false, "%%RINGING", false},
+        {{"ask", "%%BUSY"}, true, "%%RINGING", false},
+        {{"ask", "%%REJECT"}, true, "%%RINGING", false},
+        {{"ask", "%%SILENT"}, true, "%%RINGING", false},
+        {{"ask", "end"}, true, "%%RINGING", false},
+        {{"%%REQ", "refuse"}, true, "%%RINGING", false},
+        {{"ask"}, false, "%%BUSY", false},
+        {{"ask", "%%RINGING"}, false, "%%BUSY", false},
+        {{"ask", "%%ACCEPT"}, false, "%%BUSY", true},
+        {{"%%REQ", "accept"}, false, "%%BUSY", true},
+        {{"ask", "%%ACCEPT"}, true, "%%OK", true},
+    };
+    for (const Order &o : orders) {
+        std::string trace;
+        for (const char *step : o.steps)
+            trace += std::string(step) + " ";
+        SCOPED_TRACE(trace + (o.fromAlice ? "alice" : "bob"));
+        qeUFclearChatRequests(&w.instance);
+        qeUFclearChatObjInfo(w.instance.chatPartner);
+        w.instance.chatPartner->flag = 0;
+        win = Window{};
+        size_t packets = 0; // what our steps send
+        for (const std::string step : o.steps) {
+            if (step == "ask" || step == "accept") {
+                win.active = true;
+                qeUFrequestPrivateChat(601, "alice");
+            } else if (step == "refuse") {
+                QeChatReqRecord *r = qeUFtakeOldestChatRequest();
+                ASSERT_NE(r, nullptr);
+                qeUFrefuseChatRequest(r->id);
+                qeUFdeleteChatReqRecord(r);
+            } else if (step == "end") {
+                qeUFsendPrivateChatText("%%END");
+            } else if (step == "close") {
+                win.active = false;
+                continue;
+            } else {
+                ASSERT_EQ(from(alice, step.c_str()), 0);
+                packets += step == "%%REQ"; // it rings
+                continue;
+            }
+            ++packets;
+        }
+        sent(packets);
+        win = Window{win.active};
+        const int line = qeUFsendPrivateChatText("psst");
+        EXPECT_EQ(line == 0, o.linePasses);
+        if (o.linePasses) EXPECT_EQ(sent(1), (Texts{"601:psst"}));
+        QeObj *asker = o.fromAlice ? alice : bob;
+        ASSERT_EQ(from(asker, "%%REQ"), 0);
+        EXPECT_EQ(sent(1), (Texts{std::to_string(asker->id) + ":" + o.heard}));
+        EXPECT_EQ(win.asked, std::string(o.heard) == "%%RINGING" ? 1 : 0);
+        EXPECT_TRUE(win.messages.empty()) << "nothing accepted: " << win.messages.front();
+    }
+}
+
+// Two who ask each other at once both want the chat: the request that
+// meets our own is its acceptance. An end takes back a request still
+// waiting to be put to the user.
+TEST_F(Chat, RequestsThatCrossStartTheChatAndAnEndTakesBackARequest) {
+    win.active = true;
+    ASSERT_EQ(qeUFrequestPrivateChat(601, "alice"), 0);
+    EXPECT_EQ(sent(1), (Texts{"601:%%REQ"}));
+    EXPECT_EQ(from(alice, "%%REQ"), 0);
+    EXPECT_EQ(sent(1), (Texts{"601:%%ACCEPT"}));
+    EXPECT_EQ(from(alice, "%%ACCEPT"), 0);
+    EXPECT_EQ(win.messages, (std::vector<int>{308})) << "told once";
+    EXPECT_EQ(win.asked, 0);
+    EXPECT_EQ(qeUFsendPrivateChatText("hi"), 0);
+    EXPECT_EQ(sent(1), (Texts{"601:hi"}));
+    EXPECT_EQ(qeUFsendPrivateChatText("%%END"), 0);
+    EXPECT_EQ(sent(1), (Texts{"601:%%END"}));
+    EXPECT_EQ(from(bob, "%%REQ"), 0);
+    EXPECT_EQ(sent(1), (Texts{"602:%%RINGING"}));
+    EXPECT_EQ(pending(), (std::vector<QeId>{602}));
+    EXPECT_EQ(from(bob, "%%END"), 0);
+    EXPECT_TRUE(pending().empty()) << "bob took his request back";
 }
 
 TEST_F(Chat, StrangersAndUnknownControlTextsAreIgnored) {
