@@ -6331,15 +6331,19 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
             ASSERT_EQ(runQuietly({"xdotool", "type", "--delay", "20", text}, display), 0);
         ASSERT_EQ(runQuietly({"xdotool", "key", "Return"}, display), 0);
     };
-    // A asks again with Request in its multi-user window (the left one of the
-    // two buttons in the middle of its top row), its chat window behind its
-    // world: C's answer brings it to the front.
-    XTop muA;
-    ASSERT_TRUE(topOf(pa, "MultiUser Window", 10, &muA));
+    // Request in a multi-user window: the left one of the two buttons in the
+    // middle of its top row.
+    auto pressRequest = [&](pid_t p) {
+        XTop mu;
+        ASSERT_TRUE(topOf(p, "MultiUser Window", 10, &mu));
+        XRaiseWindow(x, mu.id);
+        XSync(x, False);
+        clickAt(mu.x + mu.width / 2 - 19, mu.y + 15);
+    };
+    // A asks again with Request, its chat window behind its world: C's answer
+    // brings it to the front.
     ASSERT_NO_FATAL_FAILURE(behind(chatA, a.window));
-    XRaiseWindow(x, muA.id);
-    XSync(x, False);
-    clickAt(muA.x + muA.width / 2 - 19, muA.y + 15);
+    ASSERT_NO_FATAL_FAILURE(pressRequest(pa));
     EXPECT_EQ(next(2), (Said{"3>1000:%%REQ", "1>3000:%%BUSY"}));
     EXPECT_TRUE(toFront(chatA, a.window)) << "an answer brings A's chat window to the front";
     // B's line to C's window behind C's world.
@@ -6348,12 +6352,8 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     EXPECT_EQ(next(1), (Said{"2>1000:hello c"}));
     EXPECT_TRUE(toFront(chatC, c.window)) << "a line brings C's chat window to the front";
     // B's Request, C's window behind C's world again.
-    XTop muB;
-    ASSERT_TRUE(topOf(pb, "MultiUser Window", 10, &muB));
     ASSERT_NO_FATAL_FAILURE(behind(chatC, c.window));
-    XRaiseWindow(x, muB.id);
-    XSync(x, False);
-    clickAt(muB.x + muB.width / 2 - 19, muB.y + 15);
+    ASSERT_NO_FATAL_FAILURE(pressRequest(pb));
     EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%OK"}));
     EXPECT_TRUE(toFront(chatC, c.window)) << "a request brings C's chat window to the front";
     // B's chat window over C's avatar in B's world, behind the world: B's
