@@ -328,6 +328,43 @@ TEST(RenderOffscreenPictures, Vrml1MaterialAndCubeOnBlack) {
         EXPECT_EQ(ppm.channel(0, 0, c), 0);
 }
 
+// A world without a camera opens on what it draws: an empty group far off
+// (here beside a room modelled in inches and scaled to metres by a matrix,
+// and beside a VRML 2.0 box) is no part of the world's box, which would
+// otherwise shrink the scene to a dot in the middle of a black view.
+TEST(RenderOffscreenPictures, AWorldWithoutCameraOpensOnWhatItDrawsNotOnEmptyGroups) {
+    const struct {
+        const char *name;  // the case
+        const char *world; // the file
+    } cases[] = {
+        {"VRML 1.0 room in inches", "#VRML V1.0 ascii\n"
+                                    "Separator {\n"
+                                    "  MatrixTransform { matrix 0.0762 0 0 0  0 0.0762 0 0\n"
+                                    "                           0 0 0.0762 0  0 0 0 1 }\n"
+                                    "  Material { diffuseColor 1 0 0 }\n"
+                                    "  Cube { width 400 height 100 depth 300 }\n"
+                                    "  Separator { Translation { translation 5000 0 0 }\n"
+                                    "              Separator { } }\n"
+                                    "}\n"},
+        {"VRML 2.0 box", "#VRML V2.0 utf8\n"
+                         "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                         "        geometry Box { } }\n"
+                         "Transform { translation 500 0 0 }\n"
+                         "Transform { translation 0 -500 0 children Group { } }\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        std::string out;
+        const Ppm ppm = picture(f.write("world.wrl", c.world), &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        // The shape spans the middle half of the view's width.
+        for (int x : {20, 32, 44})
+            EXPECT_TRUE(ppm.redDominant(x, 32)) << "x " << x;
+        EXPECT_EQ(ppm.channel(4, 32, 0), 0);
+    }
+}
+
 TEST(RenderOffscreenPictures, IndexedFaceSetQuadOfTwoTriangles) {
     Folder f;
     std::string out;

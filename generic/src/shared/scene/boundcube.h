@@ -49,8 +49,14 @@ int qeGetBoundingSphere(QeObj *obj, QeSFVec3f *center, float *radius);
 
 // The local box from the first leaf; sets or clears the has-a-box bit.
 void _qeSetLeafBoundingCube(QeObj *obj);
-// The local box as the union of the shown children's outer boxes.
+// The local box as the union of the shown children's outer boxes, less the
+// children that draw nothing.
 void qeSetChildrenBoundingCube(QeObj *obj);
+// Whether the object, given its twelve box floats, only marks a place: it
+// has neither leaf nor children, so its box is the point at its origin. It
+// draws nothing, and the boxes of the groups and the world around it leave
+// it out (an empty group far off would otherwise shrink the world to a dot).
+bool qeIsBarePlace(const QeObj *obj, const float *cube);
 void qeMergeChildBoundingCube(QeObj *obj, QeObj *child, float local[6]);
 
 // Per leaf type: fill local (min x, y, z, max x, y, z); 1 with a box, 0 without.

@@ -79,6 +79,30 @@ TEST(BoundingCube, SwitchShowingNothingHasNoBoxAndBareObjectIsAPoint) {
     EXPECT_EQ(c->local_max.z, 0);
 }
 
+// A group's box is the box of what it draws: an empty group, or a group of
+// empty groups, placed far off is left out; a Switch showing an empty group
+// draws nothing and has no box.
+TEST(BoundingCube, ChildrenThatDrawNothingLeaveTheGroupsBoxAlone) {
+    BoxWorld b;
+    QeObj *top = b.w.add(qeGEvrmlGroup);
+    b.cube(top, 1);
+    const QeSFVec3f far{500, 0, 0}, back{0, -500, 0};
+    setQeObjTranslation(b.w.add(qeGEvrmlTransform, top), &far);
+    QeObj *nest = b.w.add(qeGEvrmlTransform, top);
+    setQeObjTranslation(nest, &back);
+    b.w.add(qeGEvrmlGroup, nest);
+    QeObj *sw = b.w.add(qeGEvrmlSwitch, top);
+    setQeObjTranslation(sw, &far);
+    b.w.add(qeGEvrmlGroup, sw);
+    FakeShapeWorld::choose(sw, 0);
+    QeBoundingCube *c = qeGetBoundingCube(top);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(std::vector<float>(&c->local_min.x, &c->local_min.x + 6),
+              (std::vector<float>{-1, -1, -1, 1, 1, 1}));
+    EXPECT_EQ(qeGetBoundingCube(nest), nullptr);
+    EXPECT_EQ(qeGetBoundingCube(sw), nullptr);
+}
+
 // The box of a Switch is that of what it shows: all children of a VRML 1.0
 // Switch choosing -3, none of a VRML 2.0 one, the numbered one otherwise.
 TEST(BoundingCube, SwitchBoxCoversTheChildrenItShows) {

@@ -2,6 +2,7 @@
 #include "world.h"
 
 #include "activeobj.h"
+#include "boundcube.h"
 #include "collide.h"
 #include "fieldqueue.h"
 #include "frontend.h"
@@ -109,7 +110,7 @@ struct WorldBox {
     // The object's local box carried into the world by its world transform.
     void widenByObject(QeObj *obj) {
         const float *cube = qeObjSeam().getBoundingCube(obj);
-        if (!cube) return;
+        if (!cube || qeIsBarePlace(obj, cube)) return;
         QeRotateTrans wrt;
         getQeObjWRT(&wrt, obj);
         const QeSFVec3f min{cube[0], cube[1], cube[2]}, max{cube[3], cube[4], cube[5]};
@@ -296,7 +297,8 @@ void qeCalcWorldBoundingBox(QeWorld *world) {
             widenWithout(obj, person, &box);
             continue;
         }
-        if (const float *cube = qeObjSeam().getBoundingCube(obj)) box.widen(outerBox(cube));
+        const float *cube = qeObjSeam().getBoundingCube(obj);
+        if (cube && !qeIsBarePlace(obj, cube)) box.widen(outerBox(cube));
     }
     if (!box.found) std::memset(world->boundingBox, 0, sizeof world->boundingBox);
 }

@@ -233,8 +233,8 @@ TEST(WorldLife, TheBoundingBoxLeavesThePersonOut) {
     qeCalcWorldBoundingBox(w.world); // no top objects: kept
     EXPECT_EQ(box[0], 7);
 
-    QeObj *person = nullptr, *head = nullptr, *a = nullptr, *b = nullptr;
-    for (QeObj **o : {&person, &a, &b}) {
+    QeObj *person = nullptr, *head = nullptr, *a = nullptr, *b = nullptr, *bare = nullptr;
+    for (QeObj **o : {&person, &a, &b, &bare}) {
         ASSERT_EQ(qeNewQeObj(w.world, o, 0), 0);
         qeAddTopObject(*o, nullptr);
     }
@@ -244,6 +244,7 @@ TEST(WorldLife, TheBoundingBoxLeavesThePersonOut) {
     boxes[person] = {0, 0, 0, 0, 0, 0, -100, -100, -100, 100, 100, 100};
     boxes[a] = {0, 0, 0, 0, 0, 0, -1, 0, 2, 1, 1, 3};
     boxes[b] = {0, 0, 0, 0, 0, 0, 0, -2, 1, 4, 0, 2};
+    boxes[bare] = {0, 0, 0, 0, 0, 0, 50, 50, 50, 50, 50, 50}; // an empty group far off
     float center[3], radius = 0;
     qeGetWorldCenterAndRadius(w.world, center, &radius);
     EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{-1, -2, 1, 4, 1, 3}));
@@ -258,17 +259,20 @@ TEST(WorldLife, TheBoundingBoxLeavesThePersonOut) {
 
 // A viewpoint standing in a group with the shapes takes the person into the
 // group: the group still counts, by its other children (each carried into
-// the world by its transforms), and the person, whatever it wears, does not.
+// the world by its transforms), and the person, whatever it wears, does not,
+// nor does an empty group beside it.
 TEST(WorldLife, AGroupThePersonStandsInCountsByItsOtherChildren) {
     RunWorld w;
     GivenBoxes given;
     auto &boxes = given.boxes;
-    QeObj *group = nullptr, *shape = nullptr, *person = nullptr;
-    for (QeObj **o : {&group, &shape, &person})
+    QeObj *group = nullptr, *shape = nullptr, *person = nullptr, *bare = nullptr;
+    for (QeObj **o : {&group, &shape, &person, &bare})
         ASSERT_EQ(qeNewQeObj(w.world, o, 0), 0);
     qeAddTopObject(group, nullptr);
     qeAddChild(group, shape);
     qeAddChild(group, person);
+    qeAddChild(group, bare);
+    boxes[bare] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     w.world->personRoot = person;
     boxes[group] = {-100, -100, -100, 100, 100, 100, -100, -100, -100, 100, 100, 100};
     boxes[person] = {-100, -100, -100, 100, 100, 100, -100, -100, -100, 100, 100, 100};
@@ -277,6 +281,8 @@ TEST(WorldLife, AGroupThePersonStandsInCountsByItsOtherChildren) {
     qeRTidentity(&moved);
     moved.t = {10, 0, 0};
     setQeObjRT(shape, &moved);
+    moved.t = {100, 100, 100};
+    setQeObjRT(bare, &moved);
     qeCalcWorldBoundingBox(w.world);
     const float *box = w.world->boundingBox;
     EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{9, -2, -1, 11, 2, 1}));
