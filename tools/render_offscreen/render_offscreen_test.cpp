@@ -331,11 +331,14 @@ TEST(RenderOffscreenPictures, Vrml1MaterialAndCubeOnBlack) {
 // A world without a camera opens on what it draws: an empty group far off
 // (here beside a room modelled in inches and scaled to metres by a matrix,
 // and beside a VRML 2.0 box) is no part of the world's box, which would
-// otherwise shrink the scene to a dot in the middle of a black view.
-TEST(RenderOffscreenPictures, AWorldWithoutCameraOpensOnWhatItDrawsNotOnEmptyGroups) {
+// otherwise shrink the scene to a dot in the middle of a black view; nor is
+// a Transform whose place overflows (each value finite, their sum not),
+// which would put the view at infinity: it is left out, told in one line.
+TEST(RenderOffscreenPictures, AWorldWithoutCameraOpensOnWhatItDraws) {
     const struct {
         const char *name;  // the case
         const char *world; // the file
+        const char *said;  // a line the run tells, or ""
     } cases[] = {
         {"VRML 1.0 room in inches", "#VRML V1.0 ascii\n"
                                     "Separator {\n"
@@ -345,12 +348,30 @@ TEST(RenderOffscreenPictures, AWorldWithoutCameraOpensOnWhatItDrawsNotOnEmptyGro
                                     "  Cube { width 400 height 100 depth 300 }\n"
                                     "  Separator { Translation { translation 5000 0 0 }\n"
                                     "              Separator { } }\n"
-                                    "}\n"},
+                                    "}\n",
+         ""},
         {"VRML 2.0 box", "#VRML V2.0 utf8\n"
                          "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
                          "        geometry Box { } }\n"
                          "Transform { translation 500 0 0 }\n"
-                         "Transform { translation 0 -500 0 children Group { } }\n"},
+                         "Transform { translation 0 -500 0 children Group { } }\n",
+         ""},
+        {"VRML 2.0 box beside an overflowing Transform",
+         "#VRML V2.0 utf8\n"
+         "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+         "        geometry Box { } }\n"
+         "Transform { translation 3e38 0 0 children\n"
+         "  Transform { translation 3e38 0 0 children Shape { geometry Box { } } } }\n",
+         "The Transform at line 5 cannot be drawn: the world is shown without it."},
+        {"VRML 1.0 cube beside translations that overflow",
+         "#VRML V1.0 ascii\n"
+         "Separator {\n"
+         "  Separator { Translation { translation 3e38 0 0 }\n"
+         "              Translation { translation 3e38 0 0 } Cube { } }\n"
+         "  Material { diffuseColor 1 0 0 }\n"
+         "  Cube { }\n"
+         "}\n",
+         "The Cube at line 4 cannot be drawn: the world is shown without it."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,6 +383,7 @@ TEST(RenderOffscreenPictures, AWorldWithoutCameraOpensOnWhatItDrawsNotOnEmptyGro
         for (int x : {20, 32, 44})
             EXPECT_TRUE(ppm.redDominant(x, 32)) << "x " << x;
         EXPECT_EQ(ppm.channel(4, 32, 0), 0);
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
     }
 }
 

@@ -402,6 +402,12 @@ int qeMat3hasOrthogonalRows(const QeMat3 *m) {
     return qeMat3isPositiveDiagonal(&p);
 }
 
+bool qeRTisFinite(const QeRotateTrans *rt) {
+    for (float v : rt->r.m)
+        if (!std::isfinite(v)) return false;
+    return std::isfinite(rt->t.x) && std::isfinite(rt->t.y) && std::isfinite(rt->t.z);
+}
+
 int qeRTisDecomposable(const QeRotateTrans *rt, const QeSFRotation *scaleOrientation) {
     double q[9], so[9];
     orientedSquare(&rt->r, scaleOrientation, q, so);

@@ -69,6 +69,9 @@ int qeMat3isDiagonal(const QeMat3 *m);
 // qeMat3isDiagonal and the diagonal all positive.
 int qeMat3isPositiveDiagonal(const QeMat3 *m);
 int qeMat3hasOrthogonalRows(const QeMat3 *m);
+// Whether every number of the transform is finite (values finite alone may
+// overflow once composed: a scale of 1e30 under another).
+bool qeRTisFinite(const QeRotateTrans *rt);
 // 1 when rt.r is a positive scale along the axes of scaleOrientation followed
 // by a rotation, so that Transform fields can rebuild it; else 0.
 int qeRTisDecomposable(const QeRotateTrans *rt, const QeSFRotation *scaleOrientation);

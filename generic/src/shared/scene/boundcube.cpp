@@ -413,7 +413,9 @@ void qeSetChildrenBoundingCube(QeObj *obj) {
         qeMergeChildBoundingCube(obj, child, localOf(obj));
 }
 
-bool qeIsBarePlace(const QeObj *obj, const float *cube) {
+bool qeBoxIsLeftOut(const QeObj *obj, const float *cube) {
+    for (int i = 0; i < 12; ++i)
+        if (!std::isfinite(cube[i])) return true;
     if (obj->leaf || obj->child.head) return false;
     for (int i = 0; i < 3; ++i)
         if (cube[i] != cube[i + 3] || cube[i + 6] != cube[i + 9]) return false;
@@ -422,7 +424,7 @@ bool qeIsBarePlace(const QeObj *obj, const float *cube) {
 
 void qeMergeChildBoundingCube(QeObj *obj, QeObj *child, float local[6]) {
     QeBoundingCube *c = qeGetBoundingCube(child);
-    if (!c || qeIsBarePlace(child, &c->local_min.x)) return;
+    if (!c || qeBoxIsLeftOut(child, &c->local_min.x)) return;
     float outer[6];
     setBox(outer, c->p_local_min, c->p_local_max);
     if (obj->obj_flags & QE_OBJ_HAS_BOX) {

@@ -50,13 +50,15 @@ int qeGetBoundingSphere(QeObj *obj, QeSFVec3f *center, float *radius);
 // The local box from the first leaf; sets or clears the has-a-box bit.
 void _qeSetLeafBoundingCube(QeObj *obj);
 // The local box as the union of the shown children's outer boxes, less the
-// children that draw nothing.
+// children whose boxes are left out.
 void qeSetChildrenBoundingCube(QeObj *obj);
-// Whether the object, given its twelve box floats, only marks a place: it
-// has neither leaf nor children, so its box is the point at its origin. It
-// draws nothing, and the boxes of the groups and the world around it leave
-// it out (an empty group far off would otherwise shrink the world to a dot).
-bool qeIsBarePlace(const QeObj *obj, const float *cube);
+// Whether the object's box, given as its twelve floats, is left out of the
+// boxes of the groups and the world around it, as drawing nothing there: an
+// object with neither leaf nor children only marks a place (its box is the
+// point at its origin; an empty group far off would shrink the world to a
+// dot), and a box that is not finite lies under a transform that overflows,
+// which is not drawn (it would put the world's view at infinity).
+bool qeBoxIsLeftOut(const QeObj *obj, const float *cube);
 void qeMergeChildBoundingCube(QeObj *obj, QeObj *child, float local[6]);
 
 // Per leaf type: fill local (min x, y, z, max x, y, z); 1 with a box, 0 without.

@@ -80,8 +80,9 @@ TEST(BoundingCube, SwitchShowingNothingHasNoBoxAndBareObjectIsAPoint) {
 }
 
 // A group's box is the box of what it draws: an empty group, or a group of
-// empty groups, placed far off is left out; a Switch showing an empty group
-// draws nothing and has no box.
+// empty groups, placed far off is left out, and so is a shape whose place
+// overflows (3e38 under 3e38), which is not drawn; a Switch showing an empty
+// group draws nothing and has no box.
 TEST(BoundingCube, ChildrenThatDrawNothingLeaveTheGroupsBoxAlone) {
     BoxWorld b;
     QeObj *top = b.w.add(qeGEvrmlGroup);
@@ -95,6 +96,12 @@ TEST(BoundingCube, ChildrenThatDrawNothingLeaveTheGroupsBoxAlone) {
     setQeObjTranslation(sw, &far);
     b.w.add(qeGEvrmlGroup, sw);
     FakeShapeWorld::choose(sw, 0);
+    const QeSFVec3f huge{3e38f, 0, 0};
+    QeObj *overflow = b.w.add(qeGEvrmlTransform, top);
+    setQeObjTranslation(overflow, &huge);
+    QeObj *inner = b.w.add(qeGEvrmlTransform, overflow);
+    setQeObjTranslation(inner, &huge);
+    b.cube(inner, 1);
     QeBoundingCube *c = qeGetBoundingCube(top);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(std::vector<float>(&c->local_min.x, &c->local_min.x + 6),

@@ -110,7 +110,7 @@ struct WorldBox {
     // The object's local box carried into the world by its world transform.
     void widenByObject(QeObj *obj) {
         const float *cube = qeObjSeam().getBoundingCube(obj);
-        if (!cube || qeIsBarePlace(obj, cube)) return;
+        if (!cube || qeBoxIsLeftOut(obj, cube)) return;
         QeRotateTrans wrt;
         getQeObjWRT(&wrt, obj);
         const QeSFVec3f min{cube[0], cube[1], cube[2]}, max{cube[3], cube[4], cube[5]};
@@ -298,7 +298,7 @@ void qeCalcWorldBoundingBox(QeWorld *world) {
             continue;
         }
         const float *cube = qeObjSeam().getBoundingCube(obj);
-        if (cube && !qeIsBarePlace(obj, cube)) box.widen(outerBox(cube));
+        if (cube && !qeBoxIsLeftOut(obj, cube)) box.widen(outerBox(cube));
     }
     if (!box.found) std::memset(world->boundingBox, 0, sizeof world->boundingBox);
 }

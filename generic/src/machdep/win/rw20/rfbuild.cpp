@@ -7,9 +7,11 @@
 #include "mwworldrec.h"
 #include "objchoice.h"
 #include "objext.h"
+#include "objtrans.h"
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "qert.h"
 #include "rfbackground.h"
 #include "rfcamera.h"
 #include "rfextrusion.h"
@@ -142,6 +144,20 @@ void buildLeaf(QeObj *obj) {
     qeVFforgetPendingTextures(obj);
     qeLogNote("The %s cannot be drawn: the world is shown without it.",
               qeRwShapeWords(obj).c_str());
+}
+
+// An object whose place in the world overflows (a translation of 3e38 under
+// another, a scale of 1e30 under another) cannot be drawn: it and all below
+// it are left out with one line naming its node and line, and the rest of
+// the world is built.
+bool placeable(QeObj *obj) {
+    QeRotateTrans wrt;
+    getQeObjWRT(&wrt, obj);
+    if (qeRTisFinite(&wrt)) return true;
+    countBuilt(obj, false);
+    qeLogNote("The %s cannot be drawn: the world is shown without it.",
+              qeRwShapeWords(obj).c_str());
+    return false;
 }
 
 int constructChildren(QeObj *obj) {
@@ -341,6 +357,7 @@ int qeRenderConstructPartInViewer(QeObj *obj) {
     if (qeGetObjExtension(obj, QE_EXT_BOUNDING_BOX) &&
         (qeRenderDeleteBoundingBoxInViewer(obj) != 0 || qeRenderSetBoundingBoxInViewer(obj) != 0))
         return -1;
+    if (!placeable(obj)) return 0;
     const int type = obj->node.vrmlType;
     if ((type == qeGEvrmlSwitch || type == qeGEvrmlLOD) && !obj->child.head) return 0;
     if (type == qeGEvrmlSwitch) return constructSwitch(obj);

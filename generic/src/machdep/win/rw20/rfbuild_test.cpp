@@ -7,6 +7,7 @@
 #include "funmf.h"
 #include "mwsund.h"
 #include "objext.h"
+#include "objtrans.h"
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "rfframe.h"
@@ -236,6 +237,17 @@ QeObj *gridWithAFarHeight(FakeRenderWorld &r) {
     obj->node.vrmlType = qeGEvrmlElevationGrid;
     return obj;
 }
+// A Transform at 3e38 under another at 3e38: each finite, their sum not.
+// The inner one, and the sphere under it, cannot be placed.
+QeObj *transformThatOverflows(FakeRenderWorld &r) {
+    QeObj *outer = r.w.add(qeGEvrmlTransform);
+    QeObj *inner = r.w.add(qeGEvrmlTransform, outer);
+    const QeRotateTrans far = fakeTranslation(3e38f, 0, 0);
+    setQeObjRT(outer, &far);
+    setQeObjRT(inner, &far);
+    fakeShape(r, {fakeSphere(1)}, 0, inner);
+    return inner;
+}
 QeObj *extrusionWithAFarSpine(FakeRenderWorld &r) {
     QeObj *obj = fakeExtrusion(r, {{1, 1}, {1, -1}, {-1, -1}}, {{0, 0, 0}, {0, kOutOfRange, 0}});
     obj->node.vrmlType = qeGEvrmlExtrusion;
@@ -269,6 +281,8 @@ TEST(RenderBuild, AShapeThatCannotBeBuiltIsLeftOutAndTheRestIsBuilt) {
          "The ElevationGrid at line 7 cannot be drawn: the world is shown without it."},
         {extrusionWithAFarSpine,
          "The Extrusion at line 7 cannot be drawn: the world is shown without it."},
+        {transformThatOverflows,
+         "The Transform at line 7 cannot be drawn: the world is shown without it."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.said);
