@@ -595,7 +595,8 @@ TEST(VrhostHttp, AWorldFromTheNetworkReadsNoLocalFile) {
 
 // An Inline whose URL is a megabyte long: the box that says it cannot be
 // fetched is laid out within the screen, so the run stays small and quick,
-// and the whole URL is written out.
+// and the whole URL is written out. The Inline brings no shape: the run
+// fails for that alone.
 TEST(VrhostLongText, AMegabyteUrlMakesABoxWithinTheScreen) {
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
@@ -604,7 +605,8 @@ TEST(VrhostLongText, AMegabyteUrlMakesABoxWithinTheScreen) {
     std::ofstream(world) << "#VRML V2.0 utf8\nInline { url \"" << url << "\" }\n";
     HostRun r =
         startHost({"--headless", "--no-java", "--ticks", "20", world}, hostEnv({})).finish(120);
-    ASSERT_EQ(r.status, 0) << r.out << r.err.substr(0, 2000);
+    ASSERT_EQ(r.status, 1) << r.out << r.err.substr(0, 2000);
+    EXPECT_TRUE(has(r.err, "vrhost: the world has no shape that could be built")) << r.err;
     EXPECT_TRUE(has(r.out, "vrhost: ran 20 ticks")) << r.out;
     EXPECT_LT(r.peakKb, 400 * 1024);
     EXPECT_TRUE(has(r.err, url)) << "the whole URL is written";
@@ -6934,8 +6936,10 @@ std::pair<double, double> heardRms(const std::string &file) {
 TEST(VrhostSound, ASoundIsHeardOnItsSideAndNotFromAfar) {
     WorldFolder dir;
     dir.write("tone.wav", toneWave(22050, false, 1000));
+    // Beside a box, so that the world shows a shape.
     const std::string sound = "Sound { source AudioClip { url \"tone.wav\" loop TRUE }\n"
-                              "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n";
+                              "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n"
+                              "Shape { geometry Box { } }\n";
     const struct {
         const char *name;
         std::string world;
@@ -7000,7 +7004,8 @@ TEST(VrhostSound, APlayingSoundChangesSidesAsTheViewerWalksPast) {
                               "Sound { source AudioClip { url \"tone.wav\" loop TRUE }\n"
                               "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n"
                               "ROUTE T.fraction_changed TO P.set_fraction\n"
-                              "ROUTE P.value_changed TO V.set_position\n");
+                              "ROUTE P.value_changed TO V.set_position\n"
+                              "Shape { geometry Box { } }\n");
     const std::string heard = dir.path + "/heard.raw";
     const HostRun r = runHost({"--headless", "--no-java", "--ticks", "150", world},
                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard});
