@@ -501,7 +501,7 @@ bool tellLoad(HostBrowser *b, HostInstance *inst) {
         say("world loaded in " + std::to_string(waited) + " ms");
         if (!hostLoadBuiltNothing(inst)) return true;
         std::fflush(stdout);
-        std::fprintf(stderr, "vrhost: nothing of the world could be built\n");
+        std::fprintf(stderr, "vrhost: the world has no shape that could be built\n");
         return false;
     case LoadEnd::FAILED:
         // Why its download failed, when it did: the one line that says it.

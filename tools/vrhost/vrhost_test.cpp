@@ -595,7 +595,8 @@ TEST(VrhostHttp, AWorldFromTheNetworkReadsNoLocalFile) {
 
 // An Inline whose URL is a megabyte long: the box that says it cannot be
 // fetched is laid out within the screen, so the run stays small and quick,
-// and the whole URL is written out.
+// and the whole URL is written out. The Inline brings no shape: the run
+// fails for that alone.
 TEST(VrhostLongText, AMegabyteUrlMakesABoxWithinTheScreen) {
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
@@ -604,7 +605,8 @@ TEST(VrhostLongText, AMegabyteUrlMakesABoxWithinTheScreen) {
     std::ofstream(world) << "#VRML V2.0 utf8\nInline { url \"" << url << "\" }\n";
     HostRun r =
         startHost({"--headless", "--no-java", "--ticks", "20", world}, hostEnv({})).finish(120);
-    ASSERT_EQ(r.status, 0) << r.out << r.err.substr(0, 2000);
+    ASSERT_EQ(r.status, 1) << r.out << r.err.substr(0, 2000);
+    EXPECT_TRUE(has(r.err, "vrhost: the world has no shape that could be built")) << r.err;
     EXPECT_TRUE(has(r.out, "vrhost: ran 20 ticks")) << r.out;
     EXPECT_LT(r.peakKb, 400 * 1024);
     EXPECT_TRUE(has(r.err, url)) << "the whole URL is written";
@@ -980,41 +982,88 @@ TEST(VrhostWorlds, ATextureThatCannotBeReadLeavesItsShapeUntexturedInOneLine) {
     }
 }
 
-// A world of which nothing could be built fails the run, which says so; one
-// of which a part was built runs, and so does an empty one (a header alone,
-// or comments), which shows the background. The renderer's part counts too:
-// a world whose only shape cannot be drawn shows nothing.
-TEST(VrhostWorlds, AWorldOfWhichNothingIsBuiltFailsTheRun) {
+// A world with no shape that could be built fails the run, which says so,
+// and wrlcheck judges it alike: lights, sounds, viewpoints, sensors, and an
+// Inline that brings none of them show nothing, nor do shapes the renderer
+// cannot build. One shape shown is enough, whether it comes through an
+// Inline, a PROTO or a Switch, and so is an empty world (a header alone, or
+// comments), which shows the background. The host, whose start costs, runs
+// the worlds whose way through it differs: the renderer's refusals, the
+// Inlines it fetches, a texture it cannot have, a file it cannot read.
+TEST(VrhostWorlds, AWorldWithNoShapeBuiltFailsTheRunAsInWrlcheck) {
     const struct {
         const char *name; // the world
-        const char *text; // after its header
-        int status;       // the exit status
+        const char *text; // after its header (a VRML 2.0 one unless it holds its own)
+        int status;       // the exit status of both programs
+        bool host;        // run by the host too
     } worlds[] = {
-        {"extern-missing.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1},
-        {"broken.wrl", "Transform { translation x }\n", 1},
-        {"undrawable.wrl", "Shape { geometry Cylinder { radius 1e39 } }\n", 1},
-        {"part.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\nShape { geometry Box { } }\n", 0},
-        {"part-drawn.wrl", "Shape { geometry Cone { height 1e39 } }\nShape { geometry Box { } }\n", 0},
-        {"empty.wrl", "", 0},
-        {"comments.wrl", "# nothing here\n\n# nor here\n", 0},
+        {"light.wrl", "PointLight { }\n", 1, true},
+        {"sound.wrl", "Sound { source AudioClip { url \"tone.wav\" } }\n", 1, false},
+        {"viewpoint.wrl", "Viewpoint { position 0 0 5 }\n", 1, false},
+        {"sensor.wrl", "ProximitySensor { size 4 4 4 }\nTouchSensor { }\n", 1, false},
+        {"inline-lights.wrl", "Inline { url \"lights.wrl\" }\n", 1, true},
+        {"undrawable.wrl",
+         "DirectionalLight { }\nShape { geometry Cylinder { radius 1e39 } }\n"
+         "Shape { geometry Sphere { radius 1e39 } }\n",
+         1, true},
+        {"extern-missing.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1, true},
+        {"broken.wrl", "Transform { translation x }\n", 1, true},
+        {"v1-light.wrl", "#VRML V1.0 ascii\nSeparator { PointLight { } }\n", 1, false},
+        {"part-drawn.wrl",
+         "Shape { geometry Cone { height 1e39 } }\nShape { geometry Box { } }\n"
+         "Shape { geometry Sphere { radius 1e39 } }\n",
+         0, true},
+        {"inline-box.wrl", "Inline { url \"box.wrl\" }\n", 0, true},
+        {"proto-box.wrl", "PROTO B [ ] { Shape { geometry Box { } } }\nB { }\n", 0, false},
+        {"switch.wrl", "Switch { whichChoice 0 choice [ Shape { geometry Box { } } ] }\n", 0,
+         false},
+        {"text.wrl", "Shape { geometry Text { string \"a\" } }\n", 0, false},
+        {"missing-texture.wrl",
+         "Shape { appearance Appearance { texture ImageTexture { url \"gone.png\" } }\n"
+         "  geometry Box { } }\n",
+         0, true},
+        {"part.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\nShape { geometry Box { } }\n", 0,
+         true},
+        {"v1-cube.wrl", "#VRML V1.0 ascii\nSeparator { PointLight { } Cube { } }\n", 0, false},
+        {"empty.wrl", "", 0, true},
+        {"comments.wrl", "# nothing here\n\n# nor here\n", 0, true},
     };
-    std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::ofstream(folder.path + "/lights.wrl")
+        << "#VRML V2.0 utf8\nPointLight { }\nDirectionalLight { }\n";
+    std::ofstream(folder.path + "/box.wrl") << "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    struct Runs {
+        HostProcess host, check;
+    };
+    std::vector<Runs> runs;
     for (const auto &w : worlds) {
+        const std::string file = folder.path + "/" + w.name;
+        const bool ownHeader = std::string(w.text).rfind("#VRML", 0) == 0;
+        std::ofstream(file, std::ios::binary) << (ownHeader ? "" : "#VRML V2.0 utf8\n") << w.text;
+        runs.push_back({w.host ? startHost({"--headless", "--no-java", "--size", "160x120",
+                                            "--ticks", "2", "--snapshot", file + ".bmp", file},
+                                           hostEnv({}))
+                               : HostProcess{},
+                        startProgram(WRLCHECK_PROGRAM, {file})});
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto &w = worlds[i];
         SCOPED_TRACE(w.name);
-        const std::string file = tmp + "/vrhost-" + std::to_string(getpid()) + "-" + w.name;
-        std::ofstream(file, std::ios::binary) << "#VRML V2.0 utf8\n" << w.text;
-        const std::string bmp = file + ".bmp";
-        HostRun r = runHost({"--headless", "--no-java", "--size", "160x120", "--ticks", "2",
-                             "--snapshot", bmp, file});
-        unlink(file.c_str());
-        EXPECT_EQ(r.status, w.status) << r.out << r.err;
-        EXPECT_EQ(has(r.err, "vrhost: nothing of the world could be built"), w.status == 1) << r.err;
-        const Picture shown{readAll(bmp), r.err, r.status};
-        unlink(bmp.c_str());
-        if (w.status == 0) {
-            ASSERT_EQ(shown.data.size(), 54u + 160u * 3u * 120u);
-            EXPECT_EQ(hueOf(shown.at(150, 110)), Hue::dark) << "the background";
-        }
+        const HostRun c = runs[i].check.finish();
+        const bool read = std::string(w.name) != "broken.wrl";
+        EXPECT_EQ(c.status, w.status) << c.out << c.err;
+        EXPECT_EQ(has(c.err, "' has no shape that could be built"), w.status == 1 && read) << c.err;
+        EXPECT_TRUE(has(c.out, read ? " status=0\n" : " status=-1\n")) << c.out;
+        if (!w.host) continue;
+        const HostRun h = runs[i].host.finish();
+        EXPECT_EQ(h.status, w.status) << h.out << h.err;
+        EXPECT_EQ(has(h.err, "vrhost: the world has no shape that could be built"), w.status == 1)
+            << h.err;
+        if (w.status != 0) continue;
+        const Picture shown{readAll(folder.path + "/" + w.name + ".bmp"), h.err, h.status};
+        ASSERT_EQ(shown.data.size(), 54u + 160u * 3u * 120u);
+        EXPECT_EQ(hueOf(shown.at(150, 110)), Hue::dark) << "the background";
     }
 }
 
@@ -6887,8 +6936,10 @@ std::pair<double, double> heardRms(const std::string &file) {
 TEST(VrhostSound, ASoundIsHeardOnItsSideAndNotFromAfar) {
     WorldFolder dir;
     dir.write("tone.wav", toneWave(22050, false, 1000));
+    // Beside a box, so that the world shows a shape.
     const std::string sound = "Sound { source AudioClip { url \"tone.wav\" loop TRUE }\n"
-                              "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n";
+                              "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n"
+                              "Shape { geometry Box { } }\n";
     const struct {
         const char *name;
         std::string world;
@@ -6953,7 +7004,8 @@ TEST(VrhostSound, APlayingSoundChangesSidesAsTheViewerWalksPast) {
                               "Sound { source AudioClip { url \"tone.wav\" loop TRUE }\n"
                               "  minFront 10 maxFront 20 minBack 10 maxBack 20 spatialize TRUE }\n"
                               "ROUTE T.fraction_changed TO P.set_fraction\n"
-                              "ROUTE P.value_changed TO V.set_position\n");
+                              "ROUTE P.value_changed TO V.set_position\n"
+                              "Shape { geometry Box { } }\n");
     const std::string heard = dir.path + "/heard.raw";
     const HostRun r = runHost({"--headless", "--no-java", "--ticks", "150", world},
                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard});

@@ -56,7 +56,7 @@ const char *const kUsage = "usage: wrlcheck FILE\n"
                            "Reads the VRML world FILE as the browser does and prints the\n"
                            "reader's messages, then one line: top objects, objects, leaves,\n"
                            "routes, PROTOs and the reader's status. Exit status: 0 read,\n"
-                           "1 not read or nothing built, 2 usage error.\n";
+                           "1 not read or no shape built, 2 usage error.\n";
 
 // The counts of the summary line over a subtree.
 struct Counts {
@@ -208,7 +208,7 @@ int checkFile(const std::string &file, std::string *out, std::string *err) {
         *err += "wrlcheck: '" + file + "' could not be read (status " + std::to_string(status) +
                 ")\n";
     else if (nothing)
-        *err += "wrlcheck: nothing of the world '" + file + "' could be built\n";
+        *err += "wrlcheck: the world '" + file + "' has no shape that could be built\n";
     return status == 0 && !nothing ? 0 : 1;
 }
 

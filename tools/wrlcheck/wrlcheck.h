@@ -7,7 +7,7 @@
 
 // Runs the tool with its arguments (without the program name), writing what
 // it prints to out and why a file was not read to err (null: to out too): 0
-// the file was read, 1 the read failed or nothing of the world could be built
+// the file was read, 1 the read failed or no shape of the world could be built
 // (a file that does not open too), 2 a usage error. Each run makes and frees
 // its own world.
 int wrlCheckRun(const std::vector<std::string> &args, std::string *out,

@@ -85,7 +85,7 @@ TEST(WrlCheck, CountsThePrototypesDeclared) {
                                              "PROTO B [ field SFVec3f t 0 0 0 ] { Group { } }\n"
                                              "A { } B { }\n");
     std::string out;
-    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_EQ(check(file, &out), 1); // read, but no shape to show
     EXPECT_NE(out.find("top=2 objects=2 leaves=0 routes=0 protos=2 status=0\n"), std::string::npos)
         << out;
 }
@@ -99,7 +99,7 @@ TEST(WrlCheck, CountsTheRoutesInstalled) {
                                              "ROUTE A.rotation_changed TO B.set_rotation\n"
                                              "ROUTE A.nothing_changed TO B.set_scale\n");
     std::string out;
-    EXPECT_EQ(check(file, &out), 0);
+    EXPECT_EQ(check(file, &out), 1); // read, but no shape to show
     EXPECT_NE(out.find("unknown event 'nothing_changed' in ROUTE"), std::string::npos) << out;
     EXPECT_NE(out.find("top=2 objects=2 leaves=0 routes=2 protos=0 status=0\n"), std::string::npos)
         << out;
@@ -116,8 +116,8 @@ TEST(WrlCheck, CountsTheRoutesOfClocksAndInterpolators) {
                                             "ROUTE T.fraction_changed TO I.set_fraction\n"
                                             "ROUTE I.value_changed TO X.set_translation\n");
     std::string out;
-    EXPECT_EQ(check(file, &out), 0);
-    EXPECT_NE(out.find(" routes=2 "), std::string::npos) << out;
+    EXPECT_EQ(check(file, &out), 1); // read, but no shape to show
+    EXPECT_NE(out.find(" routes=2 protos=0 status=0\n"), std::string::npos) << out;
 }
 
 // Every route installed counts, whichever node sends it: here records of
@@ -230,10 +230,12 @@ TEST(WrlCheck, FamilyListsAndEscapedBackslashesAreRead) {
     }
 }
 
-// A world of which nothing could be built is a failure, its reason on the
-// error side; a file of declarations or records only is built, and one that
-// holds no node at all is an empty world.
-TEST(WrlCheck, NothingBuiltIsAFailureWithItsReason) {
+// A world with no shape that could be built is a failure, its reason on the
+// error side: declarations, records and settings alone show nothing. One
+// that holds no node at all is an empty world, and a shared world's or a
+// scripted world's shapes may come after the load.
+TEST(WrlCheck, NoShapeBuiltIsAFailureWithItsReason) {
+    const char *const noShape = "' has no shape that could be built";
     const struct {
         const char *name; // what the world holds
         const char *text; // after the header
@@ -241,17 +243,21 @@ TEST(WrlCheck, NothingBuiltIsAFailureWithItsReason) {
         const char *why;  // what the error side says
     } cases[] = {
         {"an instance of a missing EXTERNPROTO", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1,
-         "wrlcheck: nothing of the world '"},
+         noShape},
         {"a broken first node", "Transform { translation x }\n", 1, "' could not be read (status"},
-        {"unknown node types only", "Foo { }\nBar { size 1 }\n", 1,
-         "wrlcheck: nothing of the world '"},
-        {"PROTOs only", "PROTO A [ ] { Group { } }\n", 0, ""},
-        {"a clock only", "TimeSensor { }\n", 0, ""},
-        {"a Background only", "Background { skyColor 0 0 1 }\n", 0, ""},
-        {"a NavigationInfo only", "NavigationInfo { type \"WALK\" }\n", 0, ""},
-        {"a WorldInfo only", "WorldInfo { title \"t\" }\n", 0, ""},
-        {"a Viewpoint only", "Viewpoint { }\n", 0, ""},
-        {"a Fog only", "Fog { visibilityRange 9 }\n", 0, ""},
+        {"unknown node types only", "Foo { }\nBar { size 1 }\n", 1, noShape},
+        {"PROTOs only", "PROTO A [ ] { Group { } }\n", 1, noShape},
+        {"a clock only", "TimeSensor { }\n", 1, noShape},
+        {"a Background only", "Background { skyColor 0 0 1 }\n", 1, noShape},
+        {"a NavigationInfo only", "NavigationInfo { type \"WALK\" }\n", 1, noShape},
+        {"a WorldInfo only", "WorldInfo { title \"t\" }\n", 1, noShape},
+        {"a Fog only", "Fog { visibilityRange 9 }\n", 1, noShape},
+        {"empty groups", "Group { }\nTransform { children [ Group { } ] }\n", 1, noShape},
+        {"a Script that may make the shapes", "Script { url \"Maker.class\" }\n", 0, ""},
+        {"a shared world of no shape of its own",
+         "PROTO Dazu_WorldInfo [ field SFString tzDranel \"127.0.0.1:7193\" ] { }\n"
+         "Viewpoint { }\n",
+         0, ""},
         {"a header alone", "", 0, ""},
         {"comments alone", "# nothing here\n\n  # nor here\n", 0, ""},
     };
@@ -559,7 +565,10 @@ TEST(WrlCheckWorlds, NamesGivenInAnInstancesValuesBelongToItsWriter) {
         SCOPED_TRACE(c.what);
         Folder f;
         std::string out;
-        EXPECT_EQ(check(f.write("named.wrl", "#VRML V2.0 utf8\n" + c.world), &out), 0) << out;
+        // A box beside, so that the world shows a shape.
+        const std::string file =
+            f.write("named.wrl", "#VRML V2.0 utf8\n" + c.world + "Shape { geometry Box { } }\n");
+        EXPECT_EQ(check(file, &out), 0) << out;
         EXPECT_EQ(out.find("unknown node"), std::string::npos) << out;
         EXPECT_NE(out.find(" routes=1 "), std::string::npos) << out;
     }
@@ -590,8 +599,8 @@ TEST(WrlCheckWorlds, RoutesInsideANodesBodyAreInstalled) {
          "top=2 objects=2 leaves=6 routes=2 protos=0 status=0\n"},
         {"in a node of a PROTO's body, each instance's own",
          "PROTO Mover [ ] { Group { children [ " + nodes + " ]" + routes +
-             "} }\nMover { } Mover { }",
-         "top=2 objects=4 leaves=0 routes=4 protos=1 status=0\n"},
+             "} }\nMover { } Mover { } Shape { geometry Box { } }",
+         "top=3 objects=5 leaves=6 routes=4 protos=1 status=0\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.where);
@@ -646,7 +655,7 @@ struct FixtureRead {
     const char *file;    // the fixture
     const char *summary; // the summary line it gives
     const char *said;    // a line it prints, or null
-    int exit = 0;        // the checker's exit code: 1 for a world refused
+    int exit = 0;        // the checker's exit code: 1 for a world refused or of no shape
 };
 
 void expectReads(const FixtureRead &c) {
@@ -682,7 +691,7 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
          "'A' is an instance inside its own PROTO's body; it is not built."},
         // An interface never closed: the body's walk stays in the body.
         {"proto-open-interface.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
-         "unknown statement 'I' skipped."},
+         "unknown statement 'I' skipped.", 1},
         // A declaration inside another's body goes with it and no later.
         {"proto-inner-declaration.wrl", "top=1 objects=1 leaves=6 routes=0 protos=2 status=0\n",
          nullptr},
@@ -712,7 +721,7 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
          "Line 15: the Transform in a field of IndexedLineSet is left out."},
         // A stray block that once led the walk back to a node built already.
         {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
-         "Line 8: a '{' that opens no node is skipped with its block."},
+         "Line 8: a '{' that opens no node is skipped with its block.", 1},
         // One node in two fields is built once.
         {"shape-appearance-word.wrl", "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n",
          "the appearance has no node of its own; the default is used."},
@@ -809,7 +818,7 @@ TEST(WrlCheckWorlds, RoutesThroughNestedInstancesStopAtTheBound) {
                     std::to_string(i - 1) + " { e IS e } }\n";
         text += "DEF X L" + std::to_string(levels) + " { }\n" +
                 "DEF S PositionInterpolator { key [ 0 1 ] keyValue [ 0 0 0, 1 0 0 ] }\n" +
-                "ROUTE S.value_changed TO X.set_e\n";
+                "ROUTE S.value_changed TO X.set_e\nShape { geometry Box { } }\n";
         Folder f;
         std::string out;
         EXPECT_EQ(check(f.write("nested.wrl", text), &out), 0) << out;

@@ -123,14 +123,6 @@ struct WalkResult {
     bool ended; // the load is over (stop or build failure): return status as is
 };
 
-// A top-level node that builds no object but sets the world up: its
-// background, its navigation, its information. A file of these alone has
-// built all it holds.
-bool isSettingNode(int type) {
-    return type == qeGEvrmlBackground || type == qeGEvrmlNavigationInfo ||
-           type == qeGEvrmlWorldInfo || type == qeGEvrmlInfo;
-}
-
 // Step 16: each top-level parse node traversed into top objects, which are
 // built at once; progress counted, a stop request honoured after each.
 WalkResult walkTopNodes(VpNodeList *head, const char *localFile, QeWorld *world, QeInstance *inst,
@@ -146,11 +138,9 @@ WalkResult walkTopNodes(VpNodeList *head, const char *localFile, QeWorld *world,
     VpTopWalk walk;
     for (; cursor && cursor->depth >= 1; cursor = nextTopNode(cursor, level)) {
         if (walk.revisits(cursor)) break;
-        const int type = cursor->type;
         int status = qePFtraverseVRML(&cursor, localFile);
         if (status != 0 && stopRequested(inst)) break; // the part built so far stays
         if (status != 0) return {status, false};
-        if (isSettingNode(type)) ++world->settingNodes;
         QeTopObjList *firstNew = lastTail ? lastTail->next : world->topObjHead;
         lastTail = world->topObjTail;
         if (!cursor->qeObj) continue;

@@ -79,7 +79,7 @@ struct QeInstance {
     std::atomic<int> loadState;         // 0 before the first load, 1 no world, 2 loaded,
                                         // 3 loading, 4 inside the per-tick world work; the
                                         // loader thread and the browser thread both change it
-    std::atomic<int> loadBuiltNothing;  // 1 when the last load built nothing of its world
+    std::atomic<int> loadBuiltNothing;  // 1 when the last load left no shape of its world drawn
     std::atomic<uint32_t> framesDrawn;  // frames the 3-D view drew of the instance's worlds;
                                         // the host reads it to tell what a run cost
     char worldUrl[QE_URL_SIZE];         // URL of the world being shown

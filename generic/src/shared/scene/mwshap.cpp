@@ -11,6 +11,7 @@
 #include "vrml.h"
 #include "world.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -429,6 +430,78 @@ int qeGFcopyLeaves(QeObj *dst, const QeObj *src) {
         beforeCopy = copy;
     }
     return 0;
+}
+
+// ---- whether the 3-D layer can take a shape ----
+
+namespace {
+
+bool allFinite(const float *v, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// Every number of an array whose elements are floats alone.
+template <class E> bool finiteArray(const QeMFValue<E> *a) {
+    static_assert(sizeof(E) % sizeof(float) == 0, "an element of floats");
+    if (!a || !a->values || a->count < 1) return true;
+    return allFinite(reinterpret_cast<const float *>(a->values),
+                     size_t(a->count) * (sizeof(E) / sizeof(float)));
+}
+
+template <class... F> bool finiteSizes(F... f) {
+    const float v[] = {f...};
+    return allFinite(v, sizeof...(F));
+}
+
+// The numbers of one leaf that its builder makes vertices of. The faces
+// and points of a set share one coordinate list: it is read once, when the
+// chain first meets it (*seen the list read last).
+bool leafFinite(const QeLeaf *l, const QeMFVec3f **seen) {
+    auto coordFinite = [seen](const QeMFVec3f *coord) {
+        if (coord == *seen) return true;
+        *seen = coord;
+        return finiteArray(coord);
+    };
+    switch (l->type) {
+    case QE_LEAF_CONE_SIDE: {
+        const auto *c = static_cast<const QeConeSide *>(l);
+        return finiteSizes(c->bottom_radius, c->height);
+    }
+    case QE_LEAF_CONE_BOTTOM:
+    case QE_LEAF_CYLINDER_BOTTOM:
+    case QE_LEAF_CYLINDER_TOP: {
+        const auto *c = static_cast<const QeCircle *>(l);
+        return finiteSizes(c->radius, c->height);
+    }
+    case QE_LEAF_CYLINDER_SIDE: {
+        const auto *c = static_cast<const QeCylinderSide *>(l);
+        return finiteSizes(c->top_radius, c->bottom_radius, c->height);
+    }
+    case QE_LEAF_SPHERE: return finiteSizes(static_cast<const QeSphere *>(l)->radius);
+    case QE_LEAF_FACE: return coordFinite(static_cast<const QeFace *>(l)->coord);
+    case QE_LEAF_POINT_SET: return coordFinite(static_cast<const QePointSet *>(l)->coord);
+    case QE_LEAF_ELEVATION_GRID: {
+        const auto *g = static_cast<const QeMwElevationGrid *>(l);
+        return finiteSizes(g->xSpacing, g->zSpacing) && finiteArray(&g->height);
+    }
+    case QE_LEAF_EXTRUSION: {
+        const auto *e = static_cast<const QeMwExtrusion *>(l);
+        return finiteArray(&e->spine) && finiteArray(&e->crossSection) &&
+               finiteArray(&e->scale) && finiteArray(&e->orientation);
+    }
+    default: return true; // lines and text: their builders take any number
+    }
+}
+
+} // namespace
+
+int qeGFshapeGeometryFinite(const QeObj *obj) {
+    const QeMFVec3f *seen = nullptr;
+    for (const QeLeaf *l = obj ? obj->leaf : nullptr; l; l = l->next)
+        if (!leafFinite(l, &seen)) return 0;
+    return 1;
 }
 
 // ---- the leaf records ----

@@ -61,6 +61,15 @@ QeLeafCopier qeGFleafCopier(int type);
 int qeGFdeleteLeavesByType(QeObj *obj);
 int qeGFcopyLeaves(QeObj *dst, const QeObj *src);
 
+// 1 when every number of the object's geometry that the 3-D layer takes as
+// a vertex coordinate is finite (a primitive's sizes, a face or point set's
+// coordinates, a grid's heights and spacing, an extrusion's spine, cross
+// section, scales and orientations): the layer refuses a shape with one that
+// is not (a file's 1e39 is read as infinity), so the world can tell without
+// a renderer that the shape will not be drawn. Lines and text pass: their
+// builders take such a number.
+int qeGFshapeGeometryFinite(const QeObj *obj);
+
 // ---- ElevationGrid and Extrusion ----
 
 // Leaf type 12 and node type ElevationGrid 40.

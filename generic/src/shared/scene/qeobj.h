@@ -75,6 +75,7 @@ enum : uint32_t {
     QE_OBJ_LOCAL_BOX_VALID = 0x4000, // the local bounding cube is current
     QE_OBJ_HAS_BOX = 0x8000,         // the object has a bounding cube
     QE_OBJ_SHARED_SHOWN = 0x10000,   // a shared-world object the server has shown
+    QE_OBJ_LEFT_OUT = 0x20000,       // the renderer could not build its shape: not drawn
     // What a new object starts with.
     QE_OBJ_INITIAL_FLAGS = QE_OBJ_UNIFORM_SCALE | QE_OBJ_RENDERED | QE_OBJ_COLLISION |
                            QE_OBJ_SOLID | QE_OBJ_GRASP | QE_OBJ_VISIBLE,

@@ -251,7 +251,7 @@ int qeDeleteWorldContents(QeWorld *world) {
     qeGFclearQeBackground(&world->background);
     qeGFclearQeNavigationInfo(&world->navigationInfo);
     // What the next load builds is told afresh.
-    world->emptyFile = world->settingNodes = 0;
+    world->emptyFile = 0;
     qeEmptyWorldNodeLists(world, QeNodeListPhase::Behaviour);
     qeClearSensorStates(world);
     qeEmptyWorldNodeLists(world, QeNodeListPhase::Interpolators);

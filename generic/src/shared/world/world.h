@@ -34,7 +34,6 @@ struct QeWorld {
     QeTopObjList *topObjTail; // last cell of the top-object list
     uint32_t topObjCount;     // top objects added
     int32_t emptyFile;        // 1 when the world's file held no node: an empty world, no failure
-    int32_t settingNodes;     // top-level Background, NavigationInfo and world-info nodes taken
     QeHash *idHash;           // objects by id: QE_ID_HASH_SIZE buckets, qeHashQeId, 4-byte keys
     uint32_t objCount;        // objects created in the world and not yet freed
     QeMFObj lodObjs;          // LOD objects, whose level the renderer picks every frame

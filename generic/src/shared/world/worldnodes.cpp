@@ -1,4 +1,5 @@
-// worldnodes.cpp: the table of a world's node lists and their emptying.
+// worldnodes.cpp: the table of a world's node lists and their emptying, and
+// whether a loaded world shows any shape.
 #include "worldnodes.h"
 
 #include "mwappear.h"
@@ -16,6 +17,8 @@
 #include "mwworldrec.h"
 #include "timesensor.h"
 #include "qealloc.h"
+#include "qeleaf.h"
+#include "qeobj.h"
 #include "qelist.h"
 #include "world.h"
 
@@ -135,12 +138,32 @@ void qeInitWorldNodeLists(QeWorld *world) {
         qeInitSlist(&(world->*l.list));
 }
 
+namespace {
+
+// Whether the subtree holds a shape that is drawn: a leaf object (the
+// renderer builds the leaves of objects without children alone) whose
+// geometry the 3-D layer can take and which the renderer, where there is
+// one, did not leave out. A Switch's or LOD's every child counts, shown now
+// or not: an event may show it.
+bool drawsAShape(const QeObj *obj) {
+    if (obj->child.head) {
+        for (const QeObjCell *c = obj->child.head; c; c = c->next)
+            if (c->obj && drawsAShape(c->obj)) return true;
+        return false;
+    }
+    return qeIsShapeLeaf(obj->leaf) && !(obj->obj_flags & QE_OBJ_LEFT_OUT) &&
+           qeGFshapeGeometryFinite(obj);
+}
+
+} // namespace
+
 int qeWorldBuiltNothing(const QeWorld *world) {
     if (!world) return 1;
-    if (world->emptyFile || world->settingNodes > 0) return 0;
+    // What a shared world shows comes from its server, and what a world's
+    // scripts make (createVrmlFromString, addChildren), after the load.
+    const bool shared = world->dazuWorldInfo.tzDranel || world->dazuWorldInfo.tzDranelWLS;
+    if (world->emptyFile || shared || world->scriptNodes) return 0;
     for (const QeTopObjList *t = world->topObjHead; t; t = t->next)
-        if (t->obj != world->personRoot) return 0;
-    for (const QeWorldNodeList &l : kLists)
-        if (world->*(l.list)) return 0;
+        if (t->obj != world->personRoot && drawsAShape(t->obj)) return 0;
     return 1;
 }

@@ -1,7 +1,8 @@
 // worldnodes.h: the 22 node lists of a world and how the world empties them
 // when its contents go, driven from one table of (list, deleter, phase); and
 // the records one read of a file added to them, which can go before the
-// world does (a shared-world object's file, when the server takes it away).
+// world does (a shared-world object's file, when the server takes it away);
+// and whether a loaded world shows any shape.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +37,13 @@ const QeWorldNodeList *qeWorldNodeLists();
 void qeEmptyWorldNodeLists(QeWorld *world, QeNodeListPhase phase);
 // Every list empty, freeing nothing (a new record).
 void qeInitWorldNodeLists(QeWorld *world);
-// 1 when nothing of the world's files was built: no top object but the
-// user's person, no record in any of the lists, no PROTO, no Background,
-// NavigationInfo or world-info node taken. A world whose file held no node
-// at all built all there was to build: 0.
+// 1 when the world shows no shape: none of its objects (an Inline's file's
+// included) is a shape that was built, or could be where no renderer runs
+// (see qeGFshapeGeometryFinite). Lights, sounds, viewpoints, sensors,
+// backgrounds, records and empty groups show nothing alone. A world whose
+// file held no node at all built all there was to build, and a shared world
+// or one with scripts may get its shapes after the load, from its server or
+// its scripts: 0. The one rule of the browser and the checking tool.
 int qeWorldBuiltNothing(const QeWorld *world);
 
 // ---- the records of one read ----

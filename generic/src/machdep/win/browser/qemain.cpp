@@ -434,9 +434,8 @@ bool load(QeInstance *inst) {
     // A broken file is told, by the URL the user knows, and the part read is shown.
     if (qeConstructWorldIncremental(entry, world) != 0)
         qeGFmessageBox(__LINE__, __FILE__, 1, 1, inst->worldUrl);
-    // Before the person joins; a world all of whose shapes the renderer had
-    // to leave out shows nothing either.
-    inst->loadBuiltNothing = qeWorldBuiltNothing(world) || qeRenderDrewNothing(world);
+    // Before the person joins, whose figure is no shape of the world.
+    inst->loadBuiltNothing = qeWorldBuiltNothing(world);
     inst->stopLoading = 0;
     qeSetCriticalSection(1);
     enterTable(inst, world);

@@ -126,20 +126,18 @@ int destroyLeaves(QeObj *obj) {
     return 0;
 }
 
-// One object the walk built or left out, counted in its world's record.
-void countBuilt(QeObj *obj, bool built) {
-    qeRenderingStruct *rec = obj->node.world ? obj->node.world->renderingRecord : nullptr;
-    if (rec) ++(built ? rec->objectsBuilt : rec->objectsLeftOut);
-}
-
 // The object's leaves built. One whose builder fails (a size out of range, a
 // clump the layer refuses) takes no part of the world down with it: what the
-// builder made goes, the object is left out of the scene, and one line names
-// its node and line.
+// builder made goes, the object is left out of the scene and marked so (a
+// world whose every shape is left out shows nothing), and one line names its
+// node and line.
 void buildLeaf(QeObj *obj) {
     const bool built = runBuilder(obj->leaf) == 0;
-    countBuilt(obj, built);
-    if (built) return;
+    if (built) {
+        obj->obj_flags &= ~QE_OBJ_LEFT_OUT;
+        return;
+    }
+    obj->obj_flags |= QE_OBJ_LEFT_OUT;
     destroyLeaves(obj);
     qeVFforgetPendingTextures(obj);
     qeLogNote("The %s cannot be drawn: the world is shown without it.",
@@ -682,11 +680,6 @@ int qeRFsetCoord(RwClump *clump, int count, const float (*points)[3]) {
             return -1;
         }
     return 0;
-}
-
-int qeRenderDrewNothing(const QeWorld *world) {
-    const qeRenderingStruct *rec = world ? world->renderingRecord : nullptr;
-    return rec && rec->objectsLeftOut > 0 && rec->objectsBuilt == 0 ? 1 : 0;
 }
 
 float qeRenderGetWorldCountRatio(QeWorld *world) {

@@ -23,9 +23,6 @@ int qeRenderBuildWorld(QeWorld *world);
 // node and line) and the walk goes on: -1 only for a null object or a part
 // of the walk itself that fails (a bounding box, a Switch or an LOD).
 int qeRenderConstructPartInViewer(QeObj *obj);
-// 1 when the walk had to leave out objects of the world and built none:
-// nothing of it can be seen.
-int qeRenderDrewNothing(const QeWorld *world);
 int qeRenderDestructPartInViewer(QeObj *obj);
 
 int qeRwDestroyLight(QeLeaf *leaf);

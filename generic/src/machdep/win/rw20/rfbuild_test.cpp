@@ -17,6 +17,7 @@
 #include "soundseam_fake.h"
 #include "vrml.h"
 #include "world.h"
+#include "worldnodes.h"
 
 #include <gtest/gtest.h>
 
@@ -298,25 +299,33 @@ TEST(RenderBuild, AShapeThatCannotBeBuiltIsLeftOutAndTheRestIsBuilt) {
         EXPECT_EQ(std::count(r.w.fe.log.begin(), r.w.fe.log.end(), c.said), 1);
         EXPECT_TRUE(r.w.fe.boxes.empty());
         EXPECT_EQ(r.w.fe.closes, 0);
-        EXPECT_EQ(qeRenderDrewNothing(world), 0);
+        EXPECT_TRUE(bad->obj_flags & QE_OBJ_LEFT_OUT);
+        EXPECT_FALSE(good->obj_flags & QE_OBJ_LEFT_OUT);
+        EXPECT_EQ(qeWorldBuiltNothing(world), 0);
     }
 }
 
-// A world of which nothing at all can be built shows nothing: its load ends
-// as one that built nothing does. One shape built is enough to show.
-TEST(RenderBuild, AWorldOfShapesNoneOfWhichCanBeBuiltDrewNothing) {
+// A world whose every shape the renderer left out shows nothing, whatever
+// else it holds (a light is built): its load ends as one that built no shape
+// does. One shape built is enough to show; a rebuild that builds the shape
+// takes its mark away.
+TEST(RenderBuild, AWorldOfShapesNoneOfWhichCanBeBuiltShowsNothing) {
     const struct {
         bool withGoodShape; // a sphere that can be built beside the cone
-        int drewNothing;    // qeRenderDrewNothing after
+        int builtNothing;   // qeWorldBuiltNothing after
     } cases[] = {{false, 1}, {true, 0}};
     for (const auto &c : cases) {
         FakeRenderWorld r;
-        coneOfHugeHeight(r);
+        QeObj *cone = coneOfHugeHeight(r);
+        auto *light = static_cast<QeLightLeaf *>(qeNewShape(QE_LEAF_POINT_LIGHT));
+        light->on = 1, light->intensity = 1, light->color = {1, 1, 1};
+        qeAddLeaf(r.w.add(qeGEvrmlTransform), 0, light);
         if (c.withGoodShape) fakeShape(r, {fakeSphere(1)});
         ASSERT_EQ(qeRenderBuildWorld(r.world()), 0);
-        EXPECT_EQ(qeRenderDrewNothing(r.world()), c.drewNothing) << c.withGoodShape;
+        EXPECT_EQ(qeWorldBuiltNothing(r.world()), c.builtNothing) << c.withGoodShape;
+        static_cast<QeConeSide *>(cone->leaf->next)->height = 2;
+        ASSERT_EQ(qeRenderReinitWorld(r.world()), 0);
+        EXPECT_FALSE(cone->obj_flags & QE_OBJ_LEFT_OUT);
+        EXPECT_EQ(qeWorldBuiltNothing(r.world()), 0);
     }
-    FakeRenderWorld empty;
-    ASSERT_EQ(qeRenderBuildWorld(empty.world()), 0);
-    EXPECT_EQ(qeRenderDrewNothing(empty.world()), 0) << "nothing left out";
 }

@@ -27,7 +27,4 @@ struct qeRenderingStruct {
     // How the world is shown as the menus last set it (built solid, textured).
     int32_t wireFrame;   // 1 drawn as wire frame
     int32_t texturesOff; // 1 drawn without textures
-    // What the construction walk made of the objects it handed to a builder.
-    int32_t objectsBuilt;   // built
-    int32_t objectsLeftOut; // left out: their builder failed
 };
