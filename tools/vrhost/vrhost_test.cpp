@@ -1009,6 +1009,10 @@ TEST(VrhostWorlds, AWorldWithNoShapeBuiltFailsTheRunAsInWrlcheck) {
         {"extern-missing.wrl", "EXTERNPROTO X [ ] \"nothere.wrl#X\"\nX { }\n", 1, true},
         {"broken.wrl", "Transform { translation x }\n", 1, true},
         {"v1-light.wrl", "#VRML V1.0 ascii\nSeparator { PointLight { } }\n", 1, false},
+        {"overflow.wrl",
+         "Transform { translation 3e38 0 0 children Transform { translation 3e38 0 0\n"
+         "  children Shape { geometry Box { } } } }\n",
+         1, false},
         {"part-drawn.wrl",
          "Shape { geometry Cone { height 1e39 } }\nShape { geometry Box { } }\n"
          "Shape { geometry Sphere { radius 1e39 } }\n",

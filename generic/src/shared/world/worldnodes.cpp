@@ -15,6 +15,8 @@
 #include "mwtxtf.h"
 #include "mwvertex.h"
 #include "mwworldrec.h"
+#include "objtrans.h"
+#include "qert.h"
 #include "timesensor.h"
 #include "qealloc.h"
 #include "qeleaf.h"
@@ -140,19 +142,27 @@ void qeInitWorldNodeLists(QeWorld *world) {
 
 namespace {
 
+// Whether the object's place in the world is finite: transforms that
+// overflow together (3e38 under 3e38) leave what is under them undrawn.
+bool placedFinite(const QeObj *obj) {
+    QeRotateTrans wrt;
+    getQeObjWRT(&wrt, const_cast<QeObj *>(obj));
+    return qeRTisFinite(&wrt);
+}
+
 // Whether the subtree holds a shape that is drawn: a leaf object (the
 // renderer builds the leaves of objects without children alone) whose
 // geometry the 3-D layer can take and which the renderer, where there is
 // one, did not leave out. A Switch's or LOD's every child counts, shown now
 // or not: an event may show it.
 bool drawsAShape(const QeObj *obj) {
+    if (obj->obj_flags & QE_OBJ_LEFT_OUT) return false;
     if (obj->child.head) {
         for (const QeObjCell *c = obj->child.head; c; c = c->next)
             if (c->obj && drawsAShape(c->obj)) return true;
         return false;
     }
-    return qeIsShapeLeaf(obj->leaf) && !(obj->obj_flags & QE_OBJ_LEFT_OUT) &&
-           qeGFshapeGeometryFinite(obj);
+    return qeIsShapeLeaf(obj->leaf) && qeGFshapeGeometryFinite(obj) && placedFinite(obj);
 }
 
 } // namespace

@@ -147,12 +147,15 @@ void buildLeaf(QeObj *obj) {
 // An object whose place in the world overflows (a translation of 3e38 under
 // another, a scale of 1e30 under another) cannot be drawn: it and all below
 // it are left out with one line naming its node and line, and the rest of
-// the world is built.
+// the world is built. The mark keeps the shapes below from counting as drawn.
 bool placeable(QeObj *obj) {
     QeRotateTrans wrt;
     getQeObjWRT(&wrt, obj);
-    if (qeRTisFinite(&wrt)) return true;
-    countBuilt(obj, false);
+    if (qeRTisFinite(&wrt)) {
+        obj->obj_flags &= ~QE_OBJ_LEFT_OUT;
+        return true;
+    }
+    obj->obj_flags |= QE_OBJ_LEFT_OUT;
     qeLogNote("The %s cannot be drawn: the world is shown without it.",
               qeRwShapeWords(obj).c_str());
     return false;
