@@ -429,6 +429,10 @@ int diriUpcallPrivateChat(const uint8_t *packet, int size) {
     // control texts answer nothing of ours.
     if (!fromPartner || !busy) return !control || asks ? notForNow(busy, sender, text) : 0;
     if (!control) {
+        // Only an acceptance starts the chat: a line that comes while the
+        // user still asks (the last of a chat that ended, crossing the new
+        // request) is neither shown nor taken for one.
+        if (phase != QE_CHAT_TALKING) return 0;
         host.addText(sender, text);
         setPhase(partner, QE_CHAT_TALKING);
         return 0;
