@@ -70,6 +70,13 @@ struct ChatFrame : ::testing::Test {
         if (name) qeSetQeObjName(obj, name);
         return obj;
     }
+    // Connected to the test server, our person numbered 500.
+    void connect(DiriTestServer &server) {
+        QeWorld *world = inst->currentWorld;
+        ASSERT_TRUE(qeDIRIconnectToTestServer(server, world));
+        QeId me = 500;
+        ASSERT_EQ(qeObjAssignId(world->personRoot, &me), 0);
+    }
     QePrivateChat *chat() { return inst->privateChat; }
     std::string title() {
         char text[128] = "";
@@ -154,10 +161,7 @@ TEST_F(ChatFrame, ChoosingAnAvatarAsksBeforeTheChatOpens) {
 // and the close says nothing more.
 TEST_F(ChatFrame, TypedTextGoesToThePartnerOnlyWhileTheChatIsOn) {
     DiriTestServer server(DiriRole::World);
-    QeWorld *world = inst->currentWorld;
-    ASSERT_TRUE(qeDIRIconnectToTestServer(server, world));
-    QeId me = 500;
-    ASSERT_EQ(qeObjAssignId(world->personRoot, &me), 0);
+    ASSERT_NO_FATAL_FAILURE(connect(server));
     qeAddActiveObj(bob);
     auto fromBob = [&](const char *text) {
         uint8_t b[DIRI_MAX_PACKET];
@@ -256,10 +260,7 @@ int withdrawingBox(QeWinDisplay *d, HWND dlg, void *data) {
 // request is put to them.
 TEST_F(ChatFrame, ARequestTakenBackWhileItsBoxIsUpGoesWithIt) {
     DiriTestServer server(DiriRole::World);
-    QeWorld *world = inst->currentWorld;
-    ASSERT_TRUE(qeDIRIconnectToTestServer(server, world));
-    QeId me = 500;
-    ASSERT_EQ(qeObjAssignId(world->personRoot, &me), 0);
+    ASSERT_NO_FATAL_FAILURE(connect(server));
     const Withdrawal cases[] = {
         {"%%END", 0, "The private chat has ended."},
         {"%%END", IDYES, "The private chat has ended."},
