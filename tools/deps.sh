@@ -10,7 +10,7 @@ pkgs=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   liblhasa-dev zlib1g-dev libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core fonts-dejavu-extra fonts-ipafont-gothic
   clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 
 #include <algorithm>
@@ -132,6 +133,25 @@ void noteX11(QeScreenWindow *w) {
     w->xdisplay = info.info.x11.display;
 }
 
+// A window manager puts its frame (title bar and edges) around each window,
+// and by X's default takes a place asked for as the frame's: the window
+// itself would stand the title bar's height lower than asked, and SDL's
+// correction of that knows the frame only once the window manager has told
+// it, after the window's first move. Static gravity asks the window manager
+// to put the window itself at the place asked for, whatever its frame, from
+// the window's first showing on: set before the window is mapped, and moves
+// are then asked of X as they are (see qeScreenSetPosition).
+void placeWindowItself(QeScreenWindow *w) {
+    XSizeHints *hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    XGetWMNormalHints(w->xdisplay, w->xid, hints, &supplied);
+    hints->flags |= PWinGravity;
+    hints->win_gravity = StaticGravity;
+    XSetWMNormalHints(w->xdisplay, w->xid, hints);
+    XFree(hints);
+}
+
 // Our 0x00BBGGRR pixels into rows of the screen's format. X11's usual
 // 0x00RRGGBB only swaps two bytes, which a plain loop does faster than SDL's
 // general conversion; other formats go through SDL.
@@ -220,9 +240,11 @@ QeScreenWindow *qeScreenCreateWindow(const char *title, int x, int y, int width,
     auto *w = new (std::nothrow) QeScreenWindow{};
     if (!w) return nullptr;
     const bool placed = x != 0 || y != 0;
+    // Made hidden, so that the window manager hears how to place it before
+    // it first shows it.
     w->sdl = SDL_CreateWindow(title ? title : "", placed ? x : int(SDL_WINDOWPOS_UNDEFINED),
                               placed ? y : int(SDL_WINDOWPOS_UNDEFINED), width, height,
-                              SDL_WINDOW_RESIZABLE);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!w->sdl || !SDL_GetWindowSurface(w->sdl)) {
         if (why) *why = refused("cannot show a window: ");
         if (w->sdl) SDL_DestroyWindow(w->sdl);
@@ -230,6 +252,8 @@ QeScreenWindow *qeScreenCreateWindow(const char *title, int x, int y, int width,
         return nullptr;
     }
     noteX11(w);
+    if (w->xdisplay) placeWindowItself(w);
+    SDL_ShowWindow(w->sdl);
     std::lock_guard<std::mutex> hold(xstate.lock);
     xstate.shown.push_back(w);
     if (w->xid) xstate.madeIds.push_back(w->xid);
@@ -254,11 +278,26 @@ void qeScreenSetSize(QeScreenWindow *w, int width, int height) {
 }
 
 void qeScreenGetPosition(QeScreenWindow *w, int *x, int *y) {
-    if (w && !w->lost) SDL_GetWindowPosition(w->sdl, x, y);
+    if (!w || w->lost) return;
+    // X knows where the window stands; SDL knows where it was asked to stand
+    // until the window manager's notice of the place comes.
+    Window child = 0;
+    if (!w->xdisplay || !XTranslateCoordinates(w->xdisplay, w->xid, DefaultRootWindow(w->xdisplay),
+                                               0, 0, x, y, &child))
+        SDL_GetWindowPosition(w->sdl, x, y);
 }
 
 void qeScreenSetPosition(QeScreenWindow *w, int x, int y) {
-    if (w && !w->lost) SDL_SetWindowPosition(w->sdl, x, y);
+    if (!w || w->lost) return;
+    if (!w->xdisplay) {
+        SDL_SetWindowPosition(w->sdl, x, y);
+        return;
+    }
+    // The window itself goes there (static gravity, see placeWindowItself):
+    // SDL's move would take the frame it knows of off the place once more.
+    // The notice of the new place tells SDL.
+    XMoveWindow(w->xdisplay, w->xid, x, y);
+    XFlush(w->xdisplay);
 }
 
 void qeScreenFocus(QeScreenWindow *w) {

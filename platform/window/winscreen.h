@@ -33,7 +33,10 @@ void qeScreenDestroyWindow(QeScreenWindow *window);
 // The program sizes the window itself.
 void qeScreenSetSize(QeScreenWindow *window, int width, int height);
 // Where the window stands on the screen (its top left, as the window manager
-// placed it); the program moves it itself.
+// placed it); the program moves it itself. Under a window manager both are
+// the place of the window's own top left, inside the frame (title bar and
+// edges) the window manager puts around it, from the window's first showing
+// on.
 void qeScreenGetPosition(QeScreenWindow *window, int *x, int *y);
 void qeScreenSetPosition(QeScreenWindow *window, int x, int y);
 // The window takes the keyboard's focus (null, or a lost window: nothing).

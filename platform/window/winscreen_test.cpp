@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -260,11 +261,13 @@ struct Heard {
 std::ostream &operator<<(std::ostream &out, const Heard &h) {
     return out << std::hex << h.message << std::dec << " at " << h.x << "," << h.y;
 }
-std::vector<Heard> heard; // the mouse messages the pointing window heard
+std::vector<Heard> heard;     // the mouse messages the pointing window heard
+std::vector<HWND> movesHeard; // the pointing windows told of a move on the screen (WM_MOVE)
 
 LRESULT pointingProc(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)
         heard.push_back({message, int16_t(lparam & 0xFFFF), int16_t(lparam >> 16 & 0xFFFF)});
+    if (message == WM_MOVE) movesHeard.push_back(hwnd);
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -284,6 +287,7 @@ struct XScreen : ::testing::Test {
         setenv("DISPLAY", number.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         heard.clear();
+        movesHeard.clear();
         WNDCLASSA cls{"Pointing", pointingProc};
         ASSERT_EQ(RegisterClassA(&cls), 0);
         display = qeWinOpenDisplay(0, nullptr);
@@ -446,6 +450,78 @@ TEST_F(XScreen, TheWindowShownOnTopIsTheOneThePointerMeets) {
                              [](const Heard &h) { return h.message == WM_LBUTTONDOWN; }))
         << "the window on top takes the press";
     XCloseDisplay(x);
+}
+
+// The X window of the SDL window of that title.
+Window xWindowTitled(const char *title) {
+    for (uint32_t id = 1; id < 16; ++id) {
+        SDL_Window *w = SDL_GetWindowFromID(id);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (w && std::strcmp(SDL_GetWindowTitle(w), title) == 0 && SDL_GetWindowWMInfo(w, &info))
+            return info.info.x11.window;
+    }
+    return 0;
+}
+
+// Under a window manager, which puts a frame with a title bar around each
+// window, a window stands where the program puts it (its own top left, not
+// its frame's), from its first showing on, and the layer knows its place:
+// a window docked beside another does not drift by the title bar's height,
+// and no move is told that the user did not make. One the user moves is
+// known where it went.
+TEST_F(XScreen, UnderAWindowManagerAWindowStandsWhereItIsPut) {
+    const pid_t wm = qeXvfbStartWindowManager();
+    if (!wm) GTEST_SKIP() << "no window manager (openbox) to run";
+    Display *x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    using Place = std::pair<long, long>;
+    auto shown = [&](const char *title) {
+        int px = -1, py = -1;
+        Window child = 0;
+        const Window w = xWindowTitled(title);
+        if (w) XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &px, &py, &child);
+        return Place{px, py};
+    };
+    auto known = [](HWND hwnd) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        return Place{r.left, r.top};
+    };
+    HWND first = qeWinCreateTopLevel(display, "Pointing", "first", 200, 150, nullptr);
+    ASSERT_EQ(qeWinOnScreen(first), 1);
+    EXPECT_EQ(known(first), shown("first")) << "where the window manager put it, known at once";
+    settle();
+    const Place at = known(first);
+    // Docked at its right as soon as made; placed below it while hidden,
+    // then shown.
+    HWND docked = qeWinCreateTopLevel(display, "Pointing", "docked", 100, 100, nullptr);
+    MoveWindow(docked, int(at.first) + 200, int(at.second), 100, 100, 1);
+    HWND later = qeWinCreateTopLevel(display, "Pointing", "later", 100, 100, nullptr);
+    ShowWindow(later, SW_HIDE);
+    MoveWindow(later, int(at.first), int(at.second) + 150, 100, 100, 1);
+    ShowWindow(later, SW_SHOW);
+    settle();
+    const struct {
+        HWND hwnd;
+        const char *title;
+        Place put; // where the program put it
+    } windows[] = {{first, "first", at},
+                   {docked, "docked", {at.first + 200, at.second}},
+                   {later, "later", {at.first, at.second + 150}}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.title);
+        EXPECT_EQ(shown(w.title), w.put);
+        EXPECT_EQ(known(w.hwnd), w.put);
+    }
+    EXPECT_TRUE(movesHeard.empty()) << "a move told that the user did not make";
+    xdotool({"windowmove", std::to_string(xWindowTitled("first")), "300", "200"});
+    settle();
+    EXPECT_EQ(shown("first"), (Place{300, 200}));
+    EXPECT_EQ(known(first), (Place{300, 200}));
+    EXPECT_EQ(movesHeard, std::vector<HWND>{first});
+    XCloseDisplay(x);
+    qeXvfbStop(wm);
 }
 
 } // namespace

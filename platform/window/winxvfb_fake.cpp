@@ -1,6 +1,7 @@
 // An X server of a test's own: see winxvfb_fake.h.
 #include "winxvfb_fake.h"
 
+#include <X11/Xlib.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 extern char **environ;
 
@@ -21,6 +24,16 @@ bool onPath(const std::string &program) {
     for (std::string dir; std::getline(dirs, dir, ':');)
         if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
     return false;
+}
+
+// Whether the window is in a frame of a window manager's (its parent is
+// not the root).
+bool framed(Display *x, Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, w, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    return parent != root;
 }
 
 } // namespace
@@ -70,4 +83,33 @@ pid_t qeXvfbStart(std::string *display) {
 
 void qeXvfbStop(pid_t server) {
     if (server) kill(server, SIGTERM), waitpid(server, nullptr, 0);
+}
+
+pid_t qeXvfbStartWindowManager() {
+    if (!onPath("openbox")) return 0;
+    Display *x = XOpenDisplay(nullptr);
+    if (!x) return 0;
+    pid_t wm = qeXvfbSpawnQuietly({"openbox"}, environ);
+    // A window shown while the window manager starts may be left unframed
+    // (and unshown) for good: a probe is shown again until it is framed.
+    const Window probe =
+        XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool ready = false;
+    while (wm && !ready && std::chrono::steady_clock::now() < end) {
+        XMapWindow(x, probe);
+        XSync(x, False);
+        for (int i = 0; i < 20 && !ready; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ready = framed(x, probe);
+        }
+        if (!ready) XUnmapWindow(x, probe);
+    }
+    XDestroyWindow(x, probe);
+    XCloseDisplay(x);
+    if (!ready) {
+        qeXvfbStop(wm);
+        return 0;
+    }
+    return wm;
 }

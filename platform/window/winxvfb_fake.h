@@ -19,3 +19,8 @@ pid_t qeXvfbSpawnQuietly(std::vector<std::string> args, char **envp, int unused 
 pid_t qeXvfbStart(std::string *display);
 // Ends an Xvfb that qeXvfbStart started (0 is none).
 void qeXvfbStop(pid_t server);
+// Starts a window manager (openbox) on the display DISPLAY names and waits
+// until it puts the windows shown in frames of its own; its process, 0 when
+// openbox is not on the PATH or did not take a window within 10 s. End it
+// with qeXvfbStop.
+pid_t qeXvfbStartWindowManager();

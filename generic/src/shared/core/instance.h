@@ -185,6 +185,8 @@ struct QeInstance {
     // Private chat: the pending requests, the partner, the frame, and the
     // table of shared objects handed to the panels.
     QeChatReqRecord *chatRequests; // pending requests, newest first, at most 3
+    QeChatReqRecord *chatAsked;    // the request whose box is up (the asking code owns
+                                   // it), null when none
     QeChatObjInfo *chatPartner;    // the partner record (owned), null before the parts
     QePrivateChat *privateChat;    // the private chat frame (owned), null until first used
     QeMultiUser *multiUser;        // the multi-user window (owned), null before the parts

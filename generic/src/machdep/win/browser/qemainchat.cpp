@@ -17,6 +17,7 @@
 #include "qewtlayout.h"
 #include "qewtlogwin.h"
 #include "qewtplace.h"
+#include "windialog.h"
 #include "world.h"
 
 #include <cstdio>
@@ -201,6 +202,27 @@ int askAtTheTick() {
     return 2;
 }
 
+// Box 309 for the request: the answer (1 yes), while the request is the
+// one put to the user, whose asker may take it back meanwhile.
+int askUser(QeChatReqRecord *r) {
+    qeUFputChatRequest(r);
+    const int answer = qeGFmessageBox(__LINE__, __FILE__, 0, 309, r->name ? r->name : "someone");
+    qeUFputChatRequest(nullptr); // r->withdrawn is settled from here on
+    return answer;
+}
+
+// A tick inside the request's box: the first finds the box (the dialog then
+// innermost on the frame's display); once the request is taken back, the box
+// is ended as unanswered, so that nobody is asked about what no longer is.
+void closeWithdrawnBox(QeInstance *inst, QePrivateChat *chat) {
+    HWND frame = inst->frame ? inst->frame->window : nullptr;
+    if (!chat->box && frame) chat->box = qeWinActiveDialog(qeWinDisplayOf(frame));
+    if (chat->box && IsWindow(chat->box) && qeUFchatRequestWithdrawn()) {
+        EndDialog(chat->box, IDNO);
+        chat->box = nullptr;
+    }
+}
+
 } // namespace
 
 int qeUFinitPrivateChat(QeInstance *inst) {
@@ -317,7 +339,12 @@ int qeUFanswerChatRequest() {
     int result = 0;
     if (qeUFanswerChatRequestBusy(r->id)) {
         // Answered busy without a box, as it would be were it coming now.
-    } else if (qeGFmessageBox(__LINE__, __FILE__, 0, 309, r->name ? r->name : "someone") == 1) {
+    } else if (const int answer = askUser(r); r->withdrawn) {
+        // Taken back while the box was up: the answer goes nowhere, and the
+        // user reads why the question went.
+        qeGFmessageStatus(r->withdrawn);
+        result = 2;
+    } else if (answer == 1) {
         QeWorld *world = inst->currentWorld;
         if (!world || !qeLookupQeObjById(world, &r->id)) {
             result = 2;
@@ -338,11 +365,18 @@ int qeUFanswerChatRequest() {
 
 void qeUFaskPrivateChat(QeInstance *inst) {
     QePrivateChat *chat = chatOf(inst);
-    if (!chat || chat->asking || chat->toAsk.load() <= 0) return;
+    if (!chat) return;
+    if (chat->asking) {
+        closeWithdrawnBox(inst, chat);
+        return;
+    }
+    if (chat->toAsk.load() <= 0) return;
     --chat->toAsk;
     chat->asking = 1;
+    chat->box = nullptr;
     qeUFanswerChatRequest();
     chat->asking = 0;
+    chat->box = nullptr;
 }
 
 int qeUFprivateChatAddText(const char *text) {

@@ -20,6 +20,7 @@ struct QeObj;
 struct QeWTEdit;
 struct QeWTFrame;
 struct QeWTLogWindow;
+struct QeWnd;
 
 enum {
     QE_CHAT_WIDTH = 255, // the frame's size before its first opening
@@ -40,6 +41,7 @@ struct QePrivateChat {
     uint64_t state2Since;   // and the second
     std::atomic<int> toAsk; // requests the task thread recorded, not yet put to the user
     int asking;             // a request's box is up (the ticks inside it ask nothing)
+    QeWnd *box;             // that box's window, as the first tick inside it found it
     std::atomic<int> toFront; // the partner said something for the window: front at the tick
 };
 
@@ -79,10 +81,13 @@ int qeUFisPrivateChatActive();
 // chat opens at the next tick), 0 refused ("%%REJECT" goes to its avatar),
 // 2 when there is none or its avatar has gone. A user who began a chat or
 // asked for one since the request came is not asked: 0, its avatar hears
-// "%%BUSY". The browser's thread.
+// "%%BUSY". A request its avatar takes back (ends, or leaves) while the box
+// is up closes the box (at the next tick) and is answered nothing: 2, and
+// the view's message line says how it ended. The browser's thread.
 int qeUFanswerChatRequest();
 // At the tick: a request the task thread recorded is put to the user, one a
-// tick; the box waits for the user's answer while the world runs on.
+// tick; the box waits for the user's answer while the world runs on, and
+// goes when its request is taken back.
 void qeUFaskPrivateChat(QeInstance *inst);
 // Appends a line to the conversation; -1 without a frame.
 int qeUFprivateChatAddText(const char *text);

@@ -17,11 +17,13 @@
 #include "qedirichat.h"
 #include "qediri.h"
 #include "qediri_fake.h"
+#include "qediriupcall.h"
 #include "qemainpanel.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
 #include "qewtlogwin.h"
 #include "runworld_fake.h"
+#include "windialog.h"
 #include "windriver.h"
 #include "world.h"
 
@@ -34,6 +36,21 @@ namespace {
 
 const std::string box = "#VRML V2.0 utf8\n"
                         "Shape { geometry Box { size 1 1 1 } }\n";
+
+// The private messages the server heard, as "target:text".
+std::vector<std::string> privateTexts(DiriTestServer &server) {
+    std::vector<std::string> texts;
+    for (const DiriCapture &c : server.captures()) {
+        const char *text = nullptr;
+        uint32_t target = 0;
+        if (c.what == "packet" &&
+            diriUnpackPrivateChat(c.bytes.data(), int(c.bytes.size()), &target, nullptr, &text,
+                                  nullptr) == 0 &&
+            c.bytes[24] == 15)
+            texts.push_back(std::to_string(target) + ":" + text);
+    }
+    return texts;
+}
 
 struct ChatFrame : ::testing::Test {
     FrameRun f;
@@ -52,6 +69,13 @@ struct ChatFrame : ::testing::Test {
         EXPECT_EQ(qeObjAssignId(obj, &id), 0);
         if (name) qeSetQeObjName(obj, name);
         return obj;
+    }
+    // Connected to the test server, our person numbered 500.
+    void connect(DiriTestServer &server) {
+        QeWorld *world = inst->currentWorld;
+        ASSERT_TRUE(qeDIRIconnectToTestServer(server, world));
+        QeId me = 500;
+        ASSERT_EQ(qeObjAssignId(world->personRoot, &me), 0);
     }
     QePrivateChat *chat() { return inst->privateChat; }
     std::string title() {
@@ -137,10 +161,7 @@ TEST_F(ChatFrame, ChoosingAnAvatarAsksBeforeTheChatOpens) {
 // and the close says nothing more.
 TEST_F(ChatFrame, TypedTextGoesToThePartnerOnlyWhileTheChatIsOn) {
     DiriTestServer server(DiriRole::World);
-    QeWorld *world = inst->currentWorld;
-    ASSERT_TRUE(qeDIRIconnectToTestServer(server, world));
-    QeId me = 500;
-    ASSERT_EQ(qeObjAssignId(world->personRoot, &me), 0);
+    ASSERT_NO_FATAL_FAILURE(connect(server));
     qeAddActiveObj(bob);
     auto fromBob = [&](const char *text) {
         uint8_t b[DIRI_MAX_PACKET];
@@ -177,18 +198,120 @@ TEST_F(ChatFrame, TypedTextGoesToThePartnerOnlyWhileTheChatIsOn) {
     // connect, hello, login, then the texts, and a while for any more
     server.waitFor([](auto &c) { return c.size() >= 7; });
     server.waitFor([](auto &) { return false; }, 300);
-    std::vector<std::string> texts;
-    for (const DiriCapture &c : server.captures()) {
-        const char *text = nullptr;
-        uint32_t target = 0;
-        if (c.what == "packet" &&
-            diriUnpackPrivateChat(c.bytes.data(), int(c.bytes.size()), &target, nullptr, &text,
-                                  nullptr) == 0 &&
-            c.bytes[24] == 15)
-            texts.push_back(std::to_string(target) + ":" + text);
-    }
+    const std::vector<std::string> texts = privateTexts(server);
     EXPECT_EQ(texts,
               (std::vector<std::string>{"601:%%REQ", "601:hello bob", "601:%%END", "601:%%REQ"}));
+    qeDIRIExit();
+}
+
+// What the request's box meets while it is up: its asker takes the request
+// back, then the user presses a button at once, or waits for the next ticks.
+struct Withdrawal {
+    const char *how; // "%%END", "left" (the server removes the asker), or null: nothing
+    int press;       // IDYES or IDNO pressed at once after it; 0: the user waits
+    const char *told; // what the view's message line then says
+};
+Withdrawal playing;         // the case the box's hook plays
+FrameRun *playingRun = nullptr;
+int rounds = 0;             // rounds of the box's loop so far
+bool wentByItself = false;  // the box went while the user waited
+
+// The asker's private message to our person (500), as the task thread hands it on.
+void fromAsker(QeObj *asker, const char *text) {
+    uint8_t b[DIRI_MAX_PACKET];
+    diriPackHeader(b, sizeof b, 0, 9, 77);
+    diriPackApplHeader(b, sizeof b, 500);
+    EXPECT_EQ(diriUpcallPrivateChat(b, diriPackPrivateChat(b, sizeof b, uint32_t(asker->id), text)),
+              0);
+}
+
+// The box as the plug-in shows it: a dialog of the window layer.
+int layerBox(QeHwnd owner, const char *text, const char *caption, unsigned style) {
+    return MessageBoxA(static_cast<HWND>(owner), text, caption, style);
+}
+
+int withdrawingBox(QeWinDisplay *d, HWND dlg, void *data) {
+    auto *asker = static_cast<QeObj *>(data);
+    if (rounds++ == 0) {
+        if (playing.how && std::string(playing.how) == "left") {
+            uint8_t b[DIRI_MAX_PACKET];
+            diriPackHeader(b, sizeof b, 0, 1, 77);
+            const int n = diriPackRemoveObject(b, sizeof b, uint32_t(asker->id));
+            EXPECT_EQ(diriUpcallRemoveObject(b, n), 0);
+        } else if (playing.how) {
+            fromAsker(asker, playing.how);
+        }
+    }
+    if (playing.press || rounds > 20) { // pressed at once, or after waiting in vain
+        qeWinDriverClick(GetDlgItem(dlg, playing.press ? playing.press : IDYES), 3, 3);
+        qeWinDriverPumpIdle(d, playingRun->run->nowMs);
+        return 0;
+    }
+    FrameRun::nowMs += 20; // the world runs on: a tick inside the box
+    playingRun->run->pump(20);
+    wentByItself = !IsWindowVisible(dlg);
+    return wentByItself ? 0 : 1;
+}
+
+// A request that its asker takes back (ends it, or leaves the world) while
+// its box is up closes the box at the next tick; an answer given before that
+// goes nowhere. Nobody is accepted or refused, no chat opens, the user reads
+// in the view's message line how the request ended and is free: the next
+// request is put to them.
+TEST_F(ChatFrame, ARequestTakenBackWhileItsBoxIsUpGoesWithIt) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_NO_FATAL_FAILURE(connect(server));
+    const Withdrawal cases[] = {
+        {"%%END", 0, "The private chat has ended."},
+        {"%%END", IDYES, "The private chat has ended."},
+        {"%%END", IDNO, "The private chat has ended."},
+        {"left", 0, "Your partner has left."},
+        {"left", IDYES, "Your partner has left."},
+    };
+    playingRun = &f;
+    const QeFrontEnd was = qeFrontEndInForce();
+    QeFrontEnd fe = was;
+    fe.messageBox = layerBox;
+    qeSetFrontEnd(&fe);
+    QeId id = 610;
+    for (const Withdrawal &c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.press));
+        QeObj *asker = avatar(id++, "dan");
+        qeAddActiveObj(asker);
+        playing = c;
+        rounds = 0;
+        wentByItself = false;
+        qeWinSetModalHook(f.run->display, withdrawingBox, asker);
+        fromAsker(asker, "%%REQ");
+        f.tick(inst, 1); // the box, and what it meets
+        EXPECT_GT(rounds, 0) << "asked";
+        EXPECT_EQ(wentByItself, c.press == 0);
+        f.tick(inst, 2);
+        EXPECT_STREQ(inst->mainPanel->message, c.told);
+        EXPECT_EQ(inst->chatPartnerPending, 0);
+        EXPECT_EQ(qeUFisPrivateChatActive(), 0) << "no chat opened";
+        EXPECT_EQ(qeUFgetChatReqList(), nullptr);
+        EXPECT_EQ(qeUFprivateChatPhase(), QE_CHAT_NONE);
+    }
+    // Free: carol's request is put to the user, who says no.
+    QeObj *carol = avatar(id, "carol");
+    qeAddActiveObj(carol);
+    playing = {nullptr, IDNO, ""};
+    rounds = 0;
+    qeWinSetModalHook(f.run->display, withdrawingBox, carol);
+    fromAsker(carol, "%%REQ");
+    f.tick(inst, 1);
+    EXPECT_GT(rounds, 0) << "carol's request was put to the user";
+    qeWinSetModalHook(f.run->display, nullptr, nullptr);
+    qeSetFrontEnd(&was);
+    playingRun = nullptr;
+    // connect, hello, login, then each asker's ringing; carol hears the no
+    server.waitFor([](auto &c) { return c.size() >= 10; });
+    server.waitFor([](auto &) { return false; }, 300);
+    const std::vector<std::string> texts = privateTexts(server);
+    EXPECT_EQ(texts, (std::vector<std::string>{"610:%%RINGING", "611:%%RINGING", "612:%%RINGING",
+                                               "613:%%RINGING", "614:%%RINGING", "615:%%RINGING",
+                                               "615:%%REJECT"}));
     qeDIRIExit();
 }
 

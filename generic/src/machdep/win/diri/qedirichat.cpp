@@ -23,6 +23,8 @@ constexpr int TABLE_STEP = 10;  // and its growth
 
 // The chat window states (talking 2 and 1, idle 1 and 1).
 enum { IDLE = 1, TALKING = 2 };
+// Chat messages of a request taken back: the asker ended it, or left.
+enum { ENDED = 301, LEFT = 305 };
 
 int notActive() {
     return 0;
@@ -129,6 +131,14 @@ bool dropRequestsOf(QeInstance *inst, QeId id) {
     return dropped;
 }
 
+// The avatar took back its requests (it ended or left): those waiting go,
+// and one put to the user is withdrawn, told by the chat message. The
+// caller holds the lock.
+void withdrawRequestsOf(QeInstance *inst, QeId id, int told) {
+    dropRequestsOf(inst, id);
+    if (inst->chatAsked && inst->chatAsked->id == id) inst->chatAsked->withdrawn = told;
+}
+
 // The chat with the partner is going on: a request of theirs still waiting
 // is answered by it.
 void partnerStarts(QeInstance *inst, QeChatObjInfo *partner, QeObj *sender) {
@@ -213,6 +223,7 @@ void qeUFclearChatReqRecord(QeChatReqRecord *r) {
     r->name = r->text = nullptr;
     r->id = 0;
     r->arrived = {};
+    r->withdrawn = 0;
 }
 
 void qeUFdeleteChatReqRecord(QeChatReqRecord *r) {
@@ -280,6 +291,20 @@ void qeUFclearChatRequests(QeInstance *inst) {
         inst->chatRequests = r->next;
         qeUFdeleteChatReqRecord(r);
     }
+}
+
+void qeUFputChatRequest(QeChatReqRecord *r) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return;
+    std::lock_guard<std::mutex> hold(requestsLock);
+    inst->chatAsked = r;
+}
+
+int qeUFchatRequestWithdrawn() {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!inst) return 0;
+    std::lock_guard<std::mutex> hold(requestsLock);
+    return inst->chatAsked ? inst->chatAsked->withdrawn : 0;
 }
 
 // ---- the partner ----
@@ -418,8 +443,9 @@ int diriUpcallPrivateChat(const uint8_t *packet, int size) {
         std::lock_guard<std::mutex> hold(requestsLock);
         fromPartner = isPartner(partner, sender);
         phase = partner->phase;
-        // An end takes back a request of the sender still waiting.
-        if (std::strcmp(text, "%%END") == 0) dropRequestsOf(inst, sender->id);
+        // An end takes back a request of the sender still waiting, or put
+        // to the user.
+        if (std::strcmp(text, "%%END") == 0) withdrawRequestsOf(inst, sender->id, ENDED);
     }
     const bool busy = phase != QE_CHAT_NONE;
     const bool control = std::strncmp(text, "%%", 2) == 0;
@@ -429,6 +455,10 @@ int diriUpcallPrivateChat(const uint8_t *packet, int size) {
     // control texts answer nothing of ours.
     if (!fromPartner || !busy) return !control || asks ? notForNow(busy, sender, text) : 0;
     if (!control) {
+        // Only an acceptance starts the chat: a line that comes while the
+        // user still asks (the last of a chat that ended, crossing the new
+        // request) is neither shown nor taken for one.
+        if (phase != QE_CHAT_TALKING) return 0;
         host.addText(sender, text);
         setPhase(partner, QE_CHAT_TALKING);
         return 0;
@@ -511,9 +541,15 @@ bool diriChatIsPartner(QeObj *obj) {
 }
 
 void diriChatPartnerLeft(QeObj *obj) {
+    QeInstance *inst = qeGetCurrentInstance();
+    if (!obj || !inst) return;
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        withdrawRequestsOf(inst, obj->id, LEFT);
+    }
     if (!diriChatIsPartner(obj)) return;
-    qeUFdropPrivateChat(qeGetCurrentInstance());
-    host.addMessage(305);
+    qeUFdropPrivateChat(inst);
+    host.addMessage(LEFT);
     host.setStates(TALKING, IDLE);
 }
 

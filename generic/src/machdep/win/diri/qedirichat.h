@@ -32,6 +32,8 @@ struct QeChatReqRecord {
     QeFtime arrived;       // when it came
     char *text;            // owned copy of the text that came with it, or null
     QeChatReqRecord *next; // the next older request
+    int withdrawn;         // put to the user, then taken back by its asker: the chat
+                           // message that says how (301 ended, 305 left); 0 while it stands
 };
 
 // Where the chat with the partner stands.
@@ -65,6 +67,13 @@ QeChatReqRecord *qeUFgetChatReqList();
 QeChatReqRecord *qeUFtakeOldestChatRequest();
 // Frees every pending request of the instance.
 void qeUFclearChatRequests(QeInstance *inst);
+// The request, taken out of the list, is put to the user now (null: no
+// longer; the caller still owns it): while its box is up, its asker's end or
+// departure marks it withdrawn, and the answer is to go nowhere.
+void qeUFputChatRequest(QeChatReqRecord *r);
+// How the asker of the request put to the user took it back (301 ended, 305
+// left); 0 while it stands, or when none is put to the user.
+int qeUFchatRequestWithdrawn();
 
 // n partner records, the first with the null id; null for n < 1 or without
 // memory (logged).
@@ -132,8 +141,9 @@ const QeChatWindowHost &qeUFchatWindowHost();
 
 // Whether obj is the partner of the open chat (same id and name).
 bool diriChatIsPartner(QeObj *obj);
-// The server removed obj: when it is the open chat's partner, message 305,
-// the window's states 2 and 1, and the chat is over.
+// The server removed obj: its requests go (one put to the user is
+// withdrawn); when it is the open chat's partner, message 305, the window's
+// states 2 and 1, and the chat is over.
 void diriChatPartnerLeft(QeObj *obj);
 // The partner took a new name: the record takes it (flag 1), the title
 // follows, message 312.

@@ -273,6 +273,10 @@ TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
         {{"ask", "%%ACCEPT"}, false, "%%BUSY", true},
         {{"%%REQ", "accept"}, false, "%%BUSY", true},
         {{"ask", "%%ACCEPT"}, true, "%%OK", true},
+        // A line of alice's before her acceptance (the last of an earlier
+        // chat): still asked for; the acceptance after it starts the chat.
+        {{"ask", "hello"}, false, "%%BUSY", false},
+        {{"ask", "hello", "%%ACCEPT"}, true, "%%OK", true},
     };
     for (const Order &o : orders) {
         std::string trace;
@@ -306,6 +310,7 @@ TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
             ++packets;
         }
         sent(packets);
+        EXPECT_TRUE(win.texts.empty()) << "a line shown before the chat began";
         win = Window{win.active};
         const int line = qeUFsendPrivateChatText("psst");
         EXPECT_EQ(line == 0, o.linePasses);
