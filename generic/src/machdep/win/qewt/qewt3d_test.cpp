@@ -9,9 +9,11 @@
 #include "qethread.h"
 #include "qewt3d.h"
 #include "qewtframe.h"
+#include "rfrecord.h"
 #include "rwlib.h"
 #include "windriver.h"
 #include "world.h"
+#include "worldseam.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +165,7 @@ TEST_F(View, TheTickAsksForAFrameOnlyWhenItWouldDiffer) {
     inst.loadState = 2;
     EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 1) << "a world came";
     ASSERT_EQ(qeRegisterInstance(&inst), 0); // the object semaphore the check takes
-    auto shown = [&](int state) { // as if the last frame was drawn now
+    auto shown = [&](int state) {            // as if the last frame was drawn now
         view->shownWorld = &world;
         view->shownLoadState = state;
         view->shownChanges = RwGetChangeCount();
@@ -194,8 +196,75 @@ TEST_F(View, TheTickAsksForAFrameOnlyWhenItWouldDiffer) {
 
 namespace {
 
+uint32_t worldDrawMs = 0; // what a frame of the world takes the stand-in renderer
+int worldFrames = 0;      // frames of the world it drew
+int overlayFrames = 0;    // frames of what lies over the world alone
+
+int drawWorld(QeWorld *) {
+    ++worldFrames;
+    testClockMs += worldDrawMs;
+    return 0;
+}
+int paintOverlays(QeWorld *) {
+    ++overlayFrames;
+    return 0;
+}
+
+} // namespace
+
+// A message line that scrolls ("Loading ...") moves over a world that stands
+// without the world being drawn again: each tick paints it over the world's
+// last frame. A loading world is drawn again once a second, and one whose
+// drawing holds the loader up longer only after four times its drawing, so
+// that drawing takes a fifth of the load at most.
+TEST_F(View, WhatScrollsOverTheWorldIsPaintedWithoutDrawingTheWorldAgain) {
+    const QeWorldSeam savedSeam = qeWorldSeam();
+    QeWorldSeam renderer{};
+    renderer.showWorld = drawWorld;
+    renderer.showOverlays = paintOverlays;
+    qeSetWorldSeam(&renderer);
+    const QeWT3DServices savedServices = qeUF3DServicesWT();
+    QeWT3DServices line{};
+    line.overlayMoving = [](QeWT3DWindow *) { return 1; };
+    qeUFset3DServicesWT(&line);
+    qeRenderingStruct record{};
+    QeWorld world{};
+    world.renderingRecord = &record;
+    inst.currentWorld = &world;
+    ASSERT_EQ(qeRegisterInstance(&inst), 0);
+    qeSetClockSource(testClock);
+    const struct {
+        int state;       // the instance's load state
+        uint32_t drawMs; // what a frame of the world takes
+        int frames;      // frames of the world over ten seconds of ticks
+    } cases[] = {{2, 30, 1}, {3, 30, 10}, {3, 500, 4}};
+    for (const auto &k : cases) {
+        inst.loadState = k.state;
+        view->shownWorld = nullptr; // the world newly on view
+        worldDrawMs = k.drawMs;
+        worldFrames = overlayFrames = 0;
+        int ticks = 0;
+        for (const uint64_t end = testClockMs + 10000; testClockMs < end; testClockMs += 20) {
+            qeUFflushMouse3DWindowWT(view);
+            ++ticks;
+        }
+        EXPECT_EQ(worldFrames, k.frames) << "state " << k.state << ", " << k.drawMs << " ms";
+        EXPECT_EQ(overlayFrames, ticks - worldFrames) << "the line moves at every other tick";
+    }
+    qeSetClockSource(nullptr);
+    qeFreeTaskRequests(&inst); // the navigation steps the frames ask for
+    qeUnregisterInstance(&inst);
+    inst.currentWorld = nullptr;
+    inst.loadState = 1;
+    qeUFset3DServicesWT(nullptr);
+    qeUFset3DServicesWT(&savedServices);
+    qeSetWorldSeam(&savedSeam);
+}
+
+namespace {
+
 std::vector<std::pair<unsigned, WPARAM>> gestures; // messages the mouse path handed on
-std::vector<long> gestureTimes;                     // the times they were handed on with
+std::vector<long> gestureTimes;                    // the times they were handed on with
 
 void recordGesture(HWND, unsigned message, WPARAM wparam, LPARAM, long time) {
     gestures.emplace_back(message, wparam);
@@ -431,7 +500,7 @@ TEST_F(View, OneSlowFrameAndTheNextAreNoRate) {
     uint32_t t = 5000;
     qeUFtimeFrame3DWindowWT(view, t, t + 1180); // slow
     t += 1190;
-    qeUFtimeFrame3DWindowWT(view, t, t + 5); // the tick at once after it
+    qeUFtimeFrame3DWindowWT(view, t, t + 5);            // the tick at once after it
     for (uint32_t idle = 20; idle < 2000; idle += 20) { // still again
         testClockMs = t + idle;
         qeUFskip3DFrameWT(view);
