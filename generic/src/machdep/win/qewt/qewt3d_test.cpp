@@ -165,7 +165,7 @@ TEST_F(View, TheTickAsksForAFrameOnlyWhenItWouldDiffer) {
     inst.loadState = 2;
     EXPECT_EQ(qeUF3DWindowWantsFrameWT(view), 1) << "a world came";
     ASSERT_EQ(qeRegisterInstance(&inst), 0); // the object semaphore the check takes
-    auto shown = [&](int state) {            // as if the last frame was drawn now
+    auto shown = [&](int state) { // as if the last frame was drawn now
         view->shownWorld = &world;
         view->shownLoadState = state;
         view->shownChanges = RwGetChangeCount();
@@ -264,7 +264,7 @@ TEST_F(View, WhatScrollsOverTheWorldIsPaintedWithoutDrawingTheWorldAgain) {
 namespace {
 
 std::vector<std::pair<unsigned, WPARAM>> gestures; // messages the mouse path handed on
-std::vector<long> gestureTimes;                    // the times they were handed on with
+std::vector<long> gestureTimes;                     // the times they were handed on with
 
 void recordGesture(HWND, unsigned message, WPARAM wparam, LPARAM, long time) {
     gestures.emplace_back(message, wparam);
@@ -500,7 +500,7 @@ TEST_F(View, OneSlowFrameAndTheNextAreNoRate) {
     uint32_t t = 5000;
     qeUFtimeFrame3DWindowWT(view, t, t + 1180); // slow
     t += 1190;
-    qeUFtimeFrame3DWindowWT(view, t, t + 5);            // the tick at once after it
+    qeUFtimeFrame3DWindowWT(view, t, t + 5); // the tick at once after it
     for (uint32_t idle = 20; idle < 2000; idle += 20) { // still again
         testClockMs = t + idle;
         qeUFskip3DFrameWT(view);

@@ -186,8 +186,7 @@ RwTexture *snapshotTexture(QeSFImage *image) {
     RwTexture *texture = RwCreateTexture(raster);
     if (!texture) {
         qeLogWarning("%s : %s", "qeRFtakeSnapshot()", "cannot create texture");
-        if (!RwDestroyRaster(raster))
-            qeLogWarning("%s : %s", "qeRFtakeSnapshot()", "cannot destroy raster");
+        if (!RwDestroyRaster(raster)) qeLogWarning("%s : %s", "qeRFtakeSnapshot()", "cannot destroy raster");
         return nullptr;
     }
     gSnapshotTextures.push_back(texture);
@@ -528,8 +527,8 @@ int qeRFtakeSnapshot(QeObj *camera, QeSFImage *image, int width, int height) {
     qeLockRender();
     int x, y, w, h;
     qeRwGetViewport(&x, &y, &w, &h);
-    qeRwSetViewport(std::max(0, x + w / 2 - width / 2), std::max(0, y + h / 2 - height / 2), width,
-                    height);
+    qeRwSetViewport(std::max(0, x + w / 2 - width / 2), std::max(0, y + h / 2 - height / 2),
+                    width, height);
     image->width = width;
     image->height = height;
     const int status = renderSnapshot(camera, world, image);
