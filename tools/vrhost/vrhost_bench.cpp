@@ -1,8 +1,10 @@
 // The host's costs for a world's window: one paint of a world of 100,000 lit
 // triangles in a 640x480 window (the 3-D view's paint, the plug-in drawing
 // the world through OSMesa into the window's pixels, and the present of the
-// window's picture on the screen); and a tick of a world nothing moves in,
-// in each kind of navigation, which should cost next to nothing.
+// window's picture on the screen); a tick of a world nothing moves in, in
+// each kind of navigation, which should cost next to nothing; and the time
+// from a large world's stream to its first frame, which should grow with
+// the world as its reading and building do.
 //
 // Headless by default: the screen is SDL's dummy driver, so the present is
 // the copy into the window's surface without a display. For the figure on
@@ -65,6 +67,7 @@ struct Stage {
     HostInstance *instance = nullptr;
     std::string file = "/tmp/vrhost-bench-" + std::to_string(getpid()) + ".wrl";
     std::string error; // why the stage could not be set, empty when it stands
+    std::chrono::steady_clock::time_point streamed; // when the world's stream began
 
     explicit Stage(const std::function<bool(const std::string &)> &write) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -79,6 +82,7 @@ struct Stage {
             return;
         instance = hostNewInstance(&browser, NP_FULL, 640, 480, &error);
         std::string url = hostUrlOfArgument(file, &error);
+        streamed = std::chrono::steady_clock::now();
         if (!instance || url.empty() || hostStreamFile(&browser, instance, url, file, &error) != 0)
             return;
         while (hostLoadState(instance) == 3)
@@ -183,6 +187,53 @@ BENCHMARK(BM_IdleTick)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})
     ->UseManualTime()
     ->Iterations(250)
+    ->Unit(benchmark::kMillisecond);
+
+// Top-level instances of a PROTO, each holding a small box, on a grid in
+// front of the viewer.
+std::string instancesWorld(int count) {
+    std::string w = "#VRML V2.0 utf8\n"
+                    "PROTO Holder [ field MFNode kids [ ] ] { Transform { children IS kids } }\n";
+    const int side = int(std::ceil(std::sqrt(double(count))));
+    char line[160];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line,
+                      "Holder { kids [ Transform { translation %d 0 %d children Shape {\n"
+                      "  geometry Box { size 0.5 0.5 0.5 } } } ] }\n",
+                      i % side - side / 2, -2 - i / side);
+        w += line;
+    }
+    return w;
+}
+
+// From the stream of a world of top-level instances to its first frame once
+// loaded, in real time as the host's ticks run, with what the window draws
+// while the world comes ("Loading" scrolling over it).
+void BM_LoadToTheFirstFrame(benchmark::State &state) {
+    const int count = int(state.range(0));
+    const std::string world = instancesWorld(count);
+    int run = 0;
+    for (auto _ : state) {
+        Stage &stage =
+            stageOf("instances " + std::to_string(count) + " " + std::to_string(run++),
+                    [&](const std::string &file) { return bool(std::ofstream(file) << world); });
+        if (!stage.error.empty()) {
+            state.SkipWithError(stage.error.c_str());
+            return;
+        }
+        // The loaded world's first frame comes at the latest with this tick.
+        stage.tick();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - stage.streamed)
+                .count());
+    }
+    state.counters["instances"] = count;
+}
+BENCHMARK(BM_LoadToTheFirstFrame)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

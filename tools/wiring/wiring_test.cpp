@@ -181,6 +181,7 @@ const Table kTables[] = {
          QE_SLOT(QeWorldSeam, unlockRender), QE_SLOT(QeWorldSeam, beforeIncrementalLoading),
          QE_SLOT(QeWorldSeam, beginConstruction), QE_SLOT(QeWorldSeam, endConstruction),
          QE_SLOT(QeWorldSeam, reinitWorld), QE_SLOT(QeWorldSeam, showWorld),
+         QE_SLOT(QeWorldSeam, showOverlays),
          QE_SLOT(QeWorldSeam, setWorldBackground), QE_SLOT(QeWorldSeam, startTimeLimit),
          QE_SLOT(QeWorldSeam, stopTimeLimit), QE_SLOT(QeWorldSeam, setObjState),
          QE_SLOT(QeWorldSeam, setObjShapeState), QE_SLOT(QeWorldSeam, pendingTextureCount),

@@ -367,6 +367,11 @@ int qeShowWorld(QeWorld *world) {
     return qeWorldSeam().showWorld(world);
 }
 
+int qeShowWorldOverlays(QeWorld *world) {
+    RenderLock lock;
+    return qeWorldSeam().showOverlays(world);
+}
+
 int qeGetWindowPosOfPoint(QeWorld *world, const QeSFVec3f *point, int *x, int *y, int *visible) {
     if (!world || !point || !x || !y || !visible) return -1;
     *visible = 0;

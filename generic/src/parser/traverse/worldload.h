@@ -48,6 +48,10 @@ int qeAddPersonObjToViewer(QeObj *obj);
 int qeAddObjToViewer(QeObj *obj);      // build the object's drawing; 0 / -1
 int qeRemoveObjFromViewer(QeObj *obj); // drop it; 0 / -1
 int qeReinitViewerWorld(QeWorld *world);
+// What lies over the world (the message line, the load's progress) painted
+// again over its last frame, which is not drawn again: 0, or -1 when it has
+// no frame to paint over.
+int qeShowWorldOverlays(QeWorld *world);
 int qeShowWorld(QeWorld *world); // draw one frame
 int qeTurnOnQeObj(QeObj *obj);   // show the tree; 0
 int qeTurnOffQeObj(QeObj *obj);  // hide the tree; 0

@@ -9,6 +9,9 @@ int nothingToDo(QeWorld *) {
 }
 void noStep() {}
 void noState(QeObj *, int) {}
+int noPicture(QeWorld *) {
+    return -1;
+}
 int noTextures() {
     return 0;
 }
@@ -33,11 +36,11 @@ int noMovie(QeUrlHash *, int *, int *, int *, int *, QeUrlHash **) {
 }
 
 const QeWorldSeam kDefaults = {
-    nothingToDo, nothingToDo, nothingToDo, noStep,        noStep,      nothingToDo,
-    nothingToDo, nothingToDo, nothingToDo, nothingToDo,   nothingToDo, noStep,
-    noStep,      noState,     noState,     noTextures,    noStep,      noCamera,
-    noDrawing,   noFrame,     noDrawing,   noLeafDrawing, noDrawing,   noDrawing,
-    noLeafMode,  noState,     noRatio,     noTextures,    noMovie,
+    nothingToDo, nothingToDo, nothingToDo, noStep,      noStep,        nothingToDo,
+    nothingToDo, nothingToDo, nothingToDo, nothingToDo, noPicture,     nothingToDo,
+    noStep,      noStep,      noState,     noState,     noTextures,    noStep,
+    noCamera,    noDrawing,   noFrame,     noDrawing,   noLeafDrawing, noDrawing,
+    noDrawing,   noLeafMode,  noState,     noRatio,     noTextures,    noMovie,
 };
 QeWorldSeam gSeam = kDefaults;
 
@@ -61,6 +64,7 @@ void qeSetWorldSeam(const QeWorldSeam *seam) {
     take(&gSeam.endConstruction, seam->endConstruction);
     take(&gSeam.reinitWorld, seam->reinitWorld);
     take(&gSeam.showWorld, seam->showWorld);
+    take(&gSeam.showOverlays, seam->showOverlays);
     take(&gSeam.setWorldBackground, seam->setWorldBackground);
     take(&gSeam.startTimeLimit, seam->startTimeLimit);
     take(&gSeam.stopTimeLimit, seam->stopTimeLimit);

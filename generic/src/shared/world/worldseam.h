@@ -29,6 +29,7 @@ struct QeWorldSeam {
     int (*endConstruction)(QeWorld *world);          // the world is built [0]
     int (*reinitWorld)(QeWorld *world);              // rebuild the whole world's drawing [0]
     int (*showWorld)(QeWorld *world);                // draw one frame [0]
+    int (*showOverlays)(QeWorld *world);             // the overlays over the last frame alone [-1]
     int (*setWorldBackground)(QeWorld *world);       // the world's background [0]
     void (*startTimeLimit)();                        // a deadline for the building ahead [none]
     void (*stopTimeLimit)();                         // drop it [none]

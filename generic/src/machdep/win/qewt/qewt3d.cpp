@@ -34,7 +34,8 @@ enum {
     BLINK_STEPS = 3,         // shown, hidden, shown
     BLINK_PEN_WIDTH = 3,     // the blinking border's pen
     MAX_COUNTED_INSTANCES = 4,
-    LOADING_FRAME_MS = 1000, // a loading world is shown once a second
+    LOADING_FRAME_MS = 1000, // a loading world is shown once a second at most,
+    LOADING_PAUSES = 4,      // and after a pause of four times its drawing at least
     TICK_STEP_MS = 100,      // the tick grows by this for each further instance
 };
 
@@ -76,7 +77,6 @@ void noteShown(QeWT3DWindow *view, QeInstance *inst, QeWorld *world) {
     view->shownWorldChanges = worldChanges;
     view->shownWorld = world;
     view->shownLoadState = inst->loadState.load();
-    view->loadFrameDue = nowMs() + LOADING_FRAME_MS;
 }
 
 // The layer's camera posed from the world's active camera, as a frame would
@@ -94,8 +94,9 @@ bool poseCamera(QeInstance *inst, QeWorld *world) {
     return true;
 }
 
-// One frame of the current world into the context, timed.
-int drawFrame(QeWT3DWindow *view, QeDC *dc) {
+// One frame of the current world into the context, timed; with overlays only
+// what is painted over the world, when the world's last picture can be had.
+int drawFrame(QeWT3DWindow *view, QeDC *dc, bool overlays) {
     QeInstance *inst = instanceOf(view);
     const int n = std::clamp(qeInstanceCount(), 1, int(MAX_COUNTED_INSTANCES));
     if (services.retimeTick)
@@ -105,10 +106,19 @@ int drawFrame(QeWT3DWindow *view, QeDC *dc) {
     if (!world) return -1;
     if (int status = qeRenderSetWorldWindow(world, view->head.window, dc); status != 0)
         return status;
-    noteShown(view, inst, world);
     const uint64_t tick0 = tickClockMs(view);
     const uint32_t t0 = nowMs();
-    const int status = qeShowWorld(world);
+    int status = 0;
+    if (!overlays || qeShowWorldOverlays(world) != 0) {
+        noteShown(view, inst, world);
+        status = qeShowWorld(world);
+        // A loading world is drawn again a while after this frame ended: its
+        // drawing holds the loader up, and stays a small part of the load
+        // however large the world grows.
+        const uint32_t end = nowMs();
+        view->loadFrameDue =
+            end + std::max<uint32_t>(LOADING_FRAME_MS, LOADING_PAUSES * (end - t0));
+    }
     const uint32_t t1 = nowMs();
     const uint64_t tick1 = tickClockMs(view);
     inst->framesDrawn.fetch_add(1, std::memory_order_relaxed);
@@ -120,11 +130,11 @@ int drawFrame(QeWT3DWindow *view, QeDC *dc) {
 }
 
 // A frame under the instance's object semaphore; a wait that times out skips it.
-int drawUnderSemaphore(QeWT3DWindow *view, QeDC *dc, bool labels) {
+int drawUnderSemaphore(QeWT3DWindow *view, QeDC *dc, bool labels, bool overlays) {
     QeInstance *inst = instanceOf(view);
     if (!qeTryLockInstanceObjects(inst)) return 0;
     if (labels && services.updateLabels) services.updateLabels();
-    const int status = drawFrame(view, dc);
+    const int status = drawFrame(view, dc, overlays);
     qeUnlockInstanceObjects(inst);
     return status;
 }
@@ -236,6 +246,41 @@ bool mouseMessage(QeWT3DWindow *view, HWND hwnd, unsigned message, WPARAM wparam
     }
 }
 
+// The view drawn by its instance's load state; with overlays only what is
+// painted over the world, where the world stands as last drawn.
+int drawView(QeWT3DWindow *view, QeDC *dc, bool overlays) {
+    QeInstance *inst = view ? instanceOf(view) : nullptr;
+    if (!inst || !dc || view->head.width < 1 || view->head.height <= 0) return 0;
+    qeSelectInstance(inst);
+    switch (inst->loadState.load()) {
+    case 1:
+        drawNoWorld(view, dc);
+        view->shownLoadState = 1;
+        view->shownWorld = nullptr;
+        return 0;
+    case 2:
+        if (qeGetCriticalSection()) return 0;
+        qePostNavStep(inst, 0);
+        return drawUnderSemaphore(view, dc, true, overlays);
+    case 3: {
+        if (!inst->currentWorld) {
+            drawLoadingSign(view, dc);
+            return 0;
+        }
+        if (qeGetCriticalSection()) return 0;
+        if (services.navWhileLoading) services.navWhileLoading();
+        qePostNavStep(inst, 0);
+        const int status = drawUnderSemaphore(view, dc, false, overlays);
+        // The load's own work is in these frames (the first builds the whole
+        // scene): no rate of drawing is counted from them.
+        view->frameCount = 0;
+        return status;
+    }
+    default:
+        return 0;
+    }
+}
+
 LRESULT defaultHandling(HWND hwnd, unsigned message, WPARAM wparam, LPARAM lparam) {
     LRESULT result = 0;
     if (qeUFdefaultMessageWT(hwnd, message, wparam, lparam, &result)) return result;
@@ -287,36 +332,7 @@ QeWT3DWindow *qeUFnew3DWindowWT(QeWTComponent *parent, int width, int height, vo
 }
 
 int qeUFdraw3DWindowWT(QeWT3DWindow *view, QeDC *dc) {
-    QeInstance *inst = view ? instanceOf(view) : nullptr;
-    if (!inst || !dc || view->head.width < 1 || view->head.height <= 0) return 0;
-    qeSelectInstance(inst);
-    switch (inst->loadState.load()) {
-    case 1:
-        drawNoWorld(view, dc);
-        view->shownLoadState = 1;
-        view->shownWorld = nullptr;
-        return 0;
-    case 2:
-        if (qeGetCriticalSection()) return 0;
-        qePostNavStep(inst, 0);
-        return drawUnderSemaphore(view, dc, true);
-    case 3: {
-        if (!inst->currentWorld) {
-            drawLoadingSign(view, dc);
-            return 0;
-        }
-        if (qeGetCriticalSection()) return 0;
-        if (services.navWhileLoading) services.navWhileLoading();
-        qePostNavStep(inst, 0);
-        const int status = drawUnderSemaphore(view, dc, false);
-        // The load's own work is in these frames (the first builds the whole
-        // scene): no rate of drawing is counted from them.
-        view->frameCount = 0;
-        return status;
-    }
-    default:
-        return 0;
-    }
+    return drawView(view, dc, false);
 }
 
 int qeUF3DWindowWantsFrameWT(QeWT3DWindow *view) {
@@ -417,13 +433,14 @@ void qeUFflushMouse3DWindowWT(QeWT3DWindow *view) {
         return;
     }
     if (QeDC *dc = GetWindowDC(view->head.window)) {
-        qeUFdraw3DWindowWT(view, dc);
+        drawView(view, dc, wanted == QE_WT_FRAME_OVERLAY);
         ReleaseDC(view->head.window, dc);
     }
     // A frame drawn only for what moves over a world that stands (a scrolling
-    // message line, a blink) is no frame of the world's drawing: as a tick
-    // without a frame, it ends the counting window uncounted, and the world
-    // keeps the rate it had, or none.
+    // message line, a blink), which paints it over the world's last picture,
+    // is no frame of the world's drawing: as a tick without a frame, it ends
+    // the counting window uncounted, and the world keeps the rate it had, or
+    // none.
     if (wanted == QE_WT_FRAME_OVERLAY) view->frameCount = 0;
 }
 

@@ -9,9 +9,11 @@
 #include "qethread.h"
 #include "qewt3d.h"
 #include "qewtframe.h"
+#include "rfrecord.h"
 #include "rwlib.h"
 #include "windriver.h"
 #include "world.h"
+#include "worldseam.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,73 @@ TEST_F(View, TheTickAsksForAFrameOnlyWhenItWouldDiffer) {
     qeUnregisterInstance(&inst);
     inst.currentWorld = nullptr;
     inst.loadState = 1;
+}
+
+namespace {
+
+uint32_t worldDrawMs = 0; // what a frame of the world takes the stand-in renderer
+int worldFrames = 0;      // frames of the world it drew
+int overlayFrames = 0;    // frames of what lies over the world alone
+
+int drawWorld(QeWorld *) {
+    ++worldFrames;
+    testClockMs += worldDrawMs;
+    return 0;
+}
+int paintOverlays(QeWorld *) {
+    ++overlayFrames;
+    return 0;
+}
+
+} // namespace
+
+// A message line that scrolls ("Loading ...") moves over a world that stands
+// without the world being drawn again: each tick paints it over the world's
+// last frame. A loading world is drawn again once a second, and one whose
+// drawing holds the loader up longer only after four times its drawing, so
+// that drawing takes a fifth of the load at most.
+TEST_F(View, WhatScrollsOverTheWorldIsPaintedWithoutDrawingTheWorldAgain) {
+    const QeWorldSeam savedSeam = qeWorldSeam();
+    QeWorldSeam renderer{};
+    renderer.showWorld = drawWorld;
+    renderer.showOverlays = paintOverlays;
+    qeSetWorldSeam(&renderer);
+    const QeWT3DServices savedServices = qeUF3DServicesWT();
+    QeWT3DServices line{};
+    line.overlayMoving = [](QeWT3DWindow *) { return 1; };
+    qeUFset3DServicesWT(&line);
+    qeRenderingStruct record{};
+    QeWorld world{};
+    world.renderingRecord = &record;
+    inst.currentWorld = &world;
+    ASSERT_EQ(qeRegisterInstance(&inst), 0);
+    qeSetClockSource(testClock);
+    const struct {
+        int state;       // the instance's load state
+        uint32_t drawMs; // what a frame of the world takes
+        int frames;      // frames of the world over ten seconds of ticks
+    } cases[] = {{2, 30, 1}, {3, 30, 10}, {3, 500, 4}};
+    for (const auto &k : cases) {
+        inst.loadState = k.state;
+        view->shownWorld = nullptr; // the world newly on view
+        worldDrawMs = k.drawMs;
+        worldFrames = overlayFrames = 0;
+        int ticks = 0;
+        for (const uint64_t end = testClockMs + 10000; testClockMs < end; testClockMs += 20) {
+            qeUFflushMouse3DWindowWT(view);
+            ++ticks;
+        }
+        EXPECT_EQ(worldFrames, k.frames) << "state " << k.state << ", " << k.drawMs << " ms";
+        EXPECT_EQ(overlayFrames, ticks - worldFrames) << "the line moves at every other tick";
+    }
+    qeSetClockSource(nullptr);
+    qeFreeTaskRequests(&inst); // the navigation steps the frames ask for
+    qeUnregisterInstance(&inst);
+    inst.currentWorld = nullptr;
+    inst.loadState = 1;
+    qeUFset3DServicesWT(nullptr);
+    qeUFset3DServicesWT(&savedServices);
+    qeSetWorldSeam(&savedSeam);
 }
 
 namespace {

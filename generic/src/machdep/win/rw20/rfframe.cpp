@@ -67,14 +67,43 @@ void skyColour(const QeWorld *world, float rgb[3]) {
     rgb[2] = c.b;
 }
 
-void drawOverlays(RwCamera *camera) {
+// The camera's image as the overlays are painted on it; null on a device
+// that paints none.
+RwDrawSurface *overlaySurface(RwCamera *camera) {
     int32_t noOverlay = 1;
     if (!RwGetDeviceSetting(RW_DEVICE_NO_OVERLAY, &noOverlay, sizeof noOverlay) || noOverlay != 0)
-        return;
-    RwDrawSurface *surface = RwGetCameraDrawSurface(camera);
-    if (!surface) return;
+        return nullptr;
+    return RwGetCameraDrawSurface(camera);
+}
+
+void paintOverlays(RwDrawSurface *surface) {
     for (auto paint : {gPainters.labels, gPainters.dragFeedback, gPainters.panel})
         if (paint) paint(surface);
+}
+
+size_t pixelsOf(const RwDrawSurface &s) {
+    return size_t(s.stride) * size_t(s.height);
+}
+
+// The world's picture is kept before anything is painted over it; its block
+// is made again only when the size changes.
+void keepPicture(qeRenderingStruct *rec, const RwDrawSurface &s) {
+    if (!rec->picture || rec->pictureWidth != s.width || rec->pictureHeight != s.height ||
+        rec->pictureStride != s.stride) {
+        qeFree(rec->picture);
+        rec->picture = static_cast<uint32_t *>(qeMalloc(pixelsOf(s) * sizeof(uint32_t)));
+        rec->pictureWidth = s.width;
+        rec->pictureHeight = s.height;
+        rec->pictureStride = s.stride;
+    }
+    if (rec->picture) std::copy(s.pixels, s.pixels + pixelsOf(s), rec->picture);
+}
+
+void drawOverlays(RwCamera *camera, QeWorld *world) {
+    RwDrawSurface *surface = overlaySurface(camera);
+    if (!surface) return;
+    if (world->renderingRecord) keepPicture(world->renderingRecord, *surface);
+    paintOverlays(surface);
 }
 
 // One camera update: colour, clear, render; the frame's and the snapshot's
@@ -94,7 +123,7 @@ bool renderInto(RwCamera *camera, QeWorld *world, const float sky[3], const char
         failure = "cannot clear camera viewport";
     else if (!RwRenderScene(qeRwGetScene(world)))
         failure = "cannot render scene";
-    if (!failure && overlays) drawOverlays(camera);
+    if (!failure && overlays) drawOverlays(camera, world);
     if (!failure && !RwEndCameraUpdate(camera)) failure = "cannot end updating the current camera";
     if (failure) {
         RwEndCameraUpdate(camera); // a failed frame must not leave the update open
@@ -237,6 +266,7 @@ void registerWithScene() {
     world.endConstruction = qeRenderEndConstruction;
     world.reinitWorld = qeRenderReinitWorld;
     world.showWorld = qeRenderShowWorld;
+    world.showOverlays = qeRenderShowOverlays;
     world.setObjState = qeRenderSetObjState;
     world.setObjShapeState = qeRenderSetObjShapeState;
     world.setWorldBackground = qeRenderSetWorldBackground;
@@ -354,6 +384,28 @@ int qeRenderShowWorld(QeWorld *world) {
     return 0;
 }
 
+int qeRenderShowOverlays(QeWorld *world) {
+    static const char *const kName = "qeRenderShowOverlays()";
+    qeRenderingStruct *rec = world ? world->renderingRecord : nullptr;
+    RwCamera *camera = rec && rec->picture ? qeRwGetCamera(world) : nullptr;
+    if (!camera || !RwBeginCameraUpdate(camera, qeRwGetUpdateWindow(world))) return -1;
+    RwDrawSurface *surface = overlaySurface(camera);
+    // The camera is shared by every world's view: another size is another view's.
+    const bool kept = surface && surface->width == rec->pictureWidth &&
+                      surface->height == rec->pictureHeight &&
+                      surface->stride == rec->pictureStride;
+    if (kept) {
+        std::copy(rec->picture, rec->picture + pixelsOf(*surface), surface->pixels);
+        paintOverlays(surface);
+    }
+    if (!RwEndCameraUpdate(camera) || !kept) return -1;
+    if (!RwShowCameraImage(camera, qeRwGetShowDC(world))) {
+        qeFatalError("%s : %s", kName, "cannot show camera image");
+        return -1;
+    }
+    return 0;
+}
+
 namespace {
 QeRenderTimeLimit timeLimit; // see qeRenderStartTimeLimit
 } // namespace
@@ -401,6 +453,7 @@ int qeRwFreeRWStruct(QeWorld *world) {
         rec->transferred = c->next;
         qeFree(c);
     }
+    qeFree(rec->picture);
     qeFree(rec);
     world->renderingRecord = nullptr;
     return 0;

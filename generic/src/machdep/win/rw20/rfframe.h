@@ -44,6 +44,11 @@ void qeRenderStopTimeLimit();
 const QeRenderTimeLimit &qeRenderGetTimeLimit();
 // Draws one frame under the caller's render lock: 0 / -1.
 int qeRenderShowWorld(QeWorld *world);
+// Under the caller's render lock, what is painted over the world painted
+// again over the world's last frame, without drawing the world: 0, or -1 when
+// the world has no picture of the camera's size (no frame yet), in which case
+// nothing was shown.
+int qeRenderShowOverlays(QeWorld *world);
 
 int qeRwInitRWStruct(QeWorld *world); // 0 / -5
 int qeRwFreeRWStruct(QeWorld *world); // 0 / -1 (the record is kept)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // The software GL driver keeps allocations for the life of the process; the
 // suppressions name only its libraries.
 extern "C" const char *__lsan_default_options() {
@@ -60,6 +62,45 @@ TEST(RenderFrame, AnObjectHiddenThroughItsAttributesIsNotDrawn) {
         EXPECT_EQ(qeGetObjAttrbute(q, QE_ATTR_VISIBLE, &value), 0);
         EXPECT_EQ(*static_cast<int32_t *>(value), c.visible);
     }
+}
+
+namespace {
+int markRow = 0; // the row the painter below marks white
+void markPainter(RwDrawSurface *s) {
+    std::fill_n(s->pixels + size_t(markRow) * size_t(s->stride), s->width, 0xFFFFFFFFu);
+}
+} // namespace
+
+// What lies over a world that stands (a message line that scrolls) is
+// painted again over the world's last frame without drawing the world: the
+// painter's new mark shows and its old one is gone, and a change of the world
+// waits for the next frame of it.
+TEST(RenderFrame, OverlaysArePaintedAgainOverTheLastFrameAlone) {
+    FakeRenderWorld r;
+    const QeOverlayPainters saved = qeRenderOverlayPaintersInForce();
+    QeOverlayPainters painters{};
+    painters.panel = markPainter;
+    qeRenderSetOverlayPainters(&painters);
+    QeObj *q = r.quad(1, 0, 0);
+    EXPECT_EQ(qeRenderShowOverlays(r.world()), -1) << "no frame of the world to paint over";
+    markRow = 5;
+    ASSERT_EQ(qeRenderShowWorld(r.world()), 0);
+    const int32_t hidden = 0;
+    ASSERT_EQ(qeSetObjAttrbute(q, QE_ATTR_VISIBLE, &hidden), 0);
+    markRow = 10;
+    ASSERT_EQ(qeRenderShowOverlays(r.world()), 0);
+    int centre[3], oldMark[3], newMark[3];
+    r.pixel(32, 32, centre);
+    r.pixel(1, 5, oldMark);
+    r.pixel(1, 10, newMark);
+    EXPECT_GT(centre[0], 200) << "the world as last drawn";
+    EXPECT_LT(oldMark[1], 50) << "the overlays of the last frame are gone";
+    EXPECT_GT(newMark[1], 200);
+    ASSERT_EQ(qeRenderShowWorld(r.world()), 0);
+    r.pixel(32, 32, centre);
+    EXPECT_LT(centre[0], 50) << "the next frame of the world shows its change";
+    qeRenderSetOverlayPainters(nullptr);
+    qeRenderSetOverlayPainters(&saved);
 }
 
 TEST(RenderFrame, AWorldWithoutActiveCameraIsNotDrawn) {

@@ -1,7 +1,7 @@
 // rfrecord.h: the renderer's record of one world (QeWorld::renderingRecord):
 // its scene, the window and device context a frame draws into, whether the
 // world is still being built, the objects whose transforms wait for the next
-// frame, and the backdrop.
+// frame, the backdrop, and the last frame's picture of the world.
 #pragma once
 
 #include "rw.h"
@@ -27,4 +27,11 @@ struct qeRenderingStruct {
     // How the world is shown as the menus last set it (built solid, textured).
     int32_t wireFrame;   // 1 drawn as wire frame
     int32_t texturesOff; // 1 drawn without textures
+    // The last frame's picture of the world, before anything was painted over
+    // it: what moves over a world that stands (a scrolling message line, the
+    // load's progress) is painted again over it without drawing the world.
+    uint32_t *picture;     // its pixels row after row (qeMalloc), or null before a frame
+    int32_t pictureWidth;  // its width in pixels
+    int32_t pictureHeight; // its height in pixels
+    int32_t pictureStride; // pixels from one row to the next
 };
