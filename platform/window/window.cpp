@@ -804,6 +804,30 @@ int GetWindowRect(HWND hwnd, RECT *rect) {
     return 1;
 }
 
+namespace {
+
+// The frame around a top-level window: its own once it is framed, else that
+// of another shown window of its display.
+QeScreenFrame frameOf(HWND top) {
+    QeScreenFrame f = qeScreenFrameExtents(top->screen);
+    for (QeWnd *w : top->display->tops) {
+        if (f.left || f.right || f.top || f.bottom) break;
+        if (w != top && qeWinAlive(w)) f = qeScreenFrameExtents(w->screen);
+    }
+    return f;
+}
+
+} // namespace
+
+int qeWinFrameRect(HWND hwnd, RECT *rect) {
+    if (!GetWindowRect(hwnd, rect)) return 0;
+    if (hwnd->parent) return 1;
+    const QeScreenFrame f = frameOf(hwnd);
+    *rect = {rect->left - f.left, rect->top - f.top, rect->right + f.right,
+             rect->bottom + f.bottom};
+    return 1;
+}
+
 int ShowWindow(HWND hwnd, int show) {
     if (!qeWinAlive(hwnd)) return 0;
     int was = hwnd->visible ? 1 : 0;
