@@ -821,10 +821,18 @@ QeScreenFrame frameOf(HWND top) {
 
 int qeWinFrameRect(HWND hwnd, RECT *rect) {
     if (!GetWindowRect(hwnd, rect)) return 0;
-    if (hwnd->parent) return 1;
-    const QeScreenFrame f = frameOf(hwnd);
-    *rect = {rect->left - f.left, rect->top - f.top, rect->right + f.right,
-             rect->bottom + f.bottom};
+    HWND top = hwnd;
+    while (top->parent)
+        top = top->parent;
+    RECT t{};
+    GetWindowRect(top, &t);
+    const QeScreenFrame f = frameOf(top);
+    // A child that reaches an edge of its top-level window (the world's
+    // frame inside the browser's) has the window manager's frame there.
+    if (rect->left <= t.left) rect->left -= f.left;
+    if (rect->top <= t.top) rect->top -= f.top;
+    if (rect->right >= t.right) rect->right += f.right;
+    if (rect->bottom >= t.bottom) rect->bottom += f.bottom;
     return 1;
 }
 

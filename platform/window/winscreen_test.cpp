@@ -507,6 +507,7 @@ TEST_F(XScreen, UnderAWindowManagerAWindowStandsWhereItIsPut) {
         return RECT{a.x, a.y, a.x + a.width + 2 * a.border_width,
                     a.y + a.height + 2 * a.border_width};
     };
+    auto corners = [](const RECT &r) { return std::tuple{r.left, r.top, r.right, r.bottom}; };
     auto frameKnown = [](HWND hwnd) {
         RECT r{};
         qeWinFrameRect(hwnd, &r);
@@ -529,15 +530,22 @@ TEST_F(XScreen, UnderAWindowManagerAWindowStandsWhereItIsPut) {
     MoveWindow(later, int(below.first), int(below.second), 100, 100, 1);
     ShowWindow(later, SW_SHOW);
     settle();
-    for (const char *title : {"first", "later"}) {
+    for (const auto &[hwnd, title] : {std::pair{first, "first"}, {later, "later"}}) {
         SCOPED_TRACE(title);
-        const RECT shownFrame = frameShown(title);
-        const RECT knownFrame = frameKnown(title == std::string("first") ? first : later);
-        EXPECT_EQ(std::tie(knownFrame.left, knownFrame.top, knownFrame.right, knownFrame.bottom),
-                  std::tie(shownFrame.left, shownFrame.top, shownFrame.right, shownFrame.bottom));
+        EXPECT_EQ(corners(frameKnown(hwnd)), corners(frameShown(title)));
     }
     EXPECT_EQ(frameShown("later").top, frameShown("first").bottom)
         << "the frames touch and do not overlap";
+    // A child filling the window (the world's frame inside the browser's)
+    // has the window's frame; one inside it, its own place.
+    HWND filling = CreateWindowExA(0, "Pointing", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150,
+                                   first, nullptr);
+    HWND inside = CreateWindowExA(0, "Pointing", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20,
+                                  first, nullptr);
+    RECT insideRect{};
+    GetWindowRect(inside, &insideRect);
+    EXPECT_EQ(corners(frameKnown(filling)), corners(frameKnown(first)));
+    EXPECT_EQ(corners(frameKnown(inside)), corners(insideRect));
     const struct {
         HWND hwnd;
         const char *title;
