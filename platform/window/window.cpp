@@ -804,6 +804,38 @@ int GetWindowRect(HWND hwnd, RECT *rect) {
     return 1;
 }
 
+namespace {
+
+// The frame around a top-level window: its own once it is framed, else that
+// of another shown window of its display.
+QeScreenFrame frameOf(HWND top) {
+    QeScreenFrame f = qeScreenFrameExtents(top->screen);
+    for (QeWnd *w : top->display->tops) {
+        if (f.left || f.right || f.top || f.bottom) break;
+        if (w != top && qeWinAlive(w)) f = qeScreenFrameExtents(w->screen);
+    }
+    return f;
+}
+
+} // namespace
+
+int qeWinFrameRect(HWND hwnd, RECT *rect) {
+    if (!GetWindowRect(hwnd, rect)) return 0;
+    HWND top = hwnd;
+    while (top->parent)
+        top = top->parent;
+    RECT t{};
+    GetWindowRect(top, &t);
+    const QeScreenFrame f = frameOf(top);
+    // A child that reaches an edge of its top-level window (the world's
+    // frame inside the browser's) has the window manager's frame there.
+    if (rect->left <= t.left) rect->left -= f.left;
+    if (rect->top <= t.top) rect->top -= f.top;
+    if (rect->right >= t.right) rect->right += f.right;
+    if (rect->bottom >= t.bottom) rect->bottom += f.bottom;
+    return 1;
+}
+
 int ShowWindow(HWND hwnd, int show) {
     if (!qeWinAlive(hwnd)) return 0;
     int was = hwnd->visible ? 1 : 0;

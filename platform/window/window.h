@@ -457,6 +457,13 @@ int BringWindowToTop(HWND hwnd);
 int GetClientRect(HWND hwnd, RECT *rect);
 // The window's rectangle on the screen.
 int GetWindowRect(HWND hwnd, RECT *rect);
+// The rectangle the window takes on the screen with the frame (title bar and
+// edges) a window manager puts around a top-level window, for placing
+// windows beside each other: GetWindowRect's without a window manager. A
+// child window has the frame at the edges where it reaches its top-level
+// window's. A top-level window not on the screen yet is reckoned with the
+// frame of one that is, as the window manager will frame it alike.
+int qeWinFrameRect(HWND hwnd, RECT *rect);
 int ShowWindow(HWND hwnd, int show);
 // A disabled window gets no mouse input and draws itself greyed; repainted
 // only when the state changes. 1 when it was disabled before.

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 
@@ -298,6 +299,24 @@ void qeScreenSetPosition(QeScreenWindow *w, int x, int y) {
     // The notice of the new place tells SDL.
     XMoveWindow(w->xdisplay, w->xid, x, y);
     XFlush(w->xdisplay);
+}
+
+QeScreenFrame qeScreenFrameExtents(QeScreenWindow *w) {
+    QeScreenFrame frame{};
+    if (!w || w->lost || !w->xdisplay) return frame;
+    const Atom extents = XInternAtom(w->xdisplay, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(w->xdisplay, w->xid, extents, 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4) {
+        const auto *v = reinterpret_cast<const long *>(data); // 32-bit items come as longs
+        frame = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    }
+    if (data) XFree(data);
+    return frame;
 }
 
 void qeScreenFocus(QeScreenWindow *w) {

@@ -39,6 +39,14 @@ void qeScreenSetSize(QeScreenWindow *window, int width, int height);
 // on.
 void qeScreenGetPosition(QeScreenWindow *window, int *x, int *y);
 void qeScreenSetPosition(QeScreenWindow *window, int x, int y);
+// The widths of the frame (title bar and edges) the window manager puts
+// around the window, as it tells them (X: _NET_FRAME_EXTENTS); all 0 without
+// a window manager, before it framed the window, on other drivers, and for
+// null or a lost window.
+struct QeScreenFrame {
+    int left, right, top, bottom;
+};
+QeScreenFrame qeScreenFrameExtents(QeScreenWindow *window);
 // The window takes the keyboard's focus (null, or a lost window: nothing).
 void qeScreenFocus(QeScreenWindow *window);
 // The window comes over every other window of the screen; the keyboard

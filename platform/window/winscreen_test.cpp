@@ -21,6 +21,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -469,7 +470,9 @@ Window xWindowTitled(const char *title) {
 // its frame's), from its first showing on, and the layer knows its place:
 // a window docked beside another does not drift by the title bar's height,
 // and no move is told that the user did not make. One the user moves is
-// known where it went.
+// known where it went. The layer knows each window's frame as the screen
+// shows it, a hidden window's too: one placed below another by the frames
+// puts its title bar below the other's bottom edge, not over it.
 TEST_F(XScreen, UnderAWindowManagerAWindowStandsWhereItIsPut) {
     const pid_t wm = qeXvfbStartWindowManager();
     if (!wm) GTEST_SKIP() << "no window manager (openbox) to run";
@@ -488,6 +491,28 @@ TEST_F(XScreen, UnderAWindowManagerAWindowStandsWhereItIsPut) {
         GetWindowRect(hwnd, &r);
         return Place{r.left, r.top};
     };
+    // The frame of the window of that title on the screen, the window
+    // manager's child of the root, with its X border.
+    auto frameShown = [&](const char *title) {
+        Window w = xWindowTitled(title), root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        while (w && XQueryTree(x, w, &root, &parent, &children, &count) && parent != root) {
+            if (children) XFree(children);
+            children = nullptr;
+            w = parent;
+        }
+        if (children) XFree(children);
+        XWindowAttributes a{};
+        if (!w || !XGetWindowAttributes(x, w, &a)) return RECT{};
+        return RECT{a.x, a.y, a.x + a.width + 2 * a.border_width,
+                    a.y + a.height + 2 * a.border_width};
+    };
+    auto corners = [](const RECT &r) { return std::tuple{r.left, r.top, r.right, r.bottom}; };
+    auto frameKnown = [](HWND hwnd) {
+        RECT r{};
+        qeWinFrameRect(hwnd, &r);
+        return r;
+    };
     HWND first = qeWinCreateTopLevel(display, "Pointing", "first", 200, 150, nullptr);
     ASSERT_EQ(qeWinOnScreen(first), 1);
     EXPECT_EQ(known(first), shown("first")) << "where the window manager put it, known at once";
@@ -499,16 +524,35 @@ TEST_F(XScreen, UnderAWindowManagerAWindowStandsWhereItIsPut) {
     MoveWindow(docked, int(at.first) + 200, int(at.second), 100, 100, 1);
     HWND later = qeWinCreateTopLevel(display, "Pointing", "later", 100, 100, nullptr);
     ShowWindow(later, SW_HIDE);
-    MoveWindow(later, int(at.first), int(at.second) + 150, 100, 100, 1);
+    const RECT above = frameKnown(first), own = frameKnown(later);
+    ASSERT_GT(above.bottom - above.top, 150) << "a title bar reckoned in";
+    const Place below{at.first, above.bottom + known(later).second - own.top};
+    MoveWindow(later, int(below.first), int(below.second), 100, 100, 1);
     ShowWindow(later, SW_SHOW);
     settle();
+    for (const auto &[hwnd, title] : {std::pair{first, "first"}, {later, "later"}}) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(corners(frameKnown(hwnd)), corners(frameShown(title)));
+    }
+    EXPECT_EQ(frameShown("later").top, frameShown("first").bottom)
+        << "the frames touch and do not overlap";
+    // A child filling the window (the world's frame inside the browser's)
+    // has the window's frame; one inside it, its own place.
+    HWND filling = CreateWindowExA(0, "Pointing", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150,
+                                   first, nullptr);
+    HWND inside = CreateWindowExA(0, "Pointing", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20,
+                                  first, nullptr);
+    RECT insideRect{};
+    GetWindowRect(inside, &insideRect);
+    EXPECT_EQ(corners(frameKnown(filling)), corners(frameKnown(first)));
+    EXPECT_EQ(corners(frameKnown(inside)), corners(insideRect));
     const struct {
         HWND hwnd;
         const char *title;
         Place put; // where the program put it
     } windows[] = {{first, "first", at},
                    {docked, "docked", {at.first + 200, at.second}},
-                   {later, "later", {at.first, at.second + 150}}};
+                   {later, "later", below}};
     for (const auto &w : windows) {
         SCOPED_TRACE(w.title);
         EXPECT_EQ(shown(w.title), w.put);

@@ -146,13 +146,14 @@ void frameGone(QeWTComponent *frame) {
     chat->inUse = chat->placed = 0;
 }
 
-// Whether the window covers none of the others that are shown.
+// Whether the window covers none of the others that are shown, frames and
+// all (a title bar over another window's bottom row hides it too).
 bool coversNone(QeWTComponent *c, std::initializer_list<QeWTComponent *> others) {
     RECT r{}, o{};
-    GetWindowRect(c->window, &r);
+    qeWinFrameRect(c->window, &r);
     for (QeWTComponent *other : others)
         if (other && other->window && IsWindowVisible(other->window) &&
-            GetWindowRect(other->window, &o) && r.left < o.right && o.left < r.right &&
+            qeWinFrameRect(other->window, &o) && r.left < o.right && o.left < r.right &&
             r.top < o.bottom && o.top < r.bottom)
             return false;
     return true;

@@ -45,9 +45,13 @@ int edge(Edge e, int low, int high, int own) {
     return e == LOW ? low : e == HIGH ? high : own;
 }
 
-// Moves to a point of the screen, in the parent's coordinates for a child window.
+// Moves the window's frame (see qeWinFrameRect) to a point of the screen, in
+// the parent's coordinates for a child window.
 void moveTo(HWND w, int x, int y) {
-    POINT p{x, y};
+    RECT own{}, frame{};
+    GetWindowRect(w, &own);
+    qeWinFrameRect(w, &frame);
+    POINT p{x + own.left - frame.left, y + own.top - frame.top};
     if (HWND parent = GetParent(w)) ScreenToClient(parent, &p);
     SetWindowPos(w, HWND_TOP, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
@@ -74,7 +78,10 @@ namespace {
 
 // Where the side name puts the window, by (dx, dy) more, held within the
 // screen (its top-left corner first when it is larger); false for an unknown
-// side or a missing window. *reference gets the reference's rectangle.
+// side or a missing window. *reference gets the reference's rectangle. Both
+// are reckoned by their frames, which the window manager's title bar is part
+// of: a window placed below another by its own top left would hide the
+// other's bottom under its title bar.
 bool placeFor(QeWTComponent *reference, QeWTComponent *c, const char *side, int dx, int dy,
               RECT *at, RECT *ref) {
     if ((reference && !reference->window) || !c || !c->window || !side) return false;
@@ -82,8 +89,8 @@ bool placeFor(QeWTComponent *reference, QeWTComponent *c, const char *side, int 
     const int sw = GetDeviceCaps(dc, HORZRES), sh = GetDeviceCaps(dc, VERTRES);
     ReleaseDC(c->window, dc);
     RECT r{0, 0, sw, sh}, own{};
-    if (reference) GetWindowRect(reference->window, &r);
-    GetWindowRect(c->window, &own);
+    if (reference) qeWinFrameRect(reference->window, &r);
+    qeWinFrameRect(c->window, &own);
     const int w = own.right - own.left, h = own.bottom - own.top;
     for (const Side &s : sides) {
         if (std::strcmp(side, s.name) != 0) continue;
@@ -118,7 +125,7 @@ const char *qeUFplaceBesideWT(QeWTComponent *reference, QeWTComponent *c,
     std::vector<RECT> others;
     for (QeWTComponent *o : spare)
         if (RECT r{}; o && o != c && o->window && IsWindowVisible(o->window) &&
-                      GetWindowRect(o->window, &r))
+                      qeWinFrameRect(o->window, &r))
             others.push_back(r);
     const char *best = nullptr;
     RECT bestAt{};
