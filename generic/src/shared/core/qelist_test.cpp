@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -161,6 +162,61 @@ TEST(Slist, AppendsLandAtTheEndWhateverWentBefore) {
         }
         ASSERT_EQ(contents(head), model) << "step " << step;
     }
+    qeFreeSlist(&head, nullptr);
+}
+
+// The cell at a position, by a walk.
+slist *cellAt(slist *head, size_t at) {
+    for (; head && at > 0; --at)
+        head = head->next;
+    return head;
+}
+
+// A long list with data held many times over, changed in every way in
+// random order against a plain vector: a find by identity answers the first
+// cell holding the data, and a removal or a change of data anywhere keeps
+// every later answer true (such lists answer from an index, not a walk).
+TEST(Slist, LongListsFindTheFirstHolderWhateverWentBefore) {
+    std::mt19937 random(11);
+    static int values[200];
+    slist *head = nullptr;
+    std::vector<void *> model;
+    for (int step = 0; step < 20000; ++step) {
+        void *v = &values[random() % 200];
+        const size_t at = model.empty() ? 0 : random() % model.size();
+        const unsigned op = model.size() < 600 ? random() % 6 : 2 + random() % 4;
+        if (op == 0) {
+            ASSERT_EQ(qeAppendSlist(&head, v), 1);
+            model.push_back(v);
+        } else if (op == 1) {
+            ASSERT_EQ(qePrependSlist(&head, v), 1);
+            model.insert(model.begin(), v);
+        } else if (op == 2 && !model.empty()) {
+            slist *cell = cellAt(head, at);
+            ASSERT_EQ(qeRemoveSlist(&head, &cell), 1);
+            model.erase(model.begin() + long(at));
+        } else if (op == 3 && !model.empty()) {
+            ASSERT_EQ(qeSetSlistData(head, cellAt(head, at), v), 1);
+            model[at] = v;
+        } else {
+            slist *found = nullptr;
+            const auto first = std::find(model.begin(), model.end(), v);
+            ASSERT_EQ(qeFindSlist(head, v, nullptr, &found), first != model.end() ? 1 : 0);
+            if (first == model.end()) continue;
+            ASSERT_EQ(found, cellAt(head, size_t(first - model.begin()))) << "step " << step;
+            if (op == 5) { // found cells go too
+                ASSERT_EQ(qeRemoveSlist(&head, &found), 1);
+                model.erase(first);
+            }
+        }
+        ASSERT_EQ(qeLastSlist(head), model.empty() ? nullptr : cellAt(head, model.size() - 1));
+    }
+    ASSERT_EQ(contents(head), model);
+    slist other{model.empty() ? &a : model[0], nullptr}; // a cell of no list
+    slist *stranger = &other;
+    EXPECT_EQ(qeRemoveSlist(&head, &stranger), 0);
+    EXPECT_EQ(qeSetSlistData(head, &other, &b), 0);
+    EXPECT_EQ(contents(head), model);
     qeFreeSlist(&head, nullptr);
 }
 

@@ -112,6 +112,7 @@ int qeGFinitQeObjFields(QeObj *obj) {
     obj->rendering = nullptr;
     obj->frameHost = nullptr;
     obj->line = 0;
+    obj->topCell = nullptr;
     return 0;
 }
 

@@ -48,3 +48,16 @@ QeRotateTrans fakeTranslation(float x, float y, float z) {
     qeRTfromTranslation(&t, &rt);
     return rt;
 }
+
+bool fakeTopObjects(const QeWorld *world, std::vector<QeObj *> *tops) {
+    tops->clear();
+    bool linked = true;
+    for (QeTopObjList *c = world->topObjHead; c; c = c->next) {
+        linked = linked && c->obj->topCell == c;
+        tops->push_back(c->obj);
+    }
+    size_t back = tops->size();
+    for (QeTopObjList *c = world->topObjTail; c; c = c->prev)
+        linked = linked && back > 0 && (*tops)[--back] == c->obj;
+    return linked && back == 0;
+}

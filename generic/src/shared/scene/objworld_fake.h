@@ -11,6 +11,8 @@
 #include "qert.h"
 #include "world.h"
 
+#include <vector>
+
 struct FakeObjWorld {
     FakeFrontEnd fe;       // records log lines and boxes
     QeInstance instance{}; // the current instance, showing world
@@ -28,6 +30,10 @@ struct FakeObjWorld {
     // Whether a log line equal to text was written.
     bool logged(const std::string &text) const;
 };
+
+// A world's top objects first to last, into *tops; false when the walk back
+// from the tail meets other cells, or an object does not know its cell.
+bool fakeTopObjects(const QeWorld *world, std::vector<QeObj *> *tops);
 
 // A frame that only moves by (x, y, z): where the tests place objects and eyes.
 QeRotateTrans fakeTranslation(float x, float y, float z);

@@ -61,18 +61,17 @@ bool listHolds(const QeObjCellList *list, const QeObj *obj) {
 }
 
 // Takes a top object's cell out of its world's list; nothing when absent.
+// The object knows its cell, and the cell its neighbours: one step however
+// many top objects the world holds (a shared world's people are each one).
 void removeTopObject(QeObj *obj) {
     QeWorld *world = obj->node.world;
-    if (!world) return;
-    QeTopObjList *prev = nullptr;
-    for (QeTopObjList *c = world->topObjHead; c; prev = c, c = c->next) {
-        if (c->obj != obj) continue;
-        (prev ? prev->next : world->topObjHead) = c->next;
-        if (world->topObjTail == c) world->topObjTail = prev;
-        qeFree(c->fileName);
-        qeFree(c);
-        return;
-    }
+    QeTopObjList *c = obj->topCell;
+    if (!world || !c || c->obj != obj) return;
+    (c->prev ? c->prev->next : world->topObjHead) = c->next;
+    (c->next ? c->next->prev : world->topObjTail) = c->prev;
+    obj->topCell = nullptr;
+    qeFree(c->fileName);
+    qeFree(c);
 }
 
 // Out of the parent's children or the top list; false when the parent does
@@ -321,7 +320,10 @@ int qeAddTopObject(QeObj *obj, const char *fileName) {
         return -5;
     }
     cell->obj = obj;
+    cell->prev = world->topObjTail;
     obj->parent = nullptr;
+    // Listed twice, it leaves by the first cell, as a walk would find it.
+    if (!obj->topCell) obj->topCell = cell;
     (world->topObjTail ? world->topObjTail->next : world->topObjHead) = cell;
     world->topObjTail = cell;
     ++world->topObjCount;

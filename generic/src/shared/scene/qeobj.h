@@ -47,6 +47,7 @@ struct QeMFObj {
 // One cell of a world's top-object list.
 struct QeTopObjList {
     QeTopObjList *next; // following cell, null at the end
+    QeTopObjList *prev; // cell before, null at the start: a cell leaves in one step
     QeObj *obj;         // the top object, owned by the world
     char *fileName;     // owned copy of the file the object was read from, or null
 };
@@ -125,6 +126,7 @@ struct QeObj {
     QeObj *frameHost; // a PROTO body's later object: the instance's representative, whose
                       // place in the scene it follows (it is no child there); not owned
     uint32_t line;    // line of its file where the node that made it stands; 0 when not known
+    QeTopObjList *topCell; // its cell in the world's top-object list while it has one; else null
 };
 
 // ---- ids ----

@@ -125,6 +125,37 @@ TEST_F(Objects, DeletingASubtreeFreesItAndItsIdsAndLeavesTheRest) {
     EXPECT_EQ(w.world.objCount, 0u);
 }
 
+std::vector<QeObj *> tops(QeWorld *world) {
+    std::vector<QeObj *> out;
+    EXPECT_TRUE(fakeTopObjects(world, &out));
+    return out;
+}
+
+// Top objects leave from the middle, the end and the front, a cut one and
+// one never listed leave the rest alone, and a later one goes to the end.
+TEST_F(Objects, TopObjectsLeaveInAnyOrderAndTheRestKeepTheirOrder) {
+    std::vector<QeObj *> all;
+    for (int i = 0; i < 6; ++i)
+        all.push_back(w.add(qeGEvrmlGroup));
+    ASSERT_EQ(tops(&w.world), all);
+    QeObj *child = w.add(qeGEvrmlShape, all[0]);
+    ASSERT_EQ(qeRemoveQeObj(child), 0); // now parentless, and never a top object
+    EXPECT_EQ(qeFreeQeObjTree(child), 0);
+    EXPECT_EQ(qeDeleteQeObj(all[2]), 0);
+    EXPECT_EQ(qeDeleteQeObj(all[5]), 0);
+    EXPECT_EQ(qeCutQeObj(all[0]), 0);
+    EXPECT_EQ(all[0]->topCell, nullptr);
+    EXPECT_EQ(qeDeleteQeObj(all[0]), 0) << "a cut object is no top object any more";
+    EXPECT_EQ(tops(&w.world), (std::vector<QeObj *>{all[1], all[3], all[4]}));
+    QeObj *late = w.add(qeGEvrmlGroup);
+    EXPECT_EQ(qeDeleteQeObj(all[4]), 0);
+    EXPECT_EQ(tops(&w.world), (std::vector<QeObj *>{all[1], all[3], late}));
+    for (QeObj *o : {late, all[1], all[3]})
+        EXPECT_EQ(qeDeleteQeObj(o), 0);
+    EXPECT_EQ(w.world.topObjHead, nullptr);
+    EXPECT_EQ(w.world.topObjTail, nullptr);
+}
+
 TEST_F(Objects, DeletingAnObjectItsParentDoesNotListIsRefused) {
     QeObj *parent = w.add(qeGEvrmlGroup);
     QeObj *stray = w.add(qeGEvrmlTransform, parent);

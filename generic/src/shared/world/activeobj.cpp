@@ -11,8 +11,16 @@
 #include "worldseam.h"
 
 #include <cstring>
+#include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+// The active list's holders by id, so that an object is found in it, and
+// leaves it, in one step however many the server shows.
+struct QeActiveIndex {
+    std::unordered_map<QeId, std::vector<QeId *>> holders; // an id's holders in list order
+};
 
 namespace {
 
@@ -74,15 +82,31 @@ bool qualifies(const QeObj *obj) {
     return obj && obj->node.world && qeIsValidQeId(&obj->id) && obj->id >= 0;
 }
 
-// The first cell whose id names obj in its world, or null. An id names one
+// The holders of obj's id in its world's list, or null. An id names one
 // object at a time: an entry stands for obj when it holds obj's id and the
-// world knows obj by it, which is looked up once, not once an entry.
-slist *cellOf(QeObj *obj) {
+// world knows obj by it.
+std::vector<QeId *> *holdersOf(QeObj *obj) {
     QeWorld *world = obj->node.world;
-    if (qeLookupQeObjById(world, &obj->id) != obj) return nullptr;
-    for (slist *c = nullptr; (c = qeNextSlist(world->activeObjs, c));)
-        if (*static_cast<const QeId *>(c->data) == obj->id) return c;
-    return nullptr;
+    if (!world->activeIndex || qeLookupQeObjById(world, &obj->id) != obj) return nullptr;
+    auto it = world->activeIndex->holders.find(obj->id);
+    return it != world->activeIndex->holders.end() ? &it->second : nullptr;
+}
+
+// Notes a new holder, last of its id; false without memory.
+bool noteHolder(QeWorld *world, QeId *holder) {
+    if (!world->activeIndex && !(world->activeIndex = new (std::nothrow) QeActiveIndex))
+        return false;
+    try {
+        world->activeIndex->holders[*holder].push_back(holder);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+void freeIndex(QeWorld *world) {
+    delete world->activeIndex;
+    world->activeIndex = nullptr;
 }
 
 QeObj *topOf(QeObj *obj) {
@@ -102,9 +126,8 @@ std::vector<QeObj *> topsOf(QeWorld *world, QeId id, const QeSharedBuild &b) {
         tops.push_back(b.top);
         return tops;
     }
-    QeTopObjList *c = world->topObjHead;
-    while (c && c->obj != b.top)
-        c = c->next;
+    QeTopObjList *c = b.top->topCell;
+    if (!c || c->obj != b.top) return tops;
     for (; c; c = c->next) {
         tops.push_back(c->obj);
         if (c->obj == b.lastTop) break;
@@ -158,8 +181,16 @@ int qeAddActiveObj(QeObj *obj) {
     QeId *holder = qeNew<QeId>();
     if (!holder) return -1;
     *holder = obj->id;
+    QeWorld *world = obj->node.world;
     // A holder the list could not take would be lost: it goes back at once.
-    if (!qeAppendSlist(&obj->node.world->activeObjs, holder)) {
+    if (!noteHolder(world, holder)) {
+        qeFree(holder);
+        return -1;
+    }
+    if (!qeAppendSlist(&world->activeObjs, holder)) {
+        std::vector<QeId *> &held = world->activeIndex->holders[*holder];
+        held.pop_back();
+        if (held.empty()) world->activeIndex->holders.erase(*holder);
         qeFree(holder);
         return -1;
     }
@@ -168,21 +199,28 @@ int qeAddActiveObj(QeObj *obj) {
 
 int qeRemoveActiveObj(QeObj *obj) {
     if (!qualifies(obj)) return -1;
-    slist *cell = cellOf(obj);
-    if (!cell) return -1;
-    void *holder = cell->data;
-    qeRemoveSlist(&obj->node.world->activeObjs, &cell);
+    std::vector<QeId *> *held = holdersOf(obj);
+    if (!held) return -1;
+    QeWorld *world = obj->node.world;
+    QeId *holder = held->front();
+    held->erase(held->begin());
+    if (held->empty()) world->activeIndex->holders.erase(obj->id);
+    slist *cell = nullptr;
+    if (qeFindSlist(world->activeObjs, holder, nullptr, &cell))
+        qeRemoveSlist(&world->activeObjs, &cell);
     qeFree(holder);
+    if (!world->activeObjs) freeIndex(world);
     return 0;
 }
 
 int qeIsActiveObj(QeObj *obj) {
-    return qualifies(obj) && cellOf(obj) ? 0 : -1;
+    return qualifies(obj) && holdersOf(obj) ? 0 : -1;
 }
 
 int qeClearActiveObjList(QeWorld *world) {
     if (!world) return -1;
     qeFreeSlist(&world->activeObjs, qeFree);
+    freeIndex(world);
     return 0;
 }
 

@@ -175,6 +175,7 @@ QeWorld *qeNewWorld(const char *url) {
         return nullptr;
     }
     qeInitSlist(&world->activeObjs);
+    world->activeIndex = nullptr;
     return world;
 }
 

@@ -13,6 +13,7 @@
 #include "qeobj.h"
 #include "sensorstate.h"
 
+struct QeActiveIndex;
 struct QeCameraTable;
 struct QeHash;
 struct QeInstance;
@@ -106,6 +107,7 @@ struct QeWorld {
     QeSFVec3f cameraSlot;         // the renderer's camera value, copied in by camera attribute 6
     int32_t hasCameraSlot;        // 1 once cameraSlot was set
     slist *activeObjs;            // ids of the server-managed objects (owned QeId holders)
+    QeActiveIndex *activeIndex;   // those holders by id, owned; null while the list is empty
     QeHash *sharedObjs;           // what the server's files built, by shared id: owned records
                                   // (activeobj.h); null until the first
     // What the renderer counts of the world.

@@ -10,7 +10,10 @@
 // Then the same step and packets with 0 and 20,000 people present, who came
 // and stay; and what one person of 10,000 coming, leaving or changing their
 // avatar at once costs with 0 and 20,000 present, which should all be the
-// same too.
+// same too. Then, per person again: 5,000 and 20,000 taken in who stay;
+// 2,500, 5,000 and 10,000 present leaving at once; one person's avatar
+// replaced, a reconnect to a server that names everyone there again, and the
+// world closed, with 0 and 20,000 present.
 #include "codec.h"
 #include "diriserver_fake.h"
 #include "framerun_fake.h"
@@ -184,14 +187,18 @@ struct Crowd {
             return false;
         });
     }
-    // Leaves the server, connects again and waits until 50 new people are there.
-    bool reconnect() {
+    // Leaves the server, connects again and waits until 50 new people are
+    // there; with all, those present are named again too.
+    bool reconnect(bool all = false) {
         qeSelectInstance(inst);
         if (qeDIRIExit() != 0) return false;
         ++client;
         if (!connectAgain()) return false;
         // The one who stays is there again, as a server names those there.
         Bytes bytes = arrives(stays, person);
+        if (all)
+            for (uint32_t id : present)
+                append(&bytes, arrives(id, person));
         for (int i = 0; i < 50; ++i)
             append(&bytes, arrives(nextId++, person));
         left += 50; // gone at the next leaving
@@ -336,6 +343,87 @@ void BM_TenThousandChangeAvatarWithPeoplePresent(benchmark::State &state) {
     batchOfPeople(state, Batch::Change);
 }
 
+// The seconds of one timed run, as the row's time per person of n and as
+// its counter "seconds".
+void perPerson(benchmark::State &state, std::chrono::steady_clock::time_point start, int n) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count() / n);
+    state.counters["seconds"] = took.count();
+}
+
+// n come at once into a world where none are, and stay.
+void BM_PeopleComeAndStay(benchmark::State &state) {
+    const int n = int(state.range(0));
+    Crowd *c = with(state, 0);
+    if (!c) return;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!c->come(n, c->person, &c->present)) {
+            state.SkipWithError("the people did not come");
+            break;
+        }
+        perPerson(state, start, n);
+    }
+    state.counters["present"] = double(c->present.size());
+}
+
+// n present, none other, leave at once.
+void BM_PeopleLeaveAtOnce(benchmark::State &state) {
+    const int n = int(state.range(0));
+    Crowd *c = with(state, 0);
+    if (!c) return;
+    for (auto _ : state) {
+        std::vector<uint32_t> ids;
+        if (!c->come(n, c->person, &ids)) break;
+        const auto start = std::chrono::steady_clock::now();
+        if (!c->go(&ids)) {
+            state.SkipWithError("the people did not leave");
+            break;
+        }
+        perPerson(state, start, n);
+    }
+}
+
+// One who stays changes their avatar, to and fro, with the crowd present:
+// the server's packet as the task thread handles it.
+void BM_ChangeOneAvatarWithPeoplePresent(benchmark::State &state) {
+    Crowd *c = with(state, int(state.range(0)));
+    if (!c) return;
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        const Bytes in = arrives(c->stays, other ? c->other : c->person);
+        qeLockInstanceObjects(c->inst);
+        benchmark::DoNotOptimize(diriUpcallAddObjects(in.data(), int(in.size())));
+        qeUnlockInstanceObjects(c->inst);
+    }
+    counted(state, c);
+}
+
+// A reconnect to a server that names everyone present again (and 50 new).
+void BM_ReconnectWithPeoplePresent(benchmark::State &state) {
+    Crowd *c = with(state, int(state.range(0)));
+    if (!c) return;
+    for (auto _ : state)
+        if (!c->reconnect(true)) {
+            state.SkipWithError("the reconnect did not come through");
+            break;
+        }
+    counted(state, c);
+}
+
+// The world closed with the crowd present: the server left, the world and
+// its people deleted. Per person present (one the row of none).
+void BM_CloseWorldWithPeoplePresent(benchmark::State &state) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        if (!with(state, n)) return;
+        const auto start = std::chrono::steady_clock::now();
+        crowd.reset();
+        perPerson(state, start, n > 0 ? n : 1);
+    }
+}
+
 void BM_ReconnectAfterPeopleLeft(benchmark::State &state) {
     Crowd *c = after(state, int(state.range(0)));
     if (!c) return;
@@ -411,6 +499,36 @@ BENCHMARK(BM_TenThousandLeaveWithPeoplePresent)
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK(BM_TenThousandChangeAvatarWithPeoplePresent)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1);
+// Per person of those who come, leave or are there.
+BENCHMARK(BM_PeopleComeAndStay)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_PeopleLeaveAtOnce)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_ChangeOneAvatarWithPeoplePresent)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+BENCHMARK(BM_ReconnectWithPeoplePresent)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_CloseWorldWithPeoplePresent)
     ->Arg(0)
     ->Arg(20000)
     ->Unit(benchmark::kMicrosecond)

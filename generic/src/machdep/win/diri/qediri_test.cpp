@@ -8,18 +8,22 @@
 #include "diriserver_fake.h"
 #include "dispatch.h"
 #include "frontend_fake.h"
+#include "frametime.h"
 #include "msgtable.h"
 #include "activeobj.h"
 #include "pref.h"
 #include "qealloc.h"
+#include "qeclock.h"
 #include "qeflags.h"
 #include "qediri_fake.h"
+#include "qesock.h"
 #include "qewls.h"
 #include "registry.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -460,7 +464,35 @@ TEST_F(Diri, LeavingSaysGoodbyeClosesAndForgetsTheSharedObjects) {
     EXPECT_EQ(openDescriptors(), fdsBefore);
 }
 
-TEST_F(Diri, AnAddObjectEndsThePassAndTheChatAfterItWaitsForTheNext) {
+// The clock the passes read, moved on by the add handler as building an
+// avatar would; restored whatever the test's end.
+std::atomic<uint64_t> fakeNow{0};
+std::atomic<int> addMs{0}; // what one add-object handler call takes
+uint64_t fakeClock() {
+    return fakeNow;
+}
+int slowAdd(const uint8_t *p, int n) {
+    fakeNow += uint64_t(addMs.load());
+    return recordUpcall<DIRI_UPCALL_ADD_OBJECTS>(p, n);
+}
+struct FakeTime {
+    FakeTime() { qeSetClockSource(fakeClock); }
+    ~FakeTime() {
+        qeSetClockSource(nullptr);
+        qeSetTimerValues(0, 0, 0);
+    }
+};
+
+struct Intake {
+    const char *name;
+    int addMs;          // each arrival's cost
+    uint32_t drawMs;    // the view's last frame
+    size_t inFirstPass; // packets handed in the first pass
+};
+
+// A crowd arriving at once is taken in for a share of time a pass, not one
+// a pass: what the budget leaves waits, in order, for the passes that follow.
+TEST_F(Diri, APassTakesInArrivalsForItsShareOfTimeAndTheRestWaitForTheNext) {
     DiriTestServer server(DiriRole::World);
     server.greet = false;
     ASSERT_EQ(server.start(), 0);
@@ -468,14 +500,40 @@ TEST_F(Diri, AnAddObjectEndsThePassAndTheChatAfterItWaitsForTheNext) {
     ASSERT_EQ(qeDIRIConnect(), 0);
     ASSERT_TRUE(server.waitFor([](auto &c) { return has(c, "packet"); }));
     const size_t captured = server.captures().size();
-    ASSERT_EQ(server.sendTo(1, join({addObject("a.wrl"), chat("hi")})), 0);
-    ASSERT_TRUE(pump([] { return !handed.empty(); }));
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0].first, DIRI_UPCALL_ADD_OBJECTS);
-    qeSockProc(fe.frame, QE_WM_DIRI_SOCKET, 0, QE_FD_READ);
-    ASSERT_EQ(handed.size(), 2u);
-    EXPECT_EQ(handed[1].first, DIRI_UPCALL_SEND_TEXT);
-    usleep(20000);
+    FakeTime time;
+    diriSetUpcall(DIRI_UPCALL_ADD_OBJECTS, slowAdd);
+    Bytes crowd;
+    for (int i = 0; i < 10; ++i)
+        crowd = join({crowd, addObject("a.wrl")});
+    crowd = join({crowd, chat("hi")});
+    const Intake cases[] = {
+        {"quick arrivals: all and the chat after them", 0, 0, 11},
+        {"10 ms each, a quick frame: the pass's own 30 ms", 10, 5, 3},
+        {"10 ms each, a 70 ms frame: as long as the frame", 10, 70, 7},
+        {"one arrival longer than the budget: still one a pass", 100, 0, 1},
+    };
+    for (const Intake &c : cases) {
+        SCOPED_TRACE(c.name);
+        handed.clear();
+        addMs = c.addMs;
+        qeSetTimerValues(c.drawMs, 0, 0);
+        ASSERT_EQ(server.sendTo(1, crowd), 0);
+        unsigned long avail = 0;
+        for (int i = 0; i < 3000 && avail < crowd.size(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            qeWinsock().ioctlSocket(inst->diriSocket, QE_FIONREAD, &avail);
+        }
+        ASSERT_EQ(avail, crowd.size()) << "the whole crowd waits on the socket";
+        qeSockProc(fe.frame, QE_WM_DIRI_SOCKET, 0, QE_FD_READ);
+        EXPECT_EQ(handed.size(), c.inFirstPass);
+        for (int pass = 0; pass < 11 && handed.size() < 11; ++pass)
+            qeSockProc(fe.frame, QE_WM_DIRI_SOCKET, 0, QE_FD_READ);
+        ASSERT_EQ(handed.size(), 11u);
+        for (size_t i = 0; i < 10; ++i)
+            EXPECT_EQ(handed[i].first, DIRI_UPCALL_ADD_OBJECTS) << i;
+        EXPECT_EQ(handed[10].first, DIRI_UPCALL_SEND_TEXT) << "the chat comes after them";
+    }
+    EXPECT_EQ(inst->diriState, QE_DIRI_CONNECTED);
     EXPECT_EQ(server.captures().size(), captured); // nothing more went out
 }
 

@@ -262,7 +262,9 @@ int diriUpcallAddObjects(const uint8_t *packet, int size) {
     if (!qeIsValidQeId(&obj->id) && qeObjAssignId(obj, &given) != 0) return -1;
     obj->obj_flags |= QE_OBJ_SHARED_SHOWN;
     if (replaceName(obj, name) != 0) return -1;
-    qeAddActiveObj(obj);
+    // A new avatar of someone listed takes their entry (it is by id): a
+    // second one would keep them in the world after they left.
+    if (qeIsActiveObj(obj) != 0) qeAddActiveObj(obj);
     return 0;
 }
 

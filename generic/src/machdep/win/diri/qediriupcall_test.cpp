@@ -17,6 +17,7 @@
 #include "nodefield_fake.h"
 #include "objfind.h"
 #include "objtrans.h"
+#include "objworld_fake.h"
 #include "qealloc.h"
 #include "qedict.h"
 #include "qehash.h"
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -344,6 +346,68 @@ TEST_F(Upcall, ThoseWhoLeftLeaveNothingBehind) {
     }
     EXPECT_EQ(holdings(w.world), one);
     EXPECT_STREQ(nameOf(byId(800)), "stays");
+}
+
+// The ids of the active list, first to last.
+std::vector<QeId> activeIds(QeWorld *world) {
+    std::vector<QeId> ids;
+    for (slist *c = world->activeObjs; c; c = c->next)
+        ids.push_back(*static_cast<const QeId *>(c->data));
+    return ids;
+}
+
+std::vector<QeObj *> topsBothWays(QeWorld *world) {
+    std::vector<QeObj *> tops;
+    EXPECT_TRUE(fakeTopObjects(world, &tops)) << "the list's links and cells agree";
+    return tops;
+}
+
+// People leave in any order, some change their avatar meanwhile: the lists
+// hold exactly those who stay, in the order they came, however the cells
+// went (long lists find their cells through an index).
+TEST_F(Upcall, PeopleLeavingInAnyOrderLeaveTheListsWithThoseWhoStay) {
+    const std::string busy = file("busy.wrl", kBusy), box = file("box.wrl", kBox);
+    const Holdings before = holdings(w.world);
+    std::vector<uint32_t> present;
+    for (uint32_t id = 1000; id < 1000 + 60 * 20; id += 20) {
+        ASSERT_EQ(run(diriUpcallAddObjects, addObject(id, id + 19, busy, "x")), 0) << id;
+        present.push_back(id);
+    }
+    // Every third from the front, the last, the first, then a replaced one.
+    auto leave = [&](size_t at) {
+        ASSERT_EQ(run(diriUpcallRemoveObject, removeObject(present[at])), 0) << present[at];
+        EXPECT_EQ(byId(present[at]), nullptr);
+        present.erase(present.begin() + long(at));
+    };
+    for (size_t at = 0; at < present.size(); at += 2)
+        leave(at);
+    leave(present.size() - 1);
+    leave(0);
+    for (size_t i : {size_t(3), size_t(7), size_t(11)})
+        ASSERT_EQ(run(diriUpcallAddObjects, addObject(present[i], present[i] + 19, box, "y")), 0);
+    leave(7);
+    leave(present.size() / 2);
+
+    EXPECT_EQ(activeIds(w.world), std::vector<QeId>(present.begin(), present.end()));
+    std::vector<QeObj *> expected{person};
+    for (uint32_t id : present) {
+        QeObj *top = byId(id);
+        ASSERT_NE(top, nullptr) << id;
+        EXPECT_EQ(qeIsActiveObj(top), 0) << id;
+        expected.push_back(top);
+        if (std::string(nameOf(top)) == "x") expected.push_back(top->topCell->next->obj);
+    }
+    std::vector<QeObj *> tops = topsBothWays(w.world);
+    std::vector<QeObj *> sorted = tops, want = expected;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sorted, want) << "the person and the trees of those present";
+
+    while (!present.empty())
+        leave(present.size() % 2 ? 0 : present.size() - 1);
+    EXPECT_EQ(activeIds(w.world), std::vector<QeId>{});
+    EXPECT_EQ(topsBothWays(w.world), std::vector<QeObj *>{person});
+    EXPECT_EQ(holdings(w.world), before);
 }
 
 // A person whose avatar file cannot be had (it did not come, does not read,

@@ -7,8 +7,10 @@
 
 #include "codec.h"
 #include "dispatch.h"
+#include "frametime.h"
 #include "instance.h"
 #include "message.h"
+#include "qeclock.h"
 #include "qetask.h"
 #include "qethread.h"
 #include "world.h"
@@ -20,6 +22,19 @@ namespace {
 // Packets handed on in one pass at most; a server that never pauses cannot
 // keep the task thread from its other work.
 constexpr int PASS_PACKETS = 512;
+
+// Arrivals are taken in for at least this long a pass, and for as long as the
+// view's last frame took when that was longer: a crowd coming in at once
+// arrives a few tens at a frame while the window still draws and answers
+// between passes, where one a frame left them waiting minutes.
+constexpr uint64_t PASS_INTAKE_MS = 30;
+
+// How long this pass may take in arrivals.
+uint64_t intakeBudget() {
+    uint32_t drawMs = 0;
+    qeGetTimerValues(&drawMs, nullptr, nullptr);
+    return std::max<uint64_t>(PASS_INTAKE_MS, drawMs);
+}
 
 enum Pass { DONE, LEAVE, AGAIN };
 
@@ -67,6 +82,7 @@ Pass readSome(QeInstance *inst) {
 // One pass of the read loop.
 Pass pass(QeInstance *inst) {
     DiriBuffer *b = &inst->diriBuffer;
+    const uint64_t start = qeClockMs(), budget = intakeBudget();
     for (int handed = 0;;) {
         const int n = diriPacketLength(b);
         if (n <= 0 && n != DIRI_UNKNOWN && n != DIRI_TOO_LONG) {
@@ -87,7 +103,10 @@ Pass pass(QeInstance *inst) {
         // A handler ended the connection (the server said exit): what
         // follows in the ring is of a connection that is gone.
         if (inst->diriState != QE_DIRI_CONNECTED) return DONE;
-        if (add || ++handed >= PASS_PACKETS) return AGAIN;
+        // Building an avatar takes long: once the pass has spent its share
+        // the rest wait for the next pass, and the window its turn.
+        if (add && qeClockMs() - start >= budget) return AGAIN;
+        if (++handed >= PASS_PACKETS) return AGAIN;
     }
 }
 

@@ -29,12 +29,8 @@ void showRaised(QeWTComponent *c) {
 
 // In the list the old child's cell takes the new one; false when it is not there.
 bool replaceInList(slist *list, QeWTComponent *old, QeWTComponent *now) {
-    for (slist *cell = list; cell; cell = cell->next)
-        if (cell->data == old) {
-            cell->data = now;
-            return true;
-        }
-    return false;
+    slist *cell = nullptr;
+    return qeFindSlist(list, old, nullptr, &cell) && qeSetSlistData(list, cell, now);
 }
 
 int unlink(slist **list, QeWTComponent *child) {
