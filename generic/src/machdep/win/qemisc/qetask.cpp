@@ -131,14 +131,25 @@ void unlinkHead(QeInstance *inst) {
 
 // Forwards the request's messages until none is left; the request leaves the
 // queue in the same step that finds it empty, so no message joins it too late.
-void serveMessages(QeInstance *inst, QeTaskRequest *r) {
-    for (;;) {
+// When other requests wait behind it, the request goes to the back after one
+// message: a pass that re-posts itself (a server flooding the world with
+// people) would otherwise hold the thread, and the walk steps, wake-ups and
+// timers behind it would wait until the flood ends. False when it went back.
+bool serveMessages(QeInstance *inst, QeTaskRequest *r) {
+    for (bool forwarded = false;; forwarded = true) {
         qeLockThreadList();
         QeForwardedMessage *m = r->messages;
         if (!m) {
             unlinkHead(inst);
             qeUnlockThreadList();
-            return;
+            return true;
+        }
+        if (forwarded && r->next) {
+            unlinkHead(inst);
+            r->next = nullptr;
+            append(inst, r);
+            qeUnlockThreadList();
+            return false;
         }
         r->messages = m->next;
         qeUnlockThreadList();
@@ -194,7 +205,7 @@ const KindRunner runners[] = {
 
 void serve(QeInstance *inst, QeTaskRequest *r) {
     if (r->kind == QE_TASK_SOCKET) {
-        serveMessages(inst, r);
+        if (!serveMessages(inst, r)) return;
     } else {
         for (const KindRunner &k : runners)
             if (k.kind == r->kind) k.run(inst, r);

@@ -114,6 +114,20 @@ TEST_F(Tasks, ForwardedMessagesJoinOneRequestOneEntryPerKind) {
               (std::vector<std::string>{"1028/8/1", "512/0/20", "1028/7/32", "1028/9/2"}));
 }
 
+// Forwarded messages that keep coming (a pass that re-posts itself while a
+// server floods the world) let the requests behind them run between them.
+TEST_F(Tasks, ForwardedMessagesLetTheRequestsBehindThemRunBetween) {
+    ASSERT_EQ(qePostSocketMessage(inst, nullptr, QE_WM_SOCKET, 7, 1), 0);
+    ASSERT_EQ(qePostSocketMessage(inst, nullptr, QE_WM_SOCKET, 7, 0x20), 0);
+    ASSERT_EQ(qePostStringRequest(inst, "step"), 0);
+    ASSERT_EQ(qePostWakeUp(inst), 0);
+    postedFrom = inst; // the read re-posts itself once
+    startTaskThread();
+    ASSERT_TRUE(within5s([this] { return qeTaskQueueCount(inst, -1) == 0; }));
+    EXPECT_EQ(seenSoFar(), (std::vector<std::string>{"1028/7/1", "text step", "wake-up",
+                                                     "1028/7/32", "1028/9/2"}));
+}
+
 TEST_F(Tasks, RequestsRunOldestFirstAndCopyWhatTheyCarry) {
     char words[] = "first";
     ASSERT_EQ(qePostStringRequest(inst, words), 0);
