@@ -96,6 +96,12 @@ HWND qeWinDriverFind(QeWinDisplay *display, HWND under, const char *className, c
     return nullptr;
 }
 
+void qeWinDriverSetScreenSize(QeWinDisplay *display, int width, int height) {
+    if (!display || display->screen || width <= 0 || height <= 0) return;
+    display->screenWidth = width;
+    display->screenHeight = height;
+}
+
 unsigned qeWinDriverTimerPeriod(HWND window, uintptr_t id) {
     if (!qeWinAlive(window)) return 0;
     for (const QeWinTimer &t : window->timers)

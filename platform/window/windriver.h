@@ -47,6 +47,11 @@ HWND qeWinDriverFind(QeWinDisplay *display, HWND under, const char *className,
 // or 0xFFFFFFFF outside of it.
 COLORREF qeWinDriverPixel(HWND window, int x, int y);
 
+// The size of a headless display's screen from now on (1024 x 768 at its
+// opening), for windows placed within it; a display on a screen keeps the
+// screen's.
+void qeWinDriverSetScreenSize(QeWinDisplay *display, int width, int height);
+
 // The period of the window's timer id in milliseconds, 0 when it has none.
 unsigned qeWinDriverTimerPeriod(HWND window, uintptr_t id);
 

@@ -181,7 +181,14 @@ HWND openLevel(HMENU menu, int x, int y, int parentLeft = INT_MIN) {
     p.y = std::max(0, std::min(p.y, qeWinClientHeight(top) - int(size.cy)));
     HWND w = CreateWindowExA(0, QE_WIN_MENU_CLASS, "", WS_CHILD | WS_VISIBLE, p.x, p.y, size.cx,
                              size.cy, top, nullptr);
-    if (w) track.levels.push_back({menu, w, -1});
+    if (!w) return nullptr;
+    // The menu is drawn in its window, which comes over the program's other
+    // windows (a chat window moved over it would cut the menu off at its
+    // edge): a window manager raises a window clicked in, but without one
+    // nobody would.
+    if (track.levels.empty())
+        SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW);
+    track.levels.push_back({menu, w, -1});
     return w;
 }
 

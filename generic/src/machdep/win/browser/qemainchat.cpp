@@ -159,18 +159,32 @@ bool coversNone(QeWTComponent *c, std::initializer_list<QeWTComponent *> others)
     return true;
 }
 
-// Beside the frame, not over it: a window over the view would hide the
+// Beside the frame, never over it: a window over the view would hide the
 // popup menus that open there and the radar at its top right. Under the
 // multi-user window, which docks at the frame's side, when there is room;
-// else at a side of the frame.
+// else below the frame, at its right, at its left or above it, past the
+// multi-user window where that stands in the way, as the screen has room.
 void placeBeside(QeInstance *inst, QeWTComponent *frame) {
     QeMultiUser *mu = inst->multiUser;
     QeWTComponent *spare = mu && mu->frame && inst->multiUserShown ? &mu->frame->head : nullptr;
     if (spare && qeUFplaceBesideWT(spare, frame, {"BottomLeftOutside"}, {inst->frame}) &&
         coversNone(frame, {spare, inst->frame}))
         return;
-    qeUFplaceBesideWT(inst->frame, frame, {"LeftTopOutside", "RightTopOutside", "BottomLeftOutside"},
+    qeUFplaceBesideWT(inst->frame, frame,
+                      {"BottomLeftOutside", "RightTopOutside", "LeftTopOutside", "TopLeftOutside"},
                       {spare});
+}
+
+// Sized to the view, but never narrower than the frame's own width: the
+// title bar a window manager puts on it keeps room for its buttons, and a
+// narrower one cut "chat with carol" down to a letter or two.
+void sizeToView(QeWTComponent *view, QeWTComponent *frame) {
+    qeUFsizeRelativeWT(view, frame, WIDTH_PERCENT, HEIGHT_PERCENT);
+    RECT r{};
+    GetClientRect(frame->window, &r);
+    if (r.right < QE_CHAT_WIDTH)
+        SetWindowPos(frame->window, nullptr, 0, 0, QE_CHAT_WIDTH, r.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void setStates(int first, int second) {
@@ -276,8 +290,12 @@ void qeUFopenPrivateChat(QeObj *partner) {
     QeWTComponent *frame = &chat->frame->head;
     QeWTComponent *view =
         inst->mainPanel && inst->mainPanel->view ? &inst->mainPanel->view->head : nullptr;
-    if (!chat->placed && view) {
-        qeUFsizeRelativeWT(view, frame, WIDTH_PERCENT, HEIGHT_PERCENT);
+    // Placed beside the frame the first time; a window the user moved stays
+    // there, unless it would open over the frame (moved there, or the frame
+    // moved under it).
+    const bool shown = IsWindowVisible(frame->window);
+    if (view && (!chat->placed || (!shown && !coversNone(frame, {inst->frame})))) {
+        if (!chat->placed) sizeToView(view, frame);
         placeBeside(inst, frame);
         chat->placed = 1;
     }

@@ -19,12 +19,14 @@
 #include "qediri_fake.h"
 #include "qediriupcall.h"
 #include "qemainpanel.h"
+#include "qemuwin.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
 #include "qewtlogwin.h"
 #include "runworld_fake.h"
 #include "windialog.h"
 #include "windriver.h"
+#include "winmenu.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
@@ -105,20 +107,131 @@ TEST_F(ChatFrame, OpensBesideTheWorldsWindowTitledWithThePartner) {
     EXPECT_TRUE(IsWindowVisible(chat()->frame->head.window));
     const RECT view = rectOf(&inst->mainPanel->view->head);
     const RECT frame = rectOf(&chat()->frame->head);
-    EXPECT_EQ(frame.right - frame.left, (view.right - view.left) * 40 / 100);
+    // 40 % of a view this small would leave a window manager's title bar no
+    // room for the title: the frame keeps its own width.
+    ASSERT_LT((view.right - view.left) * 40 / 100, QE_CHAT_WIDTH);
+    EXPECT_EQ(frame.right - frame.left, QE_CHAT_WIDTH);
     EXPECT_EQ(frame.bottom - frame.top, (view.bottom - view.top) * 80 / 100);
     // Beside the world's window, where it hides none of the view's menus and
-    // radar: at its right (the multi-user window is not shown).
+    // radar: below it (the multi-user window is not shown).
     const RECT world = rectOf(inst->frame);
-    EXPECT_EQ(frame.left, world.right);
-    EXPECT_EQ(frame.top, world.top);
+    EXPECT_EQ(frame.left, world.left);
+    EXPECT_EQ(frame.top, world.bottom);
     EXPECT_EQ(inst->chatPartner->id, 601);
-    // A nameless partner is "someone"; a moved frame stays where the user put it.
-    SetWindowPos(chat()->frame->head.window, nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    qeUFopenPrivateChat(avatar(602, nullptr));
-    EXPECT_EQ(title(), "chat with someone");
-    EXPECT_EQ(rectOf(&chat()->frame->head).left, 5);
-    EXPECT_EQ(inst->chatPartner->id, 602);
+    // A nameless partner is "someone". A frame the user moved away stays
+    // where they put it; one moved over the world's window opens beside it
+    // again.
+    const struct {
+        POINT movedTo;
+        POINT opensAt;
+    } moves[] = {{{700, 500}, {700, 500}}, {{50, 60}, {frame.left, frame.top}}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.movedTo.x);
+        SetWindowPos(chat()->frame->head.window, nullptr, m.movedTo.x, m.movedTo.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
+        qeUFopenPrivateChat(avatar(602, nullptr));
+        EXPECT_EQ(title(), "chat with someone");
+        EXPECT_EQ(rectOf(&chat()->frame->head).left, m.opensAt.x);
+        EXPECT_EQ(rectOf(&chat()->frame->head).top, m.opensAt.y);
+        EXPECT_EQ(inst->chatPartner->id, 602);
+        qeUFopenPrivateChat(bob);
+    }
+}
+
+// Wherever the world's window stands on whatever screen, the chat window
+// opens beside it and never over it: under the multi-user window where that
+// has room, else below the world's window, at its right, at its left or
+// above it, past the multi-user window where that stands in the way.
+TEST_F(ChatFrame, OpensBesideTheWorldsWindowWhereTheScreenHasRoom) {
+    HWND browser = static_cast<HWND>(inst->window->window);
+    QeWinDisplay *display = qeWinDisplayOf(browser);
+    RECT size{};
+    GetWindowRect(browser, &size);
+    const int w = size.right - size.left, h = size.bottom - size.top;
+    ASSERT_EQ(w, 400);
+    enum Where { UNDER_MU, BELOW, RIGHT, LEFT, ABOVE };
+    const struct {
+        int screenWidth, screenHeight;
+        POINT world; // where the world's window stands
+        bool mu;     // the multi-user window shown
+        Where where;
+    } cases[] = {
+        {1920, 1080, {0, 770}, true, RIGHT}, // low on the screen: right, past the multi-user window
+        {1920, 1080, {0, 770}, false, RIGHT},
+        {1024, 768, {0, 0}, true, UNDER_MU},
+        {1024, 768, {0, 0}, false, BELOW},
+        {1024, 768, {1024 - 400, 768 - h}, true, LEFT}, // the multi-user window docked at the left
+        {1024, 768, {1024 - 400, 768 - h}, false, LEFT},
+        {900, 768, {250, 768 - h}, true, ABOVE}, // no room at either side
+        {900, 768, {250, 768 - h}, false, ABOVE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) +
+                     " at " + std::to_string(c.world.x) + "," + std::to_string(c.world.y) +
+                     (c.mu ? " with" : " without") + " the multi-user window");
+        qeWinDriverSetScreenSize(display, c.screenWidth, c.screenHeight);
+        MoveWindow(browser, c.world.x, c.world.y, w, h, 1);
+        qeUFhideMultiUserWindow(inst);
+        if (c.mu) qeUFshowMultiUserWindow(inst);
+        qeUFdeletePrivateChatFrame(inst); // a new one, never placed
+        qeUFopenPrivateChat(bob);
+        const RECT world = rectOf(inst->frame), chatAt = rectOf(&chat()->frame->head);
+        const RECT mu = c.mu ? rectOf(&inst->multiUser->frame->head) : RECT{};
+        auto meet = [](const RECT &a, const RECT &b) {
+            return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        };
+        EXPECT_FALSE(meet(chatAt, world)) << "over the world's window";
+        EXPECT_FALSE(c.mu && meet(chatAt, mu)) << "over the multi-user window";
+        EXPECT_TRUE(chatAt.left >= 0 && chatAt.top >= 0 && chatAt.right <= c.screenWidth &&
+                    chatAt.bottom <= c.screenHeight)
+            << "off the screen";
+        switch (c.where) {
+        case UNDER_MU: EXPECT_EQ(chatAt.top, mu.bottom); break;
+        case BELOW: EXPECT_EQ(chatAt.top, world.bottom); break;
+        case RIGHT: EXPECT_GE(chatAt.left, world.right); break;
+        case LEFT: EXPECT_LE(chatAt.right, world.left); break;
+        case ABOVE: EXPECT_LE(chatAt.bottom, world.top); break;
+        }
+    }
+    qeWinDriverSetScreenSize(display, 1024, 768);
+}
+
+// The world's menus stand over the browser's other windows: with the chat
+// window moved over the view, the right button's menu and its submenu show
+// whole, and what lies under an item is the item.
+TEST_F(ChatFrame, TheWorldsMenusStandOverAChatWindowMovedOverTheView) {
+    qeUFopenPrivateChat(bob);
+    HWND view = inst->mainPanel->view->head.window;
+    RECT over{};
+    GetWindowRect(view, &over);
+    SetWindowPos(chat()->frame->head.window, nullptr, over.left + 40, over.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    qeWinDriverMouse(view, WM_RBUTTONDOWN, 20, 20); // left of the chat window
+    qeWinDriverMouse(view, WM_RBUTTONUP, 20, 20);
+    f.tick(inst, 1);
+    // Whether the window under the middle of each item of the popup is the popup.
+    auto whole = [](HWND popup) {
+        for (int i = 0; i < 6; ++i) {
+            RECT item{};
+            if (!qeWinMenuItemRect(popup, i, &item)) break;
+            POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+            ClientToScreen(popup, &p);
+            if (WindowFromPoint(p) != popup) return false;
+        }
+        return true;
+    };
+    HWND popup = qeWinMenuWindow(0);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(whole(popup)) << "the main menu";
+    RECT item{};
+    ASSERT_TRUE(qeWinMenuItemRect(popup, 1, &item)); // "&Go" ("&MultiUser" wants a shared world)
+    qeWinDriverClick(popup, item.left + 5, item.top + 5);
+    f.tick(inst, 1);
+    HWND submenu = qeWinMenuWindow(1);
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_TRUE(whole(submenu)) << "its submenu";
+    qeWinDriverClick(view, 1, 1); // outside: it closes
+    f.tick(inst, 1);
 }
 
 // The box as the user answers it: the text asked and the answer given.

@@ -85,8 +85,10 @@ int fitWorld(QeInstance *inst) {
 }
 
 int toggleMultiUserWindow(QeInstance *inst) {
-    qeMainToggle(&inst->multiUserShown);
-    qeMainSvc().showMultiUserWindow(inst);
+    if (qeMainToggle(&inst->multiUserShown))
+        qeMainSvc().showMultiUserWindow(inst);
+    else
+        qeMainSvc().hideMultiUserWindow(inst);
     qeUFlayoutPanels(inst);
     return 0;
 }

@@ -93,6 +93,7 @@ const QeMainServices defaults = {
         if (collision) *collision = 0;
         if (walk) *walk = 0;
     },
+    noneInstance,
 };
 
 QeMainServices current = defaults;
@@ -158,6 +159,7 @@ void qeSetMainServices(const QeMainServices *s) {
     take(current.toolCommand, s->toolCommand);
     take(current.navGetMoveStatus, s->navGetMoveStatus);
     take(current.navGetCollisionAndWalk, s->navGetCollisionAndWalk);
+    take(current.hideMultiUserWindow, s->hideMultiUserWindow);
 }
 
 const QeMainServices &qeMainSvc() {

@@ -72,6 +72,8 @@ struct QeMainServices {
     int (*navGetMoveStatus)();
     // The navigation's collision and walk switches. [both 0]
     void (*navGetCollisionAndWalk)(int *collision, int *walk);
+    // Hides the multi-user window (its menu item unchecked).
+    void (*hideMultiUserWindow)(QeInstance *);
 };
 
 // Takes over the non-null members; null restores every default.

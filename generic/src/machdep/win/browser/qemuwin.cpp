@@ -779,6 +779,7 @@ void qeUFregisterMultiUser() {
     if (now.termInstanceParts != termParts) previousTerm = now.termInstanceParts;
     QeMainServices svc{};
     svc.showMultiUserWindow = qeUFshowMultiUserWindow;
+    svc.hideMultiUserWindow = qeUFhideMultiUserWindow;
     svc.refreshPanels = refreshPanels;
     svc.initInstanceParts = initParts;
     svc.termInstanceParts = termParts;

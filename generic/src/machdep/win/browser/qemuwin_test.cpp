@@ -593,6 +593,38 @@ TEST_F(MultiUser, OpenedAgainFromTheMenuItDocksAtOnce) {
     }
 }
 
+// Closed and opened again from the menu, the window shows the public chat
+// as it was: the lines said before it closed and those said while it was
+// away. Closed on the screen (a window manager's close) or by its item in
+// the menu, it is hidden; the close took the window with its log away.
+TEST_F(MultiUser, OpenedAgainItShowsThePublicChatSoFar) {
+    qeUFchatAddText(bob, "bob: before");
+    f.tick(inst, 1);
+    const struct {
+        const char *how;
+        bool onTheScreen; // else by the menu's item, checked while it shows
+    } closings[] = {{"closed on the screen", true}, {"from the menu", false}};
+    std::vector<std::string> said{"bob: before"};
+    for (const auto &c : closings) {
+        SCOPED_TRACE(c.how);
+        if (c.onTheScreen)
+            SendMessageA(mu()->frame->head.window, WM_CLOSE, 0, 0);
+        else
+            qeMainRunCommand(inst, QE_MENU_MULTIUSER_WINDOW);
+        f.tick(inst, 1);
+        ASSERT_NE(mu()->frame, nullptr) << "the window went, and its log with it";
+        ASSERT_FALSE(IsWindowVisible(mu()->frame->head.window));
+        said.push_back(std::string("bob: away ") + c.how);
+        qeUFchatAddText(bob, said.back().c_str());
+        f.tick(inst, 1);
+        EXPECT_FALSE(IsWindowVisible(mu()->frame->head.window)) << "a line brings it back";
+        qeMainRunCommand(inst, QE_MENU_MULTIUSER_WINDOW);
+        f.tick(inst, 1);
+        EXPECT_TRUE(IsWindowVisible(mu()->frame->head.window));
+        EXPECT_EQ(chatLines(), said);
+    }
+}
+
 // The public chat's input line stands out of the black panel: a white frame
 // around it, before anything is typed.
 TEST_F(MultiUser, TheInputLineIsFramedBeforeAnythingIsTyped) {

@@ -388,6 +388,23 @@ TEST_F(Kit, WindowsArePlacedBySideNamesWithinTheScreen) {
     EXPECT_STREQ(qeUFplaceBesideWT(ref, c, {"RightTopOutside", "BottomLeftOutside"}),
                  "BottomLeftOutside");
     EXPECT_EQ(qeUFplaceBesideWT(ref, c, {"Nowhere"}), nullptr);
+    // A window docked at the side is passed on the side's way: past it at
+    // the right; at the bottom of the screen, above the reference.
+    QeWTComponent *docked = topLevel(300, 50, 50, 100);
+    MoveWindow(ref->window, 100, 50, 200, 100, 1);
+    EXPECT_STREQ(qeUFplaceBesideWT(ref, c, {"RightTopOutside"}, {docked}), "RightTopOutside");
+    GetWindowRect(c->window, &after);
+    EXPECT_EQ(after.left, 350);
+    EXPECT_EQ(after.top, 50);
+    const int sh = GetSystemMetrics(SM_CYSCREEN);
+    MoveWindow(ref->window, 100, sh - 100, 200, 100, 1);
+    MoveWindow(docked->window, 100, sh - 130, 200, 30, 1); // standing on it
+    EXPECT_STREQ(qeUFplaceBesideWT(ref, c, {"BottomLeftOutside", "TopLeftOutside"}, {docked}),
+                 "TopLeftOutside");
+    GetWindowRect(c->window, &after);
+    EXPECT_EQ(after.left, 100);
+    EXPECT_EQ(after.bottom, sh - 130);
+    qeUFdeleteComponentWT(docked);
     qeUFplaceRelativeWT(nullptr, c, "RightBottomInside", 0, 0);
     GetWindowRect(c->window, &after);
     EXPECT_EQ(after.left, sw - 40);

@@ -173,9 +173,12 @@ LRESULT qeUFframeWindowProcWT(HWND hwnd, unsigned message, WPARAM wparam, LPARAM
                 qePostSocketMessage(inst, hwnd, message, wparam, lparam);
         return 0;
     case WM_CLOSE:
+        // A frame whose handler takes the close (hides it: the chat and
+        // multi-user windows) stays with all it holds for its next showing;
+        // one nobody took goes.
         if (c) {
-            qeUFpostEventWT(c, self(c), QE_WT_EV_CLOSE, 0);
-            qeUFdeleteComponentWT(c);
+            QeWTEvent event{self(c), QE_WT_EV_CLOSE, 0, 0, 0, 0, 0};
+            if (qeUFdispatchEventWT(c, &event) != 1) qeUFdeleteComponentWT(c);
         }
         return 0;
     case WM_SIZE:

@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
 
 enum Edge { LOW, HIGH, OWN }; // the rectangle's left/top, its right/bottom, the window's own
+
+// The way a side leads away from the reference: where a window placed there
+// goes on to, past another window that stands in its way.
+enum Away { STAYS, RIGHTWARD, LEFTWARD, DOWNWARD, UPWARD };
 
 // Where a side name puts the window: x from an edge of the reference, less
 // the window's width when asked; y alike.
@@ -17,13 +22,20 @@ struct Side {
     bool lessWidth;   // x -= the window's width
     Edge y;           // edge y comes from
     bool lessHeight;  // y -= the window's height
+    Away away;        // the way on, past a window in the way
 };
 const Side sides[] = {
-    {"RightTopInside", HIGH, true, LOW, false},     {"RightBottomInside", HIGH, true, HIGH, true},
-    {"RightTopOutside", HIGH, false, LOW, false},   {"RightBottomOutside", HIGH, false, HIGH, true},
-    {"BottomLeftOutside", LOW, false, HIGH, false}, {"BottomRightOutside", HIGH, true, HIGH, false},
-    {"RightOutside", HIGH, false, OWN, false},      {"BottomOutside", OWN, false, HIGH, false},
-    {"LeftTopOutside", LOW, true, LOW, false},      {"LeftOutside", LOW, true, OWN, false},
+    {"RightTopInside", HIGH, true, LOW, false, STAYS},
+    {"RightBottomInside", HIGH, true, HIGH, true, STAYS},
+    {"RightTopOutside", HIGH, false, LOW, false, RIGHTWARD},
+    {"RightBottomOutside", HIGH, false, HIGH, true, RIGHTWARD},
+    {"BottomLeftOutside", LOW, false, HIGH, false, DOWNWARD},
+    {"BottomRightOutside", HIGH, true, HIGH, false, DOWNWARD},
+    {"RightOutside", HIGH, false, OWN, false, RIGHTWARD},
+    {"BottomOutside", OWN, false, HIGH, false, DOWNWARD},
+    {"LeftTopOutside", LOW, true, LOW, false, LEFTWARD},
+    {"LeftOutside", LOW, true, OWN, false, LEFTWARD},
+    {"TopLeftOutside", LOW, false, LOW, true, UPWARD},
 };
 
 // An offset by side name: dx = the window's x edge less the reference's, dy alike.
@@ -76,19 +88,34 @@ void qeUFsizeRelativeWT(QeWTComponent *reference, QeWTComponent *c, int widthPer
 
 namespace {
 
-// Where the side name puts the window, by (dx, dy) more, held within the
-// screen (its top-left corner first when it is larger); false for an unknown
-// side or a missing window. *reference gets the reference's rectangle. Both
-// are reckoned by their frames, which the window manager's title bar is part
-// of: a window placed below another by its own top left would hide the
-// other's bottom under its title bar.
-bool placeFor(QeWTComponent *reference, QeWTComponent *c, const char *side, int dx, int dy,
-              RECT *at, RECT *ref) {
-    if ((reference && !reference->window) || !c || !c->window || !side) return false;
+// The screen's size as the window's context tells it.
+SIZE screenOf(QeWTComponent *c) {
     QeDC *dc = GetDC(c->window);
-    const int sw = GetDeviceCaps(dc, HORZRES), sh = GetDeviceCaps(dc, VERTRES);
+    const SIZE size{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
     ReleaseDC(c->window, dc);
-    RECT r{0, 0, sw, sh}, own{};
+    return size;
+}
+
+// The rectangle moved within the screen (its top-left corner first when it
+// is larger).
+RECT withinScreen(const RECT &r, SIZE screen) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int left = std::max(0, std::min(int(r.left), int(screen.cx) - w));
+    const int top = std::max(0, std::min(int(r.top), int(screen.cy) - h));
+    return {left, top, left + w, top + h};
+}
+
+// Where the side name puts the window, by (dx, dy) more, held within the
+// screen; null for an unknown side or a missing window, else the side.
+// *reference gets the reference's rectangle. Both are reckoned by their
+// frames, which the window manager's title bar is part of: a window placed
+// below another by its own top left would hide the other's bottom under its
+// title bar.
+const Side *placeFor(QeWTComponent *reference, QeWTComponent *c, const char *side, int dx, int dy,
+                     RECT *at, RECT *ref) {
+    if ((reference && !reference->window) || !c || !c->window || !side) return nullptr;
+    const SIZE screen = screenOf(c);
+    RECT r{0, 0, screen.cx, screen.cy}, own{};
     if (reference) qeWinFrameRect(reference->window, &r);
     qeWinFrameRect(c->window, &own);
     const int w = own.right - own.left, h = own.bottom - own.top;
@@ -96,12 +123,11 @@ bool placeFor(QeWTComponent *reference, QeWTComponent *c, const char *side, int 
         if (std::strcmp(side, s.name) != 0) continue;
         const int x = edge(s.x, r.left, r.right, own.left) - (s.lessWidth ? w : 0) + dx;
         const int y = edge(s.y, r.top, r.bottom, own.top) - (s.lessHeight ? h : 0) + dy;
-        const int left = std::max(0, std::min(x, sw - w)), top = std::max(0, std::min(y, sh - h));
-        *at = {left, top, left + w, top + h};
+        *at = withinScreen({x, y, x + w, y + h}, screen);
         *ref = r;
-        return true;
+        return &s;
     }
-    return false;
+    return nullptr;
 }
 
 // The part of a that b covers, in pixels.
@@ -109,6 +135,33 @@ long covered(const RECT &a, const RECT &b) {
     const long w = std::min(a.right, b.right) - std::max(a.left, b.left);
     const long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
     return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The rectangle moved the side's way on, just past the other.
+RECT past(const RECT &at, const RECT &other, Away away) {
+    const int w = at.right - at.left, h = at.bottom - at.top;
+    switch (away) {
+    case RIGHTWARD: return {other.right, at.top, other.right + w, at.bottom};
+    case LEFTWARD: return {other.left - w, at.top, other.left, at.bottom};
+    case DOWNWARD: return {at.left, other.bottom, at.right, other.bottom + h};
+    case UPWARD: return {at.left, other.top - h, at.right, other.top};
+    default: return at;
+    }
+}
+
+// The window at the side goes on its way past the others that stand in it,
+// as long as the screen has room: a window docked beside the reference
+// does not keep it from that side.
+RECT pastOthers(RECT at, const std::vector<RECT> &others, Away away, SIZE screen) {
+    for (size_t round = 0; round < others.size(); ++round) {
+        const auto in = std::find_if(others.begin(), others.end(),
+                                     [&](const RECT &o) { return covered(at, o) > 0; });
+        if (in == others.end()) break;
+        const RECT on = withinScreen(past(at, *in, away), screen);
+        if (std::memcmp(&on, &at, sizeof at) == 0) break;
+        at = on;
+    }
+    return at;
 }
 
 } // namespace
@@ -129,14 +182,18 @@ const char *qeUFplaceBesideWT(QeWTComponent *reference, QeWTComponent *c,
             others.push_back(r);
     const char *best = nullptr;
     RECT bestAt{};
-    long least = -1;
+    // What a place covers: of the reference first, which weighs more than
+    // any of the others.
+    std::pair<long, long> least{-1, -1};
     for (const char *side : sideNames) {
         RECT at{}, ref{};
-        if (!placeFor(reference, c, side, 0, 0, &at, &ref)) continue;
-        long cover = reference ? covered(at, ref) : 0;
+        const Side *s = placeFor(reference, c, side, 0, 0, &at, &ref);
+        if (!s) continue;
+        at = pastOthers(at, others, s->away, screenOf(c));
+        std::pair<long, long> cover{reference ? covered(at, ref) : 0, 0};
         for (const RECT &o : others)
-            cover += covered(at, o);
-        if (least < 0 || cover < least) best = side, bestAt = at, least = cover;
+            cover.second += covered(at, o);
+        if (!best || cover < least) best = side, bestAt = at, least = cover;
     }
     if (best) moveTo(c->window, bestAt.left, bestAt.top);
     return best;

@@ -1,6 +1,7 @@
 // qewtplace.h: placing windows of the kit relative to each other or to the
-// screen by side names ("RightTopInside", "BottomOutside" ...): the private
-// chat beside the view, the multi-user window docked to the frame.
+// screen by side names ("RightTopInside", "BottomOutside", "TopLeftOutside"
+// ...): the private chat beside the view, the multi-user window docked to
+// the frame.
 #pragma once
 
 #include "qewtcomp.h"
@@ -21,8 +22,11 @@ void qeUFplaceRelativeWT(QeWTComponent *reference, QeWTComponent *c, const char 
                          int dy);
 // Moves the window to the first of the sides that covers none of the
 // reference's window (nor of the shown windows of spare, null ones left out)
-// once held within the screen, else to the one that covers least of them;
-// the side chosen, or null when none could be placed.
+// once held within the screen, else to the one that covers least of the
+// reference's, and then of the others; the side chosen, or null when none
+// could be placed. A spare window in the way at an outside side is passed
+// on that side's way (further right of "RightTopOutside", further down of
+// "BottomLeftOutside"), as far as the screen has room.
 const char *qeUFplaceBesideWT(QeWTComponent *reference, QeWTComponent *c,
                               std::initializer_list<const char *> sideNames,
                               std::initializer_list<QeWTComponent *> spare = {});
