@@ -2680,6 +2680,151 @@ TEST(VrhostInput, AnAltShiftDragTurnsAMobileObjectAboutItsCentre) {
     EXPECT_LT(degrees, 52.0) << shift << " pixels";
 }
 
+// A mobile group of two parts: a red cube 2 wide and a green one 0.3 wide
+// 1.5 before its centre, 10 from the camera; the group's centre, the middle
+// of its box, stands 0.325 before the red cube's. An Alt-Shift-drag begun on
+// either part turns both about that centre, an Alt-drag moves both with the
+// cursor, whether the Attributes heads the group or stands before it, the
+// group a Separator or a Group, at the top level or in the file's root
+// Separator, the parts with transforms between them. A single part marked
+// mobile turns and moves alone about its own centre, the green cube beside
+// it staying.
+TEST(VrhostInput, AnAltDragMovesAndTurnsAMobileGroupOfPartsAsOne) {
+    const std::string camera = "PerspectiveCamera { position 0 0 10 }\n",
+                      mobile = "Attributes { mobile TRUE }\n",
+                      red = "Material { diffuseColor 1 0 0 } Cube { }\n",
+                      green = "Material { diffuseColor 0 1 0 } "
+                              "Cube { width 0.3 height 0.3 depth 0.3 }\n",
+                      parts = red + "Translation { translation 0 0 1.5 }\n" + green;
+    const struct {
+        const char *what;  // the case
+        std::string world; // its VRML 1.0 text, or the fixture's path
+        bool pair;         // both parts are mobile, not the red cube alone
+    } cases[] = {
+        {"heading a Separator in the root Separator", hostFixtures + "mobilepair.wrl", true},
+        {"heading a Separator at the top level", camera + "Separator {\n" + mobile + parts + "}\n",
+         true},
+        {"heading a Group", "Separator {\n" + camera + "Group {\n" + mobile + parts + "} }\n",
+         true},
+        {"before a Group", "Separator {\n" + camera + mobile + "Group {\n" + parts + "} }\n", true},
+        {"before a Separator",
+         "Separator {\n" + camera + mobile + "Separator {\n" + parts + "} }\n", true},
+        {"transforms between the parts",
+         "Separator {\n" + camera + "Separator {\n" + mobile + red +
+             "Scale { scaleFactor 0.5 0.5 0.5 } Translation { translation 0 0 3 }\n"
+             "Material { diffuseColor 0 1 0 } Cube { width 0.6 height 0.6 depth 0.6 }\n} }\n",
+         true},
+        {"the red cube alone",
+         "Separator {\n" + camera + "Separator {\n" + mobile + red +
+             "}\nTranslation { translation 0 0 1.5 }\n" + green + "}\n",
+         false},
+    };
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    // Each case, from the view's middle on the green cube (the pair's
+    // cases) and from the red cube beside it, Alt-Shift-dragged and
+    // Alt-dragged 30 pixels right: the runs go side by side.
+    struct Run {
+        size_t row;       // the case
+        int x;            // where the drag begins
+        bool turn;        // Alt-Shift, not Alt alone
+        std::string base; // its pictures' names, before "-still.bmp" and "-after.bmp"
+        HostProcess host; // the host that runs it
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string world = cases[i].world;
+        if (world[0] != '/') {
+            const std::string text = world;
+            world = folder.path + "/case" + std::to_string(i) + ".wrl";
+            std::ofstream(world) << "#VRML V1.0 ascii\n" << text;
+        }
+        for (int x : cases[i].pair ? std::vector<int>{200, 212} : std::vector<int>{212})
+            for (bool turn : {true, false}) {
+                const std::string base = folder.path + "/run" + std::to_string(runs.size()),
+                                  keys = turn ? " shift\n" : "\n";
+                std::string lines = "10 snapshot " + base + "-still.bmp\n12 keydown 18\n";
+                lines += "14 move " + std::to_string(x) + " 150\n";
+                lines += "15 down " + std::to_string(x) + " 150" + keys;
+                for (int k = 1; k <= 3; ++k)
+                    lines += std::to_string(15 + k) + " move " + std::to_string(x + 10 * k) +
+                             " 150" + keys;
+                lines += "19 up " + std::to_string(x + 30) + " 150" + keys;
+                lines += "30 snapshot " + base + "-after.bmp\n";
+                std::ofstream(base + ".in") << lines;
+                runs.push_back({i, x, turn, base,
+                                startHost({"--headless", "--no-java", "--size", "400x300",
+                                           "--ticks", "30", "--input", base + ".in", world},
+                                          hostEnv({}))});
+            }
+    }
+    // Each run is checked whole, whatever the others show.
+    const auto check = [&](Run &run) {
+        const auto &c = cases[run.row];
+        SCOPED_TRACE(std::string(c.what) + (run.turn ? ", turned" : ", moved") + " from x " +
+                     std::to_string(run.x));
+        const HostRun r = run.host.finish();
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::vector<uint32_t> still = readPicture400(run.base + "-still.bmp"),
+                                    after = readPicture400(run.base + "-after.bmp");
+        const HueSpan red0 = spanOf(still, Hue::red), green0 = spanOf(still, Hue::green),
+                      red1 = spanOf(after, Hue::red), green1 = spanOf(after, Hue::green);
+        ASSERT_GT(red0.count, 3000);
+        ASSERT_GT(green0.count, 100);
+        ASSERT_NEAR(green0.x, red0.x, 1.0) << "the green cube in the red one's middle";
+        // The focal length in pixels, from the red cube's front face (2
+        // wide, 9 away), and the column of the vertical through the centres.
+        const double f = (red0.right - red0.left + 1) * 9 / 2.0,
+                     axis = (red0.left + red0.right + 1) / 2.0;
+        if (!run.turn) {
+            // The grab plane lies through the box's centre; the cursor's 30
+            // pixels there move each face by 30 times that plane's distance
+            // over its own.
+            const double plane = c.pair ? 10 - 0.325 : 10;
+            EXPECT_NEAR(red1.x - red0.x, 30 * plane / 9, 1.5) << "the red cube moved";
+            EXPECT_NEAR(green1.x - green0.x, c.pair ? 30 * plane / 8.5 : 0, 1.5)
+                << "the green cube with it";
+            EXPECT_NEAR(red1.right - red1.left, red0.right - red0.left, 2) << "and did not turn";
+            return;
+        }
+        if (!c.pair) {
+            EXPECT_GT(red1.right - red1.left, (red0.right - red0.left) * 11 / 10)
+                << "the red cube turned";
+            EXPECT_NEAR((red1.left + red1.right + 1) / 2.0, axis, 1.5) << "about its centre";
+            EXPECT_NEAR(green1.x, green0.x, 0.5) << "the green cube stayed";
+            return;
+        }
+        // Turned by a about the group's centre, a point (x, z) about it shows
+        // this far right of the axis.
+        const double centre = 0.325;
+        const auto shown = [&](double a, double x, double z) {
+            return f * (x * std::cos(a) + z * std::sin(a)) /
+                   (10 - centre + x * std::sin(a) - z * std::cos(a));
+        };
+        // The turn that takes the green cube where it shows, then where the
+        // red cube's edges must show after it.
+        const double shift = green1.x + 0.5 - axis;
+        ASSERT_GT(shift, 5.0) << "the green cube went the way of the drag";
+        double low = 0, high = M_PI / 2;
+        for (int k = 0; k < 40; ++k) {
+            const double a = (low + high) / 2;
+            (shown(a, 0, 1.5 - centre) < shift ? low : high) = a;
+        }
+        EXPECT_GT(low * 180 / M_PI, 20.0) << shift << " pixels";
+        EXPECT_LT(low * 180 / M_PI, 60.0) << shift << " pixels";
+        double left = 1e9, right = -1e9;
+        for (double x : {-1.0, 1.0})
+            for (double z : {-1.0, 1.0}) {
+                left = std::min(left, shown(low, x, z - centre));
+                right = std::max(right, shown(low, x, z - centre));
+            }
+        EXPECT_NEAR(red1.left, axis + left, 2.0) << "the red cube turned with it";
+        EXPECT_NEAR(red1.right + 1, axis + right, 2.0) << "the red cube turned with it";
+    };
+    for (Run &run : runs)
+        check(run);
+}
+
 // In an EXAMINE world a drag turns the world wherever the viewpoint stands
 // and wherever the drag begins: a viewpoint in one Transform with the
 // shapes, as exporters write many worlds (the person stands there with it),

@@ -12,8 +12,10 @@
 #include "timeout.h"
 #include "vrml.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -270,6 +272,24 @@ void applyFlags(uint32_t *word, const FlagFrom *flags, std::size_t n, const VpAt
     }
 }
 
+// The VRML 1.0 grouping nodes, whose objects hold their parts.
+constexpr int kGroupTypes[] = {qeGEvrmlSeparator, qeGEvrmlTransformSeparator,
+                               qeGEvrmlGroup,     qeGEvrmlSwitch,
+                               qeGEvrmlAnchor,    qeGEvrmlLOD};
+
+// The object that a mobile Attributes marks in place of obj, the object just
+// made for node: when obj is no group and the first object of the group
+// being traversed (the Attributes heads that group), the group, so that the
+// user grabs, moves and turns all its parts as one; else obj itself. An
+// Attributes before a group marks that group.
+QeObj *mobileHolder(const VpNodeList *node, QeObj *obj) {
+    if (std::find(std::begin(kGroupTypes), std::end(kGroupTypes), node->type) !=
+        std::end(kGroupTypes))
+        return obj;
+    QeObj *group = qePFgetOpenGroupObj();
+    return group && !group->child.head ? group : obj;
+}
+
 // The leaf types whose records carry the drawing flags.
 bool isShapeLeaf(const QeLeaf *leaf) {
     return leaf->type >= QE_LEAF_ASCII_TEXT && leaf->type <= QE_LEAF_SPHERE;
@@ -331,6 +351,10 @@ int qePFsetQeAttributes(VpNodeList *node) {
         r->comment = nullptr;
     }
     applyFlags(&obj->obj_flags, kObjectFlags, std::size(kObjectFlags), *r);
+    if (QeObj *holder = r->mobile & 1 ? mobileHolder(node, obj) : obj; holder != obj) {
+        obj->obj_flags &= ~QE_OBJ_MOBILE;
+        holder->obj_flags |= QE_OBJ_MOBILE;
+    }
     for (QeLeaf *leaf = node->leafChain; leaf; leaf = leaf->next)
         if (isShapeLeaf(leaf))
             applyFlags(&static_cast<QeShapeLeaf *>(leaf)->flags, kLeafFlags, std::size(kLeafFlags),

@@ -5,6 +5,7 @@
 #include "pnode_fake.h"
 
 #include "evhandler.h"
+#include "objfind.h"
 #include "objseam.h"
 #include "pbehave.h"
 #include "pfclass.h"
@@ -246,6 +247,51 @@ TEST(BehaviourAttributes, FlagsGoToTheNextObjectAndItsLeavesOnly) {
     EXPECT_EQ(faces, 6);
     for (const QeLeaf *l = second->leaf; l; l = l->next)
         EXPECT_EQ(static_cast<const QeShapeLeaf *>(l)->flags & 0xE0, 0u);
+}
+
+// A mobile mark heading a group, before any part of it, marks the group, so
+// that its parts are grabbed as one; before a group it marks that group, and
+// after a group's first part the next part alone. The other flags stay with
+// the next object.
+TEST(BehaviourAttributes, MobileHeadingAGroupMarksTheGroup) {
+    const struct {
+        const char *body;   // the world
+        const char *mobile; // the one object marked mobile, "" for none
+    } cases[] = {
+        {"DEF G Separator { Attributes { mobile TRUE } DEF A Cube {}\n"
+         "  Translation { translation 0 0 2 } DEF B Cube {} }",
+         "G"},
+        {"DEF G Group { Attributes { mobile TRUE } DEF A Cube {} DEF B Sphere {} }", "G"},
+        {"DEF G Separator { DEF S Separator { Attributes { mobile TRUE } DEF A Cube {} }\n"
+         "  DEF B Cube {} }",
+         "S"},
+        {"Attributes { mobile TRUE } DEF G Separator { DEF A Cube {} DEF B Cube {} }", "G"},
+        {"Attributes { mobile TRUE } DEF G Group { DEF A Cube {} DEF B Cube {} }", "G"},
+        {"DEF G Separator { Attributes { mobile TRUE } DEF S Separator { DEF A Cube {} }\n"
+         "  DEF B Cube {} }",
+         "S"},
+        {"DEF G Separator { DEF A Cube {} Attributes { mobile TRUE } DEF B Cube {} }", "B"},
+        {"DEF G Separator { Attributes { mobile FALSE } DEF A Cube {} DEF B Cube {} }", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        World10 t(c.body);
+        for (const char *name : {"G", "S", "A", "B"}) {
+            QeObj *found = nullptr;
+            for (QeObj *top : t.tops)
+                if (!found) found = qeFindQeObjInTree(top, name);
+            if (found)
+                EXPECT_EQ(qeIsQeObjFlag80(found) != 0, std::string(name) == c.mobile) << name;
+        }
+    }
+    World10 t("DEF G Separator { Attributes { mobile TRUE visible FALSE comment \"note\" }\n"
+              "  DEF A Cube {} DEF B Cube {} }");
+    QeObj *group = qeFindQeObjInTree(t.tops[0], "G"), *first = qeFindQeObjInTree(t.tops[0], "A");
+    ASSERT_TRUE(group && first);
+    EXPECT_TRUE(qeIsQeObjFlag80(group));
+    EXPECT_NE(group->obj_flags & QE_OBJ_VISIBLE, 0u);
+    EXPECT_EQ(first->obj_flags & (QE_OBJ_VISIBLE | QE_OBJ_MOBILE), 0u);
+    EXPECT_STREQ(first->node.comment[QE_NODE_COMMENTS - 1], "note");
 }
 
 TEST(BehaviourAttributes, AssignIdAsksAnIdForThatObjectOnly) {

@@ -38,12 +38,13 @@ struct Frame {
 };
 
 struct TraversalState {
-    QeWorld *world = nullptr;  // the parse's world (first slot)
-    QeWorld *world2 = nullptr; // the same world (second slot)
-    bool scalePending = false; // a scale waits for the next object
-    QeSFVec3f scale{1, 1, 1};  // that scale
-    std::vector<Frame> frames; // the element stack, top last
-    int depth = 0;             // grouping levels open
+    QeWorld *world = nullptr;    // the parse's world (first slot)
+    QeWorld *world2 = nullptr;   // the same world (second slot)
+    bool scalePending = false;   // a scale waits for the next object
+    QeSFVec3f scale{1, 1, 1};    // that scale
+    std::vector<Frame> frames;   // the element stack, top last
+    int depth = 0;               // grouping levels open
+    VpNodeList *group = nullptr; // the VRML 1.0 group whose children are traversed now
 };
 TraversalState st;
 
@@ -169,6 +170,8 @@ int qePFtrvStacking10(VpNodeList *node) {
     } else if (type != qeGEvrmlGroup) {
         status = qePFpushStackVpElement(0);
     }
+    VpNodeList *outer = st.group;
+    st.group = node;
     VpNodeList *child = node->next;
     while (status == 0 && child && child->depth > node->depth) {
         status = qePFtraverseNode(child);
@@ -178,6 +181,7 @@ int qePFtrvStacking10(VpNodeList *node) {
         if (status == 0) status = attached;
         if (status == 0) child = child->nextTraverse;
     }
+    st.group = outer;
     if (type == qeGEvrmlTransformSeparator) {
         qePFpopVpElement(qePEelementWorldRT);
         qePFpopVpElement(qePEelementLocalRT);
@@ -231,6 +235,10 @@ int qePFtrvApartMW(VpNodeList *node, const VpSFNode &value) {
 
 int qePFgetTraverseDepth() {
     return st.depth;
+}
+
+QeObj *qePFgetOpenGroupObj() {
+    return st.group ? st.group->qeObj : nullptr;
 }
 
 namespace {

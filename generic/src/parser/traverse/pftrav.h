@@ -63,6 +63,9 @@ int qePFtrvApartMW(VpNodeList *node, const VpSFNode &value);
 void qePFdropValueObjects(VpNodeList *node, QeObj *own);
 // Grouping levels now open (0 outside a traversal).
 int qePFgetTraverseDepth();
+// The object of the VRML 1.0 group whose children are being traversed; null
+// outside one (the top level) and while that group has none.
+QeObj *qePFgetOpenGroupObj();
 
 // ---- USE swap (installed as the node-class table's seams) ----
 void qePFswapUseVpNodeList(VpNodeList **save, VpNodeList **node);
