@@ -556,6 +556,10 @@ int qeSetAsciiTextBoundingCube(QeLeaf *leaf, float local[6]) {
             max.y = std::max(max.y, y);
         }
     }
+    // A size that overflows (1e39, or 3e38 over a few letters) leaves the
+    // text without a box: rays pass it by, as nothing of it is drawn.
+    for (float v : {min.x, min.y, max.x, max.y})
+        if (!std::isfinite(v)) return 0;
     setBox(local, min, max);
     return 1;
 }
