@@ -23,6 +23,7 @@ struct Hit {
     RwClump *clump;     // top clump of the hit
     RwPolygon *polygon; // polygon hit
     RwMatrix camera;    // camera to world, for billboards
+    RwPickBoxTest test; // which clumps' pick boxes count; null: all
 };
 
 RwV3d sub(RwV3d a, RwV3d b) {
@@ -111,7 +112,8 @@ void searchPickBox(RwClump &clump, const Ray &local, Hit &hit) {
     float t = 0;
     if (!clump.pickBox || !meetsBox(local, clump.pickMin, clump.pickMax, hit.nearest, hit.t, &t))
         return;
-    if (RwPolygon *polygon = firstPolygon(clump); polygon && t < hit.t) {
+    RwPolygon *polygon = firstPolygon(clump);
+    if (polygon && t < hit.t && (!hit.test || hit.test(&clump))) {
         hit.t = t;
         hit.clump = hit.top;
         hit.polygon = polygon;
@@ -147,14 +149,15 @@ void searchClump(RwClump &clump, const RwMatrix &parentLTM, const Ray &world, Hi
 
 } // namespace
 
-RwScene *RwPickScene(RwScene *scene, int x, int y, RwCamera *camera, RwPickRecord *record) {
+RwScene *RwPickScene(RwScene *scene, int x, int y, RwCamera *camera, RwPickRecord *record,
+                     RwPickBoxTest boxTest) {
     if (!rwOpenLibrary()) return nullptr;
     if (!scene || !camera || !record) return rwFail(RW_ERR_BAD_ARGUMENT);
     *record = RwPickRecord{RW_PICK_NOTHING, nullptr, nullptr, 0, {0, 0, 0}};
     const int *v = camera->viewport;
     if (x < v[0] || x >= v[0] + v[2] || y < v[1] || y >= v[1] + v[3]) return scene;
     Ray ray = rayThrough(*camera, x, y);
-    Hit hit{camera->farClip, camera->nearClip, nullptr, nullptr, nullptr, camera->matrix};
+    Hit hit{camera->farClip, camera->nearClip, nullptr, nullptr, nullptr, camera->matrix, boxTest};
     RwMatrix world = rwIdentity();
     for (RwClump *clump : scene->clumps) {
         if (!clump || clump->hints & RW_HINT_BACKGROUND) continue; // null where a clump left

@@ -4,7 +4,13 @@
 
 #include "rwtypes.h"
 
+// Whether a pick counts a clump's pick box (RwSetClumpPickBox) as met: asked of the clump
+// that carries the box when the ray meets the box nearer than all met before it.
+using RwPickBoxTest = bool (*)(RwClump *clump);
+
 // Fills the record with the nearest polygon under image point (x, y) between the
 // camera's clipping planes; kind RW_PICK_NOTHING when there is none. Background clumps
-// are never picked.
-RwScene *RwPickScene(RwScene *scene, int x, int y, RwCamera *camera, RwPickRecord *record);
+// are never picked. A clump's pick box is met where boxTest says so, every one
+// without a test.
+RwScene *RwPickScene(RwScene *scene, int x, int y, RwCamera *camera, RwPickRecord *record,
+                     RwPickBoxTest boxTest = nullptr);

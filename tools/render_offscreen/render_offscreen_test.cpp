@@ -1327,6 +1327,35 @@ TEST(RenderOffscreenRay, TextIsMetByItsBoxAcrossAndInItsPlane) {
     }
 }
 
+// A text whose size cannot be used (its box would overflow: 1e39, -1e39, or
+// 3e38 over five letters) has no box and draws nothing: rays pass it by to
+// the wall behind, VRML 2.0 Text and VRML 1.0 AsciiText alike, standing in
+// no group (a group's box already leaves such a box out), where the pick met
+// it "at (-nan, -nan, -nan)".
+TEST(RenderOffscreenRay, ATextWhoseSizeCannotBeUsedIsLeftOutOfRays) {
+    Folder f;
+    for (const std::string size : {"1e39", "-1e39", "3e38"}) {
+        const std::string worlds[] = {
+            "#VRML V2.0 utf8\nViewpoint { position 0 0 10 }\n"
+            "DEF WALL Transform { translation 0 0 -5\n"
+            "  children Shape { geometry Box { size 40 40 0.1 } } }\n"
+            "Shape { geometry Text { string \"HELLO\" fontStyle FontStyle { size " + size +
+                " } } }\n",
+            "#VRML V1.0 ascii\nSeparator { PerspectiveCamera { position 0 0 10 }\n"
+            "  DEF WALL Separator { Translation { translation 0 0 -5 }\n"
+            "    Cube { width 40 height 40 depth 0.1 } }\n"
+            "  FontStyle { size " + size + " } AsciiText { string \"HELLO\" } }\n",
+        };
+        for (const std::string &text : worlds) {
+            const std::string world = f.write("huge.wrl", text);
+            for (const char *pixel : {"160,120", "200,120", "100,120"})
+                EXPECT_EQ(pickLine(world, pixel).rfind("pick: WALL leaf", 0), 0u)
+                    << pixel << " through\n" << text;
+            EXPECT_EQ(castRay(f, world, {0.3f, 0.3f, 10}, {0.3f, 0.3f, 9}).name, "WALL") << text;
+        }
+    }
+}
+
 TEST(RenderOffscreenArgs, UsageErrorsWriteNothing) {
     Folder f;
     std::string world = f.write("w.wrl", "#VRML V2.0 utf8\n");

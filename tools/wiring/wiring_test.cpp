@@ -14,6 +14,7 @@
 #include "camera.h"
 #include "intersectshape.h"
 #include "rfframe.h"
+#include "rftransfer.h"
 #include "texmovie.h"
 #include "npentry.h"
 #include "qemain.h"
@@ -127,6 +128,9 @@ struct VerboseSource {
 };
 struct UrlFetcher {
     QeUrlFetcher fetch; // brings a URL to a local file
+};
+struct PickBoxTest {
+    QePickBoxTest takes; // the objects a pick meets by their whole box
 };
 // Registration points that hold single functions, as records.
 struct RadarPeopleSlot {
@@ -426,6 +430,8 @@ const Table kTables[] = {
                          {QE_SLOT(VerboseSource, isVerbose)}),
     table<UrlFetcher>("UrlFetcher", [] { return UrlFetcher{qeUrlFetcherInForce()}; },
                       {QE_SLOT(UrlFetcher, fetch)}),
+    table<PickBoxTest>("QePickBoxTest", [] { return PickBoxTest{qeRenderPickBoxTestInForce()}; },
+                       {QE_SLOT(PickBoxTest, takes)}),
     table<QeJavaBinding>("QeJavaBinding", qeJFbindingInForce,
                          {QE_SLOT(QeJavaBinding, instantiateClass),
                           QE_SLOT(QeJavaBinding, invokeMethod),

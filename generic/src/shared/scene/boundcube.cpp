@@ -9,11 +9,13 @@
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "textlines.h"
 #include "vrml.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -158,41 +160,19 @@ bool textJustification(const QeAsciiText *text, int version, int *major, int *mi
     return false;
 }
 
-// The left and right extents of the lines from the origin; false when a width fails.
-bool textExtents(QeAsciiText *text, int major, double *left, double *right) {
-    *left = *right = 0;
-    const bool ltr = text->font.leftToRight != 0;
+// The lines with their widths and the lengths asked for, in the strings'
+// order: the box is the same in the order they are drawn. False when a width
+// fails.
+bool textLines(QeAsciiText *text, std::vector<QeTextLine> *lines) {
+    lines->assign(size_t(text->strings.count), QeTextLine{});
     for (int i = 0; i < text->strings.count; ++i) {
         float w = 0;
         if (gText.lineWidth(text, i, &w) != 0) return false;
-        switch (major) {
-        case 0:
-        case 1: (ltr ? *right : *left) = std::max(ltr ? *right : *left, double(w)); break;
-        case 2:
-            *left = std::max(*left, w / 2.0);
-            *right = std::max(*right, w / 2.0);
-            break;
-        case 3: (ltr ? *left : *right) = std::max(ltr ? *left : *right, double(w)); break;
-        default:
-            qeLogWarning("%s : %s [%d]", "qeSetAsciiTextBoundingCube()",
-                         "illegal text justification.", major);
-        }
+        QeTextLine &line = (*lines)[size_t(i)];
+        line.width = w * kTextUnit;
+        if (i < text->widths.count && text->widths.values) line.length = text->widths.values[i];
     }
     return true;
-}
-
-// The bottom of the text box by the minor justification; 0 when it sets none.
-double textBottom(const QeAsciiText *text, int minor, double a, double b) {
-    const double n1 = text->strings.count - 1;
-    const double s = text->font.size, g = text->font.spacing;
-    const bool topToBottom = text->font.topToBottom != 0;
-    switch (minor) {
-    case 0: return (b - a) * kTextUnit - n1 * g * s;
-    case 1: return topToBottom ? b * kTextUnit - n1 * g * s : (b - a) * kTextUnit - n1 * g * s;
-    case 2: return ((b - a) * kTextUnit) / 2 - (n1 * g * s) / 2;
-    case 3: return b * kTextUnit;
-    default: return 0;
-    }
 }
 
 // ---- the leaf table ----
@@ -553,17 +533,34 @@ int qeSetAsciiTextBoundingCube(QeLeaf *leaf, float local[6]) {
     auto *text = static_cast<QeAsciiText *>(leaf);
     float a = 0, b = 0;
     if (!gText.textHeight || !gText.lineWidth || gText.textHeight(text, &a, &b) != 0) return 0;
-    const int n = text->strings.count;
-    const double s = text->font.size;
-    const double height = (a - b) * kTextUnit + (n - 1) * s * text->spacing;
     int major = 1, minor = 1;
     const int version = leaf->owner ? leaf->owner->node.versionType : 0;
     if (!textJustification(text, version, &major, &minor)) return 0;
-    double left = 0, right = 0;
-    if (!textExtents(text, major, &left, &right)) return 0;
-    const double bottom = textBottom(text, minor, a, b);
-    setBox(local, {float(-left * kTextUnit), float(bottom), 0},
-           {float(right * kTextUnit), float(bottom + height), 0});
+    std::vector<QeTextLine> lines;
+    if (text->strings.count < 1 || !textLines(text, &lines)) return 0;
+    // The box of the lines where the builder draws them, each from the
+    // lowest reach of its letters to the highest.
+    const float ascent = a * kTextUnit, descent = b * kTextUnit;
+    qePlaceTextLines(text, major, minor, ascent, &lines);
+    QeSFVec3f min{lines[0].start, lines[0].baseline, 0}, max = min;
+    for (const QeTextLine &line : lines) {
+        if (major < 0 || major > 3)
+            qeLogWarning("%s : %s [%d]", "qeSetAsciiTextBoundingCube()",
+                         "illegal text justification.", major);
+        for (float x : {line.start, line.start + line.extent}) {
+            min.x = std::min(min.x, x);
+            max.x = std::max(max.x, x);
+        }
+        for (float y : {line.baseline + ascent, line.baseline + descent}) {
+            min.y = std::min(min.y, y);
+            max.y = std::max(max.y, y);
+        }
+    }
+    // A size that overflows (1e39, or 3e38 over a few letters) leaves the
+    // text without a box: rays pass it by, as nothing of it is drawn.
+    for (float v : {min.x, min.y, max.x, max.y})
+        if (!std::isfinite(v)) return 0;
+    setBox(local, min, max);
     return 1;
 }
 

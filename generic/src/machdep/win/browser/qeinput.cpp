@@ -396,6 +396,11 @@ void qeInputForgetObj(QeObj *obj) {
         });
 }
 
+int qeInputClickReaches(QeObj *obj) {
+    const Finds f = findsOf(obj);
+    return f.handler || f.drag || f.anchor || overAnySensor(obj) ? 1 : 0;
+}
+
 void qeInputPickAndChooseCursor(QeMouseState *m) {
     QeWorld *world = currentWorld();
     if (!m || !world) return;

@@ -126,6 +126,11 @@ void qeInputPickAndChooseCursor(QeMouseState *m);
 QeMouseState *qeGetMouseState(QeInstance *inst);
 // Forgets the object in every mouse state; as the object is freed.
 void qeInputForgetObj(QeObj *obj);
+// Whether a click on the object does something, 1 or 0: an enabled
+// TouchSensor, PlaneSensor or SphereSensor, an Anchor or a handler of
+// presses or drags governs it. The pick meets such a text anywhere in its
+// box, any other only on its strokes.
+int qeInputClickReaches(QeObj *obj);
 // Drops the instance's mouse state; at the instance's end.
 void qeDropMouseState(QeInstance *inst);
 // The task thread's work of kinds 3, 4 and 5: pick at the block's position,

@@ -17,7 +17,13 @@
 #include "qetask.h"
 #include "evhandler.h"
 #include "rftransfer.h"
+#include "qeleaf.h"
 #include "qethread.h"
+#include "objtrans.h"
+#include "qevec.h"
+#include "rw.h"
+#include "sensormachine.h"
+#include "vrml.h"
 #include "windriver.h"
 #include "world.h"
 #include "worldload.h"
@@ -717,6 +723,231 @@ TEST(ClickToGo, TheClickIsFivePixelsAndASecondAtMost) {
         qeNavButtonDown(view, 0x0008, x, y, 5000);
         qeNavButtonUp(view, x + k.dx, y + k.dy, 5000 + k.ms);
         EXPECT_EQ(c->mode == QE_NAV_GLIDE, k.glides) << k.dx << "," << k.dy << " after " << k.ms;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A button of two lines under a TouchSensor and a label of two lines standing
+// in front of a clickable panel, grouped apart from it; both moved and turned
+// in the world, spaced 1.6 and justified off the start. VRML 2.0 Texts with
+// their FontStyles, and the same in VRML 1.0 AsciiTexts with their FontStyles,
+// spacing and justification under Anchors.
+const std::string textButtons2 = R"(#VRML V2.0 utf8
+Viewpoint { position 0 0 10 }
+NavigationInfo { type "FLY" }
+Transform { translation 0 0 -2 children [
+  TouchSensor {}
+  Shape { appearance Appearance { material Material { diffuseColor 0.2 0.3 0.8 } }
+          geometry Box { size 20 14 0.1 } } ] }
+Transform { translation -2.2 1.2 0 rotation 0 1 0 0.4 children [
+  TouchSensor {}
+  Shape { appearance Appearance { material Material { diffuseColor 1 1 0 } }
+          geometry Text { string [ "OI  IO" "IO" ]
+            fontStyle FontStyle { size 1.2 spacing 1.6 justify [ "MIDDLE" "MIDDLE" ] } } } ] }
+Transform { translation 3.6 -1.5 1 rotation 0 0 1 0.2 children
+  Shape { appearance Appearance { material Material { diffuseColor 1 1 1 } }
+          geometry Text { string [ "I  O  I" "O" ]
+            fontStyle FontStyle { size 1.2 spacing 1.6 justify "END" } } } }
+)";
+const std::string textButtons1 = R"(#VRML V1.0 ascii
+Separator {
+  PerspectiveCamera { position 0 0 10 }
+  Separator { Translation { translation 0 0 -2 }
+    WWWAnchor { name "panel.wrl"
+      Material { diffuseColor 0.2 0.3 0.8 } Cube { width 20 height 14 depth 0.1 } } }
+  Separator { Translation { translation -2.2 1.2 0 } Rotation { rotation 0 1 0 0.4 }
+    WWWAnchor { name "button.wrl"
+      Material { diffuseColor 1 1 0 } FontStyle { size 1.2 }
+      AsciiText { string [ "OI  IO" "IO" ] spacing 1.6 justification CENTER } } }
+  Separator { Translation { translation 3.6 -1.5 1 } Rotation { rotation 0 0 1 0.2 }
+    Material { diffuseColor 1 1 1 } FontStyle { size 1.2 }
+    AsciiText { string [ "I  O  I" "O" ] spacing 1.6 justification RIGHT } }
+}
+)";
+
+// The object at or below obj whose first leaf is a text of that first line.
+QeObj *findText(QeObj *obj, const char *line) {
+    if (obj->leaf && obj->leaf->type == QE_LEAF_ASCII_TEXT) {
+        const QeMFString &s = static_cast<QeAsciiText *>(obj->leaf)->strings;
+        if (s.count > 0 && std::strcmp(s.values[0], line) == 0) return obj;
+    }
+    for (QeObjCell *c = obj->child.head; QeObj *child = qeNextQeObjInList(&c);)
+        if (QeObj *found = findText(child, line)) return found;
+    return nullptr;
+}
+
+QeObj *findText(QeWorld *world, const char *line) {
+    for (QeTopObjList *c = world->topObjHead; QeObj *obj = qeGetNextTopObject(&c);)
+        if (QeObj *found = findText(obj, line)) return found;
+    return nullptr;
+}
+
+// Where one drawn glyph's ink lies in its text's own frame.
+struct Ink {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f; // its extremes
+    RwClump *glyph = nullptr;                            // its clump
+    QeSFVec3f centre() const { return {(x0 + x1) / 2, (y0 + y1) / 2, 0}; }
+};
+
+RwPolygon *inkOfPolygon(RwPolygon *p, void *data) {
+    auto *inks = static_cast<std::vector<Ink> *>(data);
+    RwClump *glyph = RwGetPolygonClump(p);
+    if (inks->empty() || inks->back().glyph != glyph) inks->push_back(Ink{.glyph = glyph});
+    Ink &ink = inks->back();
+    RwMatrix *m = RwCreateMatrix();
+    RwGetClumpMatrix(glyph, m);
+    int v[4096];
+    const int n = RwGetPolygonVertices(p, v, 4096);
+    for (int i = 0; i < n; ++i) {
+        RwV3d at{}, inText{};
+        RwGetClumpVertex(glyph, v[i], &at);
+        RwTransformPoint(&inText, &at, m);
+        ink.x0 = std::min(ink.x0, inText.x);
+        ink.x1 = std::max(ink.x1, inText.x);
+        ink.y0 = std::min(ink.y0, inText.y);
+        ink.y1 = std::max(ink.y1, inText.y);
+    }
+    RwDestroyMatrix(m);
+    return p;
+}
+
+// The ink of each glyph the text draws (blanks draw none), in drawing order.
+std::vector<Ink> inkOf(QeObj *text) {
+    std::vector<Ink> inks;
+    if (auto *clump = static_cast<RwClump *>(text->leaf->rendering))
+        RwForAllPolygonsInClump(clump, inkOfPolygon, &inks);
+    return inks;
+}
+
+// The extremes of some glyphs' ink.
+Ink around(const std::vector<Ink> &inks, size_t from, size_t to) {
+    Ink all;
+    for (size_t i = from; i < to; ++i) {
+        all.x0 = std::min(all.x0, inks[i].x0);
+        all.y0 = std::min(all.y0, inks[i].y0);
+        all.x1 = std::max(all.x1, inks[i].x1);
+        all.y1 = std::max(all.y1, inks[i].y1);
+    }
+    return all;
+}
+
+// A point of the text's frame, clicked.
+struct TextPoint {
+    const char *where; // for the messages
+    QeSFVec3f at;      // in the text's frame
+    bool onStroke;     // on a glyph's ink: a label takes it too
+    bool inBox;        // within the lines' box: a button takes it
+};
+
+// The points of a two-line text whose first line draws `first` glyphs: in
+// the hole of its first glyph (an O), on a stroke (the I beside it), between
+// its letters (the gap after glyph gap), between the lines, beside the short
+// second line, above and right of the text.
+std::vector<TextPoint> pointsOf(QeObj *text, size_t first, size_t gap, size_t hole, size_t stroke) {
+    const std::vector<Ink> inks = inkOf(text);
+    if (inks.size() <= first) return {};
+    const Ink one = around(inks, 0, first), two = around(inks, first, inks.size());
+    const float leftRoom = two.x0 - one.x0, rightRoom = one.x1 - two.x1;
+    const float beside = leftRoom > rightRoom ? (one.x0 + two.x0) / 2 : (two.x1 + one.x1) / 2;
+    const float middleOfOne = (one.y0 + one.y1) / 2, middleOfTwo = (two.y0 + two.y1) / 2;
+    return {
+        {"in the hole of an O", inks[hole].centre(), false, true},
+        {"on an I", inks[stroke].centre(), true, true},
+        {"between the letters", {(inks[gap].x1 + inks[gap + 1].x0) / 2, middleOfOne, 0}, false,
+         true},
+        {"between the lines", {inks[first].centre().x, (one.y0 + two.y1) / 2, 0}, false, true},
+        {"beside the short line", {beside, middleOfTwo, 0}, false, true},
+        {"above the text", {(one.x0 + one.x1) / 2, one.y1 + 0.6f, 0}, false, false},
+        {"right of the text", {std::max(one.x1, two.x1) + 0.6f, middleOfOne, 0}, false, false},
+    };
+}
+
+// The object a click at the point of the text's frame picks.
+QeObj *pickAt(QeWorld *world, QeObj *text, const QeSFVec3f &at, POINT *pixel = nullptr) {
+    QeRotateTrans wrt;
+    getQeObjWRT(&wrt, text);
+    QeSFVec3f p{};
+    qeRTtransformPoint(&wrt, &at, &p);
+    int x = 0, y = 0, visible = 0;
+    qeGetWindowPosOfPoint(world, &p, &x, &y, &visible);
+    if (pixel) *pixel = {x, y};
+    QePickResult hit{};
+    return visible && qePickupQeShape(world, x, y, &hit) == 0 ? hit.object : nullptr;
+}
+
+// A click on a text that a sensor (a TouchSensor, an Anchor) governs lands on
+// it anywhere in its box, where the text is seen: between its letters, in the
+// holes of its letters, between its lines and beside a short line, its box
+// following the lines' spacing and justification. A text no sensor governs,
+// a label, takes a click only on its strokes: between its letters the click
+// reaches the panel behind it. Both texts stand moved and turned.
+TEST(TextClicks, AButtonIsClickedInItsBoxAndALabelOnlyOnItsStrokes) {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    for (const std::string *world : {&textButtons2, &textButtons1}) {
+        const char *dialect = world == &textButtons2 ? "VRML 2.0" : "VRML 1.0";
+        ASSERT_TRUE(f.openWorld(npp, world == &textButtons2 ? "texts2.wrl" : "texts1.wrl", *world));
+        QeWorld *w = inst->currentWorld;
+        QeObj *button = findText(w, "OI  IO"), *label = findText(w, "I  O  I");
+        ASSERT_TRUE(button && label) << dialect;
+        QePickResult corner{};
+        ASSERT_EQ(qePickupQeShape(w, 4, 4, &corner), 0) << dialect;
+        QeObj *panel = corner.object;
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(qeInputClickReaches(button), 1) << dialect;
+        EXPECT_EQ(qeInputClickReaches(label), 0) << dialect;
+        EXPECT_EQ(qeInputClickReaches(panel), 1) << dialect;
+        const struct {
+            QeObj *text;
+            std::vector<TextPoint> points;
+            bool takesBox; // a sensor governs it
+        } texts[] = {{button, pointsOf(button, 4, 1, 0, 1), true},
+                     {label, pointsOf(label, 3, 0, 1, 0), false}};
+        for (const auto &t : texts) {
+            ASSERT_EQ(t.points.size(), 7u) << dialect << ": the text draws its glyphs";
+            for (const TextPoint &p : t.points) {
+                const bool text = t.takesBox ? p.inBox : p.onStroke;
+                EXPECT_EQ(pickAt(w, t.text, p.at), text ? t.text : panel)
+                    << dialect << (t.takesBox ? " button, " : " label, ") << p.where << " ("
+                    << p.at.x << ", " << p.at.y << ")";
+            }
+        }
+    }
+}
+
+// A press between the letters of the button starts its TouchSensor; one
+// between the letters of the label, the panel's.
+TEST(TextClicks, APressBetweenLettersReachesTheSensorOfWhatItLandsOn) {
+    FrameRun f;
+    NPP npp = f.open(320, 240);
+    QeInstance *inst = FrameRun::record(npp);
+    ASSERT_TRUE(f.openWorld(npp, "texts2.wrl", textButtons2));
+    QeWorld *w = inst->currentWorld;
+    QeObj *button = findText(w, "OI  IO"), *label = findText(w, "I  O  I");
+    ASSERT_TRUE(button && label);
+    QePickResult corner{};
+    ASSERT_EQ(qePickupQeShape(w, 4, 4, &corner), 0);
+    QeObj *panelSensor = qeGFfindEnabledSensorObj(corner.object, qeGEvrmlTouchSensor);
+    QeObj *buttonSensor = qeGFfindEnabledSensorObj(button, qeGEvrmlTouchSensor);
+    ASSERT_TRUE(panelSensor && buttonSensor && panelSensor != buttonSensor);
+    HWND view = inst->mainPanel->view->head.window;
+    for (const auto &c : {std::pair{button, buttonSensor}, std::pair{label, panelSensor}}) {
+        const TextPoint between = pointsOf(c.first, c.first == button ? 4 : 3, 0, 0, 0)[2];
+        POINT at{};
+        pickAt(w, c.first, between.at, &at);
+        qeWinDriverMouse(view, WM_LBUTTONDOWN, at.x, at.y, 0);
+        f.run->pump(0);
+        ASSERT_TRUE(f.waitIdle(inst));
+        const QeTouchSensorMachine &touch = qeGetSensorMachines(w)->touch;
+        EXPECT_EQ(touch.state, 2) << (c.first == button ? "button" : "label");
+        EXPECT_EQ(touch.pSensor, c.second) << (c.first == button ? "button" : "label");
+        qeWinDriverMouse(view, WM_LBUTTONUP, at.x, at.y, 0);
+        f.run->pump(0);
+        ASSERT_TRUE(f.waitIdle(inst));
     }
 }
 

@@ -919,6 +919,9 @@ static void registerInput() {
     QeOverlayPainters painters{};
     painters.dragFeedback = paintDragFeedback;
     qeRenderSetOverlayPainters(&painters);
+    // A click between the letters of a text lands on it where a click on its
+    // strokes would do something.
+    qeRenderSetPickBoxTest(qeInputClickReaches);
 }
 
 void qeMainRegisterFrame() {

@@ -11,6 +11,7 @@
 #include "rftexture.h"
 #include "rftransfer.h"
 #include "rw.h"
+#include "textlines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,56 +34,20 @@ void justificationOf(const QeAsciiText *text, int dialect, int *major, int *mino
     *major = code >= 0 && code <= 2 ? kVrml1Major[code] : code;
 }
 
-// The first baseline. An unknown minor code is taken as FIRST.
-float firstBaseline(const QeAsciiText *text, int minor, float top, int lines) {
-    const float sp = text->font.spacing, sz = text->font.size;
-    if (minor < 0 || minor > 3) minor = 1;
-    switch (minor) {
-    case 0:
-        return -top;
-    case 1:
-        return text->font.topToBottom ? 0.0f : -top;
-    case 2:
-        return (top + float(lines - 2) * sp * sz) / 2;
-    default:
-        return float(lines - 1) * sp * sz;
-    }
-}
-
-// Where a line of drawn extent e starts along x.
-float lineStart(int major, bool leftToRight, float e) {
-    switch (major) {
-    case 0:
-    case 1:
-        return leftToRight ? 0 : -e;
-    case 2:
-        return -e / 2;
-    case 3:
-        return leftToRight ? -e : 0;
-    default:
-        qeLogWarning("%s : %s [%d]", kName, "illegal text justification.", major);
-        return 0;
-    }
-}
-
 // The glyphs one Text lays out: each is a copy of its letter's clump, so a
 // hostile string of a hundred million letters would take the memory there is.
 constexpr size_t kMaxGlyphs = 10000;
 
-// One line's glyph copies as children of the text clump: 0 or -1.
-int addLine(RwClump *clump, const QeAsciiText *text, const std::string &line, float length, float y,
-            int major) {
-    QeAsciiText *leaf = const_cast<QeAsciiText *>(text);
+// One line's glyph copies as children of the text clump, placed where the
+// line lies: 0 or -1.
+int addLine(RwClump *clump, const QeAsciiText *text, const std::string &line,
+            const QeTextLine &place) {
     const float sz = text->font.size;
-    float width = 0;
-    if (qeRFGetAsciiStringWidth(leaf, line.c_str(), &width) != 0) return -1;
-    width *= 90.0f; // the width comes in ninetieths of a text unit
-    float l = length;
-    // maxExtent squeezes a longer line.
-    if (text->maxExtent > 0 && text->maxExtent < width) l = text->maxExtent;
-    // With one character there is no gap to spread the difference over.
-    const float extra = l != 0 && line.size() > 1 ? (l - width) / float(line.size() - 1) : 0.0f;
-    const float x0 = lineStart(major, text->font.leftToRight == 1, l != 0 ? l : width);
+    // A length other than the width spreads the difference over the gaps;
+    // with one character there is no gap to spread it over.
+    const float extra = place.extent != place.width && line.size() > 1
+                            ? (place.extent - place.width) / float(line.size() - 1)
+                            : 0.0f;
     float x = 0;
     for (char c : line) {
         RwClump *glyph = nullptr;
@@ -99,7 +64,7 @@ int addLine(RwClump *clump, const QeAsciiText *text, const std::string &line, fl
             qeFatalError("%s : %s", kName, "cannot push scratch matrix");
             return -1;
         }
-        RwTranslateMatrix(m, x + x0, y, 0, RW_COMBINE_REPLACE);
+        RwTranslateMatrix(m, x + place.start, place.baseline, 0, RW_COMBINE_REPLACE);
         RwScaleMatrix(m, s, s, s, RW_COMBINE_BEFORE);
         RwTransformClump(glyph, m, RW_COMBINE_REPLACE);
         RwPopScratchMatrix(); // always, whatever the transform did
@@ -129,13 +94,21 @@ int layOut(RwClump *clump, QeAsciiText *text, int dialect) {
         left -= line.size();
     }
     if (cut) qeLogWarning("%s : %s", kName, "text of more than 10000 characters; the rest is not drawn.");
+    std::vector<QeTextLine> places(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+        float width = 0;
+        if (qeRFGetAsciiStringWidth(text, lines[k].c_str(), &width) != 0) return -1;
+        places[k].width = width * 90.0f; // the width comes in ninetieths of a text unit
+        places[k].length = lengths[k];
+    }
     top *= 90.0f; // the height comes in ninetieths of a text unit
     int major = 1, minor = 1;
     justificationOf(text, dialect, &major, &minor);
-    float y = firstBaseline(text, minor, top, int(lines.size()));
+    qePlaceTextLines(text, major, minor, top, &places);
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (addLine(clump, text, lines[k], lengths[k], y, major) != 0) return -1;
-        y -= text->font.spacing * text->font.size;
+        if (major < 0 || major > 3)
+            qeLogWarning("%s : %s [%d]", kName, "illegal text justification.", major);
+        if (addLine(clump, text, lines[k], places[k]) != 0) return -1;
     }
     return 0;
 }
@@ -195,7 +168,8 @@ int qeRwSetAsciiText(QeObj *obj) {
         return -1;
     }
     first->rendering = clump;
-    // Touched wherever its box is, between the letters too, as rays meet it.
+    // Where a click lands on a text that a sensor governs: anywhere in its
+    // box, between its letters and lines too (the pick asks which texts).
     if (const QeBoundingCube *box = qeGetBoundingCube(obj)) {
         const RwV3d min{box->local_min.x, box->local_min.y, box->local_min.z};
         const RwV3d max{box->local_max.x, box->local_max.y, box->local_max.z};

@@ -8,6 +8,7 @@
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
+#include "rfascii.h"
 #include "rfbuild.h"
 #include "rfcamera.h"
 #include "rfleaf_fake.h"
@@ -220,36 +221,123 @@ TEST(TextBuild, AHugeTextIsCutAtItsGlyphBound) {
         "qeRwSetAscii() : text of more than 10000 characters; the rest is not drawn."));
 }
 
-TEST(TextBuild, TheTextFitsItsBoundingBox) {
+// Each baseline stands the line spacing times the size below the one
+// before: a VRML 2.0 Text's spacing is its FontStyle's, a VRML 1.0
+// AsciiText's its own field (its FontStyle has none), which the lines
+// ignored, standing one size apart whatever it said.
+TEST(TextBuild, LinesStandTheirSpacingTimesTheSizeApart) {
+    FakeRenderWorld r;
+    const struct {
+        int dialect;   // 1 VRML 2.0, 2 VRML 1.0
+        float spacing; // the FontStyle's, or the AsciiText's
+    } cases[] = {{1, 1}, {1, 1.6f}, {1, 0.5f}, {2, 1}, {2, 1.6f}, {2, 0}};
+    for (const auto &c : cases) {
+        QeObj *obj = nullptr;
+        QeAsciiText *t = addText(r, {"H", "H"}, &obj);
+        t->font.size = 2;
+        if (c.dialect == 2) {
+            obj->node.versionType = 2;
+            t->spacing = c.spacing;
+        } else {
+            t->font.spacing = c.spacing;
+        }
+        Layout l = build(obj);
+        ASSERT_EQ(l.glyphs.size(), 2u);
+        RwMatrix *m = RwCreateMatrix();
+        RwGetClumpMatrix(l.glyphs[0], m);
+        const float first = RwGetMatrixElement(m, 3, 1);
+        RwGetClumpMatrix(l.glyphs[1], m);
+        EXPECT_NEAR(first - RwGetMatrixElement(m, 3, 1), 2 * c.spacing, 1e-5f)
+            << "dialect " << c.dialect << " spacing " << c.spacing;
+        RwDestroyMatrix(m);
+    }
+}
+
+// The text's box holds its lines where they are drawn, however they are
+// spaced and justified, in both dialects (a VRML 1.0 AsciiText spaced by its
+// own spacing): from the lowest reach below the last baseline to the highest
+// above the first, across the ink of every line and not much wider.
+TEST(TextBuild, TheBoxHoldsTheLinesWhereTheyAreDrawn) {
     FakeRenderWorld r;
     struct Case {
-        const char *justify;
-        int leftToRight;
-    } cases[] = {{"BEGIN", 1}, {"MIDDLE", 1}, {"END", 1}, {"BEGIN", 0}};
+        int dialect;                       // 1 VRML 2.0, 2 VRML 1.0
+        std::vector<const char *> justify; // VRML 2.0
+        int justification;                 // VRML 1.0: LEFT 0, CENTER 1, RIGHT 2
+        float spacing;                     // the FontStyle's, or the AsciiText's
+        int leftToRight, topToBottom;
+        std::vector<float> lengths;
+        float maxExtent;
+    } cases[] = {
+        {1, {"BEGIN"}, 0, 1, 1, 1, {}, 0},
+        {1, {"MIDDLE"}, 0, 1, 1, 1, {}, 0},
+        {1, {"END"}, 0, 1, 1, 1, {}, 0},
+        {1, {"BEGIN"}, 0, 1, 0, 1, {}, 0},
+        {1, {"BEGIN"}, 0, 1.6f, 1, 1, {}, 0},
+        {1, {"MIDDLE", "MIDDLE"}, 0, 1.6f, 1, 1, {}, 0},
+        {1, {"END", "END"}, 0, 1.6f, 1, 1, {}, 0},
+        {1, {"BEGIN", "BEGIN"}, 0, 0.5f, 1, 1, {}, 0},
+        {1, {"FIRST", "MIDDLE"}, 0, 2, 1, 0, {}, 0},
+        {1, {"MIDDLE"}, 0, 1, 1, 1, {9, 0}, 0},
+        {1, {"END"}, 0, 1, 1, 1, {}, 3.2f},
+        {2, {}, 1, 1.6f, 1, 1, {}, 0},
+        {2, {}, 2, 2, 1, 1, {}, 0},
+        {2, {}, 0, 0.5f, 1, 1, {}, 0},
+    };
     for (const Case &c : cases) {
+        const std::string what = std::to_string(c.dialect) + " " +
+                                 (c.justify.empty() ? "" : c.justify.back()) + " " +
+                                 std::to_string(c.justification) + " spacing " +
+                                 std::to_string(c.spacing);
         QeObj *obj = nullptr;
-        QeAsciiText *t = addText(r, {"Text", "box"}, &obj);
-        setJustify(t, {c.justify});
+        QeAsciiText *t = addText(r, {"Text", "box", "go"}, &obj);
+        if (c.dialect == 2) {
+            obj->node.versionType = 2;
+            t->justification = c.justification;
+            t->spacing = c.spacing;
+        } else {
+            qeGFclearMFString(&t->font.justify);
+            for (const char *w : c.justify)
+                qeGFaddMFString(&t->font.justify, qeStrdup(w));
+            t->font.spacing = c.spacing;
+        }
         t->font.leftToRight = c.leftToRight;
+        t->font.topToBottom = c.topToBottom;
         t->font.size = 2;
+        if (!c.lengths.empty()) setWidths(&t->widths, {c.lengths[0], c.lengths[1]});
+        t->maxExtent = c.maxExtent;
         Layout l = build(obj);
+        ASSERT_EQ(l.glyphs.size(), 9u) << what;
         float box[6] = {};
-        ASSERT_EQ(qeSetAsciiTextBoundingCube(t, box), 1) << c.justify;
-        const float slack = 0.1f; // side bearings and the descent's rounding
-        EXPECT_GE(l.minX, box[0] - slack) << c.justify << c.leftToRight;
-        EXPECT_LE(l.maxX, box[3] + slack) << c.justify << c.leftToRight;
-        EXPECT_GE(l.minY, box[1] - slack) << c.justify << c.leftToRight;
-        EXPECT_LE(l.maxY, box[4] + slack) << c.justify << c.leftToRight;
-        EXPECT_LT(box[3] - box[0], (l.maxX - l.minX) + 1.0f) << "and the box is not much wider";
+        ASSERT_EQ(qeSetAsciiTextBoundingCube(t, box), 1) << what;
+        // Each glyph stands on its line's baseline.
+        float highest = -1e9f, lowest = 1e9f;
+        RwMatrix *m = RwCreateMatrix();
+        for (RwClump *glyph : l.glyphs) {
+            RwGetClumpMatrix(glyph, m);
+            highest = std::max(highest, RwGetMatrixElement(m, 3, 1));
+            lowest = std::min(lowest, RwGetMatrixElement(m, 3, 1));
+        }
+        RwDestroyMatrix(m);
+        float ascent = 0, descent = 0;
+        ASSERT_EQ(qeRFGetAsciiTextHeight(t, &ascent, &descent), 0);
+        EXPECT_NEAR(box[4], highest + ascent * 90, 1e-4f) << what << ": its top";
+        EXPECT_NEAR(box[1], lowest + descent * 90, 1e-4f) << what << ": its bottom";
+        const float slack = 0.1f; // side bearings
+        EXPECT_GE(l.minX, box[0] - slack) << what;
+        EXPECT_LE(l.maxX, box[3] + slack) << what;
+        EXPECT_GE(l.minY, box[1]) << what;
+        EXPECT_LE(l.maxY, box[4]) << what;
+        EXPECT_LT(box[3] - box[0], (l.maxX - l.minX) + 1.0f) << what << ": not much wider";
     }
 }
 
 // A click anywhere in a text's box picks the text, between its letters and
-// between its lines as on a stroke (as rays meet it by that box); one just
-// outside the box picks nothing. The text stands 2 high, "I   I" over
-// "I   I", so the middle of its box and the middle of its first line lie
-// between glyphs.
-TEST(TextBuild, APickMeetsTheTextAnywhereInItsBox) {
+// between its lines as on a stroke, when the pick-box test takes the text (a
+// sensor governs it); one just outside the box picks nothing. A text the test
+// does not take is picked on its strokes alone. The text stands 2 high,
+// "I   I" over "I   I", so the middle of its box and the middle of its first
+// line lie between glyphs.
+TEST(TextBuild, APickMeetsTheTextInItsBoxWhereThePickBoxTestTakesIt) {
     FakeRenderWorld r;
     QeObj *obj = nullptr;
     addText(r, {"I   I", "I   I"}, &obj)->font.size = 2;
@@ -261,24 +349,30 @@ TEST(TextBuild, APickMeetsTheTextAnywhereInItsBox) {
     struct Case {
         const char *where; // the point clicked
         QeSFVec3f at;      // where it lies in the text's frame
-        bool hit;          // whether the text is picked
+        bool inBox, onStroke;
     } cases[] = {
-        {"between the letters and lines", {midX, midY, 0}, true},
-        {"between the letters of the first line", {midX, hi.y - 0.75f, 0}, true},
-        {"on the first I", {lo.x + 0.3f, hi.y - 0.75f, 0}, true},
-        {"above the box", {midX, hi.y + 0.3f, 0}, false},
-        {"right of the box", {hi.x + 0.3f, midY, 0}, false},
+        {"between the letters and lines", {midX, midY, 0}, true, false},
+        {"between the letters of the first line", {midX, hi.y - 0.75f, 0}, true, false},
+        {"on the first I", {lo.x + 0.3f, hi.y - 0.75f, 0}, true, true},
+        {"above the box", {midX, hi.y + 0.3f, 0}, false, false},
+        {"right of the box", {hi.x + 0.3f, midY, 0}, false, false},
     };
-    for (const Case &c : cases) {
-        int x = 0, y = 0, in = 0;
-        ASSERT_EQ(qeRenderProjectPoint(r.world(), &c.at, &x, &y, &in), 0);
-        ASSERT_EQ(in, 1) << c.where;
-        QePickResult result{};
-        const int status = qePickupQeShape(r.world(), x, y, &result);
-        EXPECT_EQ(status, c.hit ? 0 : -7) << c.where;
-        EXPECT_EQ(result.object, c.hit ? obj : nullptr) << c.where;
-        if (c.hit) EXPECT_NEAR(result.normal.z, 1, 1e-4) << c.where << ": the text faces the eye";
+    for (const QePickBoxTest test : {+[](QeObj *) { return 1; }, +[](QeObj *) { return 0; }}) {
+        qeRenderSetPickBoxTest(test);
+        const bool takes = test(obj) != 0;
+        for (const Case &c : cases) {
+            int x = 0, y = 0, in = 0;
+            ASSERT_EQ(qeRenderProjectPoint(r.world(), &c.at, &x, &y, &in), 0);
+            ASSERT_EQ(in, 1) << c.where;
+            const bool hit = takes ? c.inBox : c.onStroke;
+            QePickResult result{};
+            const int status = qePickupQeShape(r.world(), x, y, &result);
+            EXPECT_EQ(status, hit ? 0 : -7) << c.where << " taken " << takes;
+            EXPECT_EQ(result.object, hit ? obj : nullptr) << c.where << " taken " << takes;
+            if (hit) EXPECT_NEAR(result.normal.z, 1, 1e-4) << c.where << ": the text faces the eye";
+        }
     }
+    qeRenderSetPickBoxTest(nullptr);
 }
 
 namespace {

@@ -18,6 +18,14 @@
 
 namespace {
 
+QePickBoxTest pickBoxTest = nullptr; // the objects met by their whole pick box
+
+// Whether the pick meets the clump's object anywhere in its pick box.
+bool takesPickBox(RwClump *clump) {
+    auto *obj = static_cast<QeObj *>(RwGetClumpData(clump));
+    return obj && pickBoxTest && pickBoxTest(obj) != 0;
+}
+
 // Holds the program-wide render lock for a scope.
 struct RenderLock {
     RenderLock() { qeLockRender(); }
@@ -56,7 +64,7 @@ int pickBehindBox(RwScene *scene, RwClump *box, int x, int y, RwCamera *camera, 
         qeFatalError("%s : %s", "qePickupQeShape()", "cannot set clump state");
         return -1;
     }
-    const bool picked = RwPickScene(scene, x, y, camera, rec) != nullptr;
+    const bool picked = RwPickScene(scene, x, y, camera, rec, takesPickBox) != nullptr;
     if (!picked) qeFatalError("%s : %s", "qePickupQeShape", "RwPickScene failed");
     if (!RwAddClumpToScene(scene, box)) {
         qeFatalError("%s : %s", "qePickupQeShape", "cannot set clump state");
@@ -222,7 +230,7 @@ int qePickupQeShape(QeWorld *world, int x, int y, QePickResult *result) {
     RwScene *scene = qeRwGetScene(world);
     if (!camera || !scene || !qeRFxyIsInViewport(camera, x, y)) return -1;
     RwPickRecord rec{};
-    if (!RwPickScene(scene, x, y, camera, &rec)) return -1;
+    if (!RwPickScene(scene, x, y, camera, &rec, takesPickBox)) return -1;
     if (rec.type == RW_PICK_NOTHING) return -7;
     auto *obj = static_cast<QeObj *>(RwGetClumpData(rec.clump));
     if (!obj) return -1;
@@ -248,6 +256,14 @@ int qePickupQeShape(QeWorld *world, int x, int y, QePickResult *result) {
     result->clump = rec.clump;
     pickNormal(camera, rec, result);
     return 0;
+}
+
+void qeRenderSetPickBoxTest(QePickBoxTest test) {
+    pickBoxTest = test;
+}
+
+QePickBoxTest qeRenderPickBoxTestInForce() {
+    return pickBoxTest;
 }
 
 int qeRFxyIsInViewport(RwCamera *camera, int x, int y) {

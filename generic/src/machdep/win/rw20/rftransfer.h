@@ -45,6 +45,13 @@ int qeRenderPoseHeadLight(QeWorld *world, QeObj *eye);
 RwClump *qeRwGetLeafClump(QeLeaf *leaf);
 
 // The shape under window point (x, y): 0, -1 (outside the viewport or a
-// failure), -7 when nothing is hit.
+// failure), -7 when nothing is hit. A text is met on its strokes, and
+// anywhere in its box (between its letters and lines too) when the pick-box
+// test takes it.
 int qePickupQeShape(QeWorld *world, int x, int y, QePickResult *result);
+// The objects a pick meets by their whole pick box (nonzero): the input
+// registers what a click reaches. Null, as at the start: none.
+using QePickBoxTest = int (*)(QeObj *obj);
+void qeRenderSetPickBoxTest(QePickBoxTest test);
+QePickBoxTest qeRenderPickBoxTestInForce();
 int qeRFxyIsInViewport(RwCamera *camera, int x, int y);
