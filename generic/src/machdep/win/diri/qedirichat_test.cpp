@@ -345,7 +345,9 @@ TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
                 w.clock.advance(10001);
                 const bool asking = qeUFprivateChatPhase() == QE_CHAT_ASKING;
                 EXPECT_EQ(qeUFendUnansweredChatRequest(10000), asking ? 1 : 0);
-                if (asking) EXPECT_EQ(win.messages.back(), 304) << "the partner does not answer";
+                if (asking)
+                    EXPECT_TRUE(!win.messages.empty() && win.messages.back() == 304)
+                        << "the partner does not answer";
             } else {
                 ASSERT_EQ(from(alice, step.c_str()), 0);
             }
