@@ -390,12 +390,12 @@ int withdrawingBox(QeWinDisplay *d, HWND dlg, void *data) {
 
 // A request that is over while its box is up closes the box at the next
 // tick, and an answer given before that goes nowhere: its asker took it back
-// (ended it, or left the world), or the user asked the asker too, late,
-// and the two requests crossed. Nobody is accepted or refused a second time, no chat
-// opens from the box, and the user reads in the view's message line how the
-// request ended. After a withdrawal the user is free: the next request is
-// put to them; after a crossing the chat goes on, each side's lines shown.
-TEST_F(ChatFrame, ARequestTakenBackWhileItsBoxIsUpGoesWithIt) {
+// (ended it, or left the world), or the user asked the asker too, late, and
+// the two requests crossed. Nobody is accepted or refused a second time, no
+// chat opens from the box, and the user reads in the view's message line how
+// the request ended. After a withdrawal the user is free: the next request
+// is put to them; after a crossing the chat goes on, each side's lines shown.
+TEST_F(ChatFrame, ARequestTakenBackOrCrossedWhileItsBoxIsUpGoesWithIt) {
     DiriTestServer server(DiriRole::World);
     ASSERT_NO_FATAL_FAILURE(connect(server));
     size_t heardSoFar = 0;
@@ -468,10 +468,9 @@ TEST_F(ChatFrame, ARequestTakenBackWhileItsBoxIsUpGoesWithIt) {
         EXPECT_EQ(heard(2), (std::vector<std::string>{who + "%%RINGING", who + "%%REQ"}));
         fromAsker(asker, "still here?");
         f.tick(inst, 1);
-        EXPECT_EQ(lines(),
-                  (std::vector<std::string>{"The private chat has started.",
-                                            "The private chat has ended.",
-                                            "The private chat has started.", "dan: still here?"}))
+        EXPECT_EQ(lines(), (std::vector<std::string>{
+                               "The private chat has started.", "The private chat has ended.",
+                               "The private chat has started.", "dan: still here?"}))
             << "dan's line shown, no box for it";
         EXPECT_EQ(heard(0), std::vector<std::string>{}) << "a line is no request";
         qeUFclosePrivateChat(chat()->frame);
@@ -612,8 +611,9 @@ TEST_F(ChatFrame, MessagesAndTimedOutRequests) {
         FrameRun::nowMs += uint64_t(c.limit);
         qeUFtickPrivateChat();
         EXPECT_EQ(chat()->*c.state, 2) << "not yet";
-        if (c.state == &QePrivateChat::state)
+        if (c.state == &QePrivateChat::state) {
             EXPECT_EQ(qeUFprivateChatPhase(), QE_CHAT_ASKING) << "still asked for";
+        }
         FrameRun::nowMs += 1;
         qeUFtickPrivateChat();
         EXPECT_EQ(chat()->*c.state, 1) << "timed out";

@@ -261,14 +261,15 @@ TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
     // (after the End); "wait" the window's waiting runs out with no answer;
     // else a text of alice's.
     const Texts req{"601:%%REQ"}, reqEnd{"601:%%REQ", "601:%%END"};
-    const Texts ring{"601:%%RINGING"}, ringAccept{"601:%%RINGING", "601:%%ACCEPT"};
+    const Texts reqReq{"601:%%REQ", "601:%%REQ"}, ringAccept{"601:%%RINGING", "601:%%ACCEPT"};
+    const Texts ringAcceptEnd{"601:%%RINGING", "601:%%ACCEPT", "601:%%END"};
+    const Texts ringAcceptReq{"601:%%RINGING", "601:%%ACCEPT", "601:%%REQ"};
     const Order orders[] = {
         {{"ask", "%%ACCEPT", "end"}, reqEnd, false, "%%RINGING", false},
         {{"ask", "%%ACCEPT", "end"}, reqEnd, true, "%%RINGING", false},
         {{"ask", "%%ACCEPT", "%%END"}, req, false, "%%RINGING", false},
         {{"ask", "%%ACCEPT", "%%END"}, req, true, "%%RINGING", false},
-        {{"%%REQ", "accept", "end"}, {"601:%%RINGING", "601:%%ACCEPT", "601:%%END"}, false,
-         "%%RINGING", false},
+        {{"%%REQ", "accept", "end"}, ringAcceptEnd, false, "%%RINGING", false},
         {{"%%REQ", "accept", "%%END"}, ringAccept, false, "%%RINGING", false},
         {{"%%REQ", "accept", "%%END"}, ringAccept, true, "%%RINGING", false},
         {{"ask", "%%ACCEPT", "end", "close"}, reqEnd, false, "%%RINGING", false},
@@ -293,19 +294,15 @@ TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
         {{"ask", "%%RINGING", "%%OK", "hello"}, req, true, "%%OK", true, {"hello"}},
         // Asked again while the chat goes on, by her avatar or by Request: her
         // line before her "already talking" is shown, and the chat goes on.
-        {{"ask", "%%ACCEPT", "ask", "hello", "%%OK"}, {"601:%%REQ", "601:%%REQ"}, true, "%%OK",
-         true, {"hello"}},
-        {{"ask", "%%ACCEPT", "ask", "hello"}, {"601:%%REQ", "601:%%REQ"}, false, "%%BUSY", true,
-         {"hello"}},
-        {{"ask", "%%ACCEPT", "request", "hello", "%%OK"}, {"601:%%REQ", "601:%%REQ"}, true, "%%OK",
-         true, {"hello"}},
+        {{"ask", "%%ACCEPT", "ask", "hello", "%%OK"}, reqReq, true, "%%OK", true, {"hello"}},
+        {{"ask", "%%ACCEPT", "ask", "hello"}, reqReq, false, "%%BUSY", true, {"hello"}},
+        {{"ask", "%%ACCEPT", "request", "hello", "%%OK"}, reqReq, true, "%%OK", true, {"hello"}},
         // No answer, ringing or not: the request is over, and we are free;
         // an acceptance after that asks anew. A chat going on does not run out.
         {{"ask", "wait"}, req, false, "%%RINGING", false},
         {{"ask", "wait"}, req, true, "%%RINGING", false},
         {{"ask", "%%RINGING", "wait"}, req, false, "%%RINGING", false},
-        {{"%%REQ", "accept", "request", "wait"}, {"601:%%RINGING", "601:%%ACCEPT", "601:%%REQ"},
-         false, "%%BUSY", true},
+        {{"%%REQ", "accept", "request", "wait"}, ringAcceptReq, false, "%%BUSY", true},
         {{"ask", "wait", "%%ACCEPT"}, {"601:%%REQ", "601:%%RINGING"}, true, "%%RINGING", false},
         {{"ask", "%%ACCEPT", "wait"}, req, false, "%%BUSY", true},
         {{"ask", "%%ACCEPT", "wait", "hello"}, req, true, "%%OK", true, {"hello"}},
@@ -345,9 +342,10 @@ TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
                 w.clock.advance(10001);
                 const bool asking = qeUFprivateChatPhase() == QE_CHAT_ASKING;
                 EXPECT_EQ(qeUFendUnansweredChatRequest(10000), asking ? 1 : 0);
-                if (asking)
+                if (asking) {
                     EXPECT_TRUE(!win.messages.empty() && win.messages.back() == 304)
                         << "the partner does not answer";
+                }
             } else {
                 ASSERT_EQ(from(alice, step.c_str()), 0);
             }
