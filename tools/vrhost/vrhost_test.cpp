@@ -6399,7 +6399,11 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
 // A it is busy, once, and neither C nor B is asked anything. B's text goes to
 // C; C's End in its multi-user window tells B, whose window shows one more
 // line. The chat is then over for both, their windows still open: B's next
-// line goes nowhere (it stays in B's input line), and B reads why. Each
+// line goes nowhere (it stays in B's input line), and B reads why; B's End
+// then says nothing, the chat being over. B asks C with Request, and while
+// C's box stands, C asks B with Request too: the two requests cross and the
+// chat starts for both, C's box goes by itself and answers nothing, and C's
+// line reaches B's window. Each
 // answer closed its request: C asks A, answered busy before, and A is asked;
 // A says no, then asks C, and C is asked (and accepts nothing unasked); C
 // says yes. A's closing its window ends that chat, and B, whose window still
@@ -6409,7 +6413,9 @@ TEST_F(OnScreenShared, APrivateChatRequestWaitsForThePartnerAndOpensOnBothSides)
 // world's window raised over it (as a window manager does on a click in the
 // world) comes to the front for a line, a request and an answer for it, and a
 // click in the world where it lies hidden is the world's: B's Shift-click
-// there asks B's question.
+// there asks B's question. B asking C by C's avatar while they talk keeps
+// the chat going. Last, C asks A and A leaves the box unanswered: C's request
+// runs out, C reads that A does not answer, and C, free, is asked by B.
 TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     // C turned to A.
     const std::string worldC = dir.write(
@@ -6452,16 +6458,25 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     using Said = std::vector<std::string>;
     // The lit pixels of a chat window's conversation (white letters on black,
     // above the input line): each line shown adds to them.
-    auto written = [&](const XTop &chat) {
+    auto conversation = [&](const XTop &chat) {
         XRaiseWindow(x, chat.id);
         XSync(x, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // repainted once uncovered
         const Capture shot = capture(chat.id);
-        int lit = 0;
+        std::vector<bool> lit;
         for (int py = 0; py + 30 < shot.height; ++py)
             for (int px = 0; px < shot.width; ++px)
-                lit += (shot.at(px, py) & 0xC0C0C0) == 0xC0C0C0;
+                lit.push_back((shot.at(px, py) & 0xC0C0C0) == 0xC0C0C0);
         return lit;
+    };
+    auto written = [&](const XTop &chat) {
+        const std::vector<bool> lit = conversation(chat);
+        return int(std::count(lit.begin(), lit.end(), true));
+    };
+    // Whether a line came since the conversation looked so: once the window
+    // is full it scrolls, and what is lit changes rather than grows.
+    auto rewritten = [&](const XTop &chat, const std::vector<bool> &before) {
+        return eventually(10, [&] { return conversation(chat) != before; });
     };
     // Whether the first window stands over the second on the screen (the
     // root's children come bottom first).
@@ -6531,13 +6546,16 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     };
     // Request in a multi-user window: the left one of the two buttons in the
     // middle of its top row.
-    auto pressRequest = [&](pid_t p) {
+    auto pressChatButton = [&](pid_t p, int dx) {
         XTop mu;
         ASSERT_TRUE(topOf(p, "MultiUser Window", 10, &mu));
         XRaiseWindow(x, mu.id);
         XSync(x, False);
-        clickAt(mu.x + mu.width / 2 - 19, mu.y + 15);
+        clickAt(mu.x + mu.width / 2 + dx, mu.y + 15);
     };
+    auto pressRequest = [&](pid_t p) { pressChatButton(p, -19); };
+    // End: the right one of the two.
+    auto pressEnd = [&](pid_t p) { pressChatButton(p, 33); };
     // A asks again with Request, its chat window behind its world: C's answer
     // brings it to the front.
     ASSERT_NO_FATAL_FAILURE(behind(chatA, a.window));
@@ -6567,15 +6585,21 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     // Back where it stood, off C's avatar, which B clicks again below.
     moveWindow(chatB.id, chatBBefore.x, chatBBefore.y);
     ASSERT_TRUE(shows(pb, "chat with ", &chatB)); // where it now stands
-    // C ends the chat with End, the right one of the two buttons in the
-    // middle of its multi-user window's top row: B is told.
-    XTop muC;
-    ASSERT_TRUE(topOf(pc, "MultiUser Window", 10, &muC));
+    // B asks C by C's avatar once more, and says yes, while they talk: C
+    // answers that they talk already, and the chat goes on: C's line is B's.
+    shiftClickAt(b.window, bcx, bcy);
+    ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
+    answer(box, true);
+    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%OK"}));
+    EXPECT_FALSE(shows(pc, "Vereze Rerudez Message")) << "C is asked nothing";
+    std::vector<bool> seenB = conversation(chatB);
+    ASSERT_NO_FATAL_FAILURE(typeInto(chatC, "go on"));
+    EXPECT_EQ(next(1), (Said{"1>2000:go on"}));
+    EXPECT_TRUE(rewritten(chatB, seenB)) << "B reads C's line";
+    // C ends the chat with End in its multi-user window: B is told.
     int linesB = written(chatB);
     ASSERT_NO_FATAL_FAILURE(behind(chatB, b.window));
-    XRaiseWindow(x, muC.id);
-    XSync(x, False);
-    clickAt(muC.x + muC.width / 2 + 33, muC.y + 15);
+    ASSERT_NO_FATAL_FAILURE(pressEnd(pc));
     EXPECT_EQ(next(1), (Said{"1>2000:%%END"})) << "End tells the partner";
     EXPECT_TRUE(toFront(chatB, b.window)) << "the end brings B's chat window to the front";
     EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; }))
@@ -6585,6 +6609,30 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     ASSERT_NO_FATAL_FAILURE(typeInto(chatB, "still there"));
     EXPECT_EQ(next(0), Said{}) << "no line passes";
     EXPECT_TRUE(eventually(10, [&] { return written(chatB) > linesB; })) << "B is told why";
+    // B's End now ends nothing: nothing is said, and B's window writes nothing.
+    seenB = conversation(chatB);
+    ASSERT_NO_FATAL_FAILURE(pressEnd(pb));
+    EXPECT_EQ(next(0), Said{}) << "nothing to end";
+    EXPECT_TRUE(conversation(chatB) == seenB) << "B did not end it";
+    // B asks C with Request; while C's box stands, C asks B with Request:
+    // the requests cross, and the chat starts for both. C's box goes by
+    // itself and answers nothing; C's line reaches B's window.
+    ASSERT_NO_FATAL_FAILURE(pressRequest(pb));
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked";
+    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"}));
+    ASSERT_NO_FATAL_FAILURE(pressRequest(pc));
+    EXPECT_EQ(next(2), (Said{"1>2000:%%REQ", "2>1000:%%ACCEPT"})) << "the requests crossed";
+    EXPECT_TRUE(eventually(10, [&] { return !shows(pc, "Vereze Rerudez Message"); }))
+        << "C's box went by itself";
+    EXPECT_EQ(next(0), Said{}) << "and answered nothing";
+    ASSERT_TRUE(shows(pc, "chat with ", &chatC));
+    seenB = conversation(chatB);
+    ASSERT_NO_FATAL_FAILURE(typeInto(chatC, "crossed"));
+    EXPECT_EQ(next(1), (Said{"1>2000:crossed"}));
+    EXPECT_TRUE(rewritten(chatB, seenB)) << "B reads C's line";
+    EXPECT_FALSE(shows(pb, "Vereze Rerudez Message")) << "a line asks B nothing";
+    ASSERT_NO_FATAL_FAILURE(pressEnd(pc));
+    EXPECT_EQ(next(1), (Said{"1>2000:%%END"}));
     // C asks A, whom C answered busy: A is asked, and says no.
     int ax = 0, ay = 0;
     ASSERT_TRUE(avatarAt(c.window, 40, &ax, &ay)) << "A's avatar before C's eyes";
@@ -6625,11 +6673,39 @@ TEST_F(OnScreenShared, APrivateChatAmongThreeIsBetweenTheTwoItIsFor) {
     EXPECT_EQ(next(1), (Said{"1>2000:%%END"})) << "closing the window tells the partner";
     askToClose(chatB.id);
     EXPECT_EQ(next(0), Said{}) << "the chat was over";
+    // C asks A, and A leaves the box standing: C's request runs out with
+    // C's waiting, C reads that A does not answer, and C is free.
+    shiftClickAt(c.window, ax, ay);
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C's question";
+    answer(box, true);
+    XTop boxA;
+    ASSERT_TRUE(topOf(pa, "Vereze Rerudez Message", 30, &boxA)) << "A is asked";
+    EXPECT_EQ(next(2), (Said{"1>3000:%%REQ", "3>1000:%%RINGING"}));
+    ASSERT_TRUE(eventually(20, [&] { return shows(pc, "chat with ", &chatC); }));
+    EXPECT_TRUE(eventually(10, [&] { return written(chatC) > 0; })) << "C calls A";
+    std::vector<bool> seenC = conversation(chatC);
+    EXPECT_TRUE(eventually(20, [&] { return conversation(chatC) != seenC; }))
+        << "C reads that A does not answer";
+    // B asks C: C rings, and is asked; C says no.
+    shiftClickAt(b.window, bcx, bcy);
+    ASSERT_TRUE(topOf(pb, "Vereze Rerudez Message", 30, &box)) << "B's question";
+    answer(box, true);
+    EXPECT_EQ(next(2), (Said{"2>1000:%%REQ", "1>2000:%%RINGING"})) << "C is free";
+    ASSERT_TRUE(topOf(pc, "Vereze Rerudez Message", 30, &box)) << "C is asked";
+    answer(box, false);
+    EXPECT_EQ(next(1), (Said{"1>2000:%%REJECT"}));
+    // A says no at last: C, whose request is over, takes it for nothing.
+    seenC = conversation(chatC);
+    XRaiseWindow(x, boxA.id);
+    XSync(x, False);
+    answer(boxA, false);
+    EXPECT_EQ(next(1), (Said{"3>1000:%%REJECT"}));
+    EXPECT_TRUE(conversation(chatC) == seenC) << "C's window says nothing of it";
     for (Host *h : {&a, &b, &c}) {
         kill(h->process.pid, SIGTERM);
         const HostRun r = h->process.finish(endLimit);
         expectCleanEnd(r, "stopped by SIGTERM");
-        EXPECT_EQ(count(r.err, "asks for a private chat"), h == &c ? 4 : h == &a ? 1 : 0) << r.err;
+        EXPECT_EQ(count(r.err, "asks for a private chat"), h == &c ? 6 : h == &a ? 2 : 0) << r.err;
     }
 }
 

@@ -336,8 +336,8 @@ void qeUFclosePrivateChat(QeWTFrame *frame) {
     qeUFsetEditTextWT(chat->input, nullptr);
 }
 
-void qeUFtellPrivateChatEnd(QeInstance *inst) {
-    if (chatOf(inst)) qeUFsendPrivateChatText("%%END"); // said only while a chat is on
+bool qeUFtellPrivateChatEnd(QeInstance *inst) {
+    return chatOf(inst) && qeUFsendPrivateChatText("%%END") == 0; // said only while a chat is on
 }
 
 void qeUFstartPrivateChat(QeObj *partner) {
@@ -431,6 +431,8 @@ void qeUFtickPrivateChat() {
     if (chat->state == WAITING && now - chat->stateSince > QE_CHAT_REQUEST_MS) chat->state = IDLE;
     if (chat->state2 == WAITING && now - chat->state2Since > QE_CHAT_SECOND_REQUEST_MS)
         chat->state2 = IDLE;
+    // A request of the user's that nobody answers is over as the waiting is.
+    qeUFendUnansweredChatRequest(QE_CHAT_REQUEST_MS);
     if (chat->toFront.exchange(0) && chat->inUse && chat->frame)
         qeUFraiseComponentWT(&chat->frame->head);
     showWaitingLines(inst);

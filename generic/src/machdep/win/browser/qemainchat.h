@@ -71,7 +71,8 @@ void qeUFclosePrivateChat(QeWTFrame *frame);
 // The user ended the chat: the partner hears "%%END", once however many
 // ways the user ends it (End, then the window's close), and only while a
 // chat is going on or asked for: one the partner ended is over already.
-void qeUFtellPrivateChatEnd(QeInstance *inst);
+// Whether it was said.
+bool qeUFtellPrivateChatEnd(QeInstance *inst);
 // The user picked another user's avatar: asks with box 310 and opens the chat
 // when the answer is yes.
 void qeUFstartPrivateChat(QeObj *partner);
@@ -97,7 +98,8 @@ int qeUFprivateChatAddMessage(int n);
 void qeUFsetPrivateChatState(int state);
 void qeUFsetPrivateChatState2(int state);
 // Each tick while a world is loaded: a request state left at 2 too long
-// goes back to 1; what the partner said since the last tick is shown, and
+// goes back to 1, and a request of the user's unanswered as long is over
+// (message 304); what the partner said since the last tick is shown, and
 // brings the open window to the front of the screen (the user may have
 // raised the world's window over it).
 void qeUFtickPrivateChat();

@@ -39,10 +39,10 @@ namespace {
 const std::string box = "#VRML V2.0 utf8\n"
                         "Shape { geometry Box { size 1 1 1 } }\n";
 
-// The private messages the server heard, as "target:text".
-std::vector<std::string> privateTexts(DiriTestServer &server) {
+// The private messages among what the server heard, as "target:text".
+std::vector<std::string> privateTexts(const std::vector<DiriCapture> &heard) {
     std::vector<std::string> texts;
-    for (const DiriCapture &c : server.captures()) {
+    for (const DiriCapture &c : heard) {
         const char *text = nullptr;
         uint32_t target = 0;
         if (c.what == "packet" &&
@@ -268,10 +268,11 @@ TEST_F(ChatFrame, ChoosingAnAvatarAsksBeforeTheChatOpens) {
     EXPECT_EQ(title(), "chat with bob");
 }
 
-// A typed line goes to the partner while the chat is on, and the window's
-// close tells the partner the end. Once the partner has ended, a line goes
-// nowhere: it stays in the input line, the window says the chat has ended,
-// and the close says nothing more.
+// A typed line goes to the partner while the chat is on; End tells the
+// partner the end and says so, and the window's close after it says nothing
+// more. Once the partner has ended, a line goes nowhere: it stays in the
+// input line, the window says the chat has ended, and neither End nor the
+// close says anything more.
 TEST_F(ChatFrame, TypedTextGoesToThePartnerOnlyWhileTheChatIsOn) {
     DiriTestServer server(DiriRole::World);
     ASSERT_NO_FATAL_FAILURE(connect(server));
@@ -293,6 +294,9 @@ TEST_F(ChatFrame, TypedTextGoesToThePartnerOnlyWhileTheChatIsOn) {
     EXPECT_EQ(qeUFgetEditTextWT(chat()->input), nullptr) << "the input is cleared";
     ASSERT_EQ(lines().size(), 2u);
     EXPECT_NE(lines()[1].find(": hello bob"), std::string::npos);
+    qeUFprivateChatEnd(inst);
+    f.tick(inst, 1);
+    EXPECT_EQ(lines().back(), "You ended the private chat.");
     qeUFpostEventWT(&chat()->frame->head, 0, QE_WT_EV_CLOSE, 0);
     EXPECT_EQ(qeUFisPrivateChatActive(), 0);
     EXPECT_FALSE(IsWindowVisible(chat()->frame->head.window));
@@ -303,6 +307,7 @@ TEST_F(ChatFrame, TypedTextGoesToThePartnerOnlyWhileTheChatIsOn) {
     type("still there?");
     const char *kept = qeUFgetEditTextWT(chat()->input);
     EXPECT_STREQ(kept ? kept : "", "still there?") << "kept in the input";
+    qeUFprivateChatEnd(inst); // ended by bob already
     f.tick(inst, 1);
     EXPECT_EQ(lines(), (std::vector<std::string>{"The private chat has started.",
                                                  "The private chat has ended.",
@@ -311,21 +316,25 @@ TEST_F(ChatFrame, TypedTextGoesToThePartnerOnlyWhileTheChatIsOn) {
     // connect, hello, login, then the texts, and a while for any more
     server.waitFor([](auto &c) { return c.size() >= 7; });
     server.waitFor([](auto &) { return false; }, 300);
-    const std::vector<std::string> texts = privateTexts(server);
+    const std::vector<std::string> texts = privateTexts(server.captures());
     EXPECT_EQ(texts,
               (std::vector<std::string>{"601:%%REQ", "601:hello bob", "601:%%END", "601:%%REQ"}));
     qeDIRIExit();
 }
 
 // What the request's box meets while it is up: its asker takes the request
-// back, then the user presses a button at once, or waits for the next ticks.
+// back, or the user's own request to the asker crosses it; then the user
+// answers at once, or waits for the next ticks.
+enum { CLOSE = -1, ESCAPE = -2 }; // answers that are no button: the box's close, Escape
 struct Withdrawal {
-    const char *how; // "%%END", "left" (the server removes the asker), or null: nothing
-    int press;       // IDYES or IDNO pressed at once after it; 0: the user waits
+    const char *how;  // "%%END", "left" (the server removes the asker), "crossed" (the user
+                      // presses Request to the asker, who accepts), or null: nothing
+    int press;        // IDYES, IDNO, CLOSE or ESCAPE at once after it; 0: the user waits
     const char *told; // what the view's message line then says
 };
 Withdrawal playing;         // the case the box's hook plays
 FrameRun *playingRun = nullptr;
+QeInstance *playingInst = nullptr;
 int rounds = 0;             // rounds of the box's loop so far
 bool wentByItself = false;  // the box went while the user waited
 
@@ -343,21 +352,34 @@ int layerBox(QeHwnd owner, const char *text, const char *caption, unsigned style
     return MessageBoxA(static_cast<HWND>(owner), text, caption, style);
 }
 
+void pressInBox(QeWinDisplay *d, HWND dlg, int press) {
+    if (press == CLOSE)
+        PostMessageA(dlg, WM_CLOSE, 0, 0);
+    else if (press == ESCAPE)
+        qeWinDriverType(d, "\x1b");
+    else
+        qeWinDriverClick(GetDlgItem(dlg, press), 3, 3);
+    qeWinDriverPumpIdle(d, playingRun->run->nowMs);
+}
+
 int withdrawingBox(QeWinDisplay *d, HWND dlg, void *data) {
     auto *asker = static_cast<QeObj *>(data);
     if (rounds++ == 0) {
-        if (playing.how && std::string(playing.how) == "left") {
+        const std::string how = playing.how ? playing.how : "";
+        if (how == "left") {
             uint8_t b[DIRI_MAX_PACKET];
             diriPackHeader(b, sizeof b, 0, 1, 77);
             const int n = diriPackRemoveObject(b, sizeof b, uint32_t(asker->id));
             EXPECT_EQ(diriUpcallRemoveObject(b, n), 0);
+        } else if (how == "crossed") {
+            qeUFprivateChatRequest(playingInst); // Request in the multi-user window
+            fromAsker(asker, "%%ACCEPT");        // the asker, asking us, accepts at once
         } else if (playing.how) {
             fromAsker(asker, playing.how);
         }
     }
-    if (playing.press || rounds > 20) { // pressed at once, or after waiting in vain
-        qeWinDriverClick(GetDlgItem(dlg, playing.press ? playing.press : IDYES), 3, 3);
-        qeWinDriverPumpIdle(d, playingRun->run->nowMs);
+    if (playing.press || rounds > 20) { // answered at once, or after waiting in vain
+        pressInBox(d, dlg, playing.press ? playing.press : IDYES);
         return 0;
     }
     FrameRun::nowMs += 20; // the world runs on: a tick inside the box
@@ -366,22 +388,43 @@ int withdrawingBox(QeWinDisplay *d, HWND dlg, void *data) {
     return wentByItself ? 0 : 1;
 }
 
-// A request that its asker takes back (ends it, or leaves the world) while
-// its box is up closes the box at the next tick; an answer given before that
-// goes nowhere. Nobody is accepted or refused, no chat opens, the user reads
-// in the view's message line how the request ended and is free: the next
-// request is put to them.
-TEST_F(ChatFrame, ARequestTakenBackWhileItsBoxIsUpGoesWithIt) {
+// A request that is over while its box is up closes the box at the next
+// tick, and an answer given before that goes nowhere: its asker took it back
+// (ended it, or left the world), or the user asked the asker too, late, and
+// the two requests crossed. Nobody is accepted or refused a second time, no
+// chat opens from the box, and the user reads in the view's message line how
+// the request ended. After a withdrawal the user is free: the next request
+// is put to them; after a crossing the chat goes on, each side's lines shown.
+TEST_F(ChatFrame, ARequestTakenBackOrCrossedWhileItsBoxIsUpGoesWithIt) {
     DiriTestServer server(DiriRole::World);
     ASSERT_NO_FATAL_FAILURE(connect(server));
+    size_t heardSoFar = 0;
+    // The private messages the server heard since the last look, once count came.
+    auto heard = [&](size_t count) {
+        server.waitFor([&](auto &c) { return privateTexts(c).size() >= heardSoFar + count; });
+        server.waitFor([](auto &) { return false; }, 200);
+        const std::vector<std::string> all = privateTexts(server.captures());
+        std::vector<std::string> fresh(all.begin() + long(std::min(heardSoFar, all.size())),
+                                       all.end());
+        heardSoFar = all.size();
+        return fresh;
+    };
     const Withdrawal cases[] = {
         {"%%END", 0, "The private chat has ended."},
         {"%%END", IDYES, "The private chat has ended."},
         {"%%END", IDNO, "The private chat has ended."},
+        {"%%END", CLOSE, "The private chat has ended."},
         {"left", 0, "Your partner has left."},
         {"left", IDYES, "Your partner has left."},
+        {"left", ESCAPE, "Your partner has left."},
+        {"crossed", 0, "The private chat has started."},
+        {"crossed", IDYES, "The private chat has started."},
+        {"crossed", IDNO, "The private chat has started."},
+        {"crossed", CLOSE, "The private chat has started."},
+        {"crossed", ESCAPE, "The private chat has started."},
     };
     playingRun = &f;
+    playingInst = inst;
     const QeFrontEnd was = qeFrontEndInForce();
     QeFrontEnd fe = was;
     fe.messageBox = layerBox;
@@ -389,8 +432,18 @@ TEST_F(ChatFrame, ARequestTakenBackWhileItsBoxIsUpGoesWithIt) {
     QeId id = 610;
     for (const Withdrawal &c : cases) {
         SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.press));
-        QeObj *asker = avatar(id++, "dan");
+        QeObj *asker = avatar(id, "dan");
+        const std::string who = std::to_string(id++) + ":";
         qeAddActiveObj(asker);
+        const bool crossed = std::string(c.how) == "crossed";
+        if (crossed) {
+            // A chat with dan, which dan ended: the window stays open.
+            qeUFopenPrivateChat(asker);
+            fromAsker(asker, "%%ACCEPT");
+            fromAsker(asker, "%%END");
+            f.tick(inst, 1);
+            EXPECT_EQ(heard(1), (std::vector<std::string>{who + "%%REQ"}));
+        }
         playing = c;
         rounds = 0;
         wentByItself = false;
@@ -401,10 +454,27 @@ TEST_F(ChatFrame, ARequestTakenBackWhileItsBoxIsUpGoesWithIt) {
         EXPECT_EQ(wentByItself, c.press == 0);
         f.tick(inst, 2);
         EXPECT_STREQ(inst->mainPanel->message, c.told);
-        EXPECT_EQ(inst->chatPartnerPending, 0);
-        EXPECT_EQ(qeUFisPrivateChatActive(), 0) << "no chat opened";
+        EXPECT_EQ(inst->chatPartnerPending, 0) << "no chat opens from the box";
         EXPECT_EQ(qeUFgetChatReqList(), nullptr);
-        EXPECT_EQ(qeUFprivateChatPhase(), QE_CHAT_NONE);
+        if (!crossed) {
+            EXPECT_EQ(qeUFisPrivateChatActive(), 0) << "no chat opened";
+            EXPECT_EQ(qeUFprivateChatPhase(), QE_CHAT_NONE);
+            EXPECT_EQ(heard(1), (std::vector<std::string>{who + "%%RINGING"}));
+            continue;
+        }
+        // Asked for by both: the chat goes on, started once, and the box's
+        // answer neither accepted nor refused it again.
+        EXPECT_EQ(qeUFprivateChatPhase(), QE_CHAT_TALKING);
+        EXPECT_EQ(heard(2), (std::vector<std::string>{who + "%%RINGING", who + "%%REQ"}));
+        fromAsker(asker, "still here?");
+        f.tick(inst, 1);
+        EXPECT_EQ(lines(), (std::vector<std::string>{
+                               "The private chat has started.", "The private chat has ended.",
+                               "The private chat has started.", "dan: still here?"}))
+            << "dan's line shown, no box for it";
+        EXPECT_EQ(heard(0), std::vector<std::string>{}) << "a line is no request";
+        qeUFclosePrivateChat(chat()->frame);
+        EXPECT_EQ(heard(1), (std::vector<std::string>{who + "%%END"}));
     }
     // Free: carol's request is put to the user, who says no.
     QeObj *carol = avatar(id, "carol");
@@ -418,13 +488,51 @@ TEST_F(ChatFrame, ARequestTakenBackWhileItsBoxIsUpGoesWithIt) {
     qeWinSetModalHook(f.run->display, nullptr, nullptr);
     qeSetFrontEnd(&was);
     playingRun = nullptr;
-    // connect, hello, login, then each asker's ringing; carol hears the no
-    server.waitFor([](auto &c) { return c.size() >= 10; });
-    server.waitFor([](auto &) { return false; }, 300);
-    const std::vector<std::string> texts = privateTexts(server);
-    EXPECT_EQ(texts, (std::vector<std::string>{"610:%%RINGING", "611:%%RINGING", "612:%%RINGING",
-                                               "613:%%RINGING", "614:%%RINGING", "615:%%RINGING",
-                                               "615:%%REJECT"}));
+    playingInst = nullptr;
+    const std::string carols = std::to_string(id) + ":";
+    EXPECT_EQ(heard(2), (std::vector<std::string>{carols + "%%RINGING", carols + "%%REJECT"}));
+    qeDIRIExit();
+}
+
+// Asking the partner one talks with again, by their avatar (and yes to the
+// question) or by Request, keeps the chat going: their line that comes
+// before their "already talking" is shown, and the user's next line goes.
+TEST_F(ChatFrame, AskingThePartnerOneTalksWithKeepsTheChatGoing) {
+    DiriTestServer server(DiriRole::World);
+    ASSERT_NO_FATAL_FAILURE(connect(server));
+    qeAddActiveObj(bob);
+    const QeFrontEnd was = qeFrontEndInForce();
+    QeFrontEnd fe = was;
+    fe.messageBox = [](QeHwnd, const char *, const char *, unsigned) { return int(QE_IDYES); };
+    qeSetFrontEnd(&fe);
+    qeUFopenPrivateChat(bob);
+    fromAsker(bob, "%%ACCEPT");
+    const struct {
+        const char *how;
+        void (*ask)(QeInstance *, QeObj *);
+    } ways[] = {
+        {"his avatar", [](QeInstance *, QeObj *partner) { qeUFstartPrivateChat(partner); }},
+        {"Request", [](QeInstance *i, QeObj *) { qeUFprivateChatRequest(i); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        way.ask(inst, bob);
+        EXPECT_EQ(qeUFprivateChatPhase(), QE_CHAT_TALKING);
+        fromAsker(bob, std::string("one moment, ").append(way.how).c_str());
+        fromAsker(bob, "%%OK");
+        f.tick(inst, 1);
+        EXPECT_EQ(lines().back(), std::string("bob: one moment, ") + way.how);
+        qeUFsetEditTextWT(chat()->input, "go on");
+        qeUFpostEventWT(&chat()->input->head, 0, QE_WT_EV_ENTER, 13);
+        EXPECT_EQ(qeUFgetEditTextWT(chat()->input), nullptr) << "the line went";
+    }
+    qeSetFrontEnd(&was);
+    server.waitFor([](auto &c) { return privateTexts(c).size() >= 5; });
+    server.waitFor([](auto &) { return false; }, 200);
+    EXPECT_EQ(privateTexts(server.captures()),
+              (std::vector<std::string>{"601:%%REQ", "601:%%REQ", "601:go on", "601:%%REQ",
+                                        "601:go on"}));
+    EXPECT_EQ(lines().front(), "The private chat has started.");
     qeDIRIExit();
 }
 
@@ -483,8 +591,11 @@ TEST_F(ChatFrame, TheInputLineShowsAndHasTheKeyboardOnceTheChatOpens) {
         << frame.bottom;
 }
 
+// The request states go back after their time; a request of the user's that
+// nobody answers is over with the first: the window says so, and the user
+// is free.
 TEST_F(ChatFrame, MessagesAndTimedOutRequests) {
-    qeUFopenPrivateChat(bob);
+    qeUFopenPrivateChat(bob); // asks bob, who never answers
     EXPECT_EQ(qeUFprivateChatAddMessage(9999), -1);
     EXPECT_EQ(qeUFprivateChatAddMessage(308), 0);
     qeUFtickPrivateChat(); // the browser thread shows what was asked for
@@ -500,10 +611,16 @@ TEST_F(ChatFrame, MessagesAndTimedOutRequests) {
         FrameRun::nowMs += uint64_t(c.limit);
         qeUFtickPrivateChat();
         EXPECT_EQ(chat()->*c.state, 2) << "not yet";
+        if (c.state == &QePrivateChat::state) {
+            EXPECT_EQ(qeUFprivateChatPhase(), QE_CHAT_ASKING) << "still asked for";
+        }
         FrameRun::nowMs += 1;
         qeUFtickPrivateChat();
         EXPECT_EQ(chat()->*c.state, 1) << "timed out";
+        EXPECT_EQ(qeUFprivateChatPhase(), QE_CHAT_NONE) << "the request is over";
     }
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Your partner accepted the private chat.",
+                                                 "Your partner does not answer."}));
 }
 
 // The request box on a recording front end: its answers are the test's.

@@ -661,8 +661,8 @@ void qeUFprivateChatRequest(QeInstance *inst) {
 
 void qeUFprivateChatEnd(QeInstance *inst) {
     if (!inst || !inst->privateChat) return;
-    qeUFtellPrivateChatEnd(inst); // the partner's chat ends too
-    qeUFprivateChatAddMessage(306);
+    // The partner's chat ends too; one already over is not ended again.
+    if (qeUFtellPrivateChatEnd(inst)) qeUFprivateChatAddMessage(306);
     qeUFsetPrivateChatState(1);
     qeUFsetPrivateChatState2(1);
 }

@@ -140,7 +140,7 @@ void qeUFgoToSleep(QeInstance *inst);
 // the chat window open the first request state waits (2), and the second
 // too when the partner had ended or refused; without a partner nothing
 // happens. End ends the chat: the partner is told ("%%END"), chat message
-// 306, both states idle.
+// 306 (neither when the chat was over already), both states idle.
 void qeUFprivateChatRequest(QeInstance *inst);
 void qeUFprivateChatEnd(QeInstance *inst);
 // A custom button released: Remote ones are sent and set, Local ones set.

@@ -8,6 +8,7 @@
 #include "message.h"
 #include "objfind.h"
 #include "qealloc.h"
+#include "qeclock.h"
 #include "qedirisend.h"
 #include "qelist.h"
 #include "world.h"
@@ -23,8 +24,10 @@ constexpr int TABLE_STEP = 10;  // and its growth
 
 // The chat window states (talking 2 and 1, idle 1 and 1).
 enum { IDLE = 1, TALKING = 2 };
-// Chat messages of a request taken back: the asker ended it, or left.
-enum { ENDED = 301, LEFT = 305 };
+// Chat messages: a request taken back (its asker ended it, or left), one
+// answered by the user's own request (the chat started, or is called for),
+// and one of the user's that had no answer.
+enum { STARTED = 300, ENDED = 301, CALLING = 303, SILENT = 304, LEFT = 305 };
 
 int notActive() {
     return 0;
@@ -104,12 +107,20 @@ void setState(int state) {
     host.setStates(state, IDLE);
 }
 
+// The phase, under the lock: a request of the user's begins to wait when
+// the chat comes to be asked for, or the user asks anew.
+void enterPhase(QeChatObjInfo *partner, int phase, bool askedAnew = false) {
+    if (phase == QE_CHAT_ASKING && (askedAnew || partner->phase != QE_CHAT_ASKING))
+        partner->askedAt = qeClockMs();
+    partner->phase = phase;
+}
+
 // Moves the chat to its next phase; the window shows it waiting or talking
 // while the chat is asked for or going on.
 void setPhase(QeChatObjInfo *partner, int phase) {
     {
         std::lock_guard<std::mutex> hold(requestsLock);
-        partner->phase = phase;
+        enterPhase(partner, phase);
     }
     setState(phase == QE_CHAT_NONE ? IDLE : TALKING);
 }
@@ -137,6 +148,18 @@ bool dropRequestsOf(QeInstance *inst, QeId id) {
 void withdrawRequestsOf(QeInstance *inst, QeId id, int told) {
     dropRequestsOf(inst, id);
     if (inst->chatAsked && inst->chatAsked->id == id) inst->chatAsked->withdrawn = told;
+}
+
+// The request put to the user is over once the user asks its asker too, or
+// talks with them (the requests crossed): the user's own request answers
+// it. Kept once found, so that the answer given after goes nowhere whatever
+// comes next. The caller holds the lock.
+void settleAsked(QeInstance *inst) {
+    QeChatReqRecord *r = inst->chatAsked;
+    const QeChatObjInfo *partner = inst->chatPartner;
+    if (!r || r->withdrawn || !partner || partner->id != r->id) return;
+    if (partner->phase == QE_CHAT_TALKING) r->withdrawn = STARTED;
+    if (partner->phase == QE_CHAT_ASKING) r->withdrawn = CALLING;
 }
 
 // The chat with the partner is going on: a request of theirs still waiting
@@ -297,6 +320,7 @@ void qeUFputChatRequest(QeChatReqRecord *r) {
     QeInstance *inst = qeGetCurrentInstance();
     if (!inst) return;
     std::lock_guard<std::mutex> hold(requestsLock);
+    settleAsked(inst);
     inst->chatAsked = r;
 }
 
@@ -304,6 +328,7 @@ int qeUFchatRequestWithdrawn() {
     QeInstance *inst = qeGetCurrentInstance();
     if (!inst) return 0;
     std::lock_guard<std::mutex> hold(requestsLock);
+    settleAsked(inst);
     return inst->chatAsked ? inst->chatAsked->withdrawn : 0;
 }
 
@@ -351,9 +376,15 @@ int qeUFrequestPrivateChat(QeId id, const char *name) {
     bool pending = false;
     {
         std::lock_guard<std::mutex> hold(requestsLock);
-        if (qeUFsetChatObjInfo(inst->chatPartner, id, name, 0) != 0) return -1;
+        QeChatObjInfo *partner = inst->chatPartner;
+        // Asking the partner one talks with again keeps the chat going.
+        const bool talking = partner->phase == QE_CHAT_TALKING && isPartner(partner, obj);
+        if (qeUFsetChatObjInfo(partner, id, name, 0) != 0) return -1;
         pending = dropRequestsOf(inst, id);
-        inst->chatPartner->phase = pending ? QE_CHAT_TALKING : QE_CHAT_ASKING;
+        if (pending || talking)
+            enterPhase(partner, QE_CHAT_TALKING);
+        else
+            enterPhase(partner, QE_CHAT_ASKING, true);
     }
     send(obj, pending ? "%%ACCEPT" : "%%REQ");
     return pending ? 1 : 0;
@@ -391,10 +422,10 @@ int qeUFsendPrivateChatText(const char *text) {
         // A chat that ended lets no line through, and is ended once.
         if (chatText && phase != QE_CHAT_TALKING) return 1;
         if (std::strcmp(text, "%%END") == 0) {
-            if (phase == QE_CHAT_NONE) return 0;
+            if (phase == QE_CHAT_NONE) return 1;
             phase = QE_CHAT_NONE;
         } else if (std::strcmp(text, "%%REQ") == 0 && phase != QE_CHAT_TALKING) {
-            phase = QE_CHAT_ASKING;
+            enterPhase(partner, QE_CHAT_ASKING, true);
         }
     }
     partner->flag = 0;
@@ -403,6 +434,20 @@ int qeUFsendPrivateChatText(const char *text) {
     else if (chatText)
         host.addMessage(307);
     return 0;
+}
+
+int qeUFendUnansweredChatRequest(uint64_t waitMs) {
+    QeInstance *inst = qeGetCurrentInstance();
+    QeChatObjInfo *partner = inst ? inst->chatPartner : nullptr;
+    if (!partner) return 0;
+    {
+        std::lock_guard<std::mutex> hold(requestsLock);
+        if (partner->phase != QE_CHAT_ASKING || qeClockMs() - partner->askedAt <= waitMs) return 0;
+        partner->phase = QE_CHAT_NONE;
+    }
+    host.addMessage(SILENT);
+    setState(IDLE);
+    return 1;
 }
 
 int qeUFprivateChatPhase() {
@@ -451,9 +496,14 @@ int diriUpcallPrivateChat(const uint8_t *packet, int size) {
     const bool control = std::strncmp(text, "%%", 2) == 0;
     const bool asks = std::strcmp(text, "%%REQ") == 0 || std::strcmp(text, "%%ACCEPT") == 0;
     // Whoever is not in a chat with the user, the partner of one that ended
-    // too, asks anew with a text, a request or an acceptance; their other
-    // control texts answer nothing of ours.
-    if (!fromPartner || !busy) return !control || asks ? notForNow(busy, sender, text) : 0;
+    // too, asks anew with a request or an acceptance; their other control
+    // texts answer nothing of ours. A line of theirs is no request (a user
+    // who is busy says so): it crossed an end, or an answer that never came.
+    if (!fromPartner || !busy) {
+        if (asks) return notForNow(busy, sender, text);
+        if (!control && busy) send(sender, "%%BUSY");
+        return 0;
+    }
     if (!control) {
         // Only an acceptance starts the chat: a line that comes while the
         // user still asks (the last of a chat that ended, crossing the new

@@ -11,11 +11,13 @@
 // messages) meet in them under a lock of this module.
 //
 // The chat with the partner is asked for, going on, or not there at all
-// (never begun, answered busy or no, ended by either side, or its partner
-// gone): an answer closes the request it answers, and an end is over at
-// once, so that a later request from anyone rings and asks, whether or not
-// the chat window still shows the old one. The user is busy, and answered so
-// without being asked, only while a chat is going on or asked for.
+// (never begun, answered busy or no, left unanswered, ended by either side,
+// or its partner gone): an answer closes the request it answers, and an end
+// is over at once, so that a later request from anyone rings and asks,
+// whether or not the chat window still shows the old one. The user is busy,
+// and answered so without being asked, only while a chat is going on or
+// asked for. A line of chat text is never a request: from anyone but the
+// partner of a chat going on it is not shown.
 #pragma once
 
 #include "qeftime.h"
@@ -32,8 +34,9 @@ struct QeChatReqRecord {
     QeFtime arrived;       // when it came
     char *text;            // owned copy of the text that came with it, or null
     QeChatReqRecord *next; // the next older request
-    int withdrawn;         // put to the user, then taken back by its asker: the chat
-                           // message that says how (301 ended, 305 left); 0 while it stands
+    int withdrawn;         // put to the user, then over: the chat message that says how
+                           // (301 its asker ended, 305 left; 300 or 303 the user's own
+                           // request to its asker answered it); 0 while it stands
 };
 
 // Where the chat with the partner stands.
@@ -49,6 +52,7 @@ struct QeChatObjInfo {
     char *name; // owned copy of its name, or null
     int flag;   // 1: the partner ended or refused, so a request of ours waits longer
     int phase;  // QE_CHAT_NONE, QE_CHAT_ASKING or QE_CHAT_TALKING
+    uint64_t askedAt; // qeClockMs when the user's request began to wait (QE_CHAT_ASKING)
 };
 
 // n zeroed records, null for n < 1 or without memory (logged).
@@ -68,11 +72,13 @@ QeChatReqRecord *qeUFtakeOldestChatRequest();
 // Frees every pending request of the instance.
 void qeUFclearChatRequests(QeInstance *inst);
 // The request, taken out of the list, is put to the user now (null: no
-// longer; the caller still owns it): while its box is up, its asker's end or
-// departure marks it withdrawn, and the answer is to go nowhere.
+// longer, and its withdrawn field is settled; the caller still owns it):
+// while its box is up, its asker's end or departure, or the user's own
+// request to its asker (the two cross), marks it withdrawn, and the answer
+// is to go nowhere.
 void qeUFputChatRequest(QeChatReqRecord *r);
-// How the asker of the request put to the user took it back (301 ended, 305
-// left); 0 while it stands, or when none is put to the user.
+// How the request put to the user came to be over (its withdrawn field,
+// settled once it is); 0 while it stands, or when none is put to the user.
 int qeUFchatRequestWithdrawn();
 
 // n partner records, the first with the null id; null for n < 1 or without
@@ -86,7 +92,8 @@ void qeUFdeleteChatObjInfo(QeChatObjInfo *info);
 // The user invites the avatar of that id, which must exist and bear that
 // name (null: no name) (else -1, nothing sent): it becomes the partner.
 // "%%ACCEPT" answers a request pending from it (the request goes): 1, the
-// chat has started; else "%%REQ" is sent and the user waits: 0.
+// chat has started; else "%%REQ" is sent and the user waits: 0 (a chat
+// going on with it goes on, and its "%%OK" answers).
 int qeUFrequestPrivateChat(QeId id, const char *name);
 // The user refused the request of the avatar of that id: "%%REJECT" to it
 // when it is still there.
@@ -98,11 +105,17 @@ void qeUFrefuseChatRequest(QeId id);
 int qeUFanswerChatRequestBusy(QeId id);
 // Text to the partner, clearing its flag: sent when the partner is a shared
 // object, else chat message 307 unless the text is a control text. Chat text
-// passes only while the chat is going on (else 1, nothing sent); "%%REQ"
-// waits for the partner's answer (a chat going on goes on); "%%END" is said
-// once, only while a chat is going on or asked for, and the chat is over.
-// -1 when the partner object does not exist.
+// passes only while the chat is going on; "%%REQ" waits for the partner's
+// answer (a chat going on goes on); "%%END" is said once, only while a chat
+// is going on or asked for, and the chat is over. 0; 1 when nothing was
+// sent for want of a chat (a line, or an end of a chat that is over); -1
+// when the partner object does not exist.
 int qeUFsendPrivateChatText(const char *text);
+// A request of the user's that has waited longer than waitMs for its answer
+// (an acceptance, a refusal, busy) is over as though the partner had said
+// nothing: chat message 304, the window's states idle, and the user is free.
+// 1 when it ended so, else 0. At the tick.
+int qeUFendUnansweredChatRequest(uint64_t waitMs);
 // Where the current instance's chat stands (QE_CHAT_NONE without a partner
 // record).
 int qeUFprivateChatPhase();

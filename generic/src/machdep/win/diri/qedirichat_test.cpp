@@ -184,13 +184,13 @@ TEST_F(Chat, TheRequestListKeepsTheThreeNewestAndOneForEachAvatar) {
     EXPECT_EQ(qeUFnewChatObjInfo(0), nullptr);
 }
 
-TEST_F(Chat, ChatTextWhileClosedRingsAndARefusalRejects) {
+TEST_F(Chat, ARequestWhileFreeRingsAndARefusalRejects) {
     win.answers = {0};
-    EXPECT_EQ(from(alice, "hello there"), 0);
+    EXPECT_EQ(from(alice, "%%REQ"), 0);
     EXPECT_EQ(win.asked, 1);
     EXPECT_EQ(sent(2), (Texts{"601:%%RINGING", "601:%%REJECT"}));
     ASSERT_EQ(pending().size(), 1u) << "recorded";
-    EXPECT_STREQ(qeUFgetChatReqList()->text, "hello there");
+    EXPECT_STREQ(qeUFgetChatReqList()->text, "%%REQ");
     // While talking with alice, bob's text is answered busy.
     talkingWithAlice();
     win.answers = {1};
@@ -243,40 +243,75 @@ TEST_F(Chat, OnlyThePartnerEndsAndAPartnerAskingWhileTalkingIsTalkingAlready) {
 // Every way a chat ends, and every answer to a request, leaves the user
 // free at once, the window open or not: no line of theirs passes, and a
 // later request, of the old partner or of anyone else, rings and is put to
-// them. While a chat is asked for or going on, others hear busy.
+// them. While a chat is asked for or going on, others hear busy. A request
+// of ours that nobody answers is over as the window's waiting is; asking
+// the partner one talks with keeps the chat going. A line of alice's is
+// shown only while the chat goes on, and is never taken for a request.
 TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
     struct Order {
         std::vector<const char *> steps; // below
+        Texts said;                      // what our client sent alice through them
         bool fromAlice;                  // the next request is alice's, else bob's
         const char *heard;               // what its asker hears
         bool linePasses;                 // a line of ours reaches alice
+        Texts shown = {};                // alice's lines shown
     };
-    // Steps: "ask" we ask alice; "accept" or "refuse" her request; "end"
-    // our End; "close" our window (after the End); else a text of alice's.
+    // Steps: "ask" we choose alice (her avatar); "request" we press Request;
+    // "accept" or "refuse" her request; "end" our End; "close" our window
+    // (after the End); "wait" the window's waiting runs out with no answer;
+    // else a text of alice's.
+    const Texts req{"601:%%REQ"}, reqEnd{"601:%%REQ", "601:%%END"};
+    const Texts reqReq{"601:%%REQ", "601:%%REQ"}, ringAccept{"601:%%RINGING", "601:%%ACCEPT"};
+    const Texts ringAcceptEnd{"601:%%RINGING", "601:%%ACCEPT", "601:%%END"};
+    const Texts ringAcceptReq{"601:%%RINGING", "601:%%ACCEPT", "601:%%REQ"};
     const Order orders[] = {
-        {{"ask", "%%ACCEPT", "end"}, false, "%%RINGING", false},
-        {{"ask", "%%ACCEPT", "end"}, true, "%%RINGING", false},
-        {{"ask", "%%ACCEPT", "%%END"}, false, "%%RINGING", false},
-        {{"ask", "%%ACCEPT", "%%END"}, true, "%%RINGING", false},
-        {{"%%REQ", "accept", "end"}, false, "%%RINGING", false},
-        {{"%%REQ", "accept", "%%END"}, false, "%%RINGING", false},
-        {{"%%REQ", "accept", "%%END"}, true, "%%RINGING", false},
-        {{"ask", "%%ACCEPT", "end", "close"}, false, "%%RINGING", false},
-        {{"ask", "%%BUSY"}, false, "%%RINGING", false},
-        {{"ask", "%%BUSY"}, true, "%%RINGING", false},
-        {{"ask", "%%REJECT"}, true, "%%RINGING", false},
-        {{"ask", "%%SILENT"}, true, "%%RINGING", false},
-        {{"ask", "end"}, true, "%%RINGING", false},
-        {{"%%REQ", "refuse"}, true, "%%RINGING", false},
-        {{"ask"}, false, "%%BUSY", false},
-        {{"ask", "%%RINGING"}, false, "%%BUSY", false},
-        {{"ask", "%%ACCEPT"}, false, "%%BUSY", true},
-        {{"%%REQ", "accept"}, false, "%%BUSY", true},
-        {{"ask", "%%ACCEPT"}, true, "%%OK", true},
+        {{"ask", "%%ACCEPT", "end"}, reqEnd, false, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "end"}, reqEnd, true, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "%%END"}, req, false, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "%%END"}, req, true, "%%RINGING", false},
+        {{"%%REQ", "accept", "end"}, ringAcceptEnd, false, "%%RINGING", false},
+        {{"%%REQ", "accept", "%%END"}, ringAccept, false, "%%RINGING", false},
+        {{"%%REQ", "accept", "%%END"}, ringAccept, true, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "end", "close"}, reqEnd, false, "%%RINGING", false},
+        {{"ask", "%%BUSY"}, req, false, "%%RINGING", false},
+        {{"ask", "%%BUSY"}, req, true, "%%RINGING", false},
+        {{"ask", "%%REJECT"}, req, true, "%%RINGING", false},
+        {{"ask", "%%SILENT"}, req, true, "%%RINGING", false},
+        {{"ask", "end"}, reqEnd, true, "%%RINGING", false},
+        {{"%%REQ", "refuse"}, {"601:%%RINGING", "601:%%REJECT"}, true, "%%RINGING", false},
+        {{"ask"}, req, false, "%%BUSY", false},
+        {{"ask", "%%RINGING"}, req, false, "%%BUSY", false},
+        {{"ask", "%%ACCEPT"}, req, false, "%%BUSY", true},
+        {{"%%REQ", "accept"}, ringAccept, false, "%%BUSY", true},
+        {{"ask", "%%ACCEPT"}, req, true, "%%OK", true},
         // A line of alice's before her acceptance (the last of an earlier
         // chat): still asked for; the acceptance after it starts the chat.
-        {{"ask", "hello"}, false, "%%BUSY", false},
-        {{"ask", "hello", "%%ACCEPT"}, true, "%%OK", true},
+        {{"ask", "hello"}, req, false, "%%BUSY", false},
+        {{"ask", "hello", "%%ACCEPT"}, req, true, "%%OK", true},
+        // Her "already talking" while we ask: the chat goes on.
+        {{"ask", "%%OK"}, req, false, "%%BUSY", true},
+        {{"ask", "%%OK"}, req, true, "%%OK", true},
+        {{"ask", "%%RINGING", "%%OK", "hello"}, req, true, "%%OK", true, {"hello"}},
+        // Asked again while the chat goes on, by her avatar or by Request: her
+        // line before her "already talking" is shown, and the chat goes on.
+        {{"ask", "%%ACCEPT", "ask", "hello", "%%OK"}, reqReq, true, "%%OK", true, {"hello"}},
+        {{"ask", "%%ACCEPT", "ask", "hello"}, reqReq, false, "%%BUSY", true, {"hello"}},
+        {{"ask", "%%ACCEPT", "request", "hello", "%%OK"}, reqReq, true, "%%OK", true, {"hello"}},
+        // No answer, ringing or not: the request is over, and we are free;
+        // an acceptance after that asks anew. A chat going on does not run out.
+        {{"ask", "wait"}, req, false, "%%RINGING", false},
+        {{"ask", "wait"}, req, true, "%%RINGING", false},
+        {{"ask", "%%RINGING", "wait"}, req, false, "%%RINGING", false},
+        {{"%%REQ", "accept", "request", "wait"}, ringAcceptReq, false, "%%BUSY", true},
+        {{"ask", "wait", "%%ACCEPT"}, {"601:%%REQ", "601:%%RINGING"}, true, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "wait"}, req, false, "%%BUSY", true},
+        {{"ask", "%%ACCEPT", "wait", "hello"}, req, true, "%%OK", true, {"hello"}},
+        // A line of alice's with no chat going on is no request: it is
+        // neither answered nor shown (a chat ended, or never begun).
+        {{"hello"}, {}, true, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "%%END", "hello"}, req, false, "%%RINGING", false},
+        {{"ask", "%%ACCEPT", "end", "hello"}, reqEnd, true, "%%RINGING", false},
+        {{"ask", "%%REJECT", "hello"}, req, true, "%%RINGING", false},
     };
     for (const Order &o : orders) {
         std::string trace;
@@ -287,11 +322,12 @@ TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
         qeUFclearChatObjInfo(w.instance.chatPartner);
         w.instance.chatPartner->flag = 0;
         win = Window{};
-        size_t packets = 0; // what our steps send
         for (const std::string step : o.steps) {
             if (step == "ask" || step == "accept") {
                 win.active = true;
                 qeUFrequestPrivateChat(601, "alice");
+            } else if (step == "request") {
+                EXPECT_EQ(qeUFsendPrivateChatText("%%REQ"), 0);
             } else if (step == "refuse") {
                 QeChatReqRecord *r = qeUFtakeOldestChatRequest();
                 ASSERT_NE(r, nullptr);
@@ -301,16 +337,21 @@ TEST_F(Chat, AnEndedChatOrAnAnsweredRequestLeavesTheUserFree) {
                 qeUFsendPrivateChatText("%%END");
             } else if (step == "close") {
                 win.active = false;
-                continue;
+            } else if (step == "wait") {
+                EXPECT_EQ(qeUFendUnansweredChatRequest(10000), 0) << "not before it ran out";
+                w.clock.advance(10001);
+                const bool asking = qeUFprivateChatPhase() == QE_CHAT_ASKING;
+                EXPECT_EQ(qeUFendUnansweredChatRequest(10000), asking ? 1 : 0);
+                if (asking) {
+                    EXPECT_TRUE(!win.messages.empty() && win.messages.back() == 304)
+                        << "the partner does not answer";
+                }
             } else {
                 ASSERT_EQ(from(alice, step.c_str()), 0);
-                packets += step == "%%REQ"; // it rings
-                continue;
             }
-            ++packets;
         }
-        sent(packets);
-        EXPECT_TRUE(win.texts.empty()) << "a line shown before the chat began";
+        EXPECT_EQ(sent(o.said.size()), o.said);
+        EXPECT_EQ(win.texts, o.shown);
         win = Window{win.active};
         const int line = qeUFsendPrivateChatText("psst");
         EXPECT_EQ(line == 0, o.linePasses);
