@@ -802,6 +802,77 @@ TEST(RenderOffscreenPictures, Vrml1CheckeredCubeAndAsciiText) {
     EXPECT_EQ(other, 0);
 }
 
+// In a VRML 1.0 file of several top-level nodes a first Separator keeps its
+// state to itself, as any Separator does: the file draws as its nodes under
+// one root Separator. Its texture, transforms, materials, lights and
+// cameras reached the nodes after it (the green cube beside the checkered
+// one came checkered and touching it; after translations that overflow,
+// it was left out with them).
+TEST(RenderOffscreenPictures, Vrml1SeparatorsOfAFileOfSeveralNodesKeepTheirStateToThemselves) {
+    Folder f;
+    const RwFakePixels checker = {0xff0000, 0xffffff, 0x0000ff, 0xffffff};
+    const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
+    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    std::string out;
+    const std::string v1 = "#VRML V1.0 ascii\n";
+    const std::string first = "Separator { Translation { translation -2 0 0 }\n"
+                              "  Texture2 { filename \"checker.bmp\" } Cube { } }\n";
+    const std::string green = "Material { diffuseColor 0 1 0 } Cube { }";
+    const std::string pair = first + "Separator { Translation { translation 2 0 0 } " + green + " }\n";
+    const Ppm ppm = picture(f.write("pair.wrl", v1 + pair), &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    // The world runs from x -3 to 3, the view facing its middle: the front
+    // faces span x 16 to 26 and 37 to 47, two units clear between them; the
+    // second plain green, the first checkered.
+    const int y = 32;
+    for (int x : {38, 42, 46})
+        EXPECT_TRUE(ppm.greenDominant(x, y)) << "x " << x;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(ppm.channel(32, y, c), 0) << "the gap, channel " << c;
+    bool red = false, blue = false, white = false;
+    for (int fy = 28; fy < 36; ++fy)
+        for (int x = 17; x < 26; ++x) {
+            red = red || ppm.redDominant(x, fy);
+            blue = blue || ppm.dominant(x, fy, 2);
+            white = white || (ppm.channel(x, fy, 0) > 150 && ppm.channel(x, fy, 1) > 150 &&
+                              ppm.channel(x, fy, 2) > 150);
+        }
+    EXPECT_TRUE(red && blue && white) << "the first cube's picture";
+
+    const std::string camera = "Separator { Translation { translation -3 0 0 }\n"
+                               "  PerspectiveCamera { position 3 0 12 } Cube { } }\n";
+    const std::string light = "Separator { DirectionalLight { color 1 0 0 direction 0 0 -1 }\n"
+                              "  Translation { translation -3 0 0 } Cube { } }\n";
+    const std::string cases[] = {
+        pair,
+        first + "Group { Translation { translation 2 0 0 } " + green + " }\n",
+        first + "Sphere { }\n",
+        first + green + "\n",
+        camera + "Separator { " + green + " }\n",
+        light + "Separator { " + green + " }\n",
+        light + green + "\n",
+    };
+    for (const std::string &body : cases) {
+        SCOPED_TRACE(body);
+        const Ppm several = picture(f.write("several.wrl", v1 + body), &out);
+        const Ppm rooted = picture(f.write("rooted.wrl", v1 + "Separator {\n" + body + "}\n"), &out);
+        ASSERT_EQ(several.width, 64) << out;
+        EXPECT_EQ(several.rgb, rooted.rgb);
+    }
+
+    // Translations that overflow leave out the first Separator's cube alone.
+    out.clear();
+    const Ppm far = picture(f.write("far.wrl", v1 +
+                                                   "Separator { Translation { translation 3e38 0 0 }\n"
+                                                   "  Translation { translation 3e38 0 0 } Cube { } }\n"
+                                                   "Separator { " + green + " }\n"),
+                            &out);
+    ASSERT_EQ(far.width, 64) << out;
+    EXPECT_TRUE(far.greenDominant(32, 32)) << out;
+    EXPECT_NE(out.find("The Cube at line 3 cannot be drawn"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Separator at line 4"), std::string::npos) << out;
+}
+
 // A Cube seen from a corner, the Material listing a colour for each face in
 // the order front, back, left, right, top, bottom: under a binding per part
 // or per face each face shows its own (and a shorter list starts again from
