@@ -387,6 +387,116 @@ TEST(RenderOffscreenPictures, AWorldWithoutCameraOpensOnWhatItDraws) {
     }
 }
 
+// A VRML 1.0 world without a camera opens on what it draws, whatever group
+// follows a transform: the world's box takes every transform once. A Group
+// after a transform counted it twice (a room scaled to metres by a matrix
+// framed at a tenth of its size, the eye inside it, all black), an LOD whose
+// level was not yet picked counted for nothing.
+TEST(RenderOffscreenPictures, AVrml1WorldWithoutCameraIsFramedWhateverGroupFollowsATransform) {
+    Folder f;
+    std::string out;
+    const std::string v1 = "#VRML V1.0 ascii\n";
+    const std::string red = "Material { diffuseColor 1 0 0 } ";
+    f.write("cube.wrl", v1 + red + "Cube { }\n");
+    const Ppm plain = picture(f.write("plain.wrl", v1 + "Separator { " + red + "Cube { } }\n"), &out);
+    ASSERT_EQ(plain.width, 64) << out;
+    ASSERT_TRUE(plain.redDominant(32, 32)) << out;
+
+    // The worlds the cube is drawn in whole and in the middle, as alone: a
+    // transform that only scales it changes nothing.
+    const std::string middle[] = {
+        "Separator { MatrixTransform { matrix 0.0762 0 0 0  0 0.0762 0 0  0 0 0.0762 0  0 0 0 1 }"
+        "  Group { Material { diffuseColor 1 0 0 } Cube { width 60 height 60 depth 60 } } }",
+        "Separator { Scale { scaleFactor 2 2 2 } Group { " + red + "Cube { } } }",
+        "Separator { Group { Scale { scaleFactor 3 3 3 } Group { " + red + "Cube { } } } }",
+    };
+    for (const std::string &world : middle) {
+        SCOPED_TRACE(world);
+        const Ppm ppm = picture(f.write("middle.wrl", v1 + world + "\n"), &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_EQ(ppm.rgb, plain.rgb);
+    }
+
+    // Every kind of transform before every kind of group draws and frames
+    // the cube as the transform before the cube itself does.
+    const char *const transforms[] = {
+        "Translation { translation 5 0 0 }",
+        "Rotation { rotation 0 1 0 0.7854 }",
+        "Scale { scaleFactor 2 1 0.5 }",
+        "MatrixTransform { matrix 2 0 0 0  0 2 0 0  0 0 2 0  1 0 0 1 }",
+        "Transform { translation 0 0 2 rotation 0 0 1 0.5 scaleFactor 1.5 1.5 1.5 }",
+        "Rotation { rotation 1 0 0 0.4 } Translation { translation 0 0 -4 }",
+    };
+    const std::string groups[][2] = {
+        {"Group { ", " }"},
+        {"Separator { ", " }"},
+        {"TransformSeparator { ", " }"},
+        {"Switch { whichChild -3 ", " }"},
+        {"WWWAnchor { name \"elsewhere.wrl\" ", " }"},
+        {"LOD { range [ 1000 ] ", " }"},
+        {"Group { Group { ", " } }"},
+    };
+    for (const char *t : transforms) {
+        const std::string before = "Separator { " + red + t + " ";
+        const Ppm alone = picture(f.write("alone.wrl", v1 + before + "Cube { } }\n"), &out);
+        ASSERT_EQ(alone.width, 64) << out;
+        std::vector<std::string> worlds;
+        for (const auto &g : groups)
+            worlds.push_back(before + g[0] + "Cube { }" + g[1] + " }");
+        worlds.push_back(before + "WWWInline { name \"cube.wrl\" } }");
+        for (const std::string &world : worlds) {
+            SCOPED_TRACE(world);
+            const Ppm ppm = picture(f.write("grouped.wrl", v1 + world + "\n"), &out);
+            ASSERT_EQ(ppm.width, 64) << out;
+            EXPECT_EQ(ppm.rgb, alone.rgb);
+        }
+    }
+}
+
+// A room modelled in inches and scaled to metres by a matrix, its parts in
+// Groups (as exporters write them), opens on the room as the same room in
+// inches does; and a file of that kind brought in by an Inline is drawn at
+// its own size, where it was drawn scaled twice.
+TEST(RenderOffscreenPictures, ARoomScaledByAMatrixOpensOnTheRoomAndInlinesAtItsSize) {
+    Folder f;
+    std::string out;
+    const std::string v1 = "#VRML V1.0 ascii\n";
+    const std::string parts = "  Group { Separator { Translation { translation 0 -60 0 }\n"
+                              "    Material { diffuseColor 0.6 0.5 0.3 }\n"
+                              "    Cube { width 400 height 4 depth 300 } } }\n"
+                              "  Group { Separator { Translation { translation 0 0 -150 }\n"
+                              "    Material { diffuseColor 0.8 0.8 0.7 }\n"
+                              "    Cube { width 400 height 120 depth 4 } } }\n"
+                              "  Group { Translation { translation 0 -40 0 }\n"
+                              "    Material { diffuseColor 0.2 0.3 0.9 }\n"
+                              "    Cube { width 100 height 40 depth 60 } }\n";
+    const std::string matrix =
+        "  MatrixTransform { matrix 0.0762 0 0 0  0 0.0762 0 0  0 0 0.0762 0  0 0 0 1 }\n";
+    const Ppm inches = picture(f.write("inches.wrl", v1 + "Separator {\n" + parts + "}\n"), &out);
+    ASSERT_EQ(inches.width, 64) << out;
+    int lit = 0;
+    for (int x = 0; x < 64; ++x)
+        if (inches.channel(x, 32, 0) + inches.channel(x, 32, 1) + inches.channel(x, 32, 2) > 0) ++lit;
+    ASSERT_GT(lit, 16) << "the room across the middle row";
+    const Ppm metres =
+        picture(f.write("room.wrl", v1 + "Separator {\n" + matrix + parts + "}\n"), &out);
+    ASSERT_EQ(metres.width, 64) << out;
+    EXPECT_EQ(metres.rgb, inches.rgb);
+
+    const std::string camera = "PerspectiveCamera { position 0 0 10 } ";
+    f.write("scaled.wrl", v1 + "Separator { Scale { scaleFactor 2 2 2 } Group { Cube { } } }\n");
+    const Ppm direct = picture(f.write("direct.wrl", v1 + "Separator { " + camera +
+                                                         "Scale { scaleFactor 2 2 2 } Group { "
+                                                         "Cube { } } }\n"),
+                               &out);
+    const Ppm inlined = picture(
+        f.write("inlined.wrl", v1 + "Separator { " + camera + "WWWInline { name \"scaled.wrl\" } }\n"),
+        &out);
+    ASSERT_EQ(direct.width, 64) << out;
+    EXPECT_EQ(inlined.rgb, direct.rgb);
+    EXPECT_EQ(direct.channel(2, 32, 0), 0) << "the cube leaves the view's edges free";
+}
+
 TEST(RenderOffscreenPictures, IndexedFaceSetQuadOfTwoTriangles) {
     Folder f;
     std::string out;
