@@ -387,6 +387,116 @@ TEST(RenderOffscreenPictures, AWorldWithoutCameraOpensOnWhatItDraws) {
     }
 }
 
+// A VRML 1.0 world without a camera opens on what it draws, whatever group
+// follows a transform: the world's box takes every transform once. A Group
+// after a transform counted it twice (a room scaled to metres by a matrix
+// framed at a tenth of its size, the eye inside it, all black), an LOD whose
+// level was not yet picked counted for nothing.
+TEST(RenderOffscreenPictures, AVrml1WorldWithoutCameraIsFramedWhateverGroupFollowsATransform) {
+    Folder f;
+    std::string out;
+    const std::string v1 = "#VRML V1.0 ascii\n";
+    const std::string red = "Material { diffuseColor 1 0 0 } ";
+    f.write("cube.wrl", v1 + red + "Cube { }\n");
+    const Ppm plain = picture(f.write("plain.wrl", v1 + "Separator { " + red + "Cube { } }\n"), &out);
+    ASSERT_EQ(plain.width, 64) << out;
+    ASSERT_TRUE(plain.redDominant(32, 32)) << out;
+
+    // The worlds the cube is drawn in whole and in the middle, as alone: a
+    // transform that only scales it changes nothing.
+    const std::string middle[] = {
+        "Separator { MatrixTransform { matrix 0.0762 0 0 0  0 0.0762 0 0  0 0 0.0762 0  0 0 0 1 }"
+        "  Group { Material { diffuseColor 1 0 0 } Cube { width 60 height 60 depth 60 } } }",
+        "Separator { Scale { scaleFactor 2 2 2 } Group { " + red + "Cube { } } }",
+        "Separator { Group { Scale { scaleFactor 3 3 3 } Group { " + red + "Cube { } } } }",
+    };
+    for (const std::string &world : middle) {
+        SCOPED_TRACE(world);
+        const Ppm ppm = picture(f.write("middle.wrl", v1 + world + "\n"), &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_EQ(ppm.rgb, plain.rgb);
+    }
+
+    // Every kind of transform before every kind of group draws and frames
+    // the cube as the transform before the cube itself does.
+    const char *const transforms[] = {
+        "Translation { translation 5 0 0 }",
+        "Rotation { rotation 0 1 0 0.7854 }",
+        "Scale { scaleFactor 2 1 0.5 }",
+        "MatrixTransform { matrix 2 0 0 0  0 2 0 0  0 0 2 0  1 0 0 1 }",
+        "Transform { translation 0 0 2 rotation 0 0 1 0.5 scaleFactor 1.5 1.5 1.5 }",
+        "Rotation { rotation 1 0 0 0.4 } Translation { translation 0 0 -4 }",
+    };
+    const std::string groups[][2] = {
+        {"Group { ", " }"},
+        {"Separator { ", " }"},
+        {"TransformSeparator { ", " }"},
+        {"Switch { whichChild -3 ", " }"},
+        {"WWWAnchor { name \"elsewhere.wrl\" ", " }"},
+        {"LOD { range [ 1000 ] ", " }"},
+        {"Group { Group { ", " } }"},
+    };
+    for (const char *t : transforms) {
+        const std::string before = "Separator { " + red + t + " ";
+        const Ppm alone = picture(f.write("alone.wrl", v1 + before + "Cube { } }\n"), &out);
+        ASSERT_EQ(alone.width, 64) << out;
+        std::vector<std::string> worlds;
+        for (const auto &g : groups)
+            worlds.push_back(before + g[0] + "Cube { }" + g[1] + " }");
+        worlds.push_back(before + "WWWInline { name \"cube.wrl\" } }");
+        for (const std::string &world : worlds) {
+            SCOPED_TRACE(world);
+            const Ppm ppm = picture(f.write("grouped.wrl", v1 + world + "\n"), &out);
+            ASSERT_EQ(ppm.width, 64) << out;
+            EXPECT_EQ(ppm.rgb, alone.rgb);
+        }
+    }
+}
+
+// A room modelled in inches and scaled to metres by a matrix, its parts in
+// Groups (as exporters write them), opens on the room as the same room in
+// inches does; and a file of that kind brought in by an Inline is drawn at
+// its own size, where it was drawn scaled twice.
+TEST(RenderOffscreenPictures, ARoomScaledByAMatrixOpensOnTheRoomAndInlinesAtItsSize) {
+    Folder f;
+    std::string out;
+    const std::string v1 = "#VRML V1.0 ascii\n";
+    const std::string parts = "  Group { Separator { Translation { translation 0 -60 0 }\n"
+                              "    Material { diffuseColor 0.6 0.5 0.3 }\n"
+                              "    Cube { width 400 height 4 depth 300 } } }\n"
+                              "  Group { Separator { Translation { translation 0 0 -150 }\n"
+                              "    Material { diffuseColor 0.8 0.8 0.7 }\n"
+                              "    Cube { width 400 height 120 depth 4 } } }\n"
+                              "  Group { Translation { translation 0 -40 0 }\n"
+                              "    Material { diffuseColor 0.2 0.3 0.9 }\n"
+                              "    Cube { width 100 height 40 depth 60 } }\n";
+    const std::string matrix =
+        "  MatrixTransform { matrix 0.0762 0 0 0  0 0.0762 0 0  0 0 0.0762 0  0 0 0 1 }\n";
+    const Ppm inches = picture(f.write("inches.wrl", v1 + "Separator {\n" + parts + "}\n"), &out);
+    ASSERT_EQ(inches.width, 64) << out;
+    int lit = 0;
+    for (int x = 0; x < 64; ++x)
+        if (inches.channel(x, 32, 0) + inches.channel(x, 32, 1) + inches.channel(x, 32, 2) > 0) ++lit;
+    ASSERT_GT(lit, 16) << "the room across the middle row";
+    const Ppm metres =
+        picture(f.write("room.wrl", v1 + "Separator {\n" + matrix + parts + "}\n"), &out);
+    ASSERT_EQ(metres.width, 64) << out;
+    EXPECT_EQ(metres.rgb, inches.rgb);
+
+    const std::string camera = "PerspectiveCamera { position 0 0 10 } ";
+    f.write("scaled.wrl", v1 + "Separator { Scale { scaleFactor 2 2 2 } Group { Cube { } } }\n");
+    const Ppm direct = picture(f.write("direct.wrl", v1 + "Separator { " + camera +
+                                                         "Scale { scaleFactor 2 2 2 } Group { "
+                                                         "Cube { } } }\n"),
+                               &out);
+    const Ppm inlined = picture(
+        f.write("inlined.wrl", v1 + "Separator { " + camera + "WWWInline { name \"scaled.wrl\" } }\n"),
+        &out);
+    ASSERT_EQ(direct.width, 64) << out;
+    EXPECT_EQ(inlined.rgb, direct.rgb);
+    EXPECT_EQ(direct.channel(2, 32, 0), 0) << "the cube leaves the view's edges free";
+}
+
 TEST(RenderOffscreenPictures, IndexedFaceSetQuadOfTwoTriangles) {
     Folder f;
     std::string out;
@@ -800,6 +910,77 @@ TEST(RenderOffscreenPictures, Vrml1CheckeredCubeAndAsciiText) {
     EXPECT_GT(yellow, 10);
     EXPECT_GT(background, 1000);
     EXPECT_EQ(other, 0);
+}
+
+// In a VRML 1.0 file of several top-level nodes a first Separator keeps its
+// state to itself, as any Separator does: the file draws as its nodes under
+// one root Separator. Its texture, transforms, materials, lights and
+// cameras reached the nodes after it (the green cube beside the checkered
+// one came checkered and touching it; after translations that overflow,
+// it was left out with them).
+TEST(RenderOffscreenPictures, Vrml1SeparatorsOfAFileOfSeveralNodesKeepTheirStateToThemselves) {
+    Folder f;
+    const RwFakePixels checker = {0xff0000, 0xffffff, 0x0000ff, 0xffffff};
+    const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
+    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    std::string out;
+    const std::string v1 = "#VRML V1.0 ascii\n";
+    const std::string first = "Separator { Translation { translation -2 0 0 }\n"
+                              "  Texture2 { filename \"checker.bmp\" } Cube { } }\n";
+    const std::string green = "Material { diffuseColor 0 1 0 } Cube { }";
+    const std::string pair = first + "Separator { Translation { translation 2 0 0 } " + green + " }\n";
+    const Ppm ppm = picture(f.write("pair.wrl", v1 + pair), &out);
+    ASSERT_EQ(ppm.width, 64) << out;
+    // The world runs from x -3 to 3, the view facing its middle: the front
+    // faces span x 16 to 26 and 37 to 47, two units clear between them; the
+    // second plain green, the first checkered.
+    const int y = 32;
+    for (int x : {38, 42, 46})
+        EXPECT_TRUE(ppm.greenDominant(x, y)) << "x " << x;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(ppm.channel(32, y, c), 0) << "the gap, channel " << c;
+    bool red = false, blue = false, white = false;
+    for (int fy = 28; fy < 36; ++fy)
+        for (int x = 17; x < 26; ++x) {
+            red = red || ppm.redDominant(x, fy);
+            blue = blue || ppm.dominant(x, fy, 2);
+            white = white || (ppm.channel(x, fy, 0) > 150 && ppm.channel(x, fy, 1) > 150 &&
+                              ppm.channel(x, fy, 2) > 150);
+        }
+    EXPECT_TRUE(red && blue && white) << "the first cube's picture";
+
+    const std::string camera = "Separator { Translation { translation -3 0 0 }\n"
+                               "  PerspectiveCamera { position 3 0 12 } Cube { } }\n";
+    const std::string light = "Separator { DirectionalLight { color 1 0 0 direction 0 0 -1 }\n"
+                              "  Translation { translation -3 0 0 } Cube { } }\n";
+    const std::string cases[] = {
+        pair,
+        first + "Group { Translation { translation 2 0 0 } " + green + " }\n",
+        first + "Sphere { }\n",
+        first + green + "\n",
+        camera + "Separator { " + green + " }\n",
+        light + "Separator { " + green + " }\n",
+        light + green + "\n",
+    };
+    for (const std::string &body : cases) {
+        SCOPED_TRACE(body);
+        const Ppm several = picture(f.write("several.wrl", v1 + body), &out);
+        const Ppm rooted = picture(f.write("rooted.wrl", v1 + "Separator {\n" + body + "}\n"), &out);
+        ASSERT_EQ(several.width, 64) << out;
+        EXPECT_EQ(several.rgb, rooted.rgb);
+    }
+
+    // Translations that overflow leave out the first Separator's cube alone.
+    out.clear();
+    const Ppm far = picture(f.write("far.wrl", v1 +
+                                                   "Separator { Translation { translation 3e38 0 0 }\n"
+                                                   "  Translation { translation 3e38 0 0 } Cube { } }\n"
+                                                   "Separator { " + green + " }\n"),
+                            &out);
+    ASSERT_EQ(far.width, 64) << out;
+    EXPECT_TRUE(far.greenDominant(32, 32)) << out;
+    EXPECT_NE(out.find("The Cube at line 3 cannot be drawn"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Separator at line 4"), std::string::npos) << out;
 }
 
 // A Cube seen from a corner, the Material listing a colour for each face in

@@ -558,6 +558,14 @@ int qePFisTopObjectNode(const VpNodeList *node) {
     return isTopType(node->type, node->dialect);
 }
 
+bool qePFisRootSeparator(const VpNodeList *head) {
+    if (!head || head->dialect != qePEversion10 || head->type != qeGEvrmlSeparator) return false;
+    const VpNodeList *n = head->next;
+    while (n && n->depth > head->depth)
+        n = n->next;
+    return !n || n->depth < 1;
+}
+
 int qePFgetNumTopObjs(const VpNodeList *head) {
     if (!head) return 0;
     int dialect = head->dialect;
@@ -565,7 +573,7 @@ int qePFgetNumTopObjs(const VpNodeList *head) {
         qePFprintError("qePFgetNumTopObjs", "Invalid version type.");
         return 0;
     }
-    bool underRoot = dialect == qePEversion10 && head->type == qeGEvrmlSeparator;
+    bool underRoot = qePFisRootSeparator(head);
     int level = underRoot ? 2 : 1;
     int count = 0;
     for (const VpNodeList *n = underRoot ? head->next : head; n; n = n->next)

@@ -146,5 +146,10 @@ int qePFisUseObjectNode(const VpNodeList *node);
 void qePFsyntaxErrorMFNode(const char *name, uint32_t line);
 // 1 when the node's type makes a top object of its own in its dialect.
 int qePFisTopObjectNode(const VpNodeList *node);
+// Whether head is a VRML 1.0 file's root Separator: a Separator that is the
+// file's only top-level node, whose children become the top objects. A
+// Separator that other top-level nodes follow is one of them: its state ends
+// with it.
+bool qePFisRootSeparator(const VpNodeList *head);
 // Top objects of a list (under a VRML 1.0 root Separator: its children).
 int qePFgetNumTopObjs(const VpNodeList *head);

@@ -184,6 +184,22 @@ TEST_F(NodeList, TopObjects) {
     qePFupVpNodeList();
     add(qeGEvrmlPerspectiveCamera); //   PerspectiveCamera { }
     EXPECT_EQ(qePFgetNumTopObjs(qePFgetHeadVpNodeList()), 3);
+    EXPECT_TRUE(qePFisRootSeparator(qePFgetHeadVpNodeList()));
+    qePFfreeVpNodeList(qePFgetTailVpNodeList());
+    qePFresetVpNodeList();
+
+    // A first Separator that other top-level nodes follow is no root: it is
+    // one top object of its own, as they are.
+    header(qePElexV10);
+    add(qeGEvrmlSeparator); // Separator { Cube { } Cube { } Cube { } }
+    for (int i = 0; i < 3; ++i) {
+        add(qeGEvrmlCube);
+        qePFupVpNodeList();
+    }
+    qePFupVpNodeList();
+    add(qeGEvrmlCube); // Cube { }
+    EXPECT_EQ(qePFgetNumTopObjs(qePFgetHeadVpNodeList()), 2);
+    EXPECT_FALSE(qePFisRootSeparator(qePFgetHeadVpNodeList()));
     qePFfreeVpNodeList(qePFgetTailVpNodeList());
     qePFresetVpNodeList();
 

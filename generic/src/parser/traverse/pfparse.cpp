@@ -214,7 +214,7 @@ namespace {
 template <class Place> int walkTop(VpNodeList *head, Place place) {
     VpNodeList *n = head;
     int level = 1;
-    if (n && n->type == qeGEvrmlSeparator && n->dialect == qePEversion10) {
+    if (qePFisRootSeparator(n)) {
         n = n->next;
         level = 2;
     }

@@ -156,10 +156,30 @@ void qePFclearCurrentQeWorld() {
 
 // ---- grouping traversals ----
 
+namespace {
+
+// A Group keeps no state to itself, but its children are placed relative to
+// its object, which took the transforms before it: they start from a local
+// transform of their own. False when there is none to start (no frame).
+bool openGroupLocal() {
+    return qePFgetRT(qePEelementLocalRT) && qePFpushNewRT(qePEelementLocalRT) == 0;
+}
+
+// What the Group's children composed goes on to the nodes after it, after
+// the transforms that stood before it.
+void closeGroupLocal() {
+    const QeRotateTrans inner = *qePFgetRT(qePEelementLocalRT);
+    qePFpopVpElement(qePEelementLocalRT);
+    if (QeRotateTrans *outer = qePFgetRT(qePEelementLocalRT)) qeRTcomposeFrom(&inner, outer);
+}
+
+} // namespace
+
 int qePFtrvStacking10(VpNodeList *node) {
     if (!enterLevel(node)) return -1;
     const int type = node->type;
     int status = 0;
+    const bool groupLocal = type == qeGEvrmlGroup && openGroupLocal();
     if (type == qeGEvrmlTransformSeparator) {
         QeRotateTrans before{};
         const QeRotateTrans *w = qePFgetRT(qePEelementWorldRT);
@@ -182,6 +202,7 @@ int qePFtrvStacking10(VpNodeList *node) {
         if (status == 0) child = child->nextTraverse;
     }
     st.group = outer;
+    if (groupLocal) closeGroupLocal();
     if (type == qeGEvrmlTransformSeparator) {
         qePFpopVpElement(qePEelementWorldRT);
         qePFpopVpElement(qePEelementLocalRT);

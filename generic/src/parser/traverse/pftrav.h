@@ -40,8 +40,9 @@ void qePFclearCurrentQeWorld();
 
 // ---- grouping traversals ----
 // VRML 1.0: the node's children (the nodes after it while deeper) are
-// traversed in a saved state (TransformSeparator: the transforms; Group:
-// nothing; others: a new inheriting frame) and attached to its object.
+// traversed in a saved state (TransformSeparator: the transforms; Group: a
+// local transform of their own, relative to its object, which goes on after
+// it; others: a new inheriting frame) and attached to its object.
 int qePFtrvStacking10(VpNodeList *node);
 // VRML 2.0: the node value(s) of a field are traversed and their objects
 // attached to the node's object (or, without one, the first becomes it).

@@ -130,7 +130,7 @@ WalkResult walkTopNodes(VpNodeList *head, const char *localFile, QeWorld *world,
     VpNodeList *cursor = head;
     int level = 1;
     // A VRML 1.0 file's root Separator: its children become the top objects.
-    if (cursor->type == qeGEvrmlSeparator) {
+    if (qePFisRootSeparator(cursor)) {
         cursor = cursor->next;
         level = 2;
     }

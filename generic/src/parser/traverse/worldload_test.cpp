@@ -39,6 +39,7 @@ struct RecordingRenderer {
     std::vector<QeObj *> shown;  // objects shown by setObjState
     size_t stopAfter = 0;        // builds before the stop request; 0 never
     size_t failAt = 0;           // the build (from 1) that fails; 0 none
+    int total = 0;               // the load's count of top objects, as building
     int locks = 0;               // render locks held now
     int maxLocks = 0;            // most held at once
     QeObjSeam savedObj = qeObjSeam();
@@ -73,6 +74,7 @@ struct RecordingRenderer {
         EXPECT_EQ(r->locks, 1); // each top object under a lock of its own
         if (r->failAt && r->built.size() + 1 == r->failAt) return -1;
         r->built.push_back(obj);
+        r->total = r->w->instance.loadTotal;
         if (r->stopAfter && r->built.size() == r->stopAfter) r->w->instance.stopLoading = 1;
         return 0;
     }
@@ -99,6 +101,31 @@ TEST(WorldLoad, RootSeparatorChildrenBecomeTopObjectsEachBuiltOnce) {
     EXPECT_EQ(r.locks, 0);
     EXPECT_TRUE(w.stacksEmpty());
     expectLoadWordsZero(w.instance);
+}
+
+// A first Separator that other top-level nodes follow is no root Separator:
+// it becomes one top object holding its children, as the nodes after it
+// become theirs, and the progress counts them. Its children were made top
+// objects, so that its state stayed in force for the nodes after it.
+TEST(WorldLoad, AFirstSeparatorThatOtherNodesFollowIsATopObjectOfItsOwn) {
+    ParseWorld w;
+    RecordingRenderer r(&w);
+    ASSERT_EQ(load(w, k10 + "Separator { Translation { translation 3 0 0 } Cube {} Cube {} }\n"
+                            "Separator { Cube {} }\nCube {}\n"),
+              0);
+    const std::vector<QeObj *> tops = w.tops();
+    ASSERT_EQ(tops.size(), 3u);
+    EXPECT_EQ(tops[0]->node.vrmlType, qeGEvrmlSeparator);
+    int children = 0;
+    for (QeObjCell *c = tops[0]->child.head; c; c = c->next)
+        ++children;
+    EXPECT_EQ(children, 2);
+    EXPECT_EQ(tops[1]->node.vrmlType, qeGEvrmlSeparator);
+    EXPECT_EQ(tops[2]->node.vrmlType, qeGEvrmlCube);
+    EXPECT_EQ(tops[2]->worldRT.t.x, 0) << "the first Separator's Translation ends with it";
+    EXPECT_EQ(r.built, tops);
+    EXPECT_EQ(r.total, 3);
+    EXPECT_TRUE(w.stacksEmpty());
 }
 
 TEST(WorldLoad, EveryTopLevelNodeOfAVrml2FileIsBuiltInOrder) {

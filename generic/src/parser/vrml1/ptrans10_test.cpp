@@ -6,6 +6,7 @@
 #include "pfclass.h"
 #include "ptrans10.h"
 #include "qeobj.h"
+#include "qert.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,54 @@ TEST(Transforms10, ScalesAccumulateIntoTheCurrentMatrix) {
             EXPECT_NEAR(std::hypot(z.x - o.x, z.y - o.y, z.z - o.z), c.tops[i].scale.z, 1e-6f);
         }
     }
+}
+
+void expectConsistent(const QeObj *obj, const QeRotateTrans &parentWorld) {
+    QeRotateTrans composed;
+    qeRTcompose(&parentWorld, &obj->localRT, &composed);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(composed.r.m[i], obj->worldRT.r.m[i], 1e-5f) << "line " << obj->line;
+    expectNear(composed.t, obj->worldRT.t.x, obj->worldRT.t.y, obj->worldRT.t.z);
+    for (const QeObjCell *c = obj->child.head; c; c = c->next)
+        expectConsistent(c->obj, obj->worldRT);
+}
+
+// Every object's transform to its parent leads, after its parent's, to where
+// it is drawn, whatever group holds it: boxes, moves and a world transform
+// made again all compose the objects' own transforms. Below a Group after a
+// transform a child counted that transform as its own as well (the Group's
+// box was scaled twice, and so was an Inline's file once placed). What a
+// Group's children compose still goes on to the nodes after it.
+TEST(Transforms10, EachObjectsOwnTransformLeadsFromItsParentToWhereItIsDrawn) {
+    const char *const bodies[] = {
+        "Scale { scaleFactor 2 2 2 } Group { Cube {} }",
+        "MatrixTransform { matrix 0.0762 0 0 0  0 0.0762 0 0  0 0 0.0762 0  0 0 0 1 }\n"
+        "Group { Material {} Cube {} } Group { Translation { translation 5 0 0 } Cube {} } Cube {}",
+        "Translation { translation 1 0 0 } Group { Rotation { rotation 0 0 1 0.5 }\n"
+        "  Group { Scale { scaleFactor 2 3 4 } Cube {} } Cube {} } Cube {}",
+        "Translation { translation 0 2 0 } Group { PerspectiveCamera {} DirectionalLight {} }",
+        "Rotation { rotation 0 1 0 1 } TransformSeparator { Translation { translation 1 0 0 } "
+        "Cube {} }",
+        "Translation { translation 0 0 3 } Switch { whichChild -3 Group { Cube {} } }",
+        "Translation { translation 0 0 3 } WWWAnchor { Group { Cube {} } }",
+        "Scale { scaleFactor 2 2 2 } LOD { range [ 10 ] Group { Cube {} } Cube {} }",
+        "Scale { scaleFactor 2 2 2 } Separator { Group { Cube {} } }",
+    };
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        World10 t(body);
+        QeRotateTrans identity;
+        qeRTidentity(&identity);
+        for (const QeObj *top : t.tops)
+            expectConsistent(top, identity);
+    }
+    // After a Group, the nodes go on from what its children composed.
+    World10 t("Group { Translation { translation 2 0 0 } Cube {} } Cube {}\n"
+              "Group { Scale { scaleFactor 3 3 3 } } Translation { translation 1 0 0 } Cube {}");
+    ASSERT_EQ(t.tops.size(), 4u);
+    expectNear(toWorld(t.tops[1], QeSFVec3f{0, 0, 0}), 2, 0, 0);
+    expectNear(toWorld(t.tops[3], QeSFVec3f{1, 0, 0}), 8, 0, 0);
+    expectNear(t.tops[3]->localRT.t, 5, 0, 0);
 }
 
 TEST(Transforms10, UsedTransformsApplyTheirDefinitions) {

@@ -381,8 +381,12 @@ void qeSetChildrenBoundingCube(QeObj *obj) {
     if (type == qeGEvrmlSwitch || type == qeGEvrmlLOD) {
         const int choice = obj->child.head ? qeGetSwitchObjNo(obj) : QE_CHOICE_NONE;
         // A VRML 1.0 Switch showing all is drawn and picked whole: its box
-        // is that of all its children, as a group's.
-        if (choice != QE_CHOICE_ALL_V1 || obj->node.versionType != kVersion10) {
+        // is that of all its children, as a group's. So is an LOD whose level
+        // the renderer has not picked yet (before the first frame, when a
+        // world without a camera is framed): any of them may be the one seen.
+        const bool all = choice == QE_CHOICE_ALL_V1 && obj->node.versionType == kVersion10;
+        const bool unpicked = type == qeGEvrmlLOD && choice == QE_CHOICE_NONE;
+        if (!all && !unpicked) {
             QeObj *shown = choice >= 0 ? qeGetSwitchObjByNo(obj, choice) : nullptr;
             if (shown) qeMergeChildBoundingCube(obj, shown, localOf(obj));
             return;

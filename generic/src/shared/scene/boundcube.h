@@ -50,7 +50,8 @@ int qeGetBoundingSphere(QeObj *obj, QeSFVec3f *center, float *radius);
 // The local box from the first leaf; sets or clears the has-a-box bit.
 void _qeSetLeafBoundingCube(QeObj *obj);
 // The local box as the union of the shown children's outer boxes, less the
-// children whose boxes are left out.
+// children whose boxes are left out (an LOD whose level is not picked yet
+// shows all its levels here).
 void qeSetChildrenBoundingCube(QeObj *obj);
 // Whether the object's box, given as its twelve floats, is left out of the
 // boxes of the groups and the world around it, as drawing nothing there: an

@@ -111,23 +111,32 @@ TEST(BoundingCube, ChildrenThatDrawNothingLeaveTheGroupsBoxAlone) {
 }
 
 // The box of a Switch is that of what it shows: all children of a VRML 1.0
-// Switch choosing -3, none of a VRML 2.0 one, the numbered one otherwise.
+// Switch choosing -3, none of a VRML 2.0 one, the numbered one otherwise. An
+// LOD's is that of the level shown, or of all its levels while the renderer
+// has picked none (a world without a camera is framed before its first
+// frame: an LOD had no box then, and the view was put inside its shapes).
 TEST(BoundingCube, SwitchBoxCoversTheChildrenItShows) {
     struct Case {
         int version;    // 1 VRML 2.0, 2 VRML 1.0
         int choice;     // the choice word
         float min, max; // the box along x, or min > max for none
+        int type = qeGEvrmlSwitch;
     } const cases[] = {
         {2, QE_CHOICE_ALL_V1, -1, 5},
         {1, QE_CHOICE_ALL_V1, 1, 0},
         {2, QE_CHOICE_NONE, 1, 0},
         {2, 1, 3, 5},
         {1, 0, -1, 1},
+        {1, QE_CHOICE_NONE, -1, 5, qeGEvrmlLOD},
+        {2, QE_CHOICE_NONE, -1, 5, qeGEvrmlLOD},
+        {1, 1, 3, 5, qeGEvrmlLOD},
+        {2, 0, -1, 1, qeGEvrmlLOD},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "version " << c.version << " choice " << c.choice);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " version " << c.version
+                                        << " choice " << c.choice);
         BoxWorld b;
-        QeObj *sw = b.w.add(qeGEvrmlSwitch);
+        QeObj *sw = b.w.add(c.type);
         sw->node.versionType = c.version;
         b.cube(sw, 1);
         QeObj *right = b.w.add(qeGEvrmlTransform, sw);
