@@ -2,6 +2,7 @@
 // modelling block and the geometry caches (triangles, box) that drawing and picking share.
 #include "rwclump.h"
 
+#include "rwcull.h"
 #include "rwinternal.h"
 #include "rwmatrix.h"
 #include "rwscene.h"
@@ -18,6 +19,7 @@ constexpr double pi = 3.14159265358979323846;
 void geometryChanged(RwClump *clump) {
     clump->geometryDirty = true;
     clump->drawDirty = true;
+    rwCullChanged(clump);
 }
 
 bool validVertex(const RwClump *clump, int vertex) {
@@ -687,6 +689,7 @@ RwClump *RwSetClumpHints(RwClump *clump, int hints) {
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     clump->hints = hints;
+    rwCullChanged(clump);
     return clump;
 }
 
@@ -706,6 +709,7 @@ RwClump *RwRemoveHintFromClump(RwClump *clump, int hints) {
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     clump->hints &= ~hints;
+    rwCullChanged(clump);
     return clump;
 }
 
@@ -725,6 +729,7 @@ RwClump *RwAddChildToClump(RwClump *parent, RwClump *child) {
         return rwFail(RW_ERR_NO_MEMORY);
     }
     child->parent = parent;
+    rwCullChanged(parent);
     return parent;
 }
 
@@ -736,6 +741,7 @@ RwClump *RwRemoveChildFromClump(RwClump *child) {
         auto &siblings = parent->children;
         siblings.erase(std::find(siblings.begin(), siblings.end(), child));
         child->parent = nullptr;
+        rwCullChanged(parent);
     }
     return child;
 }
@@ -750,6 +756,7 @@ RwClump *RwTransformClump(RwClump *clump, const RwMatrix *matrix, int combine) {
     if (!rwOpenLibrary()) return nullptr;
     if (!clump || !RwTransformMatrix(&clump->matrix, matrix, combine))
         return rwFail(RW_ERR_BAD_ARGUMENT);
+    rwCullChanged(clump);
     return clump;
 }
 
@@ -772,5 +779,6 @@ RwClump *RwSetClumpRenderCallback(RwClump *clump, void (*callback)(RwClump *clum
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     clump->callback = callback;
+    rwCullChanged(clump);
     return clump;
 }

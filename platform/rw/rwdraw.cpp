@@ -5,6 +5,8 @@
 #define GL_GLEXT_PROTOTYPES
 #include "rwdraw.h"
 
+#include "rwcull.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -236,6 +238,7 @@ struct Deferred {
     RwMatrix modelView;   // its clump's matrix for this frame
 };
 std::vector<Deferred> translucent; // reused frame after frame
+std::vector<RwClump *> shown;      // the top clumps a frame draws; reused frame after frame
 
 // Programs ----------------------------------------------------------------------------
 
@@ -917,15 +920,16 @@ bool rwDrawScene(RwLibrary &lib, RwScene &scene, RwCamera &camera) {
     setFog(scene, camera);
     gl.frame++;
     RwMatrix world = rwIdentity();
+    rwCullInView(scene, camera, &shown); // what the view may show, in the scene's order
     glDisable(GL_DEPTH_TEST); // background clumps lie behind everything
     glDepthMask(GL_FALSE);
-    for (RwClump *clump : scene.clumps) // null where a clump left
-        if (clump && clump->hints & RW_HINT_BACKGROUND) drawClump(lib, *clump, world, true);
+    for (RwClump *clump : shown)
+        if (clump->hints & RW_HINT_BACKGROUND) drawClump(lib, *clump, world, true);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
-    for (RwClump *clump : scene.clumps)
-        if (clump && !(clump->hints & RW_HINT_BACKGROUND)) drawClump(lib, *clump, world, false);
+    for (RwClump *clump : shown)
+        if (!(clump->hints & RW_HINT_BACKGROUND)) drawClump(lib, *clump, world, false);
     drawTranslucent();
     glDisable(GL_CULL_FACE);
     return !gl.failed;
@@ -949,6 +953,7 @@ void rwDrawShutdown(RwLibrary &lib) {
         if (p.id) glDeleteProgram(p.id);
     gl = GlState{};
     translucent.clear();
+    shown.clear();
 }
 
 bool rwDrawImmLine(const RwImmLineRecord &record, const RwImmState &state, const RwV3d &from,

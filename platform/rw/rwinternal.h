@@ -2,6 +2,7 @@
 // modules of the layer share. Callers never include it; they see only the handles.
 #pragma once
 
+#include "boxtree.h"
 #include "rwcamera.h"
 #include "rwcontext.h"
 #include "rwtypes.h"
@@ -192,6 +193,17 @@ struct RwClump {
     unsigned glBuffer = 0;       // GL buffer of its vertices and indices, 0 before the first draw
     std::size_t uvOffset = 0;    // where its texture coordinates begin; 0 when it has none
     std::size_t indexOffset = 0; // where the indices that draw its batches begin
+    // A top clump's place in its scene's culling (rwcull.h); -1 where it has none.
+    int cullEntry = -1;      // its entry in the tree of boxes
+    int staleSlot = -1;      // its place among the clumps whose box is to be taken anew
+    int everywhereSlot = -1; // its place among the clumps drawn in every frame
+};
+
+// What a frame needs to draw only the top clumps in view (rwcull.h).
+struct RwSceneCulling {
+    QeBoxTree tree;                    // top clumps with a finite box, by their box in the world
+    std::vector<RwClump *> stale;      // top clumps whose box changed since it was taken
+    std::vector<RwClump *> everywhere; // top clumps drawn in every frame
 };
 
 // A scene: the clumps and lights drawn together, and the fog.
@@ -202,6 +214,7 @@ struct RwScene {
     int fogState = RW_FOG_OFF;     // RwFogState
     float fogColor[3] = {1, 1, 1}; // fog colour
     void *fogRecord = nullptr;     // caller's fog record
+    RwSceneCulling culling;        // the top clumps' boxes, for a frame to draw those in view
 };
 
 // A light.
@@ -304,6 +317,7 @@ struct RwLibrary {
     RwCamera *updating = nullptr;       // camera between begin and end update
     RwClump *drawingClump = nullptr;    // clump whose immediate callback runs
     long immLinesDrawn = 0;             // segments RwImmLine drew since opening
+    long frameVisits = 0;               // clumps frames drew and boxes they tested, since opening
     std::vector<unsigned> deadBuffers;  // GL buffers to delete at the next draw
     std::vector<unsigned> deadTextures; // GL textures to delete at the next draw
 };

@@ -3,6 +3,7 @@
 #include "rwscene.h"
 
 #include "rwclump.h"
+#include "rwcull.h"
 #include "rwdraw.h"
 #include "rwinternal.h"
 #include "rwlight.h"
@@ -88,9 +89,15 @@ RwScene *RwAddClumpToScene(RwScene *scene, RwClump *clump) {
     if (clump->scene == scene) return scene;
     if (!roomForOne(scene->clumps)) return rwFail(RW_ERR_NO_MEMORY);
     RwRemoveClumpFromScene(clump);
+    try {
+        scene->culling.stale.reserve(scene->culling.stale.size() + 1);
+    } catch (const std::bad_alloc &) {
+        return rwFail(RW_ERR_NO_MEMORY);
+    }
     clump->sceneSlot = scene->clumps.size();
     scene->clumps.push_back(clump);
     clump->scene = scene;
+    rwCullAdd(*scene, clump);
     return scene;
 }
 
@@ -99,6 +106,7 @@ RwClump *RwRemoveClumpFromScene(RwClump *clump) {
     if (!rwOpenLibrary()) return nullptr;
     if (!clump) return rwFail(RW_ERR_BAD_ARGUMENT);
     if (RwScene *scene = clump->scene) {
+        rwCullRemove(*scene, clump);
         scene->clumps[clump->sceneSlot] = nullptr;
         if (++scene->holes > 16 && scene->holes * 2 > scene->clumps.size()) closeHoles(scene);
     }
@@ -151,6 +159,7 @@ int RwSetSceneFog(RwScene *scene, int state) {
         reset.clumps.swap(scene->clumps);
         reset.holes = scene->holes;
         reset.lights.swap(scene->lights);
+        reset.culling = std::move(scene->culling);
         *scene = std::move(reset);
         return 1;
     }

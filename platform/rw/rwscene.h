@@ -29,5 +29,9 @@ int RwSetSceneFogColor(RwScene *scene, float red, float green, float blue);
 RwScene *RwSetSceneFogRecord(RwScene *scene, void *record);
 void *RwGetSceneFogRecord(RwScene *scene);
 
-// Draws the scene into the camera being updated.
+// Draws the scene into the camera being updated: the clumps its view may
+// show, in the order they were added.
 RwScene *RwRenderScene(RwScene *scene);
+// The clumps the frames since opening drew and the boxes they tested against
+// the view: what frames cost, which clumps out of view add nothing to.
+long RwGetFrameVisits();

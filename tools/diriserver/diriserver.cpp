@@ -24,6 +24,7 @@ const char usage[] =
     "  --reason N                    the reason of a reject (0)\n"
     "  --no-greeting                 no channel id, myself, master, status, users\n"
     "  --raw HEX                     bytes sent after the login (e.g. 03ff)\n"
+    "  --raw-file FILE               bytes sent after the login, as FILE holds them\n"
     "  --trickle MS                  the raw bytes one every MS milliseconds\n"
     "  --close-after-raw             close once the raw bytes went\n"
     "location:\n"
@@ -42,6 +43,19 @@ bool hexBytes(const char *s, std::vector<uint8_t> *out) {
         out->push_back(uint8_t(v));
     }
     return true;
+}
+
+// Appends the bytes of a file (a crowd of people too large for the command
+// line, say); false when it cannot be read.
+bool fileBytes(const char *path, std::vector<uint8_t> *out) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        out->insert(out->end(), chunk, chunk + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 int fail(const char *what) {
@@ -102,6 +116,9 @@ int main(int argc, char **argv) {
             server.greet = false;
         } else if (a == "--raw") {
             if (!v || !hexBytes(v, &server.rawAfterLogin)) return fail("bad hex bytes");
+            ++i;
+        } else if (a == "--raw-file") {
+            if (!v || !fileBytes(v, &server.rawAfterLogin)) return fail("cannot read the raw file");
             ++i;
         } else if (a == "--trickle") {
             if (!number(1, 10000, &n)) return fail("bad trickle");

@@ -45,6 +45,13 @@ Index *&indexOf(slist *c) {
     return of(c)->index;
 }
 
+// The cells this thread's walks have stepped over (qeSlistCellsWalked).
+thread_local unsigned long walkedCells = 0;
+
+void noteWalk(unsigned long steps) {
+    if (steps) walkedCells += steps; // most walks take no step: no thread-local touched
+}
+
 slist *newCell(void *data) {
     auto *c = static_cast<Cell *>(std::malloc(sizeof(Cell)));
     if (!c) return nullptr;
@@ -58,8 +65,10 @@ slist *newCell(void *data) {
 // The first cell of the list a cell is in: the cell itself, unless it is an
 // inner cell taken as a list of its own.
 slist *firstOf(slist *c) {
-    while (prevOf(c))
+    unsigned long steps = 0;
+    for (; prevOf(c); ++steps)
         c = prevOf(c);
+    noteWalk(steps);
     return c;
 }
 
@@ -67,16 +76,21 @@ slist *firstOf(slist *c) {
 // the walk on from it matters only when the link is unknown.
 slist *lastCell(slist *first) {
     slist *c = lastOf(first) ? lastOf(first) : first;
-    while (c->next)
+    unsigned long steps = 0;
+    for (; c->next; ++steps)
         c = c->next;
+    noteWalk(steps);
     return c;
 }
 
 // Whether cell a stands before cell b in their list (b after a).
 bool comesBefore(slist *a, slist *b) {
-    for (slist *c = a->next; c; c = c->next)
-        if (c == b) return true;
-    return false;
+    unsigned long steps = 0;
+    slist *c = a->next;
+    for (; c && c != b; c = c->next)
+        ++steps;
+    noteWalk(steps);
+    return c != nullptr;
 }
 
 // A cell newly holding its data noted in the list's index, when it has one:
@@ -103,11 +117,13 @@ void noteRemoved(Index *index, slist *gone) {
         return;
     }
     if (p.first != gone) return;
-    for (slist *c = gone->next; c; c = c->next)
+    unsigned long steps = 0;
+    for (slist *c = gone->next; c; c = c->next, ++steps)
         if (c->data == gone->data) {
             p.first = c;
-            return;
+            break;
         }
+    noteWalk(steps);
 }
 
 // Indexes a long list once; without memory it stays a walked one.
@@ -135,17 +151,21 @@ bool holds(slist *first, slist *cell) {
         if (it == index->end()) return false;
         if (it->second.first == cell) return true;
         if (it->second.count == 1) return false;
-        for (slist *c = it->second.first; c; c = c->next)
-            if (c == cell) return true;
-        return false;
+        unsigned long steps = 0;
+        slist *c = it->second.first;
+        for (; c && c != cell; c = c->next)
+            ++steps;
+        noteWalk(steps);
+        return c != nullptr;
     }
     int steps = 0;
-    for (slist *c = first; c; c = c->next, ++steps)
-        if (c == cell) {
-            if (steps > kIndexAfter) buildIndex(first);
-            return true;
-        }
-    return false;
+    slist *c = first;
+    for (; c && c != cell; c = c->next)
+        ++steps;
+    noteWalk(unsigned(steps));
+    if (!c) return false;
+    if (steps > kIndexAfter) buildIndex(first);
+    return true;
 }
 
 // Takes a cell of the list out: its neighbours link to each other, and the
@@ -282,6 +302,7 @@ int qeFindSlist(slist *head, const void *key, int (*compare)(const void *key, co
             break;
         }
     }
+    noteWalk(unsigned(steps));
     if (!compare && steps > kIndexAfter && !prevOf(head)) buildIndex(head);
     return *result ? 1 : 0;
 }
@@ -293,6 +314,10 @@ int qeSetSlistData(slist *head, slist *cell, void *data) {
     cell->data = data;
     if (index) noteAdded(head, cell);
     return 1;
+}
+
+unsigned long qeSlistCellsWalked() {
+    return walkedCells;
 }
 
 int qeForEachSlist(slist *cell, int (*fn)(void *data)) {

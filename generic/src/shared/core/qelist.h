@@ -45,6 +45,10 @@ int qeFindSlist(slist *head, const void *key, int (*compare)(const void *key, co
 // Gives a cell of the list other data in its place; 0 when an argument is
 // null or the cell is not in the list.
 int qeSetSlistData(slist *head, slist *cell, void *data);
+// The cells that this thread's finds, removals and changes of data have
+// stepped over in their walks so far: on a long list each of them walks a
+// few at most, whatever its length.
+unsigned long qeSlistCellsWalked();
 // Calls fn(data) for cell and, while fn answers non-zero, for the cells after
 // it. 1 when every call answered non-zero (or there was no cell), else 0.
 int qeForEachSlist(slist *cell, int (*fn)(void *data));

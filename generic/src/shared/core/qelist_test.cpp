@@ -220,6 +220,40 @@ TEST(Slist, LongListsFindTheFirstHolderWhateverWentBefore) {
     qeFreeSlist(&head, nullptr);
 }
 
+// On a long list (a shared world's people, each a record of the world's
+// lists) a find by identity, a removal and a change of a cell's data step
+// over a few cells at most, whatever the list's length: the first long walk
+// is the last. Counted, not timed: a list that walked again for each would
+// still pass every other test.
+TEST(Slist, FindsAndRemovalsOnALongListStepOverFewCellsWhateverItsLength) {
+    for (const int n : {2000, 50000}) {
+        std::vector<int> values(size_t(n) + 1);
+        slist *head = nullptr;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(qeAppendSlist(&head, &values[size_t(i)]), 1);
+        slist *found = nullptr;
+        ASSERT_EQ(qeFindSlist(head, &values[size_t(n) - 1], nullptr, &found), 1);
+        const unsigned long before = qeSlistCellsWalked();
+        int operations = 0, removed = -1;
+        for (int i = n - 1; i >= 0; i -= 5, ++operations) {
+            ASSERT_EQ(qeFindSlist(head, &values[size_t(i)], nullptr, &found), 1) << i;
+            ASSERT_EQ(found->data, &values[size_t(i)]);
+            if (i % 3 == 0) {
+                ASSERT_EQ(qeRemoveSlist(&head, &found), 1) << i;
+                removed = i;
+            } else if (i % 3 == 1) {
+                ASSERT_EQ(qeSetSlistData(head, found, &values[size_t(n)]), 1) << i;
+                ASSERT_EQ(qeSetSlistData(head, found, &values[size_t(i)]), 1) << i;
+            }
+        }
+        ASSERT_EQ(qeFindSlist(head, &values[size_t(n) - 2], nullptr, &found), 1);
+        ASSERT_EQ(qeFindSlist(head, &values[size_t(removed)], nullptr, &found), 0) << "removed";
+        const double perOperation = double(qeSlistCellsWalked() - before) / operations;
+        EXPECT_LE(perOperation, 2.0) << n << " cells";
+        qeFreeSlist(&head, nullptr);
+    }
+}
+
 // A list appended to through one of its inner cells (taken as a list of its
 // own) still appends at its true end afterwards.
 TEST(Slist, AnAppendThroughAnInnerCellIsFollowed) {

@@ -11,8 +11,11 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "qert.h"
+#include "toptree.h"
 #include "vrml.h"
 #include "world.h"
+
+#include <vector>
 
 const int qeBoxEdges[12][2] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 1}, {2, 3},
                                {4, 5}, {6, 7}, {0, 2}, {4, 6}, {1, 3}, {5, 7}};
@@ -250,18 +253,29 @@ int qeCollideObjWithWorld(QeObj *me, int notifySelf, int notifyOther, int *stop)
     QeWorld *world = me ? me->node.world : nullptr;
     if (!world) return 0;
     const Search s{notifySelf, notifyOther, stop};
-    const bool top = me->parent == nullptr;
+    if (me->parent == nullptr) {
+        // A top object meets only the top objects whose boxes its box meets.
+        const QeBoundingCube *box = qeGetBoundingCube(me);
+        if (!box) return 0;
+        const QeSFVec3f &lo = box->p_local_min, &hi = box->p_local_max;
+        const QeSFVec3f min{lo.x - kEps, lo.y - kEps, lo.z - kEps};
+        const QeSFVec3f max{hi.x + kEps, hi.y + kEps, hi.z + kEps};
+        std::vector<QeObj *> near;
+        qeTopObjsMeetingBox(world, &min, &max, &near);
+        for (QeObj *you : near) {
+            qeTopTreeNoteVisit();
+            if (you == me || !qeIntersectOuterBoxes(me, you)) continue;
+            if (int r = topPairStep(me, you, s)) return r;
+            if (*stop) return 0;
+        }
+        return 0;
+    }
+    if (!(me->obj_flags & QE_OBJ_COLLISION)) return 0;
     QeObj *own = topAncestor(me);
     for (QeTopObjList *c = world->topObjHead; QeObj *you = qeGetNextTopObject(&c);) {
+        qeTopTreeNoteVisit();
         if (you == own) continue;
-        int r = 0;
-        if (top) {
-            if (!qeIntersectOuterBoxes(me, you)) continue;
-            r = topPairStep(me, you, s);
-        } else if (me->obj_flags & QE_OBJ_COLLISION) {
-            r = treeStep(me, you, s);
-        }
-        if (r) return r;
+        if (int r = treeStep(me, you, s)) return r;
         if (*stop) return 0;
     }
     return 0;

@@ -9,8 +9,11 @@
 #include "objtrans.h"
 #include "qeassert.h"
 #include "qeobj.h"
+#include "toptree.h"
 #include "vrml.h"
 #include "world.h"
+
+#include <vector>
 
 namespace {
 
@@ -96,7 +99,9 @@ void walk(QeObj *obj, const Walk &w) {
 void qeIntersectLineAndObjTree(QeObj *obj, const QeSFVec3f *p0, const QeSFVec3f *p1, float *best,
                                QeObj **outObj, QeLeaf **outLeaf, int *outIndex, QeSFVec3f *hit) {
     QE_ASSERT(best && outObj && outLeaf && outIndex && hit);
-    if (obj) walk(obj, Walk{p0, p1, best, outObj, outLeaf, outIndex, hit});
+    if (!obj) return;
+    qeTopTreeNoteVisit();
+    walk(obj, Walk{p0, p1, best, outObj, outLeaf, outIndex, hit});
 }
 
 QeObj *qeIntersectLineAndTopObjs(QeWorld *world, const QeSFVec3f *p0, const QeSFVec3f *p1,
@@ -107,9 +112,10 @@ QeObj *qeIntersectLineAndTopObjs(QeWorld *world, const QeSFVec3f *p0, const QeSF
     QeLeaf *leaf = nullptr;
     int index = 0;
     QeSFVec3f point{};
-    if (world)
-        for (QeTopObjList *c = world->topObjHead; QeObj *obj = qeGetNextTopObject(&c);)
-            qeIntersectLineAndObjTree(obj, p0, p1, &nearest, &found, &leaf, &index, &point);
+    std::vector<QeObj *> reached; // the top objects whose boxes the ray meets
+    qeTopObjsAlongRay(world, p0, p1, nearest, &reached);
+    for (QeObj *obj : reached)
+        qeIntersectLineAndObjTree(obj, p0, p1, &nearest, &found, &leaf, &index, &point);
     if (!found) return nullptr;
     if (best) *best = nearest;
     *outLeaf = leaf;

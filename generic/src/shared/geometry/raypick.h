@@ -23,7 +23,8 @@ struct QeObj;
 struct QeLeaf;
 struct QeWorld;
 
-// The nearest object hit over the world's top objects in list order, or null.
+// The nearest object hit over the world's top objects in list order, or null:
+// only those whose boxes the ray meets are walked (toptree.h).
 // best (may be null) holds the limit on entry (-1.0 none) and the hit's
 // parameter on return. outLeaf, outIndex and hit must be given: the leaf hit
 // (null when the object's box was hit), the line segment or point hit (else

@@ -10,6 +10,7 @@
 #include "qeleaf.h"
 #include "qeobj.h"
 #include "textlines.h"
+#include "toptree.h"
 #include "vrml.h"
 
 #include <algorithm>
@@ -335,6 +336,7 @@ void qeClearBoundingCube(QeObj *obj) {
         obj->obj_flags &= ~QE_OBJ_LOCAL_BOX_VALID;
         if (!(obj->obj_flags & QE_OBJ_WORLD_BOX_VALID)) return;
         obj->obj_flags &= ~QE_OBJ_WORLD_BOX_VALID;
+        if (!obj->parent) qeTopTreeBoxChanged(obj); // its world finds it by its box
         obj = obj->parent;
     }
 }
@@ -346,6 +348,7 @@ void qeInvalidateBoundingCube(QeObj *obj) {
 void qeClearParentBoundingCube(QeObj *obj) {
     if (!obj || !(obj->obj_flags & QE_OBJ_WORLD_BOX_VALID)) return;
     obj->obj_flags &= ~QE_OBJ_WORLD_BOX_VALID;
+    if (!obj->parent) qeTopTreeBoxChanged(obj);
     qeClearBoundingCube(obj->parent);
 }
 

@@ -83,7 +83,9 @@ void localFromFields(const QeObj *obj, QeRotateTrans *out) {
 // After a field changed: the transforms follow and the renderer is told.
 int fieldChanged(QeObj *obj) {
     rebuildQeObjRT(obj);
-    return qeObjSeam().addObjToTransferedObjList(obj) == 0 ? 0 : -1;
+    const QeObjSeam &seam = qeObjSeam();
+    seam.clearParentBoundingCube(obj); // its box in its parent's frame moved with it
+    return seam.addObjToTransferedObjList(obj) == 0 ? 0 : -1;
 }
 
 // K = m then the local RT; the rotation field takes m's rotation before its

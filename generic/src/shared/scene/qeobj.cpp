@@ -11,6 +11,7 @@
 #include "objseam.h"
 #include "qealloc.h"
 #include "qehash.h"
+#include "toptree.h"
 #include "vrml.h"
 #include "world.h"
 
@@ -67,6 +68,7 @@ void removeTopObject(QeObj *obj) {
     QeWorld *world = obj->node.world;
     QeTopObjList *c = obj->topCell;
     if (!world || !c || c->obj != obj) return;
+    qeTopTreeRemove(c);
     (c->prev ? c->prev->next : world->topObjHead) = c->next;
     (c->next ? c->next->prev : world->topObjTail) = c->prev;
     obj->topCell = nullptr;
@@ -327,6 +329,7 @@ int qeAddTopObject(QeObj *obj, const char *fileName) {
     (world->topObjTail ? world->topObjTail->next : world->topObjHead) = cell;
     world->topObjTail = cell;
     ++world->topObjCount;
+    qeTopTreeAdd(cell);
     return 0;
 }
 

@@ -50,6 +50,11 @@ struct QeTopObjList {
     QeTopObjList *prev; // cell before, null at the start: a cell leaves in one step
     QeObj *obj;         // the top object, owned by the world
     char *fileName;     // owned copy of the file the object was read from, or null
+    // Its place among the world's top objects by their boxes (toptree.h).
+    uint32_t order;       // the list's order: cells added later have larger numbers
+    int32_t treeEntry;    // its entry in the tree of boxes; -1 when it has none
+    int32_t staleSlot;    // its place among those whose box is to be taken anew; -1 none
+    int32_t anywhereSlot; // its place among those no box bounds; -1 none
 };
 
 // The object's bounding cube; its validity lives in obj_flags.

@@ -17,6 +17,7 @@
 #include "qert.h"
 #include "soundseam.h"
 #include "timeout.h"
+#include "toptree.h"
 #include "urlhash.h"
 #include "vrml.h"
 #include "worldclear.h"
@@ -44,6 +45,7 @@ bool deleteTopObjects(QeWorld *world) {
     if (ok) {
         world->topObjHead = nullptr;
         world->topObjTail = nullptr;
+        qeTopTreeFree(world);
     }
     return ok;
 }
@@ -184,6 +186,7 @@ int qeInitWorld(QeWorld *world, uint32_t idHashSize, const char *url) {
     qeInitWorldHooks(world);
     qeGFinitQeDazuWorldInfo(&world->dazuWorldInfo);
     world->topObjHead = world->topObjTail = nullptr;
+    world->topTree = nullptr;
     world->soundObjs = QeMFObj{};
     world->personRoot = nullptr;
     world->headLight = nullptr;

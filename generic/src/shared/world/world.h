@@ -21,6 +21,7 @@ struct QeNaviContext;
 struct QeProto;
 struct QeScriptStruct;
 struct QeTimeOutHandlerList;
+struct QeTopTree;
 struct QeUrlHash;
 struct qeRenderingStruct;
 
@@ -34,6 +35,8 @@ struct QeWorld {
     QeTopObjList *topObjHead; // first cell of the top-object list
     QeTopObjList *topObjTail; // last cell of the top-object list
     uint32_t topObjCount;     // top objects added
+    QeTopTree *topTree;       // the top objects by their boxes (toptree.h); owned, null until
+                              // the first top object
     int32_t emptyFile;        // 1 when the world's file held no node: an empty world, no failure
     QeHash *idHash;           // objects by id: QE_ID_HASH_SIZE buckets, qeHashQeId, 4-byte keys
     uint32_t objCount;        // objects created in the world and not yet freed

@@ -13,7 +13,9 @@
 // same too. Then, per person again: 5,000 and 20,000 taken in who stay;
 // 2,500, 5,000 and 10,000 present leaving at once; one person's avatar
 // replaced, a reconnect to a server that names everyone there again, and the
-// world closed, with 0 and 20,000 present.
+// world closed, with 0 and 20,000 present. Last, a frame of the view and a
+// walking step with 0 and 20,000 present who all stand behind the user, out
+// of view and out of the step's reach, which should cost the same.
 #include "codec.h"
 #include "diriserver_fake.h"
 #include "framerun_fake.h"
@@ -23,6 +25,10 @@
 #include "qediriupcall.h"
 #include "qealloc.h"
 #include "qetask.h"
+#include "qewt3d.h"
+#include "qemainpanel.h"
+#include "rfframe.h"
+#include "worldload.h"
 #include "qethread.h"
 #include "world.h"
 
@@ -160,6 +166,37 @@ struct Crowd {
         for (uint32_t id : ids)
             append(&bytes, arrives(id, url));
         return send(bytes);
+    }
+    // Everyone present goes to stand behind the user, who looks along -z
+    // from z = 10: in rows 0.8 apart from z = 20 on, 150 to a row. Moved as
+    // the server's moves move them; a frame then takes in the moves.
+    bool standBehind() {
+        uint8_t p[DIRI_MAX_PACKET];
+        qeLockInstanceObjects(inst);
+        for (size_t i = 0; i < present.size(); ++i) {
+            const float pos[3] = {-60.0f + 0.8f * float(i % 150), 0, 20.0f + 0.8f * float(i / 150)};
+            const int n = diriPackSys2(p, sizeof p, 2, 77, present[i], pos, 1);
+            if (diriUpcallSys2(p, n) != 0) {
+                qeUnlockInstanceObjects(inst);
+                return false;
+            }
+        }
+        qeUnlockInstanceObjects(inst);
+        return frame() == 0;
+    }
+    // One frame of the world into the view's window, as the view draws it.
+    int frame() {
+        QeWT3DWindow *view = inst->mainPanel ? inst->mainPanel->view : nullptr;
+        if (!view) return -1;
+        HWND window = view->head.window;
+        QeDC *dc = GetWindowDC(window);
+        qeLockInstanceObjects(inst);
+        qeRenderSetWorldWindow(world(), window, dc);
+        const int status = qeShowWorld(world());
+        qeRenderSetWorldWindow(world(), window, nullptr);
+        qeUnlockInstanceObjects(inst);
+        ReleaseDC(window, dc);
+        return status;
     }
     // Those of ids leave at once.
     bool go(std::vector<uint32_t> *ids) {
@@ -455,6 +492,30 @@ void BM_MemoryOver200Reconnects(benchmark::State &state) {
     state.counters["left"] = c->left;
 }
 
+// The crowd with n present standing behind the user.
+Crowd *behind(benchmark::State &state, int n) {
+    Crowd *c = with(state, n);
+    if (c && !c->standBehind()) {
+        state.SkipWithError("the people did not move behind the user");
+        return nullptr;
+    }
+    return c;
+}
+
+void BM_FrameWithPeopleOutOfView(benchmark::State &state) {
+    Crowd *c = behind(state, int(state.range(0)));
+    if (!c) return;
+    for (auto _ : state)
+        if (c->frame() != 0) {
+            state.SkipWithError("the frame was not drawn");
+            break;
+        }
+    counted(state, c);
+}
+void BM_WalkStepWithPeopleOutOfView(benchmark::State &state) {
+    walkSteps(state, behind(state, int(state.range(0))));
+}
+
 // Each at the three levels in turn, so that the people there are the same
 // at each (a reconnect leaves 50 there); a level of people gone is built up
 // from the one before.
@@ -534,5 +595,8 @@ BENCHMARK(BM_CloseWorldWithPeoplePresent)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->Iterations(1);
+// With 0 and 20,000 present, none in view.
+BENCHMARK(BM_FrameWithPeopleOutOfView)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkStepWithPeopleOutOfView)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -684,18 +684,16 @@ void qeUFgoToPerson(QeInstance *inst, int n) {
     // The menu was made earlier: its avatar may have left since.
     if (table && n >= 1 && n <= count && table[n - 1]) {
         // Two metres before the avatar (whose z axis points where its user
-        // heads), half a metre to a random side, facing it. An avatar stands
-        // where its user's eye is, so one's own eye goes to that height: on
-        // the ground they stand on.
-        QeRotateTrans near{}, avatar{}, place{};
-        qeRTidentity(&near);
+        // heads), half a metre to a random side, looking level at it however
+        // its user's view is tilted. An avatar stands where its user's eye
+        // is, so one's own eye goes to that height: on the ground they stand on.
         const float a = float(std::rand() % 628) / 100.0f;
-        near.t = {std::cos(a) * 0.5f, 0, 2.0f + std::sin(a) * 0.5f};
-        getQeObjWRT(&avatar, table[n - 1]);
-        qeRTcompose(&avatar, &near, &place);
+        const QeSFVec3f near{std::cos(a) * 0.5f, 0, 2.0f + std::sin(a) * 0.5f};
+        QeRotateTrans place{};
         // Moved as an entry place moves it: the view goes there, and the
         // person's next position tells the others.
-        qeNavPlaceObject(world->personRoot, &place);
+        if (qeNavPoseFacing(table[n - 1], &near, &place) == 0)
+            qeNavPlaceObject(world->personRoot, &place);
     }
     qeUnlockInstanceObjects(inst);
     qeNoteWorldChange();

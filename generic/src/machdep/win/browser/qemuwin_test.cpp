@@ -33,6 +33,8 @@
 #include "qemainchat.h"
 #include "qemaincmd.h"
 #include "qemainmenu.h"
+#include "qert.h"
+#include "qevec.h"
 #include "qewtbutton.h"
 #include "qewtedit.h"
 #include "qewtframe.h"
@@ -654,6 +656,38 @@ TEST_F(MultiUser, ThePeopleMenuTakesTheViewNextToAnAvatarStillThere) {
     const float dx = at.t.x - 10, dz = at.t.z - (-20 + 2.0f);
     EXPECT_LE(std::sqrt(dx * dx + dz * dz), 0.5f + 1e-4f) << "half a metre from 2 m before bob";
     EXPECT_NEAR(at.t.y, 1.5f, 1e-4f) << "at bob's eye height, not an eye height over it";
+}
+
+// An avatar stands turned every way its user's view was (tilted up, rolled,
+// turned): the view taken next to it stands level, neither tilted nor
+// rolled, and looks straight at it, two metres before where it heads.
+TEST_F(MultiUser, ThePeopleMenuTakesTheViewLevelFacingTheAvatar) {
+    QeObj *eye = qeGetActiveCamera(world);
+    ASSERT_NE(eye, nullptr);
+    const struct {
+        double x, y, z; // bob's turns about the axes, radians
+    } turns[] = {{0, 0, 0}, {-0.7, 0, 0}, {0.4, 2.0, 0.3}, {1.2, -0.8, -0.5}, {-1.5, 3.0, 0}};
+    for (const auto &t : turns) {
+        QeRotateTrans bobAt{};
+        qeRTidentity(&bobAt);
+        qeMat3fromEuler(t.x, t.y, t.z, &bobAt.r);
+        bobAt.t = {10, 1.5f, -20};
+        qeObjectRotateTrans(bob, &bobAt, QE_COORD_WORLD, 0);
+        qeUFgoToPerson(inst, 1);
+        QeRotateTrans at{};
+        getQeObjWRT(&at, eye);
+        const float *r = at.r.m;
+        const QeSFVec3f up{r[3], r[4], r[5]}, look{-r[6], -r[7], -r[8]};
+        EXPECT_NEAR(up.y, 1.0f, 1e-4f) << t.x << " " << t.y << " " << t.z << ": upright";
+        EXPECT_NEAR(look.y, 0.0f, 1e-4f) << t.x << " " << t.y << " " << t.z << ": level";
+        QeSFVec3f toBob{10 - at.t.x, 0, -20 - at.t.z};
+        const float away = std::sqrt(toBob.x * toBob.x + toBob.z * toBob.z);
+        EXPECT_NEAR(away, 2.0f, 0.5f + 1e-3f) << t.x << " " << t.y << " " << t.z;
+        qeVec3normalize(&toBob);
+        EXPECT_NEAR(qeVec3dot(&toBob, &look), 1.0, 1e-4)
+            << t.x << " " << t.y << " " << t.z << ": toward bob";
+        EXPECT_NEAR(at.t.y, 1.5f, 1e-4f) << t.x << " " << t.y << " " << t.z;
+    }
 }
 
 } // namespace

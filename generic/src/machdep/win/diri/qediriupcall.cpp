@@ -114,7 +114,10 @@ QeSharedBuild readShared(const char *who, QeUrlHash *entry, QeId first, QeId las
 }
 
 // The installation's own avatar, for a person whose avatar file did not come
-// or does not read: they are still there, listed, heard and seen.
+// or does not read: they are still there, listed, heard and seen. It stands
+// for people alone: the server names a person, and a shared object that is
+// no person (a door, a ball) comes without a name, and is only what its own
+// file holds.
 Fetched standIn(const char *url, const char *name) {
     qeLogNote("The avatar %s of %s did not come: a stand-in shows them.", url ? url : "",
               name ? name : "");
@@ -123,23 +126,25 @@ Fetched standIn(const char *url, const char *name) {
     return {entry, entry ? qeGetLocalFile(entry) : nullptr};
 }
 
-// The person's avatar file as fetched, or the stand-in.
+// The object's file as fetched; for a person whose file cannot be had, the
+// stand-in.
 Fetched avatarFile(const char *url, const char *name) {
     Fetched got = fetch(url, "diriUpcallAddObjects");
     if (got.file && access(got.file, R_OK) != 0) {
         qeLogMessage("diriUpcallAddObjects: The file cannot be fetched.");
         got = {};
     }
-    return got.file ? got : standIn(url, name);
+    return got.file || !name ? got : standIn(url, name);
 }
 
-// Reads the avatar into the world; a file that does not read gives way to
-// the stand-in, which *got then names.
+// Reads the object into the world; a person's file that does not read gives
+// way to the stand-in, which *got then names.
 QeSharedBuild readAvatar(const char *url, const char *name, Fetched *got, QeId first, QeId last) {
     static const char *const who = "diriUpcallAddObjects";
     QeSharedBuild read = readShared(who, got->entry, first, last);
     if (read.top) return read;
     qeLogMessage("diriUpcallAddObjects: qePFinCameraVRML failed.");
+    if (!name) return {}; // no person: nothing stands in for it
     const Fetched other = standIn(url, name);
     if (!other.file || other.entry == got->entry) return {};
     *got = other;

@@ -485,6 +485,43 @@ TEST_F(Upcall, APersonWhoseAvatarCannotBeHadIsShownWithTheStandIn) {
     EXPECT_EQ(byId(830), nullptr);
 }
 
+// A shared object that is no person (the server names it without a name: a
+// door, a ball) is only what its file holds: a file that cannot be had
+// builds nothing, and no stand-in figure of a person takes its place. Its
+// good file, once named, builds it.
+TEST_F(Upcall, ASharedObjectThatIsNoPersonIsNeverShownAsTheStandIn) {
+    const std::string broken = file("broken.wrl", "#VRML V2.0 utf8\nTransform { children [ \n");
+    const std::string box = file("box.wrl", kBox);
+    const std::string lockedPath = dir + "/locked.wrl";
+    file("locked.wrl", kBox);
+    chmod(lockedPath.c_str(), 0);
+    struct Case {
+        const char *what;
+        uint32_t id;
+        std::string url;
+    };
+    std::vector<Case> cases = {
+        {"broken file", 910, broken},
+        {"missing file", 920, "file://" + dir + "/none.wrl"},
+        {"a local file outside the world's folder", 930, "file:///etc/hostname"},
+        {"no URL", 940, ""},
+    };
+    if (access(lockedPath.c_str(), R_OK) != 0) // root reads anything
+        cases.push_back({"unreadable file", 950, qePathToFileUrl(lockedPath.c_str())});
+    const size_t tops = w.world->topObjCount;
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(diriUpcallAddObjects, addObject(c.id, c.id + 5, c.url, nullptr)), -1)
+            << c.what;
+        EXPECT_EQ(byId(c.id), nullptr) << c.what;
+        EXPECT_EQ(qeGetSharedObjFile(w.world, int(c.id)), nullptr) << c.what;
+    }
+    EXPECT_EQ(w.world->topObjCount, tops) << "nothing was built for them";
+    EXPECT_EQ(w.instance.idCounterSlot, 0) << "every pushed range popped";
+    ASSERT_EQ(run(diriUpcallAddObjects, addObject(920, 925, box, nullptr)), 0);
+    ASSERT_NE(byId(920), nullptr);
+    EXPECT_EQ(qeGetSharedObjFile(w.world, 920), dir + "/box.wrl");
+}
+
 // ---- control and world messages ----
 
 TEST_F(Upcall, ControlCodesMasterStatusAndEcho) {

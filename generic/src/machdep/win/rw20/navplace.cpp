@@ -6,6 +6,7 @@
 #include "navstep.h"
 #include "objtrans.h"
 #include "qeobj.h"
+#include "qert.h"
 #include "qevec.h"
 #include "world.h"
 
@@ -45,5 +46,39 @@ int qeNavPlaceObject(QeObj *obj, const QeRotateTrans *pose) {
         c->autoKind = QE_NAV_AUTO_NONE;
         if (c->mode == QE_NAV_GLIDE) c->mode = QE_NAV_IDLE;
     }
+    return 0;
+}
+
+int qeNavPoseFacing(QeObj *obj, const QeSFVec3f *offset, QeRotateTrans *pose) {
+    QeWorld *world = obj && offset && pose ? obj->node.world : nullptr;
+    if (!world) return -1;
+    QeMat3 frame;
+    qeNavGetFrame(world, &frame);
+    QeRotateTrans at;
+    getQeObjWRT(&at, obj);
+    // Where it heads on the floor: its z axis laid down; for one that looks
+    // straight up or down, its y axis, which then lies on the floor (behind
+    // it looking up, before it looking down).
+    const float *r = at.r.m;
+    const QeSFVec3f z = qeNavToFrame(frame, {r[6], r[7], r[8]});
+    QeSFVec3f d{z.x, 0, z.z};
+    if (std::fabs(d.x) <= 1e-5f && std::fabs(d.z) <= 1e-5f) {
+        const QeSFVec3f y = qeNavToFrame(frame, {r[3], r[4], r[5]});
+        d = z.y > 0 ? QeSFVec3f{-y.x, 0, -y.z} : QeSFVec3f{y.x, 0, y.z};
+    }
+    if (qeVec3normalize(&d) != 0) d = {0, 0, 1};
+    const QeSFVec3f side{d.z, 0, -d.x}; // up x d
+    const QeSFVec3f away{side.x * offset->x + d.x * offset->z, offset->y,
+                         side.z * offset->x + d.z * offset->z};
+    const QeSFVec3f shift = qeNavFromFrame(frame, away);
+    qeRTidentity(pose);
+    pose->t = {at.t.x + shift.x, at.t.y + shift.y, at.t.z + shift.z};
+    // An eye looks along minus its z axis: that axis points from obj to the eye.
+    // Right over it, it looks it in the face.
+    QeSFVec3f back{away.x, 0, away.z};
+    if (qeVec3normalize(&back) != 0) back = d;
+    QeMat3 eye{{back.z, 0, -back.x, 0, 1, 0, back.x, 0, back.z}}; // rows up x back, up, back
+    qeMat3composeInto(&frame, &eye); // each row from the frame's axes to the world's
+    pose->r = eye;
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "qethread.h"
 #include "raypick.h"
 #include "timesensor.h"
+#include "toptree.h"
 #include "vissensor.h"
 #include "vrml.h"
 #include "window.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -221,12 +223,14 @@ bool passesThrough(QeWorld *world, QeObj *top, const QeSFVec3f &from) {
 }
 
 // The nearest hit on the segment over the world's top objects but those the
-// user passes through.
+// user passes through: those whose boxes the segment meets within best.
 QeObj *nearestHit(QeWorld *world, const QeSFVec3f &p0, const QeSFVec3f &p1, float *best,
                   QeLeaf **leaf, int *index, QeSFVec3f *point) {
     QeObj *found = nullptr;
     if (!world) return nullptr;
-    for (QeTopObjList *c = world->topObjHead; QeObj *top = qeGetNextTopObject(&c);)
+    std::vector<QeObj *> reached;
+    qeTopObjsAlongRay(world, &p0, &p1, *best, &reached);
+    for (QeObj *top : reached)
         if (!passesThrough(world, top, p0))
             qeIntersectLineAndObjTree(top, &p0, &p1, best, &found, leaf, index, point);
     return found;

@@ -23,6 +23,7 @@
 #include "qealloc.h"
 #include "qevec.h"
 #include "tempdir_fake.h"
+#include "toptree.h"
 #include "vrml.h"
 
 #include <gtest/gtest.h>
@@ -589,6 +590,38 @@ TEST(NavGround, WalkingClimbsLowStepsUnlessTheHeadRoomIsShort) {
         g.n.step(100);
         expectNear(g.n.eyePose().t, k.eye, 1e-4, "eye");
         EXPECT_EQ(g.n.alerts, k.ceiling == 2.1f ? std::vector<int>{0} : std::vector<int>{});
+    }
+}
+
+// Thousands of people standing behind the walker, out of reach of its rays
+// (which look 100 steps ahead for walls) and of its box: a step walking away
+// from them and one walking back towards them take up a few top objects and
+// tree boxes, hardly more for ten times as many, and walk as far as without
+// them.
+TEST(NavGround, AStepAmongThousandsOutOfReachTakesUpAFew) {
+    unsigned long cost[2][2] = {}; // by crowd, by key
+    const int crowds[2] = {1000, 10000}, keys[2] = {UP, DOWN};
+    for (int c = 0; c < 2; ++c) {
+        GroundWorld g(1.6f, 1);
+        for (int i = 0; i < crowds[c]; ++i) {
+            QeObj *person = g.n.s.box(nullptr, {-0.3f, -1.6f, -0.3f}, {0.3f, 0, 0.3f});
+            FakeShapeWorld::move(person, float(i % 150) * 0.8f - 60, 1.6f,
+                                 40 + float(i / 150) * 0.8f);
+        }
+        g.n.step(100); // the boxes taken
+        for (int k = 0; k < 2; ++k) {
+            g.n.press(keys[k]);
+            const float z = g.n.eyePose().t.z;
+            const unsigned long before = qeTopTreeVisits();
+            g.n.step(100);
+            cost[c][k] = qeTopTreeVisits() - before;
+            EXPECT_NEAR(std::fabs(g.n.eyePose().t.z - z), 0.1f, 1e-4) << crowds[c] << " people";
+            g.n.release(keys[k]);
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_LE(cost[0][k], 100u) << "1,000 people, key " << keys[k];
+        EXPECT_LE(cost[1][k], cost[0][k] + 20) << "10,000 people, key " << keys[k];
     }
 }
 
