@@ -58,13 +58,13 @@ pid_t qeXvfbSpawnQuietly(std::vector<std::string> args, char **envp, int unused)
     return pid;
 }
 
-pid_t qeXvfbStart(std::string *display) {
+pid_t qeXvfbStart(std::string *display, const char *screen) {
     // Xvfb writes the number of the display it took to the descriptor given
     // once it listens, so parallel tests never race for one.
     int fds[2];
     if (pipe(fds) != 0) return 0;
     pid_t server = qeXvfbSpawnQuietly({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                       "0", "1024x768x24", "-nolisten", "tcp"},
+                                       "0", std::string(screen) + "x24", "-nolisten", "tcp"},
                                       environ, fds[0]);
     close(fds[1]);
     std::string number;

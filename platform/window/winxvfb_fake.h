@@ -14,9 +14,10 @@ bool qeXvfbUsable();
 // and the descriptor unused (when not -1) closed in it; its process, 0 when
 // none started.
 pid_t qeXvfbSpawnQuietly(std::vector<std::string> args, char **envp, int unused = -1);
-// Starts Xvfb (1024x768, 24 bits, no TCP) on a display it chooses itself;
-// its process, with ":N" in *display; 0 when it did not start within 10 s.
-pid_t qeXvfbStart(std::string *display);
+// Starts Xvfb (a screen of that size, 24 bits, no TCP) on a display it
+// chooses itself; its process, with ":N" in *display; 0 when it did not
+// start within 10 s.
+pid_t qeXvfbStart(std::string *display, const char *screen = "1024x768");
 // Ends an Xvfb that qeXvfbStart started (0 is none).
 void qeXvfbStop(pid_t server);
 // Starts a window manager (openbox) on the display DISPLAY names and waits

@@ -3487,14 +3487,15 @@ int ignoreXError(Display *, XErrorEvent *) {
 // An X server of our own (Xvfb) and a connection to it, for each test.
 struct OnScreen : ::testing::Test {
     pid_t server = 0;
-    std::string display; // ":N"
+    std::string display;                // ":N"
     Display *x = nullptr;
+    const char *screenSize = "1024x768"; // the X server's screen
 
     void SetUp() override {
         if (!qeXvfbUsable())
             GTEST_SKIP() << "Xvfb or xdotool is missing (tools/deps.sh installs them): "
                             "the tests on a screen are skipped";
-        server = qeXvfbStart(&display);
+        server = qeXvfbStart(&display, screenSize);
         ASSERT_NE(server, 0) << "Xvfb did not start";
         x = XOpenDisplay(display.c_str());
         ASSERT_NE(x, nullptr) << display;
@@ -6855,6 +6856,192 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
     expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
 }
+
+// A rectangle of the screen, right and bottom edges outside.
+struct ScreenRect {
+    int left, top, right, bottom;
+};
+
+std::ostream &operator<<(std::ostream &out, const ScreenRect &r) {
+    return out << r.left << "," << r.top << " to " << r.right << "," << r.bottom;
+}
+
+// Hosts of a shared world on a 1920x1080 screen, with a window manager
+// (openbox, which frames each window with its title bar) or without: where
+// the browser's windows stand on the screen, frames and all.
+struct OnWideScreenShared : OnScreenShared, ::testing::WithParamInterface<bool> {
+    pid_t wm = 0;           // the window manager, 0 for none
+    std::string wasDisplay; // DISPLAY before, "" for none
+
+    OnWideScreenShared() { screenSize = "1920x1080"; }
+    void SetUp() override {
+        OnScreenShared::SetUp();
+        if (IsSkipped() || HasFatalFailure() || !GetParam()) return;
+        if (const char *d = std::getenv("DISPLAY")) wasDisplay = d;
+        setenv("DISPLAY", display.c_str(), 1); // the one the window manager takes
+        wm = qeXvfbStartWindowManager();
+        if (!wm) GTEST_SKIP() << "no window manager (openbox) to run";
+    }
+    void TearDown() override {
+        qeXvfbStop(wm);
+        if (GetParam()) {
+            if (wasDisplay.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", wasDisplay.c_str(), 1);
+        }
+        OnScreenShared::TearDown();
+    }
+    // The shown window of the process whose title begins with prefix,
+    // wherever the window tree holds it (a window manager's frame holds it),
+    // at the place of its own top left on the screen.
+    bool clientOf(pid_t pid, const std::string &prefix, double limit, XTop *out) {
+        const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+        std::function<bool(Window, int)> find = [&](Window w, int depth) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (depth > 3 || !XQueryTree(x, w, &root, &parent, &children, &count)) return false;
+            bool found = false;
+            for (unsigned i = 0; i < count && !found; ++i) {
+                XWindowAttributes a;
+                if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable)
+                    continue;
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char *data = nullptr;
+                const bool ours =
+                    XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                       &format, &items, &after, &data) == Success &&
+                    data && items == 1 && pid_t(*reinterpret_cast<unsigned long *>(data)) == pid;
+                if (data) XFree(data);
+                const std::string title = ours ? titleOf(x, children[i]) : "";
+                Window child = 0;
+                if (ours && title.rfind(prefix, 0) == 0 &&
+                    XTranslateCoordinates(x, children[i], DefaultRootWindow(x), 0, 0, &out->x,
+                                          &out->y, &child)) {
+                    out->id = children[i], out->name = title, out->pid = pid;
+                    out->width = a.width, out->height = a.height;
+                    found = true;
+                }
+                found = found || find(children[i], depth + 1);
+            }
+            if (children) XFree(children);
+            return found;
+        };
+        return eventually(limit, [&] { return find(DefaultRootWindow(x), 0); });
+    }
+    // The window's frame on the screen: the root's child that holds it, its
+    // border included (the window itself without a window manager).
+    ScreenRect frameOf(Window w) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        while (w && XQueryTree(x, w, &root, &parent, &children, &count) && parent != root) {
+            if (children) XFree(children);
+            children = nullptr;
+            w = parent;
+        }
+        if (children) XFree(children);
+        XWindowAttributes a{};
+        if (!w || !XGetWindowAttributes(x, w, &a)) return ScreenRect{};
+        return ScreenRect{a.x, a.y, a.x + a.width + 2 * a.border_width,
+                    a.y + a.height + 2 * a.border_width};
+    }
+};
+
+// A's world's window stands low on the screen, at (0,770), its multi-user
+// window docked at its right. A asks B for a private chat: A's chat window
+// opens beside A's world's window, never over its view nor over the
+// multi-user window, wholly on the screen, the frames the screen shows
+// reckoned in. Moved over A's view, it lets the world's right-button menu and
+// its "&MultiUser" submenu show whole there, as they show with nothing over
+// the view.
+TEST_P(OnWideScreenShared, TheChatWindowOpensBesideALowWorldAndTheWorldsMenusShowOverIt) {
+    const std::string worldA = dir.write("a.wrl", floorWorld(server.port(), "position 0 1.6 14"));
+    const std::string worldB = dir.write("b.wrl", floorWorld(server.port(), "position 0 1.6 6"));
+    HostProcess hostB = startShared(worldB, {"--size", "400x300"});
+    XTop b;
+    ASSERT_TRUE(clientOf(hostB.pid, "Vereze Rerudez", 60, &b)) << hostB.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 1));
+    moveWindow(b.id, 1000, 60);
+    HostProcess hostA = startShared(worldA, {"--size", "400x300"});
+    XTop a, mu;
+    ASSERT_TRUE(clientOf(hostA.pid, "Vereze Rerudez", 60, &a)) << hostA.finish(1).err;
+    ASSERT_TRUE(loggedIn(server, 2));
+    moveWindow(a.id, 0, 770);
+    ASSERT_TRUE(eventually(10, [&] { return clientOf(hostA.pid, "Vereze Rerudez", 1, &a) &&
+                                            a.x == 0 && a.y == 770; }))
+        << a.x << "," << a.y;
+    ASSERT_TRUE(clientOf(hostA.pid, "MultiUser Window", 20, &mu));
+    int ax = 0, ay = 0;
+    ASSERT_TRUE(avatarAt(a, 40, &ax, &ay)) << "B's avatar before A's eyes";
+    shiftClickAt(a, ax, ay);
+    XTop box, chat;
+    ASSERT_TRUE(clientOf(hostA.pid, "Vereze Rerudez Message", 30, &box)) << "A's question";
+    answer(box, true);
+    ASSERT_TRUE(clientOf(hostA.pid, "chat with ", 30, &chat)) << "A's chat window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // placed and settled
+    ASSERT_TRUE(clientOf(hostA.pid, "chat with ", 1, &chat));
+    const ScreenRect world = frameOf(a.id), dock = frameOf(mu.id), at = frameOf(chat.id);
+    auto meet = [](const ScreenRect &p, const ScreenRect &q) {
+        return p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom;
+    };
+    // Side by side: an edge of the one on an edge of the other, along some length.
+    auto touch = [](const ScreenRect &p, const ScreenRect &q) {
+        const bool acrossX = p.left < q.right && q.left < p.right;
+        const bool acrossY = p.top < q.bottom && q.top < p.bottom;
+        return ((p.left == q.right || p.right == q.left) && acrossY) ||
+               ((p.top == q.bottom || p.bottom == q.top) && acrossX);
+    };
+    EXPECT_FALSE(meet(at, world)) << at << " over the world's window " << world;
+    EXPECT_FALSE(meet(at, dock)) << at << " over the multi-user window " << dock;
+    EXPECT_TRUE(at.left >= 0 && at.top >= 0 && at.right <= 1920 && at.bottom <= 1080)
+        << at << " off the screen";
+    EXPECT_TRUE(touch(at, world) || touch(at, dock))
+        << at << " beside neither " << world << " nor " << dock;
+
+    // The menu at a point of the view, "&MultiUser" its third row (3 pixels of
+    // edge, rows of 18), whose submenu opens at the menu's right edge: the
+    // menu's grey face counted over the view (the bars right of it and below
+    // it left out), both open.
+    const int mx = 20, my = 40;
+    const uint32_t face = 0xC0C0C0;
+    auto menusShown = [&] {
+        clickAt(a.x + mx, a.y + my, 3);
+        EXPECT_TRUE(eventually(10, [&] {
+            const Capture c = capture(a.id);
+            return c.width && c.at(mx + 4, my + 4) == face;
+        })) << "the menu";
+        clickAt(a.x + mx + 20, a.y + my + 3 + 2 * 18 + 9);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const Capture c = capture(a.id);
+        int n = 0;
+        for (int py = my; py < 250 && c.width; ++py)
+            for (int px = mx; px < 330; ++px)
+                n += c.at(px, py) == face;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(runQuietly({"xdotool", "key", "Escape"}, display), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return n;
+    };
+    const int whole = menusShown();
+    EXPECT_GT(whole, 150 * 100) << "the menu and its submenu";
+    // Over the view, from the middle of the menu on: over the most of both.
+    moveWindow(chat.id, a.x + mx + 60, a.y + 30);
+    ASSERT_TRUE(eventually(10, [&] {
+        return clientOf(hostA.pid, "chat with ", 1, &chat) && meet(frameOf(chat.id), world);
+    }));
+    EXPECT_EQ(menusShown(), whole) << "cut off by the chat window";
+    kill(hostA.pid, SIGTERM);
+    kill(hostB.pid, SIGTERM);
+    expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
+    expectCleanEnd(hostB.finish(endLimit), "stopped by SIGTERM");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, OnWideScreenShared, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Openbox" : "None";
+                         });
 
 // The frame rate over the view is that of its world's drawing: a turning
 // world shows one; the still world the server sends the user to next shows

@@ -23,6 +23,8 @@
 #include "world.h"
 #include "worldseam.h"
 
+#include <algorithm>
+
 namespace {
 
 // Labels come and go on the browser's thread (the scouter, painting) and on
@@ -83,11 +85,25 @@ QeObj *firstShape(QeObj *object, int depth = 0) {
     return nullptr;
 }
 
-// Keeps a label of a fixed point inside the view's client area.
-void holdInside(const QeLabel *label, POINT *p) {
-    RECT client{};
-    if (!GetClientRect(windowOf(label->instance->viewWindow), &client)) return;
-    if (p->x + label->width + 4 >= client.right) p->x = client.right - label->width - 8;
+enum { EDGE = 8 }; // pixels a label keeps off the view's right and bottom edges
+
+// A label's lines are no wider than the view leaves room for, up to
+// QE_LABEL_WRAP: a longer line would be cut at the view's edges (another's
+// chat line over an avatar in a small window). Laid out again, sized and
+// drawn anew when the room changed.
+void fitWrap(QeLabel *label, const RECT &client) {
+    const int room = std::min(int(client.right) - EDGE, int(QE_LABEL_WRAP));
+    if (room <= 0 || !label->block || label->block->wrapWidth == room) return;
+    qeWFsetTextBlockWrap(label->block, room, 1);
+    label->width = qeWFgetTextBlockWidest(label->block);
+    label->height = qeWFgetTextBlockHeight(label->block);
+    if (!(label->flags & QE_LABEL_HIDDEN)) qeNoteWorldChange();
+}
+
+// Keeps a label inside the view's client area, whatever its anchoring: one
+// standing over an object near an edge would be cut there.
+void holdInside(const QeLabel *label, const RECT &client, POINT *p) {
+    if (p->x + label->width + 4 >= client.right) p->x = client.right - label->width - EDGE;
     if (p->y + label->height + 2 >= client.bottom) p->y = client.bottom - label->height - 6;
     if (p->x < 0) p->x = 0;
     if (p->y < 0) p->y = 0;
@@ -292,9 +308,12 @@ int qeLabelWinUpdatePos(QeLabel *label) {
     }
     const int wasOnScreen = label->onScreen;
     label->onScreen = 1;
+    RECT client{};
+    const bool inView = GetClientRect(windowOf(label->instance->viewWindow), &client);
+    if (inView) fitWrap(label, client);
     p.x -= label->width / 2; // centred above the point
     p.y -= label->height;
-    if (label->anchoring == QE_ANCHOR_POINT) holdInside(label, &p);
+    if (inView) holdInside(label, client, &p);
     if (p.x == label->x && p.y == label->y) {
         if (!wasOnScreen) qeNoteWorldChange();
         return 0;

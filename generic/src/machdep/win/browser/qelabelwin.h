@@ -4,6 +4,7 @@
 // keeps its own labels, newest first; their places are worked out again at
 // every paint of the view, and they are drawn over the finished frame.
 //
+// A label stands wholly inside the view, moved off an edge it would cross.
 // A label whose object leaves the view is not drawn and comes back with it;
 // a timed label goes at its paint after its time; a label of flag 2 goes as
 // soon as its place changes. Labels are made and dropped on any thread (the
@@ -36,7 +37,9 @@ enum : int {
     QE_ANCHOR_POINT = 3,  // the label's own 3-D point, held inside the view
 };
 
-enum { QE_LABEL_WRAP = 320 }; // pixels a label line may take
+// Pixels a label line may take; fewer where the view is narrower, so that
+// the whole text shows.
+enum { QE_LABEL_WRAP = 320 };
 
 struct QeLabel {
     QeLabel *next, *prev; // in the instance's list

@@ -198,6 +198,66 @@ TEST_F(Labels, AnchoringsAndTheirEdges) {
     EXPECT_EQ(qeLabelWinFind(box, 9), nullptr) << "moved: gone";
 }
 
+// Another's chat line over its avatar shows whole wherever the avatar stands
+// in the view: wrapped to the view where that is narrower than the line, and
+// held inside it at the edges, where it was cut to "bob: The private chat"
+// by the bars beside the view.
+TEST_F(Labels, ALineOverAnObjectShowsWholeWhereverTheObjectStands) {
+    const char *line = "bob: The private chat has ended.";
+    auto *label = static_cast<QeLabel *>(
+        qeLabelWinCreateSpeech(box, line, 2, QE_ANCHOR_TOP, QE_LABEL_FOLLOW, 60000));
+    ASSERT_NE(label, nullptr);
+    RECT client{};
+    GetClientRect(view(), &client);
+    ASSERT_LT(client.right, QE_LABEL_WRAP) << "a view narrower than a label may be";
+    // The white of the text as drawn: that of the label alone in the view.
+    auto whiteOfText = [&] {
+        snap();
+        return count(0xFFFFFF, 0, 0, client.right, client.bottom);
+    };
+    qeLabelWinHideAll();
+    const int before = whiteOfText();
+    qeLabelWinShowAll();
+    // The box moved by (x, y): whether its top is in view, the label placed.
+    auto placeAt = [&](float x, float y) {
+        const QeRotateTrans rt = fakeTranslation(x, y, 0);
+        setQeObjRT(box, &rt);
+        box->obj_flags &= ~uint32_t(QE_OBJ_WRT_VALID);
+        invalidateChildWRT(box);
+        qeLabelWinUpdateAll();
+        return label->onScreen == 1;
+    };
+    // The farthest step of the way on which the box's top is still in view.
+    auto edgeOf = [&](float dx, float dy) {
+        int n = 0;
+        while (n < 400 && placeAt(dx * float(n + 1), dy * float(n + 1)))
+            ++n;
+        return n;
+    };
+    const struct {
+        const char *where;
+        float dx, dy; // the way to it, a step
+    } places[] = {{"in the middle", 0, 0},
+                  {"at the left edge", -0.05f, 0},
+                  {"at the right edge", 0.05f, 0},
+                  {"at the top", 0, 0.05f}};
+    int whole = -1;
+    for (const auto &p : places) {
+        SCOPED_TRACE(p.where);
+        const int n = p.dx || p.dy ? edgeOf(p.dx, p.dy) : 0;
+        ASSERT_TRUE(placeAt(p.dx * float(n), p.dy * float(n))) << "the box's top in view";
+        EXPECT_GE(label->x, 0);
+        EXPECT_GE(label->y, 0);
+        EXPECT_LE(label->x + label->width, client.right);
+        EXPECT_LE(label->y + label->height, client.bottom);
+        const int white = whiteOfText() - before;
+        if (whole < 0) whole = white;
+        EXPECT_EQ(white, whole) << "as much of the text as in the middle";
+    }
+    EXPECT_GT(whole, 50);
+    EXPECT_GT(label->block->lineCount, 1) << "wrapped to the view";
+}
+
 TEST_F(Labels, AnObjectThatGoesTakesItsLabels) {
     QeLabel *label = qeLabelWinCreateForObj(box, inst->scouterStyle, 7);
     ASSERT_NE(label, nullptr);
