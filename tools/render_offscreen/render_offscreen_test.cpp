@@ -1095,10 +1095,8 @@ TEST(RenderOffscreenPictures, AnOrthographicCameraOfAnUnusableHeightDrawsWithThe
         const char *height; // as the file writes it
         const char *told;   // as the note tells it
         bool inlined;       // whether the camera's file is inlined
-    } cases[] = {{"0", "0", false},
-                 {"-2", "-2", true},
-                 {"1e-45", "1.4013e-45", false},
-                 {"1e39", "inf", true}};
+    } cases[] = {{"0", "0", false},      {"-2", "-2", true},        {"1e-45", "1e-45", false},
+                 {"1e39", "1e39", true}, {"1e-20", "1e-20", false}, {"3e38", "3e38", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.height) + (c.inlined ? " inlined" : " alone"));
         const std::string own = f.write("camera.wrl", camera + c.height + box);
@@ -1114,6 +1112,74 @@ TEST(RenderOffscreenPictures, AnOrthographicCameraOfAnUnusableHeightDrawsWithThe
         for (int y : {1, 32, 62})
             EXPECT_TRUE(ppm.redDominant(32, y)) << y;
         EXPECT_FALSE(ppm.redDominant(4, 32));
+    }
+}
+
+// A camera value that cannot be used is told in the file's own words and the
+// world is drawn as without it: a camera that cannot be placed (beyond a
+// float, farther than the eye's distances are reckoned, turned by a turn
+// beyond a float, under a Transform that puts it so) as a world without that
+// camera, a lens or a distance that cannot be used as with the default. Each
+// picture is the other's to the byte, and shows the red cube. A Viewpoint is
+// named as such, and a camera that draws nothing is not told as a shape that
+// cannot be drawn.
+TEST(RenderOffscreenPictures, ACameraValueThatCannotBeUsedLeavesTheWorldAsWithoutIt) {
+    Folder f;
+    const std::string v2 = "#VRML V2.0 utf8\n", v1 = "#VRML V1.0 ascii\nSeparator {\n";
+    const std::string box2 =
+        "\nShape { appearance Appearance { material Material { diffuseColor 1 0 0 } } "
+        "geometry Box { } }\n";
+    const std::string box1 = "\nMaterial { diffuseColor 1 0 0 } Cube { }\n}\n";
+    const struct {
+        bool vrml1;         // the dialect
+        const char *camera; // the camera (its own line)
+        const char *as;     // what it draws as
+        const char *told;   // the note
+    } cases[] = {
+        {false, "Viewpoint { position 0 1e39 10 }", "",
+         "Line 2: the Viewpoint's position 0 1e39 10 cannot be used; the world is shown without "
+         "it."},
+        {false, "Viewpoint { position 0 -1e39 10 }", "", "position 0 -1e39 10 cannot be used"},
+        {false, "Viewpoint { position 3e38 0 0 }", "", "position 3e38 0 0 cannot be used"},
+        {false, "Viewpoint { orientation 0 1e39 0 1e39 }", "",
+         "orientation 0 1e39 0 1e39 cannot be used"},
+        {false, "Transform { translation 3e38 0 0 children Viewpoint { } }", "",
+         "The Viewpoint at line 2 cannot be used: the world is shown without it."},
+        {false, "Viewpoint { fieldOfView 1e-30 }", "Viewpoint { }",
+         "the Viewpoint's fieldOfView 1e-30 cannot be used; the fieldOfView 0.785398 is used."},
+        {false, "NavigationInfo { visibilityLimit 1e39 }", "NavigationInfo { }", nullptr},
+        {false, "NavigationInfo { visibilityLimit 3e38 }", "NavigationInfo { }", nullptr},
+        {true, "PerspectiveCamera { position 0 1e39 10 }", "",
+         "Line 3: the PerspectiveCamera's position 0 1e39 10 cannot be used; the world is shown "
+         "without it."},
+        {true, "OrthographicCamera { position 0 1e39 10 }", "",
+         "the OrthographicCamera's position 0 1e39 10 cannot be used"},
+        {true, "Separator { Translation { translation 1e39 0 0 } PerspectiveCamera { } }",
+         "Separator { }",
+         "The PerspectiveCamera at line 3 cannot be used: the world is shown without it."},
+        {true, "PerspectiveCamera { position 0 0 10 heightAngle 3e38 }",
+         "PerspectiveCamera { position 0 0 10 }",
+         "the PerspectiveCamera's heightAngle 3e38 cannot be used; the heightAngle 0.785398 is "
+         "used."},
+        {true, "PerspectiveCamera { position 0 0 10 nearDistance 1e39 }",
+         "PerspectiveCamera { position 0 0 10 }",
+         "the PerspectiveCamera's nearDistance 1e39 cannot be used; the nearDistance 0 is used."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.camera);
+        const std::string &head = c.vrml1 ? v1 : v2, &box = c.vrml1 ? box1 : box2;
+        std::string out, plain;
+        const Ppm seen = picture(f.write("camera.wrl", head + c.camera + box), &out);
+        const Ppm as = picture(f.write("as.wrl", head + c.as + box), &plain);
+        ASSERT_EQ(seen.width, 64) << out;
+        ASSERT_EQ(as.width, 64) << plain;
+        EXPECT_TRUE(seen.rgb == as.rgb) << out;
+        EXPECT_TRUE(seen.redDominant(32, 32)) << out;
+        if (c.told) {
+            EXPECT_NE(out.find(c.told), std::string::npos) << out;
+        }
+        for (const char *unwanted : {"Fatal", "cannot be drawn", " inf "})
+            EXPECT_EQ(out.find(unwanted), std::string::npos) << unwanted << ": " << out;
     }
 }
 
