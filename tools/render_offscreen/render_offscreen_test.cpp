@@ -696,6 +696,39 @@ TEST(RenderOffscreenPictures, EachCapOfAnExtrusionFollowsItsOwnField) {
     EXPECT_TRUE(ppm.dominant(49, 32, 2)) << "the sky through the right tube's open end";
 }
 
+// A textured Extrusion whose TextureTransform takes its picture beyond a
+// float is drawn with its picture as without that transform, beside the Box
+// it stands with: each picture is the untransformed one's to the byte. One
+// infinite value took the whole world down in a fatal box.
+TEST(RenderOffscreenPictures, AnExtrusionShowsItsPictureAsWithoutATextureTransformBeyondAFloat) {
+    Folder f;
+    const auto world = [](const std::string &transform) {
+        return "#VRML V2.0 utf8\n"
+               "Viewpoint { position 0 0 10 }\n"
+               "Transform { translation -2 0 0 children Shape {\n"
+               "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+               "  geometry Box { } } }\n"
+               "Transform { translation 2 0 0 rotation 1 0 0 0.6 children Shape {\n"
+               "  appearance Appearance {\n"
+               "    texture PixelTexture { image 2 2 3 0xff0000 0x00ff00 0x0000ff 0xffffff }\n"
+               "    textureTransform TextureTransform { " +
+               transform + " } }\n  geometry Extrusion { } } }\n";
+    };
+    std::string plainOut;
+    const Ppm plain = picture(f.write("plain.wrl", world("")), &plainOut);
+    ASSERT_EQ(plain.width, 64) << plainOut;
+    EXPECT_TRUE(plain.redDominant(17, 32)) << "the box";
+    for (const char *transform : {"scale 1e39 1e39", "translation 1e39 0", "rotation 1e39",
+                                  "center 1e39 0", "scale 3e38 3e38 translation 3e38 3e38"}) {
+        SCOPED_TRACE(transform);
+        std::string out;
+        const Ppm ppm = picture(f.write("far.wrl", world(transform)), &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_TRUE(ppm.rgb == plain.rgb) << out;
+        EXPECT_EQ(out.find("Fatal"), std::string::npos) << out;
+    }
+}
+
 // A 2 x 2 checker on the front of a box seen face on: each quadrant of the
 // face shows its texel, the image's top-left at the face's top-left.
 TEST(RenderOffscreenPictures, CheckerTextureOnABoxFace) {
