@@ -1907,6 +1907,37 @@ TEST(RenderOffscreenPictures, AMaskHidesPartOfItsOwnShapeOnly) {
     }
 }
 
+// Two pictures cut by one mask file each show their own texels through it:
+// the red cube red, the green one green, both with the mask's hole in their
+// left column. Copies found by their mask alone would show the first
+// picture on both.
+TEST(RenderOffscreenPictures, TwoPicturesCutByOneMaskEachShowTheirOwn) {
+    Folder f;
+    for (const auto &[name, colour] : {std::pair{"red.bmp", 0xff0000}, {"green.bmp", 0x00ff00}}) {
+        const std::vector<std::uint8_t> picture = rwFakeBmp(2, 2, RwFakePixels(4, colour));
+        f.write(name, std::string(picture.begin(), picture.end()));
+    }
+    const std::vector<std::uint8_t> mask = rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff});
+    f.write("mask.bmp", std::string(mask.begin(), mask.end()));
+    const auto cube = [](const char *x, const char *picture) {
+        return std::string("  Separator { Translation { translation ") + x +
+               " 0 0 } TransparentTexture2 { filename \"" + picture +
+               "\" maskFilename \"mask.bmp\" } Cube { } }\n";
+    };
+    const std::string world = f.write(
+        "two.wrl", "#VRML V1.0 ascii\nSeparator {\n  PerspectiveCamera { position 0 0 10 }\n" +
+                       cube("-1.5", "red.bmp") + cube("1.5", "green.bmp") + "}\n");
+    std::string out;
+    ASSERT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+    const Ppm ppm(readAll(world + ".ppm"));
+    ASSERT_EQ(ppm.width, 128) << out;
+    // Each front face spans 18 pixels either side of its centre, 33 and 95.
+    EXPECT_TRUE(ppm.redDominant(41, 64)) << "the red cube's right half";
+    EXPECT_FALSE(ppm.redDominant(25, 64)) << "the hole in the red cube";
+    EXPECT_TRUE(ppm.greenDominant(103, 64)) << "the green cube's right half";
+    EXPECT_FALSE(ppm.greenDominant(87, 64)) << "the hole in the green cube";
+}
+
 TEST(RenderOffscreenFailures, MissingOrBrokenWorldsLeaveNoImage) {
     Folder f;
     const struct {
