@@ -660,17 +660,19 @@ void bindTexture(RwTexture *texture, int modes) {
 
 // Matrices ----------------------------------------------------------------------------
 
-// The column-vector projection matrix, in rows.
+// The column-vector projection matrix, in rows. Worked in double: a far
+// distance near the largest float overflows 2 f n, which the matrix only
+// divides back down.
 void setProjection(const RwCamera &c) {
-    float n = c.nearClip, f = c.farClip, w = c.viewWindow[0], h = c.viewWindow[1];
+    const double n = c.nearClip, f = c.farClip, w = c.viewWindow[0], h = c.viewWindow[1];
     float *p = gl.values.projection;
     std::fill(p, p + 16, 0.0f);
-    p[0] = 1 / w;
-    p[5] = 1 / h;
+    p[0] = float(1 / w);
+    p[5] = float(1 / h);
     if (c.projection == RW_PARALLEL) {
-        p[10] = -2 / (f - n), p[11] = -(f + n) / (f - n), p[15] = 1;
+        p[10] = float(-2 / (f - n)), p[11] = float(-(f + n) / (f - n)), p[15] = 1;
     } else {
-        p[10] = -(f + n) / (f - n), p[11] = -2 * f * n / (f - n), p[14] = -1;
+        p[10] = float(-(f + n) / (f - n)), p[11] = float(-2 * f * n / (f - n)), p[14] = -1;
     }
 }
 

@@ -696,6 +696,39 @@ TEST(RenderOffscreenPictures, EachCapOfAnExtrusionFollowsItsOwnField) {
     EXPECT_TRUE(ppm.dominant(49, 32, 2)) << "the sky through the right tube's open end";
 }
 
+// A textured Extrusion whose TextureTransform takes its picture beyond a
+// float is drawn with its picture as without that transform, beside the Box
+// it stands with: each picture is the untransformed one's to the byte. One
+// infinite value took the whole world down in a fatal box.
+TEST(RenderOffscreenPictures, AnExtrusionShowsItsPictureAsWithoutATextureTransformBeyondAFloat) {
+    Folder f;
+    const auto world = [](const std::string &transform) {
+        return "#VRML V2.0 utf8\n"
+               "Viewpoint { position 0 0 10 }\n"
+               "Transform { translation -2 0 0 children Shape {\n"
+               "  appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+               "  geometry Box { } } }\n"
+               "Transform { translation 2 0 0 rotation 1 0 0 0.6 children Shape {\n"
+               "  appearance Appearance {\n"
+               "    texture PixelTexture { image 2 2 3 0xff0000 0x00ff00 0x0000ff 0xffffff }\n"
+               "    textureTransform TextureTransform { " +
+               transform + " } }\n  geometry Extrusion { } } }\n";
+    };
+    std::string plainOut;
+    const Ppm plain = picture(f.write("plain.wrl", world("")), &plainOut);
+    ASSERT_EQ(plain.width, 64) << plainOut;
+    EXPECT_TRUE(plain.redDominant(17, 32)) << "the box";
+    for (const char *transform : {"scale 1e39 1e39", "translation 1e39 0", "rotation 1e39",
+                                  "center 1e39 0", "scale 3e38 3e38 translation 3e38 3e38"}) {
+        SCOPED_TRACE(transform);
+        std::string out;
+        const Ppm ppm = picture(f.write("far.wrl", world(transform)), &out);
+        ASSERT_EQ(ppm.width, 64) << out;
+        EXPECT_TRUE(ppm.rgb == plain.rgb) << out;
+        EXPECT_EQ(out.find("Fatal"), std::string::npos) << out;
+    }
+}
+
 // A 2 x 2 checker on the front of a box seen face on: each quadrant of the
 // face shows its texel, the image's top-left at the face's top-left.
 TEST(RenderOffscreenPictures, CheckerTextureOnABoxFace) {
@@ -1095,10 +1128,8 @@ TEST(RenderOffscreenPictures, AnOrthographicCameraOfAnUnusableHeightDrawsWithThe
         const char *height; // as the file writes it
         const char *told;   // as the note tells it
         bool inlined;       // whether the camera's file is inlined
-    } cases[] = {{"0", "0", false},
-                 {"-2", "-2", true},
-                 {"1e-45", "1.4013e-45", false},
-                 {"1e39", "inf", true}};
+    } cases[] = {{"0", "0", false},      {"-2", "-2", true},        {"1e-45", "1e-45", false},
+                 {"1e39", "1e39", true}, {"1e-20", "1e-20", false}, {"3e38", "3e38", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.height) + (c.inlined ? " inlined" : " alone"));
         const std::string own = f.write("camera.wrl", camera + c.height + box);
@@ -1114,6 +1145,74 @@ TEST(RenderOffscreenPictures, AnOrthographicCameraOfAnUnusableHeightDrawsWithThe
         for (int y : {1, 32, 62})
             EXPECT_TRUE(ppm.redDominant(32, y)) << y;
         EXPECT_FALSE(ppm.redDominant(4, 32));
+    }
+}
+
+// A camera value that cannot be used is told in the file's own words and the
+// world is drawn as without it: a camera that cannot be placed (beyond a
+// float, farther than the eye's distances are reckoned, turned by a turn
+// beyond a float, under a Transform that puts it so) as a world without that
+// camera, a lens or a distance that cannot be used as with the default. Each
+// picture is the other's to the byte, and shows the red cube. A Viewpoint is
+// named as such, and a camera that draws nothing is not told as a shape that
+// cannot be drawn.
+TEST(RenderOffscreenPictures, ACameraValueThatCannotBeUsedLeavesTheWorldAsWithoutIt) {
+    Folder f;
+    const std::string v2 = "#VRML V2.0 utf8\n", v1 = "#VRML V1.0 ascii\nSeparator {\n";
+    const std::string box2 =
+        "\nShape { appearance Appearance { material Material { diffuseColor 1 0 0 } } "
+        "geometry Box { } }\n";
+    const std::string box1 = "\nMaterial { diffuseColor 1 0 0 } Cube { }\n}\n";
+    const struct {
+        bool vrml1;         // the dialect
+        const char *camera; // the camera (its own line)
+        const char *as;     // what it draws as
+        const char *told;   // the note
+    } cases[] = {
+        {false, "Viewpoint { position 0 1e39 10 }", "",
+         "Line 2: the Viewpoint's position 0 1e39 10 cannot be used; the world is shown without "
+         "it."},
+        {false, "Viewpoint { position 0 -1e39 10 }", "", "position 0 -1e39 10 cannot be used"},
+        {false, "Viewpoint { position 3e38 0 0 }", "", "position 3e38 0 0 cannot be used"},
+        {false, "Viewpoint { orientation 0 1e39 0 1e39 }", "",
+         "orientation 0 1e39 0 1e39 cannot be used"},
+        {false, "Transform { translation 3e38 0 0 children Viewpoint { } }", "",
+         "The Viewpoint at line 2 cannot be used: the world is shown without it."},
+        {false, "Viewpoint { fieldOfView 1e-30 }", "Viewpoint { }",
+         "the Viewpoint's fieldOfView 1e-30 cannot be used; the fieldOfView 0.785398 is used."},
+        {false, "NavigationInfo { visibilityLimit 1e39 }", "NavigationInfo { }", nullptr},
+        {false, "NavigationInfo { visibilityLimit 3e38 }", "NavigationInfo { }", nullptr},
+        {true, "PerspectiveCamera { position 0 1e39 10 }", "",
+         "Line 3: the PerspectiveCamera's position 0 1e39 10 cannot be used; the world is shown "
+         "without it."},
+        {true, "OrthographicCamera { position 0 1e39 10 }", "",
+         "the OrthographicCamera's position 0 1e39 10 cannot be used"},
+        {true, "Separator { Translation { translation 1e39 0 0 } PerspectiveCamera { } }",
+         "Separator { }",
+         "The PerspectiveCamera at line 3 cannot be used: the world is shown without it."},
+        {true, "PerspectiveCamera { position 0 0 10 heightAngle 3e38 }",
+         "PerspectiveCamera { position 0 0 10 }",
+         "the PerspectiveCamera's heightAngle 3e38 cannot be used; the heightAngle 0.785398 is "
+         "used."},
+        {true, "PerspectiveCamera { position 0 0 10 nearDistance 1e39 }",
+         "PerspectiveCamera { position 0 0 10 }",
+         "the PerspectiveCamera's nearDistance 1e39 cannot be used; the nearDistance 0 is used."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.camera);
+        const std::string &head = c.vrml1 ? v1 : v2, &box = c.vrml1 ? box1 : box2;
+        std::string out, plain;
+        const Ppm seen = picture(f.write("camera.wrl", head + c.camera + box), &out);
+        const Ppm as = picture(f.write("as.wrl", head + c.as + box), &plain);
+        ASSERT_EQ(seen.width, 64) << out;
+        ASSERT_EQ(as.width, 64) << plain;
+        EXPECT_TRUE(seen.rgb == as.rgb) << out;
+        EXPECT_TRUE(seen.redDominant(32, 32)) << out;
+        if (c.told) {
+            EXPECT_NE(out.find(c.told), std::string::npos) << out;
+        }
+        for (const char *unwanted : {"Fatal", "cannot be drawn", " inf "})
+            EXPECT_EQ(out.find(unwanted), std::string::npos) << unwanted << ": " << out;
     }
 }
 
@@ -1806,6 +1905,37 @@ TEST(RenderOffscreenPictures, AMaskHidesPartOfItsOwnShapeOnly) {
         EXPECT_TRUE(ppm.redDominant(41, 64)) << "the masked cube's right half";
         EXPECT_FALSE(ppm.redDominant(25, 64)) << "the hole in the masked cube";
     }
+}
+
+// Two pictures cut by one mask file each show their own texels through it:
+// the red cube red, the green one green, both with the mask's hole in their
+// left column. Copies found by their mask alone would show the first
+// picture on both.
+TEST(RenderOffscreenPictures, TwoPicturesCutByOneMaskEachShowTheirOwn) {
+    Folder f;
+    for (const auto &[name, colour] : {std::pair{"red.bmp", 0xff0000}, {"green.bmp", 0x00ff00}}) {
+        const std::vector<std::uint8_t> picture = rwFakeBmp(2, 2, RwFakePixels(4, colour));
+        f.write(name, std::string(picture.begin(), picture.end()));
+    }
+    const std::vector<std::uint8_t> mask = rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff});
+    f.write("mask.bmp", std::string(mask.begin(), mask.end()));
+    const auto cube = [](const char *x, const char *picture) {
+        return std::string("  Separator { Translation { translation ") + x +
+               " 0 0 } TransparentTexture2 { filename \"" + picture +
+               "\" maskFilename \"mask.bmp\" } Cube { } }\n";
+    };
+    const std::string world = f.write(
+        "two.wrl", "#VRML V1.0 ascii\nSeparator {\n  PerspectiveCamera { position 0 0 10 }\n" +
+                       cube("-1.5", "red.bmp") + cube("1.5", "green.bmp") + "}\n");
+    std::string out;
+    ASSERT_EQ(render({"--size", "128x128", world, world + ".ppm"}, &out), 0) << out;
+    const Ppm ppm(readAll(world + ".ppm"));
+    ASSERT_EQ(ppm.width, 128) << out;
+    // Each front face spans 18 pixels either side of its centre, 33 and 95.
+    EXPECT_TRUE(ppm.redDominant(41, 64)) << "the red cube's right half";
+    EXPECT_FALSE(ppm.redDominant(25, 64)) << "the hole in the red cube";
+    EXPECT_TRUE(ppm.greenDominant(103, 64)) << "the green cube's right half";
+    EXPECT_FALSE(ppm.greenDominant(87, 64)) << "the hole in the green cube";
 }
 
 TEST(RenderOffscreenFailures, MissingOrBrokenWorldsLeaveNoImage) {

@@ -1238,6 +1238,47 @@ TEST(VrhostWorlds, ASteepViewpointIsTheEntryViewInEveryMode) {
     }
 }
 
+// The host ends a run of a world holding a camera or texture value it cannot
+// use with the world drawn: a Viewpoint beyond a float, told in the file's
+// words, leaves the red box seen whole in the middle, as a world without
+// it; an Extrusion textured through a transform beyond a float is drawn
+// beside the box, where a fatal box stopped the world undrawn.
+TEST(VrhostWorlds, ValuesTheViewCannotUseLeaveTheWorldDrawn) {
+    const std::string box = "Transform { translation -1 0 0 children Shape { appearance Appearance "
+                            "{ material Material { diffuseColor 1 0 0 } } geometry Box { } } }\n";
+    const struct {
+        const char *what;
+        std::string world; // after the header, with the box
+        const char *told;  // on standard error
+    } cases[] = {
+        {"camera", "Viewpoint { position 0 1e39 10 }\n",
+         "Line 2: the Viewpoint's position 0 1e39 10 cannot be used; the world is shown without "
+         "it."},
+        {"texture",
+         "Transform { translation 2 0 0 children Shape { appearance Appearance {\n"
+         "  texture PixelTexture { image 1 1 3 0x00ff00 }\n"
+         "  textureTransform TextureTransform { scale 1e39 1e39 } }\n"
+         "  geometry Extrusion { } } }\n",
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = tempName("unusable") + ".wrl";
+        std::ofstream(file) << "#VRML V2.0 utf8\n" << c.world << box;
+        const Picture p = snapshot(file, 20);
+        unlink(file.c_str());
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_FALSE(has(p.err, "Fatal")) << p.err;
+        if (c.told) {
+            EXPECT_TRUE(has(p.err, c.told)) << p.err;
+        }
+        EXPECT_GT(areaOf(p, Hue::red).count, 100) << p.err;
+        if (!c.told) {
+            EXPECT_GT(areaOf(p, Hue::green).count, 20) << "the extrusion, textured";
+        }
+    }
+}
+
 // The runs [first, end) of pixels of a colour along row y (or, with column
 // set, along column y) of a 160 x 120 picture, from `from` on.
 std::vector<std::pair<int, int>> runsOf(const Picture &p, Hue hue, int y, bool column = false,

@@ -1,6 +1,7 @@
 // pdazuvp.cpp: the Dazu_Viewpoint node.
 #include "pdazuvp.h"
 
+#include "camera.h"
 #include "pdazuapp.h"
 #include "pfmessage.h"
 #include "pfnodelist.h"
@@ -99,6 +100,7 @@ int qePFsetFieldDazuViewpoint(VpNodeList *node, VpFieldList *field) {
     VpDazuViewpoint *r = recordOf(node);
     void *v = field->value;
     if (!qePFcanTakeFieldValue(r, field)) return -1;
+    qePFjudgeCameraValue(&r->unusable, field->fieldId, v);
     switch (field->fieldId) {
     case qeGEfieldFieldOfView: r->fieldOfView = *static_cast<float *>(v); return 0;
     case qeGEfieldJump: r->jump = *static_cast<QeSFBool *>(v); return 0;
@@ -132,16 +134,22 @@ const VpFieldTable *qePFgetDazuViewpointFieldTable() {
 int qePFnewLeafDazuViewpoint(VpNodeList *node) {
     VpDazuViewpoint *r = recordOf(node);
     if (!r) return qePFnewViewpointLeaf(node, 0.785398f, 1, nullptr, "qePFnewLeafDazuViewpoint");
-    return qePFnewViewpointLeaf(node, r->fieldOfView, r->jump, r->description,
+    qePFtellUnusableCameraValues(node, kTypeName, r->unusable);
+    const float fieldOfView =
+        r->unusable.field[vpCameraLens] ? QE_CAMERA_DEFAULT_HEIGHT_ANGLE : r->fieldOfView;
+    return qePFnewViewpointLeaf(node, fieldOfView, r->jump, r->description,
                                 "qePFnewLeafDazuViewpoint");
 }
 
 void qePFsetMatrixDazuViewpoint(VpNodeList *node) {
     VpDazuViewpoint *r = recordOf(node);
-    if (r) qePFplaceViewpoint(node, r->orientation, r->position);
+    if (r && qePFcameraCanBePlaced(r->unusable))
+        qePFplaceViewpoint(node, r->orientation, r->position);
 }
 
+// One that cannot be placed is left out of the camera table, as a Viewpoint is.
 int qePFtrvRestDazuViewpoint(VpNodeList *node) {
+    if (VpDazuViewpoint *r = recordOf(node); r && !qePFcameraCanBePlaced(r->unusable)) return 0;
     return qePFregisterViewpointCamera(node, "qePFtrvRestDazuViewpoint");
 }
 

@@ -7,6 +7,7 @@
 #include "funsf.h"
 #include "pfclass.h"
 #include "pfinterface.h"
+#include "pviewpoint.h"
 
 struct VpDazuViewpoint {
     float fieldOfView;         // radians; 0.785398
@@ -20,6 +21,7 @@ struct VpDazuViewpoint {
     VpSFEvent snapshot;        // SFBool eventIn "snapshot"
     VpSFEvent snapped_image;   // SFImage eventOut "snapped_image"
     VpMFIS isList;             // IS statements of the node
+    VpCameraUnusable unusable; // values of the fields above it cannot be drawn with
 };
 
 void *qePFnewDazuViewpoint();

@@ -99,6 +99,24 @@ TEST_F(DazuViewpointRead, FieldsReachTheLeafAndThePlace) {
     EXPECT_EQ(entryKind(obj), qeInactiveCamera);
 }
 
+// Values it cannot be drawn with are told under its own name, in the file's
+// words, as a Viewpoint's are: a place beyond a float leaves it out of the
+// camera table, a field of view of nothing gives way to the default.
+TEST_F(DazuViewpointRead, ValuesItCannotBeDrawnWithAreToldAndTheWorldGoesOnWithoutThem) {
+    ASSERT_EQ(read("Dazu_Viewpoint { position 0 1e39 10 }\n"
+                   "Dazu_Viewpoint { fieldOfView 0 }\n"),
+              0);
+    ASSERT_EQ(w.tops().size(), 2u);
+    EXPECT_TRUE(w.logged("Line 2: the Dazu_Viewpoint's position 0 1e39 10 cannot be used; the "
+                         "world is shown without it."));
+    EXPECT_EQ(entryKind(w.tops()[0]), 0);
+    EXPECT_TRUE(w.logged("Line 3: the Dazu_Viewpoint's fieldOfView 0 cannot be used; the "
+                         "fieldOfView 0.785398 is used."));
+    EXPECT_FLOAT_EQ(static_cast<QePerspectiveCamera *>(w.tops()[1]->leaf)->heightAngle,
+                    0.785398f);
+    EXPECT_EQ(entryKind(w.tops()[1]), qeInactiveCamera);
+}
+
 TEST_F(DazuViewpointRead, EventsAreFoundDirectlyAndThroughTheirSetForms) {
     struct Case {
         const char *name;

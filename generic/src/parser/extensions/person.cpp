@@ -171,7 +171,9 @@ int qeGFadjustPersonToBoundCamera(QeWorld *world) {
     QeObj *person = nullptr, *eye = nullptr;
     if (!personAndEye(world, "qeGFadjustPersonToBoundCamera", &person, &eye)) return -1;
     QeObj *bound = qeFindBoundCamera(world);
-    if (!bound) return -1;
+    // A bound viewpoint moved where the world cannot be seen from (a
+    // position or a turn set beyond measure) leaves the person where it is.
+    if (!bound || !qeIsUsableCameraFrame(bound)) return -1;
     QeRotateTrans pose;
     getQeObjWRT(&pose, bound);
     const int status = gServices.placeObject(person, &pose);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,37 @@ TEST(PersonAttach, WithoutPersonOrEyeTheCallsRefuseWithAWarning) {
     EXPECT_TRUE(w.logged("qeGFresetPersonEyeTilt : fail to get the person eye."));
     EXPECT_TRUE(r.places.empty());
     EXPECT_EQ(qeGFgetBodyForNavi(&w.world), w.world.cameraTable->pDefaultCamera);
+}
+
+// A world whose viewpoint cannot be placed opens as a world without one, on
+// all of it; and a bound viewpoint moved where the world cannot be seen from
+// (a route setting its position beyond a float, say) leaves the view where
+// it is: HOME and the viewpoint's own jump place the person nowhere.
+TEST(PersonView, AViewpointTheWorldCannotBeSeenFromLeavesTheViewToTheWorld) {
+    const std::string kFly = "NavigationInfo { type \"FLY\" }\n";
+    const float box[6] = {-1, 0, -1, 1, 2, 1};
+    {
+        PersonWorld p(k20 + kFly + "Viewpoint { position 0 1e39 10 }\n" + kPerson);
+        std::copy(box, box + 6, p.w.world.boundingBox);
+        ASSERT_EQ(qeSetupPerson(p.person), 0);
+        EXPECT_EQ(qeFindBoundCamera(&p.w.world), p.w.world.cameraTable->pDefaultCamera);
+        EXPECT_NEAR(p.r.places.back().second.t.z, 9, 1e-4);
+    }
+    PersonWorld p(k20 + kFly + "DEF V Viewpoint { position 0 0 5 }\n" + kPerson);
+    ASSERT_EQ(qeSetupPerson(p.person), 0);
+    QeObj *bound = qeFindBoundCamera(&p.w.world);
+    ASSERT_EQ(bound, p.named("V"));
+    for (const QeSFVec3f &to :
+         {QeSFVec3f{0, 0, std::numeric_limits<float>::infinity()}, QeSFVec3f{3e38f, 0, 0}}) {
+        setQeObjTranslation(bound, &to);
+        const size_t placed = p.r.places.size();
+        EXPECT_EQ(qeGFadjustPersonToBoundCamera(&p.w.world), -1) << to.x;
+        EXPECT_EQ(p.r.places.size(), placed) << to.x;
+    }
+    const QeSFVec3f back{0, 0, 4};
+    setQeObjTranslation(bound, &back);
+    EXPECT_EQ(qeGFadjustPersonToBoundCamera(&p.w.world), 0);
+    EXPECT_FLOAT_EQ(p.r.places.back().second.t.z, 4);
 }
 
 TEST(PersonView, AWorldWithoutCamerasIsSeenWhole) {

@@ -2,6 +2,9 @@
 #include "pviewpoint.h"
 
 #include "camera.h"
+#include "message.h"
+#include "pfmessage.h"
+#include "pfnumber.h"
 #include "pftrav.h"
 #include "pmath.h"
 #include "pnode.h"
@@ -14,7 +17,10 @@
 #include "worldsvc.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -97,6 +103,7 @@ int qePFsetFieldViewpoint(VpNodeList *node, VpFieldList *field) {
         qePFdropFieldValue(field->type, field->value);
         return 0;
     default:
+        qePFjudgeCameraValue(&r->unusable, field->fieldId, field->value);
         return qePFstoreValueField(kValues, r, field);
     }
 }
@@ -109,16 +116,21 @@ const VpViewpoint *recordOf(VpNodeList *node) {
 int qePFnewLeafViewpoint(VpNodeList *node) {
     const VpViewpoint *r = recordOf(node);
     if (!r) return 0;
-    return qePFnewViewpointLeaf(node, r->fieldOfView, r->jump, r->description,
-                                "qePFnewLeafViewpoint");
+    qePFtellUnusableCameraValues(node, "Viewpoint", r->unusable);
+    const float fieldOfView =
+        r->unusable.field[vpCameraLens] ? QE_CAMERA_DEFAULT_HEIGHT_ANGLE : r->fieldOfView;
+    return qePFnewViewpointLeaf(node, fieldOfView, r->jump, r->description, "qePFnewLeafViewpoint");
 }
 
 void qePFsetMatrixViewpoint(VpNodeList *node) {
-    if (const VpViewpoint *r = recordOf(node))
+    if (const VpViewpoint *r = recordOf(node); r && qePFcameraCanBePlaced(r->unusable))
         qePFplaceViewpoint(node, r->orientation, r->position);
 }
 
+// A viewpoint that cannot be placed is left out of the camera table: the
+// world is seen, bound and listed as without it.
 int qePFtrvRestViewpoint(VpNodeList *node) {
+    if (const VpViewpoint *r = recordOf(node); r && !qePFcameraCanBePlaced(r->unusable)) return 0;
     return qePFregisterViewpointCamera(node, "qePFtrvRestViewpoint");
 }
 
@@ -138,6 +150,97 @@ const VpNodeClass qePFnodeClassViewpoint = {
     qePFsearchTable<kTable>, qePFtrvViewpoint,     qePFnewLeafViewpoint,
     qePFsetMatrixViewpoint,  qePFtrvRestViewpoint, qePFtableOf<kTable>,
 };
+
+namespace {
+
+// How a camera's value is judged and told, by its field.
+struct CameraValueRow {
+    uint32_t fieldId;    // the field
+    const char *name;    // its name
+    VpCameraValue which; // what it is to the camera
+    int floats;          // floats in its value
+    bool (*usable)(const void *value);
+    const char *instead; // the default the camera draws with instead; null: left out
+};
+
+bool usablePosition(const void *v) {
+    return qeIsUsableCameraPosition(static_cast<const QeSFVec3f *>(v));
+}
+bool usableOrientation(const void *v) {
+    return qeIsUsableCameraOrientation(static_cast<const QeSFRotation *>(v));
+}
+bool usableAngle(const void *v) {
+    return qeIsUsableHeightAngle(*static_cast<const float *>(v));
+}
+bool usableHeight(const void *v) {
+    return qeIsUsableViewHeight(*static_cast<const float *>(v));
+}
+bool usableDistance(const void *v) {
+    return qeIsUsableCameraDistance(*static_cast<const float *>(v));
+}
+
+constexpr CameraValueRow kCameraValues[] = {
+    {qeGEfieldPosition, "position", vpCameraPosition, 3, usablePosition, nullptr},
+    {qeGEfieldOrientation, "orientation", vpCameraOrientation, 4, usableOrientation, nullptr},
+    {qeGEfieldFieldOfView, "fieldOfView", vpCameraLens, 1, usableAngle, "0.785398"},
+    {qeGEfieldHeightAngle, "heightAngle", vpCameraLens, 1, usableAngle, "0.785398"},
+    {qeGEfieldHeight, "height", vpCameraLens, 1, usableHeight, "2"},
+    {qeGEfieldNearDistance, "nearDistance", vpCameraNear, 1, usableDistance, "0"},
+    {qeGEfieldFarDistance, "farDistance", vpCameraFar, 1, usableDistance, "0"},
+};
+
+const CameraValueRow *cameraValueRow(uint32_t fieldId) {
+    for (const CameraValueRow &row : kCameraValues)
+        if (row.fieldId == fieldId) return &row;
+    return nullptr;
+}
+
+// The value as the file writes it, or, given other than by the file (an
+// IS of a PROTO), as read.
+void keepWritten(char (&to)[64], const float *value, int floats) {
+    if (const char *written = qePFwrittenValue()) {
+        std::snprintf(to, sizeof to, "%s", written);
+        return;
+    }
+    int at = 0;
+    for (int i = 0; i < floats && at < int(sizeof to); ++i)
+        at += std::snprintf(to + at, sizeof to - size_t(at), i ? " %g" : "%g", double(value[i]));
+}
+
+} // namespace
+
+void qePFjudgeCameraValue(VpCameraUnusable *kept, uint32_t fieldId, const void *value) {
+    const CameraValueRow *row = cameraValueRow(fieldId);
+    if (!row || !value) return;
+    if (row->usable(value)) {
+        kept->field[row->which] = nullptr;
+        return;
+    }
+    kept->field[row->which] = row->name;
+    keepWritten(kept->written[row->which], static_cast<const float *>(value), row->floats);
+}
+
+bool qePFcameraCanBePlaced(const VpCameraUnusable &kept) {
+    return !kept.field[vpCameraPosition] && !kept.field[vpCameraOrientation];
+}
+
+bool qePFtellUnusableCameraValues(const VpNodeList *node, const char *nodeName,
+                                  const VpCameraUnusable &kept) {
+    for (int which = 0; which < vpCameraValues; ++which) {
+        const char *field = kept.field[which];
+        if (!field) continue;
+        const CameraValueRow *row = nullptr;
+        for (const CameraValueRow &r : kCameraValues)
+            if (r.which == which && std::strcmp(r.name, field) == 0) row = &r;
+        const std::string instead =
+            row && row->instead ? std::string("the ") + field + " " + row->instead + " is used."
+                                : "the world is shown without it.";
+        qeLogNote("Line %lu: the %s's %s %s cannot be used; %s\nVrmlFile: %s",
+                  static_cast<unsigned long>(node->line), nodeName, field, kept.written[which],
+                  instead.c_str(), qePFgetCurrentFileName());
+    }
+    return qePFcameraCanBePlaced(kept);
+}
 
 int qePFnewViewpointLeaf(VpNodeList *node, float fieldOfView, QeSFBool jump,
                          const char *description, const char *function) {

@@ -9,6 +9,25 @@
 #include "pfclass.h"
 #include "pfinterface.h"
 
+// ---- values a camera cannot be drawn with ----
+
+// The values of a camera's node that the camera cannot be drawn with, kept
+// as the file writes them from the field's reading until the camera is
+// built, where they are told.
+enum VpCameraValue : int {
+    vpCameraPosition,    // position: the camera cannot stand there
+    vpCameraOrientation, // orientation: it cannot be turned so
+    vpCameraLens,        // fieldOfView, heightAngle or height: the default is drawn with
+    vpCameraNear,        // nearDistance: the renderer's own is taken
+    vpCameraFar,         // farDistance: the same
+    vpCameraValues,
+};
+struct VpCameraUnusable {
+    const char *field[vpCameraValues]; // the field's name; null while its value can be used
+    char written[vpCameraValues][64];  // its value as written (or as read, given other than by
+                                       // the file)
+};
+
 struct VpViewpoint {
     float fieldOfView;        // radians; pi/4
     QeSFBool jump;            // 1
@@ -19,11 +38,27 @@ struct VpViewpoint {
     VpSFEvent bindTime;       // eventOut SFTime "bindTime"
     VpSFEvent isBound;        // eventOut SFBool "isBound"
     VpMFIS isList;            // IS mappings
+    VpCameraUnusable unusable; // values of the fields above it cannot be drawn with
 };
 
 extern const VpNodeClass qePFnodeClassViewpoint;
 
 // ---- the steps every viewpoint node shares ----
+
+// Judges a value the node's field reader hands on (the field's value record)
+// for the camera: one that cannot be used is kept, as the file writes it,
+// and a usable one forgets what an earlier value of the field left. Fields
+// of other names are no camera's values and are let be.
+void qePFjudgeCameraValue(VpCameraUnusable *kept, uint32_t fieldId, const void *value);
+// Tells every value kept, a line each, as "Line 2: the Viewpoint's position
+// 0 1e39 10 cannot be used; the world is shown without it." (a position or
+// an orientation) or "...; the fieldOfView 0.785398 is used." (the others),
+// under the node's name. Whether the camera can be placed: no position or
+// orientation was kept.
+bool qePFtellUnusableCameraValues(const VpNodeList *node, const char *nodeName,
+                                  const VpCameraUnusable &kept);
+// Whether the node's camera can be placed: no position or orientation kept.
+bool qePFcameraCanBePlaced(const VpCameraUnusable &kept);
 
 // A perspective camera leaf (focal distance 5, near and far 0) with the
 // height angle, jump and an own copy of the description (none for null) as

@@ -150,6 +150,67 @@ TEST_F(ViewpointRead, EveryViewpointRegistersAndResetsNavigation) {
     EXPECT_STREQ(b2->description, "B");
 }
 
+// A value a Viewpoint cannot be drawn with is told in the file's own words,
+// which no float holds (1e39), under the node's own name. A viewpoint that
+// cannot be placed is left out of the camera table (not bound, not listed in
+// the Go menu), the world going on as without it; a field of view that cannot
+// be used gives way to the default.
+TEST(ViewpointModule, AValueTheViewpointCannotBeDrawnWithIsToldInTheFilesWords) {
+    const struct {
+        const char *fields; // the Viewpoint's
+        const char *told;   // the note's middle; null for none
+        bool placed;        // in the camera table
+        float fieldOfView;  // the leaf's
+    } cases[] = {
+        {"position 0 1e39 10", "position 0 1e39 10 cannot be used; the world is shown without it.",
+         false, 0.785398f},
+        {"position 0 -1e39 10",
+         "position 0 -1e39 10 cannot be used; the world is shown without it.", false, 0.785398f},
+        {"position 3e38 0 0", "position 3e38 0 0 cannot be used; the world is shown without it.",
+         false, 0.785398f},
+        {"position 0 0x7fc00000 10",
+         "position 0 0x7fc00000 10 cannot be used; the world is shown without it.", false,
+         0.785398f},
+        {"orientation 0 1e39 0 1e39",
+         "orientation 0 1e39 0 1e39 cannot be used; the world is shown without it.", false,
+         0.785398f},
+        {"fieldOfView 1e39", "fieldOfView 1e39 cannot be used; the fieldOfView 0.785398 is used.",
+         true, 0.785398f},
+        {"fieldOfView 1e-30", "fieldOfView 1e-30 cannot be used; the fieldOfView 0.785398 is used.",
+         true, 0.785398f},
+        {"fieldOfView 4", "fieldOfView 4 cannot be used; the fieldOfView 0.785398 is used.", true,
+         0.785398f},
+        // The last value of a field given twice is the one judged.
+        {"position 1e39 0 0 position 0 0 5", nullptr, true, 0.785398f},
+        {"position 1e18 0 0 orientation 3e38 3e38 0 1 fieldOfView 3.1", nullptr, true, 3.1f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fields);
+        ModuleWorld one;
+        ASSERT_EQ(one.read(k20 + "Viewpoint { description \"V\" " + c.fields + " }"), 0);
+        ASSERT_EQ(one.tops().size(), 1u);
+        QeObj *obj = one.tops()[0];
+        ASSERT_NE(obj->leaf, nullptr);
+        EXPECT_FLOAT_EQ(static_cast<const QePerspectiveCamera *>(obj->leaf)->heightAngle,
+                        c.fieldOfView);
+        int notes = 0;
+        for (const std::string &line : one.fe.log)
+            notes += line.find("cannot be used") != std::string::npos;
+        EXPECT_EQ(notes, c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_TRUE(one.logged(std::string("Line 2: the Viewpoint's ") + c.told));
+        }
+        bool registered = false, listed = false;
+        const QeCameraTable *table = one.world.cameraTable;
+        for (slist *e = table ? table->list : nullptr; e; e = e->next)
+            registered |= static_cast<QeCameraEntry *>(e->data)->camera == obj;
+        for (slist *v = table ? table->viewpoints : nullptr; v; v = v->next)
+            listed |= v->data == obj;
+        EXPECT_EQ(registered, c.placed);
+        EXPECT_EQ(listed, c.placed);
+    }
+}
+
 TEST_F(ViewpointRead, FieldNamesAndEventsAreFound) {
     VpNodeList *node = w.node(qeGEvrmlViewpoint, qePEversion20);
     for (const char *name : {"fieldOfView", "set_position", "orientation_changed", "set_bind",

@@ -73,6 +73,43 @@ int listPunctuation(const VpFieldRead &read, const VpToken &t, bool &bracket) {
     }
 }
 
+// ---- the value as the file writes it ----
+
+// The single value being read, as written, while it is handed on to its node.
+struct WrittenValue {
+    char text[96]; // its tokens joined by single blanks
+    size_t length; // bytes of text
+    bool whole;    // every token fitted
+    bool handing;  // the value is being handed on now
+};
+thread_local WrittenValue tWritten{};
+
+// Collects the tokens of one value and hands the value on with them.
+struct Written {
+    Written() {
+        tWritten.length = 0;
+        tWritten.whole = true;
+    }
+    void add(const VpToken &t) {
+        const size_t blank = tWritten.length ? 1 : 0;
+        if (tWritten.length + blank + t.length >= sizeof tWritten.text) {
+            tWritten.whole = false;
+            return;
+        }
+        if (blank) tWritten.text[tWritten.length++] = ' ';
+        std::memcpy(tWritten.text + tWritten.length, t.text, t.length);
+        tWritten.length += t.length;
+    }
+    int handOn(const VpFieldRead &read, void *value) {
+        tWritten.text[tWritten.length] = '\0';
+        tWritten.handing = true;
+        bool taken = false;
+        const int status = qePFhandOnValue(read, value, true, &taken);
+        tWritten.handing = false;
+        return status;
+    }
+};
+
 // ---- single numbers ----
 
 // How a single-number reader takes its token.
@@ -86,17 +123,20 @@ template <class V> struct SingleKind {
 template <class V> int readSingle(VpNodeList *node, VpFieldList *field, const SingleKind<V> &k) {
     VpFieldRead read{node, field, k.function};
     V value{};
+    Written written;
     while (!qePFisExternProtoNode(node)) {
         VpToken t = qePFnextToken();
         if (t.code == qePElexCMA) continue;
         if (t.code == qePElexEOF) return qePFendOfInput(read);
         if (!k.accepts(t.code)) return finish(qePFrefuseToken(read, t));
-        if (k.convert(t.text, &value) == 0) break;
+        if (k.convert(t.text, &value) == 0) {
+            written.add(t);
+            break;
+        }
         if (k.failureEndsValue) return finish(qePFrefuseToken(read, t));
         return qePFsyntaxError(read, t.line);
     }
-    bool taken = false;
-    return qePFhandOnValue(read, &value, true, &taken);
+    return written.handOn(read, &value);
 }
 
 const SingleKind<QeSFBool> kSFBool{"qePFreadSFBool", isName, toBool, true};
@@ -116,10 +156,12 @@ template <class E> constexpr int kComponents = sizeof(E) / sizeof(float);
 template <class E> int readVector(VpNodeList *node, VpFieldList *field, const VectorKind<E> &k) {
     VpFieldRead read{node, field, k.function};
     float c[kComponents<E>] = {};
+    Written written;
     for (int i = 0; i < kComponents<E> && !qePFisExternProtoNode(node);) {
         VpToken t = qePFnextToken();
         if (isNumber(t.code)) {
             if (qePFatoiFloat(t.text, &c[i]) != 0) return qePFsyntaxError(read, t.line);
+            written.add(t);
             ++i;
         } else if (t.code == qePElexEOF) {
             return qePFendOfInput(read);
@@ -132,8 +174,7 @@ template <class E> int readVector(VpNodeList *node, VpFieldList *field, const Ve
     E value;
     static_assert(sizeof value == sizeof c);
     std::memcpy(&value, c, sizeof value);
-    bool taken = false;
-    return qePFhandOnValue(read, &value, true, &taken);
+    return written.handOn(read, &value);
 }
 
 const VectorKind<QeSFColor> kSFColor{"qePFreadSFColor", "SFColor"};
@@ -433,4 +474,8 @@ int qePFreadMFTime(VpNodeList *node, VpFieldList *field) {
 int qePFreadMFRotation(VpNodeList *node, VpFieldList *field) {
     return readElementwise<QeMFRotation>(node, field, "qePFreadMFRotation", readRotationElements,
                                          qeGFclearMFRotation);
+}
+
+const char *qePFwrittenValue() {
+    return tWritten.handing && tWritten.whole ? tWritten.text : nullptr;
 }

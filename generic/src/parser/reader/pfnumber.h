@@ -24,6 +24,13 @@ int qePFreadSFVec2f(VpNodeList *node, VpFieldList *field);
 int qePFreadSFVec3f(VpNodeList *node, VpFieldList *field);
 int qePFreadSFRotation(VpNodeList *node, VpFieldList *field);
 
+// The single number value (SFBool, SFInt32, SFFloat, SFTime or a vector)
+// that its reader hands on to its node at this moment, as the file writes
+// it: its numbers joined by single blanks, so that a note can quote the
+// value (1e39, which no float holds). Null at any other time, and for a text
+// longer than 95 bytes.
+const char *qePFwrittenValue();
+
 // Buffered: 900 numbers (300 colours or vectors, 450 2-D vectors) per flush.
 int qePFreadMFInt32(VpNodeList *node, VpFieldList *field);
 int qePFreadMFFloat(VpNodeList *node, VpFieldList *field);

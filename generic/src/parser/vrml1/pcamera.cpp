@@ -2,14 +2,11 @@
 #include "pcamera.h"
 
 #include "camera.h"
-#include "message.h"
 #include "pfmessage.h"
 #include "pnode.h"
 #include "pviewpoint.h"
 #include "vrml.h"
 
-#include <cfloat>
-#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -53,9 +50,8 @@ template <> struct Camera<VpPerspectiveCamera> {
     static constexpr const char *leafName = "qePFnewLeafPerspectiveCamera";
     static constexpr const char *leafMessage = "cannot allocate memory for PerspectiveCamera Leaf.";
     static constexpr const char *restName = "qePFtrvRestPerspectiveCamera";
+    static constexpr const char *nodeName = "PerspectiveCamera";
     static Leaf *newLeaf() { return QeNewPerspectiveCamera(); }
-    // The renderer takes the default field of view for one it cannot use.
-    static bool usable(float) { return true; }
 };
 template <> struct Camera<VpOrthographicCamera> {
     using Leaf = QeOrthographicCamera;
@@ -71,12 +67,8 @@ template <> struct Camera<VpOrthographicCamera> {
     static constexpr const char *leafName = "qePFnewLeafOrthographicCamera";
     static constexpr const char *leafMessage = "cannot allocate memory for OrthographicCamera Leaf.";
     static constexpr const char *restName = "qePFtrvRestOrthographicCamera";
+    static constexpr const char *nodeName = "OrthographicCamera";
     static Leaf *newLeaf() { return QeNewOrthographicCamera(); }
-    // A view of no height, of a speck's or beyond measure shows nothing.
-    static bool usable(float height) { return std::isfinite(height) && height / 2 >= FLT_MIN; }
-    static constexpr const char *unusable =
-        "Line %lu: the OrthographicCamera's height %g cannot be used; the height 2 is used.\n"
-        "VrmlFile: %s";
 };
 
 template <class R> void *newCamera() {
@@ -99,6 +91,8 @@ void deleteCamera(void *record) {
 
 template <class R> int setFieldCamera(VpNodeList *node, VpFieldList *field) {
     using C = Camera<R>;
+    if (auto *r = static_cast<R *>(node->vpRecord))
+        qePFjudgeCameraValue(&r->unusable, field->fieldId, field->value);
     const VpValueField fields[] = {
         {qeGEfieldPosition, offsetof(R, position), sizeof(QeSFVec3f)},
         {qeGEfieldOrientation, offsetof(R, orientation), sizeof(QeSFRotation)},
@@ -125,17 +119,13 @@ template <class R> int newLeafCamera(VpNodeList *node) {
         qePFprintError(C::leafName, C::leafMessage);
         return -5;
     }
+    // A value the camera cannot be drawn with is told, and the default taken.
+    const VpCameraUnusable &kept = r->unusable;
+    qePFtellUnusableCameraValues(node, C::nodeName, kept);
     leaf->focalDistance = r->focalDistance;
-    leaf->*C::leafParam = r->*C::param;
-    if (!C::usable(r->*C::param)) {
-        // A note for the user, which the world goes on without.
-        if constexpr (requires { C::unusable; })
-            qeLogNote(C::unusable, static_cast<unsigned long>(node->line), double(r->*C::param),
-                      qePFgetCurrentFileName());
-        leaf->*C::leafParam = C::paramDefault;
-    }
-    leaf->nearDistance = r->nearDistance;
-    leaf->farDistance = r->farDistance;
+    leaf->*C::leafParam = kept.field[vpCameraLens] ? C::paramDefault : r->*C::param;
+    leaf->nearDistance = kept.field[vpCameraNear] ? 0.0f : r->nearDistance;
+    leaf->farDistance = kept.field[vpCameraFar] ? 0.0f : r->farDistance;
     leaf->position = r->position;
     leaf->orientation = r->orientation;
     node->leafChain = leaf;
@@ -145,11 +135,15 @@ template <class R> int newLeafCamera(VpNodeList *node) {
 // The camera stands where the state placed it, moved by its own position and
 // turned by its own orientation (turned first); the leaf keeps both as read.
 template <class R> void setMatrixCamera(VpNodeList *node) {
-    if (const R *r = recordOf<R>(node)) qePFplaceViewpoint(node, r->orientation, r->position);
+    if (const R *r = recordOf<R>(node); r && qePFcameraCanBePlaced(r->unusable))
+        qePFplaceViewpoint(node, r->orientation, r->position);
 }
 
+// A camera that cannot be placed is left out of the camera table: the world
+// is seen as without it.
 template <class R> int trvRestCamera(VpNodeList *node) {
     using C = Camera<R>;
+    if (const R *r = recordOf<R>(node); r && !qePFcameraCanBePlaced(r->unusable)) return 0;
     return qePFregisterViewpointCamera(node, C::restName, C::resetsNavigation);
 }
 

@@ -8,6 +8,7 @@
 
 #include "funsf.h"
 #include "pfclass.h"
+#include "pviewpoint.h"
 
 struct VpPerspectiveCamera {
     QeSFVec3f position;       // 0 0 1
@@ -16,6 +17,7 @@ struct VpPerspectiveCamera {
     float nearDistance;       // 0.0
     float farDistance;        // 0.0
     float heightAngle;        // radians; pi/4 as a float
+    VpCameraUnusable unusable; // values of the fields above it cannot be drawn with
 };
 
 struct VpOrthographicCamera {
@@ -25,6 +27,7 @@ struct VpOrthographicCamera {
     float nearDistance;       // 0.0
     float farDistance;        // 0.0
     float height;             // height of the view volume; 2.0
+    VpCameraUnusable unusable; // values of the fields above it cannot be drawn with
 };
 
 extern const VpNodeClass qePFnodeClassPerspectiveCamera;

@@ -118,34 +118,84 @@ TEST_F(Cameras10, FieldsReachTheLeafAsRead) {
 
 // An OrthographicCamera's height that makes no view is told, with its line,
 // and the leaf takes the default 2; a small but usable one is kept untold.
-TEST_F(Cameras10, AnOrthographicHeightThatMakesNoViewIsToldAndTakesTheDefault) {
+// A value a camera cannot be drawn with is told in the file's own words (a
+// value no float holds, 1e39, as written, not "inf") under the node's name.
+// A lens or a distance gives way to its default: a parallel view of no
+// height, a speck's or beyond measure, a field of view of nothing or of half
+// a turn and more, a distance beyond a float. A camera that cannot be placed
+// is left out of the camera table. A focal distance, which nothing draws
+// with, is let be.
+TEST(Cameras10Values, AValueACameraCannotBeDrawnWithIsToldInTheFilesWordsAndTheDefaultTaken) {
     const struct {
-        const char *height; // as the file writes it
-        float kept;         // the leaf's
-        const char *told;   // as the note tells it, null for no note
+        const char *camera; // the node as the file writes it
+        const char *told;   // the note after "the <node>'s ", null for none
+        float lens;         // the leaf's height or heightAngle
+        float nearD;        // the leaf's nearDistance
+        bool placed;        // in the camera table
     } cases[] = {
-        {"0", 2, "0"}, {"-2", 2, "-2"}, {"1e-45", 2, "1.4013e-45"}, {"1e39", 2, "inf"},
-        {"1e-30", 1e-30f, nullptr},
+        {"OrthographicCamera { height 0 }", "height 0 cannot be used; the height 2 is used.", 2, 0,
+         true},
+        {"OrthographicCamera { height -2 }", "height -2 cannot be used; the height 2 is used.", 2,
+         0, true},
+        {"OrthographicCamera { height 1e-45 }",
+         "height 1e-45 cannot be used; the height 2 is used.", 2, 0, true},
+        {"OrthographicCamera { height 1e-20 }",
+         "height 1e-20 cannot be used; the height 2 is used.", 2, 0, true},
+        {"OrthographicCamera { height 3e38 }", "height 3e38 cannot be used; the height 2 is used.",
+         2, 0, true},
+        {"OrthographicCamera { height 1e39 }", "height 1e39 cannot be used; the height 2 is used.",
+         2, 0, true},
+        {"OrthographicCamera { height 1e-5 }", nullptr, 1e-5f, 0, true},
+        {"OrthographicCamera { height 1e10 }", nullptr, 1e10f, 0, true},
+        {"PerspectiveCamera { heightAngle 1e39 }",
+         "heightAngle 1e39 cannot be used; the heightAngle 0.785398 is used.", 0.785398f, 0, true},
+        {"PerspectiveCamera { heightAngle -1e39 }",
+         "heightAngle -1e39 cannot be used; the heightAngle 0.785398 is used.", 0.785398f, 0, true},
+        {"PerspectiveCamera { heightAngle 1e-30 }",
+         "heightAngle 1e-30 cannot be used; the heightAngle 0.785398 is used.", 0.785398f, 0, true},
+        {"PerspectiveCamera { heightAngle 3e38 }",
+         "heightAngle 3e38 cannot be used; the heightAngle 0.785398 is used.", 0.785398f, 0, true},
+        {"PerspectiveCamera { heightAngle 0.01 }", nullptr, 0.01f, 0, true},
+        {"PerspectiveCamera { nearDistance 1e39 }",
+         "nearDistance 1e39 cannot be used; the nearDistance 0 is used.", 0.785398f, 0, true},
+        {"PerspectiveCamera { nearDistance 2 }", nullptr, 0.785398f, 2, true},
+        {"PerspectiveCamera { focalDistance 1e39 }", nullptr, 0.785398f, 0, true},
+        {"PerspectiveCamera { position 0 1e39 10 }",
+         "position 0 1e39 10 cannot be used; the world is shown without it.", 0.785398f, 0, false},
+        {"OrthographicCamera { position 3e38 0 0 }",
+         "position 3e38 0 0 cannot be used; the world is shown without it.", 2, 0, false},
+        {"PerspectiveCamera { orientation 0 1e39 0 1e39 }",
+         "orientation 0 1e39 0 1e39 cannot be used; the world is shown without it.", 0.785398f, 0,
+         false},
     };
-    std::string body;
-    for (const auto &c : cases)
-        body += "OrthographicCamera { height " + std::string(c.height) + " }\n";
-    const std::vector<QeObj *> tops = read(body);
-    ASSERT_EQ(tops.size(), std::size(cases));
-    for (size_t i = 0; i < tops.size(); ++i) {
-        const auto &c = cases[i];
-        EXPECT_FLOAT_EQ(static_cast<const QeOrthographicCamera *>(tops[i]->leaf)->height, c.kept)
-            << c.height;
-        if (c.told)
-            EXPECT_TRUE(w.logged("Line " + std::to_string(3 + i) +
-                                 ": the OrthographicCamera's height " + c.told +
-                                 " cannot be used; the height 2 is used."))
-                << c.height;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.camera);
+        ModuleWorld one;
+        ASSERT_EQ(one.read(k10 + "Separator {\n" + c.camera + "\n}\n"), 0);
+        const std::vector<QeObj *> tops = one.tops();
+        ASSERT_EQ(tops.size(), 1u);
+        const QeLeaf *leaf = tops[0]->leaf;
+        ASSERT_NE(leaf, nullptr);
+        if (leaf->type == QE_LEAF_ORTHOGRAPHIC_CAMERA) {
+            EXPECT_FLOAT_EQ(static_cast<const QeOrthographicCamera *>(leaf)->height, c.lens);
+        } else {
+            EXPECT_FLOAT_EQ(static_cast<const QePerspectiveCamera *>(leaf)->heightAngle, c.lens);
+            EXPECT_FLOAT_EQ(static_cast<const QePerspectiveCamera *>(leaf)->nearDistance, c.nearD);
+        }
+        int notes = 0;
+        for (const std::string &line : one.fe.log)
+            notes += line.find("cannot be used") != std::string::npos;
+        EXPECT_EQ(notes, c.told ? 1 : 0);
+        const std::string node(c.camera, std::string(c.camera).find(' '));
+        if (c.told) {
+            EXPECT_TRUE(one.logged("Line 3: the " + node + "'s " + c.told));
+        }
+        bool registered = false;
+        for (slist *e = one.world.cameraTable ? one.world.cameraTable->list : nullptr; e;
+             e = e->next)
+            registered |= static_cast<QeCameraEntry *>(e->data)->camera == tops[0];
+        EXPECT_EQ(registered, c.placed);
     }
-    int notes = 0;
-    for (const std::string &line : w.fe.log)
-        notes += line.find("cannot be used") != std::string::npos;
-    EXPECT_EQ(notes, 4);
 }
 
 TEST_F(Cameras10, PlacedByTheStateThenByItsOwnPositionAndOrientation) {

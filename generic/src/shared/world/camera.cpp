@@ -125,6 +125,12 @@ int rebind(QeObj *camera, const char *name, bool bind) {
     return 0;
 }
 
+// One line for a camera the world cannot be seen from: it is left out.
+void tellUnusable(const QeObj *camera) {
+    qeLogNote("The %s cannot be used: the world is shown without it.",
+              qeCameraWords(camera).c_str());
+}
+
 void unregisterHook(QeObj *obj) {
     qeUnregisterFromCameraTable(obj);
 }
@@ -356,6 +362,11 @@ int qeUnregisterFromCameraTable(QeObj *camera) {
 }
 
 int qeGFbindCamera(QeObj *camera) {
+    // A camera the world cannot be seen from is no view to go to.
+    if (!qeIsUsableCameraFrame(camera)) {
+        tellUnusable(camera);
+        return -1;
+    }
     return rebind(camera, "qeGFbindCamera", true);
 }
 
@@ -405,12 +416,63 @@ int qeGFbindFirstCamera(QeWorld *world, QeObj *eye) {
         static_cast<QeCameraEntry *>(eyeCell->data)->id = qePersonCamera;
     else
         qeLogWarning("%s : person's eye is not registered.", "qeGFbindFirstCamera");
-    const QeCameraEntry *first = firstEntryOfKind(table, qeInactiveCamera);
-    if (!first) return 0;
-    QeObj *camera = first->camera;
-    qeGFbindCamera(camera);
-    getQeObjWRT(&world->eyeRT, camera);
+    for (slist *c = table ? table->list : nullptr; c; c = c->next) {
+        const auto *entry = static_cast<const QeCameraEntry *>(c->data);
+        if (entry->id != qeInactiveCamera) continue;
+        QeObj *camera = entry->camera;
+        if (!qeIsUsableCameraFrame(camera)) {
+            tellUnusable(camera); // the world is entered as without it
+            continue;
+        }
+        qeGFbindCamera(camera);
+        getQeObjWRT(&world->eyeRT, camera);
+        return 0;
+    }
     return 0;
+}
+
+bool qeIsUsableCameraPosition(const QeSFVec3f *p) {
+    const auto near = [](float v) {
+        return std::isfinite(v) && std::fabs(v) <= QE_CAMERA_FARTHEST;
+    };
+    return near(p->x) && near(p->y) && near(p->z);
+}
+
+bool qeIsUsableCameraOrientation(const QeSFRotation *orientation) {
+    QeRotateTrans turn;
+    qeGFconvQeSFRotationToQeRotateTrans(orientation, &turn);
+    return qeRTisFinite(&turn);
+}
+
+bool qeIsUsableHeightAngle(float angle) {
+    return angle >= QE_CAMERA_NARROWEST && angle < float(M_PI);
+}
+
+bool qeIsUsableViewHeight(float height) {
+    return height >= QE_CAMERA_NARROWEST && height <= QE_CAMERA_FARTHEST;
+}
+
+bool qeIsUsableCameraDistance(float distance) {
+    return std::isfinite(distance);
+}
+
+bool qeIsUsableCameraFrame(QeObj *camera) {
+    if (!camera) return false;
+    QeRotateTrans wrt;
+    getQeObjWRT(&wrt, camera);
+    return qeRTisFinite(&wrt) && qeIsUsableCameraPosition(&wrt.t);
+}
+
+std::string qeCameraWords(const QeObj *camera) {
+    const QeNode &node = camera->node;
+    // A Viewpoint is made a perspective camera as it is read; its dialect tells it apart.
+    const bool viewpoint = node.vrmlType == qeGEvrmlPerspectiveCamera && node.versionType == 1;
+    const char *type = node.typeName && *node.typeName ? node.typeName
+                       : viewpoint                     ? "Viewpoint"
+                                                       : qeGFgetVrmlTypeName(node.vrmlType);
+    std::string words = type && *type ? type : "camera";
+    if (camera->line > 0) words += " at line " + std::to_string(camera->line);
+    return words;
 }
 
 int qeGetCameraPosition(QeObj *camera, QeSFVec3f *out) {

@@ -18,6 +18,7 @@
 #include "qevec.h"
 
 #include <cstdint>
+#include <string>
 
 struct QeObj;
 struct QeWorld;
@@ -137,8 +138,47 @@ QeObj *qeGetBoundCamera(QeWorld *world);
 QeObj *qeFindBoundCamera(QeWorld *world);
 QeObj *qeGetPersonEyeCamera(QeWorld *world);
 QeObj *qeGetActiveCamera(QeWorld *world);
-// Marks the person's eye and binds the first camera the world declared. 0.
+// Marks the person's eye and binds the first camera the world declared that
+// can be used (one that cannot is told, a line each, and passed over). 0.
 int qeGFbindFirstCamera(QeWorld *world, QeObj *eye);
+
+// ---- values a camera can be drawn with ----
+
+// The farthest from the origin, along any axis, that a camera may stand: the
+// square of a coordinate beyond it overflows a float, and the distances from
+// the eye (navigation, sound, levels of detail, the view's projection) are
+// reckoned with it.
+constexpr float QE_CAMERA_FARTHEST = 1e19f;
+// The narrowest view: a field of view of a millionth of a radian, a parallel
+// view a millionth of a unit high. A narrower one magnifies the world past
+// what the renderer places on the pixel, and draws a broken picture.
+constexpr float QE_CAMERA_NARROWEST = 1e-6f;
+// The default lenses: a perspective camera's field of view, a parallel view's height.
+constexpr float QE_CAMERA_DEFAULT_HEIGHT_ANGLE = 0.785398f;
+constexpr float QE_CAMERA_DEFAULT_VIEW_HEIGHT = 2.0f;
+
+// Whether a camera can stand at the position: every coordinate finite and
+// within QE_CAMERA_FARTHEST.
+bool qeIsUsableCameraPosition(const QeSFVec3f *position);
+// Whether a camera can be turned by the orientation: its turn is finite (an
+// axis of no length turns nothing).
+bool qeIsUsableCameraOrientation(const QeSFRotation *orientation);
+// Whether a perspective camera can draw with the field of view (radians):
+// from QE_CAMERA_NARROWEST up to, not with, a half turn.
+bool qeIsUsableHeightAngle(float angle);
+// Whether a parallel view can be the height: from QE_CAMERA_NARROWEST to
+// QE_CAMERA_FARTHEST.
+bool qeIsUsableViewHeight(float height);
+// Whether a near or far distance can be used: a finite one (0 and below
+// leave the renderer's own).
+bool qeIsUsableCameraDistance(float distance);
+// Whether the world can be seen from the camera object as it stands in the
+// world: its world transform finite and its position usable.
+bool qeIsUsableCameraFrame(QeObj *camera);
+// The camera object in the user's words, "Viewpoint at line 5": its node's
+// name as the file writes it (a Viewpoint, which the rest of the system takes
+// for a perspective camera, as a Viewpoint) and the line when known.
+std::string qeCameraWords(const QeObj *camera);
 
 // ---- the camera's frame in world coordinates: 0, or -1 after a fatal report ----
 

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace {
 
 // A world with its camera table and real leaves.
@@ -107,6 +110,60 @@ TEST(CameraTable, PersonEyeIsActiveAndFirstWorldCameraIsBound) {
     EXPECT_EQ(qeGetActiveCamera(&c.w.world), eye);
     EXPECT_EQ(qeGetBoundCamera(&c.w.world), first);
     EXPECT_FLOAT_EQ(c.w.world.eyeRT.t.x, 5);
+}
+
+// A camera the world cannot be seen from (standing beyond a float, or
+// farther than distances from the eye are reckoned) is passed over by the
+// first binding, which binds the next camera, and refused by a later one,
+// the bound camera staying; each time a line names it as the file does.
+TEST(CameraTable, ACameraTheWorldCannotBeSeenFromIsNeitherBoundFirstNorLater) {
+    CameraWorld c;
+    QeObj *eye = c.camera(qeGEvrmlPerspectiveCamera);
+    const auto placed = [&](float x, float y, uint32_t line) {
+        QeObj *obj = c.camera(qeGEvrmlPerspectiveCamera);
+        obj->node.versionType = 1; // a Viewpoint, made a perspective camera as it is read
+        obj->line = line;
+        const QeSFVec3f at{x, y, 0};
+        setQeObjTranslation(obj, &at);
+        return obj;
+    };
+    QeObj *far = placed(3e38f, 0, 7);
+    placed(0, std::numeric_limits<float>::infinity(), 8);
+    QeObj *good = placed(5, 0, 9);
+    EXPECT_EQ(qeGFbindFirstCamera(&c.w.world, eye), 0);
+    EXPECT_EQ(qeGetBoundCamera(&c.w.world), good);
+    EXPECT_FLOAT_EQ(c.w.world.eyeRT.t.x, 5);
+    for (int line : {7, 8})
+        EXPECT_TRUE(c.w.logged("The Viewpoint at line " + std::to_string(line) +
+                               " cannot be used: the world is shown without it."))
+            << line;
+    c.w.fe.log.clear();
+    EXPECT_EQ(qeGFbindCamera(far), -1);
+    EXPECT_EQ(qeGetBoundCamera(&c.w.world), good);
+    EXPECT_TRUE(
+        c.w.logged("The Viewpoint at line 7 cannot be used: the world is shown without it."));
+    EXPECT_EQ(static_cast<QePerspectiveCamera *>(far->leaf)->isBound, 0);
+}
+
+// A camera is told by the name its file gives its node.
+TEST(CameraTable, ACameraIsNamedAsItsFileNamesIt) {
+    CameraWorld c;
+    QeObj *viewpoint = c.camera(qeGEvrmlPerspectiveCamera);
+    viewpoint->node.versionType = 1;
+    viewpoint->line = 2;
+    QeObj *perspective = c.camera(qeGEvrmlPerspectiveCamera);
+    perspective->node.versionType = 2;
+    perspective->line = 3;
+    QeObj *own = c.camera(qeGEvrmlPerspectiveCamera);
+    own->node.versionType = 1;
+    own->node.typeName = qeStrdup("Dazu_Viewpoint");
+    QeObj *ortho = c.camera(qeGEvrmlOrthographicCamera);
+    ortho->node.versionType = 2;
+    ortho->line = 5;
+    EXPECT_EQ(qeCameraWords(viewpoint), "Viewpoint at line 2");
+    EXPECT_EQ(qeCameraWords(perspective), "PerspectiveCamera at line 3");
+    EXPECT_EQ(qeCameraWords(own), "Dazu_Viewpoint");
+    EXPECT_EQ(qeCameraWords(ortho), "OrthographicCamera at line 5");
 }
 
 TEST(CameraTable, LookAtStraightUpKeepsTheRotation) {

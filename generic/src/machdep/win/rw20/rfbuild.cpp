@@ -156,8 +156,11 @@ bool placeable(QeObj *obj) {
         return true;
     }
     obj->obj_flags |= QE_OBJ_LEFT_OUT;
-    qeLogNote("The %s cannot be drawn: the world is shown without it.",
-              qeRwShapeWords(obj).c_str());
+    // A camera draws nothing: whether the world can be seen from it is told
+    // by the reader and where cameras are bound.
+    if (!qeHasCameraLeaf(obj))
+        qeLogNote("The %s cannot be drawn: the world is shown without it.",
+                  qeRwShapeWords(obj).c_str());
     return false;
 }
 

@@ -17,7 +17,6 @@
 #include "rfrecord.h"
 #include "world.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -25,8 +24,6 @@ namespace {
 RwCamera *gCamera = nullptr; // the shared camera, made on first use
 int gLodCursor = 0;          // next LOD object to examine
 
-constexpr float kDefaultHeightAngle = 0.785398f;
-constexpr float kDefaultViewHeight = 2.0f; // a parallel view's, when its own cannot be used
 constexpr float kMinNear = 0.3f;
 constexpr float kNoFar = 1e8f;
 
@@ -50,19 +47,21 @@ RwCamera *sharedCamera() {
 bool viewWindowOf(const QeLeaf *leaf, int w, int h, float *ww, float *wh) {
     const bool tiny = w <= 1 || h <= 1;
     const float aspect = tiny ? 1.0f : float(w) / float(h);
+    // A lens that would make a view of nothing, a speck or beyond measure
+    // (a value 0, below 0, tiny, beyond a float, or a field of view of half
+    // a turn and more) draws with the default lens instead.
     if (leaf->type == QE_LEAF_ORTHOGRAPHIC_CAMERA) {
-        // A height whose window would be nothing or beyond measure (0, below
-        // 0, a speck, an overflow) draws with the default height instead.
-        const auto usable = [](double v) { return v >= FLT_MIN && v <= FLT_MAX; };
-        double half = double(static_cast<const QeOrthographicCamera *>(leaf)->height) / 2;
-        if (!usable(half) || !usable(aspect * half)) half = kDefaultViewHeight / 2;
+        float height = static_cast<const QeOrthographicCamera *>(leaf)->height;
+        if (!qeIsUsableViewHeight(height)) height = QE_CAMERA_DEFAULT_VIEW_HEIGHT;
+        const double half = double(height) / 2;
         *wh = float(half);
         *ww = tiny ? 1.0f : float(aspect * half);
         return true;
     }
     if (leaf->type != QE_LEAF_PERSPECTIVE_CAMERA) return false;
-    float t = std::tan(static_cast<const QePerspectiveCamera *>(leaf)->heightAngle / 2);
-    if (!(t > 0)) t = std::tan(kDefaultHeightAngle / 2); // no usable field of view
+    float angle = static_cast<const QePerspectiveCamera *>(leaf)->heightAngle;
+    if (!qeIsUsableHeightAngle(angle)) angle = QE_CAMERA_DEFAULT_HEIGHT_ANGLE;
+    const float t = std::tan(angle / 2);
     *wh = tiny ? 1.0f : t;
     *ww = tiny ? 1.0f : aspect * t;
     return true;
@@ -94,12 +93,14 @@ RwCamera *fail(const char *text) {
 // fog state cannot be set.
 bool limitFar(QeWorld *world, float *farD) {
     if (!world) return true;
-    if (world->navigationInfo.visibilityLimit > 0.00001f) *farD = world->navigationInfo.visibilityLimit;
+    // A limit or a fog range beyond a float limits nothing.
+    const float limit = world->navigationInfo.visibilityLimit;
+    if (limit > 0.00001f && qeIsUsableCameraDistance(limit)) *farD = limit;
     RwScene *scene = qeRwGetScene(world);
     const auto *fog = scene ? static_cast<const QeFog *>(RwGetSceneFogRecord(scene)) : nullptr;
     if (!fog) return true;
     int state = RW_FOG_OFF;
-    if (fog->visibilityRange > 0) {
+    if (fog->visibilityRange > 0 && qeIsUsableCameraDistance(fog->visibilityRange)) {
         *farD = fog->visibilityRange;
         state = RW_FOG_ON;
     }
@@ -220,8 +221,9 @@ RwCamera *SetQeCameraParameters(QeLeaf *leaf, RwCamera *camera) {
     }
     float nearD = 0, farD = 0;
     if (distancesOf(lens, &nearD, &farD)) {
-        nearD = nearD > kMinNear ? nearD : kMinNear;
-        farD = farD > 0.00001f ? farD : kNoFar;
+        // A distance beyond a float leaves the renderer's own.
+        nearD = nearD > kMinNear && qeIsUsableCameraDistance(nearD) ? nearD : kMinNear;
+        farD = farD > 0.00001f && qeIsUsableCameraDistance(farD) ? farD : kNoFar;
         if (!RwSetCameraNearClipping(camera, nearD)) return fail("cannot set camera near distance");
         if (!limitFar(leaf->owner ? leaf->owner->node.world : nullptr, &farD)) return nullptr;
         if (!RwSetCameraFarClipping(camera, farD)) return fail("cannot set camera far distance");

@@ -35,7 +35,13 @@ TEST(RenderCamera, ViewWindowFollowsTheViewportForFrameAndQueryAlike) {
         float angle, ww, wh;
     } cases[] = {{400, 300, 0.785398f, 0.55228f, 0.41421f},
                  {1, 1, 0.785398f, 1.0f, 1.0f},
-                 {400, 300, -1.0f, 0.55228f, 0.41421f}}; // no usable angle: the default
+                 {400, 300, 1.0f, 0.72840f, 0.54630f},
+                 // No usable angle: none, a speck, half a turn and more, beyond a float.
+                 {400, 300, -1.0f, 0.55228f, 0.41421f},
+                 {400, 300, 1e-30f, 0.55228f, 0.41421f},
+                 {400, 300, float(M_PI), 0.55228f, 0.41421f},
+                 {400, 300, 3e38f, 0.55228f, 0.41421f},
+                 {400, 300, INFINITY, 0.55228f, 0.41421f}};
     for (const Case &c : cases) {
         qeRwSetViewport(0, 0, c.w, c.h);
         static_cast<QePerspectiveCamera *>(defaultCamera(r)->leaf)->heightAngle = c.angle;
@@ -63,9 +69,13 @@ TEST(RenderCamera, AParallelViewOfAnUnusableHeightTakesTheDefault) {
         float height; // the camera's
         float ww, wh; // the view window
     } cases[] = {{400, 200, 4, 4, 2},
+                 {400, 200, 1e-5f, 1e-5f, 5e-6f},
+                 {400, 200, 1e10f, 1e10f, 5e9f},
                  {400, 200, 0, 2, 1},
                  {400, 200, -3, 2, 1},
                  {400, 200, std::nanf(""), 2, 1},
+                 {400, 200, 1e-20f, 2, 1},
+                 {400, 200, 1e30f, 2, 1},
                  {4000, 2, 3e38f, 2000, 1}};
     for (const Case &c : cases) {
         qeRwSetViewport(0, 0, c.w, c.h);
@@ -96,6 +106,29 @@ TEST(RenderCamera, ClippingDefaultsVisibilityLimitAndFog) {
     qeRenderGetCameraFarClipping(defaultCamera(r), &f);
     EXPECT_FLOAT_EQ(f, 20);
     EXPECT_EQ(RwGetSceneFog(scene), RW_FOG_ON);
+    RwSetSceneFogRecord(scene, nullptr);
+}
+
+// Distances beyond a float leave the renderer's own, where the camera was
+// refused and no frame drawn: a camera's near and far, the world's
+// visibility limit and a fog's range (no fog then).
+TEST(RenderCamera, DistancesBeyondAFloatLeaveTheRenderersOwn) {
+    FakeRenderWorld r;
+    auto *lens = static_cast<QePerspectiveCamera *>(defaultCamera(r)->leaf);
+    lens->nearDistance = INFINITY;
+    lens->farDistance = INFINITY;
+    r.world()->navigationInfo.visibilityLimit = INFINITY;
+    QeFog fog{};
+    fog.visibilityRange = INFINITY;
+    RwScene *scene = r.world()->renderingRecord->scene;
+    RwSetSceneFogRecord(scene, &fog);
+    float n = 0, f = 0;
+    ASSERT_EQ(qeRenderGetCameraNearClipping(defaultCamera(r), &n), 0);
+    ASSERT_EQ(qeRenderGetCameraFarClipping(defaultCamera(r), &f), 0);
+    EXPECT_FLOAT_EQ(n, 0.3f);
+    EXPECT_FLOAT_EQ(f, 1e8f);
+    EXPECT_EQ(RwGetSceneFog(scene), RW_FOG_OFF);
+    EXPECT_FALSE(rwReported(r, "cannot set camera"));
     RwSetSceneFogRecord(scene, nullptr);
 }
 

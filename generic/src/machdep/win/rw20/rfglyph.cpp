@@ -131,17 +131,29 @@ bool crosses(const QeGlyphPoint &a, const QeGlyphPoint &b, const QeGlyphPoint &c
     return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
+// Whether the point lies on the segment ab between its ends: a bridge
+// through a corner of another contour makes the polygon touch itself there.
+bool passesThrough(const QeGlyphPoint &a, const QeGlyphPoint &b, const QeGlyphPoint &p) {
+    if (orientation(a, b, p) != 0) return false;
+    const double along =
+        (double(p.x) - a.x) * (double(b.x) - a.x) + (double(p.y) - a.y) * (double(b.y) - a.y);
+    const double length2 =
+        (double(b.x) - a.x) * (double(b.x) - a.x) + (double(b.y) - a.y) * (double(b.y) - a.y);
+    return along > 0 && along < length2;
+}
+
 bool crossesContour(const QeGlyphPoint &a, const QeGlyphPoint &b, const QeGlyphContour &c) {
     const auto &pts = c.points;
     for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
-        if (crosses(a, b, pts[j], pts[i])) return true;
+        if (crosses(a, b, pts[j], pts[i]) || passesThrough(a, b, pts[i])) return true;
     return false;
 }
 
 // Whether a bridge from the outer point to the hole point stays clear of
 // every contour of the piece (its holes still to be bridged among them) and
-// of the bridges already made: a bridge that cuts across an edge makes the
-// piece's polygon cross itself, and it would be filled whole.
+// of the bridges already made: a bridge that cuts across an edge, or runs
+// through a corner, makes the piece's polygon cross or touch itself, and it
+// would be filled whole.
 bool bridgeIsClear(const QeGlyphPiece &piece, const std::vector<QeGlyphContour> &pending,
                    const QeGlyphPoint &a, const QeGlyphPoint &b) {
     if (crossesContour(a, b, piece.outer)) return false;

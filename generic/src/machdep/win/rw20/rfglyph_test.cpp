@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -169,6 +170,44 @@ TEST(GlyphFlatten, HolesStayOpenWhicheverWayTheContoursRun) {
         EXPECT_NEAR(std::fabs(signedArea(xy)), 82, 1e-3);
         EXPECT_NEAR(filledArea(xy), 82, 1e-3);
     }
+}
+
+// A hole whose nearest outer point lies beyond a hole still to be bridged is
+// hung by a bridge around that hole, neither across it nor through one of
+// its corners: the first hole's nearest corner of the outer square,
+// (10, 10), lies past the second hole, whose corner (8.5, 9) lies on the
+// next shortest bridge, from (7, 8). Either makes the polygon cross or touch
+// itself, and its fill leaks. Both holes stay open whichever way the
+// contours run.
+TEST(GlyphFlatten, AHoleIsNotBridgedAcrossAHoleStillToBeBridged) {
+    const struct {
+        const char *what;
+        QeGlyphContour (*second)(bool cw);
+    } seconds[] = {
+        {"across", [](bool cw) { return square(8.4f, 8.2f, 9.6f, 9.4f, cw); }},
+        {"through a corner", [](bool cw) { return square(8.5f, 8, 9.5f, 9, cw); }},
+    };
+    for (const auto &second : seconds)
+        for (int ways = 0; ways < 4; ++ways) {
+            SCOPED_TRACE(std::string(second.what) + " " + std::to_string(ways));
+            const QeGlyphContour hole = second.second(ways & 2);
+            std::vector<QeGlyphPiece> pieces;
+            ASSERT_EQ(qeGlyphFlattenContours(
+                          {square(0, 0, 10, 10, true), square(7, 7, 8, 8, ways & 1), hole}, 0, 2048,
+                          &pieces),
+                      0);
+            ASSERT_EQ(pieces.size(), 1u);
+            ASSERT_EQ(pieces[0].holes.size(), 2u);
+            const double area = 100 - 1 - std::fabs(signedArea([&] {
+                                    std::vector<float> xy;
+                                    for (const QeGlyphPoint &p : hole.points)
+                                        xy.insert(xy.end(), {p.x, p.y});
+                                    return xy;
+                                }()));
+            const std::vector<float> xy = qeGlyphPieceVertices(pieces[0]);
+            EXPECT_NEAR(std::fabs(signedArea(xy)), area, 1e-3);
+            EXPECT_NEAR(filledArea(xy), area, 1e-3);
+        }
 }
 
 // Every glyph of the three faces in their four styles is filled exactly

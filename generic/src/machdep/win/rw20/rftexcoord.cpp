@@ -351,8 +351,9 @@ void writeEach(RwClump *clump, int first, const std::vector<QeSFVec2f> &st) {
     }
 }
 
-// A cap of nc vertices from vertex first: x and z over the cap's larger extent.
-void capCoords(RwClump *clump, const QeRT2 &rt, int first, int nc, bool end) {
+// The untransformed (s, t) of a cap of nc vertices from vertex first: x and
+// z over the cap's larger extent.
+std::vector<QeSFVec2f> capCoords(RwClump *clump, int first, int nc, bool end) {
     std::vector<RwV3d> p(static_cast<size_t>(nc));
     for (int i = 0; i < nc; ++i)
         if (!RwGetClumpVertex(clump, first + i, &p[size_t(i)]))
@@ -365,8 +366,13 @@ void capCoords(RwClump *clump, const QeRT2 &rt, int first, int nc, bool end) {
     const float scale = l == 0 ? 1.0f : l; // a cap of one point would divide by zero
     std::vector<QeSFVec2f> st;
     for (const RwV3d &v : p)
-        st.push_back(transformed(rt, (v.x - x0) / scale, (end ? z1 - v.z : v.z - z0) / scale));
-    writeEach(clump, first, st);
+        st.push_back({(v.x - x0) / scale, (end ? z1 - v.z : v.z - z0) / scale});
+    return st;
+}
+
+bool allFinite(const std::vector<QeSFVec2f> &st) {
+    return std::all_of(st.begin(), st.end(),
+                       [](const QeSFVec2f &p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
 } // namespace
@@ -377,19 +383,27 @@ int qeRwSetExtrusionTexturizeClump(QeLeaf *leaf) {
     const auto *e = static_cast<const QeMwExtrusion *>(leaf);
     const int nc = e->crossSection.count, ns = e->spine.count;
     if (nc < 2 || ns < 2) return -1; // no extrusion was built for it
-    const QeRT2 &rt = transformOf(leaf);
+    // The side's coordinates, then each cap's, untransformed.
     std::vector<QeSFVec2f> st;
     for (int j = 0; j < ns; ++j)
         for (int i = 0; i < nc; ++i)
-            st.push_back(transformed(rt, float(i) / float(nc - 1), float(j) / float(ns - 1)));
-    writeEach(clump, 1, st);
+            st.push_back({float(i) / float(nc - 1), float(j) / float(ns - 1)});
     int next = ns * nc + 1;
-    if (e->beginCap == 1 && RwGetClumpNumVertices(clump) >= next + nc - 1) {
-        capCoords(clump, rt, next, nc, false);
-        next += nc;
-    }
-    if (e->endCap == 1 && RwGetClumpNumVertices(clump) >= next + nc - 1)
-        capCoords(clump, rt, next, nc, true);
+    for (const bool end : {false, true})
+        if ((end ? e->endCap : e->beginCap) == 1 && RwGetClumpNumVertices(clump) >= next + nc - 1) {
+            const std::vector<QeSFVec2f> cap = capCoords(clump, next, nc, end);
+            st.insert(st.end(), cap.begin(), cap.end());
+            next += nc;
+        }
+    // A texture transform that takes a coordinate beyond a float (a scale,
+    // translation, rotation or centre of 1e39) is left out: the extrusion
+    // shows its picture as without it, as no coordinate can stand there.
+    const QeRT2 &rt = transformOf(leaf);
+    std::vector<QeSFVec2f> moved;
+    moved.reserve(st.size());
+    for (const QeSFVec2f &p : st)
+        moved.push_back(transformed(rt, p.x, p.y));
+    writeEach(clump, 1, allFinite(moved) ? moved : st);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "rftexcoord.h"
 
 #include "mwappear.h"
+#include "mwshap.h"
 #include "qealloc.h"
 #include "qeleaf.h"
 #include "qeobj.h"
@@ -198,6 +199,53 @@ TEST(TextureCoords, FaceSetsAndExtrusionsRepeatTheirPictureHoweverFar) {
     EXPECT_FALSE(r.w.logged("qeRwSetFaceSetTextureCoord() : cannot map texture for uv range"));
     EXPECT_FALSE(r.w.logged(
         "qeRwSetExtrusionTexturizeClump() : It is impossible to mapping texture for u range."));
+}
+
+// A texture transform that takes an extrusion's coordinates beyond a float
+// (a scale, translation, rotation or centre of 1e39) is left out: the side
+// and both caps get the coordinates they get without it. Every vertex was
+// refused, each a fatal box that took the world down.
+TEST(TextureCoords, AnExtrusionShowsItsPictureAsWithoutATransformBeyondAFloat) {
+    FakeRenderWorld r;
+    const std::vector<QeSFVec2f> square = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
+    const auto tube = [&](const QeRT2 &transform) {
+        QeObj *obj = fakeExtrusion(r, square, {{0, 0, 0}, {0, 3, 0}});
+        extrusionOf(obj)->beginCap = extrusionOf(obj)->endCap = 1;
+        EXPECT_EQ(qeRwSetExtrusion(obj), 0);
+        static_cast<QeShapeLeaf *>(obj->leaf)->texture->transform = transform;
+        EXPECT_EQ(qeRwSetExtrusionTexturizeClump(obj->leaf), 0);
+        RwClump *clump = qeRwGetLeafClump(obj->leaf);
+        std::vector<RwUV> uv;
+        for (int v = 1; v <= RwGetClumpNumVertices(clump); ++v)
+            uv.push_back(uvOf(clump, v));
+        return uv;
+    };
+    const QeRT2 identity{{{1, 0, 0, 1}}, {0, 0}};
+    const std::vector<RwUV> plain = tube(identity);
+    ASSERT_EQ(plain.size(), 20u); // the side's 10, then each cap's 5
+    const float inf = INFINITY;
+    const struct {
+        const char *what;
+        QeRT2 transform;
+    } cases[] = {
+        {"scale", {{{inf, 0, 0, inf}}, {0, 0}}},
+        {"translation", {{{1, 0, 0, 1}}, {inf, 0}}},
+        {"rotation", {{{std::cos(inf), std::sin(inf), -std::sin(inf), std::cos(inf)}}, {0, 0}}},
+        // Finite alone, beyond a float together.
+        {"scale and translation", {{{3e38f, 0, 0, 3e38f}}, {3e38f, 3e38f}}},
+    };
+    for (const auto &c : cases) {
+        const std::vector<RwUV> uv = tube(c.transform);
+        ASSERT_EQ(uv.size(), plain.size()) << c.what;
+        for (size_t v = 0; v < uv.size(); ++v) {
+            EXPECT_FLOAT_EQ(uv[v].u, plain[v].u) << c.what << " vertex " << v + 1;
+            EXPECT_FLOAT_EQ(uv[v].v, plain[v].v) << c.what << " vertex " << v + 1;
+        }
+    }
+    EXPECT_FALSE(rwReported(r, "cannot create vertex"));
+    // A transform the coordinates can take still moves them.
+    const std::vector<RwUV> moved = tube({{{2, 0, 0, 2}}, {0.5f, 0}});
+    EXPECT_FLOAT_EQ(moved[1].u, 2 * plain[1].u + 0.5f);
 }
 
 TEST(TextureCoords, FaceOfManyCornersTakesThemAll) {

@@ -207,6 +207,21 @@ TEST(TextureMap, ShapesOfOnePictureAndMaskShareOneMaskedCopy) {
     EXPECT_EQ(alpha(other, 0), 0xffu);
     EXPECT_EQ(alpha(other, 1), 0u);
     EXPECT_EQ(alpha(whole, 0), 0xffu);
+    // Another picture cut by the same mask has a copy of its own, with its
+    // own texels: copies are found by picture and mask, not by mask alone.
+    QeUrlHash *green = t.entry("green.bmp", rwFakeBmp(2, 1, RwFakePixels(2, 0x00ff00)));
+    QeObj *greenShape = t.sphere(green);
+    static_cast<QeShapeLeaf *>(greenShape->leaf)->texture->mask = leftHole;
+    ASSERT_EQ(qeRenderConstructPartInViewer(greenShape), 0);
+    RwTexture *greenCopy = RwGetPolygonTexture(firstPolygon(greenShape));
+    ASSERT_NE(greenCopy, nullptr);
+    EXPECT_NE(greenCopy, first);
+    EXPECT_EQ(alpha(greenCopy, 0), 0u);
+    const auto colour = [](RwTexture *texture, int x) { // red in the low byte
+        return RwGetRasterPixels(RwGetTextureRaster(texture))[x] & 0xffffffu;
+    };
+    EXPECT_EQ(colour(greenCopy, 1), 0x00ff00u);
+    EXPECT_EQ(colour(first, 1), 0x0000ffu);
     // Every shape of the first mask taken off: its copy goes, and a new shape
     // gets a good one again.
     for (QeObj *obj : {t.shapes[0], t.shapes[1], t.shapes[2]})
