@@ -123,7 +123,7 @@ int qePFnewNode(VpNodeList *node) {
 
 void qePFdeleteNode(VpNodeList *node) {
     const VpNodeClass *r = row(node->type);
-    bool passedOn = node->kind == qePEnodePROTO && node->depth == -2;
+    bool passedOn = qePFisCutDeclaration(node);
     if (r && r->deleteRecord && node->vpRecord && !passedOn) r->deleteRecord(node->vpRecord);
     node->vpRecord = nullptr;
 }

@@ -150,7 +150,7 @@ int trvProtoMW(VpNodeList *node) {
     // that body: its PROTO world and body were made the first time. Another
     // world would hide the first behind an empty body, and its head would
     // take the declaration from the first head, left naming it once freed.
-    if (node->depth == -2 && node->protoDecl) {
+    if (qePFisCutDeclaration(node) && node->protoDecl) {
         node->nextTraverse = node->next;
         return 0;
     }
@@ -457,6 +457,7 @@ VpNodeList *qePFcutProtoBody(VpNodeList *node, int nodeDefault) {
     node->qeObj = nullptr;
     node->leafChain = nullptr;
     node->depth = -2;
+    node->recordPassedOn = true;
     // The declaration goes with its file, the head with the PROTO world:
     // each names the other until the first of them goes.
     node->protoDecl = head;

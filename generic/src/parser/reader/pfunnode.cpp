@@ -462,7 +462,7 @@ int walkBody(VpNodeList *body, Built *b) {
     VpNodeList *n = body->subtreeLast;
     // A declaration whose body was cut out (by an earlier instance) keeps no
     // depth: it stands at the body's level, which the nodes after it give.
-    const auto cut = [](const VpNodeList *d) { return d->kind == qePEnodePROTO && d->depth == -2; };
+    const auto cut = qePFisCutDeclaration;
     const VpNodeList *first = n;
     while (first && cut(first))
         first = first->next;
