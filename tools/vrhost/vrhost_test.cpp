@@ -1058,7 +1058,8 @@ TEST(VrhostWorlds, AWorldWithNoShapeBuiltFailsTheRunAsInWrlcheck) {
         const bool read = std::string(w.name) != "broken.wrl";
         EXPECT_EQ(c.status, w.status) << c.out << c.err;
         EXPECT_EQ(has(c.err, "' has no shape that could be built"), w.status == 1 && read) << c.err;
-        EXPECT_TRUE(has(c.out, read ? " status=0\n" : " status=-1\n")) << c.out;
+        // The summary's status says what the exit says.
+        EXPECT_TRUE(has(c.out, w.status == 0 ? " status=0\n" : " status=-1\n")) << c.out;
         if (!w.host) continue;
         const HostRun h = runs[i].host.finish();
         EXPECT_EQ(h.status, w.status) << h.out << h.err;
