@@ -1973,6 +1973,28 @@ TEST(RenderOffscreenProgram, WritesABinaryPpmOfTheSizeAsked) {
     EXPECT_EQ(ppm.height, 6);
 }
 
+// The answers alone go to standard output, where a script reads them; the
+// reader's notes on the world go to standard error.
+TEST(RenderOffscreenProgram, AnswersGoToStandardOutputAndNotesToStandardError) {
+    Folder f;
+    const std::string world = f.write("noted.wrl", "#VRML V2.0 utf8\n"
+                                                   "DEF Box Shape { geometry Box { } colour 1 }\n"
+                                                   "Wobble { }\n");
+    const std::string image = f.file("out.ppm"), out = f.file("out.txt"), err = f.file("err.txt");
+    std::string cmd = std::string(RENDER_OFFSCREEN_PROGRAM) + " --size 64x64 --pick 32,32 --ray " +
+                      "0,0,5,0,0,0 " + world + " " + image + " >" + out + " 2>" + err;
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << readAll(err);
+    const std::string answers = readAll(out), notes = readAll(err);
+    EXPECT_EQ(answers.rfind("ray: Box leaf ", 0), 0u) << answers;
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 2) << answers;
+    EXPECT_NE(answers.find("\npick: Box leaf "), std::string::npos) << answers;
+    EXPECT_NE(notes.find("colour"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("Wobble"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("pick:"), std::string::npos) << notes;
+}
+
 TEST(RenderOffscreenProgram, ExitsNonzeroWithAMessageAndNoImage) {
     Folder f;
     std::string image = f.file("out.ppm");
