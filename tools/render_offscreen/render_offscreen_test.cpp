@@ -1938,6 +1938,50 @@ TEST(RenderOffscreenPictures, TwoPicturesCutByOneMaskEachShowTheirOwn) {
     EXPECT_FALSE(ppm.greenDominant(87, 64)) << "the hole in the green cube";
 }
 
+// Five cubes of one masked picture: as the world ends, each lets its texture
+// go without a line, whichever went first; a mask not of its picture's size
+// is told once, in the user's words, and no shape calls the picture, which
+// reads well, unreadable.
+TEST(RenderOffscreenFailures, ASharedMaskedPictureIsToldOnceOrNotAtAll) {
+    Folder f;
+    const std::vector<std::uint8_t> picture = rwFakeBmp(2, 2, RwFakePixels(4, 0xff0000));
+    f.write("red.bmp", std::string(picture.begin(), picture.end()));
+    const std::vector<std::uint8_t> mask = rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff});
+    f.write("mask.bmp", std::string(mask.begin(), mask.end()));
+    const std::vector<std::uint8_t> bigMask = rwFakeBmp(4, 4, RwFakePixels(16, 0xffffff));
+    f.write("big.bmp", std::string(bigMask.begin(), bigMask.end()));
+    auto count = [](const std::string &text, const std::string &part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (const char *maskFile : {"mask.bmp", "big.bmp"}) {
+        SCOPED_TRACE(maskFile);
+        std::string text = "#VRML V1.0 ascii\nSeparator {\n  PerspectiveCamera { position 0 0 20 }\n";
+        for (int i = 0; i < 5; ++i)
+            text += "  Separator { Translation { translation " + std::to_string(3 * i - 6) +
+                    " 0 0 } TransparentTexture2 { filename \"red.bmp\" maskFilename \"" +
+                    maskFile + "\" } Cube { } }\n";
+        const std::string world = f.write("cubes.wrl", text + "}\n");
+        std::string out, err;
+        ASSERT_EQ(renderOffscreenRun({"--size", "64x64", world, world + ".ppm"}, &out, &err), 0)
+            << err;
+        EXPECT_EQ(count(err, "cannot get texture"), 0) << err;
+        EXPECT_EQ(count(err, "cannot read texture"), 0) << err;
+        EXPECT_EQ(count(err, "cannot load textures"), 0) << err;
+        const bool fits = std::string(maskFile) == "mask.bmp";
+        EXPECT_EQ(count(err, "Mismatch texture and mask."), fits ? 0 : 1) << err;
+        EXPECT_EQ(count(err, "is not the size of its picture"), fits ? 0 : 1) << err;
+        if (!fits)
+            EXPECT_NE(err.find("The mask 'file://" + f.file("big.bmp") +
+                               "' is not the size of its picture 'file://" + f.file("red.bmp") +
+                               "': shapes that name both show no texture."),
+                      std::string::npos)
+                << err;
+    }
+}
+
 TEST(RenderOffscreenFailures, MissingOrBrokenWorldsLeaveNoImage) {
     Folder f;
     const struct {
