@@ -279,6 +279,39 @@ TEST(WrlCheck, NoShapeBuiltIsAFailureWithItsReason) {
     }
 }
 
+// What the reader skips or refuses is told in the user's words, on a line of
+// its own that names no function of the reader, the world built all the same.
+TEST(WrlCheck, WhatTheReaderSkipsIsToldInTheUsersWords) {
+    const struct {
+        const char *name; // what the world holds
+        const char *text; // after the header
+        const char *told; // the line, as it begins
+    } cases[] = {
+        {"a '}' closing a list", "Group { children [ Shape { geometry Box { } } } ] }\n",
+         "Line 2: a '}' that closes no node is skipped.\n"},
+        {"a stray '{'", "Shape { geometry Box { } }\n{ Cone { } }\n",
+         "Line 3: a '{' that opens no node is skipped with its block.\n"},
+        {"a stray word", "Shape { geometry Box { } }\n; Shape { geometry Box { } }\n",
+         "Line 3: unknown statement ';' skipped.\n"},
+        {"a USE inside its definition",
+         "DEF A Transform { children [ USE A Shape { geometry "
+         "Box { } } ] }\n",
+         "Line 2: USE of 'A' inside its own definition refused.\n"},
+        {"a value for an eventIn",
+         "Group { addChildren [ Shape { } ] children Shape { geometry "
+         "Box { } } }\n",
+         "Line 2: 'addChildren' is an eventIn; its value is skipped.\n"},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(check(f.write("w.wrl", std::string("#VRML V2.0 utf8\n") + c.text), &out), 0)
+            << out;
+        EXPECT_NE(("\n" + out).find(std::string("\n") + c.told), std::string::npos) << out;
+    }
+}
+
 // The example of the sensors: the touch sensor's route reaches the Script,
 // and the Script's and the PlaneSensor's routes their boxes; each sensor is an
 // object with its leaf.

@@ -181,8 +181,8 @@ int qePFnewLeaf(VpNodeList *node) {
         return r->newLeaf(node);
     } catch (const std::bad_alloc &) {
         node->leafChain = nullptr;
-        qePFprintError("qePFnewLeaf", "Line %lu: out of memory; the node is left out.",
-                       static_cast<unsigned long>(node->line));
+        qePFtellSkipped("Line %lu: out of memory; the node is left out.",
+                        static_cast<unsigned long>(node->line));
         return -5;
     }
 }

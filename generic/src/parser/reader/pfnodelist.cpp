@@ -388,8 +388,8 @@ int qePFuseVpNodeList(char *name, uint32_t line) {
     }
     if (isOpen(def)) {
         // The node would hold itself: nothing is used, the read goes on.
-        qePFprintError("qePFuseVpNodeList", "Line %lu: USE of '%s' inside its own definition refused.",
-                       static_cast<unsigned long>(line), name);
+        qePFtellSkipped("Line %lu: USE of '%s' inside its own definition refused.",
+                        static_cast<unsigned long>(line), name);
         qeFree(name);
         return 0;
     }
