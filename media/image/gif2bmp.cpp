@@ -6,6 +6,7 @@
 #include "message.h"
 #include "qealloc.h"
 #include "qelocal.h"
+#include "tempfile.h"
 #include "qepath.h"
 
 #include <cerrno>
@@ -163,7 +164,7 @@ GifFailure openTemp(GifJob *job) {
     if (qeMFgetTzDirName(TEMP_KIND, base, sizeof base) == 0) return GIF_NO_FOLDER;
     std::lock_guard<std::mutex> hold(folderLock);
     std::string folder;
-    if (qeMFmakeTzDir(TEMP_KIND, &folder) != 0) return GIF_MAKE_FOLDER;
+    if (qeMFmakeOwnTempDir(&folder) != 0) return GIF_MAKE_FOLDER;
     folder += "gif2bmp";
     if (folder.size() + std::strlen("/ahoXXXXXX") >= sizeof job->tempPath) return GIF_MAKE_FOLDER;
     std::memcpy(job->folder, folder.c_str(), folder.size() + 1);

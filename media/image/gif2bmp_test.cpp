@@ -9,6 +9,7 @@
 #include "qealloc.h"
 #include "qeflags.h"
 #include "tempdir_fake.h"
+#include "tempfile.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,15 @@ struct GifConverter : ::testing::Test {
         c.mask = readBmp(mask);
         return c;
     }
-    // Files left in the system's tmp/ folder.
+    // This process's own folder in the system's tmp/ folder.
+    static fs::path ownFolder() {
+        std::string own;
+        EXPECT_EQ(qeMFmakeOwnTempDir(&own), 0);
+        return own;
+    }
+    // Files left in this process's folder of tmp/.
     int leftovers() const {
-        fs::path tmp = home.path / "tmp";
+        fs::path tmp = ownFolder();
         if (!fs::exists(tmp)) return 0;
         return int(std::distance(fs::recursive_directory_iterator(tmp),
                                  fs::recursive_directory_iterator()));
@@ -313,16 +320,16 @@ TEST_F(GifConverter, TemporaryFileAndFolderGoAfterEveryConversion) {
     EXPECT_EQ(fe.lastLog(), "qeGif2Bmp : failed to open file.\n");
     EXPECT_EQ(leftovers(), 0);
     // Another conversion's file keeps the folder.
-    fs::create_directories(home.path / "tmp/gif2bmp");
-    putFile((home.path / "tmp/gif2bmp/other").string(), "x");
+    fs::create_directories(ownFolder() / "gif2bmp");
+    putFile((ownFolder() / "gif2bmp/other").string(), "x");
     ASSERT_EQ(convert(gif).status, 0);
     EXPECT_EQ(leftovers(), 2);
 }
 
 TEST_F(GifConverter, APlantedLinkIsNotWrittenThrough) {
     std::string victim = putFile(home.file("victim"), "keep me");
-    fs::create_directories(home.path / "tmp/gif2bmp");
-    fs::create_symlink(victim, home.path / "tmp/gif2bmp/aho");
+    fs::create_directories(ownFolder() / "gif2bmp");
+    fs::create_symlink(victim, ownFolder() / "gif2bmp/aho");
     ASSERT_EQ(convert(simpleGif(2, 1, 2, {0, 1})).status, 0);
     EXPECT_EQ(fileBytes(victim), "keep me");
 }

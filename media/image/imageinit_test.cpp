@@ -9,6 +9,7 @@
 #include "qeflags.h"
 #include "qewwwurl.h"
 #include "tempdir_fake.h"
+#include "tempfile.h"
 #include "urlhash.h"
 #include "urlworld_fake.h"
 
@@ -64,8 +65,10 @@ TEST_F(Registered, BrokenImageFailsAndLeavesNoBmp) {
     std::string jpg = putFile(dir.file("bad.jpg"), "not a JPEG at all");
     char out[4096] = "";
     EXPECT_EQ(qePreProcessFile(0, jpg.c_str(), out, sizeof out), -1);
-    fs::path tmp = dir.path / "home/tmp";
-    EXPECT_TRUE(!fs::exists(tmp) || fs::is_empty(tmp));
+    std::string tmp;
+    ASSERT_EQ(qeMFmakeOwnTempDir(&tmp), 0);
+    EXPECT_EQ(tmp.rfind((dir.path / "home/tmp/").string(), 0), 0u) << tmp;
+    EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 } // namespace

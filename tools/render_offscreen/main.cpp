@@ -27,8 +27,9 @@ std::string worldOf(const std::vector<std::string> &args) {
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     qeStartWithLargePages(worldOf(args).c_str());
-    std::string out;
-    int status = renderOffscreenRun(args, &out);
-    std::fwrite(out.data(), 1, out.size(), status == 0 ? stdout : stderr);
+    std::string out, err;
+    int status = renderOffscreenRun(args, &out, &err);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fwrite(err.data(), 1, err.size(), stderr);
     return status;
 }

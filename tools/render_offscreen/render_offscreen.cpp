@@ -48,7 +48,9 @@ const char *const kUsage =
     "it, TYPE its leaf type (- when its box was hit), or \"ray: nothing\".\n"
     "With --pick it prints what the eye sees through the pixel (X,Y), counted\n"
     "from the top left: \"pick: NAME leaf TYPE at (X, Y, Z)\" or \"pick: nothing\".\n"
-    "Exit status: 0 written, 1 not loaded or not written, 2 usage error.\n";
+    "These answers go to standard output, the reader's notes and failures to\n"
+    "standard error. Exit status: 0 written, 1 not loaded or not written,\n"
+    "2 usage error.\n";
 
 // Largest image side accepted: a bigger one is a typing error, not a picture.
 constexpr int kMaxSide = 4096;
@@ -242,16 +244,17 @@ const char *defNameAbove(const QeObj *obj) {
 }
 
 // The nearest object along the ray from p0 through p1, as navigation finds
-// it; one line "WHAT: NAME leaf TYPE[ t=T] at (X, Y, Z)" or "WHAT: nothing".
+// it; one line "WHAT: NAME leaf TYPE[ t=T] at (X, Y, Z)" or "WHAT: nothing"
+// into out, the run's answers, which the reader's notes never join.
 void reportHit(QeWorld *world, const char *what, const QeSFVec3f &p0, const QeSFVec3f &p1,
-               bool withParameter) {
+               bool withParameter, std::string *out) {
     float best = -1.0f;
     QeLeaf *leaf = nullptr;
     int index = 0;
     QeSFVec3f point{};
     QeObj *obj = qeIntersectLineAndTopObjs(world, &p0, &p1, &best, &leaf, &index, &point);
     if (!obj) {
-        qeToolRunWrite(std::string(what) + ": nothing");
+        *out += std::string(what) + ": nothing\n";
         return;
     }
     char type[16] = "-";
@@ -259,23 +262,24 @@ void reportHit(QeWorld *world, const char *what, const QeSFVec3f &p0, const QeSF
     char parameter[32] = "";
     if (withParameter) std::snprintf(parameter, sizeof parameter, " t=%g", best);
     char line[512];
-    std::snprintf(line, sizeof line, "%s: %s leaf %s%s at (%g, %g, %g)", what, defNameAbove(obj),
-                  type, parameter, point.x, point.y, point.z);
-    qeToolRunWrite(line);
+    std::snprintf(line, sizeof line, "%s: %s leaf %s%s at (%g, %g, %g)\n", what,
+                  defNameAbove(obj), type, parameter, point.x, point.y, point.z);
+    *out += line;
 }
 
 // The eye's ray through the asked pixel.
-void reportPick(QeWorld *world, const Request &req) {
+void reportPick(QeWorld *world, const Request &req, std::string *out) {
     QeSFVec3f eye, point;
     if (qeScreenPointToWorld(req.pickX, req.pickY, &eye, &point) != 0) {
         qeToolRunWrite("render_offscreen: cannot make a ray through the pixel");
         return;
     }
-    reportHit(world, "pick", eye, point, false);
+    reportHit(world, "pick", eye, point, false, out);
 }
 
-// Load, draw, write; the renderer is open around it.
-int render(const Request &req, QeInstance *inst) {
+// Load, draw, write; the renderer is open around it. The answers to --ray
+// and --pick go to out.
+int render(const Request &req, QeInstance *inst, std::string *out) {
     std::string url, local;
     if (!deliver(req.world, &url, &local)) return 1;
     QeWorld *world = qeNewWorld(url.c_str());
@@ -289,8 +293,8 @@ int render(const Request &req, QeInstance *inst) {
         if (rgb.empty())
             qeToolRunWrite("render_offscreen: cannot draw '" + req.world + "'");
         else {
-            if (req.ray) reportHit(world, "ray", req.rayFrom, req.rayTo, true);
-            if (req.pick) reportPick(world, req);
+            if (req.ray) reportHit(world, "ray", req.rayFrom, req.rayTo, true, out);
+            if (req.pick) reportPick(world, req, out);
         }
     }
     qeSetCurrentWorld(nullptr);
@@ -302,21 +306,23 @@ int render(const Request &req, QeInstance *inst) {
 
 } // namespace
 
-int renderOffscreenRun(const std::vector<std::string> &args, std::string *out) {
+int renderOffscreenRun(const std::vector<std::string> &args, std::string *out,
+                       std::string *err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         *out += kUsage;
         return 0;
     }
+    std::string *notes = err ? err : out;
     Request req;
     if (!parseArgs(args, &req)) {
-        *out += kUsage;
+        *notes += kUsage;
         return 2;
     }
     QeInstance instance{};
-    setUp(&instance, out);
+    setUp(&instance, notes);
     int status = 1;
     if (qeRenderInitViewer() == 0) {
-        status = render(req, &instance);
+        status = render(req, &instance, out);
         qeRenderCloseViewer();
     } else {
         qeToolRunWrite("render_offscreen: cannot open the renderer");

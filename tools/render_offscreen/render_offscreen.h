@@ -10,7 +10,10 @@
 #include <vector>
 
 // Runs the tool with its arguments (without the program name): "[--size WxH]
-// [--ray X0,Y0,Z0,X1,Y1,Z1] [--pick X,Y] world out.ppm". What it prints goes to out. 0 the
+// [--ray X0,Y0,Z0,X1,Y1,Z1] [--pick X,Y] world out.ppm". Its answers (the
+// "ray:" and "pick:" lines, the help) go to out; the reader's notes, what
+// failed and the usage of a wrong call to err (null: to out too). 0 the
 // image was written; 1 the world could not be loaded or drawn, or the image
 // not written (no image file is left behind); 2 a usage error.
-int renderOffscreenRun(const std::vector<std::string> &args, std::string *out);
+int renderOffscreenRun(const std::vector<std::string> &args, std::string *out,
+                       std::string *err = nullptr);

@@ -1938,6 +1938,50 @@ TEST(RenderOffscreenPictures, TwoPicturesCutByOneMaskEachShowTheirOwn) {
     EXPECT_FALSE(ppm.greenDominant(87, 64)) << "the hole in the green cube";
 }
 
+// Five cubes of one masked picture: as the world ends, each lets its texture
+// go without a line, whichever went first; a mask not of its picture's size
+// is told once, in the user's words, and no shape calls the picture, which
+// reads well, unreadable.
+TEST(RenderOffscreenFailures, ASharedMaskedPictureIsToldOnceOrNotAtAll) {
+    Folder f;
+    const std::vector<std::uint8_t> picture = rwFakeBmp(2, 2, RwFakePixels(4, 0xff0000));
+    f.write("red.bmp", std::string(picture.begin(), picture.end()));
+    const std::vector<std::uint8_t> mask = rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff});
+    f.write("mask.bmp", std::string(mask.begin(), mask.end()));
+    const std::vector<std::uint8_t> bigMask = rwFakeBmp(4, 4, RwFakePixels(16, 0xffffff));
+    f.write("big.bmp", std::string(bigMask.begin(), bigMask.end()));
+    auto count = [](const std::string &text, const std::string &part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (const char *maskFile : {"mask.bmp", "big.bmp"}) {
+        SCOPED_TRACE(maskFile);
+        std::string text = "#VRML V1.0 ascii\nSeparator {\n  PerspectiveCamera { position 0 0 20 }\n";
+        for (int i = 0; i < 5; ++i)
+            text += "  Separator { Translation { translation " + std::to_string(3 * i - 6) +
+                    " 0 0 } TransparentTexture2 { filename \"red.bmp\" maskFilename \"" +
+                    maskFile + "\" } Cube { } }\n";
+        const std::string world = f.write("cubes.wrl", text + "}\n");
+        std::string out, err;
+        ASSERT_EQ(renderOffscreenRun({"--size", "64x64", world, world + ".ppm"}, &out, &err), 0)
+            << err;
+        EXPECT_EQ(count(err, "cannot get texture"), 0) << err;
+        EXPECT_EQ(count(err, "cannot read texture"), 0) << err;
+        EXPECT_EQ(count(err, "cannot load textures"), 0) << err;
+        const bool fits = std::string(maskFile) == "mask.bmp";
+        EXPECT_EQ(count(err, "Mismatch texture and mask."), fits ? 0 : 1) << err;
+        EXPECT_EQ(count(err, "is not the size of its picture"), fits ? 0 : 1) << err;
+        if (!fits)
+            EXPECT_NE(err.find("The mask 'file://" + f.file("big.bmp") +
+                               "' is not the size of its picture 'file://" + f.file("red.bmp") +
+                               "': shapes that name both show no texture."),
+                      std::string::npos)
+                << err;
+    }
+}
+
 TEST(RenderOffscreenFailures, MissingOrBrokenWorldsLeaveNoImage) {
     Folder f;
     const struct {
@@ -1971,6 +2015,28 @@ TEST(RenderOffscreenProgram, WritesABinaryPpmOfTheSizeAsked) {
     Ppm ppm(readAll(image));
     EXPECT_EQ(ppm.width, 8);
     EXPECT_EQ(ppm.height, 6);
+}
+
+// The answers alone go to standard output, where a script reads them; the
+// reader's notes on the world go to standard error.
+TEST(RenderOffscreenProgram, AnswersGoToStandardOutputAndNotesToStandardError) {
+    Folder f;
+    const std::string world = f.write("noted.wrl", "#VRML V2.0 utf8\n"
+                                                   "DEF Box Shape { geometry Box { } colour 1 }\n"
+                                                   "Wobble { }\n");
+    const std::string image = f.file("out.ppm"), out = f.file("out.txt"), err = f.file("err.txt");
+    std::string cmd = std::string(RENDER_OFFSCREEN_PROGRAM) + " --size 64x64 --pick 32,32 --ray " +
+                      "0,0,5,0,0,0 " + world + " " + image + " >" + out + " 2>" + err;
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << readAll(err);
+    const std::string answers = readAll(out), notes = readAll(err);
+    EXPECT_EQ(answers.rfind("ray: Box leaf ", 0), 0u) << answers;
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 2) << answers;
+    EXPECT_NE(answers.find("\npick: Box leaf "), std::string::npos) << answers;
+    EXPECT_NE(notes.find("colour"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("Wobble"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("pick:"), std::string::npos) << notes;
 }
 
 TEST(RenderOffscreenProgram, ExitsNonzeroWithAMessageAndNoImage) {

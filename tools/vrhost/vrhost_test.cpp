@@ -1058,7 +1058,8 @@ TEST(VrhostWorlds, AWorldWithNoShapeBuiltFailsTheRunAsInWrlcheck) {
         const bool read = std::string(w.name) != "broken.wrl";
         EXPECT_EQ(c.status, w.status) << c.out << c.err;
         EXPECT_EQ(has(c.err, "' has no shape that could be built"), w.status == 1 && read) << c.err;
-        EXPECT_TRUE(has(c.out, read ? " status=0\n" : " status=-1\n")) << c.out;
+        // The summary's status says what the exit says.
+        EXPECT_TRUE(has(c.out, w.status == 0 ? " status=0\n" : " status=-1\n")) << c.out;
         if (!w.host) continue;
         const HostRun h = runs[i].host.finish();
         EXPECT_EQ(h.status, w.status) << h.out << h.err;
@@ -7139,6 +7140,80 @@ TEST(VrhostShared, TheFrameRateIsOfTheWorldOnViewAndOfItsOwnDrawing) {
 }
 
 } // namespace
+
+// Hosts of one installation side by side, each with a world of its own whose
+// pictures (JPEG, converted to BMP in the installation's "tmp/") have the
+// same names as the others': while the first shows its world, three more
+// start at once, show theirs and end. Each shows its own colour, none loses a
+// converted picture to another ("Can not open the file"), the first's
+// pictures are all still there after the others have gone, and the folder is
+// left empty as each removes its own files, and only those, at its end.
+TEST(VrhostSideBySide, HostsOfOneInstallationKeepTheirTemporaryPicturesApart) {
+    WorldFolder home;
+    const char *installed = std::getenv("QE_HOME");
+    ASSERT_NE(installed, nullptr);
+    std::filesystem::copy(std::string(installed) + "/lib", home.path + "/lib",
+                          std::filesystem::copy_options::recursive);
+    const struct {
+        uint8_t rgb[3]; // the colour of every picture of the world
+        Hue hue;        // as it shows
+    } colours[] = {{{255, 0, 0}, Hue::red},
+                   {{0, 255, 0}, Hue::green},
+                   {{0, 0, 255}, Hue::blue},
+                   {{255, 255, 0}, Hue::yellow}};
+    constexpr int kPictures = 40;
+    // A box filling the view, then a row of boxes each of a picture of its own.
+    std::string world = "#VRML V2.0 utf8\nViewpoint { position 0 0 2.2 }\n";
+    for (int i = 0; i < kPictures; ++i)
+        world += "Transform { translation " + std::to_string(3 * i) +
+                 " 0 0 children Shape { appearance Appearance { texture ImageTexture { url \"t" +
+                 std::to_string(i) + ".jpg\" } } geometry Box { } } }\n";
+    WorldFolder worlds;
+    auto convertedPictures = [&] {
+        int n = 0;
+        std::error_code ignored;
+        for (auto e = std::filesystem::recursive_directory_iterator(home.path + "/tmp", ignored);
+             e != std::filesystem::recursive_directory_iterator(); e.increment(ignored))
+            n += e->path().extension() == ".bmp";
+        return n;
+    };
+    auto start = [&](size_t h, int ticks) {
+        JpegFixture picture;
+        for (int i = 0; i < picture.width * picture.height; ++i)
+            picture.pixels.insert(picture.pixels.end(), colours[h].rgb, colours[h].rgb + 3);
+        const std::string folder = "w" + std::to_string(h) + "/";
+        for (int i = 0; i < kPictures; ++i)
+            worlds.write(folder + "t" + std::to_string(i) + ".jpg", jpegBytes(picture));
+        return startHost({"--headless", "--no-java", "--size", "160x120", "--ticks",
+                          std::to_string(ticks), "--snapshot", worlds.path + "/" + folder + "s.bmp",
+                          worlds.write(folder + "w.wrl", world)},
+                         hostEnv({"QE_HOME=" + home.path}));
+    };
+    HostProcess first = start(0, 100000);
+    ASSERT_TRUE(eventually(60, [&] { return has(first.outSoFar(), "vrhost: world loaded"); }))
+        << first.finish(1).err;
+    ASSERT_EQ(convertedPictures(), kPictures);
+    std::vector<HostProcess> others;
+    for (size_t h = 1; h < std::size(colours); ++h)
+        others.push_back(start(h, 20));
+    for (size_t h = 1; h < std::size(colours); ++h) {
+        SCOPED_TRACE(h);
+        const HostRun r = others[h - 1].finish(120);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(has(r.err, "Can not open the file")) << r.err;
+        const Picture p{readAll(worlds.path + "/w" + std::to_string(h) + "/s.bmp"), r.err, 0};
+        EXPECT_EQ(hueOf(p.at(80, 60)), colours[h].hue) << r.err;
+    }
+    EXPECT_EQ(convertedPictures(), kPictures) << "the first host's pictures";
+    kill(first.pid, SIGTERM);
+    const HostRun r = first.finish(endLimit);
+    expectCleanEnd(r, "stopped by SIGTERM");
+    EXPECT_FALSE(has(r.err, "Can not open the file")) << r.err;
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(home.path + "/tmp"))
+        left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+}
 
 TEST(VrhostBookmarks, TheBookmarkFileIsTheSameAfterARun) {
     WorldFolder home;

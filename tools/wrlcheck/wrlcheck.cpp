@@ -55,7 +55,8 @@ namespace {
 const char *const kUsage = "usage: wrlcheck FILE\n"
                            "Reads the VRML world FILE as the browser does and prints the\n"
                            "reader's messages, then one line: top objects, objects, leaves,\n"
-                           "routes, PROTOs and the reader's status. Exit status: 0 read,\n"
+                           "routes, PROTOs and the load's status (0 built; the reader's\n"
+                           "failure, or -1 for a world with no shape). Exit status: 0 read,\n"
                            "1 not read or no shape built, 2 usage error.\n";
 
 // The counts of the summary line over a subtree.
@@ -195,8 +196,9 @@ int checkFile(const std::string &file, std::string *out, std::string *err) {
         world->ownUrlHash = qeNewUrlHashEntry(world->urlHash, url.c_str(), local.c_str(),
                                               QE_MIME_WRL, QE_URL_NO_BASE);
         if (world->ownUrlHash) status = qeConstructWorldIncremental(world->ownUrlHash, world);
-        *out += summary(*world, status);
         nothing = qeWorldBuiltNothing(world) != 0;
+        // A world read whole that shows nothing fails as the exit says.
+        *out += summary(*world, status == 0 && nothing ? -1 : status);
         inst.currentWorld = nullptr;
         qeDeleteWorld(world);
     } else {

@@ -35,6 +35,10 @@ int check(const std::string &file, std::string *out) {
     return wrlCheckRun({file}, out);
 }
 
+bool endsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 TEST(WrlCheck, GoodFilePrintsItsSummary) {
     Folder f;
     std::string file =
@@ -86,7 +90,7 @@ TEST(WrlCheck, CountsThePrototypesDeclared) {
                                              "A { } B { }\n");
     std::string out;
     EXPECT_EQ(check(file, &out), 1); // read, but no shape to show
-    EXPECT_NE(out.find("top=2 objects=2 leaves=0 routes=0 protos=2 status=0\n"), std::string::npos)
+    EXPECT_NE(out.find("top=2 objects=2 leaves=0 routes=0 protos=2 status=-1\n"), std::string::npos)
         << out;
 }
 
@@ -101,7 +105,7 @@ TEST(WrlCheck, CountsTheRoutesInstalled) {
     std::string out;
     EXPECT_EQ(check(file, &out), 1); // read, but no shape to show
     EXPECT_NE(out.find("unknown event 'nothing_changed' in ROUTE"), std::string::npos) << out;
-    EXPECT_NE(out.find("top=2 objects=2 leaves=0 routes=2 protos=0 status=0\n"), std::string::npos)
+    EXPECT_NE(out.find("top=2 objects=2 leaves=0 routes=2 protos=0 status=-1\n"), std::string::npos)
         << out;
 }
 
@@ -117,7 +121,7 @@ TEST(WrlCheck, CountsTheRoutesOfClocksAndInterpolators) {
                                             "ROUTE I.value_changed TO X.set_translation\n");
     std::string out;
     EXPECT_EQ(check(file, &out), 1); // read, but no shape to show
-    EXPECT_NE(out.find(" routes=2 protos=0 status=0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" routes=2 protos=0 status=-1\n"), std::string::npos) << out;
 }
 
 // Every route installed counts, whichever node sends it: here records of
@@ -234,6 +238,8 @@ TEST(WrlCheck, FamilyListsAndEscapedBackslashesAreRead) {
 // error side: declarations, records and settings alone show nothing. One
 // that holds no node at all is an empty world, and a shared world's or a
 // scripted world's shapes may come after the load.
+// The summary's status and the exit agree: a world of no shape, read whole,
+// is no world built in either.
 TEST(WrlCheck, NoShapeBuiltIsAFailureWithItsReason) {
     const char *const noShape = "' has no shape that could be built";
     const struct {
@@ -267,8 +273,42 @@ TEST(WrlCheck, NoShapeBuiltIsAFailureWithItsReason) {
         std::string out, err;
         const std::string file = f.write("w.wrl", std::string("#VRML V2.0 utf8\n") + c.text);
         EXPECT_EQ(wrlCheckRun({file}, &out, &err), c.status) << out << err;
+        EXPECT_TRUE(endsWith(out, c.status == 0 ? " status=0\n" : " status=-1\n")) << out;
         EXPECT_EQ(err.empty(), !*c.why) << err;
         EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    }
+}
+
+// What the reader skips or refuses is told in the user's words, on a line of
+// its own that names no function of the reader, the world built all the same.
+TEST(WrlCheck, WhatTheReaderSkipsIsToldInTheUsersWords) {
+    const struct {
+        const char *name; // what the world holds
+        const char *text; // after the header
+        const char *told; // the line, as it begins
+    } cases[] = {
+        {"a '}' closing a list", "Group { children [ Shape { geometry Box { } } } ] }\n",
+         "Line 2: a '}' that closes no node is skipped.\n"},
+        {"a stray '{'", "Shape { geometry Box { } }\n{ Cone { } }\n",
+         "Line 3: a '{' that opens no node is skipped with its block.\n"},
+        {"a stray word", "Shape { geometry Box { } }\n; Shape { geometry Box { } }\n",
+         "Line 3: unknown statement ';' skipped.\n"},
+        {"a USE inside its definition",
+         "DEF A Transform { children [ USE A Shape { geometry "
+         "Box { } } ] }\n",
+         "Line 2: USE of 'A' inside its own definition refused.\n"},
+        {"a value for an eventIn",
+         "Group { addChildren [ Shape { } ] children Shape { geometry "
+         "Box { } } }\n",
+         "Line 2: 'addChildren' is an eventIn; its value is skipped.\n"},
+    };
+    Folder f;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(check(f.write("w.wrl", std::string("#VRML V2.0 utf8\n") + c.text), &out), 0)
+            << out;
+        EXPECT_NE(("\n" + out).find(std::string("\n") + c.told), std::string::npos) << out;
     }
 }
 
@@ -397,10 +437,6 @@ std::vector<Hostile> hostileFiles() {
 // Worlds written as public sites write them (fixtures beside the reader):
 // each builds what it holds, and a PROTO is read as those worlds use it.
 const std::string fixtures = QE_SOURCE_DIR "/generic/src/parser/fixtures/";
-
-bool endsWith(const std::string &text, const std::string &end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 TEST(WrlCheckWorlds, PrototypesBuildAsWorldsUseThem) {
     const struct {
@@ -690,7 +726,7 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         {"proto-loop-a.wrl", "top=2 objects=6 leaves=9 routes=0 protos=2 status=0\n",
          "'A' is an instance inside its own PROTO's body; it is not built."},
         // An interface never closed: the body's walk stays in the body.
-        {"proto-open-interface.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
+        {"proto-open-interface.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=-1\n",
          "unknown statement 'I' skipped.", 1},
         // A declaration inside another's body goes with it and no later.
         {"proto-inner-declaration.wrl", "top=1 objects=1 leaves=6 routes=0 protos=2 status=0\n",
@@ -720,7 +756,7 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
         {"set-value-object.wrl", "top=3 objects=4 leaves=8 routes=0 protos=0 status=0\n",
          "Line 15: the Transform in a field of IndexedLineSet is left out."},
         // A stray block that once led the walk back to a node built already.
-        {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=0\n",
+        {"top-walk-loop.wrl", "top=1 objects=1 leaves=0 routes=0 protos=1 status=-1\n",
          "Line 8: a '{' that opens no node is skipped with its block.", 1},
         // One node in two fields is built once.
         {"shape-appearance-word.wrl", "top=1 objects=2 leaves=6 routes=0 protos=0 status=0\n",
@@ -769,6 +805,21 @@ TEST(WrlCheckWorlds, PrototypesAndUsesKeepTheirMemoryStraight) {
     };
     for (const auto &c : cases)
         expectReads(c);
+}
+
+// Declarations of damaged PROTO bodies, each met in an MFNode value or at
+// the top level, whose moves before their statements took their depth to
+// -2, which a declaration whose body was cut out has: each goes with the
+// file, its interface record too (the run, under the sanitizers, reports
+// no leak).
+TEST(WrlCheckWorlds, DeclarationsOfDamagedBodiesGoWithTheFile) {
+    for (const char *name : {"found-lifted-declaration.wrl", "found-lifted-declaration-2.wrl"}) {
+        SCOPED_TRACE(name);
+        std::string out;
+        EXPECT_EQ(check(QE_SOURCE_DIR "/tools/wrlcheck/fuzz/corpus/" + std::string(name), &out), 1);
+        const char *summary = "\ntop=0 objects=0 leaves=0 routes=0 protos=1 status=-1\n";
+        EXPECT_NE(out.find(summary), std::string::npos) << out;
+    }
 }
 
 // A file that names itself under other spellings, and a library read again

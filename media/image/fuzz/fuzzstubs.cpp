@@ -6,6 +6,7 @@
 // program, or below /tmp when QE_HOME is not set.
 #include "message.h"
 #include "qelocal.h"
+#include "tempfile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +52,11 @@ int qeMFgetTzDirName(int kind, char *buffer, size_t size) {
     if (kind < 0 || kind > 9) return 0;
     const int n = std::snprintf(buffer, size, "%s/%s", home && *home ? home : "/tmp", kFolders[kind]);
     return n > 0 && size_t(n) < size ? n : 0;
+}
+
+// A fuzz program runs alone: its own folder of made files is "tmp/" itself.
+int qeMFmakeOwnTempDir(std::string *out) {
+    return qeMFmakeTzDir(7, out);
 }
 
 int qeMFmakeTzDir(int kind, std::string *out) {

@@ -123,7 +123,7 @@ int qePFnewNode(VpNodeList *node) {
 
 void qePFdeleteNode(VpNodeList *node) {
     const VpNodeClass *r = row(node->type);
-    bool passedOn = node->kind == qePEnodePROTO && node->depth == -2;
+    bool passedOn = qePFisCutDeclaration(node);
     if (r && r->deleteRecord && node->vpRecord && !passedOn) r->deleteRecord(node->vpRecord);
     node->vpRecord = nullptr;
 }
@@ -181,8 +181,8 @@ int qePFnewLeaf(VpNodeList *node) {
         return r->newLeaf(node);
     } catch (const std::bad_alloc &) {
         node->leafChain = nullptr;
-        qePFprintError("qePFnewLeaf", "Line %lu: out of memory; the node is left out.",
-                       static_cast<unsigned long>(node->line));
+        qePFtellSkipped("Line %lu: out of memory; the node is left out.",
+                        static_cast<unsigned long>(node->line));
         return -5;
     }
 }

@@ -76,7 +76,7 @@ int qePFhasNewNode(int type);
 // "'%s' is unsupported yet." when the class makes no records.
 int qePFnewNode(VpNodeList *node);
 // Frees node->vpRecord through its class (not for a PROTO declaration whose
-// record has passed on, depth -2), then clears it.
+// record has passed on, qePFisCutDeclaration), then clears it.
 void qePFdeleteNode(VpNodeList *node);
 // field->value = value, then the class's setField; 0 for a class without one.
 // node and field must not be null; value may be.

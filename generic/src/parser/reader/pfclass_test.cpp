@@ -160,11 +160,17 @@ TEST_F(ClassTable, RecordsAndFieldsThroughTheClass) {
     ASSERT_EQ(qePFnewNode(&proto), 0);
     void *record = proto.vpRecord;
     proto.depth = -2;
+    proto.recordPassedOn = true;
     qePFdeleteNode(&proto);
     EXPECT_EQ(proto.vpRecord, nullptr);
     EXPECT_EQ(classes.liveRecords, 1);
     qeFree(record);
     classes.liveRecords = 0;
+    // One whose depth alone says -2 (a damaged file's moves) still owns it.
+    proto.recordPassedOn = false;
+    ASSERT_EQ(qePFnewNode(&proto), 0);
+    qePFdeleteNode(&proto);
+    EXPECT_EQ(classes.liveRecords, 0);
 
     // ROUTE: records and traversal, no field operations.
     static int routesTraversed = 0;

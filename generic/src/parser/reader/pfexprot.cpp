@@ -59,8 +59,8 @@ int loadUrl(VpNodeList *node, const char *url, QeObj *obj) {
     VpExternProtoLoad load{node,  hash ? hash + 1 : "", hash != nullptr,
                            local, abs ? abs : fetch,    {}};
     if (const char *why = refusal(entry, load.absUrl)) {
-        qePFprintError2("trvExternProtoMW", "Line %lu: '%s' %s; EXTERNPROTO %s not loaded.",
-                        lineOf(node), url, why, node->protoName ? node->protoName : "");
+        qePFtellSkipped("Line %lu: '%s' %s; EXTERNPROTO %s not loaded.", lineOf(node), url, why,
+                        node->protoName ? node->protoName : "");
         return -1;
     }
     const size_t depth = loads.size();

@@ -123,10 +123,10 @@ bool againstDirection(const VpFieldList *is, QeFieldKind kind, const IsWanted &w
     const bool outToIn = is->kind == qePEkindEventOut && kind == qeGEkindEventIn;
     const bool inToOut = is->kind == qePEkindEventIn && kind == qeGEkindEventOut;
     if (!outToIn && !inToOut) return false;
-    qePFprintError("chkFieldTypeIS", "Line %lu: %s '%s' IS %s '%s': an event runs one way only; "
-                   "the mapping is left out.",
-                   static_cast<unsigned long>(w.line), outToIn ? "eventOut" : "eventIn", w.field,
-                   outToIn ? "eventIn" : "eventOut", w.name);
+    qePFtellSkipped("Line %lu: %s '%s' IS %s '%s': an event runs one way only; "
+                    "the mapping is left out.",
+                    static_cast<unsigned long>(w.line), outToIn ? "eventOut" : "eventIn", w.field,
+                    outToIn ? "eventIn" : "eventOut", w.name);
     return true;
 }
 

@@ -331,14 +331,12 @@ bool opensProtoBody(const VpNodeList *node) {
 int readNodesBody(uint32_t line) {
     VpNodeList *node = qePFgetCurrentVpNodeList();
     if (!node) {
-        qePFprintError("readNodesBody", "Line %lu: '{' stands outside any node.",
-                       static_cast<unsigned long>(line));
+        qePFtellSkipped("Line %lu: '{' stands outside any node.", static_cast<unsigned long>(line));
         return -1;
     }
     if (!opensProtoBody(node)) {
-        qePFprintError("readNodesBody",
-                       "Line %lu: a '{' that opens no node is skipped with its block.",
-                       static_cast<unsigned long>(line));
+        qePFtellSkipped("Line %lu: a '{' that opens no node is skipped with its block.",
+                        static_cast<unsigned long>(line));
         return qePFyySkipBlock(1) == 0 ? 0 : endOfInput("readNodesBody");
     }
     static_cast<VpProtoInterface *>(node->vpRecord)->bodyBegun = true;
@@ -513,8 +511,8 @@ int unknownField(const LexName &name, uint32_t line) {
 // A word at the top level that begins no statement the reader knows (an
 // EXPORT of a later dialect): it is skipped with the rest of its line.
 int unknownStatement(const LexName &name, uint32_t line) {
-    qePFprintError("readSwitchNF", "Line %lu: unknown statement '%s' skipped.",
-                   static_cast<unsigned long>(line), name.text);
+    qePFtellSkipped("Line %lu: unknown statement '%s' skipped.", static_cast<unsigned long>(line),
+                    name.text);
     for (;;) {
         VpToken t = qePFnextToken();
         if (t.code == qePElexNone) return -1;
@@ -621,8 +619,8 @@ bool isNodeEventIn(const VpFieldList &field) {
 }
 
 int eventInValue(const LexName &name, uint32_t line) {
-    qePFprintError("readFieldNUL", "Line %lu: '%s' is an eventIn; its value is skipped.",
-                   static_cast<unsigned long>(line), name.text);
+    qePFtellSkipped("Line %lu: '%s' is an eventIn; its value is skipped.",
+                    static_cast<unsigned long>(line), name.text);
     return skipValue();
 }
 
@@ -679,8 +677,8 @@ int readFieldNUL(LexName &name, uint32_t line, VpFieldList *field) {
     // enum is a registered word, not text: the text was read as one, past its
     // end. Such a declaration is skipped with its value.
     if (type == qeGEsfEnum && isVrml20()) {
-        qePFprintError("readFieldFLD", "Line %lu: SFEnum is no VRML 2.0 field type; '%s' is skipped.",
-                       static_cast<unsigned long>(line), name.text);
+        qePFtellSkipped("Line %lu: SFEnum is no VRML 2.0 field type; '%s' is skipped.",
+                        static_cast<unsigned long>(line), name.text);
         return skipValue();
     }
     VpFieldList field;
@@ -731,8 +729,8 @@ bool namesClassField(const VpNodeList *node, const VpFieldList &field) {
     if (int status = qePFreadISX(&isFlag); status != 0) return status;
     if (isFlag) return readIsMapping(node, &field);
     if (namesClassField(node, field)) {
-        qePFprintError("readFieldEVT", "Line %lu: %s of %s is no event.",
-                       static_cast<unsigned long>(line), name.text, qePFnodeTypeName(node));
+        qePFtellSkipped("Line %lu: %s of %s is no event.", static_cast<unsigned long>(line),
+                        name.text, qePFnodeTypeName(node));
         return 0;
     }
     static int declared = 1; // the value handed on with a plain declaration
@@ -949,8 +947,8 @@ int appendEndMarker() {
 int nestedTooDeep() {
     VpToken t = qePFnextToken();
     qePFpushBack(t);
-    qePFprintError("qePFreadLoop", "Line %lu: nodes nested deeper than %d levels.",
-                   static_cast<unsigned long>(t.line), qePFmaxNesting);
+    qePFtellSkipped("Line %lu: nodes nested deeper than %d levels.",
+                    static_cast<unsigned long>(t.line), qePFmaxNesting);
     loop.tooDeep = true;
     return -1;
 }

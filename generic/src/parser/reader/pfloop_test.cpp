@@ -20,6 +20,12 @@ struct ReaderLoop : ::testing::Test, WorldReading {
             if (line.find(text) != std::string::npos) return true;
         return false;
     }
+    // A line that begins with text: told in the user's words, naming no function.
+    bool told(const std::string &text) const {
+        for (const std::string &line : fe.log)
+            if (line.rfind(text, 0) == 0) return true;
+        return false;
+    }
 };
 
 struct StatementCase {
@@ -173,7 +179,7 @@ TEST_F(ReaderLoop, EmptyFilesMakeNoNodes) {
 
 TEST_F(ReaderLoop, StrayBraceReportsItsLine) {
     EXPECT_EQ(read(kHeader20 + "\n{ Cone {} }"), -1);
-    EXPECT_TRUE(logged("readNodesBody: Line 3: '{' stands outside any node."));
+    EXPECT_TRUE(told("Line 3: '{' stands outside any node.\nVrmlFile: "));
 }
 
 // A '{' that opens neither a node nor the body of the PROTO just declared is
@@ -374,9 +380,8 @@ TEST_F(ReaderLoop, NestingIsBounded) {
     EXPECT_EQ(pastBound, -1);
     // One line names the place; the enclosing values add no message of
     // their own.
-    EXPECT_TRUE(logged("qePFreadLoop: Line " + std::to_string(qePFmaxNesting + 2) +
-                       ": nodes nested deeper than " + std::to_string(qePFmaxNesting) +
-                       " levels."));
+    EXPECT_TRUE(told("Line " + std::to_string(qePFmaxNesting + 2) + ": nodes nested deeper than " +
+                     std::to_string(qePFmaxNesting) + " levels."));
     EXPECT_TRUE(messages.numbers().empty());
 
     // A hostile file far past the bound, through node values and PROTO

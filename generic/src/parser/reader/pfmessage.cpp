@@ -45,6 +45,14 @@ void qePFprintError(const char *function, const char *format, ...) {
     va_end(ap);
 }
 
+void qePFtellSkipped(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::string line = qeFormatV(format, ap);
+    va_end(ap);
+    qeLogWarning("%s", withFileName(line).c_str());
+}
+
 void qePFprintError2(const char *function, const char *format, ...) {
     va_list ap;
     va_start(ap, format);

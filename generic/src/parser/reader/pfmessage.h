@@ -15,6 +15,10 @@
 #include <cstddef>
 
 void qePFprintError(const char *function, const char *format, ...) QE_PRINTF(2, 3);
+// A line of what the world goes on without, in the user's words: on the
+// common error line as qePFprintError's, without a function's name
+// ("Line 12: ... is skipped.\nVrmlFile: file").
+void qePFtellSkipped(const char *format, ...) QE_PRINTF(1, 2);
 // The same line (the entry the parse entry points use).
 void qePFprintError2(const char *function, const char *format, ...) QE_PRINTF(2, 3);
 // The text and the file through qeFatalError.

@@ -69,8 +69,8 @@ int readElements(const VpFieldRead &read, Build &b, VpNodeList **marker) {
             // one too many, as after a node name whose '{' is missing
             // ("geometry Box }"), whose skip took that '}' for its holder's.
             if (!inBracket) return qePFsyntaxError(read, t.line);
-            qePFprintError(read.function, "Line %lu: a '}' that closes no node is skipped.",
-                           static_cast<unsigned long>(t.line));
+            qePFtellSkipped("Line %lu: a '}' that closes no node is skipped.",
+                            static_cast<unsigned long>(t.line));
             break;
         case qePElexCMA:
             break;

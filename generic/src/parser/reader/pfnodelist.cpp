@@ -154,7 +154,7 @@ void badHeader(const char *function, const char *line) {
 }
 
 void freeNode(VpNodeList *node) {
-    bool passedOn = node->kind == qePEnodePROTO && node->depth == -2;
+    bool passedOn = qePFisCutDeclaration(node);
     // A cut declaration and its body's head name each other; a declaration
     // that goes first (one inside another PROTO's body) leaves the head
     // without it, so that the head's own freeing finds nothing freed.
@@ -268,17 +268,11 @@ namespace {
 // Marks a node of a list about to be freed.
 constexpr int32_t kDying = -3;
 
-// A PROTO declaration whose body was cut out: its protoDecl names the body's
-// head, which lives on with the PROTO world.
-bool isCutDeclaration(const VpNodeList *n) {
-    return n->kind == qePEnodePROTO && n->depth == -2;
-}
-
 // What a pointer of a surviving body node into the dying list becomes: a cut
 // declaration its body's head (the same record), anything else nothing.
 void retarget(VpNodeList *&p) {
     if (!p || p == qePFuncheckedParent()) return;
-    if (isCutDeclaration(p))
+    if (qePFisCutDeclaration(p))
         p = p->protoDecl;
     else if (p->depth == kDying)
         p = nullptr;
@@ -292,7 +286,7 @@ void retargetBody(VpNodeList *head, std::unordered_set<const VpNodeList *> &seen
     for (VpNodeList *n = head ? head->next : nullptr; n && seen.insert(n).second; n = n->next) {
         for (VpNodeList **p : {&n->parent, &n->protoDecl, &n->defNode, &n->lastUse})
             retarget(*p);
-        if (isCutDeclaration(n)) retargetBody(n->protoDecl, seen);
+        if (qePFisCutDeclaration(n)) retargetBody(n->protoDecl, seen);
     }
 }
 
@@ -302,15 +296,15 @@ void retargetBody(VpNodeList *head, std::unordered_set<const VpNodeList *> &seen
 void detachCutBodies(VpNodeList *tail) {
     VpNodeList *heads = nullptr; // any cut declaration: there is work to do
     for (VpNodeList *n = tail; n; n = n->prev)
-        if (isCutDeclaration(n)) heads = n;
+        if (qePFisCutDeclaration(n)) heads = n;
     if (!heads) return;
     for (VpNodeList *n = tail; n; n = n->prev)
-        if (!isCutDeclaration(n)) n->depth = kDying;
+        if (!qePFisCutDeclaration(n)) n->depth = kDying;
     std::unordered_set<const VpNodeList *> seen;
     for (VpNodeList *d = tail; d; d = d->prev)
-        if (isCutDeclaration(d)) retargetBody(d->protoDecl, seen);
+        if (qePFisCutDeclaration(d)) retargetBody(d->protoDecl, seen);
     for (VpNodeList *d = tail; d; d = d->prev)
-        if (isCutDeclaration(d) && d->protoDecl) d->protoDecl->protoDecl = nullptr;
+        if (qePFisCutDeclaration(d) && d->protoDecl) d->protoDecl->protoDecl = nullptr;
 }
 
 } // namespace
@@ -331,6 +325,10 @@ void qePFfreeVpNodeList(VpNodeList *tail) {
 void qePFnoteCutDeclaration(const VpNodeList *decl) {
     std::lock_guard<std::mutex> hold(cutLock);
     cutDeclarations.insert(decl);
+}
+
+bool qePFisCutDeclaration(const VpNodeList *node) {
+    return node->kind == qePEnodePROTO && node->recordPassedOn;
 }
 
 void qePFforgetDeclaration(VpNodeList *head) {
@@ -390,8 +388,8 @@ int qePFuseVpNodeList(char *name, uint32_t line) {
     }
     if (isOpen(def)) {
         // The node would hold itself: nothing is used, the read goes on.
-        qePFprintError("qePFuseVpNodeList", "Line %lu: USE of '%s' inside its own definition refused.",
-                       static_cast<unsigned long>(line), name);
+        qePFtellSkipped("Line %lu: USE of '%s' inside its own definition refused.",
+                        static_cast<unsigned long>(line), name);
         qeFree(name);
         return 0;
     }

@@ -54,6 +54,9 @@ struct VpNodeList {
     uint32_t line;            // source line of the statement
     int32_t depth;            // 1 at the top level; -1 end marker; -2 a PROTO declaration
                               // whose record has passed to another owner
+    bool recordPassedOn;      // a PROTO declaration whose body was cut out: its record is
+                              // the body head's. Not told by the depth alone, which the
+                              // moves of a damaged file's declarations can bring to -2 too
 };
 
 // The parent value of a node that is not checked against its place.
@@ -85,6 +88,9 @@ void qePFfreeVpNodeList(VpNodeList *tail);
 void qePFfreeSubVpNodeList(VpNodeList *node);
 // decl's body was cut out: until decl is freed, heads may reach it.
 void qePFnoteCutDeclaration(const VpNodeList *decl);
+// Whether node is a PROTO declaration whose body was cut out: its protoDecl
+// names the body's head, which took its record and lives on with the PROTO world.
+bool qePFisCutDeclaration(const VpNodeList *node);
 // A PROTO body's head about to go: its declaration, when its file is still
 // being read, no longer names it.
 void qePFforgetDeclaration(VpNodeList *head);

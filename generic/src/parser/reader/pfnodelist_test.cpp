@@ -265,7 +265,16 @@ TEST_F(NodeList, ClassRecordsAndFreeing) {
     VpNodeList *proto = qePFgetTailVpNodeList();
     void *handedOver = proto->vpRecord;
     proto->depth = -2; // its record now belongs to the world
+    proto->recordPassedOn = true;
     qePFupVpNodeList();
+    // A declaration of a damaged file, moved before its statement, whose
+    // depth the move took down to -2: its record is still its own.
+    add(qeGEvrmlPROTO, nullptr, "Lifted", qePEnodePROTO);
+    VpNodeList *lifted = qePFgetTailVpNodeList();
+    void *own = lifted->vpRecord;
+    qePFupVpNodeList();
+    qePFmoveRunBefore(lifted, lifted, proto, 3);
+    ASSERT_EQ(lifted->depth, -2);
     add(qeGEvrmlGroup);
     VpNodeList *group = qePFgetTailVpNodeList();
     add(qeGEvrmlShape);
@@ -273,11 +282,11 @@ TEST_F(NodeList, ClassRecordsAndFreeing) {
     qePFupVpNodeList();
     group->subtreeLast = qePFgetTailVpNodeList();
     VpNodeList *before = group->prev;
-    EXPECT_EQ(liveRecords.size(), 4u);
+    EXPECT_EQ(liveRecords.size(), 5u);
     qePFfreeSubVpNodeList(group);
     before->next = nullptr;
     qePFsetTailVpNodeList(before);
-    EXPECT_EQ(liveRecords, std::set<void *>{handedOver});
+    EXPECT_EQ(liveRecords, (std::set<void *>{handedOver, own}));
     qePFfreeVpNodeList(qePFgetTailVpNodeList());
     EXPECT_EQ(qePFgetHeadVpNodeList(), nullptr);
     EXPECT_EQ(liveRecords, std::set<void *>{handedOver});

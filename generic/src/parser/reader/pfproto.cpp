@@ -150,7 +150,7 @@ int trvProtoMW(VpNodeList *node) {
     // that body: its PROTO world and body were made the first time. Another
     // world would hide the first behind an empty body, and its head would
     // take the declaration from the first head, left naming it once freed.
-    if (node->depth == -2 && node->protoDecl) {
+    if (qePFisCutDeclaration(node) && node->protoDecl) {
         node->nextTraverse = node->next;
         return 0;
     }
@@ -321,8 +321,7 @@ int qePFaddProtoDeclaration(VpProtoInterface *iface, const VpFieldList *field) {
     const int before = declaredBefore(iface, field->name);
     if (before < 0) return before;
     if (before) {
-        qePFprintError2("qePFaddProtoDeclaration",
-                        "Line %lu: '%s' is declared twice; the first declaration is kept.",
+        qePFtellSkipped("Line %lu: '%s' is declared twice; the first declaration is kept.",
                         static_cast<unsigned long>(field->line), field->name);
         dropValue(field);
         return 0;
@@ -340,7 +339,7 @@ int qePFsetFieldProto(VpNodeList *node, VpFieldList *field) {
     // A declaration after the body began (a broken file) would grow the lists
     // the body's IS statements point into.
     if (proto->iface.bodyBegun) {
-        qePFprintError2("qePFsetFieldProto", "Line %lu: a declaration after the PROTO's body is refused.",
+        qePFtellSkipped("Line %lu: a declaration after the PROTO's body is refused.",
                         static_cast<unsigned long>(field->line));
         return -1;
     }
@@ -352,7 +351,7 @@ int qePFsrhProto(VpFieldList *field) {
 }
 
 int qePFrefuseForeignDeclaration(const VpNodeList *node, const char *word) {
-    qePFprintError2("qePFtrvProto", "Line %lu: a VRML 1.0 file has no %s; the world is not built.",
+    qePFtellSkipped("Line %lu: a VRML 1.0 file has no %s; the world is not built.",
                     static_cast<unsigned long>(node->line), word);
     return -1;
 }
@@ -457,6 +456,7 @@ VpNodeList *qePFcutProtoBody(VpNodeList *node, int nodeDefault) {
     node->qeObj = nullptr;
     node->leafChain = nullptr;
     node->depth = -2;
+    node->recordPassedOn = true;
     // The declaration goes with its file, the head with the PROTO world:
     // each names the other until the first of them goes.
     node->protoDecl = head;

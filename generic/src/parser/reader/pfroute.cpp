@@ -268,10 +268,9 @@ int resolve(QeNode *node, const char *event, Resolved *out, int depth) {
 
 void reportUnresolved(const VpRouteNames *route) {
     if (pastNestingBound) {
-        qePFprintError("qePFtrvRoute",
-                       "Line %ld: the ROUTE passes through PROTO instances nested deeper than "
-                       "%d levels; it is not installed.",
-                       static_cast<long>(route->line), static_cast<int>(QE_PROTO_MAX_NESTING));
+        qePFtellSkipped("Line %ld: the ROUTE passes through PROTO instances nested deeper than "
+                        "%d levels; it is not installed.",
+                        static_cast<long>(route->line), static_cast<int>(QE_PROTO_MAX_NESTING));
         return;
     }
     switch (qeGFgetRouteError()) {

@@ -78,8 +78,7 @@ template <class Say> bool takeOne(bool *told, Say say) {
 
 bool takeInstance(const VpNodeList *node) {
     return takeOne(&budget.told, [node] {
-        qePFprintError2("trvUnNodeMW",
-                        "Line %lu: too many PROTO instances for the size of the file; "
+        qePFtellSkipped("Line %lu: too many PROTO instances for the size of the file; "
                         "'%s' and the instances after it are not built.",
                         static_cast<unsigned long>(node->line),
                         node->protoName ? node->protoName : "");
@@ -462,7 +461,7 @@ int walkBody(VpNodeList *body, Built *b) {
     VpNodeList *n = body->subtreeLast;
     // A declaration whose body was cut out (by an earlier instance) keeps no
     // depth: it stands at the body's level, which the nodes after it give.
-    const auto cut = [](const VpNodeList *d) { return d->kind == qePEnodePROTO && d->depth == -2; };
+    const auto cut = qePFisCutDeclaration;
     const VpNodeList *first = n;
     while (first && cut(first))
         first = first->next;
@@ -666,12 +665,11 @@ int buildInstance(VpNodeList *node, VpUnNode *un) {
         qePFprintError2("trvUnNodeMW", "'%s' has no node in PROTO, so it ignored.",
                         typeNameOf(node));
     } else if (instancesItself(protoWorld, node)) {
-        qePFprintError2("trvUnNodeMW",
-                        "Line %lu: '%s' is an instance inside its own PROTO's body; it is not built.",
-                        static_cast<unsigned long>(node->line), typeNameOf(node));
+        qePFtellSkipped(
+            "Line %lu: '%s' is an instance inside its own PROTO's body; it is not built.",
+            static_cast<unsigned long>(node->line), typeNameOf(node));
     } else if (static_cast<int>(building.size()) >= qePFmaxInstanceDepth) {
-        qePFprintError2(
-            "trvUnNodeMW",
+        qePFtellSkipped(
             "Line %lu: PROTO instances nested deeper than %d levels; '%s' is not built.",
             static_cast<unsigned long>(node->line), qePFmaxInstanceDepth, typeNameOf(node));
     } else if ((status = newCopyProtoField(protoWorld, instance, un)) == 0) {
@@ -844,8 +842,7 @@ void qePFaddInstanceBudget(const char *localFile) {
 
 bool qePFtakeUseCopy(const VpNodeList *use) {
     return takeOne(&budget.toldUse, [use] {
-        qePFprintError2("qePFtraverseNode",
-                        "Line %lu: too many USE copies for the size of the file; 'USE %s' and "
+        qePFtellSkipped("Line %lu: too many USE copies for the size of the file; 'USE %s' and "
                         "the USEs after it are not built.",
                         static_cast<unsigned long>(use->line),
                         use->defNode && use->defNode->defName ? use->defNode->defName : "");
@@ -865,8 +862,7 @@ int32_t qePFtakeFaceVertices(const VpNodeList *node, const VpTablePart *parts, i
     budget.faceVertices -= taken;
     if (kept < count && !budget.toldFaces) {
         budget.toldFaces = true;
-        qePFprintError2("qePFnewLeafIndexedFaceSet",
-                        "Line %lu: too many faces for one %s; the set keeps its first %d faces "
+        qePFtellSkipped("Line %lu: too many faces for one %s; the set keeps its first %d faces "
                         "of %d, and later faces past the bound are left out.",
                         static_cast<unsigned long>(node ? node->line : 0),
                         bound < shapeBound ? "world" : "shape", kept, count);

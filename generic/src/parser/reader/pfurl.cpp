@@ -92,8 +92,7 @@ int qePFisFileParsed(const QeUrlHash *entry) {
 
 int32_t qePFurlAlternatives(const char *function, int32_t count) {
     if (count <= qePFmaxUrlAlternatives) return count;
-    qePFprintError(function, "%d URLs given; only the first %d are tried.", count,
-                   qePFmaxUrlAlternatives);
+    qePFtellSkipped("%d URLs given; only the first %d are tried.", count, qePFmaxUrlAlternatives);
     return qePFmaxUrlAlternatives;
 }
 

@@ -59,8 +59,8 @@ void freeElement(int kind, Element &e) {
 // Opens a grouping level; past the bound a parser error and false.
 bool enterLevel(const VpNodeList *node) {
     if (st.depth >= qePFmaxTraverseDepth) {
-        qePFprintError("qePFtraverse", "Line %lu: nodes nested deeper than %d levels.",
-                       static_cast<unsigned long>(node->line), qePFmaxTraverseDepth);
+        qePFtellSkipped("Line %lu: nodes nested deeper than %d levels.",
+                        static_cast<unsigned long>(node->line), qePFmaxTraverseDepth);
         return false;
     }
     ++st.depth;

@@ -4,6 +4,7 @@
 #include "madefile.h"
 #include "message.h"
 #include "qelocal.h"
+#include "tempfile.h"
 #include "qewwwurl.h"
 
 #include <atomic>
@@ -136,7 +137,7 @@ const char *MakeGzipName(int ignored, const char *source, std::string *out, int 
         return nullptr;
     }
     std::string folder;
-    if (qeMFmakeTzDir(7, &folder) != 0) return nullptr;
+    if (qeMFmakeOwnTempDir(&folder) != 0) return nullptr;
     *out = folder + unpackedName(base, kind);
     return out->c_str();
 }

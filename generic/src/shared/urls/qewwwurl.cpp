@@ -10,6 +10,7 @@
 #include "message.h"
 #include "msgtable.h"
 #include "qelocal.h"
+#include "tempfile.h"
 #include "urlhash.h"
 #include "world.h"
 
@@ -404,7 +405,7 @@ const char *qeMakeFilenameFromMime(int deleteFlag, const char *source, std::stri
     std::string name = source ? source : "";
     if (deleteFlag != 1) {
         std::string folder;
-        if (qeMFmakeTzDir(7, &folder) != 0) {
+        if (qeMFmakeOwnTempDir(&folder) != 0) {
             qeFatalError("qeMakeFilenameFromMime: qeMFgetTzDirName failed");
             return nullptr;
         }

@@ -7,6 +7,7 @@
 #include "qeflags.h"
 #include "qewwwurl.h"
 #include "tempdir_fake.h"
+#include "tempfile.h"
 #include "urlhash.h"
 #include "urlworld_fake.h"
 
@@ -197,8 +198,12 @@ struct Prepare : ::testing::Test {
     FakeFrontEnd fe;
     FakeWorld fw{fe, "file:///w/main.wrl"};
     FakeConverters conv;
-    std::string tmp = home + "/tmp/";
-    void SetUp() override { qeResetFlags(); }
+    std::string tmp; // this process's own folder in the installation's "tmp/"
+    void SetUp() override {
+        qeResetFlags();
+        ASSERT_EQ(qeMFmakeOwnTempDir(&tmp), 0);
+        ASSERT_EQ(tmp.rfind(home + "/tmp/", 0), 0u) << tmp;
+    }
     int prepare(int deleteFlag, const std::string &file, std::string *out, size_t size = 4096) {
         std::string buffer(size, '\0');
         int status = qePreProcessFile(deleteFlag, file.c_str(), buffer.data(), size);
@@ -437,7 +442,9 @@ TEST_F(Prepare, UnpackedImageWithAnOverlongNameGetsMessageSeven) {
     ASSERT_EQ(fe.boxes.size(), 1u);
     EXPECT_EQ(fe.boxes[0].caption, "Vereze Rerudez Message");
     EXPECT_TRUE(conv.calls.empty());
-    EXPECT_EQ(filesIn(deep + "/tmp"), 0);
+    std::string own;
+    ASSERT_EQ(qeMFmakeOwnTempDir(&own), 0);
+    EXPECT_EQ(filesIn(own), 0);
 }
 
 } // namespace

@@ -31,7 +31,8 @@ struct QeUrlHash {
     char *absUrl;        // the absolute URL, owned; the cache's key
     QeUrlHash *parent;   // the entry this one was resolved against, null for none
     int failed;          // 1 once its file could not be had: it is not asked for again
-    int unreadableTold;  // 1 once its file was told unreadable as a picture
+    int unreadableTold;  // 1 once its file was told unreadable as a picture, or as a
+                         // mask not of its picture's size
 };
 
 // The parent that says "the url is absolute already; no base".

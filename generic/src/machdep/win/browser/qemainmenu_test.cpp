@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -508,11 +510,17 @@ TEST_F(LoadedBars, TheBookmarkMenuListsTheBookmarksByTitleInOrder) {
 }
 
 // The held lock of a process that ends without letting go goes with it; a
-// second process's frame never empties the folder of a live one.
+// second process's frame never empties the folder of a live one, and the
+// first frame spares the folders of files that running processes without a
+// frame (the checking tools) made.
 TEST(TempFolder, OnlyTheFirstFrameEmptiesItAndOnlyBelowAnAbsoluteFolder) {
     TempDir dir;
     const std::string tmp = dir.file("tmp") + "/", lock = dir.file("TZ_ATOM.lock");
     mkdir(tmp.c_str(), 0755);
+    // A running process's own folder, its lock held.
+    const std::string running = writeFile(tmp + "4242/0pic.bmp", "x");
+    const int runningLock = open((tmp + "4242.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(flock(runningLock, LOCK_EX), 0);
     auto plant = [&] { std::ofstream(tmp + "left.bmp") << "x"; };
     auto there = [&] { return std::ifstream(tmp + "left.bmp").good(); };
     // Runs fn in a child process that ends without releasing anything; its exit code.
@@ -526,6 +534,7 @@ TEST(TempFolder, OnlyTheFirstFrameEmptiesItAndOnlyBelowAnAbsoluteFolder) {
     plant();
     EXPECT_EQ(inChild([&] { return qeUFholdTempFolder(lock.c_str(), tmp.c_str()) >= 0 && !there() ? 0 : 1; }), 0)
         << "the first frame empties it (and its process dies holding it)";
+    EXPECT_EQ(readFile(running), "x") << "a running process's files stay";
     plant();
     const int first = qeUFholdTempFolder(lock.c_str(), tmp.c_str());
     ASSERT_GE(first, 0);
@@ -542,6 +551,7 @@ TEST(TempFolder, OnlyTheFirstFrameEmptiesItAndOnlyBelowAnAbsoluteFolder) {
         EXPECT_TRUE(there()) << "no installation folder known: nothing deleted";
         qeUFreleaseTempFolder(alone);
     }
+    close(runningLock);
 }
 
 } // namespace

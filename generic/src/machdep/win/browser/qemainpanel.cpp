@@ -21,7 +21,7 @@
 #include "qewtedit.h"
 #include "qewtlabel.h"
 #include "fieldseam.h"
-#include "mfdir.h"
+#include "tempfile.h"
 #include "winatom.h"
 #include "qethread.h"
 #include "winsound.h"
@@ -404,8 +404,10 @@ int qeUFholdTempFolder(const char *lockPath, const char *tmpDir) {
     int alone = 0;
     const int lock = qeWinHoldAtom(lockPath, &alone);
     if (lock < 0) return -1;
-    // Only below an absolute folder: a relative one would empty wherever we stand.
-    if (alone && tmpDir && tmpDir[0] == '/') qeMFremoveDirTree(tmpDir);
+    // Only below an absolute folder: a relative one would empty wherever we
+    // stand. Processes without a frame (the checking tools) may be running:
+    // their folders stay.
+    if (alone && tmpDir && tmpDir[0] == '/') qeMFsweepTempDir(tmpDir);
     qeWinShareAtom(lock);
     return lock;
 }

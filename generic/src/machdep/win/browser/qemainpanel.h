@@ -84,8 +84,9 @@ QeMainPanel *qeUFcreateMainPanel(QeWTFrame *frame, QeInstance *inst);
 // Registers what the kit's shared message handling hands the browser frame:
 // keys on a kit window reach the keyboard navigation.
 void qeUFregisterMainSlotsWT();
-// The program's temporary folder (tmpDir, with its closing '/') is emptied
-// when no other frame of any process holds lockPath; then this frame holds it
+// The program's temporary folder (tmpDir, with its closing '/') is emptied of
+// all but the folders of running processes (qeMFsweepTempDir) when no other
+// frame of any process holds lockPath; then this frame holds it
 // (shared) until qeUFreleaseTempFolder. A folder that is null or not absolute
 // is never emptied. The lock, or -1 when the lock file cannot be had.
 int qeUFholdTempFolder(const char *lockPath, const char *tmpDir);

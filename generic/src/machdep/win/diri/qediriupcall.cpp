@@ -114,13 +114,13 @@ QeSharedBuild readShared(const char *who, QeUrlHash *entry, QeId first, QeId las
 }
 
 // The installation's own avatar, for a person whose avatar file did not come
-// or does not read: they are still there, listed, heard and seen. It stands
-// for people alone: the server names a person, and a shared object that is
-// no person (a door, a ball) comes without a name, and is only what its own
-// file holds.
-Fetched standIn(const char *url, const char *name) {
-    qeLogNote("The avatar %s of %s did not come: a stand-in shows them.", url ? url : "",
-              name ? name : "");
+// or does not read (why says which): they are still there, listed, heard and
+// seen. It stands for people alone: the server names a person, and a shared
+// object that is no person (a door, a ball) comes without a name, and is only
+// what its own file holds.
+Fetched standIn(const char *url, const char *name, const char *why) {
+    qeLogNote("The avatar %s of %s %s: a stand-in shows them.", url ? url : "", name ? name : "",
+              why);
     std::string path;
     QeUrlHash *entry = qeRuntimeFileEntry(qeGetCurrentWorld(), "avatar.wrl", &path);
     return {entry, entry ? qeGetLocalFile(entry) : nullptr};
@@ -134,7 +134,7 @@ Fetched avatarFile(const char *url, const char *name) {
         qeLogMessage("diriUpcallAddObjects: The file cannot be fetched.");
         got = {};
     }
-    return got.file || !name ? got : standIn(url, name);
+    return got.file || !name ? got : standIn(url, name, "did not come");
 }
 
 // Reads the object into the world; a person's file that does not read gives
@@ -145,7 +145,7 @@ QeSharedBuild readAvatar(const char *url, const char *name, Fetched *got, QeId f
     if (read.top) return read;
     qeLogMessage("diriUpcallAddObjects: qePFinCameraVRML failed.");
     if (!name) return {}; // no person: nothing stands in for it
-    const Fetched other = standIn(url, name);
+    const Fetched other = standIn(url, name, "is no VRML world the browser can read");
     if (!other.file || other.entry == got->entry) return {};
     *got = other;
     return readShared(who, got->entry, first, last);

@@ -425,19 +425,25 @@ TEST_F(Upcall, APersonWhoseAvatarCannotBeHadIsShownWithTheStandIn) {
         const char *name;
         uint32_t id;
         std::string url;
-        const char *line; // the log line, or null
+        const char *line; // the program's own log line, or null
+        const char *why;  // what the user reads of the avatar, after its URL and name
     };
     const Case cases[] = {
-        {"broken file", 810, broken, "diriUpcallAddObjects: qePFinCameraVRML failed."},
-        {"missing file", 840, "file://" + dir + "/none.wrl", nullptr},
-        {"a local file outside the world's folder", 850, "file:///etc/hostname", nullptr},
-        {"no URL", 870, "", nullptr},
+        {"broken file", 810, broken, "diriUpcallAddObjects: qePFinCameraVRML failed.",
+         "is no VRML world the browser can read"},
+        {"missing file", 840, "file://" + dir + "/none.wrl", nullptr, "did not come"},
+        {"a local file outside the world's folder", 850, "file:///etc/hostname", nullptr,
+         "did not come"},
+        {"no URL", 870, "", nullptr, "did not come"},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(run(diriUpcallAddObjects, addObject(c.id, c.id + 5, c.url, c.name)), 0) << c.name;
         if (c.line) {
             EXPECT_TRUE(w.logged(c.line)) << c.name;
         }
+        const std::string told =
+            "The avatar " + c.url + " of " + c.name + " " + c.why + ": a stand-in shows them.";
+        EXPECT_TRUE(w.logged(told.c_str())) << c.name;
         QeObj *obj = byId(c.id);
         ASSERT_NE(obj, nullptr) << c.name;
         EXPECT_STREQ(nameOf(obj), c.name);

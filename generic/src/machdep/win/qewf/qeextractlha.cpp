@@ -7,6 +7,7 @@
 #include "message.h"
 #include "qealloc.h"
 #include "qelocal.h"
+#include "tempfile.h"
 #include "qewwwurl.h"
 #include "unlha.h"
 #include "urlhash.h"
@@ -89,7 +90,7 @@ bool memberNames(const std::string &archive, std::vector<std::string> *names) {
 // that no one holds yet. Empty when none can be made.
 std::string makeFolder() {
     std::string tmp;
-    if (qeMFmakeTzDir(7, &tmp) != 0) return "";
+    if (qeMFmakeOwnTempDir(&tmp) != 0) return "";
     for (int tries = 0; tries < 100000; ++tries) {
         const std::string folder = tmp + std::to_string(nextFolder++) + "/";
         if (mkdir(folder.c_str(), 0700) == 0) return folder;

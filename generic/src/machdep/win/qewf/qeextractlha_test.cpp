@@ -10,6 +10,7 @@
 #include "lhaseam.h"
 #include "qeflags.h"
 #include "tempdir_fake.h"
+#include "tempfile.h"
 #include "unlha_fake.h"
 #include "urlhash.h"
 #include "urlworld_fake.h"
@@ -35,8 +36,9 @@ struct Lha : ::testing::Test {
     std::string worldUrl = "file://" + dir.file("w.wrl");
     FakeWorld fw{fe, worldUrl.c_str()};
     FakeConverters conv;
-    std::string tmp = home + "/tmp/";
+    std::string tmp; // this process's own folder in the installation's "tmp/"
     void SetUp() override {
+        ASSERT_EQ(qeMFmakeOwnTempDir(&tmp), 0);
         qeResetFlags();
         qeSetFlagById(QE_FLAG_WARNING);
         qeExtractLhaRestartFolders();
@@ -53,7 +55,7 @@ struct Lha : ::testing::Test {
     bool logged(const std::string &line) const {
         return std::find(fe.log.begin(), fe.log.end(), line) != fe.log.end();
     }
-    // Files below the installation's "tmp/", relative to it.
+    // Files below the process's folder of "tmp/", relative to it.
     std::vector<std::string> files() const {
         std::vector<std::string> out;
         if (!fs::exists(tmp)) return out;

@@ -26,6 +26,7 @@
 #include "rfframe.h"
 #include "rfrecord.h"
 #include "rftransfer.h"
+#include "urlhash.h"
 #include "vrml.h"
 #include "world.h"
 
@@ -413,6 +414,18 @@ int qeRwDestroyFog(QeLeaf *leaf) {
     return 0;
 }
 
+namespace {
+
+// A shape's texture goes with it while RenderWare still has it: a picture
+// several shapes share went with the first of them, and a mask lives inside
+// its picture's texture. Neither is a texture missing, to be told once a shape.
+void destroyShapeTexture(QeUrlHash *entry) {
+    const char *file = entry ? qeGetLocalFilenameOfUrlHash(entry) : nullptr;
+    if (file && RwFindNamedTexture(file)) qeRwDestroyTexture(entry);
+}
+
+} // namespace
+
 int qeRwDestroyShape(QeLeaf *leaf) {
     RwClump *clump = qeRwGetLeafClump(leaf);
     if (!clump) return 0;
@@ -426,8 +439,8 @@ int qeRwDestroyShape(QeLeaf *leaf) {
     }
     if (isShapeType(leaf->type)) {
         const QeTexture &tex = *static_cast<QeShapeLeaf *>(leaf)->texture;
-        qeRwDestroyTexture(tex.picture);
-        qeRwDestroyTexture(tex.mask);
+        destroyShapeTexture(tex.picture);
+        destroyShapeTexture(tex.mask);
     }
     leaf->rendering = nullptr;
     return 0;

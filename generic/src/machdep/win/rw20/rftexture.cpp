@@ -30,6 +30,10 @@
 
 namespace {
 
+// The texture of the shape being mapped failed, and the user was told why
+// already: the mapping's own failure lines would say it again, shape by shape.
+thread_local bool failureTold = false;
+
 constexpr int kTextureModes = RW_TEXTURE_LIT | RW_TEXTURE_FILTERED;
 constexpr int kMapAtOnce = 0, kDeferred = 1, kLoadingQueue = 2;
 constexpr int kStripSide = 128; // width of a movie strip and side of its frames
@@ -186,9 +190,11 @@ int gCursor = 0; // the one-at-a-time loader's place in the list
 
 // Maps one queued shape; a failure is told and the loading goes on.
 int loadEntry(QeObj *obj) {
+    failureTold = false;
     const int status = qeRenderSetObjTexture(obj);
-    if (status != 0)
+    if (status != 0 && !failureTold)
         qeLogWarning("%s : %s", "qeVFloadAllPendingTextures()", "cannot load textures");
+    failureTold = false;
     return status;
 }
 
@@ -334,7 +340,20 @@ namespace {
 struct LeafPicture {
     RwTexture *texture; // null after a message
     bool own;           // held for the caller: the hold is dropped once the polygons show it
+    bool told = false;  // no texture, and the user was told why in full: nothing more to say
 };
+
+// A mask not of its picture's size, told once for the mask, whichever shapes
+// name the two.
+void tellMismatch(const QeTexture &part) {
+    if (part.mask->unreadableTold) return;
+    part.mask->unreadableTold = 1;
+    qeLogWarning("ReadTexture : Mismatch texture and mask.");
+    qeLogNote("The mask '%s' is not the size of its picture '%s': shapes that name both "
+              "show no texture.",
+              part.mask->absUrl ? part.mask->absUrl : urlOf(part.mask),
+              part.picture->absUrl ? part.picture->absUrl : urlOf(part.picture));
+}
 
 // The leaf's picture. A mask belongs to the shapes that name it: they show a
 // masked copy of the picture, one for every shape of the same picture and
@@ -356,8 +375,8 @@ LeafPicture leafPicture(QeLeaf *leaf) {
     case RW_ERR_BAD_IMAGE:
         return {texture, false};
     case RW_ERR_MASK_MISMATCH:
-        qeLogWarning("ReadTexture : Mismatch texture and mask.");
-        break;
+        tellMismatch(part);
+        return {nullptr, false, true};
     default:
         qeLogWarning("ReadTexture : cannot copy texture '%s'.", urlOf(part.picture));
     }
@@ -576,7 +595,10 @@ int qeRwSetDefaultTexture(QeLeaf *leaf, RwTexture *texture) {
         texture = picture.texture;
         own = picture.own;
         if (!texture) {
-            qeLogWarning("qeRwSetDefaultTexture : cannot read texture '%s'.", urlOf(part.picture));
+            failureTold = picture.told;
+            if (!picture.told)
+                qeLogWarning("qeRwSetDefaultTexture : cannot read texture '%s'.",
+                             urlOf(part.picture));
             return -1;
         }
     }
