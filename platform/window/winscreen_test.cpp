@@ -494,18 +494,8 @@ TEST_F(XScreen, UnderAWindowManagerAWindowStandsWhereItIsPut) {
     // The frame of the window of that title on the screen, the window
     // manager's child of the root, with its X border.
     auto frameShown = [&](const char *title) {
-        Window w = xWindowTitled(title), root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        while (w && XQueryTree(x, w, &root, &parent, &children, &count) && parent != root) {
-            if (children) XFree(children);
-            children = nullptr;
-            w = parent;
-        }
-        if (children) XFree(children);
-        XWindowAttributes a{};
-        if (!w || !XGetWindowAttributes(x, w, &a)) return RECT{};
-        return RECT{a.x, a.y, a.x + a.width + 2 * a.border_width,
-                    a.y + a.height + 2 * a.border_width};
+        const QeXvfbRect r = qeXvfbFrameOf(x, xWindowTitled(title));
+        return RECT{r.left, r.top, r.right, r.bottom};
     };
     auto corners = [](const RECT &r) { return std::tuple{r.left, r.top, r.right, r.bottom}; };
     auto frameKnown = [](HWND hwnd) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <chrono>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -112,4 +113,23 @@ pid_t qeXvfbStartWindowManager() {
         return 0;
     }
     return wm;
+}
+
+QeXvfbRect qeXvfbFrameOf(_XDisplay *x, unsigned long window) {
+    Window w = window, root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    while (w && XQueryTree(x, w, &root, &parent, &children, &count) && parent != root) {
+        if (children) XFree(children);
+        children = nullptr;
+        w = parent;
+    }
+    if (children) XFree(children);
+    XWindowAttributes a{};
+    if (!w || !XGetWindowAttributes(x, w, &a)) return QeXvfbRect{};
+    return QeXvfbRect{a.x, a.y, a.x + a.width + 2 * a.border_width,
+                      a.y + a.height + 2 * a.border_width};
+}
+
+std::ostream &operator<<(std::ostream &out, const QeXvfbRect &r) {
+    return out << r.left << "," << r.top << " to " << r.right << "," << r.bottom;
 }

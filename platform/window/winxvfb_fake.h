@@ -5,8 +5,11 @@
 
 #include <sys/types.h>
 
+#include <iosfwd>
 #include <string>
 #include <vector>
+
+struct _XDisplay;
 
 // True when Xvfb and xdotool are both on the PATH.
 bool qeXvfbUsable();
@@ -25,3 +28,13 @@ void qeXvfbStop(pid_t server);
 // openbox is not on the PATH or did not take a window within 10 s. End it
 // with qeXvfbStop.
 pid_t qeXvfbStartWindowManager();
+// A rectangle of the screen, right and bottom edges outside.
+struct QeXvfbRect {
+    int left, top, right, bottom;
+};
+// The window's frame as the screen shows it: the root's child that holds
+// it (the window manager's frame, else the window itself), its X border
+// included; all zero when it cannot be read.
+QeXvfbRect qeXvfbFrameOf(_XDisplay *display, unsigned long window);
+// "left,top to right,bottom", for a test's message.
+std::ostream &operator<<(std::ostream &out, const QeXvfbRect &r);

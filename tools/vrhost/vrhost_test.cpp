@@ -6899,14 +6899,7 @@ TEST_F(OnScreenShared, EachMultiUserWindowStandsDockedBesideItsOwnWorldAndFollow
     expectCleanEnd(hostA.finish(endLimit), "stopped by SIGTERM");
 }
 
-// A rectangle of the screen, right and bottom edges outside.
-struct ScreenRect {
-    int left, top, right, bottom;
-};
-
-std::ostream &operator<<(std::ostream &out, const ScreenRect &r) {
-    return out << r.left << "," << r.top << " to " << r.right << "," << r.bottom;
-}
+using ScreenRect = QeXvfbRect;
 
 // Hosts of a shared world on a 1920x1080 screen, with a window manager
 // (openbox, which frames each window with its title bar) or without: where
@@ -6973,22 +6966,8 @@ struct OnWideScreenShared : OnScreenShared, ::testing::WithParamInterface<bool> 
         };
         return eventually(limit, [&] { return find(DefaultRootWindow(x), 0); });
     }
-    // The window's frame on the screen: the root's child that holds it, its
-    // border included (the window itself without a window manager).
-    ScreenRect frameOf(Window w) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        while (w && XQueryTree(x, w, &root, &parent, &children, &count) && parent != root) {
-            if (children) XFree(children);
-            children = nullptr;
-            w = parent;
-        }
-        if (children) XFree(children);
-        XWindowAttributes a{};
-        if (!w || !XGetWindowAttributes(x, w, &a)) return ScreenRect{};
-        return ScreenRect{a.x, a.y, a.x + a.width + 2 * a.border_width,
-                    a.y + a.height + 2 * a.border_width};
-    }
+    // The window's frame on the screen.
+    ScreenRect frameOf(Window w) { return qeXvfbFrameOf(x, w); }
 };
 
 // A's world's window stands low on the screen, at (0,770), its multi-user
