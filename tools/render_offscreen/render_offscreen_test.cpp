@@ -41,6 +41,9 @@ struct Folder {
         std::ofstream(path / name, std::ios::binary) << bytes;
         return file(name);
     }
+    std::string write(const std::string &name, const std::vector<std::uint8_t> &bytes) const {
+        return write(name, std::string(bytes.begin(), bytes.end()));
+    }
     std::string writeGzip(const std::string &name, const std::string &bytes) const {
         gzFile gz = gzopen(file(name).c_str(), "wb");
         gzwrite(gz, bytes.data(), unsigned(bytes.size()));
@@ -239,7 +242,7 @@ TEST(RenderOffscreenPictures, SphereBoxAndTextFromTheViewpointLitByTheHeadLight)
     Folder f;
     const RwFakePixels checker = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
     const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
-    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    f.write("checker.bmp", bmp);
     const std::string body = "Background { skyColor 0 0 1 }\n"
                              "Viewpoint { position 1 0 10 }\n"
                              "Transform { translation 1 0 0 children Shape {\n"
@@ -290,7 +293,7 @@ TEST(RenderOffscreenPictures, SphereBoxAndTextFromTheViewpointLitByTheHeadLight)
 TEST(RenderOffscreenPictures, ABackgroundFrontImageSurroundsTheScene) {
     Folder f;
     const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, RwFakePixels(4, 0xff0000));
-    f.write("red.bmp", std::string(bmp.begin(), bmp.end()));
+    f.write("red.bmp", bmp);
     std::string out;
     Ppm ppm = picture(f.write("bg.wrl", "#VRML V2.0 utf8\n"
                                         "Background { skyColor 0 0 1 frontUrl \"red.bmp\" }\n"
@@ -735,7 +738,7 @@ TEST(RenderOffscreenPictures, CheckerTextureOnABoxFace) {
     Folder f;
     const RwFakePixels checker = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
     const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
-    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    f.write("checker.bmp", bmp);
     std::string out;
     Ppm ppm = picture(f.write("textured.wrl", "#VRML V2.0 utf8\n"
                                               "Viewpoint { position 0 0 4 }\n"
@@ -772,7 +775,7 @@ TEST(RenderOffscreenPictures, TexturesRepeatOrStopAtTheEdgesAsTheFileSays) {
     };
     Folder f;
     const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 1, {0xff0000, 0x0000ff});
-    f.write("across.bmp", std::string(bmp.begin(), bmp.end()));
+    f.write("across.bmp", bmp);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.texture);
         std::string out;
@@ -902,7 +905,7 @@ TEST(RenderOffscreenPictures, Vrml1CheckeredCubeAndAsciiText) {
     Folder f;
     const RwFakePixels checker = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
     const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
-    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    f.write("checker.bmp", bmp);
     std::string out;
     const std::string world = f.write("v1.wrl", "#VRML V1.0 ascii\n"
                                                 "Separator {\n"
@@ -955,7 +958,7 @@ TEST(RenderOffscreenPictures, Vrml1SeparatorsOfAFileOfSeveralNodesKeepTheirState
     Folder f;
     const RwFakePixels checker = {0xff0000, 0xffffff, 0x0000ff, 0xffffff};
     const std::vector<std::uint8_t> bmp = rwFakeBmp(2, 2, checker);
-    f.write("checker.bmp", std::string(bmp.begin(), bmp.end()));
+    f.write("checker.bmp", bmp);
     std::string out;
     const std::string v1 = "#VRML V1.0 ascii\n";
     const std::string first = "Separator { Translation { translation -2 0 0 }\n"
@@ -1237,7 +1240,7 @@ TEST(RenderOffscreenPictures, Vrml1Texture2ShowsItsInlineImageUnlessItsFileCanBe
     };
     Folder f;
     const std::vector<std::uint8_t> blue = rwFakeBmp(1, 1, {0x0000ff});
-    f.write("blue.bmp", std::string(blue.begin(), blue.end()));
+    f.write("blue.bmp", blue);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.texture);
         const std::string world =
@@ -1254,7 +1257,9 @@ TEST(RenderOffscreenPictures, Vrml1Texture2ShowsItsInlineImageUnlessItsFileCanBe
         EXPECT_EQ(std::string({colourAt(ppm, 58, 64), colourAt(ppm, 70, 64)}), c.seen);
         EXPECT_EQ(out.find("Can not open") != std::string::npos, c.missing) << out;
         EXPECT_EQ(out.find("gone.bmp") != std::string::npos, c.missing) << out;
-        if (!c.missing) EXPECT_EQ(out.find("cannot read texture"), std::string::npos) << out;
+        if (!c.missing) {
+            EXPECT_EQ(out.find("cannot read texture"), std::string::npos) << out;
+        }
     }
 }
 
@@ -1364,7 +1369,9 @@ TEST(RenderOffscreenPictures, JpegAndGifCheckersOnABoxFace) {
         const bool white = ppm.channel(36, 36, 0) > 160 && ppm.channel(36, 36, 1) > 160 &&
                            ppm.channel(36, 36, 2) > 160;
         EXPECT_EQ(white, !c.seeThrough);
-        if (c.seeThrough) EXPECT_TRUE(ppm.dominant(36, 36, 2)) << "the sky behind";
+        if (c.seeThrough) {
+            EXPECT_TRUE(ppm.dominant(36, 36, 2)) << "the sky behind";
+        }
     }
 }
 
@@ -1591,7 +1598,9 @@ TEST(RenderOffscreenRay, TextIsMetByItsBoxAcrossAndInItsPlane) {
             EXPECT_EQ(a.leaf, 1);
             for (const auto &[got, want] :
                  {std::pair{a.point.x, r.at.x}, {a.point.y, r.at.y}, {a.point.z, r.at.z}})
-                if (!std::isnan(want)) EXPECT_NEAR(got, want, 1e-4);
+                if (!std::isnan(want)) {
+                    EXPECT_NEAR(got, want, 1e-4);
+                }
         }
         EXPECT_EQ(castRay(f, world, {-1, 0.3f, 10}, {-1, 0.3f, 9}).name, "nothing");
         std::string out;
@@ -1761,7 +1770,7 @@ TEST(RenderOffscreenPictures, AColourPictureIsDrawnAsWithoutTheShapesColours) {
     };
     Folder f;
     const std::vector<std::uint8_t> bmp = rwFakeBmp(1, 1, {0xffff00});
-    f.write("yellow.bmp", std::string(bmp.begin(), bmp.end()));
+    f.write("yellow.bmp", bmp);
     // Shapes 1.5 apart around the middle, each a unit square seen face on.
     std::string world = "#VRML V2.0 utf8\nViewpoint { position 0 0 6 }\n";
     for (int row = 0; row < 3; ++row)
@@ -1871,16 +1880,21 @@ TEST(RenderOffscreenPictures, Vrml1FaceSetIsSeenFromBehindUnlessSolidWithAKnownO
         }
 }
 
+// The masked-picture worlds below: a 2x2 picture of one colour, and a 2x2
+// mask whose black left column cuts a hole in whatever it masks.
+std::vector<std::uint8_t> solidBmp(std::uint32_t colour) {
+    return rwFakeBmp(2, 2, RwFakePixels(4, colour));
+}
+std::vector<std::uint8_t> holeMaskBmp() { return rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff}); }
+
 // A TransparentTexture2's mask belongs to the Cube it textures: a Texture2
 // of the same picture elsewhere shows it whole, whichever of the two comes
 // first. The mask's black left column makes a hole in the masked cube's
 // front; the plain cube's front is red all over.
 TEST(RenderOffscreenPictures, AMaskHidesPartOfItsOwnShapeOnly) {
     Folder f;
-    const std::vector<std::uint8_t> picture = rwFakeBmp(2, 2, RwFakePixels(4, 0xff0000));
-    f.write("red.bmp", std::string(picture.begin(), picture.end()));
-    const std::vector<std::uint8_t> mask = rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff});
-    f.write("mask.bmp", std::string(mask.begin(), mask.end()));
+    f.write("red.bmp", solidBmp(0xff0000));
+    f.write("mask.bmp", holeMaskBmp());
     const std::string masked =
         "TransparentTexture2 { filename \"red.bmp\" maskFilename \"mask.bmp\" }";
     const std::string plain = "Texture2 { filename \"red.bmp\" }";
@@ -1913,12 +1927,9 @@ TEST(RenderOffscreenPictures, AMaskHidesPartOfItsOwnShapeOnly) {
 // picture on both.
 TEST(RenderOffscreenPictures, TwoPicturesCutByOneMaskEachShowTheirOwn) {
     Folder f;
-    for (const auto &[name, colour] : {std::pair{"red.bmp", 0xff0000}, {"green.bmp", 0x00ff00}}) {
-        const std::vector<std::uint8_t> picture = rwFakeBmp(2, 2, RwFakePixels(4, colour));
-        f.write(name, std::string(picture.begin(), picture.end()));
-    }
-    const std::vector<std::uint8_t> mask = rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff});
-    f.write("mask.bmp", std::string(mask.begin(), mask.end()));
+    f.write("red.bmp", solidBmp(0xff0000));
+    f.write("green.bmp", solidBmp(0x00ff00));
+    f.write("mask.bmp", holeMaskBmp());
     const auto cube = [](const char *x, const char *picture) {
         return std::string("  Separator { Translation { translation ") + x +
                " 0 0 } TransparentTexture2 { filename \"" + picture +
@@ -1944,12 +1955,9 @@ TEST(RenderOffscreenPictures, TwoPicturesCutByOneMaskEachShowTheirOwn) {
 // reads well, unreadable.
 TEST(RenderOffscreenFailures, ASharedMaskedPictureIsToldOnceOrNotAtAll) {
     Folder f;
-    const std::vector<std::uint8_t> picture = rwFakeBmp(2, 2, RwFakePixels(4, 0xff0000));
-    f.write("red.bmp", std::string(picture.begin(), picture.end()));
-    const std::vector<std::uint8_t> mask = rwFakeBmp(2, 2, {0, 0xffffff, 0, 0xffffff});
-    f.write("mask.bmp", std::string(mask.begin(), mask.end()));
-    const std::vector<std::uint8_t> bigMask = rwFakeBmp(4, 4, RwFakePixels(16, 0xffffff));
-    f.write("big.bmp", std::string(bigMask.begin(), bigMask.end()));
+    f.write("red.bmp", solidBmp(0xff0000));
+    f.write("mask.bmp", holeMaskBmp());
+    f.write("big.bmp", rwFakeBmp(4, 4, RwFakePixels(16, 0xffffff)));
     auto count = [](const std::string &text, const std::string &part) {
         int n = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -1973,12 +1981,13 @@ TEST(RenderOffscreenFailures, ASharedMaskedPictureIsToldOnceOrNotAtAll) {
         const bool fits = std::string(maskFile) == "mask.bmp";
         EXPECT_EQ(count(err, "Mismatch texture and mask."), fits ? 0 : 1) << err;
         EXPECT_EQ(count(err, "is not the size of its picture"), fits ? 0 : 1) << err;
-        if (!fits)
+        if (!fits) {
             EXPECT_NE(err.find("The mask 'file://" + f.file("big.bmp") +
                                "' is not the size of its picture 'file://" + f.file("red.bmp") +
                                "': shapes that name both show no texture."),
                       std::string::npos)
                 << err;
+        }
     }
 }
 
