@@ -133,6 +133,11 @@ struct HostProcess {
 HostProcess startProgram(const char *program, std::vector<std::string> args,
                          const std::vector<std::string> &env = {});
 
+// A runtime folder for the programs the tests start, where the session has
+// none: without one the sound library's client makes a folder in /tmp for
+// each process and leaves it there.
+const std::string &runtimeFolder();
+
 HostProcess startHost(std::vector<std::string> args, const std::vector<std::string> &env = {}) {
     return startProgram(VRHOST_PROGRAM, std::move(args), env);
 }
@@ -155,6 +160,11 @@ HostProcess startProgram(const char *program, std::vector<std::string> args,
         argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> vars(env);
+    const bool runtimeGiven = std::getenv("XDG_RUNTIME_DIR") ||
+                              std::any_of(env.begin(), env.end(), [](const std::string &v) {
+                                  return v.rfind("XDG_RUNTIME_DIR=", 0) == 0;
+                              });
+    if (!runtimeGiven) vars.push_back("XDG_RUNTIME_DIR=" + runtimeFolder());
     for (char **e = environ; *e; ++e) {
         std::string v = *e;
         bool replaced = false;
@@ -195,6 +205,11 @@ struct ConfigFolder {
     }
     std::string setting() const { return "XDG_CONFIG_HOME=" + path; }
 };
+
+const std::string &runtimeFolder() {
+    static const ConfigFolder folder(false);
+    return folder.path;
+}
 
 // The environment of a run: unless env names a configuration folder, one
 // with the bars beside the view switched off.
