@@ -100,6 +100,27 @@ std::vector<std::uint8_t> rwFakeSun(int width, int height, const RwFakePixels &p
     return b;
 }
 
+namespace {
+
+// The files rwFakeFile made, removed as the test program ends; only by the
+// process that made them, not by a child forked from it that exits.
+struct MadeFiles {
+    pid_t owner = getpid();         // the process that made them
+    std::vector<std::string> paths; // their paths
+    ~MadeFiles() {
+        if (getpid() != owner) return;
+        for (const std::string &p : paths)
+            std::remove(p.c_str());
+    }
+};
+
+MadeFiles &madeFiles() {
+    static MadeFiles files;
+    return files;
+}
+
+} // namespace
+
 std::string rwFakeFile(const std::string &name, const std::vector<std::uint8_t> &bytes) {
     const char *dir = std::getenv("TEST_TMPDIR");
     std::string path =
@@ -108,5 +129,7 @@ std::string rwFakeFile(const std::string &name, const std::vector<std::uint8_t> 
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
+    std::vector<std::string> &made = madeFiles().paths;
+    if (std::find(made.begin(), made.end(), path) == made.end()) made.push_back(path);
     return path;
 }

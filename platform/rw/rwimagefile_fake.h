@@ -15,5 +15,6 @@ std::vector<std::uint8_t> rwFakeBmp(int width, int height, const RwFakePixels &p
 // A Sun raster of 24 bits (plain) or run-length encoded (type 2).
 std::vector<std::uint8_t> rwFakeSun(int width, int height, const RwFakePixels &pixels,
                                     bool encoded = false);
-// Writes the bytes to a new file under the test temporary folder and returns its path.
+// Writes the bytes to a new file under the test temporary folder and returns its
+// path; the file is removed when the test program ends.
 std::string rwFakeFile(const std::string &name, const std::vector<std::uint8_t> &bytes);
